@@ -192,8 +192,9 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     controls->addWidget(m_takePhoto);
     controls->addWidget(m_stop);
     controls->addStretch();
-    controls->addWidget(new KitText(QStringLiteral("Mirror"), KitFont::make(13, QFont::Normal), KitSystemColors::label()));
-    controls->addWidget(m_mirror);
+    controls->addWidget(new KitText(QStringLiteral("Mirror"), KitFont::make(13, QFont::Normal), KitSystemColors::label()), 0,
+                        Qt::AlignVCenter);
+    controls->addWidget(m_mirror, 0, Qt::AlignVCenter);
     static_cast<QVBoxLayout*>(preview->layout())->addLayout(controls);
     m_previewSection = new V3Section(QStringLiteral("preview"), QStringLiteral("Preview"), preview);
     body->addWidget(m_previewSection);
@@ -378,10 +379,9 @@ void CameraPage::refresh() {
     m_takePhoto->setEnabled(m_camera.canTakeSnapshot());
     m_stop->setVisible(phase != Phase::idle);
     m_stop->setEnabled(phase != Phase::stopping);
-    {
-        const QSignalBlocker block(m_mirror);
-        m_mirror->setChecked(m_camera.mirrored());
-    }
+    // Not blocked: the switch slides on its own toggled signal, and setting the value it already has
+    // changes nothing in the controller.
+    m_mirror->setChecked(m_camera.mirrored());
 
     refreshCameras();
     m_camerasSection->setVisible(granted && !m_camera.devices().empty());
