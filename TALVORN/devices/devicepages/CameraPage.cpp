@@ -165,8 +165,13 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     m_startingHero = new V2Hero(QStringLiteral("Starting the camera…"), QString(),
                                 orb(QStringLiteral("video"), true, accentMark), {});
     m_startingHero->setObjectName(QStringLiteral("previewStarting"));
+    // With no camera listed the Cameras section (and its Refresh) is gone: the hero offers the check.
+    m_listAgain = new V2Button(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), V2Button::Role::normal,
+                               KitSystemColors::accent());
+    m_listAgain->setObjectName(QStringLiteral("refreshNoCamera"));
+    connect(m_listAgain, &QAbstractButton::clicked, this, [this] { m_camera.refresh(false); });
     m_stoppedHero = new V2Hero(QStringLiteral("The camera is off"), QString(),
-                               orb(QStringLiteral("video.slash"), false, accentMark), {});
+                               orb(QStringLiteral("video.slash"), false, accentMark), {m_listAgain});
     m_stoppedHero->setObjectName(QStringLiteral("previewStopped"));
     preview->layout()->addWidget(m_picture);
     preview->layout()->addWidget(m_startingHero);
@@ -268,8 +273,8 @@ CameraPage::~CameraPage() {
 void CameraPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_camera.addView(m_viewID);
-    if (m_camera.permission() == CameraAccess::unchecked)
-        m_camera.refresh(false);
+    // Each visit reads the cameras again (refused while a preview runs), so one plugged in meanwhile shows.
+    m_camera.refresh(false);
     refresh();
 }
 
@@ -362,8 +367,10 @@ void CameraPage::refresh() {
     m_startingHero->setVisible(!hasFrame && phase == Phase::starting);
     m_stoppedHero->setVisible(!hasFrame && phase != Phase::starting);
     const std::optional<CameraDevice> selected = m_camera.selectedDevice();
-    const QString subtitle = selected ? QStringLiteral("%1 is ready. Check how you look before a call.").arg(selected->name)
-                                      : QStringLiteral("Pick a camera below.");
+    const bool noCamera = m_camera.devices().empty();
+    const QString subtitle = selected   ? QStringLiteral("%1 is ready. Check how you look before a call.").arg(selected->name)
+                             : noCamera ? QStringLiteral("No available cameras were reported. Connect a camera and refresh.")
+                                        : QStringLiteral("Pick a camera below.");
     m_startingHero->setTexts(QStringLiteral("Starting the camera…"), subtitle);
     m_stoppedHero->setTexts(QStringLiteral("The camera is off"), subtitle);
     const bool showLight = phase == Phase::previewing && m_light.has_value();
@@ -373,6 +380,8 @@ void CameraPage::refresh() {
         m_lightChip->setColor(*m_light < darkLimit || *m_light > brightLimit ? KitSystemColors::orange()
                                                                             : KitSystemColors::green());
     }
+    m_listAgain->setVisible(noCamera);
+    m_listAgain->setEnabled(phase == Phase::idle && !m_camera.isChecking());
     m_start->setVisible(phase == Phase::idle);
     m_start->setEnabled(m_camera.canStartPreview());
     m_takePhoto->setVisible(phase != Phase::idle);

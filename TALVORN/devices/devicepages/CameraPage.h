@@ -95,6 +95,7 @@ private:
     QWidget* m_picture = nullptr;
     V2Hero* m_startingHero = nullptr;
     V2Hero* m_stoppedHero = nullptr;
+    V2Button* m_listAgain = nullptr;
     KitText* m_lightChip = nullptr;
     V2Button* m_start = nullptr;
     V2Button* m_takePhoto = nullptr;

@@ -114,6 +114,23 @@ TEST_F(CameraPageTest, TheOffAndAccessStatesShowTheirHeroesInPlaceOfTheSections)
     testing::writeShot(*window, QStringLiteral("camera-page-permission"));
 }
 
+TEST_F(CameraPageTest, WithNoCameraThePageSaysSoAndAVisitOrRefreshFindsOnePluggedInLater) {
+    system.setCameras({});
+    show();
+    EXPECT_FALSE(shown("cameraAccess"));
+    EXPECT_FALSE(find<QWidget>("camera:int"));
+    EXPECT_EQ(find<V2Hero>("previewStopped")->subtitleView()->text(),
+              QStringLiteral("No available cameras were reported. Connect a camera and refresh."));
+    EXPECT_FALSE(find<QAbstractButton>("startPreview")->isEnabled());
+    testing::writeShot(*window, QStringLiteral("camera-page-no-camera"));
+    system.setCameras({camera("cam", "Logitech Webcam C920")});
+    click("refreshNoCamera");
+    ASSERT_TRUE(waitUntil([&] { return controller->devices().size() == 1 && !controller->isChecking(); }));
+    settle();
+    EXPECT_TRUE(find<QAbstractButton>("startPreview")->isEnabled());
+    EXPECT_FALSE(shown("refreshNoCamera"));
+}
+
 TEST_F(CameraPageTest, StartingFromThePageShowsTheLivePictureWithItsLightAndTheCameraRows) {
     show();
     ASSERT_EQ(controller->permission(), CameraAccess::granted);
