@@ -3,6 +3,7 @@
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/devicepages/CameraViewLifetime.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -32,16 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using DevicePageColors::accentFill;
 using DevicePageColors::accentMark;
+using DevicePageLayout::column;
 
 constexpr auto lightPace = 1s;
-
-QWidget* column(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
 
 QHBoxLayout* row(int spacing) {
     auto* layout = new QHBoxLayout;

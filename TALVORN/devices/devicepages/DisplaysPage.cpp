@@ -1,6 +1,7 @@
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
@@ -36,16 +37,9 @@ namespace {
 
 using DevicePageColors::accentFill;
 using DevicePageColors::accentMark;
+using DevicePageLayout::column;
 const QString clearedMessage = QStringLiteral("All TALVORN software dimming is cleared.");
 constexpr double keepScreensOnSeconds = 3600;
-
-QWidget* column(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
 
 QList<DisplayInventoryRecord> activeDisplays(const DisplayInventoryController& displays) {
     QList<DisplayInventoryRecord> active;
