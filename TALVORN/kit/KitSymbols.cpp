@@ -219,6 +219,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"line.diagonal", "slash-lg"},
     {"link", "link-45deg"},
     {"list.bullet", "list-ul"},
+    {"list.bullet.rectangle", "card-list"},
     {"list.number", "list-ol"},
     {"lock", "lock"},
     {"lock.doc", "file-earmark-lock"},

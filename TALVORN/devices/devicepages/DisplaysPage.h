@@ -58,6 +58,8 @@ public:
     ~DisplaysPage() override;
 
     V3Page* page() const { return m_page; }
+    // Puts text on the X clipboard; true when the clipboard holds it afterwards.
+    static bool copyToClipboard(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
