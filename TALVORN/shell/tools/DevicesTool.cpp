@@ -1,7 +1,9 @@
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/Power.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -66,6 +68,12 @@ ToolRegistration devicesTool() {
                  *model.displays(), *model.displayModes(), model.keepAwakeController(),
                  *model.settingsStore().defaults(), displaySettingsOpener(), model.virtualDisplays(),
                  model.externalDisplays()});
+         }},
+    };
+    tool.tiles = {
+        {ControlTile::displays,
+         [](AppModel& model, bool) -> QWidget* {
+             return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);
          }},
     };
     tool.quitSteps = {
