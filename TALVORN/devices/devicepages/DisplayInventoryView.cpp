@@ -1,5 +1,6 @@
 #include "TALVORN/devices/devicepages/DisplayInventoryView.h"
 
+#include "TALVORN/capture/library/CaptureMetadata.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
@@ -33,6 +34,8 @@ namespace talvorn {
 namespace {
 
 using DevicePageLayout::column;
+// Folded for a search as capture names are: case and accents do not count.
+using capturetext::folded;
 
 const QString dash = QStringLiteral("—");
 
@@ -42,17 +45,6 @@ QString sizeText(qint64 width, qint64 height) {
 
 QString rate(const DisplayModeRecord& mode) {
     return mode.refreshRate ? DisplayModeRecord::refreshLabel(*mode.refreshRate) : QStringLiteral("Not Reported");
-}
-
-// Folded for a search: case and accents do not count.
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            kept.append(c);
-    return kept.toCaseFolded();
 }
 
 QString badges(const DisplayInventoryRecord& record) {
