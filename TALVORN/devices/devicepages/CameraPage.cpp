@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
@@ -18,10 +19,12 @@
 #include "TALVORN/kit/V2PickRow.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Section.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -91,6 +94,47 @@ private:
     qreal m_radius;
     QImage m_image;
     bool m_mirrored = false;
+};
+
+// A status chip: the symbol and the text in 12-point semibold in its colour, on a capsule of that
+// colour at 12 % opacity.
+class StatusChip final : public QWidget {
+public:
+    StatusChip() {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 5, 10, 5);
+        row->setSpacing(6);
+        m_symbol = new QLabel;
+        m_text = new KitText({}, KitFont::make(12, QFont::DemiBold), KitSystemColors::green());
+        m_text->setObjectName(QStringLiteral("lightChip"));
+        row->addWidget(m_symbol);
+        row->addWidget(m_text);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    }
+    void show(const QString& symbol, const QString& text, const AdaptiveColor& color) {
+        m_color = color;
+        m_text->setText(text);
+        m_text->setColor(color);
+        const QColor resolved = color.resolve(KitEnvironment::appearance(this));
+        m_symbol->setPixmap(KitSymbols::pixmap(symbol, 13, resolved, devicePixelRatioF()));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color.resolve(KitEnvironment::appearance(this));
+        fill.setAlphaF(0.12f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+
+private:
+    QLabel* m_symbol;
+    KitText* m_text;
+    AdaptiveColor m_color = KitSystemColors::green();
 };
 
 enum class CameraKind { builtIn, iPhone, external };
@@ -170,9 +214,8 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     preview->layout()->addWidget(m_picture);
     preview->layout()->addWidget(m_startingHero);
     preview->layout()->addWidget(m_stoppedHero);
-    m_lightChip = new KitText({}, KitFont::make(12, QFont::DemiBold), KitSystemColors::green());
-    m_lightChip->setObjectName(QStringLiteral("lightChip"));
-    preview->layout()->addWidget(m_lightChip);
+    m_lightChip = new StatusChip;
+    static_cast<QVBoxLayout*>(preview->layout())->addWidget(m_lightChip, 0, Qt::AlignLeft);
     QHBoxLayout* controls = row(8);
     m_start = new V2Button(QStringLiteral("Start Preview"), QStringLiteral("video.fill"), V2Button::Role::primary, accentFill);
     m_start->setObjectName(QStringLiteral("startPreview"));
@@ -370,9 +413,12 @@ void CameraPage::refresh() {
     const bool showLight = phase == Phase::previewing && m_light.has_value();
     m_lightChip->setVisible(showLight);
     if (showLight) {
-        m_lightChip->setText(lightText(*m_light));
-        m_lightChip->setColor(*m_light < darkLimit || *m_light > brightLimit ? KitSystemColors::orange()
-                                                                            : KitSystemColors::green());
+        const bool off = *m_light < darkLimit || *m_light > brightLimit;
+        const QString symbol = *m_light < darkLimit   ? QStringLiteral("sun.min")
+                               : *m_light > brightLimit ? QStringLiteral("sun.max.trianglebadge.exclamationmark")
+                                                        : QStringLiteral("sun.max.fill");
+        static_cast<StatusChip*>(m_lightChip)
+            ->show(symbol, lightText(*m_light), off ? KitSystemColors::orange() : KitSystemColors::green());
     }
     m_listAgain->setVisible(noCamera);
     m_listAgain->setEnabled(phase == Phase::idle && !m_camera.isChecking());

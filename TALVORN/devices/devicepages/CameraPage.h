@@ -96,7 +96,8 @@ private:
     V2Hero* m_startingHero = nullptr;
     V2Hero* m_stoppedHero = nullptr;
     V2Button* m_listAgain = nullptr;
-    KitText* m_lightChip = nullptr;
+    // The light chip; its text is the KitText named lightChip.
+    QWidget* m_lightChip = nullptr;
     V2Button* m_start = nullptr;
     V2Button* m_takePhoto = nullptr;
     V2Button* m_stop = nullptr;
