@@ -18,6 +18,7 @@
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/camera/CameraSystemLinux.h"
+#include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
@@ -216,6 +217,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
         platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
         platform.displayServer = std::make_unique<DisplayServerRandr>();
+        platform.extraBrightness = std::make_unique<ExtraBrightnessHardwareX11>();
     } else if (session == DisplaySession::Kind::wayland) {
         // The pixels come through the desktop's screenshot portal; our own windows run under XWayland.
         platform.screenCapture = std::make_unique<ScreenCapturePortal>(ScreenCapturePortal::followApplicationScreens());

@@ -5,11 +5,13 @@
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
 #include "TALVORN/devices/devicepages/DisplayInventoryView.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
+#include "TALVORN/devices/devicepages/ExtraBrightnessCard.h"
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
 #include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReport.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
+#include "TALVORN/devices/displays/ExtraBrightnessController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -121,6 +123,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     m_screensSection = screens;
     body->addWidget(screens);
 
+    if (m_dependencies.extraBrightness && m_dependencies.extraBrightness->hasHeadroomScreen())
+        body->addWidget(new ExtraBrightnessCard(*m_dependencies.extraBrightness));
     if (m_dependencies.externalDisplays)
         body->addWidget(new MonitorControlsSection(*m_dependencies.externalDisplays));
     if (m_dependencies.virtualDisplays)

@@ -20,6 +20,7 @@ class V2Button;
 class V2Hero;
 class V3Page;
 class ExternalDisplayController;
+class ExtraBrightnessController;
 class VirtualDisplayController;
 class DisplayScreenCard;
 class DisplayArrangementMap;
@@ -52,6 +53,8 @@ public:
         ExternalDisplayController* externalDisplays = nullptr;
         // Where to save the snapshot; an empty path when the user cancelled. Null: the save dialog.
         std::function<QString()> chooseExportPath = {};
+        // Null where extra brightness was not made; its card shows only while a screen has headroom.
+        ExtraBrightnessController* extraBrightness = nullptr;
     };
 
     explicit DisplaysPage(Dependencies dependencies, QWidget* parent = nullptr);

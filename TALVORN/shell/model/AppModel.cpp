@@ -35,6 +35,7 @@
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "TALVORN/devices/displays/ExtraBrightnessController.h"
 #include "platform/displays/DdcBus.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"

@@ -82,6 +82,7 @@ class SoftwareDimmingController;
 class SoftwareDimmingRenderer;
 class VirtualDisplayController;
 class ExternalDisplayController;
+class ExtraBrightnessController;
 class BatteryController;
 class BatterySettingsStore;
 class ChargeControlController;
@@ -359,6 +360,8 @@ public:
     // The Camera module's one controller; null until the camera row of the start-up ran.
     CameraController* camera() const { return m_camera.get(); }
     QuitComponent cameraQuitComponent() const;
+    // Extra brightness, made on first use; null outside X11.
+    ExtraBrightnessController* extraBrightness();
     DisplayInventoryController* displays() const { return m_displays.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
     VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
@@ -766,6 +769,7 @@ private:
     std::unique_ptr<SoftwareDimmingController> m_dimming;
     std::unique_ptr<CameraController> m_camera;
     std::unique_ptr<DisplayInventoryController> m_displays;
+    std::unique_ptr<ExtraBrightnessController> m_extraBrightness;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<platform::DdcBus> m_ddcBus;

@@ -64,10 +64,12 @@ ToolRegistration devicesTool() {
                  return new V2Empty(
                      QStringLiteral("display"),
                      QStringLiteral("Displays can be read and changed only in an X11 session."));
-             return new DisplaysPage(DisplaysPage::Dependencies{
-                 *model.displays(), *model.displayModes(), model.keepAwakeController(),
-                 *model.settingsStore().defaults(), displaySettingsOpener(), model.virtualDisplays(),
-                 model.externalDisplays()});
+             DisplaysPage::Dependencies dependencies{*model.displays(), *model.displayModes(),
+                                                     model.keepAwakeController(), *model.settingsStore().defaults(),
+                                                     displaySettingsOpener(), model.virtualDisplays(),
+                                                     model.externalDisplays()};
+             dependencies.extraBrightness = model.extraBrightness();
+             return new DisplaysPage(std::move(dependencies));
          }},
     };
     tool.tiles = {
