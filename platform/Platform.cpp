@@ -17,6 +17,8 @@
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
+#include "platform/camera/CameraSystemLinux.h"
+#include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
 #include "platform/autostart/LaunchAtLoginXdg.h"
 #include "platform/defaults/Defaults.h"
@@ -215,6 +217,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
         platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
         platform.displayServer = std::make_unique<DisplayServerRandr>();
+        platform.extraBrightness = std::make_unique<ExtraBrightnessHardwareX11>();
     } else if (session == DisplaySession::Kind::wayland) {
         // The pixels come through the desktop's screenshot portal; our own windows run under XWayland.
         platform.screenCapture = std::make_unique<ScreenCapturePortal>(ScreenCapturePortal::followApplicationScreens());
@@ -294,6 +297,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.systemActions = std::make_unique<SystemActionsLinux>(
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
+    platform.cameras = std::make_unique<CameraSystemLinux>();
     platform.speech = std::make_shared<SpeechRecognizerPocketSphinx>();
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));

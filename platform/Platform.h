@@ -46,6 +46,8 @@ class DragPasteboard;
 class HidingStatusBar;
 class AudioSystem;
 class SpeechRecognizer;
+class CameraSystem;
+class ExtraBrightnessHardware;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -118,6 +120,8 @@ struct Platform {
     std::unique_ptr<ScreenCapture> screenCapture;
     // The displays with their modes and identities, and mode changes; null outside an X11 session.
     std::unique_ptr<DisplayServer> displayServer;
+    // The built-in screen's headroom and transfer tables for extra brightness; null outside X11.
+    std::unique_ptr<ExtraBrightnessHardware> extraBrightness;
     // Private web pages for web capture, each in a browser session of its own.
     std::unique_ptr<WebPages> webPages;
     // Locking, the screen saver, dark mode, hidden files, the displays' power and ejecting drives;
@@ -134,6 +138,9 @@ struct Platform {
     std::shared_ptr<AudioSystem> audio;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
+    // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests
+    // that do not ask for it.
+    std::unique_ptr<CameraSystem> cameras;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

@@ -1,13 +1,17 @@
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/DisplayArrangementMap.h"
+#include "TALVORN/devices/devicepages/DisplayInventoryView.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
+#include "TALVORN/devices/devicepages/ExtraBrightnessCard.h"
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
 #include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReport.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
+#include "TALVORN/devices/displays/ExtraBrightnessController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -36,16 +40,9 @@ namespace {
 
 using DevicePageColors::accentFill;
 using DevicePageColors::accentMark;
+using DevicePageLayout::column;
 const QString clearedMessage = QStringLiteral("All TALVORN software dimming is cleared.");
 constexpr double keepScreensOnSeconds = 3600;
-
-QWidget* column(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
 
 QList<DisplayInventoryRecord> activeDisplays(const DisplayInventoryController& displays) {
     QList<DisplayInventoryRecord> active;
@@ -126,6 +123,8 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     m_screensSection = screens;
     body->addWidget(screens);
 
+    if (m_dependencies.extraBrightness && m_dependencies.extraBrightness->hasHeadroomScreen())
+        body->addWidget(new ExtraBrightnessCard(*m_dependencies.extraBrightness));
     if (m_dependencies.externalDisplays)
         body->addWidget(new MonitorControlsSection(*m_dependencies.externalDisplays));
     if (m_dependencies.virtualDisplays)
@@ -206,11 +205,19 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     if (m_dependencies.virtualDisplays)
         inputs.sections.append({QStringLiteral("virtual"), QStringLiteral("Virtual displays"),
                                 QStringLiteral("rectangle.dashed"), false});
-    inputs.openSheet = [this](const V3SectionItem&) {
-        m_page->setSheet(PageSheet{QStringLiteral("virtual"), QStringLiteral("Virtual Displays"), false});
+    inputs.sections.append({QStringLiteral("details"), QStringLiteral("All details"),
+                            QStringLiteral("list.bullet.rectangle"), false});
+    inputs.openSheet = [this](const V3SectionItem& item) {
+        if (item.id == QLatin1StringView("details"))
+            m_page->setSheet(PageSheet{QStringLiteral("details"), QStringLiteral("Display Details"), false});
+        else
+            m_page->setSheet(PageSheet{QStringLiteral("virtual"), QStringLiteral("Virtual Displays"), false});
     };
     inputs.content = content;
-    inputs.sheetContent = [this](const PageSheet&) -> QWidget* {
+    inputs.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        if (sheet.id == QLatin1StringView("details"))
+            return new DisplayInventoryView(
+                {m_dependencies.displays, &DisplaysPage::copyToClipboard, m_dependencies.chooseExportPath});
         if (!m_dependencies.virtualDisplays)
             return new QWidget;
         return new VirtualDisplaysPanel(*m_dependencies.virtualDisplays, VirtualDisplaysPanel::Kind::sheet);
@@ -289,12 +296,7 @@ void DisplaysPage::refreshCards() {
         if (!card) {
             card = new DisplayScreenCard(
                 m_dependencies.modes, m_dimming, [this](const DisplayInventoryRecord& shown) {
-                    m_dependencies.displays.copyDetails(shown, [](const QString& text) {
-                        // X11 gives no answer to a set: the clipboard read back tells whether it took.
-                        QClipboard* clipboard = QGuiApplication::clipboard();
-                        clipboard->setText(text, QClipboard::Clipboard);
-                        return clipboard->text(QClipboard::Clipboard) == text;
-                    });
+                    m_dependencies.displays.copyDetails(shown, &DisplaysPage::copyToClipboard);
                     if (m_dependencies.displays.message())
                         showInventoryMessage(*m_dependencies.displays.message());
                 });
@@ -337,6 +339,13 @@ void DisplaysPage::exportSnapshot() {
         return;
     }
     showInventoryMessage(QStringLiteral("Display snapshot exported."));
+}
+
+bool DisplaysPage::copyToClipboard(const QString& text) {
+    // X11 gives no answer to a set: the clipboard read back tells whether it took.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text, QClipboard::Clipboard);
+    return clipboard->text(QClipboard::Clipboard) == text;
 }
 
 void DisplaysPage::showInventoryMessage(const QString& text) {

@@ -20,6 +20,7 @@ class V2Button;
 class V2Hero;
 class V3Page;
 class ExternalDisplayController;
+class ExtraBrightnessController;
 class VirtualDisplayController;
 class DisplayScreenCard;
 class DisplayArrangementMap;
@@ -52,12 +53,16 @@ public:
         ExternalDisplayController* externalDisplays = nullptr;
         // Where to save the snapshot; an empty path when the user cancelled. Null: the save dialog.
         std::function<QString()> chooseExportPath = {};
+        // Null where extra brightness was not made; its card shows only while a screen has headroom.
+        ExtraBrightnessController* extraBrightness = nullptr;
     };
 
     explicit DisplaysPage(Dependencies dependencies, QWidget* parent = nullptr);
     ~DisplaysPage() override;
 
     V3Page* page() const { return m_page; }
+    // Puts text on the X clipboard; true when the clipboard holds it afterwards.
+    static bool copyToClipboard(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,10 @@
 list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CameraPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraViewLifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayArrangementMap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayScreenCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExtraBrightnessCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplaysPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorControlsSection.cpp

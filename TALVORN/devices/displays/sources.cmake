@@ -12,4 +12,5 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Ddc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExternalMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExternalDisplayController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExtraBrightnessController.cpp
 )

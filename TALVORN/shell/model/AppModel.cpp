@@ -27,6 +27,7 @@
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/windows/WindowSystem.h"
+#include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
@@ -34,6 +35,7 @@
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "TALVORN/devices/displays/ExtraBrightnessController.h"
 #include "platform/displays/DdcBus.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
@@ -139,7 +141,8 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
-        {TalvornModule::camera, {}},       {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},
+        {TalvornModule::camera, [this](bool on) { startCamera(on); }},
+        {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},
         {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},

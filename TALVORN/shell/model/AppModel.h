@@ -74,6 +74,7 @@ class KeepAwakeTriggerMonitor;
 class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
+class CameraController;
 class DisplayInventoryController;
 class DisplayInventoryReader;
 class DisplayModeSwitcher;
@@ -81,6 +82,7 @@ class SoftwareDimmingController;
 class SoftwareDimmingRenderer;
 class VirtualDisplayController;
 class ExternalDisplayController;
+class ExtraBrightnessController;
 class BatteryController;
 class BatterySettingsStore;
 class ChargeControlController;
@@ -356,6 +358,11 @@ public:
     FolderFavoritesController* favorites() const { return m_favorites.get(); }
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
+    // The Camera module's one controller; null until the camera row of the start-up ran.
+    CameraController* camera() const { return m_camera.get(); }
+    QuitComponent cameraQuitComponent() const;
+    // Extra brightness, made on first use; null outside X11.
+    ExtraBrightnessController* extraBrightness();
     DisplayInventoryController* displays() const { return m_displays.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
     VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
@@ -561,6 +568,9 @@ private:
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     void startDisplays(bool enabled);
+    // Camera (AppModelCamera.cpp): the capture engine, renderer and file service, the controller and
+    // its module switch.
+    void startCamera(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -758,7 +768,9 @@ private:
     std::unique_ptr<DisplayInventoryReader> m_displayReader;
     std::unique_ptr<SoftwareDimmingRenderer> m_dimmingRenderer;
     std::unique_ptr<SoftwareDimmingController> m_dimming;
+    std::unique_ptr<CameraController> m_camera;
     std::unique_ptr<DisplayInventoryController> m_displays;
+    std::unique_ptr<ExtraBrightnessController> m_extraBrightness;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<platform::DdcBus> m_ddcBus;

@@ -1,7 +1,9 @@
+#include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
+#include "TALVORN/devices/displays/ExtraBrightnessController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
@@ -37,6 +39,13 @@ ExternalDisplayController* AppModel::externalDisplays() {
     return m_externalDisplays.get();
 }
 
+ExtraBrightnessController* AppModel::extraBrightness() {
+    if (!m_extraBrightness && m_platform.extraBrightness && m_platform.defaults && m_platform.power && m_platform.power->clock)
+        m_extraBrightness = std::make_unique<ExtraBrightnessController>(ExtraBrightnessController::Dependencies{
+            *m_platform.extraBrightness, *m_platform.defaults, *m_platform.power->clock});
+    return m_extraBrightness.get();
+}
+
 void AppModel::startDisplays(bool enabled) {
     platform::DisplayServer* server = m_platform.displayServer.get();
     if (!server || !m_platform.power || !m_platform.power->clock || !m_platform.windowSystem)
@@ -67,15 +76,26 @@ void AppModel::startDisplays(bool enabled) {
 
     SoftwareDimmingController* dimming = m_dimming.get();
     if (platform::PowerEvents* events = m_platform.power->displaysEvents.get()) {
-        events->setOnEvent([dimming](platform::PowerEvent event) {
-            if (event == platform::PowerEvent::sleep)
-                dimming->sessionBecameInactive();
+        // The camera hears the same sleep: a preview never runs on into a suspend.
+        QPointer<CameraController> camera(m_camera.get());
+        QPointer<AppModel> model(this);
+        events->setOnEvent([dimming, camera, model](platform::PowerEvent event) {
+            // After a wake the granted headroom may differ.
+            if (event == platform::PowerEvent::wake && model && model->m_extraBrightness)
+                model->m_extraBrightness->didWake();
+            if (event != platform::PowerEvent::sleep)
+                return;
+            dimming->sessionBecameInactive();
+            if (camera)
+                camera->sessionBecameInactive();
         });
         events->start();
     }
-    connect(qApp, &QCoreApplication::aboutToQuit, dimming, [dimming] {
+    connect(qApp, &QCoreApplication::aboutToQuit, dimming, [dimming, self] {
         if (dimming->hasActiveDimming())
             dimming->clearAll(QStringLiteral("Software dimming cleared before quitting."));
+        if (self && self->m_extraBrightness)
+            self->m_extraBrightness->prepareForQuit();
     });
 }
 

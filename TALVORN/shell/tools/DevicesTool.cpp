@@ -1,7 +1,15 @@
+#include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/tiles/DisplaysTile.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -34,16 +42,48 @@ ToolRegistration devicesTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("devices");
     tool.pages = {
+        {TalvornDestination::camera,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             if (!model.camera() || !model.platform().power || !model.platform().power->clock)
+                 return new V2Empty(QStringLiteral("video.slash"),
+                                    QStringLiteral("The camera could not be reached on this computer."));
+             platform::ContinuousClock* clock = model.platform().power->clock.get();
+             CameraPage::Dependencies dependencies{*model.camera(), *model.settingsStore().defaults(),
+                                                   [clock] { return clock->continuousNow(); }};
+             QPointer<AppModel> owner(&model);
+             dependencies.reveal = [owner](const QString& path) {
+                 if (owner && owner->finderReveal())
+                     owner->finderReveal()->revealPaths({path});
+             };
+             dependencies.safeMode = model.safeMode().has_value();
+             return new CameraPage(std::move(dependencies));
+         }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              if (!model.displays() || !model.displayModes())
                  return new V2Empty(
                      QStringLiteral("display"),
                      QStringLiteral("Displays can be read and changed only in an X11 session."));
-             return new DisplaysPage(DisplaysPage::Dependencies{
-                 *model.displays(), *model.displayModes(), model.keepAwakeController(),
-                 *model.settingsStore().defaults(), displaySettingsOpener(), model.virtualDisplays(),
-                 model.externalDisplays()});
+             DisplaysPage::Dependencies dependencies{*model.displays(), *model.displayModes(),
+                                                     model.keepAwakeController(), *model.settingsStore().defaults(),
+                                                     displaySettingsOpener(), model.virtualDisplays(),
+                                                     model.externalDisplays()};
+             dependencies.extraBrightness = model.extraBrightness();
+             return new DisplaysPage(std::move(dependencies));
+         }},
+    };
+    tool.tiles = {
+        {ControlTile::displays,
+         [](AppModel& model, bool) -> QWidget* {
+             return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);
+         }},
+    };
+    tool.quitSteps = {
+        // A running preview is stopped at once, and an export that is writing is awaited.
+        {QuitSlot::camera, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.camera())
+                 return std::nullopt;
+             return model.cameraQuitComponent();
          }},
     };
     return tool;

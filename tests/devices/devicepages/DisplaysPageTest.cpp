@@ -1,6 +1,7 @@
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 
 #include "../displays/DisplayFixtures.h"
+#include "TALVORN/devices/devicepages/DisplayInventoryView.h"
 #include "TALVORN/devices/devicepages/DisplayScreenCard.h"
 #include "TALVORN/devices/devicepages/MonitorControlsSection.h"
 #include "TALVORN/devices/devicepages/VirtualDisplaysPanel.h"
@@ -13,6 +14,7 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Hero.h"
+#include "TALVORN/kit/V3Page.h"
 #include "platform/displays/Edid.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDdcBus.h"
@@ -23,6 +25,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QClipboard>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimeZone>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSlider>
@@ -165,6 +171,73 @@ TEST_F(DisplaysPageTest, ADimmingLevelPreviewsAndClearAllEndsIt) {
     displays.displayConfigurationChanged();
     EXPECT_FALSE(button(card(70), QStringLiteral("40%"))->isEnabled()) << "stale: only Normal stays";
     EXPECT_TRUE(button(card(70), QStringLiteral("Normal"))->isEnabled());
+}
+
+TEST_F(DisplaysPageTest, AllDetailsOpensTheDisplayDetailsSheetWithEachScreensFactsAndModes) {
+    const auto entry = std::find_if(page->page()->sections().begin(), page->page()->sections().end(),
+                                    [](const V3SectionItem& item) { return item.id == QLatin1StringView("details"); });
+    ASSERT_NE(entry, page->page()->sections().end());
+    EXPECT_EQ(entry->title, QStringLiteral("All details"));
+    page->page()->choose(*entry);
+    ASSERT_TRUE(page->page()->sheet());
+    EXPECT_EQ(page->page()->sheet()->title, QStringLiteral("Display Details"));
+    auto* view = page->findChild<DisplayInventoryView*>();
+    ASSERT_TRUE(view);
+    const auto fact = [&](const char* label) {
+        return view->findChild<KitText*>(QStringLiteral("fact:") + QString::fromUtf8(label))->text();
+    };
+    // Two displays: a chip each, the first shown.
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("displayChip-80")));
+    EXPECT_EQ(view->selectedDisplay()->displayID, 70u);
+    EXPECT_EQ(fact("Pixels"), QStringLiteral("2560 × 1440"));
+    EXPECT_EQ(fact("Display ID"), QStringLiteral("70"));
+    EXPECT_EQ(view->findChild<KitText*>(QStringLiteral("modeCount"))->text(), QStringLiteral("4 of 4"));
+    view->resize(760, 900);
+    view->show();
+    talvorn::testing::waitUntil([] { return false; }, 100);
+    talvorn::testing::writeShot(*view, QStringLiteral("display-details-sheet"));
+
+    view->select(80);
+    EXPECT_EQ(fact("Pixels"), QStringLiteral("1920 × 1200"));
+    EXPECT_EQ(view->findChild<KitText*>(QStringLiteral("modeCount"))->text(), QStringLiteral("1 of 1"));
+    view->findChild<QLineEdit*>(QStringLiteral("modeSearch"))->setText(QStringLiteral("144 Hz"));
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("noModeMatches"))->isVisibleTo(view));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("TALVORN-Display-Snapshot.json"));
+    page->page()->setSheet(std::nullopt);
+    DisplayInventoryView exporting({displays, [](const QString&) { return true; }, [&] { return path; }});
+    exporting.exportSnapshot();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(exporting.findChild<KitText*>(QStringLiteral("detailsMessage"))->text(),
+              QStringLiteral("Display snapshot exported."));
+    displays.setEnabled(false);
+    EXPECT_TRUE(exporting.findChild<QWidget*>(QStringLiteral("detailsOff"))->isVisibleTo(&exporting));
+}
+
+TEST(DisplayInventoryViewTest, TheModeSearchMatchesSizesPixelsAndRatesAsTyped) {
+    DisplayModeRecord wide{1, 1512, 982, 3024, 1964, 120.0, true, 0};
+    DisplayModeRecord plain{2, 1920, 1080, 1920, 1080, std::nullopt, true, 0};
+    DisplayModeRecord tv{3, 1280, 720, 1280, 720, 60.0, false, 0};
+    const QList<DisplayModeRecord> modes{wide, plain, tv};
+    EXPECT_EQ(DisplayInventoryView::searchText(wide), QStringLiteral("1512 × 982 3024 × 1964 120 Hz"));
+    const struct {
+        bool desktopOnly;
+        const char* query;
+        QList<qint32> ids;
+    } cases[] = {{true, "", {1, 2}},           {false, "", {1, 2, 3}},        {true, " ", {1, 2}},
+                 {true, "1920", {2}},          {true, "120 hz", {1}},         {true, "NOT REPORTED", {2}},
+                 {false, "720", {3}},          {true, "720", {}},             {true, "3024 × 1964", {1}}};
+    for (const auto& c : cases) {
+        QList<qint32> ids;
+        for (const DisplayModeRecord& mode : DisplayInventoryView::visibleModes(modes, c.desktopOnly, QString::fromUtf8(c.query)))
+            ids.append(mode.modeID);
+        EXPECT_EQ(ids, c.ids) << c.query << " desktop only " << c.desktopOnly;
+    }
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::utc());
+    EXPECT_EQ(DisplayInventoryView::readTime(now.addSecs(-20), now), QStringLiteral("Read just now"));
+    EXPECT_EQ(DisplayInventoryView::readTime(now.addSecs(-300), now), QStringLiteral("Read 5 minutes ago"));
+    EXPECT_EQ(DisplayInventoryView::readTime(now.addSecs(-3600), now), QStringLiteral("Read 1 hour ago"));
 }
 
 TEST(DisplaysPageSectionsTest, VirtualDisplaysAndMonitorControlsShowWhatTheirControllersHold) {

@@ -4,6 +4,10 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/tiles/BatteryTile.h"
 #include "TALVORN/shell/tiles/CleanPasteTile.h"
+#include "TALVORN/shell/tiles/DisplaysTile.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
+#include "platform/testing/FakeContinuousClock.h"
 #include "TALVORN/shell/tiles/ClipboardTile.h"
 #include "TALVORN/shell/tiles/QuickTogglesTile.h"
 #include "TALVORN/shell/tiles/SystemTile.h"
@@ -202,6 +206,43 @@ TEST(CleanPasteTileTest, TheSwitchSavesThroughTheControllerAndBothChipsFollowThe
     EXPECT_FALSE(tile.switchChip()->isEnabled());
     EXPECT_FALSE(tile.cleanNowChip()->isEnabled());
     EXPECT_EQ(tile.subtitle(), QStringLiteral("Every copy is cleaned"));
+}
+
+TEST(DisplaysTileTest, TheSubtitleNamesTheDarkestKeptLevelAndTheChipClearsAllDimming) {
+    struct Renderer final : SoftwareDimmingRendering {
+        std::expected<void, SoftwareDimmingError> apply(int, const SoftwareDimmingTarget&) override { return {}; }
+        void hide(quint32) override {}
+        void hideAll() override {}
+    } renderer;
+    platform::FakeContinuousClock clock;
+    QList<SoftwareDimmingTarget> targets{{70, QStringLiteral("ID-70"), QStringLiteral("Office"), QRectF(0, 0, 1920, 1080),
+                                          QRectF(0, 0, 1920, 1080), true}};
+    SoftwareDimmingController dimming{{renderer, [&] { return targets; }, clock}};
+    dimming.setEnabled(true);
+    DisplayInventoryRecord office;
+    office.displayID = 70;
+    office.identity = QStringLiteral("ID-70");
+    office.stableIdentityReported = true;
+    office.active = true;
+    office.name = QStringLiteral("Office");
+    office.desktopFrame = QRectF(0, 0, 1920, 1080);
+
+    DisplaysTile tile(&dimming);
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Normal brightness"));
+    EXPECT_FALSE(tile.clearChip()->isVisibleTo(&tile));
+    dimming.startPreview(office, 40, false);
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Normal brightness")) << "a preview keeps no level yet";
+    EXPECT_TRUE(tile.clearChip()->isVisibleTo(&tile));
+    dimming.keepPreview(dimming.preview()->id);
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Dimmed 40%"));
+    EXPECT_EQ(tile.accessibleName(), QStringLiteral("Displays, Dimmed 40%"));
+    tile.clearChip()->click();
+    EXPECT_TRUE(dimming.levels().isEmpty());
+    EXPECT_EQ(dimming.message(), QStringLiteral("All TALVORN software dimming is cleared."));
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Normal brightness"));
+
+    DisplaysTile unavailable(nullptr);
+    EXPECT_EQ(unavailable.subtitle(), QStringLiteral("Dimming works in an X11 session"));
 }
 
 TEST(QuickTogglesTileTest, SixTogglesInOrderEachPressRunsOnceAndFailuresSaySo) {

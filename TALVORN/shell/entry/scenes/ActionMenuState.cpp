@@ -1,5 +1,8 @@
 #include "TALVORN/shell/entry/scenes/ActionMenuState.h"
 
+#include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/shell/model/AppModel.h"
 
 namespace talvorn {
@@ -10,6 +13,14 @@ const std::vector<ActionMenuState::FlagRow>& ActionMenuState::flagRows() {
          [](const AppModel& model) {
              const std::optional<ModuleState> battery = model.moduleState(TalvornModule::battery);
              return battery && battery->isEnabled;
+         }},
+        // Both are held while active, so their module states tell each change.
+        {&Flags::dimming,
+         [](const AppModel& model) { return model.displays() && model.displays()->dimming().hasActiveDimming(); }},
+        {&Flags::camera,
+         [](const AppModel& model) {
+             return model.camera() && (model.camera()->phase() == CameraController::Phase::starting
+                                       || model.camera()->phase() == CameraController::Phase::previewing);
          }},
     };
     return rows;

@@ -24,6 +24,10 @@ public:
     struct Flags {
         // The Battery module's state exists and it is on.
         bool battery = false;
+        // Some screen is darkened or a darkening preview runs.
+        bool dimming = false;
+        // A camera preview is starting or live.
+        bool camera = false;
 
         friend bool operator==(const Flags&, const Flags&) = default;
     };

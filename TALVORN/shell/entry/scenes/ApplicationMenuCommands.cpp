@@ -1,5 +1,9 @@
 #include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
 
+#include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
+
 #include "TALVORN/shell/entry/scenes/ConfirmRestart.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
@@ -252,6 +256,24 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
              m_bridge.showMainWindow();
          },
          {},
+         false},
+        {actionsMenu,
+         QStringLiteral("Clear All Software &Dimming"),
+         {},
+         [this] {
+             if (m_model.displays())
+                 m_model.displays()->dimming().clearAll(QStringLiteral("All TALVORN software dimming is cleared."));
+         },
+         [](const ActionMenuState::Flags& flags) { return flags.dimming; },
+         true},
+        {actionsMenu,
+         QStringLiteral("Stop &Camera Preview"),
+         {},
+         [this] {
+             if (m_model.camera())
+                 m_model.camera()->stop(QStringLiteral("Camera stopped."), false);
+         },
+         [](const ActionMenuState::Flags& flags) { return flags.camera; },
          false},
         {helpMenu,
          QStringLiteral("&Acknowledgements…"),

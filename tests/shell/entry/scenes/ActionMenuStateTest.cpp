@@ -1,6 +1,9 @@
 #include "TALVORN/shell/entry/scenes/ActionMenuState.h"
 
+#include "TALVORN/devices/camera/CameraController.h"
+#include "platform/testing/FakeCameraSystem.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -63,6 +66,33 @@ TEST(ActionMenuStateTest, KeepsItsFlagsOnceTheModelIsGone) {
     state.refresh();
     EXPECT_TRUE(state.flags().battery);
     EXPECT_EQ(published.count(), 0);
+}
+
+TEST(ActionMenuStateTest, StopCameraPreviewIsOnWhileAPreviewStartsOrRuns) {
+    platform::FakeCameraSystem* cameras = nullptr;
+    SceneTestModel app(std::nullopt, {{QStringLiteral("talvorn.enabledModules"), QVariantList{QStringLiteral("CAMERA")}}},
+                       [&](platform::Platform& platform) {
+                           testing::addStatisticsPower(platform);
+                           auto system = std::make_unique<platform::FakeCameraSystem>();
+                           platform::CameraHardware webcam;
+                           webcam.id = webcam.name = QStringLiteral("Webcam");
+                           system->setCameras({webcam});
+                           cameras = system.get();
+                           platform.cameras = std::move(system);
+                       });
+    CameraController* camera = app.model->camera();
+    ASSERT_TRUE(camera);
+    ActionMenuState state(*app.model);
+    EXPECT_FALSE(state.flags().camera);
+    ASSERT_TRUE(camera->refresh(false));
+    ASSERT_TRUE(testing::waitUntil([&] { return !camera->isChecking(); }));
+    const QUuid view = QUuid::createUuid();
+    camera->addView(view);
+    ASSERT_TRUE(camera->startPreview(view));
+    ASSERT_TRUE(testing::waitUntil([&] { return state.flags().camera; })) << "a starting preview turns the item on";
+    ASSERT_TRUE(testing::waitUntil([&] { return cameras->live(); }));
+    camera->stop(QStringLiteral("Camera stopped."), false);
+    ASSERT_TRUE(testing::waitUntil([&] { return !state.flags().camera && !cameras->live(); }));
 }
 
 } // namespace

@@ -87,7 +87,9 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
 
     EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Go"),
                                             QStringLiteral("Actions"), QStringLiteral("Help")}));
-    EXPECT_EQ(itemTitles(bar, QStringLiteral("Actions")), QStringList{QStringLiteral("Keep Awake")});
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("Actions")),
+              (QStringList{QStringLiteral("Keep Awake"), QStringLiteral("-"), QStringLiteral("Clear All Software Dimming"),
+                           QStringLiteral("Stop Camera Preview")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
               (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
                            QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Restart in Safe Mode…"),
@@ -192,7 +194,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
                                   QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Dictation"), QStringLiteral("Capture"),
-                                  QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Camera"), QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);

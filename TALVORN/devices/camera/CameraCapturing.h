@@ -1,0 +1,39 @@
+#pragma once
+
+#include "TALVORN/devices/camera/CameraAccess.h"
+#include "TALVORN/devices/camera/CameraDevice.h"
+#include "TALVORN/devices/camera/CameraError.h"
+#include "TALVORN/devices/camera/CameraEventStream.h"
+
+#include <QFuture>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace talvorn {
+
+// Asked at the start's cancellation points: true once the caller gave the start up.
+using CameraCancellation = std::function<bool()>;
+
+using CameraDevicesOutcome = std::expected<std::vector<CameraDevice>, CameraError>;
+using CameraStartOutcome = std::expected<std::shared_ptr<CameraEventStream>, CameraError>;
+
+// What the camera controller holds of the capture engine: every operation runs on the engine's own
+// thread, one at a time, in the order asked, and answers a future that finishes there.
+class CameraCapturing {
+public:
+    virtual ~CameraCapturing() = default;
+    // Never asks the user; never `unchecked`.
+    virtual QFuture<CameraAccess> currentAccess() = 0;
+    virtual QFuture<CameraAccess> requestAccess() = 0;
+    // The cameras that can be previewed, sorted by name; `unavailable` past 32 or with a repeated id.
+    virtual QFuture<CameraDevicesOutcome> devices() = 0;
+    // Starts the one session; its stream ends exactly when the session is torn down.
+    virtual QFuture<CameraStartOutcome> start(CameraDevice device, CameraCancellation cancelled) = 0;
+    // Tears the session down; harmless when idle.
+    virtual QFuture<void> stop() = 0;
+};
+
+} // namespace talvorn

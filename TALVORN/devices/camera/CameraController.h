@@ -1,0 +1,194 @@
+#pragma once
+
+#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/devices/camera/CameraAccess.h"
+#include "TALVORN/devices/camera/CameraDevice.h"
+#include "TALVORN/devices/camera/CameraFrame.h"
+#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace talvorn {
+
+class CameraCapturing;
+class CameraEventStream;
+class CameraSnapshotRenderer;
+class ScreenshotEditing;
+struct CameraError;
+struct CameraEvent;
+
+// The one owner of the Camera module's state: the switch, camera access, the cameras and the chosen
+// one, the single live preview through its phases (stopped, starting, live, stopping), its supervision
+// (first-picture deadline, frozen picture, sleep), and the in-memory snapshot with its export. Every
+// camera view reads what it publishes and calls its operations; none talks to the camera. Blocking
+// work runs on the engine, the renderer and the file service; late results are known by the run's
+// `generation`, the check's `checkRevision` and the content's `contentRevision`. Main thread.
+class CameraController final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase { idle, starting, previewing, stopping };
+    // The phase's title, also its text form: "Stopped", "Starting", "Live Preview", "Stopping".
+    static QString phaseTitle(Phase phase);
+    static std::optional<Phase> phaseFromTitle(const QString& title);
+
+    using Clock = std::function<std::chrono::nanoseconds()>;
+
+    static constexpr std::chrono::seconds firstFrameLimit{10};
+    static constexpr std::chrono::seconds freshnessLimit{3};
+    static constexpr std::chrono::seconds watchdogPeriod{1};
+    static constexpr int cameraLimit = 32;
+
+    struct Dependencies {
+        std::shared_ptr<CameraCapturing> capture;
+        std::shared_ptr<CameraSnapshotRenderer> snapshots;
+        // The camera's own screenshot engine: folder checks and exports queue behind camera work only.
+        std::shared_ptr<ScreenshotEditing> files;
+        // The continuous clock.
+        Clock now;
+        // Stop the preview when the machine goes to sleep or the login becomes inactive.
+        bool observesSession = true;
+        // Check once a second for a frozen picture or one that never came.
+        bool automaticWatchdog = true;
+    };
+
+    explicit CameraController(Dependencies dependencies, QObject* parent = nullptr);
+    ~CameraController() override; // releases the camera even though the controller is gone
+
+    // Published state.
+    bool isEnabled() const { return m_enabled; }
+    Phase phase() const { return m_phase; }
+    CameraAccess permission() const { return m_permission; }
+    const std::vector<CameraDevice>& devices() const { return m_devices; }
+    const std::optional<CameraFrame>& frame() const { return m_frame; }
+    const std::optional<ScreenshotImage>& snapshot() const { return m_snapshot; }
+    const std::optional<ArchiveDestination>& destination() const { return m_destination; }
+    const std::optional<ArchiveOutput>& output() const { return m_output; }
+    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
+    bool isChecking() const { return m_checking; }
+    bool isSaving() const { return m_saving; }
+    bool failed() const { return m_failed; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& selectedID() const { return m_selectedID; }
+    bool mirrored() const { return m_mirrored; }
+    const QString& outputName() const { return m_outputName; }
+    bool terminating() const { return m_terminating; }
+    const std::optional<QUuid>& owner() const { return m_owner; }
+
+    // Bound two-way by the views.
+    void setSelectedID(std::optional<QString> id);
+    void setMirrored(bool mirrored);
+    void setOutputName(const QString& name);
+    // The preview views on screen now: a preview starts only for one of them.
+    void addView(const QUuid& view);
+    void removeView(const QUuid& view);
+    bool hasView(const QUuid& view) const { return m_views.contains(view); }
+
+    // Called after every change that can alter `runtimeState`; the application model sets it.
+    std::function<void()> onStateChanged;
+
+    void setEnabled(bool enabled);
+    ModuleRuntimeState runtimeState() const;
+    // Reads (or, with `requestingAccess`, asks for) camera access and lists the cameras; false when
+    // refused (module off, quitting, a preview or a check running).
+    bool refresh(bool requestingAccess);
+    std::optional<CameraDevice> selectedDevice() const;
+    bool canStartPreview() const;
+    bool startPreview(const QUuid& owner);
+    // Stops the preview and shows `message`; true while a release of the camera is under way.
+    bool stop(const QString& message, bool failed);
+    // Stops the preview when `owner` started it.
+    void viewClosed(const QUuid& owner);
+    bool hasPendingWork() const;
+    void prepareForQuit();
+    // Runs `done` once the camera is released and a running file operation ended (at once when nothing runs).
+    void awaitPendingStop(std::function<void()> done);
+    // The quit was cancelled: the camera can be started again.
+    void resumeAfterQuitCancelled();
+
+    // Supervision.
+    void checkFrameFlow();
+    // The machine goes to sleep or the login became inactive.
+    void sessionBecameInactive();
+    // TALVORN's windows were all hidden.
+    void applicationHidden();
+    bool observingSession() const { return m_observing; }
+
+    // Snapshot and export.
+    bool canTakeSnapshot() const;
+    bool takeSnapshot();
+    // `folder` is the absolute path the user picked.
+    bool chooseDestination(const QString& folder);
+    bool canExport() const;
+    bool exportSnapshot();
+    void clearSnapshot();
+
+signals:
+    // Any published state but the live picture changed.
+    void stateChanged();
+    // A new live picture, or none.
+    void frameChanged();
+
+private:
+    void changed();
+    void notifyRuntime();
+    void observeSession();
+    void dropObservations();
+    void startStream(const std::shared_ptr<CameraEventStream>& stream, const QUuid& generation, const CameraDevice& camera);
+    void drain(const QUuid& generation);
+    void handle(const CameraEvent& event, const QUuid& generation);
+    void startFailed(const CameraError& error, const QUuid& generation);
+    bool fresh(const CameraFrame& frame) const;
+    void finishFileOperation();
+    void settleWaiters();
+
+    Dependencies m_deps;
+
+    bool m_enabled = false;
+    Phase m_phase = Phase::idle;
+    CameraAccess m_permission = CameraAccess::unchecked;
+    std::vector<CameraDevice> m_devices;
+    std::optional<CameraFrame> m_frame;
+    std::optional<ScreenshotImage> m_snapshot;
+    std::optional<ArchiveDestination> m_destination;
+    std::optional<ArchiveOutput> m_output;
+    std::optional<QString> m_cleanupIssue;
+    bool m_checking = false;
+    bool m_saving = false;
+    bool m_failed = false;
+    std::optional<QString> m_message;
+    std::optional<QString> m_selectedID;
+    bool m_mirrored = true;
+    QString m_outputName = QStringLiteral("Camera Snapshot.png");
+    bool m_terminating = false;
+
+    QSet<QUuid> m_views;
+    std::optional<QUuid> m_owner;
+    QUuid m_generation = QUuid::createUuid();
+    QUuid m_checkRevision = QUuid::createUuid();
+    QUuid m_contentRevision = QUuid::createUuid();
+    std::optional<std::chrono::nanoseconds> m_firstFrameDeadline;
+
+    // The running start: its cancellation flag, set when the run is told to stop.
+    std::shared_ptr<std::atomic_bool> m_startCancelled;
+    bool m_starting = false;
+    std::shared_ptr<CameraEventStream> m_stream;
+    bool m_stopping = false;
+    bool m_observing = false;
+    QTimer m_watchdog;
+    std::vector<std::function<void()>> m_waiters;
+};
+
+} // namespace talvorn

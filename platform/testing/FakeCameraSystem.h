@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/camera/CameraSystem.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <optional>
+
+namespace talvorn::platform {
+
+// Cameras a test sets. An opened session is held here, so the test hands it pictures and failures
+// (on the test's thread, as the real backend's delivery thread would) and sees when it was released.
+class FakeCameraSystem final : public CameraSystem {
+public:
+    CameraAuthorization authorization() override {
+        QMutexLocker lock(&m_mutex);
+        return m_authorization;
+    }
+    CameraAuthorization requestAuthorization() override {
+        QMutexLocker lock(&m_mutex);
+        ++m_requests;
+        if (m_authorization == CameraAuthorization::notDetermined)
+            m_authorization = m_answer;
+        return m_authorization;
+    }
+    std::vector<CameraHardware> discover() override {
+        QMutexLocker lock(&m_mutex);
+        return m_cameras;
+    }
+    std::expected<std::unique_ptr<CameraSession>, CameraOpenFailure> open(const CameraHardware& camera,
+                                                                          CameraSessionSink sink) override {
+        QMutexLocker lock(&m_mutex);
+        m_opened.append(camera.id);
+        if (m_openFailure)
+            return std::unexpected(*m_openFailure);
+        m_sink = std::move(sink);
+        m_live = true;
+        return std::make_unique<Session>(*this);
+    }
+
+    void setCameras(std::vector<CameraHardware> cameras) {
+        QMutexLocker lock(&m_mutex);
+        m_cameras = std::move(cameras);
+    }
+    void setAuthorization(CameraAuthorization authorization, CameraAuthorization answer = CameraAuthorization::granted) {
+        QMutexLocker lock(&m_mutex);
+        m_authorization = authorization;
+        m_answer = answer;
+    }
+    void failOpening(std::optional<CameraOpenFailure> failure) {
+        QMutexLocker lock(&m_mutex);
+        m_openFailure = std::move(failure);
+    }
+
+    // A picture of `width` × `height` in one colour; false when no session runs.
+    bool deliver(int width, int height, QColor colour = Qt::gray, bool ready = true) {
+        CameraSessionSink sink;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_live)
+                return false;
+            sink = m_sink;
+            ++m_delivered;
+        }
+        CameraBuffer buffer{ready, width, height, [width, height, colour] {
+                                QImage image(width, height, QImage::Format_RGB32);
+                                image.fill(colour);
+                                return image;
+                            }};
+        sink.buffer(buffer);
+        return true;
+    }
+    bool failSession() {
+        CameraSessionSink sink;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_live)
+                return false;
+            sink = m_sink;
+            m_live = false;
+        }
+        if (sink.failed)
+            sink.failed();
+        return true;
+    }
+
+    bool live() const {
+        QMutexLocker lock(&m_mutex);
+        return m_live;
+    }
+    int releases() const {
+        QMutexLocker lock(&m_mutex);
+        return m_releases;
+    }
+    int requests() const {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+    QStringList opened() const {
+        QMutexLocker lock(&m_mutex);
+        return m_opened;
+    }
+
+private:
+    class Session final : public CameraSession {
+    public:
+        explicit Session(FakeCameraSystem& system) : m_system(system) {}
+        ~Session() override {
+            QMutexLocker lock(&m_system.m_mutex);
+            m_system.m_live = false;
+            m_system.m_sink = {};
+            ++m_system.m_releases;
+        }
+
+    private:
+        FakeCameraSystem& m_system;
+    };
+
+    mutable QMutex m_mutex;
+    std::vector<CameraHardware> m_cameras;
+    CameraAuthorization m_authorization = CameraAuthorization::granted;
+    CameraAuthorization m_answer = CameraAuthorization::granted;
+    std::optional<CameraOpenFailure> m_openFailure;
+    CameraSessionSink m_sink;
+    bool m_live = false;
+    int m_releases = 0;
+    int m_requests = 0;
+    int m_delivered = 0;
+    QStringList m_opened;
+};
+
+} // namespace talvorn::platform
