@@ -354,12 +354,13 @@ bool CaptureCardView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-CaptureNoticeView::CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent)
-    : QWidget(parent) {
+CaptureNoticeView::CaptureNoticeView(const QString& text, std::function<void()> close, Tone tone, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(tone == Tone::done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill")) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 10, 12);
     row->setSpacing(10);
-    auto* icon = new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 16, KitSystemColors::orange(), QSizeF(22, 22));
+    auto* icon = new SymbolTile(m_symbol, 16, tone == Tone::done ? KitSystemColors::green() : KitSystemColors::orange(), QSizeF(22, 22));
     auto* label = new KitText(text, V3Palette::body(), KitSystemColors::label());
     label->setObjectName(QStringLiteral("captureNoticeText"));
     label->setMinimumWidth(260);

@@ -285,13 +285,13 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     scheduleCardDismissal();
 }
 
-void CaptureCoordinator::showNotice(const QString& text) {
+void CaptureCoordinator::showNotice(const QString& text, bool done) {
     setMessage(text);
     QPointer<CaptureCoordinator> self(this);
     auto* view = new CaptureNoticeView(text, [self] {
         if (self)
             self->dismissCard();
-    });
+    }, done ? CaptureNoticeView::Tone::done : CaptureNoticeView::Tone::warning);
     auto* panel = new CapturePanel(view, 18, m_windows);
     panel->setObjectName(QStringLiteral("captureNotice"));
     dismissCard();
@@ -560,8 +560,11 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     if (m_preferences.copiesScreenshots && m_pasteboard)
         (void)CaptureLibrary::offerToPasteboard(item, shot->png, *m_pasteboard);
     shot->png.clear();
-    // The editor is not part of this build: the card stands in for it, also when opensEditor is on.
-    showCard(item);
+    // With "Open editor" on, the new picture goes straight to the editor instead of the card.
+    if (m_preferences.opensEditor)
+        openEditor(item);
+    else
+        showCard(item);
     setMessage(std::nullopt);
     endStill();
 }

@@ -185,7 +185,8 @@ public:
     QList<quint32> ownPanelWindowNumbers() const;
 
     void showCard(const CaptureItem& item);
-    void showNotice(const QString& text);
+    // A notice says what went wrong, or (`done`) that a job ended well.
+    void showNotice(const QString& text, bool done = false);
     // Keeps `panel` in `slot` until it closes, then lets it go.
     void hold(CapturePanel* panel, QPointer<CapturePanel> CaptureCoordinator::*slot);
     void dismissCard();

@@ -157,7 +157,7 @@ void CaptureCoordinator::watchRecording(ScreenRecordingController& controller)
             text += QLatin1Char(' ') + QFileInfo(watched->output()->url.toLocalFile()).fileName();
         else if (watched->cleanupIssue())
             text += QLatin1Char(' ') + *watched->cleanupIssue();
-        showNotice(text);
+        showNotice(text, watched->output().has_value());
     });
 }
 

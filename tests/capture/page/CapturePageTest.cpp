@@ -1,6 +1,7 @@
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
+#include "TALVORN/capture/page/CaptureModePanel.h"
 #include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/capture/ocr/OCRController.h"
@@ -287,13 +288,14 @@ TEST_F(CapturePageTest, TheNewCaptureSectionWritesEveryChipThroughThePreferences
     }
     fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
     EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Give it a shortcut in Options.")));
-    EXPECT_FALSE(page->barKeys()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->barKeys(), nullptr);
     KeyboardShortcut key;
     key.keyCode = 19;
     key.keyLabel = QStringLiteral("2");
     key.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
     fixture.coordinator->setShortcut(key, CaptureShortcutAction::bar);
     EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Shortcut: Ctrl+Shift+2")));
+    ASSERT_NE(page->barKeys(), nullptr);
     EXPECT_TRUE(page->barKeys()->isVisibleTo(page.get()));
     EXPECT_EQ(page->targets().size(), 4);
     // The guide's appearance settles the page's layout over two passes.
@@ -360,13 +362,13 @@ TEST(CapturePageRulesTest, TheRememberedModeComesFirstAndARecordingRequestWins) 
 }
 
 TEST(CapturePageRulesTest, TimerCycleFolderLabelBarHelpAndElapsedTime) {
-    EXPECT_EQ(CapturePageV2::nextTimer(0), 3);
-    EXPECT_EQ(CapturePageV2::nextTimer(3), 5);
-    EXPECT_EQ(CapturePageV2::nextTimer(5), 10);
-    EXPECT_EQ(CapturePageV2::nextTimer(10), 0);
-    EXPECT_EQ(CapturePageV2::nextTimer(7), 0);
-    EXPECT_EQ(CapturePageV2::timerTitle(0), QStringLiteral("Timer"));
-    EXPECT_EQ(CapturePageV2::timerTitle(10), QStringLiteral("10 s timer"));
+    EXPECT_EQ(CaptureModePanel::nextTimer(0), 3);
+    EXPECT_EQ(CaptureModePanel::nextTimer(3), 5);
+    EXPECT_EQ(CaptureModePanel::nextTimer(5), 10);
+    EXPECT_EQ(CaptureModePanel::nextTimer(10), 0);
+    EXPECT_EQ(CaptureModePanel::nextTimer(7), 0);
+    EXPECT_EQ(CaptureModePanel::timerTitle(0), QStringLiteral("Timer"));
+    EXPECT_EQ(CaptureModePanel::timerTitle(10), QStringLiteral("10 s timer"));
     EXPECT_EQ(CapturePageV2::folderLabel(CaptureLibrary::defaultFolder() + QStringLiteral("/")),
               QStringLiteral("Pictures › TALVORN Captures"));
     EXPECT_EQ(CapturePageV2::folderLabel(QStringLiteral("/data/shots/Mine")), QStringLiteral("Mine"));

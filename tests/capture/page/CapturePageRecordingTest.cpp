@@ -1,0 +1,320 @@
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/page/CaptureModePanel.h"
+#include "TALVORN/capture/page/CapturePageV2.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
+#include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/capture/recording/ScriptedRecordingCapture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+const QList<CaptureMode> allModes{CaptureMode::screenshot, CaptureMode::video, CaptureMode::text};
+
+// The page over the fixture folder with a real recording controller on a scripted engine.
+class CapturePageRecordingTest : public ::testing::Test {
+protected:
+    CapturePageRecordingTest() : fixture(4, 1) {
+        engine->listed = {ScreenshotCaptureTarget::display(1, QStringLiteral("00000000-0000-0000-0000-000000000001"),
+                                                           QStringLiteral("Fake"), 1440, 900)};
+        drafts = fixture.folder + QStringLiteral("/.drafts");
+        fixture.coordinator->recording = [this] { return recording.get(); };
+        fixture.coordinator->enable = [this](TalvornModule module) {
+            if (module == TalvornModule::screenRecording)
+                recording->setEnabled(true);
+        };
+        fixture.coordinator->readTextOfArea = [this] { ++textReadings; };
+    }
+
+    void make(QList<CaptureMode> modes = allModes) {
+        recording = std::make_unique<ScreenRecordingController>(ScreenRecordingController::Dependencies{
+            engine, std::make_shared<ScreenRecordingFileStore>(*ops, drafts), ops, false});
+        recording->setEnabled(true);
+        CapturePageV2::Dependencies dependencies{*fixture.coordinator, fixture.defaults};
+        dependencies.modes = std::move(modes);
+        dependencies.recording = recording.get();
+        page = std::make_unique<CapturePageV2>(V3PageDestination{QStringLiteral("capture"), QStringLiteral("Capture"),
+                                                                 QStringLiteral("camera.viewfinder"), std::nullopt},
+                                               std::move(dependencies));
+        page->resize(1100, 900);
+        page->show();
+        ASSERT_TRUE(fixture.list());
+        QApplication::processEvents();
+    }
+
+    CaptureModePanel& panel() { return page->modePanel(); }
+    QStringList targetTitles() {
+        QStringList titles;
+        for (QAbstractButton* target : page->targets())
+            titles.append(target->accessibleName().section(QStringLiteral(", "), 0, 0));
+        return titles;
+    }
+    bool idle() {
+        return testing::waitUntil([&] { return !recording->task() && recording->phase() == ScreenRecordingController::Phase::idle; }, 10000);
+    }
+
+    CaptureFixtureFolder fixture;
+    std::shared_ptr<FileOpsLinux> ops = std::make_shared<FileOpsLinux>();
+    std::shared_ptr<testing::ScriptedRecordingCapture> engine = std::make_shared<testing::ScriptedRecordingCapture>();
+    QString drafts;
+    std::unique_ptr<ScreenRecordingController> recording;
+    std::unique_ptr<CapturePageV2> page;
+    int textReadings = 0;
+};
+
+KeyboardShortcut key(quint32 code, const QString& label) {
+    KeyboardShortcut shortcut;
+    shortcut.keyCode = code;
+    shortcut.keyLabel = label;
+    shortcut.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
+    return shortcut;
+}
+
+TEST_F(CapturePageRecordingTest, EachModeShowsItsTargetsShortcutsAndAidsAndTheChoiceIsRemembered) {
+    fixture.coordinator->setShortcut(key(18, QStringLiteral("1")), CaptureShortcutAction::area);
+    fixture.coordinator->setShortcut(key(21, QStringLiteral("4")), CaptureShortcutAction::scrolling);
+    fixture.coordinator->setShortcut(key(22, QStringLiteral("6")), CaptureShortcutAction::text);
+    make();
+    ASSERT_NE(panel().picker(), nullptr);
+    EXPECT_EQ(panel().picker()->titles(), (QStringList{"Screenshot", "Video", "Text"}));
+    struct Case {
+        CaptureMode mode;
+        QStringList targets;
+        // Which targets carry key caps.
+        QList<bool> caps;
+        bool screenshotAids;
+        bool recordingAids;
+        QString subtitle;
+    };
+    const QList<Case> cases{
+        {CaptureMode::screenshot, {"Area", "Window", "Screen", "Scrolling"}, {true, false, false, true}, true, false,
+         QStringLiteral("Pick what to capture, then point at it on the screen.")},
+        {CaptureMode::video, {"Area", "Window", "Screen"}, {false, false, false}, false, true,
+         QStringLiteral("Pick what to record. Stop it from the bar at the top.")},
+        {CaptureMode::text, {"Select Text"}, {true}, false, false, QStringLiteral("The text is copied, ready to paste.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CaptureModePanel::title(c.mode).toStdString());
+        // The picker is what the user clicks: the segment of the mode.
+        const int index = int(allModes.indexOf(c.mode));
+        QTest::mouseClick(panel().picker(), Qt::LeftButton, {}, panel().picker()->segmentRect(index).center().toPoint());
+        EXPECT_EQ(page->mode(), c.mode);
+        EXPECT_EQ(fixture.coordinator->preferences().lastMode, c.mode) << "the bar opens in the mode last used";
+        EXPECT_EQ(targetTitles(), c.targets);
+        QList<bool> caps;
+        for (QAbstractButton* target : page->targets())
+            caps.append(static_cast<V2BigChoice*>(target)->accessory() != nullptr);
+        EXPECT_EQ(caps, c.caps);
+        EXPECT_EQ(panel().screenshotAids()->isVisibleTo(page.get()), c.screenshotAids);
+        EXPECT_EQ(panel().recordingAids()->isVisibleTo(page.get()), c.recordingAids);
+        EXPECT_EQ(panel().subtitleLine()->text(), c.subtitle);
+    }
+    // A target reads the mode at the click: Select Text reads an area, Video's Screen asks for a screen.
+    page->targets().at(0)->click();
+    EXPECT_EQ(textReadings, 1);
+    QTest::mouseClick(panel().picker(), Qt::LeftButton, {}, panel().picker()->segmentRect(1).center().toPoint());
+    ASSERT_TRUE(idle()) << "the draft check of the page's appearance did not end";
+    page->targets().at(1)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !fixture.asked.isEmpty(); }, 5000)) << "Video's Window target asked for nothing";
+    EXPECT_EQ(fixture.asked.last(), CaptureTarget::window);
+    ASSERT_TRUE(idle());
+    testing::writeShot(*page, QStringLiteral("capture-page-video"));
+
+    // A page built again opens in the remembered mode.
+    page.reset();
+    make();
+    EXPECT_EQ(page->mode(), CaptureMode::video);
+    EXPECT_EQ(panel().picker()->currentIndex(), 1);
+}
+
+TEST_F(CapturePageRecordingTest, TheRecordingChipsFlipTheirPreferencesAndTheSummaryFollowsTheOptions) {
+    make();
+    page->setMode(CaptureMode::video);
+    const QList<DSChip*> chips = panel().recordingChips();
+    ASSERT_EQ(chips.size(), 6);
+    QStringList titles;
+    for (DSChip* chip : chips)
+        titles.append(chip->text());
+    EXPECT_EQ(titles, (QStringList{"Microphone", "Desktop sound", "Camera bubble", "Clicks", "Keys", "Timer"}));
+    struct Case {
+        int chip;
+        std::function<bool(const CapturePreferences&)> field;
+        std::optional<QString> symbolOn;
+        std::optional<QString> symbolOff;
+    };
+    const QList<Case> cases{
+        {0, [](const CapturePreferences& p) { return p.microphone; }, "mic.fill", "mic.slash"},
+        {1, [](const CapturePreferences& p) { return p.systemAudio; }, "speaker.wave.2.fill", "speaker.slash"},
+        {2, [](const CapturePreferences& p) { return p.cameraBubble; }, "person.crop.circle", "person.crop.circle"},
+        {3, [](const CapturePreferences& p) { return p.showsClicks; }, "cursorarrow.click.2", "cursorarrow.click.2"},
+        {4, [](const CapturePreferences& p) { return p.showsKeystrokes; }, "keyboard", "keyboard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(chips[c.chip]->text().toStdString());
+        for (int round = 0; round < 2; ++round) {
+            const bool before = c.field(fixture.coordinator->preferences());
+            chips[c.chip]->click();
+            const bool after = c.field(fixture.coordinator->preferences());
+            EXPECT_NE(after, before);
+            EXPECT_EQ(chips[c.chip]->isSelected(), after);
+            EXPECT_EQ(chips[c.chip]->symbol(), after ? c.symbolOn : c.symbolOff);
+            EXPECT_EQ(chips[c.chip]->toolTip(), chips[c.chip]->text() + (after ? " is on" : " is off"));
+        }
+    }
+    // Both modes share one timer, and a stored value outside the cycle gives 0.
+    chips[5]->click();
+    EXPECT_EQ(fixture.coordinator->preferences().timer, 3);
+    EXPECT_EQ(page->screenshotChips().at(0)->text(), QStringLiteral("3 s timer"));
+    EXPECT_EQ(CaptureModePanel::nextTimer(7), 0);
+
+    EXPECT_EQ(panel().recordingSummaryLine()->text(),
+              QStringLiteral("Sharp: full screen resolution · 60 fps · stops after 30 min. Change it in Options."));
+    fixture.coordinator->updatePreferences([](CapturePreferences& p) {
+        p.videoQuality = CaptureVideoQuality::standard;
+        p.framesPerSecond = 30;
+        p.maximumMinutes = 5;
+    });
+    EXPECT_EQ(panel().recordingSummaryLine()->text(),
+              QStringLiteral("Compatible: up to 1080p · 30 fps · stops after 5 min. Change it in Options."));
+    EXPECT_FALSE(panel().unsupportedLine()->isVisibleTo(page.get()));
+
+    // The screenshot chips: Open editor is one of them and writes its preference.
+    page->setMode(CaptureMode::screenshot);
+    ASSERT_EQ(page->screenshotChips().size(), 4);
+    EXPECT_EQ(page->screenshotChips().at(3)->text(), QStringLiteral("Open editor"));
+    page->screenshotChips().at(3)->click();
+    EXPECT_TRUE(fixture.coordinator->preferences().opensEditor);
+    EXPECT_TRUE(static_cast<DSChip*>(page->screenshotChips().at(3))->isSelected());
+}
+
+TEST_F(CapturePageRecordingTest, ADesktopThatCannotRecordSaysSoAndKeepsTheTargets) {
+    engine->supported = false;
+    make();
+    page->setMode(CaptureMode::video);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel().unsupportedLine()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->targets().size(), 3);
+    for (QAbstractButton* target : page->targets())
+        EXPECT_TRUE(target->isEnabled());
+}
+
+TEST_F(CapturePageRecordingTest, TheRecordingRowShowsWhileRecordingInEveryModeAndStopAndSaveSavesIt) {
+    make();
+    // The page came on screen and checked for drafts; the check must end before a recording can start.
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(panel().recordingRow()->isVisibleTo(page.get()));
+    // Video's Screen target on the one display records it at once.
+    page->setMode(CaptureMode::video);
+    page->targets().at(2)->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return recording->phase() == ScreenRecordingController::Phase::recording; }, 10000))
+        << recording->message().value_or(QString()).toStdString();
+    page->setMode(CaptureMode::screenshot);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel().recordingRow()->isVisibleTo(page.get())) << "a recording shows its row in screenshot mode too";
+    EXPECT_EQ(panel().recordingLabel()->text(), QStringLiteral("Recording · 0:00"));
+    engine->reported.seconds = 65.9;
+    recording->tick(fixture.coordinator->preferences().maximumMinutes);
+    EXPECT_EQ(panel().recordingLabel()->text(), QStringLiteral("Recording · 1:05"));
+    page->setMode(CaptureMode::text);
+    EXPECT_TRUE(panel().recordingRow()->isVisibleTo(page.get()));
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-recording"));
+
+    panel().stopButton()->click();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(recording->output()) << recording->message().value_or(QString()).toStdString();
+    EXPECT_EQ(QFileInfo(recording->output()->url.toLocalFile()).dir(), QDir(fixture.folder)) << "Stop & Save kept the file";
+    EXPECT_TRUE(QFileInfo::exists(recording->output()->url.toLocalFile()));
+    EXPECT_FALSE(panel().recordingRow()->isVisibleTo(page.get()));
+    // The notice that tells of the saved recording carries a check mark, not a warning sign.
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->cardPanel() != nullptr; }, 5000)) << "no notice after saving";
+    auto* notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(fixture.coordinator->message().value_or(QString()).startsWith(QStringLiteral("Recording saved.")));
+    EXPECT_EQ(notice->symbol(), QStringLiteral("checkmark.circle.fill"));
+    fixture.coordinator->showNotice(QStringLiteral("That window or display can't be recorded. Pick another one."));
+    notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+}
+
+TEST_F(CapturePageRecordingTest, KeptDraftsShowTheirCardAfterTheEditorsAndItShowsTheirFolder) {
+    // A run that was killed left its draft behind.
+    ASSERT_TRUE(QDir().mkpath(drafts + QStringLiteral("/draft-1")));
+    // The drafts folder is private to the user, as the recorder makes it.
+    ASSERT_TRUE(QFile::setPermissions(drafts, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QFile left(drafts + QStringLiteral("/draft-1/recording.mp4"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("partial");
+    left.close();
+    make();
+    ASSERT_TRUE(idle());
+    const auto card = [&]() -> QAbstractButton* {
+        for (QAbstractButton* tool : page->toolCards())
+            if (tool->accessibleName() == QStringLiteral("Recording Drafts"))
+                return tool;
+        return nullptr;
+    };
+    ASSERT_NE(card(), nullptr) << "the appearance's draft check found nothing";
+    EXPECT_EQ(page->toolCards().last(), card());
+    EXPECT_EQ(page->draftsFolder(), QDir::cleanPath(drafts));
+    EXPECT_EQ(recording->message(), QStringLiteral("Recording drafts are kept on this computer. Review them in the file manager."));
+    QScrollArea* scroll = page->page().scrollArea();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-page-recording-drafts"));
+    card()->click();
+    EXPECT_EQ(fixture.revealed, QStringList{QDir::cleanPath(drafts)});
+
+    // Once the drafts are gone, the next appearance takes the card away.
+    ASSERT_TRUE(QDir(drafts + QStringLiteral("/draft-1")).removeRecursively());
+    page->hide();
+    page->show();
+    ASSERT_TRUE(idle());
+    QApplication::processEvents();
+    EXPECT_EQ(card(), nullptr);
+}
+
+TEST_F(CapturePageRecordingTest, TheBarButtonCarriesItsShortcutsKeyCapsInsideItsLabel) {
+    fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
+    make();
+    auto* bar = static_cast<KitBorderedButton*>(page->barButton());
+    const int plainWidth = bar->sizeHint().width();
+    EXPECT_EQ(page->barKeys(), nullptr);
+    fixture.coordinator->setShortcut(key(19, QStringLiteral("2")), CaptureShortcutAction::bar);
+    QApplication::processEvents();
+    QWidget* caps = page->barKeys();
+    ASSERT_NE(caps, nullptr);
+    EXPECT_EQ(caps->parentWidget(), bar);
+    EXPECT_EQ(static_cast<KeyCaps*>(caps)->parts(), (QStringList{"Ctrl", "Shift", "2"}));
+    EXPECT_GE(bar->sizeHint().width(), plainWidth + KitBorderedButton::accessorySpacing + caps->sizeHint().width());
+    EXPECT_TRUE(bar->rect().contains(caps->geometry())) << "the caps stand inside the button";
+    // A click on the caps is a click on the button: the bar opens.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, caps->geometry().center());
+    EXPECT_NE(fixture.coordinator->barPanel(), nullptr);
+    fixture.coordinator->closeBar();
+    fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
+    EXPECT_EQ(page->barKeys(), nullptr);
+    EXPECT_EQ(bar->sizeHint().width(), plainWidth);
+}
+
+} // namespace
+} // namespace talvorn
