@@ -211,11 +211,11 @@ CaptureModePanel::CaptureModePanel(Inputs inputs, CaptureMode mode, QWidget* par
     auto* recordingLayout = new QHBoxLayout(m_recordingRow);
     recordingLayout->setContentsMargins(0, 6, 0, 0);
     recordingLayout->setSpacing(12);
-    recordingLayout->addWidget(new RecordingDot);
+    recordingLayout->addWidget(new RecordingDot, 0, Qt::AlignVCenter);
     // The time changes four times a second: the label keeps its widest width so the row stays still.
     m_recordingLabel = new KitText(QString(), KitFont::make(14, QFont::DemiBold), KitSystemColors::label());
     m_recordingLabel->setKeepsWidestWidth(true);
-    recordingLayout->addWidget(m_recordingLabel);
+    recordingLayout->addWidget(m_recordingLabel, 0, Qt::AlignVCenter);
     recordingLayout->addStretch(1);
     auto* stop = new V2Button(QStringLiteral("Stop & Save"), QStringLiteral("stop.fill"), V2Button::Role::primary, deepRed());
     m_stop = stop;
@@ -289,6 +289,9 @@ void CaptureModePanel::buildTargets() {
         m_targets.append(choice);
     }
     m_targetHost->layout()->addWidget(m_targetGrid);
+    // Shown now, not at the next turn of the event loop, and the card above measures it afresh.
+    m_targetGrid->show();
+    m_targetHost->updateGeometry();
 }
 
 void CaptureModePanel::refresh() {

@@ -1,4 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/library/CaptureThumbnails.h"
+#include "TALVORN/capture/page/CaptureItemTile.h"
+#include "TALVORN/capture/page/CaptureLibraryBrowser.h"
 #include "TALVORN/capture/page/CaptureModePanel.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
@@ -12,6 +15,7 @@
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/shortcuts/KeyCaps.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/capture/recording/RecordingMediaFixture.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"
 
 #include <QAbstractButton>
@@ -123,6 +127,10 @@ TEST_F(CapturePageRecordingTest, EachModeShowsItsTargetsShortcutsAndAidsAndTheCh
         for (QAbstractButton* target : page->targets())
             caps.append(static_cast<V2BigChoice*>(target)->accessory() != nullptr);
         EXPECT_EQ(caps, c.caps);
+        QApplication::processEvents();
+        for (QAbstractButton* target : page->targets())
+            EXPECT_TRUE(target->isVisibleTo(page.get()) && target->height() >= V2BigChoice::minimumHeight)
+                << target->accessibleName().toStdString() << " is not laid out";
         EXPECT_EQ(panel().screenshotAids()->isVisibleTo(page.get()), c.screenshotAids);
         EXPECT_EQ(panel().recordingAids()->isVisibleTo(page.get()), c.recordingAids);
         EXPECT_EQ(panel().subtitleLine()->text(), c.subtitle);
@@ -314,6 +322,39 @@ TEST_F(CapturePageRecordingTest, TheBarButtonCarriesItsShortcutsKeyCapsInsideIts
     fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
     EXPECT_EQ(page->barKeys(), nullptr);
     EXPECT_EQ(bar->sizeHint().width(), plainWidth);
+}
+
+TEST_F(CapturePageRecordingTest, ASavedRecordingShowsItsFirstFrameAndLengthOnItsTileAndItsCard) {
+    const QString clip = fixture.path(QStringLiteral("Screen Recording.mp4"));
+    testing::RecordingFixture made;
+    made.width = 160;
+    made.height = 90;
+    made.seconds = 3;
+    const auto written = testing::writeRecordingFixture(clip, made);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    make();
+    const auto tileOf = [&](const QString& path) -> CaptureItemTile* {
+        for (CaptureItemTile* tile : page->browser().tiles())
+            if (tile->item().path == path)
+                return tile;
+        return nullptr;
+    };
+    ASSERT_NE(tileOf(clip), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return tileOf(clip)->thumbnail().has_value(); }, 15000)) << "the recording's tile has no picture";
+    const QImage still = *tileOf(clip)->thumbnail();
+    EXPECT_NEAR(double(still.width()) / still.height(), 160.0 / 90.0, 0.05) << "the first frame keeps the recording's shape";
+    // A file named .mp4 that holds no recording keeps the placeholder.
+    CaptureItemTile* fake = tileOf(fixture.path(QStringLiteral("Clip 01.mp4")));
+    ASSERT_NE(fake, nullptr);
+    EXPECT_FALSE(CaptureThumbnails::readRecording(fake->item().path, QSize(200, 100)).has_value());
+
+    fixture.coordinator->showCard(tileOf(clip)->item());
+    auto* card = fixture.coordinator->cardPanel()->findChild<CaptureCardView*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return card->hasThumbnail() && card->duration().has_value(); }, 15000))
+        << "the recording's card has no picture or length";
+    EXPECT_NEAR(*card->duration(), 3.0, 0.2);
+    testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-recording-frame"));
 }
 
 } // namespace
