@@ -80,7 +80,9 @@ void CaptureCoordinator::beginRecording(CaptureTarget target, std::optional<Capt
     }
     // Our panels leave the screen while the user picks, as for a screenshot.
     m_hiddenForShot = hideOwnPanels();
+    m_overlay->setRecording(true);
     selectRegion(target, [this](std::optional<CaptureSelection> chosen) {
+        m_overlay->setRecording(false);
         (void)m_overlay->takePickedScreen();
         m_screen.releaseHeldPicture();
         restoreHiddenPanels();

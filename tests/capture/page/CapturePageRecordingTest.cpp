@@ -1,4 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureOverlay.h"
+#include "TALVORN/capture/editor/CaptureEditorWindow.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/library/CaptureThumbnails.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
@@ -355,6 +358,61 @@ TEST_F(CapturePageRecordingTest, ASavedRecordingShowsItsFirstFrameAndLengthOnIts
         << "the recording's card has no picture or length";
     EXPECT_NEAR(*card->duration(), 3.0, 0.2);
     testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-recording-frame"));
+}
+
+TEST_F(CapturePageRecordingTest, WithOpenEditorOnANewScreenshotGoesToTheEditorInsteadOfTheCard) {
+    make();
+    for (const bool opens : {false, true}) {
+        SCOPED_TRACE(opens ? "Open editor on" : "Open editor off");
+        if (fixture.coordinator->preferences().opensEditor != opens)
+            page->screenshotChips().at(3)->click();
+        QString path;
+        const auto watch = QObject::connect(fixture.coordinator.get(), &CaptureCoordinator::captureSaved, page.get(),
+                                            [&path](const CaptureItem& item) { path = item.path; });
+        page->setMode(CaptureMode::screenshot);
+        page->targets().at(2)->click(); // Screen, on the one display: no pick needed
+        ASSERT_TRUE(testing::waitUntil([&] {
+            fixture.clock.advance(std::chrono::milliseconds(300));
+            return !path.isEmpty() && !fixture.coordinator->busy();
+        }, 10000)) << "the screenshot was not saved";
+        QObject::disconnect(watch);
+        CaptureEditorWindow* editor = fixture.coordinator->editors().window(path);
+        EXPECT_EQ(editor != nullptr, opens);
+        EXPECT_EQ(fixture.coordinator->cardPanel() != nullptr, !opens);
+        if (editor)
+            editor->close();
+        fixture.coordinator->dismissCard();
+    }
+}
+
+TEST(CaptureOverlayRecordingTest, PickingForARecordingSaysRecordAndAScreenshotSaysCapture) {
+    struct Case {
+        CaptureTarget target;
+        bool recording;
+        QString text;
+    };
+    const QList<Case> cases{
+        {CaptureTarget::window, false, QStringLiteral("Click a window to capture it. Press Escape to cancel.")},
+        {CaptureTarget::window, true, QStringLiteral("Click a window to record it. Press Escape to cancel.")},
+        {CaptureTarget::screen, false, QStringLiteral("Click a display to capture it. Press Escape to cancel.")},
+        {CaptureTarget::screen, true, QStringLiteral("Click a display to record it. Press Escape to cancel.")},
+        {CaptureTarget::area, true, QStringLiteral("Drag to select an area. Press Escape to cancel.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptureOverlayView::instruction(c.target, c.recording), c.text);
+
+    // The overlay hands the purpose to the view it shows, and a later screenshot pick says capture again.
+    platform::FakeScreenCapture screen;
+    CaptureOverlay overlay(screen);
+    for (const bool recording : {true, false}) {
+        overlay.setRecording(recording);
+        std::optional<std::optional<CaptureSelection>> ended;
+        overlay.select(CaptureTarget::window, [&ended](std::optional<CaptureSelection> picked) { ended = picked; });
+        ASSERT_TRUE(testing::waitUntil([&] { return overlay.view() != nullptr; }, 5000)) << "the overlay never showed";
+        EXPECT_EQ(overlay.view()->isRecording(), recording);
+        overlay.cancel();
+        ASSERT_TRUE(testing::waitUntil([&] { return ended.has_value(); }, 5000)) << "the cancelled pick never ended";
+    }
 }
 
 } // namespace
