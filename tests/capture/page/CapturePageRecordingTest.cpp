@@ -1,4 +1,5 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/editor/CaptureEditorWindow.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
@@ -23,6 +24,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -383,6 +386,42 @@ TEST_F(CapturePageRecordingTest, WithOpenEditorOnANewScreenshotGoesToTheEditorIn
             editor->close();
         fixture.coordinator->dismissCard();
     }
+}
+
+TEST(CaptureOptionsRecordingTest, EverySwitchAndMenuOfWhatFollowsAndOfRecordingWritesItsPreference) {
+    CaptureFixtureFolder fixture(1, 0);
+    CaptureOptionsView options(*fixture.coordinator);
+    const QList<bool CapturePreferences::*> switches{
+        &CapturePreferences::opensEditor,    &CapturePreferences::showsClicks,  &CapturePreferences::showsKeystrokes,
+        &CapturePreferences::systemAudio,    &CapturePreferences::microphone,   &CapturePreferences::cameraBubble,
+        &CapturePreferences::showsTalvorn,   &CapturePreferences::copiesScreenshots,
+    };
+    for (bool CapturePreferences::*field : switches) {
+        QCheckBox* box = options.toggleFor(field);
+        ASSERT_NE(box, nullptr);
+        SCOPED_TRACE(box->text().toStdString());
+        const bool before = fixture.coordinator->preferences().*field;
+        EXPECT_EQ(box->isChecked(), before);
+        box->click();
+        EXPECT_EQ(fixture.coordinator->preferences().*field, !before);
+        EXPECT_EQ(box->isChecked(), !before);
+    }
+    const auto choose = [](QComboBox* picker, const QVariant& value) {
+        picker->setCurrentIndex(picker->findData(value));
+        emit picker->activated(picker->currentIndex());
+    };
+    choose(options.qualityPicker(), rawValue(CaptureVideoQuality::standard));
+    EXPECT_EQ(fixture.coordinator->preferences().videoQuality, CaptureVideoQuality::standard);
+    choose(options.frameRatePicker(), 30);
+    EXPECT_EQ(fixture.coordinator->preferences().framesPerSecond, 30);
+    EXPECT_EQ(options.stopAfterPicker()->count(), 4);
+    choose(options.stopAfterPicker(), 60);
+    EXPECT_EQ(fixture.coordinator->preferences().maximumMinutes, 60);
+    // A change made elsewhere (the mode panel's chip) shows here at once.
+    fixture.coordinator->updatePreferences([](CapturePreferences& p) { p.microphone = !p.microphone; });
+    EXPECT_EQ(options.toggleFor(&CapturePreferences::microphone)->isChecked(), fixture.coordinator->preferences().microphone);
+    options.resize(620, options.sizeHint().height());
+    testing::writeShot(options, QStringLiteral("capture-options-recording"));
 }
 
 TEST(CaptureOverlayRecordingTest, PickingForARecordingSaysRecordAndAScreenshotSaysCapture) {
