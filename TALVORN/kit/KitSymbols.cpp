@@ -262,6 +262,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"pencil.tip.crop.circle", "pencil-fill"},
     {"person", "person"},
     {"person.crop.circle", "person-circle"},
+    {"person.crop.circle.fill", "person-fill"},
     {"person.crop.square", "person-square"},
     {"person.fill.questionmark", "person-fill-exclamation"},
     {"phone.down.fill", "telephone-x-fill"},

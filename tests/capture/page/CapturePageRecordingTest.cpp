@@ -1,3 +1,4 @@
+#include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
@@ -19,6 +20,7 @@
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/shortcuts/KeyCaps.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/capture/page/CapturePageShown.h"
 #include "tests/capture/recording/RecordingMediaFixture.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"
 
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -61,13 +64,8 @@ protected:
         CapturePageV2::Dependencies dependencies{*fixture.coordinator, fixture.defaults};
         dependencies.modes = std::move(modes);
         dependencies.recording = recording.get();
-        page = std::make_unique<CapturePageV2>(V3PageDestination{QStringLiteral("capture"), QStringLiteral("Capture"),
-                                                                 QStringLiteral("camera.viewfinder"), std::nullopt},
-                                               std::move(dependencies));
-        page->resize(1100, 900);
-        page->show();
-        ASSERT_TRUE(fixture.list());
-        QApplication::processEvents();
+        page = testing::showCapturePage(fixture, std::move(dependencies));
+        ASSERT_TRUE(page) << "the fixture folder was not listed";
     }
 
     CaptureModePanel& panel() { return page->modePanel(); }
@@ -422,6 +420,55 @@ TEST(CaptureOptionsRecordingTest, EverySwitchAndMenuOfWhatFollowsAndOfRecordingW
     EXPECT_EQ(options.toggleFor(&CapturePreferences::microphone)->isChecked(), fixture.coordinator->preferences().microphone);
     options.resize(620, options.sizeHint().height());
     testing::writeShot(options, QStringLiteral("capture-options-recording"));
+}
+
+TEST(CaptureBarRecordingTest, VideoModeOffersTheRecordingExtrasAndTheOptionsMenuTheRecordingSettings) {
+    CaptureFixtureFolder fixture(1, 0);
+    fixture.coordinator->showCaptureBar(CaptureMode::screenshot);
+    ASSERT_NE(fixture.coordinator->barPanel(), nullptr);
+    auto* bar = fixture.coordinator->barPanel()->findChild<CaptureBarView*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->recordingExtras().isEmpty()) << "screenshots have no recording extras";
+    bar->setMode(CaptureMode::video);
+    QApplication::processEvents();
+    struct Case {
+        QString name;
+        bool CapturePreferences::*field;
+    };
+    const QList<Case> cases{{"Microphone", &CapturePreferences::microphone},
+                            {"Desktop sound", &CapturePreferences::systemAudio},
+                            {"Camera bubble", &CapturePreferences::cameraBubble},
+                            {"Show clicks", &CapturePreferences::showsClicks}};
+    ASSERT_EQ(bar->recordingExtras().size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QAbstractButton* extra = bar->recordingExtras().at(i);
+        SCOPED_TRACE(cases[i].name.toStdString());
+        EXPECT_EQ(extra->accessibleName(), cases[i].name);
+        const bool before = fixture.coordinator->preferences().*cases[i].field;
+        EXPECT_EQ(extra->toolTip(), cases[i].name + (before ? ": on" : ": off"));
+        QTest::mouseClick(extra, Qt::LeftButton, {}, extra->rect().center());
+        EXPECT_EQ(fixture.coordinator->preferences().*cases[i].field, !before);
+        EXPECT_EQ(extra->isChecked(), !before);
+        EXPECT_EQ(extra->toolTip(), cases[i].name + (!before ? ": on" : ": off"));
+    }
+    testing::writeShot(*fixture.coordinator->barPanel(), QStringLiteral("capture-bar-video"));
+
+    emit bar->optionsMenu()->aboutToShow();
+    QStringList entries;
+    for (QAction* action : bar->optionsMenu()->actions())
+        if (!action->isSeparator())
+            entries.append(action->text());
+    EXPECT_EQ(entries.mid(0, 6), (QStringList{"Show the Pointer in Screenshots", "Copy Each Screenshot", "Open Screenshots in the Editor",
+                                              "Video Quality", "Frame Rate", "Show TALVORN in Videos"}));
+    for (QAction* action : bar->optionsMenu()->actions()) {
+        if (action->text() == QStringLiteral("Frame Rate"))
+            action->menu()->actions().at(1)->trigger();
+        if (action->text() == QStringLiteral("Open Screenshots in the Editor"))
+            action->trigger();
+    }
+    EXPECT_EQ(fixture.coordinator->preferences().framesPerSecond, 30);
+    EXPECT_TRUE(fixture.coordinator->preferences().opensEditor);
+    fixture.coordinator->closeBar();
 }
 
 TEST(CaptureOverlayRecordingTest, PickingForARecordingSaysRecordAndAScreenshotSaysCapture) {

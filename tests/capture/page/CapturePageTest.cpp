@@ -20,6 +20,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/capture/page/CapturePageShown.h"
 #include "tests/capture/screenshots/ScreenshotTestEngine.h"
 
 #include <QAbstractButton>
@@ -71,13 +72,8 @@ protected:
         dependencies.openPath = [this](const QString& path) { openedPaths.append(path); };
         if (extend)
             extend(dependencies);
-        page = std::make_unique<CapturePageV2>(V3PageDestination{QStringLiteral("capture"), QStringLiteral("Capture"),
-                                                                 QStringLiteral("camera.viewfinder"), std::nullopt},
-                                               std::move(dependencies));
-        page->resize(1100, 900);
-        page->show();
-        ASSERT_TRUE(fixture.list());
-        QApplication::processEvents();
+        page = testing::showCapturePage(fixture, std::move(dependencies));
+        ASSERT_TRUE(page) << "the fixture folder was not listed";
     }
 
     CaptureLibraryBrowser& browser() { return page->browser(); }
