@@ -332,7 +332,7 @@ void CaptureCoordinator::dismissCard() {
 
 void CaptureCoordinator::scheduleCardDismissal() {
     const quint64 timer = ++m_cardTimer;
-    if (m_preferences.cardSeconds < 1)
+    if (m_readingText || m_preferences.cardSeconds < 1)
         return;
     wait(std::chrono::seconds(m_preferences.cardSeconds), [this, timer] {
         if (timer == m_cardTimer)

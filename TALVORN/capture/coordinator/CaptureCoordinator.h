@@ -171,6 +171,16 @@ public:
     // offer it.
     std::function<OCRController*()> textReader;
 
+    // Reading text with `ocr`, whose recognition job has just started (text mode's area): the reading
+    // card while it reads, then the text card when the text was copied, else a notice with
+    // recognition's message. `busy` holds meanwhile.
+    void beginReadingText(OCRController& ocr);
+    bool readingText() const { return m_readingText; }
+    // The card of text that was read and copied; Copy Again copies what recognition holds then.
+    void showTextCard(const QString& text);
+    // Shows the Capture page on its text recognition (the text card's Edit Text…).
+    std::function<void()> showTextRecognition;
+
     // The modes a capture can be started in.
     static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}; }
 
@@ -254,6 +264,11 @@ private:
     void recordSelection(const CaptureSelection& chosen);
     void watchRecording(ScreenRecordingController& controller);
     QMetaObject::Connection m_recordingWatch;
+    void showReadingTextCard();
+    void finishReadingText();
+    QPointer<OCRController> m_reading;
+    QMetaObject::Connection m_readingWatch;
+    bool m_readingText = false;
     struct Shot;
     void wait(std::chrono::milliseconds delay, std::function<void()> work);
     void setBusy(bool busy);

@@ -1,3 +1,5 @@
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureTextCards.h"
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
@@ -898,6 +900,62 @@ TEST_F(CapturePageTextFoundTest, ARecognitionHandedToThePageShowsItsTextAndCopie
     QApplication::processEvents();
     EXPECT_TRUE(ocr.text().isEmpty());
     EXPECT_FALSE(page->textSection()->isVisible());
+}
+
+// Reading text through the coordinator: the reading card while recognition reads, a notice when the
+// reading did not copy, and the text card whose Copy Again says "Copied" only after a copy that worked
+// and copies what recognition holds then, not the card's own text.
+TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAndCopyAgainSaysCopiedOnlyWhenItCopied) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("sign.png"));
+    QImage printed(200, 60, QImage::Format_RGB32);
+    printed.fill(Qt::white);
+    ASSERT_TRUE(printed.save(picture));
+    auto engine = std::make_shared<GatedEngine>(QStringLiteral("Platform 9 closed"));
+    OCRController::Dependencies recognition;
+    recognition.engine = engine;
+    OCRController ocr(std::move(recognition));
+    ocr.setEnabled(true);
+    CaptureCoordinator& capture = *fixture.coordinator;
+    capture.textReader = [&ocr] { return &ocr; };
+    const auto idle = [&] { return testing::waitUntil([&] { return !ocr.isBusy(); }); };
+    ASSERT_TRUE(ocr.chooseImage(picture, false));
+    ASSERT_TRUE(idle()) << "the picture never loaded";
+
+    ASSERT_TRUE(ocr.recognize(false));
+    capture.beginReadingText(ocr);
+    EXPECT_TRUE(capture.busy());
+    ASSERT_TRUE(testing::waitUntil([&] { return capture.cardPanel() && capture.cardPanel()->findChild<CaptureReadingTextCardView*>(); }))
+        << "no reading card while recognition reads";
+    engine->open();
+    ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText(); })) << "the reading never ended";
+    EXPECT_FALSE(capture.busy());
+    // The reading ended without copying: recognition's own message stands on a notice.
+    ASSERT_NE(capture.cardPanel(), nullptr);
+    EXPECT_NE(capture.cardPanel()->findChild<CaptureNoticeView*>(), nullptr);
+    EXPECT_EQ(capture.message(), ocr.message());
+
+    capture.showTextCard(QStringLiteral("Platform 9 closed\ncafé ☕"));
+    auto* card = capture.cardPanel()->findChild<CaptureTextCardView*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->title(), QStringLiteral("Text copied · 5 words"));
+    EXPECT_EQ(card->characters(), QStringLiteral("24 characters"));
+    fixture.pasteboard.refuseWrites(true);
+    card->copyAgainButton()->click();
+    EXPECT_EQ(card->copyAgainButton()->text(), QStringLiteral("Copy Again")) << "a failed copy read Copied";
+    fixture.pasteboard.refuseWrites(false);
+    card->copyAgainButton()->click();
+    EXPECT_EQ(card->copyAgainButton()->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"))
+        << "Copy Again copies recognition's text";
+    QApplication::processEvents();
+    testing::writeShot(*capture.cardPanel(), QStringLiteral("capture-text-card"));
+    bool editing = false;
+    capture.showTextRecognition = [&editing] { editing = true; };
+    card->editButton()->click();
+    EXPECT_TRUE(editing);
+    EXPECT_EQ(capture.cardPanel(), nullptr);
 }
 
 } // namespace
