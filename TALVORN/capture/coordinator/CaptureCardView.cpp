@@ -265,6 +265,9 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
         addTile(QStringLiteral("pencil.tip.crop.circle"), QStringLiteral("Edit"), "captureCardEdit", [this] { m_actions.edit(); });
     if (picture && m_actions.pin)
         addTile(QStringLiteral("pin"), QStringLiteral("Pin"), "captureCardPin", [this] { m_actions.pin(); });
+    // The reading card or a notice takes the card's place.
+    if (picture && m_actions.text)
+        addTile(QStringLiteral("text.viewfinder"), QStringLiteral("Text"), "captureCardText", [this] { m_actions.text(); });
     addTile(QStringLiteral("folder"), QStringLiteral("Show"), "captureCardShow", [this] {
         if (m_actions.reveal)
             m_actions.reveal();

@@ -43,6 +43,8 @@ public:
         std::function<void()> trash = {};
         // The pointer came onto the card (true) or left it (false).
         std::function<void(bool)> hovered = {};
+        // Reads a screenshot's text into the clipboard; no Text tile when empty or for a recording.
+        std::function<void()> text = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);

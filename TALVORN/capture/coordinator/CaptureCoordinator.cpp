@@ -271,13 +271,14 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   })
                           : std::function<void()>(),
                   [self](bool hovering) {
-                      if (!self)
-                          return;
-                      if (hovering)
-                          self->pauseCardDismissal();
-                      else
-                          self->scheduleCardDismissal();
-                  }});
+                      if (self)
+                          self->cardHovered(hovering);
+                  },
+                  textReader ? std::function<void()>([self, item] {
+                      if (self)
+                          self->copyCaptureText(item);
+                  })
+                             : std::function<void()>()});
     auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);

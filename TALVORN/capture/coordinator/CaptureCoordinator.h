@@ -175,6 +175,10 @@ public:
     // card while it reads, then the text card when the text was copied, else a notice with
     // recognition's message. `busy` holds meanwhile.
     void beginReadingText(OCRController& ocr);
+    // Reads a screenshot's text into the clipboard (the card's Text): nothing for a recording, while a
+    // capture runs or while text recognition is busy; "Finish the current reading first." when its job
+    // cannot start.
+    void copyCaptureText(const CaptureItem& item);
     bool readingText() const { return m_readingText; }
     // The card of text that was read and copied; Copy Again copies what recognition holds then.
     void showTextCard(const QString& text);
@@ -203,6 +207,8 @@ public:
     void scheduleCardDismissal();
     // The pointer rests on the card: it stays until the pointer leaves, then the full card time runs.
     void pauseCardDismissal() { ++m_cardTimer; }
+    // A card that watches the pointer: entered (true) pauses, left starts the full time again.
+    void cardHovered(bool hovering) { hovering ? pauseCardDismissal() : scheduleCardDismissal(); }
 
     // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);

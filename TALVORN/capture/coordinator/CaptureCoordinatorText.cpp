@@ -43,6 +43,19 @@ void CaptureCoordinator::beginReadingText(OCRController& ocr) {
     });
 }
 
+void CaptureCoordinator::copyCaptureText(const CaptureItem& item) {
+    if (item.kind == CaptureItem::Kind::video || m_busy)
+        return;
+    OCRController* ocr = textReader ? textReader() : nullptr;
+    if (!ocr || ocr->isBusy())
+        return;
+    if (!ocr->readTextToPasteboard(m_pasteboard, readingPhase, ocr->loadImageFile(item.path))) {
+        showNotice(tr("Finish the current reading first."));
+        return;
+    }
+    beginReadingText(*ocr);
+}
+
 void CaptureCoordinator::showReadingTextCard() {
     if (!m_readingText || !m_reading || !m_reading->isBusy() || m_reading->phase() != readingPhase || m_card)
         return;
@@ -104,12 +117,8 @@ void CaptureCoordinator::showTextCard(const QString& text) {
             self->dismissCard();
     };
     actions.hovering = [self](bool hovering) {
-        if (!self)
-            return;
-        if (hovering)
-            self->pauseCardDismissal();
-        else
-            self->scheduleCardDismissal();
+        if (self)
+            self->cardHovered(hovering);
     };
     auto* panel = new CapturePanel(new CaptureTextCardView(text, std::move(actions)), 20, m_windows);
     panel->setObjectName(QStringLiteral("captureTextCard"));

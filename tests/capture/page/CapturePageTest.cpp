@@ -43,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -956,6 +957,26 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     card->editButton()->click();
     EXPECT_TRUE(editing);
     EXPECT_EQ(capture.cardPanel(), nullptr);
+
+    // A screenshot's card reads its text: Text gives way to the reading, then to the text card.
+    ASSERT_TRUE(fixture.list());
+    const auto& items = capture.library().items();
+    const auto firstPicture = std::ranges::find_if(items, [](const CaptureItem& item) { return item.kind == CaptureItem::Kind::image; });
+    ASSERT_NE(firstPicture, items.end());
+    const CaptureItem shot = *firstPicture;
+    capture.showCard(shot);
+    auto* after = capture.cardPanel()->findChild<CaptureCardView*>();
+    ASSERT_NE(after, nullptr);
+    QAbstractButton* text = nullptr;
+    for (QAbstractButton* tile : after->findChildren<QAbstractButton*>())
+        if (tile->accessibleName() == QStringLiteral("Text"))
+            text = tile;
+    ASSERT_NE(text, nullptr) << "a screenshot's card has no Text";
+    text->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText() && capture.cardPanel() &&
+                                                capture.cardPanel()->findChild<CaptureTextCardView*>(); }))
+        << "reading the screenshot's text ended without the text card: " << capture.message().value_or(QString()).toStdString();
+    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"));
 }
 
 } // namespace
