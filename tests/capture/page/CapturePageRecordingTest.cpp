@@ -305,6 +305,16 @@ TEST_F(CapturePageRecordingTest, KeptDraftsShowTheirCardAfterTheEditorsAndItShow
     EXPECT_EQ(card(), nullptr);
 }
 
+TEST_F(CapturePageRecordingTest, TheLibrarysMenuChipsShowTheirChevronAndTheOthersDoNot) {
+    make();
+    QStringList menus;
+    for (DSChip* chip : page->browser().findChildren<DSChip*>())
+        if (chip->opensMenu())
+            menus.append(chip->text());
+    menus.sort();
+    EXPECT_EQ(menus, (QStringList{"Collection", "Collections", "Newest first"}));
+}
+
 TEST_F(CapturePageRecordingTest, TheBarButtonCarriesItsShortcutsKeyCapsInsideItsLabel) {
     fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
     make();
