@@ -48,6 +48,25 @@ void DSChip::setSelected(bool selected) {
     update();
 }
 
+void DSChip::setTint(const std::optional<AdaptiveColor>& tint) {
+    m_tint = tint;
+    update();
+}
+
+void DSChip::setOpensMenu(bool menu) {
+    if (m_menu == menu)
+        return;
+    m_menu = menu;
+    if (m_menu)
+        KitSymbols::prepare(QStringLiteral("chevron.down"), chevronSide);
+    updateGeometry();
+    update();
+}
+
+qreal DSChip::chevronRoom() const {
+    return m_menu ? itemSpacing + chevronSide : 0;
+}
+
 void DSChip::nextCheckState() {
     // The caller owns the selection and sets it in answer to clicked().
 }
@@ -64,7 +83,7 @@ qreal DSChip::symbolSide() const {
 }
 
 QSize DSChip::sizeHint() const {
-    qreal width = 2 * horizontalPadding;
+    qreal width = 2 * horizontalPadding + chevronRoom();
     const qreal side = symbolSide();
     width += side;
     if (!text().isEmpty()) {
@@ -77,7 +96,7 @@ QSize DSChip::sizeHint() const {
 }
 
 QSize DSChip::minimumSizeHint() const {
-    qreal width = 2 * horizontalPadding + symbolSide();
+    qreal width = 2 * horizontalPadding + symbolSide() + chevronRoom();
     if (!text().isEmpty())
         width +=
             (m_symbol ? itemSpacing : 0) + QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("…"));
@@ -85,7 +104,7 @@ QSize DSChip::minimumSizeHint() const {
 }
 
 qreal DSChip::titleRoom() const {
-    qreal room = width() - 2 * horizontalPadding - symbolSide();
+    qreal room = width() - 2 * horizontalPadding - symbolSide() - chevronRoom();
     if (m_symbol)
         room -= itemSpacing;
     return std::max<qreal>(0, room);
@@ -106,7 +125,7 @@ void DSChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
     painter.fillPath(KitShapes::capsule(area),
-                     (selected ? KitSystemColors::accentFill() : V3Palette::track()).resolve(appearance));
+                     (selected ? m_tint.value_or(KitSystemColors::accentFill()) : V3Palette::track()).resolve(appearance));
 
     const QColor content = (selected ? V3Palette::white() : KitSystemColors::label()).resolve(appearance);
     const QString title = text().isEmpty() ? QString() : visibleTitle();
@@ -115,6 +134,7 @@ void DSChip::paintEvent(QPaintEvent*) {
     qreal contentWidth = side + (title.isEmpty() ? 0 : metrics.horizontalAdvance(title));
     if (m_symbol && !title.isEmpty())
         contentWidth += itemSpacing;
+    contentWidth += chevronRoom();
     qreal x = std::max<qreal>(horizontalPadding, (area.width() - contentWidth) / 2);
     if (m_symbol) {
         KitSymbols::paint(painter, QRectF(x, 0, side, area.height()), *m_symbol, side, content);
@@ -125,6 +145,13 @@ void DSChip::paintEvent(QPaintEvent*) {
         painter.setPen(content);
         const qreal baseline = (area.height() - metrics.height()) / 2 + metrics.ascent();
         painter.drawText(QPointF(x, baseline), title);
+        x += metrics.horizontalAdvance(title);
+    }
+    if (m_menu) {
+        x += m_symbol || !title.isEmpty() ? itemSpacing : 0;
+        QColor chevron = content;
+        chevron.setAlphaF(chevronOpacity);
+        KitSymbols::paint(painter, QRectF(x, 0, chevronSide, area.height()), QStringLiteral("chevron.down"), chevronSide, chevron);
     }
 }
 

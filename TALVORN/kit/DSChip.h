@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/kit/AdaptiveColor.h"
+
 #include <QAbstractButton>
 #include <optional>
 
@@ -8,12 +10,16 @@ namespace talvorn {
 // A capsule with an optional symbol and a one-line title that emits clicked() when clicked and shows
 // whether it is selected: semibold white on the accent colour when selected, primary on the well
 // colour otherwise. The caller owns the selection; a click never changes it. Selected chips read as
-// checked to assistive technologies.
+// checked to assistive technologies. A chip that opens a menu ends in a small down chevron.
 class DSChip final : public QAbstractButton {
+    Q_OBJECT
+
 public:
     static constexpr int horizontalPadding = 10;
     static constexpr int minimumHeight = 24;
     static constexpr int itemSpacing = 5;
+    static constexpr qreal chevronSide = 8.5;
+    static constexpr qreal chevronOpacity = 0.7;
 
     DSChip(const QString& title, const std::optional<QString>& symbol, bool selected,
            QWidget* parent = nullptr);
@@ -22,6 +28,12 @@ public:
     void setSymbol(const std::optional<QString>& symbol);
     bool isSelected() const { return isChecked(); }
     void setSelected(bool selected);
+    // The fill while selected; the accent colour when none is given.
+    void setTint(const std::optional<AdaptiveColor>& tint);
+    const std::optional<AdaptiveColor>& tint() const { return m_tint; }
+    // Whether the chip opens a menu, which adds the chevron after the title.
+    bool opensMenu() const { return m_menu; }
+    void setOpensMenu(bool menu);
     // The title's font: the detail font, semibold when selected.
     QFont titleFont() const;
     // The title as drawn at the current width (cut with an ellipsis when the chip is too narrow).
@@ -38,8 +50,11 @@ protected:
 private:
     qreal symbolSide() const;
     qreal titleRoom() const;
+    qreal chevronRoom() const;
 
     std::optional<QString> m_symbol;
+    std::optional<AdaptiveColor> m_tint;
+    bool m_menu = false;
 };
 
 } // namespace talvorn

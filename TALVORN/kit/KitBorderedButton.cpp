@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <cmath>
 
 namespace talvorn {
@@ -33,10 +34,49 @@ qreal KitBorderedButton::cornerRadius() const {
     return m_size == Size::regular ? 6 : 5;
 }
 
+qreal KitBorderedButton::titleWidth() const {
+    return QFontMetricsF(font()).horizontalAdvance(text());
+}
+
 QSize KitBorderedButton::sizeHint() const {
-    const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text());
-    return {static_cast<int>(std::ceil(textWidth)) + 2 * horizontalPadding(),
-            m_size == Size::regular ? 28 : 22};
+    int width = static_cast<int>(std::ceil(titleWidth())) + 2 * horizontalPadding();
+    if (m_accessory && !m_accessory->isHidden())
+        width += accessorySpacing + accessorySize().width();
+    return {width, m_size == Size::regular ? 28 : 22};
+}
+
+QSize KitBorderedButton::accessorySize() const {
+    // A widget of fixed size may give no hint of its own.
+    return m_accessory->sizeHint().expandedTo(m_accessory->minimumSize()).boundedTo(m_accessory->maximumSize());
+}
+
+void KitBorderedButton::setAccessory(QWidget* accessory) {
+    if (m_accessory == accessory)
+        return;
+    delete m_accessory;
+    m_accessory = accessory;
+    if (m_accessory) {
+        m_accessory->setParent(this);
+        // A click on the caps is a click on the button.
+        m_accessory->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_accessory->show();
+    }
+    placeAccessory();
+    updateGeometry();
+    update();
+}
+
+void KitBorderedButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeAccessory();
+}
+
+void KitBorderedButton::placeAccessory() {
+    if (!m_accessory)
+        return;
+    const QSize size = accessorySize().boundedTo(QSize(width(), height()));
+    const int x = width() - horizontalPadding() - size.width();
+    m_accessory->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
 }
 
 void KitBorderedButton::setProminent(bool prominent) {
@@ -72,7 +112,12 @@ void KitBorderedButton::paintEvent(QPaintEvent*) {
         painter.setOpacity(KitBezel::disabledOpacity);
     painter.setFont(font());
     painter.setPen(m_prominent ? QColor(Qt::white) : KitSystemColors::label().resolve(appearance));
-    painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (m_accessory && !m_accessory->isHidden())
+        // The title leads and the accessory follows it at the right end.
+        painter.drawText(QRectF(horizontalPadding(), 0, std::ceil(titleWidth()) + 1, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    else
+        painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 } // namespace talvorn

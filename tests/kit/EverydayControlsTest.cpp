@@ -85,6 +85,23 @@ TEST(KitBorderedButtonTest, ItFitsItsTitleAtBothSizesAndAnswersPointerAndKeys) {
     EXPECT_EQ(none.size(), 0);
 }
 
+TEST(KitBorderedButtonTest, AnAccessoryFollowsTheTitleInsideTheBezelAndItsClicksWorkTheButton) {
+    KitBorderedButton button("Capture Bar");
+    const int plain = button.sizeHint().width();
+    auto* accessory = new QWidget;
+    accessory->setFixedSize(40, 17);
+    button.setAccessory(accessory);
+    EXPECT_EQ(button.sizeHint().width(), plain + KitBorderedButton::accessorySpacing + 40);
+    button.resize(button.sizeHint());
+    button.show();
+    EXPECT_EQ(accessory->geometry(), QRect(button.width() - button.horizontalPadding() - 40, (28 - 17) / 2, 40, 17));
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, accessory->geometry().center());
+    EXPECT_EQ(clicks.size(), 1);
+    button.setAccessory(nullptr);
+    EXPECT_EQ(button.sizeHint().width(), plain);
+}
+
 TEST(KitTextFieldTest, FieldsTakeTheirNamesAndTheSearchFieldClearsByButtonAndEscape) {
     auto* field = new KitTextField("Folder name", "Untitled");
     auto* search = new KitSearchField("Search snippets", "Find a snippet by name or text");

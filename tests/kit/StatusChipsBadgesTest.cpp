@@ -112,6 +112,26 @@ TEST(DSChipTest, ClickingRunsTheActionWithoutChangingTheSelection) {
     EXPECT_TRUE(selected->isSelected());
 }
 
+TEST(DSChipTest, AMenuChipMakesRoomForItsChevronAndATintFillsItWhileSelected) {
+    DSChip plain("Sort", QString("arrow.up.arrow.down"), false);
+    DSChip menu("Sort", QString("arrow.up.arrow.down"), false);
+    menu.setOpensMenu(true);
+    EXPECT_NEAR(menu.sizeHint().width(), plain.sizeHint().width() + DSChip::itemSpacing + DSChip::chevronSide, 1);
+    menu.resize(menu.sizeHint());
+    EXPECT_EQ(menu.visibleTitle(), QStringLiteral("Sort")) << "the chevron never cuts the title";
+
+    // Selected, the chip takes its tint; unselected, the well colour whatever the tint.
+    const AdaptiveColor red = AdaptiveColor::fixed(QColor(0xD7, 0x00, 0x15));
+    DSChip tinted("Microphone", std::nullopt, true);
+    tinted.setTint(red);
+    tinted.resize(tinted.sizeHint());
+    const QImage on = tinted.grab().toImage();
+    EXPECT_EQ(on.pixelColor(on.width() / 2, 2).rgb(), QColor(0xD7, 0x00, 0x15).rgb());
+    tinted.setSelected(false);
+    const QImage off = tinted.grab().toImage();
+    EXPECT_EQ(off.pixelColor(off.width() / 2, 2).rgb(), V3Palette::track().resolve(lightAppearance()).rgb());
+}
+
 TEST(DSChipTest, ATooNarrowChipCutsItsTitle) {
     DSChip chip("A rather long chip title", std::nullopt, false);
     chip.resize(chip.minimumSizeHint().width() + 30, 24);

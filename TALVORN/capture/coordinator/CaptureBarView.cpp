@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,6 +125,57 @@ public:
 
 private:
     QString m_symbol;
+};
+
+// One recording extra: its symbol in a 34-point circle, white on red while on, secondary on the well
+// while off. The caller flips the preference; `refresh` shows it.
+class BarSwitch final : public QAbstractButton {
+public:
+    BarSwitch(QString name, QString onSymbol, QString offSymbol, bool CapturePreferences::*shows)
+        : field(shows)
+        , m_name(std::move(name))
+        , m_on(std::move(onSymbol))
+        , m_off(std::move(offSymbol)) {
+        setFixedSize(34, 34);
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(m_name);
+        V2PressStyle::apply(this);
+        KitSymbols::prepare(m_on, KitSymbols::sideForFont(14));
+        KitSymbols::prepare(m_off, KitSymbols::sideForFont(14));
+    }
+    bool CapturePreferences::*field;
+    void show(bool on) {
+        setChecked(on);
+        setToolTip(m_name + (on ? QStringLiteral(": on") : QStringLiteral(": off")));
+        setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
+        update();
+    }
+    QString symbol() const { return isChecked() ? m_on : m_off; }
+
+protected:
+    void nextCheckState() override {} // the preference, once published, decides
+    bool hitButton(const QPoint& position) const override {
+        return QLineF(QPointF(rect().center()), QPointF(position)).length() <= width() / 2.0;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto appearance = KitEnvironment::appearance(this);
+        QColor fill = isChecked() ? KitSystemColors::red().resolve(appearance) : V3Palette::track().resolve(appearance);
+        fill.setAlphaF(isChecked() ? 0.9 : 0.7);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(rect()));
+        const QColor content = isChecked() ? QColor(Qt::white) : KitSystemColors::secondaryLabel().resolve(appearance);
+        KitSymbols::paint(painter, rect(), symbol(), KitSymbols::sideForFont(14), content);
+    }
+
+private:
+    QString m_name;
+    QString m_on;
+    QString m_off;
 };
 
 QWidget* divider() {
@@ -243,6 +295,7 @@ void CaptureBarView::rebuild() {
     }
     m_modeButtons.clear();
     m_targetButtons.clear();
+    m_extras.clear();
     m_timerMenu = new QMenu(this);
     m_optionsMenu = new QMenu(this);
     connect(m_optionsMenu, &QMenu::aboutToShow, this, &CaptureBarView::fillOptions);
@@ -320,6 +373,28 @@ void CaptureBarView::rebuild() {
     } else {
         m_timer = nullptr;
     }
+    if (m_mode == CaptureMode::video) {
+        row->addWidget(divider());
+        auto* extras = new QHBoxLayout;
+        extras->setSpacing(4);
+        // The camera bubble's chooser waits for the camera facility; the switch keeps the preference.
+        for (auto* extra : {new BarSwitch(QStringLiteral("Microphone"), QStringLiteral("mic.fill"), QStringLiteral("mic.slash"),
+                                          &CapturePreferences::microphone),
+                            new BarSwitch(QStringLiteral("Desktop sound"), QStringLiteral("speaker.wave.2.fill"),
+                                          QStringLiteral("speaker.slash"), &CapturePreferences::systemAudio),
+                            new BarSwitch(QStringLiteral("Camera bubble"), QStringLiteral("person.crop.circle.fill"),
+                                          QStringLiteral("person.crop.circle"), &CapturePreferences::cameraBubble),
+                            new BarSwitch(QStringLiteral("Show clicks"), QStringLiteral("cursorarrow.click.2"),
+                                          QStringLiteral("cursorarrow"), &CapturePreferences::showsClicks)}) {
+            const auto field = extra->field;
+            connect(extra, &QAbstractButton::clicked, this, [this, field] {
+                m_coordinator.updatePreferences([field](CapturePreferences& p) { p.*field = !(p.*field); });
+            });
+            extras->addWidget(extra);
+            m_extras.append(extra);
+        }
+        row->addLayout(extras);
+    }
     auto* options = new BarButton(QStringLiteral("ellipsis"), QString(), QSize(30, 30));
     options->round = true;
     options->symbolPixels = 14;
@@ -356,6 +431,10 @@ void CaptureBarView::refresh() {
         for (QAction* action : m_timerMenu->actions())
             action->setChecked(action->data().toInt() == preferences.timer);
     }
+    for (QAbstractButton* extra : m_extras) {
+        auto* shown = static_cast<BarSwitch*>(extra);
+        shown->show(preferences.*(shown->field));
+    }
 }
 
 void CaptureBarView::fillOptions() {
@@ -371,6 +450,28 @@ void CaptureBarView::fillOptions() {
     };
     toggle(QStringLiteral("Show the Pointer in Screenshots"), preferences.showsCursor, &CapturePreferences::showsCursor);
     toggle(QStringLiteral("Copy Each Screenshot"), preferences.copiesScreenshots, &CapturePreferences::copiesScreenshots);
+    toggle(QStringLiteral("Open Screenshots in the Editor"), preferences.opensEditor, &CapturePreferences::opensEditor);
+    m_optionsMenu->addSeparator();
+    QMenu* quality = m_optionsMenu->addMenu(QStringLiteral("Video Quality"));
+    for (const auto& [title, value] : {std::pair{QStringLiteral("Sharp (full resolution)"), CaptureVideoQuality::high},
+                                       std::pair{QStringLiteral("Compatible (up to 1080p)"), CaptureVideoQuality::standard}}) {
+        QAction* action = quality->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(preferences.videoQuality == value);
+        connect(action, &QAction::triggered, this, [this, value] {
+            m_coordinator.updatePreferences([value](CapturePreferences& p) { p.videoQuality = value; });
+        });
+    }
+    QMenu* frameRate = m_optionsMenu->addMenu(QStringLiteral("Frame Rate"));
+    for (const auto& [title, value] : {std::pair{QStringLiteral("60 fps, smooth"), 60}, std::pair{QStringLiteral("30 fps, smaller files"), 30}}) {
+        QAction* action = frameRate->addAction(title);
+        action->setCheckable(true);
+        action->setChecked(preferences.framesPerSecond == value);
+        connect(action, &QAction::triggered, this, [this, value] {
+            m_coordinator.updatePreferences([value](CapturePreferences& p) { p.framesPerSecond = value; });
+        });
+    }
+    toggle(QStringLiteral("Show TALVORN in Videos"), preferences.showsTalvorn, &CapturePreferences::showsTalvorn);
     m_optionsMenu->addSeparator();
     if (m_coordinator.shortcuts().contains(CaptureShortcutAction::bar)) {
         QAction* hint = m_optionsMenu->addAction(QStringLiteral("Open this bar anywhere with ") +

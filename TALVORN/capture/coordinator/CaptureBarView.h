@@ -53,6 +53,8 @@ public:
     QList<QAbstractButton*> targetButtons() const { return m_targetButtons; }
     QList<QAbstractButton*> modeButtons() const { return m_modeButtons; }
     QAbstractButton* timerButton() const { return m_timer; }
+    // Video mode's switches: microphone, desktop sound, camera bubble, clicks; empty in other modes.
+    QList<QAbstractButton*> recordingExtras() const { return m_extras; }
     QAbstractButton* optionsButton() const { return m_options; }
     QAbstractButton* closeButton() const { return m_close; }
     QMenu* timerMenu() const { return m_timerMenu; }
@@ -76,6 +78,7 @@ private:
     CaptureMode m_mode;
     QList<QAbstractButton*> m_modeButtons;
     QList<QAbstractButton*> m_targetButtons;
+    QList<QAbstractButton*> m_extras;
     QWidget* m_targetRow = nullptr;
     QList<QWidget*> m_dividers;
     QAbstractButton* m_timer = nullptr;

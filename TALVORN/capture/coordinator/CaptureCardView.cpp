@@ -265,6 +265,9 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
         addTile(QStringLiteral("pencil.tip.crop.circle"), QStringLiteral("Edit"), "captureCardEdit", [this] { m_actions.edit(); });
     if (picture && m_actions.pin)
         addTile(QStringLiteral("pin"), QStringLiteral("Pin"), "captureCardPin", [this] { m_actions.pin(); });
+    // The reading card or a notice takes the card's place.
+    if (picture && m_actions.text)
+        addTile(QStringLiteral("text.viewfinder"), QStringLiteral("Text"), "captureCardText", [this] { m_actions.text(); });
     addTile(QStringLiteral("folder"), QStringLiteral("Show"), "captureCardShow", [this] {
         if (m_actions.reveal)
             m_actions.reveal();
@@ -354,12 +357,13 @@ bool CaptureCardView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-CaptureNoticeView::CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent)
-    : QWidget(parent) {
+CaptureNoticeView::CaptureNoticeView(const QString& text, std::function<void()> close, Tone tone, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(tone == Tone::done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill")) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 10, 12);
     row->setSpacing(10);
-    auto* icon = new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 16, KitSystemColors::orange(), QSizeF(22, 22));
+    auto* icon = new SymbolTile(m_symbol, 16, tone == Tone::done ? KitSystemColors::green() : KitSystemColors::orange(), QSizeF(22, 22));
     auto* label = new KitText(text, V3Palette::body(), KitSystemColors::label());
     label->setObjectName(QStringLiteral("captureNoticeText"));
     label->setMinimumWidth(260);

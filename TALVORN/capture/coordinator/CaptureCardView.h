@@ -43,6 +43,8 @@ public:
         std::function<void()> trash = {};
         // The pointer came onto the card (true) or left it (false).
         std::function<void(bool)> hovered = {};
+        // Reads a screenshot's text into the clipboard; no Text tile when empty or for a recording.
+        std::function<void()> text = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);
@@ -86,12 +88,20 @@ private:
     bool m_hovering = false;
 };
 
-// A short message in the corner, whole however long, with a close control.
+// A short message in the corner, whole however long, with a close control: a warning sign beside a
+// failure or hint, a check mark beside a job that ended well ("Recording saved.").
 class CaptureNoticeView final : public QWidget {
     Q_OBJECT
 
 public:
-    CaptureNoticeView(const QString& text, std::function<void()> close, QWidget* parent = nullptr);
+    enum class Tone { warning, done };
+
+    CaptureNoticeView(const QString& text, std::function<void()> close, Tone tone = Tone::warning, QWidget* parent = nullptr);
+    // The sign's symbol name.
+    QString symbol() const { return m_symbol; }
+
+private:
+    QString m_symbol;
 };
 
 // The seconds left before a capture, large in the middle of the screen; a click asks to cancel.

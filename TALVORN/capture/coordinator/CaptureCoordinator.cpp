@@ -276,13 +276,14 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   })
                           : std::function<void()>(),
                   [self](bool hovering) {
-                      if (!self)
-                          return;
-                      if (hovering)
-                          self->pauseCardDismissal();
-                      else
-                          self->scheduleCardDismissal();
-                  }});
+                      if (self)
+                          self->cardHovered(hovering);
+                  },
+                  textReader ? std::function<void()>([self, item] {
+                      if (self)
+                          self->copyCaptureText(item);
+                  })
+                             : std::function<void()>()});
     auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);
@@ -291,13 +292,13 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     scheduleCardDismissal();
 }
 
-void CaptureCoordinator::showNotice(const QString& text) {
+void CaptureCoordinator::showNotice(const QString& text, bool done) {
     setMessage(text);
     QPointer<CaptureCoordinator> self(this);
     auto* view = new CaptureNoticeView(text, [self] {
         if (self)
             self->dismissCard();
-    });
+    }, done ? CaptureNoticeView::Tone::done : CaptureNoticeView::Tone::warning);
     auto* panel = new CapturePanel(view, 18, m_windows);
     panel->setObjectName(QStringLiteral("captureNotice"));
     dismissCard();
@@ -339,7 +340,7 @@ void CaptureCoordinator::dismissCard() {
 
 void CaptureCoordinator::scheduleCardDismissal() {
     const quint64 timer = ++m_cardTimer;
-    if (m_preferences.cardSeconds < 1)
+    if (m_readingText || m_preferences.cardSeconds < 1)
         return;
     wait(std::chrono::seconds(m_preferences.cardSeconds), [this, timer] {
         if (timer == m_cardTimer)
@@ -569,8 +570,11 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
     if (m_preferences.copiesScreenshots && m_pasteboard)
         (void)CaptureLibrary::offerToPasteboard(item, shot->png, *m_pasteboard);
     shot->png.clear();
-    // The editor is not part of this build: the card stands in for it, also when opensEditor is on.
-    showCard(item);
+    // With "Open editor" on, the new picture goes straight to the editor instead of the card.
+    if (m_preferences.opensEditor)
+        openEditor(item);
+    else
+        showCard(item);
     setMessage(std::nullopt);
     endStill();
 }

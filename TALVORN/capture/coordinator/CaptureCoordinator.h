@@ -184,6 +184,20 @@ public:
     // offer it.
     std::function<OCRController*()> textReader;
 
+    // Reading text with `ocr`, whose recognition job has just started (text mode's area): the reading
+    // card while it reads, then the text card when the text was copied, else a notice with
+    // recognition's message. `busy` holds meanwhile.
+    void beginReadingText(OCRController& ocr);
+    // Reads a screenshot's text into the clipboard (the card's Text): nothing for a recording, while a
+    // capture runs or while text recognition is busy; "Finish the current reading first." when its job
+    // cannot start.
+    void copyCaptureText(const CaptureItem& item);
+    bool readingText() const { return m_readingText; }
+    // The card of text that was read and copied; Copy Again copies what recognition holds then.
+    void showTextCard(const QString& text);
+    // Shows the Capture page on its text recognition (the text card's Edit Text…).
+    std::function<void()> showTextRecognition;
+
     // The modes a capture can be started in.
     static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}; }
 
@@ -199,13 +213,16 @@ public:
     QList<quint32> ownPanelWindowNumbers() const;
 
     void showCard(const CaptureItem& item);
-    void showNotice(const QString& text);
+    // A notice says what went wrong, or (`done`) that a job ended well.
+    void showNotice(const QString& text, bool done = false);
     // Keeps `panel` in `slot` until it closes, then lets it go.
     void hold(CapturePanel* panel, QPointer<CapturePanel> CaptureCoordinator::*slot);
     void dismissCard();
     void scheduleCardDismissal();
     // The pointer rests on the card: it stays until the pointer leaves, then the full card time runs.
     void pauseCardDismissal() { ++m_cardTimer; }
+    // A card that watches the pointer: entered (true) pauses, left starts the full time again.
+    void cardHovered(bool hovering) { hovering ? pauseCardDismissal() : scheduleCardDismissal(); }
 
     // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);
@@ -302,6 +319,11 @@ private:
     QMetaObject::Connection m_recordingWatch;
     std::optional<int> m_watchedPhase;
     bool m_recordingStarted = false;
+    void showReadingTextCard();
+    void finishReadingText();
+    QPointer<OCRController> m_reading;
+    QMetaObject::Connection m_readingWatch;
+    bool m_readingText = false;
     struct Shot;
     void wait(std::chrono::milliseconds delay, std::function<void()> work);
     void setBusy(bool busy);

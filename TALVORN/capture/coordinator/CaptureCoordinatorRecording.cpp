@@ -154,7 +154,9 @@ void CaptureCoordinator::beginRecording(CaptureTarget target, std::optional<Capt
         }
         // Our panels leave the screen while the user picks, as for a screenshot.
         m_hiddenForShot = hideOwnPanels();
+        m_overlay->setRecording(true);
         selectRegion(start->target, [this, start](std::optional<CaptureSelection> chosen) {
+            m_overlay->setRecording(false);
             // The overlay's leaving the screen is a still's to wait for, not a recording's.
             m_selectedOnScreen = false;
             (void)m_overlay->takePickedScreen();

@@ -42,10 +42,12 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     , m_choose(new QPushButton(QStringLiteral("Choose…"), this))
     , m_default(new QPushButton(QStringLiteral("Use Default"), this))
     , m_card(new QComboBox(this))
-    , m_cover(new QCheckBox(QStringLiteral("Hide desktop icons while capturing"), this))
-    , m_copy(new QCheckBox(QStringLiteral("Copy each screenshot too"), this))
-    , m_pointer(new QCheckBox(QStringLiteral("Show the pointer"), this))
-    , m_timer(new QComboBox(this))
+    , m_cover(addSwitch(QStringLiteral("Hide desktop icons while capturing"), &CapturePreferences::hidesDesktopIcons))
+    , m_copy(addSwitch(QStringLiteral("Copy each screenshot too"), &CapturePreferences::copiesScreenshots))
+    , m_pointer(addSwitch(QStringLiteral("Show the pointer"), &CapturePreferences::showsCursor))
+    , m_timer(addPicker({{QStringLiteral("Off"), 0}, {QStringLiteral("3 seconds"), 3}, {QStringLiteral("5 seconds"), 5},
+                         {QStringLiteral("10 seconds"), 10}},
+                        &CapturePreferences::timer))
     , m_iconsHint(new QLabel(this))
     , m_icons(new QPushButton(this))
     , m_closePins(new QPushButton(QStringLiteral("Close All"), this)) {
@@ -70,13 +72,17 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     grid->addWidget(new QLabel(QStringLiteral("Show the card after a capture"), this), 1, 0);
     for (const int seconds : cardChoices())
         m_card->addItem(cardChoiceTitle(seconds), seconds);
+    m_pickers.append({m_card, &CapturePreferences::cardSeconds});
     grid->addWidget(m_card, 1, 1, Qt::AlignLeft);
-    grid->addWidget(m_copy, 2, 1);
+    m_editor = addSwitch(QStringLiteral("Open screenshots in the editor, instead of showing the card in the corner"),
+                         &CapturePreferences::opensEditor);
+    auto* whatFollows = new QVBoxLayout;
+    whatFollows->addWidget(m_copy);
+    whatFollows->addWidget(m_editor);
+    grid->addLayout(whatFollows, 2, 1);
     grid->addWidget(m_cover, 3, 1);
     grid->addWidget(m_pointer, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Timer"), this), 5, 0);
-    for (const int seconds : {0, 3, 5, 10})
-        m_timer->addItem(seconds == 0 ? QStringLiteral("Off") : QStringLiteral("%1 seconds").arg(seconds), seconds);
     grid->addWidget(m_timer, 5, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel(QStringLiteral("Desktop icons now"), this), 6, 0);
     auto* iconsRow = new QHBoxLayout;
@@ -90,6 +96,49 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     grid->addLayout(pinsRow, 7, 1);
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
+
+    column->addWidget(new KitText(QStringLiteral("Recording"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+    auto* recording = new QGridLayout;
+    recording->setHorizontalSpacing(12);
+    recording->setVerticalSpacing(8);
+    m_quality = new QComboBox(this);
+    m_quality->setAccessibleName(QStringLiteral("Quality"));
+    m_quality->addItem(QStringLiteral("Sharp (full resolution)"), rawValue(CaptureVideoQuality::high));
+    m_quality->addItem(QStringLiteral("Compatible (up to 1080p)"), rawValue(CaptureVideoQuality::standard));
+    connect(m_quality, &QComboBox::activated, this, [this](int index) {
+        const auto quality = captureVideoQualityFrom(m_quality->itemData(index).toString());
+        if (quality)
+            m_capture.updatePreferences([quality](CapturePreferences& p) { p.videoQuality = *quality; });
+    });
+    m_frameRate = addPicker({{QStringLiteral("60 fps"), 60}, {QStringLiteral("30 fps"), 30}}, &CapturePreferences::framesPerSecond);
+    m_frameRate->setAccessibleName(QStringLiteral("Frame rate"));
+    m_stopAfter = addPicker({{QStringLiteral("5 minutes"), 5}, {QStringLiteral("10 minutes"), 10}, {QStringLiteral("30 minutes"), 30},
+                             {QStringLiteral("60 minutes"), 60}},
+                            &CapturePreferences::maximumMinutes);
+    m_stopAfter->setAccessibleName(QStringLiteral("Stop after"));
+    int line = 0;
+    for (const auto& [title, picker] : {std::pair{QStringLiteral("Quality"), m_quality}, std::pair{QStringLiteral("Frame rate"), m_frameRate},
+                                        std::pair{QStringLiteral("Stop after"), m_stopAfter}}) {
+        recording->addWidget(new QLabel(title, this), line, 0);
+        recording->addWidget(picker, line++, 1, Qt::AlignLeft);
+    }
+    const QList<std::pair<QString, bool CapturePreferences::*>> recordingSwitches{
+        {QStringLiteral("Show clicks: a ring where you click"), &CapturePreferences::showsClicks},
+        {QStringLiteral("Show pressed keys: shortcuts like Ctrl+Shift+4 appear at the bottom; plain typing never does"),
+         &CapturePreferences::showsKeystrokes},
+        {QStringLiteral("Record the desktop's sound"), &CapturePreferences::systemAudio},
+        {QStringLiteral("Record the microphone: the desktop may ask for permission the first time"), &CapturePreferences::microphone},
+        {QStringLiteral("Camera bubble: your camera in a circle, inside the recorded area. Not in single-window recordings."),
+         &CapturePreferences::cameraBubble},
+        {QStringLiteral("Show TALVORN in videos: its windows are recorded too. Capture's own controls never are."),
+         &CapturePreferences::showsTalvorn},
+    };
+    for (const auto& [title, field] : recordingSwitches)
+        recording->addWidget(addSwitch(title, field), line++, 1);
+    recording->setColumnStretch(1, 1);
+    column->addLayout(recording);
+    column->addWidget(new KitText(QStringLiteral("Sharp recordings keep text crisp at the screen's full resolution."),
+                                  V3Palette::caption(), KitSystemColors::secondaryLabel()));
 
     column->addWidget(new KitText(QStringLiteral("Keyboard shortcuts"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
     auto* keys = new QGridLayout;
@@ -120,23 +169,11 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     connect(m_choose, &QPushButton::clicked, this, [this] { m_capture.chooseFolder(); });
     connect(m_default, &QPushButton::clicked, this,
             [this] { m_capture.updatePreferences([](CapturePreferences& p) { p.folderPath = std::nullopt; }); });
-    connect(m_card, &QComboBox::activated, this, [this](int index) {
-        const int seconds = m_card->itemData(index).toInt();
-        m_capture.updatePreferences([seconds](CapturePreferences& p) { p.cardSeconds = seconds; });
-    });
-    connect(m_cover, &QCheckBox::toggled, this, [this](bool on) {
-        m_capture.updatePreferences([on](CapturePreferences& p) { p.hidesDesktopIcons = on; });
-    });
-    connect(m_copy, &QCheckBox::toggled, this, [this](bool on) {
-        m_capture.updatePreferences([on](CapturePreferences& p) { p.copiesScreenshots = on; });
-    });
-    connect(m_pointer, &QCheckBox::toggled, this, [this](bool on) {
-        m_capture.updatePreferences([on](CapturePreferences& p) { p.showsCursor = on; });
-    });
-    connect(m_timer, &QComboBox::activated, this, [this](int index) {
-        const int seconds = m_timer->itemData(index).toInt();
-        m_capture.updatePreferences([seconds](CapturePreferences& p) { p.timer = seconds; });
-    });
+    for (const auto& [picker, field] : m_pickers)
+        connect(picker, &QComboBox::activated, this, [this, picker, field](int index) {
+            const int value = picker->itemData(index).toInt();
+            m_capture.updatePreferences([field, value](CapturePreferences& p) { p.*field = value; });
+        });
     // The cover and the pins publish nothing of their own: the view reads them again after acting.
     connect(m_icons, &QPushButton::clicked, this, [this] {
         DesktopCover& cover = m_capture.desktopCover();
@@ -155,25 +192,51 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     refresh();
 }
 
+QCheckBox* CaptureOptionsView::addSwitch(const QString& title, bool CapturePreferences::*field) {
+    auto* box = new QCheckBox(title, this);
+    connect(box, &QCheckBox::toggled, this,
+            [this, field](bool on) { m_capture.updatePreferences([field, on](CapturePreferences& p) { p.*field = on; }); });
+    m_switches.append({box, field});
+    return box;
+}
+
+QComboBox* CaptureOptionsView::addPicker(const QList<std::pair<QString, int>>& choices, int CapturePreferences::*field) {
+    auto* picker = new QComboBox(this);
+    for (const auto& [title, value] : choices)
+        picker->addItem(title, value);
+    m_pickers.append({picker, field});
+    return picker;
+}
+
+QCheckBox* CaptureOptionsView::toggleFor(bool CapturePreferences::*field) const {
+    for (const auto& [box, shown] : m_switches)
+        if (shown == field)
+            return box;
+    return nullptr;
+}
+
 void CaptureOptionsView::refresh() {
     const CapturePreferences& preferences = m_capture.preferences();
     m_folder->setText(QDir::toNativeSeparators(m_capture.library().folder()));
     m_default->setEnabled(preferences.folderPath.has_value());
-    const int index = m_card->findData(preferences.cardSeconds);
-    if (index >= 0 && index != m_card->currentIndex())
-        m_card->setCurrentIndex(index);
     // A refused change falls back to the stored value.
-    for (const auto& [box, on] : {std::pair{m_cover, preferences.hidesDesktopIcons}, std::pair{m_copy, preferences.copiesScreenshots},
-                                  std::pair{m_pointer, preferences.showsCursor}}) {
-        if (box->isChecked() != on) {
+    for (const auto& [box, field] : m_switches) {
+        if (box->isChecked() != preferences.*field) {
             const QSignalBlocker quiet(box);
-            box->setChecked(on);
+            box->setChecked(preferences.*field);
         }
     }
-    const int timer = m_timer->findData(preferences.timer);
-    if (timer != m_timer->currentIndex()) {
-        const QSignalBlocker quiet(m_timer);
-        m_timer->setCurrentIndex(timer);
+    for (const auto& [picker, field] : m_pickers) {
+        const int index = picker->findData(preferences.*field);
+        if (index != picker->currentIndex()) {
+            const QSignalBlocker quiet(picker);
+            picker->setCurrentIndex(index);
+        }
+    }
+    const int quality = m_quality->findData(rawValue(preferences.videoQuality));
+    if (quality != m_quality->currentIndex()) {
+        const QSignalBlocker quiet(m_quality);
+        m_quality->setCurrentIndex(quality);
     }
     const bool covered = m_capture.desktopCover().isUp();
     m_icons->setText(covered ? QStringLiteral("Show Icons") : QStringLiteral("Hide Icons"));

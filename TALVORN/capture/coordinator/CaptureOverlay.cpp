@@ -39,11 +39,15 @@ CaptureOverlayView::CaptureOverlayView(CaptureTarget target, QImage frozen,
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QString CaptureOverlayView::instruction(CaptureTarget target) {
+QString CaptureOverlayView::instruction(CaptureTarget target, bool recording) {
     switch (target) {
     case CaptureTarget::area: return tr("Drag to select an area. Press Escape to cancel.");
-    case CaptureTarget::window: return tr("Click a window to capture it. Press Escape to cancel.");
-    case CaptureTarget::screen: return tr("Click a display to capture it. Press Escape to cancel.");
+    case CaptureTarget::window:
+        return recording ? tr("Click a window to record it. Press Escape to cancel.")
+                         : tr("Click a window to capture it. Press Escape to cancel.");
+    case CaptureTarget::screen:
+        return recording ? tr("Click a display to record it. Press Escape to cancel.")
+                         : tr("Click a display to capture it. Press Escape to cancel.");
     }
     return {};
 }
@@ -98,7 +102,7 @@ void CaptureOverlayView::paintEvent(QPaintEvent*) {
         QFont font = painter.font();
         font.setPixelSize(15);
         painter.setFont(font);
-        const QString text = instruction(m_target);
+        const QString text = instruction(m_target, m_recording);
         const QRect box = painter.fontMetrics().boundingRect(text).adjusted(-14, -8, 14, 8);
         const QRect placed(frame.center().x() - box.width() / 2, frame.y() + 40, box.width(), box.height());
         painter.setPen(Qt::NoPen);
@@ -206,6 +210,7 @@ void CaptureOverlay::select(CaptureTarget target, Done done, QList<quint32> offS
             return;
         }
         m_view = new CaptureOverlayView(target, frozen->picture, frozen->displays, frozen->windows);
+        m_view->setRecording(m_recording);
         m_view->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_view, &CaptureOverlayView::picked, this, [this](const CaptureSelection& selection) {
             if (selection.kind == CaptureSelection::Kind::area)

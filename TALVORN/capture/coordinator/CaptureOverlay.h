@@ -27,8 +27,11 @@ public:
     CaptureOverlayView(CaptureTarget target, QImage frozen, QList<platform::ScreenCapture::Display> displays,
                        QList<platform::ScreenCapture::Window> windows, QWidget* parent = nullptr);
 
-    // The instruction shown for a target.
-    static QString instruction(CaptureTarget target);
+    // The instruction shown for a target, for a screenshot or for a recording.
+    static QString instruction(CaptureTarget target, bool recording = false);
+    // The pick is for a recording: the instruction says so.
+    void setRecording(bool recording) { m_recording = recording; }
+    bool isRecording() const { return m_recording; }
     // The display that holds `point`, else the first.
     static std::optional<platform::ScreenCapture::Display>
     displayAt(const QList<platform::ScreenCapture::Display>& displays, const QPoint& point);
@@ -51,6 +54,7 @@ private:
     std::optional<platform::ScreenCapture::Window> windowAt(const QPoint& root) const;
 
     CaptureTarget m_target;
+    bool m_recording = false;
     QImage m_frozen;
     QList<platform::ScreenCapture::Display> m_displays;
     QList<platform::ScreenCapture::Window> m_windows;
@@ -82,6 +86,8 @@ public:
     std::optional<FrozenScreen> takePickedScreen() { return std::exchange(m_pickedScreen, std::nullopt); }
     // Ends a waiting selection with nothing.
     void cancel();
+    // The next selections are for a recording, until set back.
+    void setRecording(bool recording) { m_recording = recording; }
     // The last committed area and its display, for capturing the same area again.
     const std::optional<CaptureSelection>& rememberedArea() const { return m_rememberedArea; }
     CaptureOverlayView* view() const { return m_view; }
@@ -95,6 +101,7 @@ private:
     std::optional<CaptureSelection> m_rememberedArea;
     std::optional<FrozenScreen> m_pickedScreen;
     quint64 m_generation = 0;
+    bool m_recording = false;
 };
 
 } // namespace talvorn

@@ -2,10 +2,12 @@
 
 #include "TALVORN/capture/library/CaptureContentReaders.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/motion/MotionMedia.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
@@ -38,12 +40,25 @@ std::optional<QImage> CaptureThumbnails::read(const QString& path, QSize pixels)
     return image;
 }
 
+std::optional<QImage> CaptureThumbnails::readRecording(const QString& path, QSize pixels) {
+    const auto info = probeRecording(path);
+    if (!info)
+        return std::nullopt;
+    auto reader = MotionFrameReader::open(path);
+    if (!reader)
+        return std::nullopt;
+    auto frame = (*reader)->frameAt(0);
+    if (!frame || frame->isNull())
+        return std::nullopt;
+    QImage image = info->rotation ? frame->transformed(QTransform().rotate(info->rotation)) : *frame;
+    if (!pixels.isEmpty() && (image.width() > pixels.width() || image.height() > pixels.height()))
+        image = image.scaled(image.size().scaled(pixels, Qt::KeepAspectRatioByExpanding).boundedTo(image.size()),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 void CaptureThumbnails::thumbnail(const CaptureItem& item, QSize points, qreal scale, QObject* context,
                                   std::function<void(std::optional<QImage>)> done) {
-    if (item.kind != CaptureItem::Kind::image) {
-        done(std::nullopt);
-        return;
-    }
     const QSize pixels = points * (scale > 0 ? scale : 2.0);
     const QString key = cacheKey(item, pixels.width());
     if (const auto cached = m_cache.constFind(key); cached != m_cache.constEnd()) {
@@ -52,7 +67,9 @@ void CaptureThumbnails::thumbnail(const CaptureItem& item, QSize points, qreal s
     }
     QPointer<CaptureThumbnails> self(this);
     QPointer<QObject> receiver(context);
-    QtConcurrent::run([path = item.path, pixels] { return read(path, pixels); })
+    QtConcurrent::run([path = item.path, pixels, video = item.kind == CaptureItem::Kind::video] {
+        return video ? readRecording(path, pixels) : read(path, pixels);
+    })
         .then(CaptureLibrary::continuationContext(), [self, receiver, key, done = std::move(done)](std::optional<QImage> image) {
             if (self && image) {
                 if (self->m_cache.size() >= cacheLimit)

@@ -12,9 +12,9 @@
 namespace talvorn {
 
 // Small pictures of captures for the views that list them, and the length of recordings, both read on
-// the thread pool and handed back on the main thread. A picture is kept under its file, its change
-// date, its size and the width asked for, so the same request is answered at once the next time.
-// Recordings get no picture here (the views show their placeholder). Main thread.
+// the thread pool and handed back on the main thread. A recording's picture is its first frame. A
+// picture is kept under its file, its change date, its size and the width asked for, so the same
+// request is answered at once the next time. Main thread.
 class CaptureThumbnails final : public QObject {
     Q_OBJECT
 
@@ -33,6 +33,9 @@ public:
     static void movieDuration(const CaptureItem& item, QObject* context, std::function<void(std::optional<double>)> done);
     // Any thread: the picture scaled to fit `pixels`, nothing when it cannot be read.
     static std::optional<QImage> read(const QString& path, QSize pixels);
+    // Any thread: the recording's first frame, upright, scaled as `read` scales; nothing when the file
+    // is no recording that can be decoded.
+    static std::optional<QImage> readRecording(const QString& path, QSize pixels);
 
 private:
     QHash<QString, QImage> m_cache;

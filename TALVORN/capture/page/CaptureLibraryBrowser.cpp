@@ -257,11 +257,13 @@ QWidget* CaptureLibraryBrowser::buildFilterRow() {
         flow->addWidget(scopeChip);
     }
     m_collectionChip = chip(QStringLiteral("Collections"), QStringLiteral("folder"));
+    m_collectionChip->setOpensMenu(true);
     m_collectionMenu = new QMenu(this);
     connect(m_collectionChip, &QAbstractButton::clicked, this,
             [this] { m_collectionMenu->popup(m_collectionChip->mapToGlobal(QPoint(0, m_collectionChip->height()))); });
     flow->addWidget(m_collectionChip);
     m_sortChip = chip(title(CaptureLibrarySort::newest), QStringLiteral("arrow.up.arrow.down"));
+    m_sortChip->setOpensMenu(true);
     m_sortMenu = new QMenu(this);
     m_sortMenu->addSection(QStringLiteral("Sort"));
     for (const CaptureLibrarySort sort : allCaptureLibrarySorts()) {
@@ -316,6 +318,7 @@ QWidget* CaptureLibraryBrowser::buildSelectionBar() {
             m_deps.capture.library().markFavorite(item.path);
     });
     DSChip* collection = chip(QStringLiteral("Collection"), QStringLiteral("folder"));
+    collection->setOpensMenu(true);
     m_selectionCollectionMenu = new QMenu(this);
     connect(collection, &QAbstractButton::clicked, this, [this, collection] {
         m_selectionCollectionMenu->popup(collection->mapToGlobal(QPoint(0, collection->height())));

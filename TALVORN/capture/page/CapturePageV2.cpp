@@ -6,17 +6,17 @@
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
+#include "TALVORN/capture/page/CaptureModePanel.h"
 #include "TALVORN/capture/page/CapturePageBlocks.h"
 #include "TALVORN/capture/page/CapturePageColors.h"
 #include "TALVORN/kit/DSChip.h"
-#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
-#include "TALVORN/kit/V2BigChoice.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
@@ -26,8 +26,6 @@
 #include "TALVORN/vocabulary/Navigation.h"
 
 #include <QDir>
-#include <QFontMetricsF>
-#include <cmath>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -137,6 +135,8 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
             refreshAccess();
             refreshTools();
         });
+    if (m_deps.recording)
+        connect(m_deps.recording, &ScreenRecordingController::stateChanged, this, &CapturePageV2::refreshTools);
     if (m_deps.router)
         connect(m_deps.router, &Navigation::moduleChanged, this, [this] {
             if (m_appeared)
@@ -198,23 +198,6 @@ QString CapturePageV2::folderLabel(const QString& folder) {
     return QFileInfo(QDir::cleanPath(folder)).fileName();
 }
 
-int CapturePageV2::nextTimer(int timer) {
-    switch (timer) {
-    case 0:
-        return 3;
-    case 3:
-        return 5;
-    case 5:
-        return 10;
-    default:
-        return 0;
-    }
-}
-
-QString CapturePageV2::timerTitle(int timer) {
-    return timer < 1 ? QStringLiteral("Timer") : QStringLiteral("%1 s timer").arg(timer);
-}
-
 QString CapturePageV2::barHelp(const std::optional<QString>& shortcut) {
     const QString base = QStringLiteral("A small bar at the bottom of the screen. Use it anywhere, even with TALVORN closed");
     return shortcut ? base + QStringLiteral(". Shortcut: ") + *shortcut : base + QStringLiteral(". Give it a shortcut in Options.");
@@ -228,11 +211,7 @@ QWidget* CapturePageV2::buildTake() {
     });
     m_bar = new KitBorderedButton(QStringLiteral("Capture Bar"));
     connect(m_bar, &QAbstractButton::clicked, this, [this] { m_deps.capture.showCaptureBar(m_mode); });
-    // The bar's shortcut, as key caps beside the button while one is set.
-    m_barKeys = new QWidget;
-    auto* keys = new QHBoxLayout(m_barKeys);
-    keys->setContentsMargins(0, 0, 0, 0);
-    auto* trailing = row({m_howTo, m_barKeys, m_bar});
+    auto* trailing = row({m_howTo, m_bar});
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -242,6 +221,8 @@ QWidget* CapturePageV2::buildTake() {
         connect(allow, &QAbstractButton::clicked, this, [this] {
             if (m_deps.screenshots)
                 m_deps.screenshots->requestCaptureAccess();
+            if (m_deps.recording)
+                m_deps.recording->refreshPermissions();
             refreshAccess();
         });
         m_access = new V2Empty(QStringLiteral("lock.shield"),
@@ -252,7 +233,10 @@ QWidget* CapturePageV2::buildTake() {
     }
     m_guide = buildGuide();
     column->addWidget(m_guide);
-    column->addWidget(buildModePanel());
+    CaptureModePanel::Inputs panel{m_deps.capture, m_deps.recording, m_deps.modes};
+    m_panel = new CaptureModePanel(std::move(panel), m_mode);
+    connect(m_panel, &CaptureModePanel::modeChosen, this, &CapturePageV2::setMode);
+    column->addWidget(m_panel);
     return new V3Section(takeID, QStringLiteral("New capture"), content, trailing);
 }
 
@@ -261,8 +245,13 @@ QWidget* CapturePageV2::buildGuide() {
     card->addContent(new KitText(QStringLiteral("How capturing works"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
     auto* steps = new QWidget;
     auto* grid = new EqualGrid(180, 12, 3, steps);
+    QStringList modes;
+    for (CaptureMode mode : m_deps.modes)
+        modes.append(CaptureModePanel::title(mode));
+    const QString choose = modes.size() > 1 ? modes.mid(0, modes.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + modes.last()
+                                            : modes.value(0);
     grid->addWidget(new HowToStep(1, QStringLiteral("hand.tap"), QStringLiteral("Choose"),
-                                  QStringLiteral("Screenshot, here or in the Capture Bar from anywhere.")));
+                                  choose + QStringLiteral(", here or in the Capture Bar from anywhere.")));
     grid->addWidget(new HowToStep(2, QStringLiteral("rectangle.dashed"), QStringLiteral("Point at it"),
                                   QStringLiteral("Drag over an area, click a window, or click a screen. Esc cancels.")));
     grid->addWidget(new HowToStep(3, QStringLiteral("photo.on.rectangle"), QStringLiteral("Use it"),
@@ -276,75 +265,6 @@ QWidget* CapturePageV2::buildGuide() {
         m_deps.capture.updatePreferences([](CapturePreferences& p) { p.showsHowTo = false; });
     });
     card->addContent(row({m_guideFolder, nullptr, gotIt}));
-    return card;
-}
-
-QWidget* CapturePageV2::buildModePanel() {
-    auto* card = new V3Card(16);
-    m_subtitle = new KitText(QStringLiteral("Pick what to capture, then point at it on the screen."), V3Palette::detail(),
-                             KitSystemColors::secondaryLabel());
-    card->addContent(m_subtitle);
-    struct Target {
-        QString title;
-        QString symbol;
-        QString subtitle;
-        bool prominent;
-        CaptureShortcutAction shortcut;
-        std::function<void()> start;
-    };
-    const QList<Target> table{
-        {QStringLiteral("Area"), QStringLiteral("rectangle.dashed"), QStringLiteral("Drag over what to capture"), true,
-         CaptureShortcutAction::area, [this] { m_deps.capture.beginCapture(m_mode, CaptureTarget::area); }},
-        {QStringLiteral("Window"), QStringLiteral("macwindow"), QStringLiteral("Click the window you want"), false,
-         CaptureShortcutAction::window, [this] { m_deps.capture.beginCapture(m_mode, CaptureTarget::window); }},
-        {QStringLiteral("Screen"), QStringLiteral("display"), QStringLiteral("The whole screen"), false,
-         CaptureShortcutAction::screen, [this] { m_deps.capture.beginCapture(m_mode, CaptureTarget::screen); }},
-        {QStringLiteral("Scrolling"), QStringLiteral("arrow.down.to.line.compact"),
-         QStringLiteral("Taller than the screen: scroll, then Done"), false, CaptureShortcutAction::scrolling,
-         [this] { m_deps.capture.beginScrollingCapture(); }},
-    };
-    // The kit's choices hold their subtitle on one line: a column is never narrower than the widest
-    // subtitle needs, so "Taller than the screen: scroll, then Done" is never cut (the grid stacks instead).
-    qreal widest = 150;
-    for (const Target& target : table)
-        widest = std::max(widest, QFontMetricsF(V3Palette::detail()).horizontalAdvance(target.subtitle) + 2 * V2BigChoice::padding + 4);
-    auto* targets = new QWidget;
-    auto* grid = new EqualGrid(std::ceil(widest), 12, 6, targets);
-    for (const Target& target : table) {
-        const auto shortcut = m_deps.capture.shortcuts().contains(target.shortcut)
-                                  ? std::optional<KeyboardShortcut>(m_deps.capture.shortcuts().value(target.shortcut))
-                                  : std::nullopt;
-        // White text on the accent reads at 3.8:1 only; the prominent choice takes the accent's deeper
-        // value, on which its subtitle reads above 4.5:1.
-        static const AdaptiveColor deepAccent = AdaptiveColor::fixed(captureAccent().lightHighContrast);
-        auto* choice = new V2BigChoice(target.title, target.symbol, target.subtitle, target.prominent,
-                                       target.prominent ? deepAccent : captureAccent(), KeyCaps::make(shortcut, target.prominent));
-        connect(choice, &QAbstractButton::clicked, this, target.start);
-        grid->addWidget(choice);
-        m_targets.append(choice);
-    }
-    card->addContent(targets);
-    auto* chips = new QWidget;
-    auto* flow = new DSFlow(8, std::nullopt, chips);
-    auto* timer = new DSChip(QString(), QStringLiteral("timer"), false);
-    connect(timer, &QAbstractButton::clicked, this, [this] {
-        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.timer = nextTimer(p.timer); });
-    });
-    auto* pointer = new DSChip(QStringLiteral("Pointer"), QStringLiteral("cursorarrow"), false);
-    connect(pointer, &QAbstractButton::clicked, this, [this] {
-        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.showsCursor = !p.showsCursor; });
-    });
-    auto* copy = new DSChip(QStringLiteral("Copy too"), QStringLiteral("doc.on.doc"), false);
-    connect(copy, &QAbstractButton::clicked, this, [this] {
-        m_deps.capture.updatePreferences([](CapturePreferences& p) { p.copiesScreenshots = !p.copiesScreenshots; });
-    });
-    for (DSChip* chip : {timer, pointer, copy}) {
-        flow->addWidget(chip);
-        m_chips.append(chip);
-    }
-    card->addContent(chips);
-    m_message = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel());
-    card->addContent(m_message);
     return card;
 }
 
@@ -382,10 +302,26 @@ QWidget* CapturePageV2::buildTools() {
     if (edits)
         tool(QStringLiteral("photo"), QStringLiteral("Continue Editing"), QStringLiteral("A picture is still open in the editor."),
              [this] { continueEditing(); }, [this] { return m_deps.screenshots && m_deps.screenshots->image().has_value(); });
+    if (m_deps.recording)
+        tool(QStringLiteral("exclamationmark.arrow.circlepath"), QStringLiteral("Recording Drafts"),
+             QStringLiteral("Unfinished recordings were kept on this computer. Look through them in the file manager."),
+             [this] {
+                 // The folder as the card showed it, even when the controller has moved on since.
+                 if (!m_draftsFolder)
+                     return;
+                 CaptureItem folder;
+                 folder.path = *m_draftsFolder;
+                 m_deps.capture.revealCapture(folder);
+             },
+             [this] { return m_draftsFolder.has_value(); });
     return m_toolsHost;
 }
 
 void CapturePageV2::refreshTools() {
+    if (m_deps.recording) {
+        const std::optional<QUrl>& kept = m_deps.recording->recoveryFolder();
+        m_draftsFolder = kept && kept->isLocalFile() ? std::optional(kept->toLocalFile()) : std::nullopt;
+    }
     QLayout* grid = m_toolsHost->layout();
     QList<QAbstractButton*> shown;
     for (const Tool& tool : m_tools)
@@ -457,26 +393,9 @@ void CapturePageV2::refreshTake() {
     m_bar->setToolTip(barHelp(barKey ? std::optional(barKey->displayText()) : std::nullopt));
     if (barKey != m_shownBarKey) {
         m_shownBarKey = barKey;
-        for (QWidget* old : m_barKeys->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            old->hide();
-            old->deleteLater();
-        }
-        if (KeyCaps* caps = KeyCaps::make(barKey, false))
-            m_barKeys->layout()->addWidget(caps);
+        m_bar->setAccessory(KeyCaps::make(barKey, false));
     }
-    m_barKeys->setVisible(barKey.has_value());
-    auto* timer = static_cast<DSChip*>(m_chips[0]);
-    timer->setText(timerTitle(preferences.timer));
-    timer->setSelected(preferences.timer > 0);
-    static_cast<DSChip*>(m_chips[1])->setSelected(preferences.showsCursor);
-    static_cast<DSChip*>(m_chips[2])->setSelected(preferences.copiesScreenshots);
-    for (QAbstractButton* chip : m_chips) {
-        const bool on = static_cast<DSChip*>(chip)->isSelected();
-        chip->setToolTip(chip->text() + (on ? QStringLiteral(" is on") : QStringLiteral(" is off")));
-    }
-    const std::optional<QString>& message = m_deps.capture.message();
-    m_message->setVisible(message.has_value());
-    m_message->setText(message.value_or(QString()));
+    m_panel->refresh();
     refreshAccess();
 }
 
@@ -484,8 +403,22 @@ void CapturePageV2::setMode(CaptureMode mode) {
     if (!m_deps.modes.contains(mode) || m_mode == mode)
         return;
     m_mode = mode;
+    m_panel->showMode(mode);
     m_deps.capture.setLastMode(mode);
 }
+
+QWidget* CapturePageV2::barKeys() const { return m_bar->accessory(); }
+
+QList<QAbstractButton*> CapturePageV2::targets() const { return m_panel->targetButtons(); }
+
+QList<QAbstractButton*> CapturePageV2::screenshotChips() const {
+    QList<QAbstractButton*> chips;
+    for (DSChip* chip : m_panel->screenshotChips())
+        chips.append(chip);
+    return chips;
+}
+
+KitText* CapturePageV2::messageLine() const { return m_panel->messageLine(); }
 
 void CapturePageV2::openSheet(const V3SectionItem& item) { m_page->setSheet(sheetFor(item.id)); }
 
@@ -640,6 +573,8 @@ void CapturePageV2::continueEditing() {
 void CapturePageV2::pageAppeared() {
     if (m_deps.screenshots)
         m_deps.screenshots->refreshCaptureAccess();
+    if (m_deps.recording)
+        m_deps.recording->refreshPermissions();
     refreshAccess();
     if (m_deps.refreshTextAccess)
         m_deps.refreshTextAccess();
@@ -648,6 +583,9 @@ void CapturePageV2::pageAppeared() {
     const std::optional<TalvornModule> requested = m_deps.router ? m_deps.router->module() : std::nullopt;
     // The remembered mode, then the waiting request, in that order and in one step.
     setMode(modeOnAppearing(m_deps.capture.preferences().lastMode, requested, m_deps.modes));
+    // Unfinished recordings a killed run left behind show as "Recording Drafts" once the check ends.
+    if (m_deps.recording && m_deps.recording->isEnabled())
+        (void)m_deps.recording->prepare(ScreenRecordingController::tr("Checking recording drafts"), m_deps.recording->checkDrafts());
     m_appeared = true;
     answerNavigation();
 }

@@ -23,6 +23,8 @@ namespace talvorn {
 
 class CaptureCoordinator;
 class CaptureLibraryBrowser;
+class CaptureModePanel;
+class ScreenRecordingController;
 class CaptureThumbnails;
 class KitText;
 class Navigation;
@@ -35,15 +37,15 @@ class Defaults;
 class Trash;
 } // namespace platform
 
-// The Capture page of the main window: "New capture" (the capture bar, the targets of a screenshot and
-// its aids, the how-it-works guide), "Your captures" (the library browser), "More tools", and the
-// sheets for the options, a web page and a capture's details. It keeps only view state: every capture,
-// file change and setting goes to the coordinator and its library. Main thread.
+// The Capture page of the main window: "New capture" (the capture bar, the mode panel with the targets
+// and aids of each mode, the how-it-works guide), "Your captures" (the library browser), "More tools",
+// and the sheets for the options, a web page and a capture's details. It keeps only view state: every
+// capture, file change and setting goes to the coordinator and its library. Main thread.
 //
-// Screen recording is not part of this build: its modes, rows and sheets are left out. The screenshot
-// session, when given, adds the screen-access card, "Edit an Image File" and, while a picture is open in
-// its editor, "Continue Editing"; text recognition, when given, adds "Text found" and the "Text from an
-// Image" sheet with its menu entry and tool card.
+// The screenshot session, when given, adds the screen-access card, "Edit an Image File" and, while a
+// picture is open in its editor, "Continue Editing"; the recording controller adds the running
+// recording's row, the draft check on appearing and, while drafts are kept, "Recording Drafts"; text
+// recognition adds "Text found" and the "Text from an Image" sheet with its menu entry and tool card.
 class CapturePageV2 final : public QWidget {
     Q_OBJECT
 
@@ -74,6 +76,9 @@ public:
         std::function<void(const QString& path)> openPath = {};
         // The modes the page can start; Screenshot alone unless the caller offers more.
         QList<CaptureMode> modes = {CaptureMode::screenshot};
+        // The recording controller: the running recording's row and Stop & Save, the draft check and
+        // "Recording Drafts". Must outlive the page; null: none of them.
+        ScreenRecordingController* recording = nullptr;
         // The screenshot session: its screen access and the picture open in its editor. Must outlive
         // the page; null: no access card and no editor tools.
         ScreenshotController* screenshots = nullptr;
@@ -109,9 +114,6 @@ public:
                                        const QList<CaptureMode>& offered);
     // "Pictures › TALVORN Captures" for the standard folder, else the folder's own name.
     static QString folderLabel(const QString& folder);
-    // The timer chip's cycle 0 → 3 → 5 → 10 → 0; any other value gives 0.
-    static int nextTimer(int timer);
-    static QString timerTitle(int timer);
     // The Capture Bar button's help text for the bar's shortcut (none: a pointer to Options).
     static QString barHelp(const std::optional<QString>& shortcut);
 
@@ -141,12 +143,16 @@ public:
     // Views, for tests and screenshots.
     QAbstractButton* howToButton() const { return m_howTo; }
     QAbstractButton* barButton() const { return m_bar; }
-    // The bar shortcut's key caps beside the button; hidden without a shortcut.
-    QWidget* barKeys() const { return m_barKeys; }
+    // The bar shortcut's key caps inside the button's label; null without a shortcut.
+    QWidget* barKeys() const;
     QWidget* guide() const { return m_guide; }
-    QList<QAbstractButton*> targets() const { return m_targets; }
-    QList<QAbstractButton*> screenshotChips() const { return m_chips; }
-    KitText* messageLine() const { return m_message; }
+    CaptureModePanel& modePanel() const { return *m_panel; }
+    // The mode's target choices and the screenshot chips of the mode panel.
+    QList<QAbstractButton*> targets() const;
+    QList<QAbstractButton*> screenshotChips() const;
+    KitText* messageLine() const;
+    // "Recording Drafts": the folder it shows now, none while no drafts are kept.
+    const std::optional<QString>& draftsFolder() const { return m_draftsFolder; }
     // The "More tools" cards shown now, in their order.
     QList<QAbstractButton*> toolCards() const;
     V2Empty* accessCard() const { return m_access; }
@@ -160,7 +166,6 @@ protected:
 
 private:
     QWidget* buildTake();
-    QWidget* buildModePanel();
     QWidget* buildGuide();
     QWidget* buildTools();
     QWidget* sheetContent(const PageSheet& sheet);
@@ -181,15 +186,12 @@ private:
 
     QAbstractButton* m_howTo = nullptr;
     KitBorderedButton* m_bar = nullptr;
-    QWidget* m_barKeys = nullptr;
     std::optional<KeyboardShortcut> m_shownBarKey;
     QWidget* m_guide = nullptr;
     QWidget* m_guideLabelHost = nullptr;
     KitText* m_guideFolder = nullptr;
-    QList<QAbstractButton*> m_targets;
-    QList<QAbstractButton*> m_chips;
-    KitText* m_subtitle = nullptr;
-    KitText* m_message = nullptr;
+    CaptureModePanel* m_panel = nullptr;
+    std::optional<QString> m_draftsFolder;
     V2Empty* m_access = nullptr;
     V3Section* m_textSection = nullptr;
     CaptureTextFoundSection* m_textFound = nullptr;

@@ -6,6 +6,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureImageFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTextFoundSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureModePanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageV2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageTextRecognition.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureRecordingHUD.cpp

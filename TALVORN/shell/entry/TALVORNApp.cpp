@@ -293,6 +293,10 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
                      m_model->router().showDestination(TalvornDestination::capture);
                      m_sceneBridge->showMainWindow();
                  };
+                 capture->showTextRecognition = [this] {
+                     m_model->router().showDestination(TalvornDestination::capture, TalvornModule::ocr);
+                     m_sceneBridge->showMainWindow();
+                 };
              }
              m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));

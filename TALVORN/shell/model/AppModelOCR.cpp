@@ -42,8 +42,10 @@ void AppModel::startOCR(bool enabled) {
             return self->m_ocr.get();
         };
         m_capture->readTextOfArea = [self, reader] {
-            if (OCRController* ocr = reader())
-                ocr->captureScreenArea(self->m_platform.pasteboard.get());
+            OCRController* ocr = reader();
+            // The coordinator shows the reading, then the text card or what went wrong.
+            if (ocr && ocr->captureScreenArea(self->m_platform.pasteboard.get()) && self->m_capture)
+                self->m_capture->beginReadingText(*ocr);
         };
         m_capture->textReader = reader;
     }

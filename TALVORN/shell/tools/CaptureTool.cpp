@@ -94,6 +94,13 @@ ToolRegistration captureTool() {
              OCRController* ocr = model.ocr();
              if (ocr)
                  handTextRecognition(dependencies, *ocr, model.platform().pasteboard.get());
+             // Video mode, the running recording's row and the recording drafts follow the recorder;
+             // text mode reads an area through text recognition.
+             dependencies.recording = model.screenRecording();
+             if (dependencies.recording)
+                 dependencies.modes.append(CaptureMode::video);
+             if (ocr && capture.readTextOfArea)
+                 dependencies.modes.append(CaptureMode::text);
              auto* capturePage = new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
                                                                      destinationSymbol(page), destinationCategory(page)},
                                                    std::move(dependencies));

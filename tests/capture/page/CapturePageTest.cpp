@@ -1,6 +1,9 @@
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureTextCards.h"
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
+#include "TALVORN/capture/page/CaptureModePanel.h"
 #include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/capture/ocr/OCRController.h"
@@ -19,6 +22,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/capture/page/CapturePageShown.h"
 #include "tests/capture/screenshots/ScreenshotTestEngine.h"
 
 #include <QAbstractButton>
@@ -39,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -70,13 +75,8 @@ protected:
         dependencies.openPath = [this](const QString& path) { openedPaths.append(path); };
         if (extend)
             extend(dependencies);
-        page = std::make_unique<CapturePageV2>(V3PageDestination{QStringLiteral("capture"), QStringLiteral("Capture"),
-                                                                 QStringLiteral("camera.viewfinder"), std::nullopt},
-                                               std::move(dependencies));
-        page->resize(1100, 900);
-        page->show();
-        ASSERT_TRUE(fixture.list());
-        QApplication::processEvents();
+        page = testing::showCapturePage(fixture, std::move(dependencies));
+        ASSERT_TRUE(page) << "the fixture folder was not listed";
     }
 
     CaptureLibraryBrowser& browser() { return page->browser(); }
@@ -287,13 +287,14 @@ TEST_F(CapturePageTest, TheNewCaptureSectionWritesEveryChipThroughThePreferences
     }
     fixture.coordinator->setShortcut(std::nullopt, CaptureShortcutAction::bar);
     EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Give it a shortcut in Options.")));
-    EXPECT_FALSE(page->barKeys()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->barKeys(), nullptr);
     KeyboardShortcut key;
     key.keyCode = 19;
     key.keyLabel = QStringLiteral("2");
     key.modifiers = ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::shift);
     fixture.coordinator->setShortcut(key, CaptureShortcutAction::bar);
     EXPECT_TRUE(page->barButton()->toolTip().endsWith(QStringLiteral(". Shortcut: Ctrl+Shift+2")));
+    ASSERT_NE(page->barKeys(), nullptr);
     EXPECT_TRUE(page->barKeys()->isVisibleTo(page.get()));
     EXPECT_EQ(page->targets().size(), 4);
     // The guide's appearance settles the page's layout over two passes.
@@ -360,13 +361,13 @@ TEST(CapturePageRulesTest, TheRememberedModeComesFirstAndARecordingRequestWins) 
 }
 
 TEST(CapturePageRulesTest, TimerCycleFolderLabelBarHelpAndElapsedTime) {
-    EXPECT_EQ(CapturePageV2::nextTimer(0), 3);
-    EXPECT_EQ(CapturePageV2::nextTimer(3), 5);
-    EXPECT_EQ(CapturePageV2::nextTimer(5), 10);
-    EXPECT_EQ(CapturePageV2::nextTimer(10), 0);
-    EXPECT_EQ(CapturePageV2::nextTimer(7), 0);
-    EXPECT_EQ(CapturePageV2::timerTitle(0), QStringLiteral("Timer"));
-    EXPECT_EQ(CapturePageV2::timerTitle(10), QStringLiteral("10 s timer"));
+    EXPECT_EQ(CaptureModePanel::nextTimer(0), 3);
+    EXPECT_EQ(CaptureModePanel::nextTimer(3), 5);
+    EXPECT_EQ(CaptureModePanel::nextTimer(5), 10);
+    EXPECT_EQ(CaptureModePanel::nextTimer(10), 0);
+    EXPECT_EQ(CaptureModePanel::nextTimer(7), 0);
+    EXPECT_EQ(CaptureModePanel::timerTitle(0), QStringLiteral("Timer"));
+    EXPECT_EQ(CaptureModePanel::timerTitle(10), QStringLiteral("10 s timer"));
     EXPECT_EQ(CapturePageV2::folderLabel(CaptureLibrary::defaultFolder() + QStringLiteral("/")),
               QStringLiteral("Pictures › TALVORN Captures"));
     EXPECT_EQ(CapturePageV2::folderLabel(QStringLiteral("/data/shots/Mine")), QStringLiteral("Mine"));
@@ -900,6 +901,82 @@ TEST_F(CapturePageTextFoundTest, ARecognitionHandedToThePageShowsItsTextAndCopie
     QApplication::processEvents();
     EXPECT_TRUE(ocr.text().isEmpty());
     EXPECT_FALSE(page->textSection()->isVisible());
+}
+
+// Reading text through the coordinator: the reading card while recognition reads, a notice when the
+// reading did not copy, and the text card whose Copy Again says "Copied" only after a copy that worked
+// and copies what recognition holds then, not the card's own text.
+TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAndCopyAgainSaysCopiedOnlyWhenItCopied) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("sign.png"));
+    QImage printed(200, 60, QImage::Format_RGB32);
+    printed.fill(Qt::white);
+    ASSERT_TRUE(printed.save(picture));
+    auto engine = std::make_shared<GatedEngine>(QStringLiteral("Platform 9 closed"));
+    OCRController::Dependencies recognition;
+    recognition.engine = engine;
+    OCRController ocr(std::move(recognition));
+    ocr.setEnabled(true);
+    CaptureCoordinator& capture = *fixture.coordinator;
+    capture.textReader = [&ocr] { return &ocr; };
+    const auto idle = [&] { return testing::waitUntil([&] { return !ocr.isBusy(); }); };
+    ASSERT_TRUE(ocr.chooseImage(picture, false));
+    ASSERT_TRUE(idle()) << "the picture never loaded";
+
+    ASSERT_TRUE(ocr.recognize(false));
+    capture.beginReadingText(ocr);
+    EXPECT_TRUE(capture.busy());
+    ASSERT_TRUE(testing::waitUntil([&] { return capture.cardPanel() && capture.cardPanel()->findChild<CaptureReadingTextCardView*>(); }))
+        << "no reading card while recognition reads";
+    engine->open();
+    ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText(); })) << "the reading never ended";
+    EXPECT_FALSE(capture.busy());
+    // The reading ended without copying: recognition's own message stands on a notice.
+    ASSERT_NE(capture.cardPanel(), nullptr);
+    EXPECT_NE(capture.cardPanel()->findChild<CaptureNoticeView*>(), nullptr);
+    EXPECT_EQ(capture.message(), ocr.message());
+
+    capture.showTextCard(QStringLiteral("Platform 9 closed\ncafé ☕"));
+    auto* card = capture.cardPanel()->findChild<CaptureTextCardView*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->title(), QStringLiteral("Text copied · 5 words"));
+    EXPECT_EQ(card->characters(), QStringLiteral("24 characters"));
+    fixture.pasteboard.refuseWrites(true);
+    card->copyAgainButton()->click();
+    EXPECT_EQ(card->copyAgainButton()->text(), QStringLiteral("Copy Again")) << "a failed copy read Copied";
+    fixture.pasteboard.refuseWrites(false);
+    card->copyAgainButton()->click();
+    EXPECT_EQ(card->copyAgainButton()->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"))
+        << "Copy Again copies recognition's text";
+    QApplication::processEvents();
+    testing::writeShot(*capture.cardPanel(), QStringLiteral("capture-text-card"));
+    bool editing = false;
+    capture.showTextRecognition = [&editing] { editing = true; };
+    card->editButton()->click();
+    EXPECT_TRUE(editing);
+    EXPECT_EQ(capture.cardPanel(), nullptr);
+
+    // A screenshot's card reads its text: Text gives way to the reading, then to the text card.
+    ASSERT_TRUE(fixture.list());
+    const auto& items = capture.library().items();
+    const auto firstPicture = std::ranges::find_if(items, [](const CaptureItem& item) { return item.kind == CaptureItem::Kind::image; });
+    ASSERT_NE(firstPicture, items.end());
+    const CaptureItem shot = *firstPicture;
+    capture.showCard(shot);
+    auto* after = capture.cardPanel()->findChild<CaptureCardView*>();
+    ASSERT_NE(after, nullptr);
+    QAbstractButton* text = nullptr;
+    for (QAbstractButton* tile : after->findChildren<QAbstractButton*>())
+        if (tile->accessibleName() == QStringLiteral("Text"))
+            text = tile;
+    ASSERT_NE(text, nullptr) << "a screenshot's card has no Text";
+    text->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText() && capture.cardPanel() &&
+                                                capture.cardPanel()->findChild<CaptureTextCardView*>(); }))
+        << "reading the screenshot's text ended without the text card: " << capture.message().value_or(QString()).toStdString();
+    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"));
 }
 
 } // namespace

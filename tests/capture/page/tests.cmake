@@ -2,4 +2,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowsingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureRecordingHUDTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CapturePageRecordingTest.cpp
 )
