@@ -331,7 +331,7 @@ QString CaptureEditorView::title() const {
     return QStringLiteral("Screenshot");
 }
 
-QString CaptureEditorView::pictureSummary(const ScreenshotImage& picture, bool unsaved) {
+QString CaptureEditorView::pictureSummary(const CapturePictureInfo& picture, bool unsaved) {
     return QString::number(picture.width) + QStringLiteral(" × ") + QString::number(picture.height) +
            QStringLiteral(" px · ") + (unsaved ? QStringLiteral("Unsaved changes") : QStringLiteral("Saved"));
 }

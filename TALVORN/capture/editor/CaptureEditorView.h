@@ -18,6 +18,7 @@ class QToolButton;
 namespace talvorn {
 
 class CaptureDocument;
+struct CapturePictureInfo;
 class CaptureEditorCanvas;
 class CaptureEditorInspector;
 class CaptureEditorToolbar;
@@ -89,7 +90,7 @@ public:
     QString statusLine() const;
     QString zoomLabel() const;
     static QString zoomLabel(double zoom);
-    static QString pictureSummary(const ScreenshotImage& picture, bool unsaved);
+    static QString pictureSummary(const CapturePictureInfo& picture, bool unsaved);
     // Blocks a close: unsaved changes, a render or a command that writes.
     bool closeBlocked() const;
 

@@ -155,7 +155,9 @@ TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray written = saved.readAll();
     EXPECT_NE(written, before);
-    EXPECT_EQ(written, view.document().rendered()->png) << "the file is the picture the editor shows";
+    EXPECT_EQ(QImage::fromData(written, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              view.document().renderedBitmap())
+        << "the file is the picture the editor shows";
     auto project = CaptureProject::load(item.path, written);
     ASSERT_TRUE(project && project->has_value());
     EXPECT_EQ((*project)->state.layers.size(), 1);
@@ -207,7 +209,9 @@ TEST(CaptureEditorViewTest, CopyPutsOnlyThePNGOnTheClipboard) {
     ASSERT_TRUE(editor.pasteboard.contents());
     ASSERT_EQ(editor.pasteboard.contents()->entries.size(), 1);
     EXPECT_EQ(editor.pasteboard.contents()->entries.first().first, QStringLiteral("image/png"));
-    EXPECT_EQ(editor.pasteboard.contents()->entries.first().second, view.document().rendered()->png);
+    EXPECT_EQ(QImage::fromData(editor.pasteboard.contents()->entries.first().second, "PNG")
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              view.document().renderedBitmap());
     editor.pasteboard.refuseWrites(true);
     view.copyPicture();
     EXPECT_EQ(view.status(), QStringLiteral("Couldn't copy. Try again."));
