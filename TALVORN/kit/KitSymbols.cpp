@@ -28,6 +28,7 @@ struct SymbolEntry {
 
 // Symbol name → bootstrap-icons name, sorted by symbol name.
 constexpr SymbolEntry symbolTable[] = {
+    {"1.circle.fill", "1-circle-fill"},
     {"app", "app"},
     {"app.badge", "app-indicator"},
     {"app.dashed", "app"},
@@ -136,6 +137,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"contextualmenu.and.cursorarrow", "menu-button"},
     {"cpu", "cpu"},
     {"cpu.fill", "cpu-fill"},
+    {"crop", "crop"},
     {"cup.and.saucer.fill", "cup-hot-fill"},
     {"cursorarrow", "cursor"},
     {"cursorarrow.rays", "cursor-fill"},
@@ -159,6 +161,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"dot.radiowaves.left.and.right", "broadcast"},
     {"drop.halffull", "droplet-half"},
     {"eject.fill", "eject-fill"},
+    {"ellipse", "circle"},
     {"ellipsis", "three-dots"},
     {"ellipsis.circle", "three-dots"},
     {"equal.circle.fill", "calculator-fill"},
@@ -203,6 +206,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"heart.text.square", "heart-pulse"},
     {"hifispeaker", "speaker"},
     {"hifispeaker.2.fill", "speaker-fill"},
+    {"highlighter", "brush"},
     {"hourglass", "hourglass-split"},
     {"house", "house"},
     {"infinity", "infinity"},
@@ -214,6 +218,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"iphone", "phone"},
     {"keyboard", "keyboard"},
     {"laptopcomputer", "laptop"},
+    {"lightbulb", "lightbulb"},
     {"line.3.horizontal", "list"},
     {"line.3.horizontal.decrease.circle", "filter-circle"},
     {"line.diagonal", "slash-lg"},
@@ -322,6 +327,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"rotate.right", "arrow-clockwise"},
     {"safari", "compass"},
     {"scope", "bullseye"},
+    {"scribble", "pen"},
     {"sensor", "thermometer-half"},
     {"shield.lefthalf.filled", "shield-shaded"},
     {"sidebar.squares.right", "layout-sidebar-reverse"},

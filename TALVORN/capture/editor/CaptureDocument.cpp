@@ -192,9 +192,6 @@ void CaptureDocument::render() {
 
 namespace {
 
-// What the canvas paints fastest; the same premultiplied values as the engine's surface.
-QImage forShowing(const QImage& surface) { return surface.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
-
 CapturePictureInfo infoOf(const QImage& bitmap, const QString& name) {
     return {name, bitmap.width(), bitmap.height()};
 }
@@ -219,7 +216,7 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
                           CaptureRender done;
-                          done.editedBitmap = forShowing(*edited);
+                          done.editedBitmap = *edited;
                           done.untouched = edits.isEmpty() && job->state.frame.isPlain();
                           if (job->state.frame.isPlain()) {
                               done.framedBitmap = done.editedBitmap;
@@ -233,7 +230,7 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
                               return std::unexpected(framed.error());
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
-                          done.framedBitmap = forShowing(*framed);
+                          done.framedBitmap = *framed;
                           return done;
                       })
         .then(QCoreApplication::instance(), [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
@@ -290,9 +287,7 @@ void CaptureDocument::encodeFinished() {
     const std::optional<QByteArray> quarantine = m_original ? m_original->quarantine : std::nullopt;
     QPointer<CaptureDocument> self(this);
     QtConcurrent::run(m_thread.get(), [bitmap, name, originalBytes, quarantine] {
-        // Back to the engine's own surface, so the PNG is the one it would have written.
-        return ScreenshotEngine::encodeImageNow(bitmap.convertToFormat(QImage::Format_RGBA8888_Premultiplied), name,
-                                                originalBytes, quarantine);
+        return ScreenshotEngine::encodeImageNow(bitmap, name, originalBytes, quarantine);
     }).then(QCoreApplication::instance(), [self, revision](const ScreenshotOutcome& encoded) {
         if (!self)
             return;
@@ -336,7 +331,7 @@ void CaptureDocument::applyOpened(const std::optional<QString>& path, const std:
     m_encoded = picture;
     m_image = infoOf(surface, picture.name);
     m_rendered = m_image;
-    m_imageBitmap = forShowing(surface);
+    m_imageBitmap = surface;
     m_renderedBitmap = m_imageBitmap;
     emit imageChanged();
     emit renderedChanged();

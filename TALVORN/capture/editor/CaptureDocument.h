@@ -32,7 +32,9 @@ struct CapturePictureInfo {
     qint64 height = 0;
 };
 
-// One finished render: the edited picture and the framed one, decoded for showing.
+// One finished render: the edited picture and the framed one as the engine drew them (8-bit premultiplied
+// RGBA), shown by the canvas as they are: converting 12 megapixels for the screen would cost more than a
+// scaled paint of them does.
 struct CaptureRender {
     QImage editedBitmap;
     QImage framedBitmap;

@@ -28,12 +28,8 @@ QString drawnSymbol(const char* symbol) {
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow.up.forward")},
         {QStringLiteral("line.diagonal"), QStringLiteral("minus")},
         {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("sun.max.fill")},
-        {QStringLiteral("highlighter"), QStringLiteral("pencil")},
-        {QStringLiteral("1.circle.fill"), QStringLiteral("number")},
-        {QStringLiteral("scribble"), QStringLiteral("hand.draw")},
         {QStringLiteral("drop.halffull"), QStringLiteral("eye.slash")},
         {QStringLiteral("flashlight.on.fill"), QStringLiteral("sun.max")},
-        {QStringLiteral("crop"), QStringLiteral("viewfinder")},
     };
     const QString name = QString::fromUtf8(symbol);
     return standIns.value(name, name);

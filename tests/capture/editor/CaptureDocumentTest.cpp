@@ -256,7 +256,7 @@ TEST(CaptureDocumentTest, TheFinishedPictureIsTheEnginesEditAfterEditWithTheFram
     EXPECT_EQ((*finished)->width, chained.width);
     EXPECT_EQ((*finished)->height, chained.height);
     EXPECT_EQ(QImage::fromData((*finished)->png, "PNG"), QImage::fromData(chained.png, "PNG"));
-    EXPECT_EQ(document->renderedBitmap(),
+    EXPECT_EQ(document->renderedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               QImage::fromData(chained.png, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied))
         << "the canvas shows what is copied";
     // Asked again without a change, the same PNG comes back without another encode.

@@ -1,5 +1,6 @@
 #include "TALVORN/capture/editor/CaptureEditorTool.h"
 #include "TALVORN/capture/editor/EditorToolButton.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -26,6 +27,11 @@ TEST(CaptureEditorToolsTest, ToolTextsRawValuesAndGroups) {
         keys.insert(QLatin1Char(t.key));
     }
     EXPECT_EQ(keys.size(), 15) << "every key picks one tool";
+    // The inspector's heading and its rows of edits draw these names as they stand: an unmapped one
+    // is the kit's empty ring. Undotted names ("scribble", "crop") escape the kit's sweep of the sources.
+    for (const T tool : editortools::allCases())
+        EXPECT_FALSE(KitSymbols::iconName(QString::fromLatin1(editortools::texts(tool).symbol)).isEmpty())
+            << editortools::texts(tool).symbol;
     EXPECT_EQ(editortools::fromRawValue(QStringLiteral("blackOut")), T::blackOut);
     EXPECT_FALSE(editortools::fromRawValue(QStringLiteral("blackout")));
     EXPECT_FALSE(editortools::fromRawValue(QStringLiteral("Arrow")));

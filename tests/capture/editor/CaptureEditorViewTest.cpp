@@ -156,7 +156,7 @@ TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
     const QByteArray written = saved.readAll();
     EXPECT_NE(written, before);
     EXPECT_EQ(QImage::fromData(written, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied),
-              view.document().renderedBitmap())
+              view.document().renderedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied))
         << "the file is the picture the editor shows";
     auto project = CaptureProject::load(item.path, written);
     ASSERT_TRUE(project && project->has_value());
@@ -211,7 +211,7 @@ TEST(CaptureEditorViewTest, CopyPutsOnlyThePNGOnTheClipboard) {
     EXPECT_EQ(editor.pasteboard.contents()->entries.first().first, QStringLiteral("image/png"));
     EXPECT_EQ(QImage::fromData(editor.pasteboard.contents()->entries.first().second, "PNG")
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied),
-              view.document().renderedBitmap());
+              view.document().renderedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     editor.pasteboard.refuseWrites(true);
     view.copyPicture();
     EXPECT_EQ(view.status(), QStringLiteral("Couldn't copy. Try again."));
