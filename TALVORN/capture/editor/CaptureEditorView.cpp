@@ -23,9 +23,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -178,6 +180,42 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroll->viewport()->installEventFilter(this);
     areaColumn->addWidget(m_scroll, 1);
+    m_unavailable = new QWidget;
+    m_unavailable->setObjectName(QStringLiteral("captureEditorUnavailable"));
+    {
+        auto* placeholder = new QVBoxLayout(m_unavailable);
+        placeholder->setSpacing(8);
+        placeholder->addStretch(1);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(KitSymbols::pixmap(u"photo.badge.exclamationmark", 40, palette().color(QPalette::PlaceholderText),
+                                             devicePixelRatioF()));
+        symbol->setAlignment(Qt::AlignCenter);
+        placeholder->addWidget(symbol);
+        auto* title = new QLabel(QStringLiteral("Image unavailable"));
+        title->setFont(KitFont::make(17, QFont::DemiBold));
+        title->setAlignment(Qt::AlignCenter);
+        placeholder->addWidget(title);
+        m_unavailableReason = new QLabel;
+        m_unavailableReason->setWordWrap(true);
+        m_unavailableReason->setAlignment(Qt::AlignCenter);
+        m_unavailableReason->setForegroundRole(QPalette::PlaceholderText);
+        placeholder->addWidget(m_unavailableReason);
+        placeholder->addStretch(1);
+    }
+    areaColumn->addWidget(m_unavailable, 1);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    m_opening = new QWidget;
+    {
+        auto* centred = new QVBoxLayout(m_opening);
+        centred->addStretch(1);
+        centred->addWidget(busy, 0, Qt::AlignHCenter);
+        centred->addStretch(1);
+    }
+    areaColumn->addWidget(m_opening, 1);
+    showPicture();
     areaColumn->addWidget(m_tools, 0, Qt::AlignHCenter);
     areaColumn->addWidget(m_compactTools, 0, Qt::AlignHCenter);
     m_compactTools->hide();
@@ -227,6 +265,7 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     connect(m_document, &CaptureDocument::issueChanged, this, [this] {
         if (m_document->issue())
             setStatus(m_document->issue());
+        showPicture();
     });
     connect(m_document, &CaptureDocument::frameChanged, this, [this] {
         m_syncingLook = true;
@@ -385,6 +424,12 @@ void CaptureEditorView::refresh() {
 
 void CaptureEditorView::showPicture() {
     m_canvas->setPicture(m_tool == CaptureEditorTool::select ? m_composed : m_picture);
+    const bool picture = m_document->image().has_value();
+    const bool failed = !picture && m_document->issue().has_value();
+    m_scroll->setVisible(picture);
+    m_unavailable->setVisible(failed);
+    m_unavailableReason->setText(m_document->issue().value_or(QString()));
+    m_opening->setVisible(!picture && !failed);
 }
 
 void CaptureEditorView::pickTool(CaptureEditorTool tool) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
@@ -77,6 +78,10 @@ public:
 
     CaptureDocument& document() const { return *m_document; }
     CaptureEditorCanvas& canvas() const { return *m_canvas; }
+    // Shown instead of the canvas while there is no picture: "Image unavailable" with the document's
+    // issue after a failed open, a busy bar while it opens.
+    QWidget* unavailableView() const { return m_unavailable; }
+    QWidget* openingView() const { return m_opening; }
     CaptureEditorInspector& inspector() const { return *m_inspector; }
     CaptureEditorToolbar& toolPicker() const { return *m_tools; }
     CaptureEditorTool tool() const { return m_tool; }
@@ -154,6 +159,9 @@ private:
     KitText* m_statusText;
     QScrollArea* m_scroll;
     CaptureEditorCanvas* m_canvas;
+    QWidget* m_unavailable = nullptr;
+    QLabel* m_unavailableReason = nullptr;
+    QWidget* m_opening = nullptr;
     CaptureEditorToolbar* m_tools;
     CaptureEditorToolbar* m_compactTools;
     CaptureEditorInspector* m_inspector;

@@ -104,6 +104,39 @@ TEST(CaptureEditorViewTest, ANewScreenshotIsUnsavedAndDoneAsksBeforeClosing) {
     EXPECT_TRUE(editor.closed);
 }
 
+// A capture that cannot be decoded: the picture area says so with the document's reason, the status
+// line too, and Done closes at once since nothing of it can be unsaved.
+TEST(CaptureEditorViewTest, ACaptureThatCannotBeOpenedShowsImageUnavailableWithItsReason) {
+    Editor editor;
+    const QString path = QDir(editor.folder).filePath(QStringLiteral("Broken.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n not really a picture");
+    }
+    editor.library.reload();
+    CaptureEditorView::Dependencies dependencies{editor.library, &editor.pasteboard};
+    CaptureEditorView view(CaptureItem{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), 30, {}},
+                           std::move(dependencies), [&editor] { editor.closed = true; });
+    view.resize(1180, 800);
+    view.show();
+    EXPECT_TRUE(view.openingView()->isVisible() || view.document().issue()) << "a busy bar while it opens";
+    ASSERT_TRUE(waitUntil([&] { return view.unavailableView()->isVisible(); })) << "waited for the failed open";
+    EXPECT_FALSE(view.openingView()->isVisible());
+    const QString issue = view.document().issue().value_or(QString());
+    EXPECT_TRUE(issue.startsWith(CaptureDocument::openFailurePrefix)) << issue.toStdString();
+    QStringList texts;
+    for (const QLabel* label : view.unavailableView()->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Image unavailable")));
+    EXPECT_TRUE(texts.contains(issue));
+    EXPECT_EQ(view.statusLine(), issue);
+    writeShot(view, QStringLiteral("capture-editor-unavailable"));
+    view.done();
+    EXPECT_TRUE(editor.closed);
+    EXPECT_FALSE(editor.asked.has_value());
+}
+
 TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
     Editor editor;
     CaptureEditorView& view = editor.open(editor.capture());
