@@ -1,6 +1,7 @@
 #include "TALVORN/capture/editor/CaptureEditorInspector.h"
 
 #include "TALVORN/capture/editor/CaptureBackgroundPanel.h"
+#include "TALVORN/capture/editor/CaptureLookControls.h"
 #include "TALVORN/capture/editor/CaptureDocument.h"
 #include "TALVORN/capture/editor/CaptureDrawing.h"
 #include "TALVORN/capture/editor/CaptureToolOptions.h"
@@ -124,7 +125,15 @@ CaptureEditorInspector::CaptureEditorInspector(Dependencies dependencies, QWidge
     m_controlColumn->setSpacing(16);
     column->addWidget(m_controls);
     column->addWidget(new KitDivider);
-    column->addWidget(section(QStringLiteral("Background & shape"), new CaptureBackgroundPanel(m_deps.look)));
+    auto* frame = new QWidget;
+    auto* frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(12);
+    frameColumn->addWidget(new CaptureBackgroundPanel(m_deps.look));
+    // The finer look and the saved one ("Save as My Style", "Use My Style"), shared by every editor.
+    if (m_deps.defaults)
+        frameColumn->addWidget(new CaptureLookControls(m_deps.look, *m_deps.defaults));
+    column->addWidget(section(QStringLiteral("Background & shape"), frame));
     column->addWidget(new KitDivider);
 
     auto* edits = new QWidget;

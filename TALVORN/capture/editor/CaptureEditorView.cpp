@@ -242,7 +242,8 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
                                                       m_deps.reveal(*current);
                                               },
                                               m_deps.textReader ? std::function<void()>([this] { copyText(); })
-                                                                : std::function<void()>()});
+                                                                : std::function<void()>(),
+                                              m_deps.defaults});
     side->setWidget(m_inspector);
     workspace->addWidget(side);
     column->addLayout(workspace, 1);

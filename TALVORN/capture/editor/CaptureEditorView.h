@@ -29,6 +29,7 @@ class OCRController;
 class KitText;
 class ToolKeys;
 namespace platform {
+class Defaults;
 class Pasteboard;
 class Trash;
 } // namespace platform
@@ -57,6 +58,9 @@ public:
         platform::Pasteboard* pasteboard = nullptr;
         // Null: "Move to Trash…" is not offered.
         platform::Trash* trash = nullptr;
+        // Where the look controls keep the saved look and their open sections, for every editor
+        // window; null: the inspector offers only the background panel.
+        platform::Defaults* defaults = nullptr;
         // The picture of a screenshot session, opened when there is no capture.
         std::optional<ScreenshotImage> picture = {};
         std::function<void(const CaptureItem&)> pin = {};

@@ -4,11 +4,13 @@
 #include "TALVORN/capture/editor/CaptureEditorView.h"
 #include "TALVORN/capture/editor/CaptureEditorWindow.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
+#include "TALVORN/capture/editor/CaptureLookControls.h"
 #include "TALVORN/capture/editor/CaptureProject.h"
 #include "TALVORN/capture/editor/EditorToolButton.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCREngine.h"
+#include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/capture/editor/CaptureEditorTestPicture.h"
 #include "tests/capture/ocr/OCRTestPictures.h"
@@ -56,8 +58,11 @@ struct Editor {
     std::function<OCRController*()> textReader;
     QString suggested;
 
+    platform::Defaults* defaults = nullptr;
+
     CaptureEditorView& open(std::optional<CaptureItem> item, std::optional<ScreenshotImage> picture = std::nullopt) {
         CaptureEditorView::Dependencies dependencies{library, &pasteboard};
+        dependencies.defaults = defaults;
         dependencies.chooseCopy = [this](CaptureEditorView::CopyFormat, const QString& name, const QString&) {
             suggested = name;
             return copyTo;
@@ -135,6 +140,48 @@ TEST(CaptureEditorViewTest, ACaptureThatCannotBeOpenedShowsImageUnavailableWithI
     view.done();
     EXPECT_TRUE(editor.closed);
     EXPECT_FALSE(editor.asked.has_value());
+}
+
+// The saved look lives in the settings, so a look saved in one editor window is there in the next one.
+TEST(CaptureEditorViewTest, ALookSavedInOneEditorIsOfferedByTheNext) {
+    platform::FakeDefaults defaults;
+    const auto buttonIn = [](QWidget& widget, const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* button : widget.findChildren<QAbstractButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    ScreenshotFrame look;
+    look.padding = 40;
+    look.cornerRadius = 12;
+    {
+        Editor first;
+        first.defaults = &defaults;
+        CaptureEditorView& view = first.open(first.capture());
+        auto* controls = view.inspector().findChild<CaptureLookControls*>();
+        ASSERT_NE(controls, nullptr) << "the look controls sit under Background & shape";
+        controls->toggle(CaptureLookControls::sectionTitles().last());
+        ASSERT_NE(buttonIn(*controls, QStringLiteral("Use My Style")), nullptr);
+        EXPECT_FALSE(buttonIn(*controls, QStringLiteral("Use My Style"))->isEnabled()) << "nothing saved yet";
+        view.document().setFrame(look);
+        ASSERT_TRUE(first.idle());
+        buttonIn(*controls, QStringLiteral("Save as My Style"))->click();
+        EXPECT_TRUE(defaults.value(CaptureLookControls::savedStyleKey).has_value());
+    }
+    Editor next;
+    next.defaults = &defaults;
+    CaptureEditorView& view = next.open(next.capture(QStringLiteral("Other.png")));
+    auto* controls = view.inspector().findChild<CaptureLookControls*>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->isOpen(CaptureLookControls::sectionTitles().last())) << "open sections are shared too";
+    QAbstractButton* use = buttonIn(*controls, QStringLiteral("Use My Style"));
+    ASSERT_TRUE(use && use->isEnabled());
+    writeShot(view.inspector(), QStringLiteral("capture-editor-looks"));
+    use->click();
+    EXPECT_EQ(view.document().frame().padding, 40);
+    EXPECT_EQ(view.document().frame().cornerRadius, 12);
+    EXPECT_TRUE(view.document().hasUnsavedChanges()) << "the saved look is one more undo step";
+    EXPECT_GT(view.document().undoCount(), 0);
 }
 
 TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
