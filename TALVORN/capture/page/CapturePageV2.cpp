@@ -597,30 +597,17 @@ void CapturePageV2::editImageFile() {
 void CapturePageV2::editImageFile(const QString& path) {
     if (!m_deps.screenshots || !m_deps.editScreenshot)
         return;
-    CaptureLibrary& library = m_deps.capture.library();
-    const QString folder = library.folder();
-    const std::shared_ptr<FileOps> files = library.files();
-    const QDateTime date = QDateTime::currentDateTime();
-    const QString name = QFileInfo(path).completeBaseName();
-    using Stored = std::optional<std::expected<QString, CaptureLibraryError>>;
     QPointer<CapturePageV2> self(this);
-    // Reading and decoding a picture of up to 32 MiB and writing its PNG take long enough to be felt.
-    QtConcurrent::run([path, folder, files, date, name]() -> Stored {
-        const std::optional<QByteArray> png = CaptureImageFile::pngOf(path);
-        if (!png)
-            return std::nullopt;
-        return CaptureLibrary::writeNewCapture(folder, *files, *png, QString(), date, name);
-    }).then(CaptureLibrary::continuationContext(), [self, date](Stored stored) {
-        if (!self || !stored)
-            return;
-        if (!*stored) {
-            self->m_browser->setIssue(stored->error().message);
-            return;
-        }
-        self->m_deps.capture.library().itemAt(**stored, date, QFileInfo(**stored).size());
-        if (self->m_deps.editScreenshot)
-            self->m_deps.editScreenshot(**stored);
-    });
+    m_deps.capture.editImageFile(
+        path,
+        [self](const CaptureItem& item) {
+            if (self && self->m_deps.editScreenshot)
+                self->m_deps.editScreenshot(item.path);
+        },
+        [self](const QString& problem) {
+            if (self)
+                self->m_browser->setIssue(problem);
+        });
 }
 
 void CapturePageV2::continueEditing() {
