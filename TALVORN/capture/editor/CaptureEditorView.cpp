@@ -10,10 +10,13 @@
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Motion.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
@@ -34,6 +37,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -449,7 +453,22 @@ void CaptureEditorView::setStyle(const CaptureEditorStyle& style) {
 
 void CaptureEditorView::setZoom(double zoom) {
     m_zoom = std::clamp(zoom, 1.0, zoomLimit);
-    m_canvas->setZoom(m_zoom);
+    // The picture grows or shrinks to the new zoom over a short ease-out; at once with reduce motion.
+    if (!m_zoomMotion) {
+        m_zoomMotion = new QVariantAnimation(this);
+        connect(m_zoomMotion, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& shown) { m_canvas->setZoom(shown.toDouble()); });
+    }
+    m_zoomMotion->stop();
+    static const KitAnimation zoomEase{150, QEasingCurve::OutCubic};
+    V3Motion::configure(*m_zoomMotion, zoomEase, KitEnvironment::appearance(this).reduceMotion);
+    if (m_zoomMotion->duration() == 0 || !isVisible()) {
+        m_canvas->setZoom(m_zoom);
+    } else {
+        m_zoomMotion->setStartValue(m_canvas->zoom());
+        m_zoomMotion->setEndValue(m_zoom);
+        m_zoomMotion->start();
+    }
     const Qt::ScrollBarPolicy policy = m_zoom > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     m_scroll->setHorizontalScrollBarPolicy(policy);
     m_scroll->setVerticalScrollBarPolicy(policy);

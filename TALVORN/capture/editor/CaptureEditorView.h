@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
+class QVariantAnimation;
 
 namespace talvorn {
 
@@ -150,6 +151,7 @@ private:
     CaptureEditorTool m_tool = CaptureEditorTool::select;
     CaptureEditorStyle m_style;
     double m_zoom = 1;
+    QVariantAnimation* m_zoomMotion = nullptr;
     bool m_exporting = false;
     // The text reading this view started, while it runs.
     std::optional<QUuid> m_readingText;

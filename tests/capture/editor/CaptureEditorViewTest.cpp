@@ -10,6 +10,8 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCREngine.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/capture/editor/CaptureEditorTestPicture.h"
@@ -196,6 +198,17 @@ TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
     view.setZoom(1);
     view.setZoom(view.zoom() / CaptureEditorView::zoomStep);
     EXPECT_EQ(view.zoomLabel(), QStringLiteral("Fit"));
+    ASSERT_TRUE(waitUntil([&] { return view.canvas().zoom() == 1; }));
+
+    // The picture eases to a new zoom; with reduce motion it is there at once.
+    view.setZoom(CaptureEditorView::zoomStep);
+    EXPECT_LT(view.canvas().zoom(), CaptureEditorView::zoomStep) << "eased, not jumped";
+    EXPECT_TRUE(waitUntil([&] { return view.canvas().zoom() == CaptureEditorView::zoomStep; }, 2000));
+    platform::AppearanceState still = KitEnvironment::appearance(&view);
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&view, still);
+    view.setZoom(1);
+    EXPECT_EQ(view.canvas().zoom(), 1);
 }
 
 TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
