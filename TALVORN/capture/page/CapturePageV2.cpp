@@ -598,16 +598,11 @@ void CapturePageV2::editImageFile(const QString& path) {
     if (!m_deps.screenshots || !m_deps.editScreenshot)
         return;
     QPointer<CapturePageV2> self(this);
-    m_deps.capture.editImageFile(
-        path,
-        [self](const CaptureItem& item) {
-            if (self && self->m_deps.editScreenshot)
-                self->m_deps.editScreenshot(item.path);
-        },
-        [self](const QString& problem) {
-            if (self)
-                self->m_browser->setIssue(problem);
-        });
+    // The copy opens in the capture editor, where its edits are kept beside it.
+    m_deps.capture.editImageFile(path, {}, [self](const QString& problem) {
+        if (self)
+            self->m_browser->setIssue(problem);
+    });
 }
 
 void CapturePageV2::continueEditing() {

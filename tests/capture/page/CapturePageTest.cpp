@@ -1,3 +1,4 @@
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
@@ -486,8 +487,8 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
     chosen = picture(QStringLiteral("Holiday.jpg"), "JPEG");
     page->toolCards().at(0)->click();
     const QString copy = QDir(folder).filePath(QStringLiteral("Holiday.png"));
-    ASSERT_TRUE(testing::waitUntil([&] { return !edited.isEmpty(); })) << "the copy never reached the editor";
-    EXPECT_EQ(edited, QStringList{copy});
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->editors().window(copy) != nullptr; }))
+        << "the copy never reached the capture editor";
     QImageReader reader(copy);
     EXPECT_EQ(reader.format(), QByteArray("png"));
     EXPECT_EQ(reader.size(), QSize(90, 60));
@@ -525,8 +526,8 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
         page->editImageFile(path);
     // A picture chosen last proves the dropped ones had their turn on the pool first.
     page->editImageFile(picture(QStringLiteral("Last.png"), "PNG"));
-    ASSERT_TRUE(testing::waitUntil([&] { return edited.size() == 2; }));
-    EXPECT_EQ(edited.last(), QDir(folder).filePath(QStringLiteral("Last.png")));
+    const QString last = QDir(folder).filePath(QStringLiteral("Last.png"));
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->editors().window(last) != nullptr; }));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), before + 1);
     EXPECT_FALSE(browser().issue().has_value());
 
@@ -534,7 +535,9 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
     chosen.reset();
     page->toolCards().at(0)->click();
     QApplication::processEvents();
-    EXPECT_EQ(edited.size(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), before + 1);
+    EXPECT_TRUE(edited.isEmpty()) << "the screenshots tool's own editor is not involved";
+    fixture.coordinator->editors().closeAll();
 }
 
 TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeveralAreOnlyAdded) {
