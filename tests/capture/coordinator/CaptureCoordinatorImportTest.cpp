@@ -2,8 +2,7 @@
 // and opens in the screenshot editor; what isn't a usable picture is dropped without a word.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
-#include "platform/testing/FakeDefaults.h"
-#include "platform/testing/FakeScreenCapture.h"
+#include "tests/capture/coordinator/CaptureCoordinatorInFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -16,12 +15,8 @@ namespace talvorn {
 namespace {
 
 TEST(CaptureCoordinatorImportTest, EditImageFileStoresAPngCopyNamedAfterThePictureAndOpensIt) {
-    platform::FakeDefaults defaults;
-    CapturePreferences preferences;
-    preferences.folderPath = testing::temporaryFolder();
-    CapturePreferences::save(preferences, defaults);
-    platform::FakeScreenCapture screen;
-    CaptureCoordinator coordinator(CaptureCoordinator::Dependencies{defaults, screen});
+    testing::CaptureCoordinatorInFolder fixture;
+    CaptureCoordinator& coordinator = fixture.coordinator;
     const QDir folder(coordinator.library().folder());
     const QDir elsewhere(testing::temporaryFolder());
 

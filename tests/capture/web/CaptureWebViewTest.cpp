@@ -4,9 +4,8 @@
 #include "TALVORN/capture/web/CaptureWebSession.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "TALVORN/kit/DSStatusStrip.h"
-#include "platform/testing/FakeDefaults.h"
-#include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/FakeWebPages.h"
+#include "tests/capture/coordinator/CaptureCoordinatorInFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -30,12 +29,8 @@ QPushButton* buttonTitled(QWidget& view, const QString& title) {
 }
 
 TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
-    platform::FakeDefaults defaults;
-    CapturePreferences preferences;
-    preferences.folderPath = testing::temporaryFolder();
-    CapturePreferences::save(preferences, defaults);
-    platform::FakeScreenCapture screen;
-    CaptureCoordinator coordinator(CaptureCoordinator::Dependencies{defaults, screen});
+    testing::CaptureCoordinatorInFolder fixture;
+    CaptureCoordinator& coordinator = fixture.coordinator;
     platform::FakeWebPages pages;
     bool closed = false;
     CaptureWebView view(coordinator, pages, nullptr, nullptr, [&closed] { closed = true; });
