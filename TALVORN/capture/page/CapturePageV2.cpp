@@ -85,13 +85,8 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
                                                             "*.tif *.gif *.webp *.mp4 *.mov *.m4v)"));
     };
     browsing.openFolder = m_deps.openPath;
-    // A picture goes to the screenshot editor when there is one; a recording to its editor.
-    browsing.openImported = [this](const CaptureItem& item) {
-        if (item.kind == CaptureItem::Kind::image && m_deps.screenshots && m_deps.editScreenshot)
-            m_deps.editScreenshot(item.path);
-        else if (m_deps.open)
-            m_deps.open(item);
-    };
+    // An added capture opens as any capture does: a picture in the capture editor, a recording in its own.
+    browsing.openImported = m_deps.open;
     m_browser = new CaptureLibraryBrowser(std::move(browsing));
 
     auto* content = new QWidget;

@@ -560,16 +560,16 @@ TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeve
     struct Case {
         QStringList chosen;
         QStringList added;
-        QStringList edited;   // pictures opened in the screenshot editor
-        QStringList opened;   // recordings opened in theirs
+        QStringList edited;   // pictures opened in the screenshots tool's session editor: never
+        QStringList opened;   // captures opened as any capture (capture editor, motion editor)
     };
     const QString missing = QStringLiteral("/nonexistent/Gone.png");
     const QList<Case> cases{
-        {{picture(QStringLiteral("One.png"), "PNG")}, {"One.png"}, {"One.png"}, {}},
+        {{picture(QStringLiteral("One.png"), "PNG")}, {"One.png"}, {}, {"One.png"}},
         {{recording}, {"Talk.mp4"}, {}, {"Talk.mp4"}},
         {{picture(QStringLiteral("Two.png"), "PNG"), picture(QStringLiteral("Three.jpg"), "JPEG")}, {"Two.png", "Three.jpg"}, {}, {}},
         // Exactly one came in: it opens, and the failure is told.
-        {{missing, picture(QStringLiteral("Four.png"), "PNG")}, {"Four.png"}, {"Four.png"}, {}},
+        {{missing, picture(QStringLiteral("Four.png"), "PNG")}, {"Four.png"}, {}, {"Four.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.join(QLatin1Char(' ')).toStdString());
