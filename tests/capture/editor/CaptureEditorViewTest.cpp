@@ -231,6 +231,9 @@ TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
     ASSERT_EQ(view.document().layers().size(), 1);
     EXPECT_EQ(view.document().layers().first().title, QStringLiteral("Box"));
     ASSERT_TRUE(editor.idle());
+    const QRectF boxPlate = QRectF(view.toolPicker().button(CaptureEditorTool::box)->geometry()).adjusted(0, 0, 0, -2);
+    EXPECT_TRUE(waitUntil([&] { return view.toolPicker().highlight() == boxPlate; }, 3000))
+        << "the picker's plate settles on Box";
     writeShot(view, QStringLiteral("capture-editor-tools"));
     EXPECT_TRUE(view.canvas().pickToolForKey(QLatin1Char('x')));
     EXPECT_EQ(view.tool(), CaptureEditorTool::blackOut);
