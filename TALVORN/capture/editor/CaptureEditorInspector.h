@@ -71,6 +71,7 @@ public:
 
 private:
     void rebuildControls();
+    void fadeInControls();
     void refreshEdits();
     QWidget* makeRow(const QUuid& id);
 

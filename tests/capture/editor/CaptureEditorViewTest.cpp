@@ -200,15 +200,21 @@ TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
     EXPECT_EQ(view.zoomLabel(), QStringLiteral("Fit"));
     ASSERT_TRUE(waitUntil([&] { return view.canvas().zoom() == 1; }));
 
-    // The picture eases to a new zoom; with reduce motion it is there at once.
+    // The picture eases to a new zoom and a new tool's controls fade in; with reduce motion both are
+    // there at once.
     view.setZoom(CaptureEditorView::zoomStep);
     EXPECT_LT(view.canvas().zoom(), CaptureEditorView::zoomStep) << "eased, not jumped";
     EXPECT_TRUE(waitUntil([&] { return view.canvas().zoom() == CaptureEditorView::zoomStep; }, 2000));
+    view.toolPicker().button(CaptureEditorTool::arrow)->click();
+    EXPECT_NE(view.inspector().toolControls()->graphicsEffect(), nullptr) << "the arrow's controls fade in";
+    EXPECT_TRUE(waitUntil([&] { return view.inspector().toolControls()->graphicsEffect() == nullptr; }, 2000));
     platform::AppearanceState still = KitEnvironment::appearance(&view);
     still.reduceMotion = true;
     KitEnvironment::setAppearance(&view, still);
     view.setZoom(1);
     EXPECT_EQ(view.canvas().zoom(), 1);
+    view.toolPicker().button(CaptureEditorTool::box)->click();
+    EXPECT_EQ(view.inspector().toolControls()->graphicsEffect(), nullptr);
 }
 
 TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
