@@ -179,6 +179,9 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     areaColumn->setContentsMargins(16, 16, 16, 12);
     areaColumn->setSpacing(12);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // At "Fit" nothing scrolls: a picture a pixel larger than the area after rounding showed bars.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_canvas);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -189,12 +190,18 @@ TEST(CaptureEditorViewTest, ALookSavedInOneEditorIsOfferedByTheNext) {
 TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
     Editor editor;
     CaptureEditorView& view = editor.open(editor.capture());
+    const auto scrolls = [&view] {
+        auto* area = qobject_cast<QScrollArea*>(view.canvas().parentWidget()->parentWidget());
+        return area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    };
+    EXPECT_FALSE(scrolls()) << "nothing scrolls at Fit, from the start";
     QStringList labels;
     for (int i = 0; i < 6; ++i) {
         view.setZoom(view.zoom() * CaptureEditorView::zoomStep);
         labels.append(view.zoomLabel());
     }
     EXPECT_EQ(labels, (QStringList{"150 %", "225 %", "338 %", "506 %", "600 %", "600 %"}));
+    EXPECT_TRUE(scrolls());
     view.setZoom(1);
     view.setZoom(view.zoom() / CaptureEditorView::zoomStep);
     EXPECT_EQ(view.zoomLabel(), QStringLiteral("Fit"));
