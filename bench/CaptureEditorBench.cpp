@@ -1,5 +1,5 @@
 // The capture editor on a 12-megapixel screenshot, as the user waits on it: a finished drag becoming a
-// published render (the 45 ms coalescing wait, the edits applied and the picture encoded), and one step
+// published render (the 45 ms coalescing wait and the edits applied to the decoded picture), and one step
 // of a drag in progress drawn over the picture (the overlay the canvas repaints at pointer rate).
 #include "TALVORN/capture/editor/CaptureDocument.h"
 #include "TALVORN/capture/editor/CaptureEditorCanvas.h"
@@ -45,8 +45,11 @@ bool waitForRender(CaptureDocument& document) {
 CaptureDocument& openDocument() {
     static CaptureDocument* document = [] {
         auto* made = new CaptureDocument;
-        made->open(std::nullopt, picture());
-        waitForRender(*made);
+        // The picture is decoded off the main thread: wait for it to show, at most 30 s.
+        QEventLoop loop;
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        made->open(std::nullopt, picture(), [&loop] { loop.quit(); });
+        loop.exec();
         return made;
     }();
     return *document;
@@ -73,7 +76,7 @@ void BM_DragOverlayStep12Megapixels(benchmark::State& state) {
     CaptureDocument& document = openDocument();
     CaptureEditorCanvas canvas(document);
     canvas.setAvailable({892, 648});
-    canvas.setPicture(QImage::fromData(document.image()->png, "PNG"));
+    canvas.setPicture(document.imageBitmap());
     canvas.setTool(CaptureEditorTool::box);
     QImage target(canvas.size(), QImage::Format_ARGB32_Premultiplied);
     const auto& layout = *canvas.layout();

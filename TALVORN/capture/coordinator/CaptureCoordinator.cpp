@@ -913,6 +913,7 @@ void CaptureCoordinator::openEditor(const std::optional<CaptureItem>& item) {
     CaptureEditorView::Dependencies dependencies{*m_library};
     dependencies.pasteboard = m_pasteboard;
     dependencies.trash = m_trash;
+    dependencies.defaults = &m_defaults;
     dependencies.textReader = textReader;
     if (!item)
         dependencies.picture = sessionPicture();

@@ -236,6 +236,12 @@ public:
     // when it could not be stored. The file is written on the thread pool.
     void saveWebCapture(const QByteArray& png, const std::optional<QString>& title, const QUrl& source,
                         std::function<void(std::optional<QString> failure)> done);
+    // "Edit an Image File": the picture at `path` (PNG, JPEG, HEIC, TIFF) stored as a new PNG capture named
+    // after it, then opened as openCapture does, or given to `opened` instead. A file too large,
+    // unreadable or holding no picture ends it silently; `failed` gets the library's sentence when the
+    // copy can't be stored. Read and written on the thread pool.
+    void editImageFile(const QString& path, std::function<void(const CaptureItem&)> opened = {},
+                       std::function<void(const QString&)> failed = {});
 
     // Asks for an area, then collects a scrolling screenshot of it under its bar until the user ends it,
     // and saves the joined picture; unless a capture runs or a selection waits.

@@ -3,6 +3,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorRecording.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTextCards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureOverlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCardView.cpp

@@ -18,7 +18,7 @@ using E = ScreenshotError::Kind;
 
 struct CaptureDocument::RenderJob {
     QUuid revision;
-    ScreenshotImage original;
+    QImage original;
     CaptureDocumentState state;
     std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
 };
@@ -177,9 +177,10 @@ void CaptureDocument::render() {
         return;
     auto job = std::make_shared<RenderJob>();
     job->revision = m_revision;
-    job->original = *m_original;
+    job->original = m_originalSurface;
     job->state = state();
     m_job = job;
+    m_encoded.reset();
     m_renderFailed = false;
     setIssue(std::nullopt);
     setRendering(true);
@@ -189,41 +190,50 @@ void CaptureDocument::render() {
     });
 }
 
+namespace {
+
+CapturePictureInfo infoOf(const QImage& bitmap, const QString& name) {
+    return {name, bitmap.width(), bitmap.height()};
+}
+
+} // namespace
+
 void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
     const auto cancelled = job->cancelled;
     const ArchiveCancellation check = [cancelled] { return cancelled->load(); };
     QPointer<CaptureDocument> self(this);
     QtConcurrent::run(m_thread.get(),
                       [job, check]() -> std::expected<CaptureRender, ScreenshotError> {
-                          // Hidden layers cost nothing; the picture stays decoded from edit to edit.
+                          // Hidden layers cost nothing; the picture stays decoded from edit to edit and is
+                          // encoded only when it leaves the editor.
                           QList<ScreenshotEdit> edits;
                           for (const CaptureLayer& layer : job->state.layers)
                               if (layer.visible)
                                   edits.append(layer.operation);
-                          auto edited = ScreenshotEngine::renderEditsNow(job->original, edits, check);
+                          auto edited = ScreenshotEngine::renderEditsOnSurface(job->original, edits, check);
                           if (!edited)
                               return std::unexpected(edited.error());
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
-                          ScreenshotImage framed = *edited;
-                          if (!job->state.frame.isPlain()) {
-                              ScreenshotEdit edit;
-                              edit.kind = ScreenshotEdit::Kind::frame;
-                              edit.frame = job->state.frame;
-                              auto next = ScreenshotEngine::renderImageNow(*edited, edit, check);
-                              if (!next)
-                                  return std::unexpected(next.error());
-                              framed = std::move(*next);
+                          CaptureRender done;
+                          done.editedBitmap = *edited;
+                          done.untouched = edits.isEmpty() && job->state.frame.isPlain();
+                          if (job->state.frame.isPlain()) {
+                              done.framedBitmap = done.editedBitmap;
+                              return done;
                           }
+                          ScreenshotEdit frame;
+                          frame.kind = ScreenshotEdit::Kind::frame;
+                          frame.frame = job->state.frame;
+                          auto framed = ScreenshotEngine::renderEditsOnSurface(*edited, {frame}, check);
+                          if (!framed)
+                              return std::unexpected(framed.error());
                           if (check())
                               return std::unexpected(ScreenshotEngine::cancellation());
-                          // Decoded here, so a large picture never holds the main thread.
-                          CaptureRender done{*edited, framed, QImage::fromData(edited->png, "PNG"), {}};
-                          done.framedBitmap = framed.id == edited->id ? done.editedBitmap
-                                                                      : QImage::fromData(framed.png, "PNG");
+                          done.framedBitmap = *framed;
                           return done;
                       })
-        .then(this, [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
+        .then(QCoreApplication::instance(), [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
             if (self)
                 self->finishRender(job, result);
         });
@@ -238,10 +248,13 @@ void CaptureDocument::finishRender(
         return;
     m_job.reset();
     if (result) {
-        m_image = result->edited;
-        m_rendered = result->framed;
+        const QString name = m_original ? m_original->name : QString();
+        m_image = infoOf(result->editedBitmap, name);
+        m_rendered = infoOf(result->framedBitmap, name);
         m_imageBitmap = result->editedBitmap;
         m_renderedBitmap = result->framedBitmap;
+        if (result->untouched && m_original)
+            m_encoded = m_original;
         emit imageChanged();
         emit renderedChanged();
     } else {
@@ -252,19 +265,51 @@ void CaptureDocument::finishRender(
 }
 
 void CaptureDocument::settle() {
-    if (m_isRendering)
+    if (m_isRendering || m_waiting.isEmpty())
         return;
+    if (!m_renderFailed && !m_encoded && m_rendered) {
+        encodeFinished();
+        return;
+    }
     const QList<Settled> waiting = std::exchange(m_waiting, {});
     for (const Settled& done : waiting)
-        done(m_renderFailed ? std::nullopt : m_rendered);
+        done(m_renderFailed ? std::nullopt : m_encoded);
+}
+
+void CaptureDocument::encodeFinished() {
+    if (m_encoding)
+        return;
+    m_encoding = true;
+    const QUuid revision = m_revision;
+    const QImage bitmap = m_renderedBitmap;
+    const QString name = m_original ? m_original->name : QString();
+    const qint64 originalBytes = m_original ? m_original->originalBytes : 0;
+    const std::optional<QByteArray> quarantine = m_original ? m_original->quarantine : std::nullopt;
+    QPointer<CaptureDocument> self(this);
+    QtConcurrent::run(m_thread.get(), [bitmap, name, originalBytes, quarantine] {
+        return ScreenshotEngine::encodeImageNow(bitmap, name, originalBytes, quarantine);
+    }).then(QCoreApplication::instance(), [self, revision](const ScreenshotOutcome& encoded) {
+        if (!self)
+            return;
+        self->m_encoding = false;
+        // A newer render started meanwhile: its own end asks again.
+        if (revision != self->m_revision || self->m_isRendering) {
+            self->settle();
+            return;
+        }
+        if (encoded) {
+            self->m_encoded = *encoded;
+        } else {
+            self->m_renderFailed = true;
+            self->setIssue(encoded.error().message);
+        }
+        self->settle();
+    });
 }
 
 void CaptureDocument::settledRender(Settled done) {
-    if (!m_isRendering) {
-        done(m_renderFailed ? std::nullopt : m_rendered);
-        return;
-    }
     m_waiting.append(std::move(done));
+    settle();
 }
 
 bool CaptureDocument::hasUnsavedChanges() const {
@@ -276,16 +321,18 @@ bool CaptureDocument::hasUnsavedChanges() const {
 }
 
 void CaptureDocument::applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
-                                  const ScreenshotImage& picture, const QImage& bitmap, const CaptureDocumentState& state) {
+                                  const ScreenshotImage& picture, const QImage& surface, const CaptureDocumentState& state) {
     if (path) {
         m_savedPath = path;
         m_savedDigest = digest;
     }
     m_original = picture;
-    m_image = picture;
-    m_rendered = picture;
-    m_imageBitmap = bitmap;
-    m_renderedBitmap = bitmap;
+    m_originalSurface = surface;
+    m_encoded = picture;
+    m_image = infoOf(surface, picture.name);
+    m_rendered = m_image;
+    m_imageBitmap = surface;
+    m_renderedBitmap = m_imageBitmap;
     emit imageChanged();
     emit renderedChanged();
     m_restoring = true;
@@ -301,10 +348,18 @@ namespace {
 
 struct Opened {
     ScreenshotImage picture;
-    QImage bitmap;
+    QImage surface;
     CaptureDocumentState state;
     QString digest;
 };
+
+std::expected<Opened, ScreenshotError> decoded(Opened opened) {
+    auto surface = decodeScreenshotPNG(opened.picture);
+    if (!surface)
+        return std::unexpected(surface.error());
+    opened.surface = std::move(*surface);
+    return opened;
+}
 
 std::expected<Opened, ScreenshotError> openFile(const QString& path) {
     auto bytes = readCaptureFile(path, CaptureDocument::captureFileLimit);
@@ -320,9 +375,8 @@ std::expected<Opened, ScreenshotError> openFile(const QString& path) {
         if (!picture)
             return std::unexpected(picture.error());
         opened.picture = std::move(*picture);
-        opened.bitmap = QImage::fromData(opened.picture.png, "PNG");
         opened.state = (*project)->state;
-        return opened;
+        return decoded(std::move(opened));
     }
     if (bytes->size() > ScreenshotEngine::fileLimit)
         return std::unexpected(ScreenshotError::make(E::limit));
@@ -330,21 +384,25 @@ std::expected<Opened, ScreenshotError> openFile(const QString& path) {
     if (!picture)
         return std::unexpected(picture.error());
     opened.picture = std::move(*picture);
-    opened.bitmap = QImage::fromData(opened.picture.png, "PNG");
-    return opened;
+    return decoded(std::move(opened));
 }
 
 } // namespace
 
 void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::optional<ScreenshotImage>& picture,
                            std::function<void()> done) {
+    // Once the opening render shows; nothing is encoded for it.
     auto finish = [this, done] {
         if (!m_isRendering) {
             if (done)
                 done();
             return;
         }
-        settledRender([done](const std::optional<ScreenshotImage>&) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(this, &CaptureDocument::isRenderingChanged, this, [this, done, connection] {
+            if (m_isRendering)
+                return;
+            disconnect(*connection);
             if (done)
                 done();
         });
@@ -355,15 +413,11 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
             done();
         return;
     }
-    if (!item) {
-        applyOpened(std::nullopt, std::nullopt, *picture, QImage::fromData(picture->png, "PNG"), {});
-        finish();
-        return;
-    }
-    const QString path = item->path;
     QPointer<CaptureDocument> self(this);
-    QtConcurrent::run(m_thread.get(), [path] { return openFile(path); })
-        .then(this, [self, path, finish, done](const std::expected<Opened, ScreenshotError>& opened) {
+    const std::optional<QString> path = item ? std::optional<QString>(item->path) : std::nullopt;
+    QtConcurrent::run(m_thread.get(),
+                      [path, given = picture] { return path ? openFile(*path) : decoded(Opened{*given, {}, {}, {}}); })
+        .then(QCoreApplication::instance(), [self, path, finish, done](const std::expected<Opened, ScreenshotError>& opened) {
             if (!self)
                 return;
             if (!opened) {
@@ -372,7 +426,7 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
                     done();
                 return;
             }
-            self->applyOpened(path, opened->digest, opened->picture, opened->bitmap, opened->state);
+            self->applyOpened(path, opened->digest, opened->picture, opened->surface, opened->state);
             finish();
         });
 }

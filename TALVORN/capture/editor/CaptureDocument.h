@@ -24,12 +24,22 @@ namespace talvorn {
 
 class CaptureLibrary;
 
-// One finished render: the edited picture and the framed one, each with its decoded bitmap.
+// What the document shows of a picture without its encoded bytes: renders stay decoded, and a PNG is
+// made only for what is copied, saved or written into a project.
+struct CapturePictureInfo {
+    QString name;
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+// One finished render: the edited picture and the framed one as the engine drew them (8-bit premultiplied
+// RGBA), shown by the canvas as they are: converting 12 megapixels for the screen would cost more than a
+// scaled paint of them does.
 struct CaptureRender {
-    ScreenshotImage edited;
-    ScreenshotImage framed;
     QImage editedBitmap;
     QImage framedBitmap;
+    // The untouched picture: no visible edit and a plain frame, so its own PNG stands for the result.
+    bool untouched = false;
 };
 
 // The model of one editor window: the untouched picture, the edits laid over it and the frame, whole-
@@ -58,8 +68,8 @@ public:
     ~CaptureDocument() override; // cancels the running render; what it still finishes is dropped
 
     const std::optional<ScreenshotImage>& original() const { return m_original; }
-    const std::optional<ScreenshotImage>& image() const { return m_image; }
-    const std::optional<ScreenshotImage>& rendered() const { return m_rendered; }
+    const std::optional<CapturePictureInfo>& image() const { return m_image; }
+    const std::optional<CapturePictureInfo>& rendered() const { return m_rendered; }
     // The same two pictures decoded, made off the main thread with each render, for the canvas.
     const QImage& imageBitmap() const { return m_imageBitmap; }
     const QImage& renderedBitmap() const { return m_renderedBitmap; }
@@ -89,8 +99,9 @@ public:
     void setLayers(const QList<CaptureLayer>& layers);
     void render();
     bool hasUnsavedChanges() const;
-    // The finished picture once the latest render ends; nothing while the last render failed. A message
-    // that only informs (the edit limit) does not hold the picture back, so "Export a copy" works.
+    // The finished picture as a PNG once the latest render ends (encoded off this thread the first time
+    // it is asked for); nothing while the last render failed. A message that only informs (the edit
+    // limit) does not hold the picture back, so "Export a copy" works.
     void settledRender(Settled done);
 
     // Opens a capture file with its project, or a picture that was never saved; `done` once it shows.
@@ -119,12 +130,18 @@ private:
     void finishRender(const std::shared_ptr<RenderJob>& job,
                       const std::expected<CaptureRender, ScreenshotError>& result);
     void settle();
+    void encodeFinished();
     void applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
-                     const ScreenshotImage& picture, const QImage& bitmap, const CaptureDocumentState& state);
+                     const ScreenshotImage& picture, const QImage& surface, const CaptureDocumentState& state);
 
     std::optional<ScreenshotImage> m_original;
-    std::optional<ScreenshotImage> m_image;
-    std::optional<ScreenshotImage> m_rendered;
+    // The original decoded once, what every render starts from.
+    QImage m_originalSurface;
+    std::optional<CapturePictureInfo> m_image;
+    std::optional<CapturePictureInfo> m_rendered;
+    // The PNG of the published render, made when first asked for; dropped by the next render.
+    std::optional<ScreenshotImage> m_encoded;
+    bool m_encoding = false;
     QImage m_imageBitmap;
     QImage m_renderedBitmap;
     QList<CaptureLayer> m_layers;

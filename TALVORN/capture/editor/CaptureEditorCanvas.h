@@ -30,6 +30,7 @@ public:
     void setTool(CaptureEditorTool tool);
     void setStyle(const CaptureEditorStyle& style);
     void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
     void setExporting(bool exporting) { m_exporting = exporting; }
     void setPicture(const QImage& picture);
     // The room the canvas has (the scroll area's viewport); it grows beyond it only when zoomed.

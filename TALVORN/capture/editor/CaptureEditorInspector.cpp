@@ -3,21 +3,27 @@
 #include "TALVORN/capture/editor/CaptureBackgroundPanel.h"
 #include "TALVORN/capture/editor/CaptureDocument.h"
 #include "TALVORN/capture/editor/CaptureDrawing.h"
+#include "TALVORN/capture/editor/CaptureLookControls.h"
 #include "TALVORN/capture/editor/CaptureToolOptions.h"
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Motion.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSet>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace talvorn {
 
@@ -124,7 +130,15 @@ CaptureEditorInspector::CaptureEditorInspector(Dependencies dependencies, QWidge
     m_controlColumn->setSpacing(16);
     column->addWidget(m_controls);
     column->addWidget(new KitDivider);
-    column->addWidget(section(QStringLiteral("Background & shape"), new CaptureBackgroundPanel(m_deps.look)));
+    auto* frame = new QWidget;
+    auto* frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(12);
+    frameColumn->addWidget(new CaptureBackgroundPanel(m_deps.look));
+    // The finer look and the saved one ("Save as My Style", "Use My Style"), shared by every editor.
+    if (m_deps.defaults)
+        frameColumn->addWidget(new CaptureLookControls(m_deps.look, *m_deps.defaults));
+    column->addWidget(section(QStringLiteral("Background & shape"), frame));
     column->addWidget(new KitDivider);
 
     auto* edits = new QWidget;
@@ -194,6 +208,25 @@ void CaptureEditorInspector::setTool(CaptureEditorTool tool) {
     m_badge->setToolTip(QStringLiteral("Press ") + QString(QChar(texts.key)).toUpper() + QStringLiteral(" to pick this tool"));
     m_note->setText(noteFor(tool));
     rebuildControls();
+    fadeInControls();
+}
+
+void CaptureEditorInspector::fadeInControls() {
+    // The new tool's controls ease in over 0.15 s; at once when the desktop asks to reduce motion.
+    static const KitAnimation ease{150, QEasingCurve::OutCubic};
+    if (!isVisible() || KitEnvironment::appearance(this).reduceMotion)
+        return;
+    auto* fade = new QGraphicsOpacityEffect(m_controls);
+    fade->setOpacity(0);
+    m_controls->setGraphicsEffect(fade);
+    auto* motion = new QVariantAnimation(fade);
+    V3Motion::configure(*motion, ease, false);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    connect(motion, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& shown) { fade->setOpacity(shown.toDouble()); });
+    // Drawn straight again once shown: an effect on a column of controls costs every repaint.
+    connect(motion, &QVariantAnimation::finished, m_controls, [controls = m_controls] { controls->setGraphicsEffect(nullptr); });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CaptureEditorInspector::showNumber(int number) {

@@ -17,6 +17,9 @@ namespace talvorn {
 class CaptureDocument;
 class CaptureLookDocument;
 class KitText;
+namespace platform {
+class Defaults;
+}
 
 // The editor's column on the right: the active tool with its key and what the canvas shows, the tool's
 // style controls, "Background & shape", "Your edits" (newest first, with hide, Earlier, Later and
@@ -40,6 +43,8 @@ public:
         std::function<void()> reveal;
         // Reads the picture's text into the clipboard; empty: "Copy Text" is not offered.
         std::function<void()> copyText = {};
+        // The settings of the look controls (the saved look among them); null: none are shown.
+        platform::Defaults* defaults = nullptr;
     };
 
     explicit CaptureEditorInspector(Dependencies dependencies, QWidget* parent = nullptr);
@@ -66,6 +71,7 @@ public:
 
 private:
     void rebuildControls();
+    void fadeInControls();
     void refreshEdits();
     QWidget* makeRow(const QUuid& id);
 

@@ -10,10 +10,13 @@
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Motion.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
@@ -23,15 +26,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -173,11 +179,50 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     areaColumn->setContentsMargins(16, 16, 16, 12);
     areaColumn->setSpacing(12);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // At "Fit" nothing scrolls: a picture a pixel larger than the area after rounding showed bars.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_canvas);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroll->viewport()->installEventFilter(this);
     areaColumn->addWidget(m_scroll, 1);
+    m_unavailable = new QWidget;
+    m_unavailable->setObjectName(QStringLiteral("captureEditorUnavailable"));
+    {
+        auto* placeholder = new QVBoxLayout(m_unavailable);
+        placeholder->setSpacing(8);
+        placeholder->addStretch(1);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(KitSymbols::pixmap(u"photo.badge.exclamationmark", 40, palette().color(QPalette::PlaceholderText),
+                                             devicePixelRatioF()));
+        symbol->setAlignment(Qt::AlignCenter);
+        placeholder->addWidget(symbol);
+        auto* title = new QLabel(QStringLiteral("Image unavailable"));
+        title->setFont(KitFont::make(17, QFont::DemiBold));
+        title->setAlignment(Qt::AlignCenter);
+        placeholder->addWidget(title);
+        m_unavailableReason = new QLabel;
+        m_unavailableReason->setWordWrap(true);
+        m_unavailableReason->setAlignment(Qt::AlignCenter);
+        m_unavailableReason->setForegroundRole(QPalette::PlaceholderText);
+        placeholder->addWidget(m_unavailableReason);
+        placeholder->addStretch(1);
+    }
+    areaColumn->addWidget(m_unavailable, 1);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    m_opening = new QWidget;
+    {
+        auto* centred = new QVBoxLayout(m_opening);
+        centred->addStretch(1);
+        centred->addWidget(busy, 0, Qt::AlignHCenter);
+        centred->addStretch(1);
+    }
+    areaColumn->addWidget(m_opening, 1);
+    showPicture();
     areaColumn->addWidget(m_tools, 0, Qt::AlignHCenter);
     areaColumn->addWidget(m_compactTools, 0, Qt::AlignHCenter);
     m_compactTools->hide();
@@ -204,7 +249,8 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
                                                       m_deps.reveal(*current);
                                               },
                                               m_deps.textReader ? std::function<void()>([this] { copyText(); })
-                                                                : std::function<void()>()});
+                                                                : std::function<void()>(),
+                                              m_deps.defaults});
     side->setWidget(m_inspector);
     workspace->addWidget(side);
     column->addLayout(workspace, 1);
@@ -227,6 +273,7 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     connect(m_document, &CaptureDocument::issueChanged, this, [this] {
         if (m_document->issue())
             setStatus(m_document->issue());
+        showPicture();
     });
     connect(m_document, &CaptureDocument::frameChanged, this, [this] {
         m_syncingLook = true;
@@ -331,7 +378,7 @@ QString CaptureEditorView::title() const {
     return QStringLiteral("Screenshot");
 }
 
-QString CaptureEditorView::pictureSummary(const ScreenshotImage& picture, bool unsaved) {
+QString CaptureEditorView::pictureSummary(const CapturePictureInfo& picture, bool unsaved) {
     return QString::number(picture.width) + QStringLiteral(" × ") + QString::number(picture.height) +
            QStringLiteral(" px · ") + (unsaved ? QStringLiteral("Unsaved changes") : QStringLiteral("Saved"));
 }
@@ -385,6 +432,12 @@ void CaptureEditorView::refresh() {
 
 void CaptureEditorView::showPicture() {
     m_canvas->setPicture(m_tool == CaptureEditorTool::select ? m_composed : m_picture);
+    const bool picture = m_document->image().has_value();
+    const bool failed = !picture && m_document->issue().has_value();
+    m_scroll->setVisible(picture);
+    m_unavailable->setVisible(failed);
+    m_unavailableReason->setText(m_document->issue().value_or(QString()));
+    m_opening->setVisible(!picture && !failed);
 }
 
 void CaptureEditorView::pickTool(CaptureEditorTool tool) {
@@ -403,7 +456,22 @@ void CaptureEditorView::setStyle(const CaptureEditorStyle& style) {
 
 void CaptureEditorView::setZoom(double zoom) {
     m_zoom = std::clamp(zoom, 1.0, zoomLimit);
-    m_canvas->setZoom(m_zoom);
+    // The picture grows or shrinks to the new zoom over a short ease-out; at once with reduce motion.
+    if (!m_zoomMotion) {
+        m_zoomMotion = new QVariantAnimation(this);
+        connect(m_zoomMotion, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& shown) { m_canvas->setZoom(shown.toDouble()); });
+    }
+    m_zoomMotion->stop();
+    static const KitAnimation zoomEase{150, QEasingCurve::OutCubic};
+    V3Motion::configure(*m_zoomMotion, zoomEase, KitEnvironment::appearance(this).reduceMotion);
+    if (m_zoomMotion->duration() == 0 || !isVisible()) {
+        m_canvas->setZoom(m_zoom);
+    } else {
+        m_zoomMotion->setStartValue(m_canvas->zoom());
+        m_zoomMotion->setEndValue(m_zoom);
+        m_zoomMotion->start();
+    }
     const Qt::ScrollBarPolicy policy = m_zoom > 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     m_scroll->setHorizontalScrollBarPolicy(policy);
     m_scroll->setVerticalScrollBarPolicy(policy);

@@ -11,13 +11,16 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QMenu;
 class QScrollArea;
 class QToolButton;
+class QVariantAnimation;
 
 namespace talvorn {
 
 class CaptureDocument;
+struct CapturePictureInfo;
 class CaptureEditorCanvas;
 class CaptureEditorInspector;
 class CaptureEditorToolbar;
@@ -27,6 +30,7 @@ class OCRController;
 class KitText;
 class ToolKeys;
 namespace platform {
+class Defaults;
 class Pasteboard;
 class Trash;
 } // namespace platform
@@ -55,6 +59,9 @@ public:
         platform::Pasteboard* pasteboard = nullptr;
         // Null: "Move to Trash…" is not offered.
         platform::Trash* trash = nullptr;
+        // Where the look controls keep the saved look and their open sections, for every editor
+        // window; null: the inspector offers only the background panel.
+        platform::Defaults* defaults = nullptr;
         // The picture of a screenshot session, opened when there is no capture.
         std::optional<ScreenshotImage> picture = {};
         std::function<void(const CaptureItem&)> pin = {};
@@ -76,6 +83,10 @@ public:
 
     CaptureDocument& document() const { return *m_document; }
     CaptureEditorCanvas& canvas() const { return *m_canvas; }
+    // Shown instead of the canvas while there is no picture: "Image unavailable" with the document's
+    // issue after a failed open, a busy bar while it opens.
+    QWidget* unavailableView() const { return m_unavailable; }
+    QWidget* openingView() const { return m_opening; }
     CaptureEditorInspector& inspector() const { return *m_inspector; }
     CaptureEditorToolbar& toolPicker() const { return *m_tools; }
     CaptureEditorTool tool() const { return m_tool; }
@@ -89,7 +100,7 @@ public:
     QString statusLine() const;
     QString zoomLabel() const;
     static QString zoomLabel(double zoom);
-    static QString pictureSummary(const ScreenshotImage& picture, bool unsaved);
+    static QString pictureSummary(const CapturePictureInfo& picture, bool unsaved);
     // Blocks a close: unsaved changes, a render or a command that writes.
     bool closeBlocked() const;
 
@@ -140,6 +151,7 @@ private:
     CaptureEditorTool m_tool = CaptureEditorTool::select;
     CaptureEditorStyle m_style;
     double m_zoom = 1;
+    QVariantAnimation* m_zoomMotion = nullptr;
     bool m_exporting = false;
     // The text reading this view started, while it runs.
     std::optional<QUuid> m_readingText;
@@ -153,6 +165,9 @@ private:
     KitText* m_statusText;
     QScrollArea* m_scroll;
     CaptureEditorCanvas* m_canvas;
+    QWidget* m_unavailable = nullptr;
+    QLabel* m_unavailableReason = nullptr;
+    QWidget* m_opening = nullptr;
     CaptureEditorToolbar* m_tools;
     CaptureEditorToolbar* m_compactTools;
     CaptureEditorInspector* m_inspector;

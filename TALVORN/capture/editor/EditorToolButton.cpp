@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V3Motion.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QAbstractSpinBox>
@@ -17,7 +18,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTextEdit>
+#include <QVariantAnimation>
 
 namespace talvorn {
 namespace {
@@ -28,12 +31,8 @@ QString drawnSymbol(const char* symbol) {
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow.up.forward")},
         {QStringLiteral("line.diagonal"), QStringLiteral("minus")},
         {QStringLiteral("rectangle.fill.on.rectangle.fill"), QStringLiteral("sun.max.fill")},
-        {QStringLiteral("highlighter"), QStringLiteral("pencil")},
-        {QStringLiteral("1.circle.fill"), QStringLiteral("number")},
-        {QStringLiteral("scribble"), QStringLiteral("hand.draw")},
         {QStringLiteral("drop.halffull"), QStringLiteral("eye.slash")},
         {QStringLiteral("flashlight.on.fill"), QStringLiteral("sun.max")},
-        {QStringLiteral("crop"), QStringLiteral("viewfinder")},
     };
     const QString name = QString::fromUtf8(symbol);
     return standIns.value(name, name);
@@ -91,7 +90,7 @@ void EditorToolButton::paintEvent(QPaintEvent*) {
     const QRectF face = QRectF(rect()).adjusted(0, 0, 0, m_selected ? -2 : 0);
     QPainterPath shape;
     shape.addRoundedRect(face, 10, 10);
-    if (m_selected) {
+    if (m_selected && !m_plateByPicker) {
         QColor shadow = accent;
         shadow.setAlphaF(0.35f);
         painter.fillPath(shape.translated(0, 2), shadow);
@@ -185,6 +184,7 @@ CaptureEditorToolbar::CaptureEditorToolbar(bool labels, QWidget* parent) : QWidg
                 setCurrent(tool);
                 emit picked(tool);
             });
+            button->setPlateDrawnByPicker(true);
             row->addWidget(button);
             m_buttons.append(button);
         }
@@ -210,12 +210,66 @@ void CaptureEditorToolbar::paintEvent(QPaintEvent*) {
     glass.setAlpha(235);
     painter.fillPath(path, glass);
     painter.strokePath(path, QPen(KitSystemColors::separator().resolve(appearance), 0.5));
+    if (m_highlight.isEmpty())
+        return;
+    const QColor accent = KitSystemColors::accent().resolve(appearance);
+    QColor shadow = accent;
+    shadow.setAlphaF(0.35f);
+    QPainterPath selection;
+    selection.addRoundedRect(m_highlight, 10, 10);
+    painter.fillPath(selection.translated(0, 2), shadow);
+    painter.fillPath(selection, accent);
+}
+
+namespace {
+
+constexpr double pickResponse = 0.32;
+constexpr double pickDamping = 0.78;
+
+qreal pickSpring(qreal progress) {
+    static const double settle = V3Motion::springSettleSeconds(pickResponse, pickDamping);
+    return V3Motion::springPosition(pickResponse, pickDamping, progress * settle);
+}
+
+} // namespace
+
+QRectF CaptureEditorToolbar::plateOf(CaptureEditorTool tool) const {
+    const EditorToolButton* chosen = button(tool);
+    return chosen ? QRectF(chosen->geometry()).adjusted(0, 0, 0, -2) : QRectF();
+}
+
+void CaptureEditorToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_slide)
+        m_slide->stop();
+    m_highlight = plateOf(m_current);
 }
 
 void CaptureEditorToolbar::setCurrent(CaptureEditorTool tool) {
     m_current = tool;
     for (auto* button : m_buttons)
         button->setSelected(button->tool() == tool);
+    const QRectF target = plateOf(tool);
+    if (!m_slide) {
+        m_slide = new QVariantAnimation(this);
+        connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& shown) {
+            m_highlight = shown.toRectF();
+            update();
+        });
+    }
+    m_slide->stop();
+    QEasingCurve spring(QEasingCurve::Custom);
+    spring.setCustomType(pickSpring);
+    V3Motion::configure(*m_slide, KitAnimation{int(V3Motion::springSettleSeconds(pickResponse, pickDamping) * 1000), spring},
+                        KitEnvironment::appearance(this).reduceMotion);
+    if (m_slide->duration() == 0 || !isVisible() || m_highlight.isEmpty()) {
+        m_highlight = target;
+        update();
+        return;
+    }
+    m_slide->setStartValue(m_highlight);
+    m_slide->setEndValue(target);
+    m_slide->start();
 }
 
 EditorToolButton* CaptureEditorToolbar::button(CaptureEditorTool tool) const {

@@ -4,7 +4,10 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRectF>
 #include <functional>
+
+class QVariantAnimation;
 
 namespace talvorn {
 
@@ -20,6 +23,9 @@ public:
     CaptureEditorTool tool() const { return m_tool; }
     bool selected() const { return m_selected; }
     void setSelected(bool selected);
+    // In a picker the selection's plate is the picker's, sliding from button to button; the button then
+    // draws only its white symbol and label.
+    void setPlateDrawnByPicker(bool drawn) { m_plateByPicker = drawn; }
     bool hovering() const { return m_hovering; }
     int picks() const { return m_picks; }
     QSize sizeHint() const override;
@@ -34,6 +40,7 @@ private:
     bool m_labels;
     std::function<void()> m_action;
     bool m_selected = false;
+    bool m_plateByPicker = false;
     bool m_hovering = false;
     int m_picks = 0;
 };
@@ -70,6 +77,9 @@ public:
     CaptureEditorTool current() const { return m_current; }
     void setCurrent(CaptureEditorTool tool);
     EditorToolButton* button(CaptureEditorTool tool) const;
+    // Where the selection's plate is drawn now: it springs to the current tool's button (response
+    // 0.32 s, damping 0.78), or is there at once when the desktop asks to reduce motion.
+    QRectF highlight() const { return m_highlight; }
 
 signals:
     void picked(talvorn::CaptureEditorTool tool);
@@ -78,9 +88,15 @@ protected:
     // The bar floats over the picture: a rounded glass plate with a soft shadow below it.
     void paintEvent(QPaintEvent* event) override;
 
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QRectF plateOf(CaptureEditorTool tool) const;
+
     CaptureEditorTool m_current = CaptureEditorTool::select;
     QList<EditorToolButton*> m_buttons;
+    QRectF m_highlight;
+    QVariantAnimation* m_slide = nullptr;
 };
 
 } // namespace talvorn

@@ -84,13 +84,8 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
                                                             "*.tif *.gif *.webp *.mp4 *.mov *.m4v)"));
     };
     browsing.openFolder = m_deps.openPath;
-    // A picture goes to the screenshot editor when there is one; a recording to its editor.
-    browsing.openImported = [this](const CaptureItem& item) {
-        if (item.kind == CaptureItem::Kind::image && m_deps.screenshots && m_deps.editScreenshot)
-            m_deps.editScreenshot(item.path);
-        else if (m_deps.open)
-            m_deps.open(item);
-    };
+    // An added capture opens as any capture does: a picture in the capture editor, a recording in its own.
+    browsing.openImported = m_deps.open;
     m_browser = new CaptureLibraryBrowser(std::move(browsing));
 
     auto* content = new QWidget;
@@ -539,29 +534,11 @@ void CapturePageV2::editImageFile() {
 void CapturePageV2::editImageFile(const QString& path) {
     if (!m_deps.screenshots || !m_deps.editScreenshot)
         return;
-    CaptureLibrary& library = m_deps.capture.library();
-    const QString folder = library.folder();
-    const std::shared_ptr<FileOps> files = library.files();
-    const QDateTime date = QDateTime::currentDateTime();
-    const QString name = QFileInfo(path).completeBaseName();
-    using Stored = std::optional<std::expected<QString, CaptureLibraryError>>;
     QPointer<CapturePageV2> self(this);
-    // Reading and decoding a picture of up to 32 MiB and writing its PNG take long enough to be felt.
-    QtConcurrent::run([path, folder, files, date, name]() -> Stored {
-        const std::optional<QByteArray> png = CaptureImageFile::pngOf(path);
-        if (!png)
-            return std::nullopt;
-        return CaptureLibrary::writeNewCapture(folder, *files, *png, QString(), date, name);
-    }).then(CaptureLibrary::continuationContext(), [self, date](Stored stored) {
-        if (!self || !stored)
-            return;
-        if (!*stored) {
-            self->m_browser->setIssue(stored->error().message);
-            return;
-        }
-        self->m_deps.capture.library().itemAt(**stored, date, QFileInfo(**stored).size());
-        if (self->m_deps.editScreenshot)
-            self->m_deps.editScreenshot(**stored);
+    // The copy opens in the capture editor, where its edits are kept beside it.
+    m_deps.capture.editImageFile(path, {}, [self](const QString& problem) {
+        if (self)
+            self->m_browser->setIssue(problem);
     });
 }
 

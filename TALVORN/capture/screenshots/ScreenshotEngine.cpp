@@ -212,7 +212,16 @@ ScreenshotOutcome ScreenshotEngine::renderEditsNow(const ScreenshotImage& image,
     auto decoded = decodeScreenshotPNG(image, cancelled);
     if (!decoded)
         return std::unexpected(decoded.error());
-    QImage current = asSurface(*decoded);
+    auto drawn = renderEditsOnSurface(*decoded, edits, cancelled);
+    if (!drawn)
+        return std::unexpected(drawn.error());
+    return encodeImageNow(*drawn, image.name, image.originalBytes, image.quarantine, cancelled);
+}
+
+std::expected<QImage, ScreenshotError> ScreenshotEngine::renderEditsOnSurface(const QImage& picture,
+                                                                              const QList<ScreenshotEdit>& edits,
+                                                                              const ArchiveCancellation& cancelled) {
+    QImage current = asSurface(picture);
     for (const ScreenshotEdit& edit : edits) {
         if (isCancelled(cancelled))
             return std::unexpected(cancellation());
@@ -253,7 +262,7 @@ ScreenshotOutcome ScreenshotEngine::renderEditsNow(const ScreenshotImage& image,
         return refuse(E::limit);
     if (isCancelled(cancelled))
         return std::unexpected(cancellation());
-    return encodeImageNow(current, image.name, image.originalBytes, image.quarantine, cancelled);
+    return current;
 }
 
 ScreenshotExportOutcome ScreenshotEngine::exportPNGNow(FileOps& ops, const ScreenshotImage& image,

@@ -85,6 +85,12 @@ public:
     // decoded between them: one decode and one encode for the whole list.
     static ScreenshotOutcome renderEditsNow(const ScreenshotImage& image, const QList<ScreenshotEdit>& edits,
                                             const ArchiveCancellation& cancelled = {});
+    // The same edits on a decoded picture, giving the surface before any encoding: an editor that keeps
+    // its pictures decoded encodes only what it copies or writes (encodeImageNow makes the same PNG
+    // renderEditsNow would).
+    static std::expected<QImage, ScreenshotError> renderEditsOnSurface(const QImage& picture,
+                                                                       const QList<ScreenshotEdit>& edits,
+                                                                       const ArchiveCancellation& cancelled = {});
     static ScreenshotExportOutcome exportPNGNow(FileOps& ops, const ScreenshotImage& image,
                                                 const ArchiveDestination& destination, const QString& name,
                                                 const ArchiveCancellation& cancelled = {});

@@ -2,10 +2,16 @@
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QHideEvent>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +24,19 @@ namespace talvorn {
 namespace {
 
 const QStringList lookNames{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
+
+QString viewportSymbol(CaptureWebViewport viewport) {
+    switch (viewport) {
+    case CaptureWebViewport::desktop: return QStringLiteral("desktopcomputer");
+    case CaptureWebViewport::tablet: return QStringLiteral("ipad");
+    case CaptureWebViewport::phone: return QStringLiteral("iphone");
+    }
+    return QStringLiteral("desktopcomputer");
+}
+
+QIcon symbolIcon(const QWidget& widget, const QString& symbol, qreal side) {
+    return QIcon(KitSymbols::pixmap(symbol, side, widget.palette().color(QPalette::ButtonText), widget.devicePixelRatioF()));
+}
 
 } // namespace
 
@@ -44,7 +63,10 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
         tr("Website address, such as %1").arg(CaptureWebSession::exampleDomain));
     m_address->setMinimumHeight(34);
     m_address->setAccessibleName(tr("Website address"));
-    m_load = new QPushButton(tr("Load"));
+    m_address->addAction(
+        QIcon(KitSymbols::pixmap(u"globe", 14, palette().color(QPalette::PlaceholderText), devicePixelRatioF())),
+        QLineEdit::LeadingPosition);
+    m_load = new QPushButton(symbolIcon(*this, QStringLiteral("arrow.clockwise"), 14), tr("Load"));
     addressRow->addWidget(m_address, 1);
     addressRow->addWidget(m_load);
     column->addLayout(addressRow);
@@ -55,7 +77,7 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     options->setSpacing(8);
     m_viewports = new QButtonGroup(this);
     for (CaptureWebViewport viewport : allCaptureWebViewports()) {
-        auto* chip = new QPushButton(rawValue(viewport));
+        auto* chip = new QPushButton(symbolIcon(*this, viewportSymbol(viewport), 13), rawValue(viewport));
         chip->setCheckable(true);
         chip->setChecked(viewport == m_session->viewport());
         m_viewports->addButton(chip, int(viewport));
@@ -83,18 +105,21 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     m_preview->setFrameShape(QFrame::StyledPanel);
     column->addWidget(m_preview, 1);
 
-    m_issue = new QLabel;
-    m_issue->setWordWrap(true);
-    m_issue->setObjectName(QStringLiteral("webCaptureIssue"));
-    column->addWidget(m_issue);
+    m_issueRow = new QVBoxLayout;
+    m_issueRow->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_issueRow);
 
     auto* captureRow = new QHBoxLayout;
     captureRow->setSpacing(12);
     m_fullPage = new QCheckBox(tr("Entire page"));
     m_fullPage->setChecked(m_session->fullPage());
     m_fullPageNote = new QLabel;
-    m_captureButton = new QPushButton(tr("Capture"));
+    m_captureButton = new QPushButton(symbolIcon(*this, QStringLiteral("camera.viewfinder"), 14), tr("Capture && Edit"));
+    m_captureButton->setAccessibleName(tr("Capture & Edit"));
     m_captureButton->setDefault(true);
+    // Not ready: drawn at half strength, so the state reads at a glance.
+    m_captureFade = new QGraphicsOpacityEffect(m_captureButton);
+    m_captureButton->setGraphicsEffect(m_captureFade);
     captureRow->addWidget(m_fullPage);
     captureRow->addWidget(m_fullPageNote);
     captureRow->addStretch(1);
@@ -113,9 +138,30 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     refresh();
 }
 
-CaptureWebView::~CaptureWebView() {
+CaptureWebView::~CaptureWebView() { stopAll(); }
+
+void CaptureWebView::stopAll() {
     m_session->cancelCapture();
     m_session->stop();
+}
+
+void CaptureWebView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A sheet closed or put away mid-capture stores nothing; the page stops loading.
+    if (!event->spontaneous())
+        stopAll();
+}
+
+void CaptureWebView::showIssue(const std::optional<QString>& issue) {
+    if (m_issue && issue && m_issue->text() == *issue)
+        return;
+    delete m_issue;
+    m_issue = nullptr;
+    if (!issue)
+        return;
+    m_issue = new DSStatusStrip(DSStatusStrip::Tone::warning, *issue);
+    m_issue->setObjectName(QStringLiteral("webCaptureIssue"));
+    m_issueRow->addWidget(m_issue);
 }
 
 void CaptureWebView::refresh() {
@@ -138,12 +184,12 @@ void CaptureWebView::refresh() {
     else
         m_preview->setText(tr("Type an address and press Return. The page opens in a private session. Your "
                               "browser's logins and cookies aren't used."));
-    m_issue->setVisible(s.issue().has_value());
-    m_issue->setText(s.issue().value_or(QString()));
+    showIssue(s.issue());
     m_fullPage->setEnabled(!s.capturing());
     m_fullPageNote->setText(s.fullPage() ? tr("Top to bottom, up to 24 megapixels") : tr("Only what fits in the window"));
     const bool ready = s.loaded() && !s.loading() && !s.capturing() && !m_storing;
     m_captureButton->setEnabled(ready);
+    m_captureFade->setOpacity(ready ? 1.0 : 0.5);
 }
 
 void CaptureWebView::startCapture() {

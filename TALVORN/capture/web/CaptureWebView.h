@@ -1,20 +1,24 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
 
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace talvorn {
 
 class CaptureCoordinator;
 class CaptureWebSession;
+class DSStatusStrip;
 namespace platform {
 class Appearance;
 class WebPages;
@@ -33,9 +37,15 @@ public:
 
     CaptureWebSession& session() const { return *m_session; }
     void startCapture();
+    // Ends what runs: the capture (as cancelled) and the page's loading. Also when the view is hidden.
+    void stopAll();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
+    void showIssue(const std::optional<QString>& issue);
 
     CaptureCoordinator& m_capture;
     std::function<void()> m_done;
@@ -47,10 +57,12 @@ private:
     QLabel* m_size = nullptr;
     QButtonGroup* m_looks = nullptr;
     QLabel* m_preview = nullptr;
-    QLabel* m_issue = nullptr;
+    QVBoxLayout* m_issueRow = nullptr;
+    DSStatusStrip* m_issue = nullptr;
     QCheckBox* m_fullPage = nullptr;
     QLabel* m_fullPageNote = nullptr;
     QPushButton* m_captureButton = nullptr;
+    QGraphicsOpacityEffect* m_captureFade = nullptr;
     bool m_storing = false;
 };
 

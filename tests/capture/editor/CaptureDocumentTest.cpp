@@ -1,4 +1,5 @@
 #include "TALVORN/capture/editor/CaptureDocument.h"
+#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "tests/capture/editor/CaptureEditorTestPicture.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,6 +33,14 @@ bool settled(CaptureDocument& document) {
     return waitUntil([&] { return !document.isRendering(); });
 }
 
+// What Copy or Save would get: the outer optional is empty when the document never answered.
+std::optional<std::optional<ScreenshotImage>> finishedPicture(CaptureDocument& document) {
+    auto finished = std::make_shared<std::optional<std::optional<ScreenshotImage>>>();
+    document.settledRender([finished](std::optional<ScreenshotImage> picture) { *finished = picture; });
+    waitUntil([&] { return finished->has_value(); });
+    return *finished;
+}
+
 TEST(CaptureDocumentTest, TheThreeHundredthEditIsTheLastAndTheLimitStillLetsTheFinishedPictureOut) {
     auto document = opened();
     QList<CaptureLayer> layers;
@@ -47,8 +56,7 @@ TEST(CaptureDocumentTest, TheThreeHundredthEditIsTheLastAndTheLimitStillLetsTheF
     EXPECT_EQ(document->undoCount(), steps);
     EXPECT_EQ(document->issue(), CaptureDocument::layerLimitMessage);
     // "Export a copy to continue": the message informs, it does not hold the finished picture back.
-    std::optional<std::optional<ScreenshotImage>> finished;
-    document->settledRender([&](std::optional<ScreenshotImage> picture) { finished = picture; });
+    const auto finished = finishedPicture(*document);
     ASSERT_TRUE(finished.has_value());
     EXPECT_TRUE(finished->has_value());
 }
@@ -145,26 +153,26 @@ TEST(CaptureDocumentTest, ChangesInABurstPublishOneRender) {
     }
     ASSERT_TRUE(settled(*document)) << "waited for the burst's render";
     EXPECT_EQ(published, 1);
-    EXPECT_NE(document->rendered()->png, document->original()->png);
+    const auto finished = finishedPicture(*document);
+    ASSERT_TRUE(finished && *finished);
+    EXPECT_NE((*finished)->png, document->original()->png);
 }
 
 TEST(CaptureDocumentTest, AFailedRenderKeepsThePicturesAndHoldsTheFinishedPictureBack) {
     auto document = opened();
     ASSERT_TRUE(settled(*document));
-    const QByteArray before = document->rendered()->png;
+    const QImage before = document->renderedBitmap();
     // A region beyond the picture is refused by the engine.
     document->addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {150, 110, 50, 50}), QStringLiteral("Cover"));
     ASSERT_TRUE(settled(*document));
     ASSERT_TRUE(document->issue().has_value());
-    EXPECT_EQ(document->rendered()->png, before);
-    std::optional<std::optional<ScreenshotImage>> finished;
-    document->settledRender([&](std::optional<ScreenshotImage> picture) { finished = picture; });
+    EXPECT_EQ(document->renderedBitmap(), before);
+    auto finished = finishedPicture(*document);
     ASSERT_TRUE(finished.has_value());
     EXPECT_FALSE(finished->has_value());
     document->undo();
     ASSERT_TRUE(settled(*document));
-    finished.reset();
-    document->settledRender([&](std::optional<ScreenshotImage> picture) { finished = picture; });
+    finished = finishedPicture(*document);
     EXPECT_TRUE(finished.has_value() && finished->has_value());
 }
 
@@ -208,6 +216,53 @@ TEST(CaptureDocumentTest, AllEditsAtOnceMakeThePictureOneEditAfterAnotherMakes) 
     auto refused = ScreenshotEngine::renderEditsNow(original, {ScreenshotEdit::crop({300, 200, 50, 50})});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind, ScreenshotError::Kind::selection);
+}
+
+// The document keeps its pictures decoded and encodes only what leaves it: what it hands out must be
+// the PNG the engine makes edit after edit, then the frame, and an untouched picture its own bytes.
+TEST(CaptureDocumentTest, TheFinishedPictureIsTheEnginesEditAfterEditWithTheFrameLast) {
+    auto document = opened();
+    ASSERT_TRUE(settled(*document));
+    const ScreenshotImage original = *document->original();
+    auto untouched = finishedPicture(*document);
+    ASSERT_TRUE(untouched && *untouched);
+    EXPECT_EQ((*untouched)->png, original.png) << "an untouched picture is handed out as it was opened";
+
+    const ScreenshotInk red{0.9, 0.05, 0.08, QStringLiteral("Red")};
+    ScreenshotEdit blur = ScreenshotEdit::withRegion(ScreenshotEdit::Kind::blurStrength, {40, 30, 80, 60});
+    blur.first = 7;
+    const QList<ScreenshotEdit> edits{ScreenshotEdit::arrow({10, 10}, {150, 100}, red, 4), blur, box(30),
+                                      ScreenshotEdit::crop({5, 5, 150, 110})};
+    for (const ScreenshotEdit& edit : edits)
+        document->addLayer(edit, QStringLiteral("Edit"));
+    const ScreenshotFrame frame; // padding, corners and a shadow
+    ASSERT_FALSE(frame.isPlain());
+    document->setFrame(frame);
+    ASSERT_TRUE(settled(*document));
+
+    ScreenshotImage chained = original;
+    QList<ScreenshotEdit> all = edits;
+    ScreenshotEdit framing;
+    framing.kind = ScreenshotEdit::Kind::frame;
+    framing.frame = frame;
+    all.append(framing);
+    for (const ScreenshotEdit& edit : all) {
+        auto next = ScreenshotEngine::renderImageNow(chained, edit);
+        ASSERT_TRUE(testing::isOk(next));
+        chained = *next;
+    }
+    const auto finished = finishedPicture(*document);
+    ASSERT_TRUE(finished && *finished);
+    EXPECT_EQ((*finished)->width, chained.width);
+    EXPECT_EQ((*finished)->height, chained.height);
+    EXPECT_EQ(QImage::fromData((*finished)->png, "PNG"), QImage::fromData(chained.png, "PNG"));
+    EXPECT_EQ(document->renderedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              QImage::fromData(chained.png, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << "the canvas shows what is copied";
+    // Asked again without a change, the same PNG comes back without another encode.
+    const auto again = finishedPicture(*document);
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->id, (*finished)->id);
 }
 
 TEST(CaptureDocumentTest, ADocumentReleasedWhileRenderingPublishesNothing) {

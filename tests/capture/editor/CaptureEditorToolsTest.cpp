@@ -1,5 +1,8 @@
 #include "TALVORN/capture/editor/CaptureEditorTool.h"
 #include "TALVORN/capture/editor/EditorToolButton.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -26,6 +29,11 @@ TEST(CaptureEditorToolsTest, ToolTextsRawValuesAndGroups) {
         keys.insert(QLatin1Char(t.key));
     }
     EXPECT_EQ(keys.size(), 15) << "every key picks one tool";
+    // The inspector's heading and its rows of edits draw these names as they stand: an unmapped one
+    // is the kit's empty ring. Undotted names ("scribble", "crop") escape the kit's sweep of the sources.
+    for (const T tool : editortools::allCases())
+        EXPECT_FALSE(KitSymbols::iconName(QString::fromLatin1(editortools::texts(tool).symbol)).isEmpty())
+            << editortools::texts(tool).symbol;
     EXPECT_EQ(editortools::fromRawValue(QStringLiteral("blackOut")), T::blackOut);
     EXPECT_FALSE(editortools::fromRawValue(QStringLiteral("blackout")));
     EXPECT_FALSE(editortools::fromRawValue(QStringLiteral("Arrow")));
@@ -154,6 +162,26 @@ TEST(CaptureEditorToolsTest, ButtonsPickAndCountEveryClick) {
     QApplication::sendEvent(toolbar.button(T::blur), &enter);
     EXPECT_TRUE(toolbar.button(T::blur)->hovering());
     testing::writeShot(toolbar, QStringLiteral("capture-editor-tools"));
+}
+
+// The selection's plate springs from the old tool to the new one, and is there at once when the
+// desktop asks to reduce motion.
+TEST(CaptureEditorToolsTest, TheSelectionSlidesToThePickedToolUnlessMotionIsReduced) {
+    CaptureEditorToolbar toolbar(true);
+    toolbar.resize(toolbar.sizeHint());
+    toolbar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
+    const auto plate = [&toolbar](T tool) { return QRectF(toolbar.button(tool)->geometry()).adjusted(0, 0, 0, -2); };
+    EXPECT_EQ(toolbar.highlight(), plate(T::select));
+    toolbar.setCurrent(T::crop);
+    EXPECT_LT(toolbar.highlight().x(), plate(T::crop).x()) << "slid, not jumped";
+    EXPECT_TRUE(testing::waitUntil([&] { return toolbar.highlight() == plate(T::crop); }, 3000))
+        << "the plate settles on the picked tool";
+    platform::AppearanceState still = KitEnvironment::appearance(&toolbar);
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&toolbar, still);
+    toolbar.setCurrent(T::arrow);
+    EXPECT_EQ(toolbar.highlight(), plate(T::arrow));
 }
 
 } // namespace

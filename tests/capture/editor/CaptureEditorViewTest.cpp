@@ -4,11 +4,15 @@
 #include "TALVORN/capture/editor/CaptureEditorView.h"
 #include "TALVORN/capture/editor/CaptureEditorWindow.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
+#include "TALVORN/capture/editor/CaptureLookControls.h"
 #include "TALVORN/capture/editor/CaptureProject.h"
 #include "TALVORN/capture/editor/EditorToolButton.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCREngine.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/capture/editor/CaptureEditorTestPicture.h"
 #include "tests/capture/ocr/OCRTestPictures.h"
@@ -20,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -56,8 +61,11 @@ struct Editor {
     std::function<OCRController*()> textReader;
     QString suggested;
 
+    platform::Defaults* defaults = nullptr;
+
     CaptureEditorView& open(std::optional<CaptureItem> item, std::optional<ScreenshotImage> picture = std::nullopt) {
         CaptureEditorView::Dependencies dependencies{library, &pasteboard};
+        dependencies.defaults = defaults;
         dependencies.chooseCopy = [this](CaptureEditorView::CopyFormat, const QString& name, const QString&) {
             suggested = name;
             return copyTo;
@@ -104,18 +112,116 @@ TEST(CaptureEditorViewTest, ANewScreenshotIsUnsavedAndDoneAsksBeforeClosing) {
     EXPECT_TRUE(editor.closed);
 }
 
+// A capture that cannot be decoded: the picture area says so with the document's reason, the status
+// line too, and Done closes at once since nothing of it can be unsaved.
+TEST(CaptureEditorViewTest, ACaptureThatCannotBeOpenedShowsImageUnavailableWithItsReason) {
+    Editor editor;
+    const QString path = QDir(editor.folder).filePath(QStringLiteral("Broken.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n not really a picture");
+    }
+    editor.library.reload();
+    CaptureEditorView::Dependencies dependencies{editor.library, &editor.pasteboard};
+    CaptureEditorView view(CaptureItem{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), 30, {}},
+                           std::move(dependencies), [&editor] { editor.closed = true; });
+    view.resize(1180, 800);
+    view.show();
+    EXPECT_TRUE(view.openingView()->isVisible() || view.document().issue()) << "a busy bar while it opens";
+    ASSERT_TRUE(waitUntil([&] { return view.unavailableView()->isVisible(); })) << "waited for the failed open";
+    EXPECT_FALSE(view.openingView()->isVisible());
+    const QString issue = view.document().issue().value_or(QString());
+    EXPECT_TRUE(issue.startsWith(CaptureDocument::openFailurePrefix)) << issue.toStdString();
+    QStringList texts;
+    for (const QLabel* label : view.unavailableView()->findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Image unavailable")));
+    EXPECT_TRUE(texts.contains(issue));
+    EXPECT_EQ(view.statusLine(), issue);
+    writeShot(view, QStringLiteral("capture-editor-unavailable"));
+    view.done();
+    EXPECT_TRUE(editor.closed);
+    EXPECT_FALSE(editor.asked.has_value());
+}
+
+// The saved look lives in the settings, so a look saved in one editor window is there in the next one.
+TEST(CaptureEditorViewTest, ALookSavedInOneEditorIsOfferedByTheNext) {
+    platform::FakeDefaults defaults;
+    const auto buttonIn = [](QWidget& widget, const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* button : widget.findChildren<QAbstractButton*>())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    ScreenshotFrame look;
+    look.padding = 40;
+    look.cornerRadius = 12;
+    {
+        Editor first;
+        first.defaults = &defaults;
+        CaptureEditorView& view = first.open(first.capture());
+        auto* controls = view.inspector().findChild<CaptureLookControls*>();
+        ASSERT_NE(controls, nullptr) << "the look controls sit under Background & shape";
+        controls->toggle(CaptureLookControls::sectionTitles().last());
+        ASSERT_NE(buttonIn(*controls, QStringLiteral("Use My Style")), nullptr);
+        EXPECT_FALSE(buttonIn(*controls, QStringLiteral("Use My Style"))->isEnabled()) << "nothing saved yet";
+        view.document().setFrame(look);
+        ASSERT_TRUE(first.idle());
+        buttonIn(*controls, QStringLiteral("Save as My Style"))->click();
+        EXPECT_TRUE(defaults.value(CaptureLookControls::savedStyleKey).has_value());
+    }
+    Editor next;
+    next.defaults = &defaults;
+    CaptureEditorView& view = next.open(next.capture(QStringLiteral("Other.png")));
+    auto* controls = view.inspector().findChild<CaptureLookControls*>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->isOpen(CaptureLookControls::sectionTitles().last())) << "open sections are shared too";
+    QAbstractButton* use = buttonIn(*controls, QStringLiteral("Use My Style"));
+    ASSERT_TRUE(use && use->isEnabled());
+    writeShot(view.inspector(), QStringLiteral("capture-editor-looks"));
+    use->click();
+    EXPECT_EQ(view.document().frame().padding, 40);
+    EXPECT_EQ(view.document().frame().cornerRadius, 12);
+    EXPECT_TRUE(view.document().hasUnsavedChanges()) << "the saved look is one more undo step";
+    EXPECT_GT(view.document().undoCount(), 0);
+}
+
 TEST(CaptureEditorViewTest, ZoomStepsByHalvesUpToSixTimesAndDownToFit) {
     Editor editor;
     CaptureEditorView& view = editor.open(editor.capture());
+    const auto scrolls = [&view] {
+        auto* area = qobject_cast<QScrollArea*>(view.canvas().parentWidget()->parentWidget());
+        return area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    };
+    EXPECT_FALSE(scrolls()) << "nothing scrolls at Fit, from the start";
     QStringList labels;
     for (int i = 0; i < 6; ++i) {
         view.setZoom(view.zoom() * CaptureEditorView::zoomStep);
         labels.append(view.zoomLabel());
     }
     EXPECT_EQ(labels, (QStringList{"150 %", "225 %", "338 %", "506 %", "600 %", "600 %"}));
+    EXPECT_TRUE(scrolls());
     view.setZoom(1);
     view.setZoom(view.zoom() / CaptureEditorView::zoomStep);
     EXPECT_EQ(view.zoomLabel(), QStringLiteral("Fit"));
+    ASSERT_TRUE(waitUntil([&] { return view.canvas().zoom() == 1; }));
+
+    // The picture eases to a new zoom and a new tool's controls fade in; with reduce motion both are
+    // there at once.
+    view.setZoom(CaptureEditorView::zoomStep);
+    EXPECT_LT(view.canvas().zoom(), CaptureEditorView::zoomStep) << "eased, not jumped";
+    EXPECT_TRUE(waitUntil([&] { return view.canvas().zoom() == CaptureEditorView::zoomStep; }, 2000));
+    view.toolPicker().button(CaptureEditorTool::arrow)->click();
+    EXPECT_NE(view.inspector().toolControls()->graphicsEffect(), nullptr) << "the arrow's controls fade in";
+    EXPECT_TRUE(waitUntil([&] { return view.inspector().toolControls()->graphicsEffect() == nullptr; }, 2000));
+    platform::AppearanceState still = KitEnvironment::appearance(&view);
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&view, still);
+    view.setZoom(1);
+    EXPECT_EQ(view.canvas().zoom(), 1);
+    view.toolPicker().button(CaptureEditorTool::box)->click();
+    EXPECT_EQ(view.inspector().toolControls()->graphicsEffect(), nullptr);
 }
 
 TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
@@ -138,6 +244,9 @@ TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
     ASSERT_EQ(view.document().layers().size(), 1);
     EXPECT_EQ(view.document().layers().first().title, QStringLiteral("Box"));
     ASSERT_TRUE(editor.idle());
+    const QRectF boxPlate = QRectF(view.toolPicker().button(CaptureEditorTool::box)->geometry()).adjusted(0, 0, 0, -2);
+    EXPECT_TRUE(waitUntil([&] { return view.toolPicker().highlight() == boxPlate; }, 3000))
+        << "the picker's plate settles on Box";
     writeShot(view, QStringLiteral("capture-editor-tools"));
     EXPECT_TRUE(view.canvas().pickToolForKey(QLatin1Char('x')));
     EXPECT_EQ(view.tool(), CaptureEditorTool::blackOut);
@@ -155,7 +264,9 @@ TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray written = saved.readAll();
     EXPECT_NE(written, before);
-    EXPECT_EQ(written, view.document().rendered()->png) << "the file is the picture the editor shows";
+    EXPECT_EQ(QImage::fromData(written, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              view.document().renderedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << "the file is the picture the editor shows";
     auto project = CaptureProject::load(item.path, written);
     ASSERT_TRUE(project && project->has_value());
     EXPECT_EQ((*project)->state.layers.size(), 1);
@@ -207,7 +318,9 @@ TEST(CaptureEditorViewTest, CopyPutsOnlyThePNGOnTheClipboard) {
     ASSERT_TRUE(editor.pasteboard.contents());
     ASSERT_EQ(editor.pasteboard.contents()->entries.size(), 1);
     EXPECT_EQ(editor.pasteboard.contents()->entries.first().first, QStringLiteral("image/png"));
-    EXPECT_EQ(editor.pasteboard.contents()->entries.first().second, view.document().rendered()->png);
+    EXPECT_EQ(QImage::fromData(editor.pasteboard.contents()->entries.first().second, "PNG")
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              view.document().renderedBitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     editor.pasteboard.refuseWrites(true);
     view.copyPicture();
     EXPECT_EQ(view.status(), QStringLiteral("Couldn't copy. Try again."));

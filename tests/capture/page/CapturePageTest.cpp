@@ -1,5 +1,6 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureTextCards.h"
+#include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
@@ -487,8 +488,8 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
     chosen = picture(QStringLiteral("Holiday.jpg"), "JPEG");
     page->toolCards().at(0)->click();
     const QString copy = QDir(folder).filePath(QStringLiteral("Holiday.png"));
-    ASSERT_TRUE(testing::waitUntil([&] { return !edited.isEmpty(); })) << "the copy never reached the editor";
-    EXPECT_EQ(edited, QStringList{copy});
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->editors().window(copy) != nullptr; }))
+        << "the copy never reached the capture editor";
     QImageReader reader(copy);
     EXPECT_EQ(reader.format(), QByteArray("png"));
     EXPECT_EQ(reader.size(), QSize(90, 60));
@@ -526,8 +527,8 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
         page->editImageFile(path);
     // A picture chosen last proves the dropped ones had their turn on the pool first.
     page->editImageFile(picture(QStringLiteral("Last.png"), "PNG"));
-    ASSERT_TRUE(testing::waitUntil([&] { return edited.size() == 2; }));
-    EXPECT_EQ(edited.last(), QDir(folder).filePath(QStringLiteral("Last.png")));
+    const QString last = QDir(folder).filePath(QStringLiteral("Last.png"));
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->editors().window(last) != nullptr; }));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), before + 1);
     EXPECT_FALSE(browser().issue().has_value());
 
@@ -535,7 +536,9 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
     chosen.reset();
     page->toolCards().at(0)->click();
     QApplication::processEvents();
-    EXPECT_EQ(edited.size(), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), before + 1);
+    EXPECT_TRUE(edited.isEmpty()) << "the screenshots tool's own editor is not involved";
+    fixture.coordinator->editors().closeAll();
 }
 
 TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeveralAreOnlyAdded) {
@@ -558,16 +561,16 @@ TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeve
     struct Case {
         QStringList chosen;
         QStringList added;
-        QStringList edited;   // pictures opened in the screenshot editor
-        QStringList opened;   // recordings opened in theirs
+        QStringList edited;   // pictures opened in the screenshots tool's session editor: never
+        QStringList opened;   // captures opened as any capture (capture editor, motion editor)
     };
     const QString missing = QStringLiteral("/nonexistent/Gone.png");
     const QList<Case> cases{
-        {{picture(QStringLiteral("One.png"), "PNG")}, {"One.png"}, {"One.png"}, {}},
+        {{picture(QStringLiteral("One.png"), "PNG")}, {"One.png"}, {}, {"One.png"}},
         {{recording}, {"Talk.mp4"}, {}, {"Talk.mp4"}},
         {{picture(QStringLiteral("Two.png"), "PNG"), picture(QStringLiteral("Three.jpg"), "JPEG")}, {"Two.png", "Three.jpg"}, {}, {}},
         // Exactly one came in: it opens, and the failure is told.
-        {{missing, picture(QStringLiteral("Four.png"), "PNG")}, {"Four.png"}, {"Four.png"}, {}},
+        {{missing, picture(QStringLiteral("Four.png"), "PNG")}, {"Four.png"}, {}, {"Four.png"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.join(QLatin1Char(' ')).toStdString());

@@ -3,14 +3,15 @@
 #include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
-#include "platform/testing/FakeDefaults.h"
-#include "platform/testing/FakeScreenCapture.h"
+#include "TALVORN/kit/DSStatusStrip.h"
 #include "platform/testing/FakeWebPages.h"
+#include "tests/capture/coordinator/CaptureCoordinatorInFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,19 +29,15 @@ QPushButton* buttonTitled(QWidget& view, const QString& title) {
 }
 
 TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
-    platform::FakeDefaults defaults;
-    CapturePreferences preferences;
-    preferences.folderPath = testing::temporaryFolder();
-    CapturePreferences::save(preferences, defaults);
-    platform::FakeScreenCapture screen;
-    CaptureCoordinator coordinator(CaptureCoordinator::Dependencies{defaults, screen});
+    testing::CaptureCoordinatorInFolder fixture;
+    CaptureCoordinator& coordinator = fixture.coordinator;
     platform::FakeWebPages pages;
     bool closed = false;
     CaptureWebView view(coordinator, pages, nullptr, nullptr, [&closed] { closed = true; });
     view.resize(900, 640);
 
     QPushButton* load = buttonTitled(view, QStringLiteral("Load"));
-    QPushButton* capture = buttonTitled(view, QStringLiteral("Capture"));
+    QPushButton* capture = buttonTitled(view, QStringLiteral("Capture && Edit")); // "&&": one ampersand shown
     auto* address = view.findChild<QLineEdit*>();
     ASSERT_TRUE(load && capture && address);
     EXPECT_FALSE(load->isEnabled()) << "nothing typed";
@@ -48,23 +45,30 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     // Return with nothing typed still loads, and says what an address looks like.
     QTest::keyClick(address, Qt::Key_Return);
     EXPECT_EQ(view.session().issue(), CaptureWebSession::addressMessage);
-    auto* issue = view.findChild<QLabel*>(QStringLiteral("webCaptureIssue"));
-    ASSERT_TRUE(issue);
-    EXPECT_EQ(issue->text(), CaptureWebSession::addressMessage);
+    const auto issue = [&view] { return view.findChild<DSStatusStrip*>(QStringLiteral("webCaptureIssue")); };
+    ASSERT_TRUE(issue());
+    EXPECT_EQ(issue()->tone(), DSStatusStrip::Tone::warning);
+    EXPECT_EQ(issue()->text(), CaptureWebSession::addressMessage);
+    const auto faded = [capture] {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(capture->graphicsEffect());
+        return effect && effect->opacity() == 0.5;
+    };
+    EXPECT_TRUE(faded()) << "not ready: the capture button is drawn at half strength";
 
     QTest::keyClicks(address, QStringLiteral("example.org"));
     EXPECT_TRUE(load->isEnabled());
     QTest::keyClick(address, Qt::Key_Return);
     ASSERT_EQ(pages.opened.size(), 1);
-    EXPECT_TRUE(issue->isHidden()) << "a usable address clears the message";
+    EXPECT_EQ(issue(), nullptr) << "a usable address clears the message";
     EXPECT_FALSE(capture->isEnabled()) << "still loading";
     pages.opened.first()->pageTitle = QStringLiteral("Example");
     pages.opened.first()->finish();
     EXPECT_EQ(load->text(), QStringLiteral("Reload"));
     EXPECT_TRUE(capture->isEnabled());
+    EXPECT_FALSE(faded());
     buttonTitled(view, QStringLiteral("Phone"))->click();
     EXPECT_EQ(pages.opened.first()->size(), QSize(390, 844));
-    testing::writeShot(view, QStringLiteral("capture-web"));
+    testing::writeShot(view, QStringLiteral("web-capture-sheet"));
 
     pages.opened.first()->height = 2000.0;
     capture->click();
