@@ -520,7 +520,10 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             shot->bytes = png->size();
             shot->png = std::move(*png);
             return shot;
-        }).then(this, [this](std::shared_ptr<Shot> shot) { finishShot(shot); });
+        }).then(qApp, [this, alive = QPointer(this)](std::shared_ptr<Shot> shot) {
+            if (alive)
+                finishShot(shot);
+        });
     };
     if (settle.count() > 0)
         wait(settle, shoot);
@@ -536,7 +539,9 @@ void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::option
     QPointer<CaptureCoordinator> self(this);
     QtConcurrent::run([folder, files, png, title, date] {
         return CaptureLibrary::writeNewCapture(folder, *files, png, websiteBaseName, date, title);
-    }).then(this, [this, png, source, date, done](std::expected<QString, CaptureLibraryError> path) {
+    }).then(qApp, [this, alive = QPointer(this), png, source, date, done](std::expected<QString, CaptureLibraryError> path) {
+        if (!alive)
+            return;
         if (!path) {
             done(path.error().message);
             return;
@@ -699,7 +704,9 @@ void CaptureCoordinator::saveScrollingPicture(const QImage& picture) {
         shot->path = *path;
         shot->bytes = png->size();
         return shot;
-    }).then(this, [this, message](std::shared_ptr<Shot> shot) {
+    }).then(qApp, [this, alive = QPointer(this), message](std::shared_ptr<Shot> shot) {
+        if (!alive)
+            return;
         finishShot(shot);
         // Unlike a still screenshot, a scrolling one leaves the published message as it was.
         if (!shot->failure)
@@ -722,8 +729,10 @@ void CaptureCoordinator::selectRegion(CaptureTarget target, std::function<void(s
     }
     platform::ScreenCapture* screen = &m_screen;
     QtConcurrent::run([screen] { return screen->displays(); })
-        .then(this, [this, target, done = std::move(done)](
+        .then(qApp, [this, alive = QPointer(this), target, done = std::move(done)](
                         std::expected<QList<platform::ScreenCapture::Display>, platform::PlatformError> displays) mutable {
+            if (!alive)
+                return;
             if (displays && displays->size() == 1) {
                 done(CaptureSelection::screen(displays->first().id));
                 return;

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -257,7 +258,9 @@ void CaptureWebSession::pictured(std::expected<QImage, platform::PlatformError> 
         if (!writer.write(srgb))
             return std::nullopt;
         return png;
-    }).then(this, [this, done](std::optional<QByteArray> png) {
+    }).then(qApp, [this, alive = QPointer(this), done](std::optional<QByteArray> png) {
+        if (!alive)
+            return;
         if (!png)
             return endCapture(std::unexpected(CaptureWebFailure{false, decodeMessage()}), done);
         endCapture(std::move(*png), done);

@@ -111,7 +111,9 @@ bool DisplayInventoryController::refresh() {
     m_cancel = std::make_shared<std::atomic_bool>(false);
     stateChanged();
     m_dependencies.reader.read(std::move(desktop), m_cancel)
-        .then(this, [this, read, revision](const DisplayInventoryReader::Result& result) {
+        .then(qApp, [this, alive = QPointer(this), read, revision](const DisplayInventoryReader::Result& result) {
+            if (!alive)
+                return;
             landed(read, revision, result);
         });
     return true;

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,7 +49,9 @@ void ExternalDisplayController::lookAgain() {
             scan.states.insert(monitor->id(), state);
         }
         return scan;
-    }).then(this, [this](const Scan& scan) {
+    }).then(qApp, [this, alive = QPointer(this)](const Scan& scan) {
+        if (!alive)
+            return;
         m_monitors = scan.monitors;
         m_states = scan.states;
         m_scanning = false;
@@ -71,7 +74,9 @@ void ExternalDisplayController::setValue(const QString& monitorID, Ddc::Control 
     emit changed();
     QtConcurrent::run(&m_pool, [monitor, control, value] {
         return monitor->write(control, value);
-    }).then(this, [this, monitorID, control, value, name = monitor->name()](bool taken) {
+    }).then(qApp, [this, alive = QPointer(this), monitorID, control, value, name = monitor->name()](bool taken) {
+        if (!alive)
+            return;
         m_pending.remove(monitorID);
         if (taken) {
             m_states[monitorID].values.insert(control, value);
