@@ -586,6 +586,14 @@ std::expected<void, ArchiveFailure> copyEntryData(FileOps& ops, ArchiveFileSink&
         }
         if (result < ARCHIVE_WARN)
             return std::unexpected(classify(handle, password, format));
+        // A warning on the data is a failed check, such as a bad checksum: what was read is not the
+        // entry. An old-style encrypted ZIP lets a wrong password through its one-byte check about once
+        // in 256 tries and then fails only here, so for an encrypted entry it is the wrong password.
+        if (result == ARCHIVE_WARN) {
+            if (entry.encrypted && password && !password->isEmpty())
+                return std::unexpected(OtherArchiveError::wrongPassword());
+            return std::unexpected(ArchiveError::corruptEntry(entry.path));
+        }
         if (offset > position) {
             const QByteArray zeros(std::min<qint64>(offset - position, archiveBlockBytes), '\0');
             while (offset > position) {

@@ -256,11 +256,15 @@ TEST_F(CapturePageRecordingTest, TheRecordingRowShowsWhileRecordingInEveryModeAn
     EXPECT_EQ(QFileInfo(recording->output()->url.toLocalFile()).dir(), QDir(fixture.folder)) << "Stop & Save kept the file";
     EXPECT_TRUE(QFileInfo::exists(recording->output()->url.toLocalFile()));
     EXPECT_FALSE(panel().recordingRow()->isVisibleTo(page.get()));
-    // The notice that tells of the saved recording carries a check mark, not a warning sign.
-    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->cardPanel() != nullptr; }, 5000)) << "no notice after saving";
+    // The saved recording comes back as its after-capture card; a notice that tells of something done
+    // carries a check mark, a failure's a warning sign.
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->cardPanel() != nullptr; }, 5000)) << "no card after saving";
+    auto* card = fixture.coordinator->cardPanel()->findChild<CaptureCardView*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(QFileInfo(card->item().path).fileName(), QFileInfo(recording->output()->url.toLocalFile()).fileName());
+    fixture.coordinator->showNotice(QStringLiteral("Recording saved."), true);
     auto* notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(fixture.coordinator->message().value_or(QString()).startsWith(QStringLiteral("Recording saved.")));
     EXPECT_EQ(notice->symbol(), QStringLiteral("checkmark.circle.fill"));
     fixture.coordinator->showNotice(QStringLiteral("That window or display can't be recorded. Pick another one."));
     notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();

@@ -247,6 +247,17 @@ TEST_F(OtherArchiveTest, AnEncryptedZipFallsBackToLibarchiveAndAsksForItsPasswor
                                                        QStringLiteral("b"), false, {});
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error().message, QStringLiteral("That password doesn't open this archive. Check it and try again."));
+    // A wrong password passes the old ZIP encryption's one-byte check about once in 256 tries; the data
+    // it decrypts to is garbage whose checksum fails, which must read as the wrong password, never as a
+    // file extracted.
+    for (int attempt = 0; attempt < 1200; ++attempt) {
+        const QString name = QStringLiteral("w%1").arg(attempt);
+        const auto guessed = ArchiveOperations::extractOther(real, *listing, QStringLiteral("guess %1").arg(attempt),
+                                                             destination, name, false, {});
+        ASSERT_FALSE(guessed) << "\"guess " << attempt << "\" opened the archive";
+        ASSERT_EQ(guessed.error().message, QStringLiteral("That password doesn't open this archive. Check it and try again."))
+            << "guess " << attempt;
+    }
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("victim.txt")});
     const auto right = ArchiveOperations::extractOther(real, *listing, QStringLiteral("opensesame"), destination,
                                                        QStringLiteral("c"), false, {});
