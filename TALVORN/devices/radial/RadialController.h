@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/radial/RadialActionRunner.h"
 #include "TALVORN/devices/radial/RadialPreferences.h"
+#include "TALVORN/devices/radial/RadialRingView.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "platform/input/GlobalInput.h"
@@ -25,7 +26,6 @@ class Defaults;
 class OverlayWindowing;
 } // namespace platform
 
-class RadialPanel;
 
 // The live state of the ring on screen, shared with the ring view.
 struct RadialState {
