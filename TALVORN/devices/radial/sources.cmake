@@ -8,4 +8,5 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RadialActionRunner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RadialController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RadialRingView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialPage.cpp
 )

@@ -1,4 +1,5 @@
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/devices/radial/RadialPage.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -45,6 +46,8 @@ ToolRegistration devicesTool() {
                  *model.settingsStore().defaults(), displaySettingsOpener(), model.virtualDisplays(),
                  model.externalDisplays()});
          }},
+        {TalvornDestination::radial,
+         [](AppModel& model, NavigationRouter&) -> QWidget* { return new RadialPage(model.radial()); }},
     };
     return tool;
 }
