@@ -190,7 +190,8 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
-                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"),
+                                  QStringLiteral("Clipboard"),
                                   QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Capture"),
                                   QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
