@@ -28,13 +28,7 @@ public:
 
     QString identifierPrefix() const override { return QStringLiteral("radial"); }
     bool isIncluded() const override { return !m_radial.shortcutAssignments().isEmpty(); }
-    QList<ShortcutClaim> claims() const override {
-        QList<ShortcutClaim> claims;
-        const QMap<QString, KeyboardShortcut> assignments = m_radial.shortcutAssignments();
-        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
-            claims.append({it.key(), it.value(), false});
-        return claims;
-    }
+    QList<ShortcutClaim> claims() const override { return ShortcutClaim::fromAssignments(m_radial.shortcutAssignments()); }
     void applyContext(const ShortcutOwnerContext& context) override {
         m_radial.applyShortcutContext(context.recording, context.conflictingKeys.contains(QStringLiteral("open")));
     }
