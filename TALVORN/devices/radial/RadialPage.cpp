@@ -63,7 +63,8 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     keyRow->addWidget(tryIt);
     layout->addLayout(keyRow);
 
-    m_preview->setFixedSize(128, 128);
+    // Room below the disc for its shadow.
+    m_preview->setFixedSize(144, 144);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_preview, 0, Qt::AlignHCenter);
     m_message->setMaxLines(0);
