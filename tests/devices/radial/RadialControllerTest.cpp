@@ -2,6 +2,7 @@
 
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
+#include "tests/devices/radial/RadialTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +49,7 @@ struct Rig {
     }
 
     void make() {
-        RadialController::Dependencies deps{
-            .defaults = defaults,
-            .input = &input,
-            .registry = nullptr,
-            .frontApplication = {},
-            .visibleFrame = [](QPoint) { return QRect(0, 0, 1280, 800); },
-            .overlay = nullptr,
-            .steps = {},
-            .showsPanel = false,
-        };
+        RadialController::Dependencies deps = talvorn::testing::radialTestDependencies(defaults, input);
         radial = std::make_unique<RadialController>(std::move(deps));
         RadialController::Timing timing;
         timing.holdDelay = std::chrono::milliseconds(30);

@@ -7,6 +7,7 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
+#include "tests/devices/radial/RadialTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,7 @@ namespace {
 TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettings) {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
-    RadialController radial({
-        .defaults = defaults,
-        .input = &input,
-        .registry = nullptr,
-        .frontApplication = {},
-        .visibleFrame = [](QPoint) { return QRect(0, 0, 1280, 800); },
-        .overlay = nullptr,
-        .steps = {},
-        .showsPanel = false,
-    });
+    RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
     radial.setListening(true);
     RadialPage page(radial);
     page.resize(720, 520);
