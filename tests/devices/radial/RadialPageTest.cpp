@@ -3,6 +3,7 @@
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
@@ -18,7 +19,7 @@
 namespace talvorn {
 namespace {
 
-TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettings) {
+TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnlyPreviews) {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
     RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
@@ -43,6 +44,24 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettings) {
     const auto stored = defaults.data(RadialPreferences::defaultsKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(RadialPreferences::fromJson(*stored), radial.preferences());
+
+    // Try It shows the Everywhere ring; choosing a slice there tells what would run and runs nothing.
+    int runs = 0;
+    radial.perform = [&](RadialCommand) { ++runs; };
+    V2Button* tryIt = nullptr;
+    for (V2Button* button : page.findChildren<V2Button*>())
+        if (button->text() == QStringLiteral("Try It"))
+            tryIt = button;
+    ASSERT_TRUE(tryIt);
+    QTest::mouseClick(tryIt, Qt::LeftButton);
+    ASSERT_TRUE(radial.isShown());
+    EXPECT_EQ(radial.state().items, radial.preferences().everywhereMenu().items);
+    radial.choose(0);
+    EXPECT_FALSE(radial.isShown());
+    ASSERT_TRUE(radial.message());
+    EXPECT_TRUE(radial.message()->contains(QStringLiteral("would run here")));
+    QTest::qWait(150);
+    EXPECT_EQ(runs, 0);
 
     KitEnvironment::setAppearance(&page, {});
     talvorn::testing::writeShot(page, QStringLiteral("radial-page-light"));
