@@ -5,4 +5,8 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RadialMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RadialOptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RadialPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialActionRunner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialRingView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialPage.cpp
 )

@@ -313,6 +313,8 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         {QStringLiteral("Window Extras"), [this] { m_model->windowExtras(); }},
         // Made at every launch, so that the dictation key is watched from the start while it is on.
         {QStringLiteral("Dictation"), [this] { m_model->dictation(); }},
+        // Made at every launch, so that the radial menu's trigger is watched from the start while it is on.
+        {QStringLiteral("Radial menu"), [this] { m_model->radial(); }},
         {QStringLiteral("Window switcher"),
          [this] {
              m_model->startSwitcher();

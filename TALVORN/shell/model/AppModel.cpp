@@ -6,6 +6,7 @@
 #include "TALVORN/shell/model/SwitcherShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/capture/dictation/DictationController.h"
+#include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "TALVORN/files/archives/ArchiveController.h"

@@ -61,6 +61,7 @@ class BatteryReadCoordinator;
 class ArrangeHintService;
 class CleanPasteController;
 class DictationController;
+class RadialController;
 class ServiceRegistration;
 class MenuBarClock;
 class MenuBarManager;
@@ -390,6 +391,9 @@ public:
     // Dictation (AppModelDictation.cpp): made on the first read, which the start-up step "Dictation"
     // is; from then on it watches its key while it is on.
     DictationController& dictation();
+    // The radial menu (AppModelRadial.cpp): made on the first read, which the start-up step "Radial
+    // menu" is; from then on it listens for its trigger while it is on.
+    RadialController& radial();
     // Icon hiding, made on first use; null where the platform brings no status bar for it.
     MenuBarManager* menuBarManager();
 
@@ -751,6 +755,8 @@ private:
     std::unique_ptr<EmojiTypingController> m_emojiTyping;
     std::unique_ptr<CleanPasteController> m_cleanPaste;
     std::unique_ptr<DictationController> m_dictation;
+    std::unique_ptr<RadialController> m_radial;
+    std::shared_ptr<ShortcutOwner> m_radialShortcutOwner;
     std::unique_ptr<MenuBarClock> m_menuBarClock;
     std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::shared_ptr<ClipboardController> m_clipboard;

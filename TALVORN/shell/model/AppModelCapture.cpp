@@ -24,13 +24,7 @@ public:
     QString identifierPrefix() const override { return QStringLiteral("capture"); }
     // The capture keys are live while any of the capture modules is on.
     bool isIncluded() const override { return m_included(); }
-    QList<ShortcutClaim> claims() const override {
-        QList<ShortcutClaim> claims;
-        const QMap<QString, KeyboardShortcut> assignments = m_coordinator.shortcutAssignments();
-        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
-            claims.append({it.key(), it.value(), false});
-        return claims;
-    }
+    QList<ShortcutClaim> claims() const override { return ShortcutClaim::fromAssignments(m_coordinator.shortcutAssignments()); }
     void applyContext(const ShortcutOwnerContext& context) override {
         m_coordinator.applyShortcuts(context.recording, context.conflictingKeys, context.isIncluded);
     }

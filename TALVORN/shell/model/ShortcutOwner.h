@@ -4,6 +4,7 @@
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -17,6 +18,14 @@ struct ShortcutClaim {
     bool includesReverse = false;
 
     friend bool operator==(const ShortcutClaim&, const ShortcutClaim&) = default;
+
+    // One claim per entry of an owner's action → combination map, none with the reverse.
+    static QList<ShortcutClaim> fromAssignments(const QMap<QString, KeyboardShortcut>& assignments) {
+        QList<ShortcutClaim> claims;
+        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
+            claims.append({it.key(), it.value(), false});
+        return claims;
+    }
 };
 
 // What the registration pass tells an owner after it has looked at every owner's claims.

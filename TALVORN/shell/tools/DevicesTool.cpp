@@ -1,15 +1,16 @@
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
-#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
-#include "TALVORN/shell/delegate/QuitComponent.h"
-#include "TALVORN/shell/tiles/DisplaysTile.h"
-#include "platform/power/ContinuousClock.h"
-#include "platform/power/Power.h"
+#include "TALVORN/devices/radial/RadialPage.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
+#include "platform/power/ContinuousClock.h"
+#include "platform/power/Power.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,6 +72,8 @@ ToolRegistration devicesTool() {
              dependencies.extraBrightness = model.extraBrightness();
              return new DisplaysPage(std::move(dependencies));
          }},
+        {TalvornDestination::radial,
+         [](AppModel& model, NavigationRouter&) -> QWidget* { return new RadialPage(model.radial()); }},
     };
     tool.tiles = {
         {ControlTile::displays,

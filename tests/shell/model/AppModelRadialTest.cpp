@@ -1,10 +1,15 @@
 #include "TALVORN/devices/radial/RadialCommand.h"
+#include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeKeySender.h"
+#include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeSystemActions.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
+
+#include <QTest>
 
 namespace talvorn::testing {
 namespace {
@@ -55,6 +60,37 @@ TEST_F(AppModelRadialTest, LockAndDisplaysOffGoToTheSessionsActions) {
         model->performRadialCommand(command);
     EXPECT_EQ(systemActions->runs, (QList<platform::SystemAction>{platform::SystemAction::lockScreen,
                                                                    platform::SystemAction::displaysOff}));
+}
+
+
+TEST_F(AppModelRadialTest, TypedTextIsMarkedPassingAndTheClipboardComesBackOnlyOnceTheWindowFetchedIt) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    sender->setFocusedWindow(42);
+    sender->setPasteChord({55, platform::KeyModifier::control, false});
+    platform.keySender = std::move(keys);
+    auto board = std::make_unique<platform::FakePasteboard>();
+    platform::FakePasteboard* pasteboard = board.get();
+    platform.pasteboard = std::move(board);
+    pasteboard->copyTextElsewhere(QStringLiteral("the user's copy"), 7);
+    auto model = makeModel();
+    settle();
+
+    model->radial().runActions({RadialAction{RadialAction::TypeText{QStringLiteral("hello radial")}}});
+    ASSERT_TRUE(waitUntil([&] { return !sender->sent().isEmpty(); }, 3000)) << "the paste keys";
+    ASSERT_TRUE(pasteboard->contents());
+    const auto& entries = pasteboard->contents()->entries;
+    const bool marked = std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return platform::Pasteboard::privateTypes().contains(entry.first);
+    });
+    EXPECT_TRUE(marked) << "clipboard histories must leave the typed text out";
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("hello radial"));
+    // Well past the old fixed delay, the window has not fetched the text yet: it stays.
+    QTest::qWait(800);
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("hello radial"));
+    pasteboard->fetchBy(42);
+    EXPECT_TRUE(waitUntil([&] { return pasteboard->string() == QStringLiteral("the user's copy"); }, 3000))
+        << "the user's clipboard coming back";
 }
 
 } // namespace

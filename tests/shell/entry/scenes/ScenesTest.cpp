@@ -192,9 +192,10 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
-                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Clipboard"),
-                                  QStringLiteral("Clean Paste"), QStringLiteral("Text"), QStringLiteral("Dictation"), QStringLiteral("Capture"),
-                                  QStringLiteral("Camera"), QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"),
+                                  QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
+                                  QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("Camera"),
+                                  QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "TALVORN/devices/radial/RadialActionRunner.h"
+#include "TALVORN/devices/radial/RadialPreferences.h"
+#include "TALVORN/devices/radial/RadialRingView.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "platform/input/GlobalInput.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace talvorn {
+
+namespace platform {
+class Defaults;
+class OverlayWindowing;
+} // namespace platform
+
+
+// The live state of the ring on screen, shared with the ring view.
+struct RadialState {
+    // The slices of the level on screen, in ring order.
+    std::vector<RadialItem> items;
+    std::optional<int> hovered;
+    // 0 for the top ring, one more for each child level.
+    int depth = 0;
+    // Counts the openings, so the view replays its appearing on each one.
+    quint64 openings = 0;
+    // The item lists of the enclosing levels, innermost last.
+    std::vector<std::vector<RadialItem>> parents;
+};
+
+// The one radial-menu controller: it keeps the radial settings and stores them, listens for the chosen
+// trigger (a held key, a global shortcut), opens the ring at the pointer with the ring of the
+// application in front, follows the pointer to light a slice, opens smaller rings on a dwell and hands
+// a chosen slice's steps to the runner. Main thread only.
+class RadialController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Timing {
+        std::chrono::milliseconds holdDelay{220};
+        std::chrono::milliseconds trackerInterval{11};
+        std::chrono::milliseconds dwell{450};
+        std::chrono::milliseconds shortcutReleaseChooses{350};
+        RadialActionRunner::Timing runner;
+    };
+    struct Dependencies {
+        platform::Defaults& defaults;
+        platform::GlobalInput* input = nullptr;
+        // The controller's own hot-key registry; none leaves the shortcut trigger without keys.
+        std::unique_ptr<GlobalShortcutRegistering> registry;
+        // The desktop-file id of the application in front; none when unknown.
+        std::function<std::optional<QString>()> frontApplication;
+        // The usable area of the screen holding `point`; the primary screen's when none is found.
+        std::function<QRect(QPoint point)> visibleFrame;
+        platform::OverlayWindowing* overlay = nullptr;
+        RadialActionSteps steps;
+        // Whether the ring is drawn at all: tests of the logic leave it out.
+        bool showsPanel = true;
+    };
+
+    static constexpr double deadZone = 34;
+    static constexpr double panelMargin = 70;
+    // The key under which the stored record is kept when it could not be read, before a save replaces it.
+    static inline const QString recoveryKey = RadialPreferences::defaultsKey + QStringLiteral(".recovery");
+    static inline const QString emptyMenuMessage =
+        QStringLiteral("The menu has no slices yet. Add some on the Radial page.");
+
+    explicit RadialController(Dependencies dependencies, QObject* parent = nullptr);
+    ~RadialController() override;
+
+    void setTiming(Timing timing) { m_timing = timing; }
+
+    const RadialPreferences& preferences() const { return m_preferences; }
+    GlobalHotKeyRegistrationState shortcutState() const { return m_shortcutState; }
+    bool isShown() const { return m_isShown; }
+    const std::optional<QString>& message() const { return m_message; }
+    const RadialState& state() const { return m_state; }
+    QPointF ringCenter() const { return m_ringCenter; }
+    RadialPanel* panel() const { return m_panel; }
+    // Whether the chosen hold key can be watched on this desktop (Fn and Left Ctrl cannot).
+    static bool isHoldKeyAvailable(RadialHoldKey key);
+
+    // Runs a built-in command; set by the application model.
+    std::function<void(RadialCommand command)> perform;
+    // Called after a change of the trigger settings.
+    std::function<void()> onShortcutConfigurationChanged;
+
+    void setEnabled(bool enabled);
+    void setShortcut(const std::optional<KeyboardShortcut>& shortcut);
+    void assignShortcut(const std::optional<KeyboardShortcut>& shortcut);
+    void update(const std::function<void(RadialPreferences&)>& change);
+    // "open" → the shortcut while the shortcut trigger is on and a shortcut is set.
+    QMap<QString, KeyboardShortcut> shortcutAssignments() const;
+    void applyShortcutContext(bool recording, bool conflict);
+    // The application model lets the controller listen (once, at launch).
+    void setListening(bool listening);
+    void applyTriggers();
+
+    // Opens the ring; a menu handed in is a preview whose choice runs nothing.
+    void show(bool holding, const std::optional<RadialMenu>& menu = std::nullopt);
+    void hide();
+    void choose(std::optional<int> index);
+    void back(std::vector<RadialItem> items);
+    // The ring view's centre: back one level, or close at the top.
+    void middle();
+    void runActions(const QList<RadialAction>& actions);
+    // One step of the pointer tracking, with the pointer where it is now.
+    void track(QPointF pointer);
+
+signals:
+    void preferencesChanged();
+    void shownChanged();
+    void messageChanged();
+    void stateChanged();
+    void shortcutStateChanged();
+
+private:
+    void setPreferences(RadialPreferences preferences);
+    void keepUnreadableRecord();
+    void setMessage(std::optional<QString> message);
+    void handleInput(const platform::InputEvent& event);
+    void handleShortcutPressed();
+    void handleShortcutReleased();
+    void descend(std::vector<RadialItem> children);
+    void ensurePanel();
+
+    Dependencies m_deps;
+    Timing m_timing;
+    RadialPreferences m_preferences;
+    // The stored bytes could not be read: they are kept aside before the first save.
+    bool m_storedRecordUnreadable = false;
+    GlobalHotKeyRegistrationState m_shortcutState = GlobalHotKeyRegistrationState::inactive;
+    bool m_isShown = false;
+    std::optional<QString> m_message;
+    RadialState m_state;
+    QPointer<RadialPanel> m_panel;
+    std::unique_ptr<platform::InputMonitor> m_monitor;
+    std::unique_ptr<platform::InputMonitor> m_shownMonitor;
+    QTimer m_holdTimer;
+    QTimer m_tracker;
+    QElapsedTimer m_opened;
+    bool m_holding = false;
+    bool m_previewing = false;
+    QPointF m_ringCenter;
+    std::optional<std::pair<int, QElapsedTimer>> m_dwell;
+    bool m_listening = false;
+    bool m_recording = false;
+    bool m_conflict = false;
+    bool m_contextApplied = false;
+};
+
+} // namespace talvorn

@@ -1,0 +1,104 @@
+#include "TALVORN/devices/radial/RadialPage.h"
+
+#include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3Palette.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+QString summary(const RadialPreferences& preferences) {
+    switch (preferences.trigger) {
+    case RadialTrigger::holdKey:
+        return QStringLiteral("Hold %1 to open a ring of slices at the pointer, move onto a slice and let go to run it.")
+            .arg(radialHoldKeyTitle(preferences.holdKey));
+    case RadialTrigger::shortcut:
+        return preferences.shortcut
+                   ? QStringLiteral("Press %1 to open the ring; press it again to close it.")
+                         .arg(preferences.shortcut->displayText())
+                   : QStringLiteral("Choose a shortcut to open the ring.");
+    case RadialTrigger::mouseButton:
+        return QStringLiteral("Opening the ring with a mouse button isn't supported on this desktop yet.");
+    }
+    return {};
+}
+
+} // namespace
+
+RadialPage::RadialPage(RadialController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_enabled(new V2SwitchRow(QStringLiteral("Radial Menu"), summary(controller.preferences()),
+                                QStringLiteral("circle.circle"), controller.preferences().enabled, this))
+    , m_holdKey(new QComboBox(this))
+    , m_preview(new RadialRing(this))
+    , m_message(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
+    setObjectName(QStringLiteral("RadialPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addWidget(new KitText(QStringLiteral("Radial Menu"), V3Palette::pageTitle(), KitSystemColors::label(), this));
+    layout->addWidget(m_enabled);
+
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(new KitText(QStringLiteral("Key to hold"), V3Palette::body(), KitSystemColors::label(), this));
+    for (RadialHoldKey key : allRadialHoldKeys()) {
+        // Fn never reaches the desktop, and Left Ctrl is only seen as a held modifier.
+        if (RadialController::isHoldKeyAvailable(key))
+            m_holdKey->addItem(radialHoldKeyTitle(key), int(key));
+    }
+    m_holdKey->setAccessibleName(QStringLiteral("Key to hold"));
+    keyRow->addWidget(m_holdKey);
+    keyRow->addStretch(1);
+    auto* tryIt = new V2Button(QStringLiteral("Try It"), QStringLiteral("play"), V2Button::Role::normal,
+                               KitSystemColors::accent(), this);
+    keyRow->addWidget(tryIt);
+    layout->addLayout(keyRow);
+
+    // Room below the disc for its shadow.
+    m_preview->setFixedSize(144, 144);
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_preview, 0, Qt::AlignHCenter);
+    m_message->setMaxLines(0);
+    layout->addWidget(m_message);
+    layout->addStretch(1);
+
+    connect(m_enabled, &V2SwitchRow::toggled, this, [this](bool on) { m_controller.setEnabled(on); });
+    connect(m_holdKey, &QComboBox::activated, this, [this](int index) {
+        const auto key = static_cast<RadialHoldKey>(m_holdKey->itemData(index).toInt());
+        m_controller.update([key](RadialPreferences& preferences) {
+            preferences.trigger = RadialTrigger::holdKey;
+            preferences.holdKey = key;
+        });
+    });
+    connect(tryIt, &V2Button::clicked, this,
+            [this] { m_controller.show(false, m_controller.preferences().everywhereMenu()); });
+    connect(&m_controller, &RadialController::preferencesChanged, this, &RadialPage::refresh);
+    connect(&m_controller, &RadialController::messageChanged, this, &RadialPage::refresh);
+    refresh();
+}
+
+void RadialPage::refresh() {
+    const RadialPreferences& preferences = m_controller.preferences();
+    m_enabled->setChecked(preferences.enabled);
+    if (KitText* subtitle = m_enabled->subtitleView())
+        subtitle->setText(summary(preferences));
+    const int index = m_holdKey->findData(int(preferences.holdKey));
+    m_holdKey->setCurrentIndex(index);
+    std::vector<RadialItem> items = preferences.everywhereMenu().items;
+    if (items.size() > size_t(RadialMenu::maximumItems))
+        items.resize(size_t(RadialMenu::maximumItems));
+    m_preview->setValues({std::move(items), std::nullopt, 64, false, true, 0, std::nullopt});
+    m_message->setText(m_controller.message().value_or(QString()));
+    m_message->setVisible(m_controller.message().has_value());
+}
+
+} // namespace talvorn

@@ -1,0 +1,159 @@
+// The radial menu's place in the application model: one controller over the session's key watch,
+// hot keys ("TVRA", in the registration pass under the radial prefix), synthetic keys, clipboard and
+// launcher, made at launch and kept.
+#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/ShortcutOwner.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "platform/Platform.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/hotkeys/VirtualKeyTable.h"
+#include "platform/input/GlobalInput.h"
+#include "platform/input/KeySender.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/processes/ProcessLauncher.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace talvorn {
+namespace {
+
+class RadialShortcutOwner final : public ShortcutOwner {
+public:
+    explicit RadialShortcutOwner(RadialController& radial)
+        : m_radial(radial) {}
+
+    QString identifierPrefix() const override { return QStringLiteral("radial"); }
+    bool isIncluded() const override { return !m_radial.shortcutAssignments().isEmpty(); }
+    QList<ShortcutClaim> claims() const override { return ShortcutClaim::fromAssignments(m_radial.shortcutAssignments()); }
+    void applyContext(const ShortcutOwnerContext& context) override {
+        m_radial.applyShortcutContext(context.recording, context.conflictingKeys.contains(QStringLiteral("open")));
+    }
+    QList<ShortcutAssignment> titledShortcuts() const override {
+        if (!m_radial.preferences().shortcut)
+            return {};
+        return {{QStringLiteral("Radial Menu: Open"), *m_radial.preferences().shortcut, false}};
+    }
+
+private:
+    RadialController& m_radial;
+};
+
+platform::KeyModifiers keyModifiersOf(ShortcutModifiers modifiers) {
+    platform::KeyModifiers keys;
+    if (modifiers.contains(ShortcutModifiers::command))
+        keys |= platform::KeyModifier::super;
+    if (modifiers.contains(ShortcutModifiers::option))
+        keys |= platform::KeyModifier::alt;
+    if (modifiers.contains(ShortcutModifiers::control))
+        keys |= platform::KeyModifier::control;
+    if (modifiers.contains(ShortcutModifiers::shift))
+        keys |= platform::KeyModifier::shift;
+    return keys;
+}
+
+// The user's login shell when it names a program, else the system's.
+QString loginShell() {
+    const QString shell = qEnvironmentVariable("SHELL");
+    const QFileInfo info(shell);
+    if (info.isAbsolute() && info.isExecutable())
+        return shell;
+    return QStringLiteral("/bin/sh");
+}
+
+RadialActionSteps radialSteps(platform::Platform& p) {
+    platform::KeySender* keys = p.keySender.get();
+    platform::Pasteboard* pasteboard = p.pasteboard.get();
+    platform::ApplicationIdentity* identity = p.applicationIdentity.get();
+    platform::ProcessLauncher* launcher = p.processLauncher.get();
+    RadialActionSteps steps;
+    steps.openApp = [identity, launcher](const QString& entry, std::function<void()> done) {
+        // A ring names its application by the desktop entry, a path or the entry's file name alike.
+        const QString id = QFileInfo(entry).fileName();
+        if (identity && launcher) {
+            if (const auto command = identity->launchCommand(id); command && !command->isEmpty())
+                static_cast<void>(launcher->spawnDetached(command->first(), command->mid(1)));
+        }
+        done();
+    };
+    steps.open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    steps.canPostKeys = [keys] { return keys && keys->canPostKeys(); };
+    steps.pressKeys = [keys](const KeyboardShortcut& shortcut) {
+        const auto key = platform::VirtualKeyTable::find(shortcut.keyCode);
+        if (!keys || !key)
+            return;
+        // The layout's key for the combination's character; keys without one (arrows, F-keys) by label.
+        std::optional<quint32> code;
+        if (key->keysym >= 0x20 && key->keysym < 0x100)
+            code = keys->keyCodeForCharacter(QString(QChar(char16_t(key->keysym))));
+        if (!code && shortcut.keyLabel.size() == 1)
+            code = keys->keyCodeForCharacter(shortcut.keyLabel);
+        if (code)
+            keys->postKeyPress(*code, keyModifiersOf(shortcut.modifiers), platform::InjectionMark::none);
+    };
+    steps.typeText = [keys, pasteboard](const QString& text, std::function<void()> done) {
+        if (!keys || !pasteboard || text.isEmpty())
+            return done();
+        // The snippets' typing: the text goes on the clipboard marked transient and secret, is pasted
+        // with the window's own paste keys, and the user's clipboard comes back once the window fetched it.
+        auto* typing = new TypedReplacement(*keys, *pasteboard);
+        TypedReplacement::Request request;
+        request.window = keys->focusedWindow();
+        request.text = text;
+        typing->start(request, [typing, done = std::move(done)](TypedReplacement::Outcome) {
+            typing->deleteLater();
+            done();
+        });
+    };
+    steps.runShell = [launcher](const QString& command) {
+        if (launcher)
+            static_cast<void>(launcher->spawnDetached(loginShell(), {QStringLiteral("-lc"), command}));
+    };
+    return steps;
+}
+
+} // namespace
+
+RadialController& AppModel::radial() {
+    if (m_radial)
+        return *m_radial;
+    platform::Platform& p = m_platform;
+    platform::KeySender* keys = p.keySender.get();
+    platform::ApplicationIdentity* identity = p.applicationIdentity.get();
+    RadialController::Dependencies deps{
+        .defaults = *m_settingsStore.defaults(),
+        .input = p.globalInput.get(),
+        .registry = p.hotKeys ? std::make_unique<GlobalShortcutRegistry>(
+                                    *p.hotKeys, GlobalShortcutRegistry::signatureFrom("TVRA"))
+                              : nullptr,
+        .frontApplication = [keys, identity]() -> std::optional<QString> {
+            const quint32 window = keys ? keys->focusedWindow() : 0;
+            if (!identity || !window)
+                return std::nullopt;
+            return identity->identifyWindow(window);
+        },
+        .visibleFrame = {},
+        .overlay = p.overlayWindowing.get(),
+        .steps = radialSteps(p),
+    };
+    m_radial = std::make_unique<RadialController>(std::move(deps));
+    QPointer<AppModel> self(this);
+    m_radial->perform = [self](RadialCommand command) {
+        if (self)
+            self->performRadialCommand(command);
+    };
+    m_radial->onShortcutConfigurationChanged = [self] {
+        if (self)
+            self->scheduleGlobalShortcutPass();
+    };
+    m_radialShortcutOwner = std::make_shared<RadialShortcutOwner>(*m_radial);
+    m_shortcutOwners.push_back(m_radialShortcutOwner.get());
+    m_radial->setListening(true);
+    scheduleGlobalShortcutPass();
+    return *m_radial;
+}
+
+} // namespace talvorn

@@ -1,0 +1,75 @@
+#include "TALVORN/devices/radial/RadialPage.h"
+
+#include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2SwitchRow.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeGlobalInput.h"
+#include "tests/devices/radial/RadialTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTest>
+
+namespace talvorn {
+namespace {
+
+TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnlyPreviews) {
+    platform::FakeDefaults defaults;
+    platform::FakeGlobalInput input;
+    RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
+    radial.setListening(true);
+    RadialPage page(radial);
+    page.resize(720, 520);
+
+    // Fn and Left Ctrl can't be watched as keys of their own, so they are not offered.
+    QStringList offered;
+    for (int i = 0; i < page.holdKeyPicker().count(); ++i)
+        offered << page.holdKeyPicker().itemText(i);
+    EXPECT_EQ(offered, (QStringList{radialHoldKeyTitle(RadialHoldKey::rightOption),
+                                    radialHoldKeyTitle(RadialHoldKey::rightControl),
+                                    radialHoldKeyTitle(RadialHoldKey::rightCommand)}));
+
+    QTest::mouseClick(page.enabledRow().findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(radial.preferences().enabled);
+    EXPECT_EQ(input.liveMonitors(), 1) << "the hold key is watched once the switch is on";
+    page.holdKeyPicker().setCurrentIndex(1);
+    emit page.holdKeyPicker().activated(1);
+    EXPECT_EQ(radial.preferences().holdKey, RadialHoldKey::rightControl);
+    const auto stored = defaults.data(RadialPreferences::defaultsKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(RadialPreferences::fromJson(*stored), radial.preferences());
+
+    // Try It shows the Everywhere ring; choosing a slice there tells what would run and runs nothing.
+    int runs = 0;
+    radial.perform = [&](RadialCommand) { ++runs; };
+    V2Button* tryIt = nullptr;
+    for (V2Button* button : page.findChildren<V2Button*>())
+        if (button->text() == QStringLiteral("Try It"))
+            tryIt = button;
+    ASSERT_TRUE(tryIt);
+    QTest::mouseClick(tryIt, Qt::LeftButton);
+    ASSERT_TRUE(radial.isShown());
+    EXPECT_EQ(radial.state().items, radial.preferences().everywhereMenu().items);
+    radial.choose(0);
+    EXPECT_FALSE(radial.isShown());
+    ASSERT_TRUE(radial.message());
+    EXPECT_TRUE(radial.message()->contains(QStringLiteral("would run here")));
+    QTest::qWait(150);
+    EXPECT_EQ(runs, 0);
+
+    KitEnvironment::setAppearance(&page, {});
+    talvorn::testing::writeShot(page, QStringLiteral("radial-page-light"));
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    KitEnvironment::setAppearance(&page, dark);
+    talvorn::testing::writeShot(page, QStringLiteral("radial-page-dark"));
+}
+
+} // namespace
+} // namespace talvorn

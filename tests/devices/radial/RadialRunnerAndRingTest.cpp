@@ -1,0 +1,137 @@
+#include "TALVORN/devices/radial/RadialActionRunner.h"
+#include "TALVORN/devices/radial/RadialMenu.h"
+#include "TALVORN/devices/radial/RadialRingView.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RadialActionRunnerTest, WebAddressesAndWaits) {
+    const std::pair<const char*, const char*> addresses[] = {
+        {"example.com/docs", "https://example.com/docs"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"ftp://files.example.com", "ftp://files.example.com"},
+        {"obsidian://open?vault=Notes", "obsidian://open?vault=Notes"},
+        {"", nullptr},
+        {"   ", nullptr},
+    };
+    for (const auto& [text, expected] : addresses) {
+        const auto url = RadialActionRunner::webAddress(QString::fromUtf8(text));
+        if (!expected)
+            EXPECT_FALSE(url) << text;
+        else
+            EXPECT_EQ(url.value_or(QUrl()).toString(), QString::fromUtf8(expected)) << text;
+    }
+    const std::pair<double, std::chrono::milliseconds> delays[] = {
+        {25, 10000ms}, {-1, 0ms}, {0.0005, 0ms}, {0.5, 500ms}, {1.2345, 1234ms}, {std::nan(""), 0ms}};
+    for (const auto& [seconds, expected] : delays)
+        EXPECT_EQ(RadialActionRunner::delayFor(seconds), expected) << seconds;
+}
+
+TEST(RadialActionRunnerTest, StepsRunInOrderEachAfterTheOneBeforeHasFinished) {
+    QStringList log;
+    std::function<void()> finishOpening;
+    RadialActionSteps steps;
+    steps.openApp = [&](const QString& entry, std::function<void()> done) {
+        log << QStringLiteral("open ") + entry;
+        finishOpening = std::move(done);
+    };
+    steps.canPostKeys = [] { return true; };
+    steps.pressKeys = [&](const KeyboardShortcut& shortcut) { log << QStringLiteral("keys ") + shortcut.keyLabel; };
+    steps.runShell = [&](const QString& command) { log << QStringLiteral("shell ") + command; };
+    steps.perform = [&](RadialCommand command) { log << radialCommandRawValue(command); };
+    const QList<RadialAction> actions{
+        {RadialAction::OpenApp{QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop")}},
+        {RadialAction::Keys{{9, QStringLiteral("V"), ShortcutModifiers(ShortcutModifiers::control)}}},
+        {RadialAction::Shortcut{QStringLiteral("Make GIF")}},
+        {RadialAction::AppleScript{QStringLiteral("beep")}},
+        {RadialAction::Delay{0.05}},
+        {RadialAction::Shell{QStringLiteral("true")}},
+        {RadialAction::Talvorn{RadialCommand::lockScreen}},
+    };
+    QString message;
+    RadialActionRunner::run(actions, steps, {1ms, 1ms}, [&](const QString& text) { message = text; });
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return bool(finishOpening); }, 2000)) << "the application opening";
+    QTest::qWait(40);
+    EXPECT_EQ(log.size(), 1) << "keys wait for the application";
+    finishOpening();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return log.size() == 4; }, 2000)) << log.join(u'|').toStdString();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("open /usr/share/applications/org.gnome.gedit.desktop"),
+                                QStringLiteral("keys V"), QStringLiteral("shell true"), QStringLiteral("lockScreen")}));
+    EXPECT_TRUE(message.isEmpty());
+}
+
+TEST(RadialActionRunnerTest, WithoutSyntheticKeysTypingIsSkippedTheRestRunsAndTheUserIsTold) {
+    QStringList log;
+    RadialActionSteps steps;
+    steps.canPostKeys = [] { return false; };
+    steps.typeText = [&](const QString& text, std::function<void()> done) {
+        log << text;
+        done();
+    };
+    steps.open = [&](const QUrl& url) { log << url.toString(); };
+    QString message;
+    RadialActionRunner::run({{RadialAction::TypeText{QStringLiteral("hello")}},
+                             {RadialAction::OpenFile{QStringLiteral("/tmp/notes.txt")}}},
+                            steps, {0ms, 0ms}, [&](const QString& text) { message = text; });
+    EXPECT_EQ(message, RadialActionRunner::accessMessage);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !log.isEmpty(); }, 2000)) << "the file opening";
+    EXPECT_EQ(log, QStringList{QStringLiteral("file:///tmp/notes.txt")});
+}
+
+TEST(RadialRingTest, ClicksLandOnlyInsideASliceShape) {
+    struct Case {
+        int count;
+        QPointF offset;
+        std::optional<int> slice;
+    };
+    // Medium ring, R = 140: slices between radius 40 and 136, 2.4° apart.
+    const Case cases[] = {
+        {8, {0, -90}, 0},
+        {8, {90, 0}, 2},
+        {8, {0, 90}, 4},
+        {8, {-90, 0}, 6},
+        {8, {0, -38}, std::nullopt},  // in the hub's band, inside the slices' inner edge
+        {8, {0, -138}, std::nullopt}, // in the disc's outer 4 points
+        {8, {90 * std::sin(22.5 * M_PI / 180), -90 * std::cos(22.5 * M_PI / 180)}, std::nullopt}, // the gap
+        {1, {0, 39}, 0},
+        {1, {139, 0}, 0},
+        {0, {0, -90}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RadialRingGeometry::sliceAt(c.count, 140, c.offset), c.slice)
+            << c.count << " at " << c.offset.x() << "," << c.offset.y();
+    const QPointF label = RadialRingGeometry::labelOffset(0, 8, 140);
+    EXPECT_NEAR(label.x(), 0, 1e-9);
+    EXPECT_NEAR(label.y(), -93, 1e-9);
+    // Slice 0 of 8 spans −111.3° to −68.7° between radii 40 and 136.
+    const QRectF bounds = RadialRingGeometry::slice(0, 8, 38, 140, {}).boundingRect();
+    EXPECT_NEAR(bounds.top(), -136, 0.5);
+    EXPECT_NEAR(bounds.left(), 136 * std::cos(-111.3 * M_PI / 180), 0.5);
+    EXPECT_TRUE(RadialRingGeometry::divider(0, 1, 38, 140, {}).isEmpty());
+}
+
+TEST(RadialRingTest, DrawsTheTopRingAndAChildRing) {
+    RadialRing ring;
+    ring.resize(280, 280);
+    int chosen = -1;
+    ring.choose = [&](int index) { chosen = index; };
+    std::vector<RadialItem> items = RadialMenu::standardItems();
+    items[3].children = std::vector<RadialItem>{};
+    ring.setValues({items, 2, 140, true, true, 0, std::nullopt});
+    talvorn::testing::writeShot(ring, QStringLiteral("radial-ring-top"));
+    QTest::mouseClick(&ring, Qt::LeftButton, {}, QPoint(140 + 90, 140));
+    EXPECT_EQ(chosen, 2);
+    ring.setValues({{items[0], items[1], items[2]}, 0, 140, true, false, 1, std::nullopt});
+    talvorn::testing::writeShot(ring, QStringLiteral("radial-ring-child"));
+}
+
+} // namespace
+} // namespace talvorn
