@@ -7,7 +7,7 @@ namespace talvorn {
 
 LauncherPanel::LauncherPanel(QWidget* content)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Opaque: a desktop without a compositor would show a transparent window's corners black.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);

@@ -306,7 +306,7 @@ QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed)
             row.title = answer->first;
             row.subtitle = answer->second;
             row.section = LauncherSection::calculator;
-            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("equal")};
+            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("equal.circle.fill")};
             row.actions = {LauncherAction{LauncherAction::Copy{answer->first}}};
             row.kind = QStringLiteral("Calculator");
             rows.append(std::move(row));

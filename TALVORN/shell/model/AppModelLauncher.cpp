@@ -157,9 +157,9 @@ LauncherController& AppModel::launcher() {
             QObject::connect(made, &LauncherPanel::deactivated, launcher, &LauncherController::hide);
             // The top edge stays where the opening put it while rows come and go.
             QObject::connect(view, &LauncherView::heightChanged, made, [made](int height) {
-                made->resize(LauncherView::width, height);
+                made->setFixedSize(LauncherView::width, height);
             });
-            made->resize(LauncherView::width, view->height());
+            made->setFixedSize(LauncherView::width, view->height());
             *panel = made;
             return made;
         };
