@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "TALVORN/kit/KitKeyPanel.h"
+
+#include <QPoint>
+#include <QRect>
 
 namespace talvorn {
 
-// The launcher's floating panel: a frameless tool window above the others, on every desktop, kept off
-// the task bar, that takes the keyboard and closes when it loses it. Main thread.
-class LauncherPanel final : public QWidget {
+// The launcher's floating panel. Main thread.
+class LauncherPanel final : public KitKeyPanel {
     Q_OBJECT
 
 public:
@@ -15,12 +17,6 @@ public:
     // Centred on the usable area of the screen under the pointer, its top at a fifth of the area's
     // height; 1440 by 900 at the origin when there is no screen.
     static QPoint placement(QRect area, int width);
-
-signals:
-    void deactivated();
-
-protected:
-    bool event(QEvent* event) override;
 };
 
 } // namespace talvorn

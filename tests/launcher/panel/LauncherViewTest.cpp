@@ -1,3 +1,4 @@
+#include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/panel/LauncherRows.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
 #include "TALVORN/launcher/search/LauncherController.h"
@@ -70,6 +71,12 @@ TEST(LauncherViewTest, InlineHintAndPlaceholder) {
     EXPECT_EQ(LauncherView::placeholder(LauncherCategory::files, std::nullopt), QStringLiteral("Search Files"));
     EXPECT_EQ(LauncherView::placeholder(LauncherCategory::files, result(S::results, QStringLiteral("Firefox"))),
               QStringLiteral("Search Firefox"));
+}
+
+TEST(LauncherViewTest, ThePanelIsCentredOnTheScreenWithItsTopAtAFifth) {
+    EXPECT_EQ(LauncherPanel::placement(QRect(0, 0, 1440, 900), 740), QPoint(350, 180));
+    EXPECT_EQ(LauncherPanel::placement(QRect(), 740), QPoint(350, 180));
+    EXPECT_EQ(LauncherPanel::placement(QRect(1440, 40, 1920, 1040), 740), QPoint(2030, 248));
 }
 
 TEST(LauncherViewTest, ColoursParseWithoutAShortForm) {
