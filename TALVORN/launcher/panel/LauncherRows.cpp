@@ -58,7 +58,10 @@ void LauncherRows::paintRow(QPainter& painter, const QRectF& rect, const Launche
 
     const QString trailing = trailingText(result, selected);
     const QFont trailingFont = KitFont::make(12, QFont::Normal);
-    const qreal trailingWidth = QFontMetricsF(trailingFont).horizontalAdvance(trailing) + (selected && !result.actions.isEmpty() ? 30 : 0);
+    const QFont keyFont = KitFont::make(11, QFont::DemiBold);
+    const bool showsKey = selected && !result.actions.isEmpty();
+    const qreal keyWidth = QFontMetricsF(keyFont).horizontalAdvance(QStringLiteral("Enter")) + 10;
+    const qreal trailingWidth = QFontMetricsF(trailingFont).horizontalAdvance(trailing) + (showsKey ? keyWidth + 6 : 0);
     const qreal textLeft = icon.right() + 14;
     const qreal textWidth = std::max<qreal>(rect.right() - 12 - trailingWidth - 10 - textLeft, 20);
 
@@ -81,12 +84,14 @@ void LauncherRows::paintRow(QPainter& painter, const QRectF& rect, const Launche
     }
 
     painter.setFont(trailingFont);
-    if (selected && !result.actions.isEmpty()) {
-        const QRectF key(rect.right() - 12 - 22, rect.center().y() - 9, 22, 18);
+    if (showsKey) {
+        const QRectF key(rect.right() - 12 - keyWidth, rect.center().y() - 9, keyWidth, 18);
         fillRounded(painter, key, 4, withAlpha(label, 0.08));
         painter.setPen(secondary);
-        painter.drawText(key, Qt::AlignCenter, QStringLiteral("↩"));
-        painter.drawText(QRectF(key.left() - 6 - trailingWidth, rect.top(), trailingWidth, rect.height()),
+        painter.setFont(keyFont);
+        painter.drawText(key, Qt::AlignCenter, QStringLiteral("Enter"));
+        painter.setFont(trailingFont);
+        painter.drawText(QRectF(rect.left(), rect.top(), key.left() - 6 - rect.left(), rect.height()),
                          Qt::AlignRight | Qt::AlignVCenter, trailing);
     } else {
         painter.setPen(withAlpha(secondary, 0.7));

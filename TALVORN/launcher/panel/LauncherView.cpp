@@ -332,7 +332,7 @@ private:
             if (item->searchable)
                 hint(QStringLiteral("Search in ") + item->title, QStringLiteral("Tab"), false);
             if (item->actions.size() >= 2)
-                hint(item->actions.at(1).title(), QStringLiteral("Ctrl+↩"), false);
+                hint(item->actions.at(1).title(), QStringLiteral("Ctrl+Enter"), false);
         }
         hint(QStringLiteral("Categories"), QStringLiteral("Ctrl+1–5"), true);
         hint(QStringLiteral("Actions"), QStringLiteral("Ctrl+K"), true);
@@ -358,7 +358,7 @@ private:
             painter.setPen(secondary);
             if (i < 2)
                 painter.drawText(rect.adjusted(14, 0, -14, 0), Qt::AlignRight | Qt::AlignVCenter,
-                                 i == 0 ? QStringLiteral("↩") : QStringLiteral("Ctrl+↩"));
+                                 i == 0 ? QStringLiteral("Enter") : QStringLiteral("Ctrl+Enter"));
         }
     }
 

@@ -29,7 +29,7 @@ namespace talvorn {
 
 namespace {
 
-// The launcher's keys in the model's registration pass, as "launcher.open" and "launcher.emoji"; the
+// The launcher's keys in the model's registration pass, under the prefix "launcher"; the
 // launcher registers them itself.
 class LauncherShortcutOwner final : public ShortcutOwner {
 public:
