@@ -1,23 +1,10 @@
 #pragma once
 
-#include <QWidget>
+#include "TALVORN/kit/KitKeyPanel.h"
 
 namespace talvorn {
 
-// The picker's floating panel: a frameless tool window above others, on every desktop, that takes the
-// keyboard and closes when it loses it. The launcher uses the same panel. Main thread.
-class ClipboardPickerPanel final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ClipboardPickerPanel(QWidget* content);
-
-signals:
-    // The panel lost the keyboard: the picker closes.
-    void deactivated();
-
-protected:
-    bool event(QEvent* event) override;
-};
+// The picker's floating panel: it takes the keyboard and the picker closes when it loses it.
+using ClipboardPickerPanel = KitKeyPanel;
 
 } // namespace talvorn

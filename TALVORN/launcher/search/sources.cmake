@@ -10,4 +10,5 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCalculator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherQuicklinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherController.cpp
 )

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
 
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -315,6 +316,15 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         {QStringLiteral("Dictation"), [this] { m_model->dictation(); }},
         // Made at every launch, so that the radial menu's trigger is watched from the start while it is on.
         {QStringLiteral("Radial menu"), [this] { m_model->radial(); }},
+        {QStringLiteral("Launcher"),
+         [this] {
+             LauncherController& launcher = m_model->launcher();
+             launcher.hooks.openPage = [this](TalvornDestination page) {
+                 m_model->router().showDestination(page);
+                 m_sceneBridge->showMainWindow();
+             };
+             launcher.warmUp();
+         }},
         {QStringLiteral("Window switcher"),
          [this] {
              m_model->startSwitcher();

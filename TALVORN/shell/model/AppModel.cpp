@@ -5,6 +5,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/SwitcherShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/dictation/DictationController.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"

@@ -68,6 +68,7 @@ class MenuBarManager;
 class ClipboardController;
 class ClipboardPasteboard;
 class ClipboardPickerController;
+class LauncherController;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -386,6 +387,9 @@ public:
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
     ClipboardPickerController& clipboardPicker();
     EmojiTypingController& emojiTyping();
+    // The launcher (AppModelLauncher.cpp): made on first use and kept for the life of the program;
+    // the start-up step "Launcher" makes it and starts its warm-up.
+    LauncherController& launcher();
     // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
     CleanPasteController& cleanPaste();
     // Dictation (AppModelDictation.cpp): made on the first read, which the start-up step "Dictation"
@@ -789,6 +793,8 @@ private:
     std::shared_ptr<ShortcutOwner> m_captureShortcutOwner;
     // Shows and hides the picker's panel; empty without a display (tests).
     std::function<void(bool shown)> m_clipboardPickerHooks;
+    std::unique_ptr<LauncherController> m_launcher;
+    std::shared_ptr<ShortcutOwner> m_launcherShortcutOwner;
     std::vector<std::function<void()>> m_deferredStart;
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.

@@ -1,20 +1,19 @@
-#include "TALVORN/clipboard/picker/ClipboardPickerPanel.h"
+#include "TALVORN/kit/KitKeyPanel.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
 
 namespace talvorn {
 
-ClipboardPickerPanel::ClipboardPickerPanel(QWidget* content)
+KitKeyPanel::KitKeyPanel(QWidget* content)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     content->setParent(this);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
-bool ClipboardPickerPanel::event(QEvent* event) {
+bool KitKeyPanel::event(QEvent* event) {
     if (event->type() == QEvent::WindowDeactivate)
         emit deactivated();
     return QWidget::event(event);

@@ -1,0 +1,575 @@
+#include "TALVORN/launcher/search/LauncherController.h"
+
+#include "TALVORN/launcher/search/EmojiCatalog.h"
+#include "TALVORN/launcher/search/LauncherCalculator.h"
+#include "TALVORN/launcher/search/LauncherQuicklinks.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <utility>
+
+namespace talvorn {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+// Emoji rows copy the emoji; pasting into the previous window comes with the hand-off to it.
+QList<LauncherResult> emojiRows(const QString& folded, int limit) {
+    QList<LauncherResult> rows;
+    for (const EmojiCatalog::Entry& entry : EmojiCatalog::search(folded, limit)) {
+        LauncherResult row;
+        row.id = QStringLiteral("emoji.") + entry.emoji;
+        row.title = entry.name;
+        row.section = LauncherSection::emoji;
+        row.icon = {LauncherResult::Icon::Kind::emoji, entry.emoji};
+        row.actions = {LauncherAction{LauncherAction::Copy{entry.emoji}}};
+        row.kind = QStringLiteral("Emoji");
+        row.category = LauncherCategory::emoji;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+bool isDesktopEntry(const QUrl& url) {
+    return url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".desktop"));
+}
+
+} // namespace
+
+LauncherController::LauncherController(Dependencies dependencies, QObject* parent)
+    : QObject(parent),
+      m_defaults(dependencies.defaults),
+      m_registry(std::move(dependencies.registry)),
+      m_dependencies(std::move(dependencies)),
+      m_usage(m_defaults) {
+    // Unreadable settings open the launcher with the defaults; what is stored stays until a change.
+    if (const std::optional<QVariant> stored = m_defaults->value(QString::fromLatin1(LauncherPreferences::defaultsKey))) {
+        if (auto decoded = LauncherPreferences::fromJson(stored->toByteArray()))
+            m_preferences = std::move(*decoded);
+    }
+    QPointer<LauncherController> self(this);
+    m_registry->setOnShortcut([self](const QString& action) {
+        if (!self)
+            return;
+        if (action == QLatin1String("emoji"))
+            self->showEmoji();
+        else if (self->m_isShown)
+            self->hide();
+        else
+            self->show();
+    });
+}
+
+LauncherController::~LauncherController() {
+    m_registry->unregisterAll();
+}
+
+double LauncherController::now() const {
+    return m_dependencies.now ? m_dependencies.now()
+                              : static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void LauncherController::setQuery(const QString& query) {
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+    updateResults();
+}
+
+void LauncherController::setSelection(int selection) {
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    emit selectionChanged();
+}
+
+void LauncherController::setActions(bool shows, int selection) {
+    if (shows == m_showsActions && selection == m_actionSelection)
+        return;
+    m_showsActions = shows;
+    m_actionSelection = selection;
+    emit selectionChanged();
+}
+
+const QList<LauncherResult>& LauncherController::visibleRows() const {
+    return m_query.isEmpty() && !m_mode && !m_inApp ? m_suggestions : m_results;
+}
+
+std::optional<LauncherResult> LauncherController::selectedItem() const {
+    const QList<LauncherResult>& rows = visibleRows();
+    if (m_selection < 0 || m_selection >= rows.size())
+        return std::nullopt;
+    return rows.at(m_selection);
+}
+
+void LauncherController::setShown(bool shown) {
+    m_isShown = shown;
+    if (m_dependencies.showPanel)
+        m_dependencies.showPanel(shown);
+    emit isShownChanged();
+}
+
+void LauncherController::show() {
+    if (m_isShown)
+        return;
+    if (m_indexed.isEmpty() || !m_indexedAt || now() - *m_indexedAt > staleIndexSeconds)
+        refreshIndex();
+    m_query.clear();
+    emit queryChanged();
+    m_mode.reset();
+    m_inApp.reset();
+    updateResults();
+    setShown(true);
+}
+
+void LauncherController::hide() {
+    if (!m_isShown)
+        return;
+    setShown(false);
+}
+
+void LauncherController::showEmoji() {
+    if (!m_isShown)
+        show();
+    m_query.clear();
+    emit queryChanged();
+    m_mode = LauncherCategory::emoji;
+    m_inApp.reset();
+    updateResults();
+}
+
+void LauncherController::toggleMode(LauncherCategory category) {
+    m_mode = m_mode == category ? std::nullopt : std::optional(category);
+    m_inApp.reset();
+    updateResults();
+}
+
+void LauncherController::clearMode() {
+    m_mode.reset();
+    m_inApp.reset();
+    updateResults();
+}
+
+void LauncherController::clearInApp() {
+    m_inApp.reset();
+    updateResults();
+}
+
+// Shortcuts ---------------------------------------------------------------------------------------
+
+QMap<QString, KeyboardShortcut> LauncherController::shortcutAssignments() const {
+    QMap<QString, KeyboardShortcut> assignments;
+    if (m_preferences.shortcut)
+        assignments.insert(QStringLiteral("open"), *m_preferences.shortcut);
+    if (m_preferences.emojiShortcut && m_preferences.emoji)
+        assignments.insert(QStringLiteral("emoji"), *m_preferences.emojiShortcut);
+    return assignments;
+}
+
+void LauncherController::applyShortcutContext(bool recording, bool conflict) {
+    // A conflict is tried again on every pass: the other holder may have let go.
+    if (m_contextApplied && recording == m_recording && conflict == m_conflict
+        && m_shortcutState != GlobalHotKeyRegistrationState::conflict
+        && m_emojiShortcutState != GlobalHotKeyRegistrationState::conflict)
+        return;
+    m_recording = recording;
+    m_conflict = conflict;
+    m_contextApplied = true;
+    applyShortcuts();
+}
+
+void LauncherController::applyShortcuts() {
+    GlobalHotKeyRegistrationState open = GlobalHotKeyRegistrationState::inactive;
+    GlobalHotKeyRegistrationState emoji = GlobalHotKeyRegistrationState::inactive;
+    if (m_recording) {
+        m_registry->unregisterAll();
+    } else {
+        const QMap<QString, GlobalHotKeyRegistrationState> states =
+            m_registry->applyAssignments(shortcutAssignments());
+        open = m_conflict ? GlobalHotKeyRegistrationState::conflict
+                          : states.value(QStringLiteral("open"), GlobalHotKeyRegistrationState::inactive);
+        emoji = states.value(QStringLiteral("emoji"), GlobalHotKeyRegistrationState::inactive);
+    }
+    if (open == m_shortcutState && emoji == m_emojiShortcutState)
+        return;
+    m_shortcutState = open;
+    m_emojiShortcutState = emoji;
+    emit shortcutStatesChanged();
+}
+
+void LauncherController::setShortcut(const std::optional<KeyboardShortcut>& shortcut) {
+    LauncherPreferences changed = m_preferences;
+    changed.shortcut = shortcut;
+    commit(std::move(changed));
+}
+
+void LauncherController::setEmojiShortcut(const std::optional<KeyboardShortcut>& shortcut) {
+    LauncherPreferences changed = m_preferences;
+    changed.emojiShortcut = shortcut;
+    commit(std::move(changed));
+}
+
+void LauncherController::updatePreferences(const std::function<void(LauncherPreferences&)>& change) {
+    LauncherPreferences changed = m_preferences;
+    change(changed);
+    commit(std::move(changed));
+}
+
+void LauncherController::commit(LauncherPreferences preferences) {
+    if (preferences == m_preferences)
+        return;
+    const bool shortcuts = preferences.shortcut != m_preferences.shortcut
+                           || preferences.emojiShortcut != m_preferences.emojiShortcut
+                           || preferences.emoji != m_preferences.emoji;
+    const bool sources = preferences.settings != m_preferences.settings || preferences.bookmarks != m_preferences.bookmarks;
+    m_preferences = std::move(preferences);
+    emit preferencesChanged();
+    static_cast<void>(m_defaults->setValue(QString::fromLatin1(LauncherPreferences::defaultsKey), m_preferences.encoded()));
+    if (shortcuts) {
+        applyShortcuts();
+        if (onShortcutConfigurationChanged)
+            onShortcutConfigurationChanged();
+    }
+    if (sources) {
+        m_indexedAt.reset();
+        // A refresh already running collected with the old switches: its answer is superseded.
+        m_indexing = false;
+        refreshIndex();
+    }
+    if (m_isShown)
+        updateResults();
+}
+
+// Index -------------------------------------------------------------------------------------------
+
+void LauncherController::refreshIndex() {
+    if (m_indexing || !m_dependencies.buildIndex)
+        return;
+    m_indexing = true;
+    const int generation = ++m_indexGeneration;
+    const bool settings = m_preferences.settings;
+    const bool bookmarks = m_preferences.bookmarks;
+    QPointer<LauncherController> self(this);
+    // Continued on the application object and checked, as the controller may be gone by then.
+    QtConcurrent::run([build = m_dependencies.buildIndex, settings, bookmarks] { return build(settings, bookmarks); })
+        .then(QCoreApplication::instance(), [self, generation](QList<LauncherEntry> entries) {
+            if (!self || generation != self->m_indexGeneration)
+                return;
+            self->m_indexed = std::move(entries);
+            self->m_appCount = static_cast<int>(std::ranges::count_if(self->m_indexed, [](const LauncherEntry& entry) {
+                return entry.result.category == LauncherCategory::applications;
+            }));
+            self->m_indexing = false;
+            self->m_indexedAt = self->now();
+            emit self->indexChanged();
+            if (self->m_isShown)
+                self->updateResults();
+        });
+}
+
+void LauncherController::warmUp() {
+    if (m_indexed.isEmpty())
+        refreshIndex();
+}
+
+// Results -----------------------------------------------------------------------------------------
+
+double LauncherController::kindBoost(const LauncherResult& result) const {
+    if (result.kind == QLatin1String("Application"))
+        return 6;
+    switch (result.section) {
+    case LauncherSection::settings: return -2;
+    case LauncherSection::snippets: return -4;
+    case LauncherSection::bookmarks: return -10;
+    default: return 0;
+    }
+}
+
+QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed) const {
+    QList<LauncherResult> rows;
+    if (auto quicklink = quicklinkRow(trimmed, m_preferences.quicklinks))
+        rows.append(std::move(*quicklink));
+    if (m_preferences.calculator) {
+        if (const auto answer = calculatorAnswer(trimmed)) {
+            LauncherResult row;
+            row.id = QStringLiteral("calc");
+            row.title = answer->first;
+            row.subtitle = answer->second;
+            row.section = LauncherSection::calculator;
+            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("equal.circle.fill")};
+            row.actions = {LauncherAction{LauncherAction::Copy{answer->first}}};
+            row.kind = QStringLiteral("Calculator");
+            rows.append(std::move(row));
+        }
+    }
+    return rows;
+}
+
+QList<LauncherResult> LauncherController::browseList(LauncherCategory mode) const {
+    QList<LauncherResult> rows;
+    for (const LauncherEntry& entry : m_indexed) {
+        if (entry.result.category == mode && (mode != LauncherCategory::applications || m_preferences.apps))
+            rows.append(entry.result);
+    }
+    std::ranges::stable_sort(rows, [](const LauncherResult& a, const LauncherResult& b) {
+        return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
+    });
+    if (rows.size() > modeLimit)
+        rows.resize(modeLimit);
+    return rows;
+}
+
+QList<LauncherResult> LauncherController::suggestionRows() const {
+    // The entries used most and most lately, as the empty home list offers them.
+    const double at = now();
+    QList<std::pair<double, LauncherResult>> used;
+    for (const LauncherEntry& entry : m_indexed) {
+        if (entry.result.category == LauncherCategory::applications && !m_preferences.apps)
+            continue;
+        const double boost = m_usage.usageBoost(entry.result.id, at);
+        if (boost > 0)
+            used.append({boost, entry.result});
+    }
+    std::ranges::stable_sort(used, [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<LauncherResult> rows;
+    for (qsizetype i = 0; i < used.size() && i < suggestionLimit; ++i)
+        rows.append(used.at(i).second);
+    return rows;
+}
+
+LauncherResult LauncherController::inAppRow(const LauncherResult& inApp, const QString& trimmedQuery) const {
+    const std::optional<QUrl> url =
+        expandLauncherTemplate(m_preferences.searchTemplate, trimmedQuery.isEmpty() ? QStringLiteral(" ") : trimmedQuery);
+    LauncherResult row;
+    row.id = QStringLiteral("in.") + inApp.id;
+    row.title = trimmedQuery.isEmpty() ? QStringLiteral("Type to search ") + inApp.title
+                                       : QStringLiteral("Search %1 for “%2”").arg(inApp.title, trimmedQuery);
+    if (url && !url->host().isEmpty())
+        row.subtitle = url->host();
+    row.section = LauncherSection::web;
+    row.icon = inApp.icon;
+    if (!trimmedQuery.isEmpty() && url) {
+        const QString application = inApp.icon.kind == LauncherResult::Icon::Kind::file ? inApp.icon.text : QString();
+        row.actions = {LauncherAction{LauncherAction::OpenIn{*url, application}}};
+    }
+    row.kind = inApp.title;
+    return row;
+}
+
+void LauncherController::publish(QList<LauncherResult> results) {
+    m_results = std::move(results);
+    emit resultsChanged();
+}
+
+void LauncherController::updateResults() {
+    const QString trimmed = trimSpacesAndTabs(m_query);
+    m_selection = 0;
+    m_showsActions = false;
+    m_actionSelection = 0;
+    emit selectionChanged();
+    if (m_inApp) {
+        publish({inAppRow(*m_inApp, trimmed)});
+        return;
+    }
+    if (trimmed.isEmpty()) {
+        if (!m_mode) {
+            m_suggestions = suggestionRows();
+            publish({});
+        } else if (m_mode == LauncherCategory::emoji) {
+            publish(emojiRows(QString(), static_cast<int>(modeLimit)));
+        } else {
+            publish(browseList(*m_mode));
+        }
+        return;
+    }
+    const LauncherQuery query = LauncherQuery::fromTyped(trimmed);
+    if (m_mode == LauncherCategory::emoji) {
+        publish(emojiRows(query.folded, static_cast<int>(modeLimit)));
+        return;
+    }
+    QList<LauncherResult> rows;
+    if (!m_mode)
+        rows.append(instantAnswers(trimmed));
+
+    const double at = now();
+    QList<LauncherResult> scored;
+    for (const LauncherEntry& entry : m_indexed) {
+        if (m_mode && entry.result.category != m_mode)
+            continue;
+        if (entry.result.category == LauncherCategory::applications && !m_preferences.apps)
+            continue;
+        const std::optional<double> match = matchScore(entry, query);
+        if (!match)
+            continue;
+        LauncherResult row = entry.result;
+        row.score = *match + m_usage.usageBoost(row.id, at) + kindBoost(row);
+        scored.append(std::move(row));
+    }
+    std::ranges::stable_sort(scored, [](const LauncherResult& a, const LauncherResult& b) { return a.score > b.score; });
+    const qsizetype limit = m_mode ? modeLimit : mixedLimit;
+    for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
+        rows.append(std::move(scored[i]));
+
+    if (m_preferences.emoji && !m_mode && trimmed.size() >= 2)
+        rows.append(emojiRows(query.folded, 6));
+    if (m_preferences.web && !m_mode) {
+        if (auto web = webSearchRow(trimmed, m_preferences.searchTemplate))
+            rows.append(std::move(*web));
+    }
+    publish(std::move(rows));
+}
+
+// Keys --------------------------------------------------------------------------------------------
+
+bool LauncherController::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+    const bool command = modifiers.testFlag(Qt::ControlModifier);
+    switch (key) {
+    case Qt::Key_W:
+        if (!command)
+            return false;
+        hide();
+        return true;
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+    case Qt::Key_5:
+        if (!command)
+            return false;
+        toggleMode(*launcherCategoryFromRaw(key - Qt::Key_0));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        performSelected(command);
+        return true;
+    case Qt::Key_K:
+        if (!command)
+            return false;
+        setActions(!m_showsActions, 0);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const std::optional<LauncherResult> row = selectedItem();
+        if (!row || !row->searchable || m_inApp)
+            return true;
+        m_inApp = row;
+        m_query.clear();
+        emit queryChanged();
+        updateResults();
+        return true;
+    }
+    case Qt::Key_Backspace:
+        if (!m_query.isEmpty())
+            return false;
+        if (m_inApp) {
+            clearInApp();
+            return true;
+        }
+        if (m_mode) {
+            clearMode();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (m_showsActions)
+            setActions(false, m_actionSelection);
+        else if (m_inApp && m_query.isEmpty())
+            clearInApp();
+        else if (!m_query.isEmpty())
+            setQuery(QString());
+        else if (m_mode)
+            clearMode();
+        else
+            hide();
+        return true;
+    case Qt::Key_Down:
+        if (m_showsActions) {
+            const std::optional<LauncherResult> row = selectedItem();
+            const int last = row ? static_cast<int>(row->actions.size()) - 1 : 0;
+            setActions(true, std::min(m_actionSelection + 1, std::max(last, 0)));
+        } else {
+            setSelection(std::min(m_selection + 1, std::max(rowCount() - 1, 0)));
+        }
+        return true;
+    case Qt::Key_Up:
+        if (m_showsActions)
+            setActions(true, std::max(m_actionSelection - 1, 0));
+        else
+            setSelection(std::max(m_selection - 1, 0));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LauncherController::performSelected(bool command) {
+    if (m_query.isEmpty() && !m_mode && !m_inApp && m_results.isEmpty()) {
+        // The home list: a suggestion does its first action whatever else is held.
+        if (m_selection >= 0 && m_selection < m_suggestions.size())
+            performAction(m_suggestions.at(m_selection), 0);
+        return;
+    }
+    const std::optional<LauncherResult> row = selectedItem();
+    if (!row)
+        return;
+    performAction(*row, m_showsActions ? m_actionSelection : (command ? 1 : 0));
+}
+
+// Actions -----------------------------------------------------------------------------------------
+
+void LauncherController::performAction(const LauncherResult& row, int index) {
+    if (row.actions.isEmpty())
+        return;
+    const LauncherAction action = index >= 0 && index < row.actions.size() ? row.actions.at(index) : row.actions.first();
+    m_usage.recordUse(row.id, now());
+    hide();
+    const Hooks& h = hooks;
+    std::visit(Overloaded{
+                   [&](const LauncherAction::Open& open) {
+                       if (isDesktopEntry(open.url)) {
+                           if (h.launchApplication)
+                               h.launchApplication(open.url.toLocalFile(), {});
+                       } else if (h.openUrl) {
+                           h.openUrl(open.url);
+                       }
+                   },
+                   [&](const LauncherAction::Reveal& reveal) {
+                       if (h.reveal)
+                           h.reveal(reveal.url);
+                   },
+                   [&](const LauncherAction::Copy& copy) {
+                       if (h.copyText)
+                           h.copyText(copy.text);
+                   },
+                   [&](const LauncherAction::Page& page) {
+                       if (h.openPage)
+                           h.openPage(page.destination);
+                   },
+                   [&](const LauncherAction::Settings& settings) {
+                       if (h.launchDesktopId && !settings.url.isEmpty())
+                           h.launchDesktopId(settings.url);
+                   },
+                   [&](const LauncherAction::OpenIn& openIn) {
+                       // The address goes to the browser as one argument of its own, never through a shell.
+                       if (!openIn.application.isEmpty() && h.launchApplication)
+                           h.launchApplication(openIn.application, {openIn.url});
+                       else if (openIn.application.isEmpty() && h.openUrl)
+                           h.openUrl(openIn.url);
+                   },
+                   // The rest need the hand-off to the previous window or the system commands.
+                   [](const auto&) {},
+               },
+               action.value);
+}
+
+} // namespace talvorn

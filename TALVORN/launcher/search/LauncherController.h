@@ -1,0 +1,179 @@
+#pragma once
+
+#include "TALVORN/launcher/search/LauncherEntry.h"
+#include "TALVORN/launcher/search/LauncherPreferences.h"
+#include "TALVORN/launcher/search/LauncherRecords.h"
+#include "TALVORN/launcher/search/LauncherUsage.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+namespace platform {
+class Defaults;
+}
+
+// The launcher: one object for the life of the program that keeps the launcher's settings and hot
+// keys, opens and closes its panel, builds the rows for what is typed and carries out the chosen row.
+// Main thread only; the application index is built on a worker and handed back here.
+class LauncherController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        std::shared_ptr<platform::Defaults> defaults;
+        std::unique_ptr<GlobalShortcutRegistering> registry;
+        // Collects the applications, settings panels and bookmarks with the given switches. Runs on a
+        // worker thread: it must touch nothing of the caller's.
+        std::function<QList<LauncherEntry>(bool settings, bool bookmarks)> buildIndex;
+        // Seconds since 1970; the wall clock when absent.
+        std::function<double()> now;
+        // Shows or hides the panel (the view); absent in tests.
+        std::function<void(bool shown)> showPanel;
+    };
+
+    // What carrying out a row needs of the rest of the program; an absent hook does nothing.
+    struct Hooks {
+        // Starts the application of a desktop entry (a path), handing it the URLs as its arguments.
+        std::function<void(const QString& desktopEntry, const QList<QUrl>& urls)> launchApplication;
+        // Starts the application of a desktop-file id (a settings panel).
+        std::function<void(const QString& desktopId)> launchDesktopId;
+        // Opens a file, folder or web address with its default application.
+        std::function<void(const QUrl& url)> openUrl;
+        // Shows a folder with the item in it.
+        std::function<void(const QUrl& url)> reveal;
+        std::function<void(const QString& text)> copyText;
+        std::function<void(TalvornDestination page)> openPage;
+    };
+
+    static constexpr qsizetype mixedLimit = 14;
+    static constexpr qsizetype modeLimit = 60;
+    static constexpr qsizetype suggestionLimit = 8;
+    static constexpr double staleIndexSeconds = 300;
+
+    explicit LauncherController(Dependencies dependencies, QObject* parent = nullptr);
+    ~LauncherController() override;
+
+    Hooks hooks;
+    // Called after the shortcut settings changed, so the owner re-registers every global shortcut.
+    std::function<void()> onShortcutConfigurationChanged;
+
+    const LauncherPreferences& preferences() const { return m_preferences; }
+    GlobalHotKeyRegistrationState shortcutState() const { return m_shortcutState; }
+    GlobalHotKeyRegistrationState emojiShortcutState() const { return m_emojiShortcutState; }
+    bool isShown() const { return m_isShown; }
+    const QString& query() const { return m_query; }
+    // Stores the text and, when it changed, builds the rows again.
+    void setQuery(const QString& query);
+    const QList<LauncherResult>& results() const { return m_results; }
+    const QList<LauncherResult>& suggestions() const { return m_suggestions; }
+    int selection() const { return m_selection; }
+    void setSelection(int selection);
+    bool showsActions() const { return m_showsActions; }
+    int actionSelection() const { return m_actionSelection; }
+    const std::optional<LauncherCategory>& mode() const { return m_mode; }
+    const std::optional<LauncherResult>& inApp() const { return m_inApp; }
+    int appCount() const { return m_appCount; }
+    bool isIndexing() const { return m_indexing; }
+    const QList<LauncherEntry>& indexed() const { return m_indexed; }
+    const LauncherUsage& usage() const { return m_usage; }
+
+    // The rows the keys move through: the suggestions on the empty home list, else the results.
+    const QList<LauncherResult>& visibleRows() const;
+    std::optional<LauncherResult> selectedItem() const;
+    int rowCount() const { return static_cast<int>(visibleRows().size()); }
+
+    void show();
+    void hide();
+    void showEmoji();
+    void toggleMode(LauncherCategory category);
+    // Leaves the category and the in-app scope (the chips of the search bar).
+    void clearMode();
+    void clearInApp();
+
+    // Shortcuts: "open" and "emoji" while assigned (emoji only while emoji rows are on).
+    QMap<QString, KeyboardShortcut> shortcutAssignments() const;
+    void applyShortcutContext(bool recording, bool conflict);
+    void applyShortcuts();
+    void setShortcut(const std::optional<KeyboardShortcut>& shortcut);
+    void setEmojiShortcut(const std::optional<KeyboardShortcut>& shortcut);
+    void updatePreferences(const std::function<void(LauncherPreferences&)>& change);
+
+    // Starts building the application index on a worker unless one is being built.
+    void refreshIndex();
+    // The start-up step: the index is built ahead of the first opening.
+    void warmUp();
+
+    // A key while the panel has the keyboard: true when it was the launcher's. Ctrl stands for Command.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    // Carries out one action of a row (the first when the index is out of range) with the panel closed.
+    void performAction(const LauncherResult& row, int index);
+
+    // The rows for the current query, mode and scope.
+    void updateResults();
+    // The single row shown while a browser's web search is typed into.
+    LauncherResult inAppRow(const LauncherResult& inApp, const QString& trimmedQuery) const;
+
+signals:
+    void preferencesChanged();
+    void shortcutStatesChanged();
+    void isShownChanged();
+    void queryChanged();
+    // Results, suggestions, mode or scope changed.
+    void resultsChanged();
+    void selectionChanged();
+    void indexChanged();
+
+private:
+    double now() const;
+    void commit(LauncherPreferences preferences);
+    void setShown(bool shown);
+    void setActions(bool shows, int selection);
+    void performSelected(bool command);
+    void publish(QList<LauncherResult> results);
+    QList<LauncherResult> browseList(LauncherCategory mode) const;
+    QList<LauncherResult> suggestionRows() const;
+    QList<LauncherResult> instantAnswers(const QString& trimmed) const;
+    double kindBoost(const LauncherResult& result) const;
+
+    std::shared_ptr<platform::Defaults> m_defaults;
+    std::unique_ptr<GlobalShortcutRegistering> m_registry;
+    Dependencies m_dependencies;
+    LauncherUsage m_usage;
+
+    LauncherPreferences m_preferences;
+    GlobalHotKeyRegistrationState m_shortcutState = GlobalHotKeyRegistrationState::inactive;
+    GlobalHotKeyRegistrationState m_emojiShortcutState = GlobalHotKeyRegistrationState::inactive;
+    bool m_isShown = false;
+    QString m_query;
+    QList<LauncherResult> m_results;
+    QList<LauncherResult> m_suggestions;
+    int m_selection = 0;
+    bool m_showsActions = false;
+    int m_actionSelection = 0;
+    std::optional<LauncherCategory> m_mode;
+    std::optional<LauncherResult> m_inApp;
+    int m_appCount = 0;
+    QList<LauncherEntry> m_indexed;
+    bool m_indexing = false;
+    std::optional<double> m_indexedAt;
+    bool m_recording = false;
+    bool m_conflict = false;
+    bool m_contextApplied = false;
+    // Answers of the worker carry the refresh they belong to; only the latest is stored.
+    int m_indexGeneration = 0;
+};
+
+} // namespace talvorn

@@ -1,0 +1,192 @@
+// The launcher's place in the application model: the controller made once, its hot keys in the
+// model's registration pass, its panel, and what its rows do to the rest of the program.
+#include "TALVORN/shell/model/AppModel.h"
+
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/kit/DesktopEntryCommand.h"
+#include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/launcher/panel/LauncherPanel.h"
+#include "TALVORN/launcher/panel/LauncherView.h"
+#include "TALVORN/launcher/search/LauncherApplications.h"
+#include "TALVORN/launcher/search/LauncherBookmarks.h"
+#include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/shell/model/ShortcutOwner.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "platform/Platform.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/apps/DesktopEntryIndex.h"
+#include "platform/pasteboard/Pasteboard.h"
+#include "platform/processes/ProcessLauncher.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+namespace {
+
+// The launcher's keys in the model's registration pass, under the prefix "launcher"; the
+// launcher registers them itself.
+class LauncherShortcutOwner final : public ShortcutOwner {
+public:
+    explicit LauncherShortcutOwner(LauncherController& launcher)
+        : m_launcher(launcher) {}
+
+    QString identifierPrefix() const override { return QStringLiteral("launcher"); }
+    bool isIncluded() const override { return true; }
+    QList<ShortcutClaim> claims() const override {
+        QList<ShortcutClaim> claims;
+        const auto assignments = m_launcher.shortcutAssignments();
+        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
+            claims.append({it.key(), it.value(), false});
+        return claims;
+    }
+    void applyContext(const ShortcutOwnerContext& context) override {
+        m_launcher.applyShortcutContext(context.recording, context.conflictingKeys.contains(QStringLiteral("open")));
+    }
+    QList<ShortcutAssignment> titledShortcuts() const override {
+        QList<ShortcutAssignment> shortcuts;
+        if (const auto shortcut = m_launcher.preferences().shortcut)
+            shortcuts.append({QStringLiteral("Launcher: Open"), *shortcut, false});
+        if (const auto shortcut = m_launcher.preferences().emojiShortcut)
+            shortcuts.append({QStringLiteral("Launcher: Emoji"), *shortcut, false});
+        return shortcuts;
+    }
+
+private:
+    LauncherController& m_launcher;
+};
+
+// The applications, settings panels and bookmarks of this session; on a worker.
+QList<LauncherEntry> buildLauncherIndex(bool settings, bool bookmarks) {
+    const platform::DesktopEntryCatalogue catalogue =
+        platform::DesktopEntryIndex::read(platform::DesktopEntryIndex::Locations::fromEnvironment());
+    const LauncherApplicationFilter filter = LauncherApplicationFilter::fromEnvironment();
+    QList<LauncherEntry> entries = appEntries(catalogue, filter);
+    if (settings)
+        entries.append(settingsEntries(catalogue, filter));
+    if (bookmarks)
+        entries.append(bookmarkEntries(LauncherBookmarkLocations::fromEnvironment(), &catalogue));
+    return entries;
+}
+
+} // namespace
+
+LauncherController& AppModel::launcher() {
+    if (m_launcher)
+        return *m_launcher;
+    QPointer<AppModel> self(this);
+    const auto panelHook = std::make_shared<std::function<void(bool)>>();
+    auto made = std::make_unique<LauncherController>(LauncherController::Dependencies{
+        m_settingsStore.defaults(),
+        std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVLN")),
+        &buildLauncherIndex, {}, [panelHook](bool shown) {
+            if (*panelHook)
+                (*panelHook)(shown);
+        }});
+    LauncherController* launcher = made.get();
+
+    platform::ProcessLauncher* processes = m_platform.processLauncher.get();
+    platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
+    platform::Pasteboard* board = m_platform.pasteboard.get();
+    // Files and web links go through the kit's checked opener: a program or launcher file is never run
+    // by opening it. Applications start from their own entries below.
+    std::shared_ptr<LocalItemOpener> opener;
+    if (processes) {
+        opener = std::make_shared<LocalItemOpener>(
+            [](const QUrl& url) {
+                return ApplicationLaunchValidator::Application{url, QStringLiteral("Unavailable"), std::nullopt};
+            },
+            *processes, LocalItemOpener::systemDefaultHandler(), LocalItemOpener::systemHandlerLookup());
+    }
+    launcher->hooks.launchApplication = [processes](const QString& path, const QList<QUrl>& urls) {
+        if (!processes)
+            return;
+        // The entry is read on a worker; an address is handed over as one argument of its own.
+        QtConcurrent::run([path] { return DesktopEntryCommand::read(path); })
+            .then(QCoreApplication::instance(), [processes, urls](std::expected<DesktopEntryCommand, LocalOpenError> command) {
+                if (!command)
+                    return;
+                QStringList arguments = command->arguments;
+                for (const QUrl& url : urls)
+                    arguments.append(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
+                static_cast<void>(processes->spawnDetached(command->program, arguments));
+            });
+    };
+    launcher->hooks.launchDesktopId = [processes, identity](const QString& desktopId) {
+        if (!processes || !identity)
+            return;
+        const std::optional<QStringList> command = identity->launchCommand(desktopId);
+        if (command && !command->isEmpty())
+            static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
+    };
+    launcher->hooks.openUrl = [opener](const QUrl& url) {
+        if (opener)
+            static_cast<void>(opener->openItem(url));
+    };
+    launcher->hooks.reveal = [opener](const QUrl& url) {
+        if (opener && url.isLocalFile())
+            static_cast<void>(opener->openItem(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absolutePath())));
+    };
+    launcher->hooks.copyText = [self, board](const QString& text) {
+        if (!board || !board->write(platform::Pasteboard::plainTextItem(text)))
+            return;
+        // The launcher's own copy stays out of clipboard history.
+        if (self && self->clipboard() && self->clipboard()->isMonitoring())
+            self->clipboard()->takeChangeAsSeen(board->changeCount());
+    };
+    launcher->onShortcutConfigurationChanged = [self] {
+        if (self)
+            self->scheduleGlobalShortcutPass();
+    };
+
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+        && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        // Built at the end of start-up, or at the first opening if that comes sooner.
+        const auto panel = std::make_shared<QPointer<LauncherPanel>>();
+        const auto build = [launcher = QPointer<LauncherController>(launcher), panel]() -> LauncherPanel* {
+            if (*panel || !launcher)
+                return *panel;
+            auto* view = new LauncherView(*launcher);
+            auto* made = new LauncherPanel(view);
+            QObject::connect(launcher, &QObject::destroyed, made, &QObject::deleteLater);
+            QObject::connect(made, &LauncherPanel::deactivated, launcher, &LauncherController::hide);
+            // The top edge stays where the opening put it while rows come and go.
+            QObject::connect(view, &LauncherView::heightChanged, made, [made](int height) {
+                made->setFixedSize(LauncherView::width, height);
+            });
+            made->setFixedSize(LauncherView::width, view->height());
+            *panel = made;
+            return made;
+        };
+        *panelHook = [panel, build](bool shown) {
+            if (!shown) {
+                if (*panel)
+                    (*panel)->hide();
+                return;
+            }
+            LauncherPanel* shownPanel = build();
+            if (!shownPanel)
+                return;
+            QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+            if (!screen)
+                screen = QGuiApplication::primaryScreen();
+            shownPanel->move(LauncherPanel::placement(screen ? screen->availableGeometry() : QRect(), LauncherView::width));
+            shownPanel->show();
+            shownPanel->raise();
+            shownPanel->activateWindow();
+        };
+        m_deferredStart.push_back([build] { build(); });
+    }
+    m_launcher = std::move(made);
+    m_launcherShortcutOwner = std::make_shared<LauncherShortcutOwner>(*launcher);
+    m_shortcutOwners.push_back(m_launcherShortcutOwner.get());
+    scheduleGlobalShortcutPass();
+    return *m_launcher;
+}
+
+} // namespace talvorn

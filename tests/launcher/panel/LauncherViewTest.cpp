@@ -1,0 +1,148 @@
+#include "TALVORN/launcher/panel/LauncherPanel.h"
+#include "TALVORN/launcher/panel/LauncherRows.h"
+#include "TALVORN/launcher/panel/LauncherView.h"
+#include "TALVORN/launcher/search/LauncherController.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+class QuietRegistry final : public GlobalShortcutRegistering {
+public:
+    ShortcutCallback onShortcut() const override { return callback; }
+    void setOnShortcut(ShortcutCallback next) override { callback = std::move(next); }
+    ShortcutCallback onShortcutReleased() const override { return {}; }
+    void setOnShortcutReleased(ShortcutCallback) override {}
+    QMap<QString, GlobalHotKeyRegistrationState> applyAssignments(const QMap<QString, KeyboardShortcut>&) override { return {}; }
+    void unregisterAll() override {}
+    ShortcutCallback callback;
+};
+
+LauncherResult result(LauncherSection section, const QString& title = QStringLiteral("Row")) {
+    LauncherResult row;
+    row.id = title + QString::number(static_cast<int>(section));
+    row.title = title;
+    row.section = section;
+    row.actions = {LauncherAction{LauncherAction::Copy{title}}};
+    return row;
+}
+
+TEST(LauncherViewTest, HeadersAndListHeightFollowTheGroups) {
+    using S = LauncherSection;
+    const QList<LauncherResult> three{result(S::calculator), result(S::results), result(S::files)};
+    EXPECT_FALSE(LauncherView::showsHeader(three, 0));
+    EXPECT_TRUE(LauncherView::showsHeader(three, 1));
+    EXPECT_TRUE(LauncherView::showsHeader(three, 2));
+    EXPECT_EQ(LauncherView::listHeight(three), 16 + 94 + 28 + 56 + 28 + 56);
+
+    // Two rows never get a header; results and settings share the group "Top".
+    EXPECT_FALSE(LauncherView::showsHeader({result(S::results), result(S::files)}, 1));
+    EXPECT_FALSE(LauncherView::showsHeader({result(S::results), result(S::settings), result(S::actions)}, 1));
+    EXPECT_EQ(LauncherView::listHeight(QList<LauncherResult>(10, result(S::results))), 452);
+}
+
+TEST(LauncherViewTest, InlineHintAndPlaceholder) {
+    using S = LauncherSection;
+    LauncherResult noCopy = result(S::calculator, QStringLiteral("14"));
+    noCopy.actions.clear();
+    struct Case {
+        QString query;
+        LauncherResult first;
+        std::optional<QString> hint;
+    } cases[] = {
+        {QStringLiteral("fir"), result(S::results, QStringLiteral("Firefox")), QStringLiteral(" · Firefox")},
+        {QStringLiteral("FIREFOX"), result(S::results, QStringLiteral("Firefox")), std::nullopt},
+        {QStringLiteral("2+12"), result(S::calculator, QStringLiteral("14")), QStringLiteral("  =  14")},
+        {QStringLiteral("2+12"), noCopy, std::nullopt},
+        {QStringLiteral("we"), result(S::web, QStringLiteral("Search the web")), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LauncherView::inlineHint(c.query, std::nullopt, {c.first}), c.hint) << c.query.toStdString();
+    EXPECT_EQ(LauncherView::inlineHint(QStringLiteral("fir"), result(S::results), {result(S::results, QStringLiteral("Firefox"))}),
+              std::nullopt);
+
+    EXPECT_EQ(LauncherView::placeholder(std::nullopt, std::nullopt), QStringLiteral("Search"));
+    EXPECT_EQ(LauncherView::placeholder(LauncherCategory::files, std::nullopt), QStringLiteral("Search Files"));
+    EXPECT_EQ(LauncherView::placeholder(LauncherCategory::files, result(S::results, QStringLiteral("Firefox"))),
+              QStringLiteral("Search Firefox"));
+}
+
+TEST(LauncherViewTest, ThePanelIsCentredOnTheScreenWithItsTopAtAFifth) {
+    EXPECT_EQ(LauncherPanel::placement(QRect(0, 0, 1440, 900), 740), QPoint(350, 180));
+    EXPECT_EQ(LauncherPanel::placement(QRect(), 740), QPoint(350, 180));
+    EXPECT_EQ(LauncherPanel::placement(QRect(1440, 40, 1920, 1040), 740), QPoint(2030, 248));
+}
+
+TEST(LauncherViewTest, ColoursParseWithoutAShortForm) {
+    EXPECT_EQ(LauncherRows::parseColor(QStringLiteral("#FF8000")), QColor(255, 128, 0));
+    EXPECT_EQ(LauncherRows::parseColor(QStringLiteral("#abc")), QColor(0, 10, 188));
+    EXPECT_EQ(LauncherRows::parseColor(QStringLiteral("#zz")), QColor(0, 0, 0));
+    EXPECT_EQ(LauncherRows::parseColor(QStringLiteral("#")), QColor(0, 0, 0));
+}
+
+TEST(LauncherViewTest, TypingReachesTheQueryAndEveryStateIsDrawn) {
+    LauncherResult firefox;
+    firefox.id = QStringLiteral("app.firefox");
+    firefox.title = QStringLiteral("Firefox");
+    firefox.kind = QStringLiteral("Application");
+    firefox.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("globe")};
+    firefox.category = LauncherCategory::applications;
+    firefox.searchable = true;
+    firefox.actions = {LauncherAction{LauncherAction::Open{QUrl(QStringLiteral("https://example.org"))}},
+                       LauncherAction{LauncherAction::Copy{QStringLiteral("x")}}};
+    LauncherController launcher(LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
+        [firefox](bool, bool) { return QList<LauncherEntry>{LauncherEntry(firefox, {})}; }, {}, {}});
+    LauncherView view(launcher);
+    int reported = 0;
+    QObject::connect(&view, &LauncherView::heightChanged, [&](int height) { reported = height; });
+    launcher.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return !launcher.isIndexing(); }, 5000)) << "the index was never built";
+    testing::writeShot(view, QStringLiteral("launcher-home"));
+    const int homeHeight = view.height();
+
+    // Keys typed into the field edit the query; the navigation keys go to the launcher.
+    for (const QChar c : QStringLiteral("fir")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(view.searchField(), &press);
+    }
+    EXPECT_EQ(launcher.query(), QStringLiteral("fir"));
+    EXPECT_EQ(launcher.results().first().title, QStringLiteral("Firefox"));
+    EXPECT_NE(reported, homeHeight);
+    EXPECT_EQ(reported, view.height());
+    testing::writeShot(view, QStringLiteral("launcher-results"));
+    QKeyEvent actions(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view.searchField(), &actions);
+    EXPECT_TRUE(launcher.showsActions());
+    testing::writeShot(view, QStringLiteral("launcher-actions"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.searchField(), &escape);
+    EXPECT_FALSE(launcher.showsActions());
+
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.searchField(), &tab);
+    EXPECT_EQ(view.searchField()->text(), QString());
+    EXPECT_EQ(view.searchField()->placeholderText(), QStringLiteral("Search Firefox"));
+    testing::writeShot(view, QStringLiteral("launcher-in-app"));
+    launcher.clearInApp();
+
+    launcher.setQuery(QStringLiteral("15% of 80"));
+    testing::writeShot(view, QStringLiteral("launcher-answer"));
+    launcher.updatePreferences([](LauncherPreferences& p) { p.web = false; });
+    launcher.setQuery(QStringLiteral("xyzzyq"));
+    EXPECT_TRUE(launcher.results().isEmpty());
+    testing::writeShot(view, QStringLiteral("launcher-empty"));
+    launcher.showEmoji();
+    launcher.setQuery(QStringLiteral("star"));
+    EXPECT_FALSE(launcher.results().isEmpty());
+    testing::writeShot(view, QStringLiteral("launcher-emoji"));
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,340 @@
+#include "TALVORN/launcher/search/LauncherController.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+constexpr double now = 1'800'000'000;
+const QString preferencesKey = QString::fromLatin1(LauncherPreferences::defaultsKey);
+
+// Grants every valid shortcut and records what it was asked.
+class Registry final : public GlobalShortcutRegistering {
+public:
+    ShortcutCallback onShortcut() const override { return callback; }
+    void setOnShortcut(ShortcutCallback next) override { callback = std::move(next); }
+    ShortcutCallback onShortcutReleased() const override { return {}; }
+    void setOnShortcutReleased(ShortcutCallback) override {}
+    QMap<QString, GlobalHotKeyRegistrationState> applyAssignments(const QMap<QString, KeyboardShortcut>& assignments) override {
+        ++applies;
+        registered = assignments;
+        QMap<QString, GlobalHotKeyRegistrationState> states;
+        for (auto it = assignments.cbegin(); it != assignments.cend(); ++it)
+            states.insert(it.key(), GlobalHotKeyRegistrationState::active);
+        return states;
+    }
+    void unregisterAll() override { registered.clear(); }
+
+    ShortcutCallback callback;
+    QMap<QString, KeyboardShortcut> registered;
+    int applies = 0;
+};
+
+LauncherResult row(const QString& id, const QString& title, LauncherSection section, const QString& kind,
+                   QList<LauncherAction> actions = {}, std::optional<LauncherCategory> category = LauncherCategory::actions) {
+    LauncherResult result;
+    result.id = id;
+    result.title = title;
+    result.section = section;
+    result.kind = kind;
+    result.actions = std::move(actions);
+    result.category = category;
+    return result;
+}
+
+LauncherResult app(const QString& name, bool browser = false) {
+    const QUrl entry = QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/%1.desktop").arg(name.toLower()));
+    LauncherResult result = row(QStringLiteral("app.") + entry.toLocalFile(), name, LauncherSection::results,
+                                QStringLiteral("Application"),
+                                {LauncherAction{LauncherAction::Open{entry}}, LauncherAction{LauncherAction::Reveal{entry}}},
+                                LauncherCategory::applications);
+    result.icon = {LauncherResult::Icon::Kind::file, entry.toLocalFile()};
+    result.searchable = browser;
+    return result;
+}
+
+struct Fixture {
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    Registry* registry = nullptr;
+    std::unique_ptr<LauncherController> launcher;
+    QList<LauncherEntry> index;
+    Qt::HANDLE indexThread = nullptr;
+    QList<std::pair<QString, QList<QUrl>>> launched;
+    QList<QUrl> opened;
+    QList<QUrl> revealed;
+    QStringList copied;
+
+    explicit Fixture(QList<LauncherResult> rows = {}) {
+        for (const LauncherResult& result : rows)
+            index.append(LauncherEntry(result, {}));
+        make();
+    }
+
+    void make() {
+        auto owned = std::make_unique<Registry>();
+        registry = owned.get();
+        launcher = std::make_unique<LauncherController>(LauncherController::Dependencies{
+            defaults, std::move(owned),
+            [this](bool, bool) {
+                indexThread = QThread::currentThreadId();
+                return index;
+            },
+            [] { return now; }, {}});
+        launcher->hooks.launchApplication = [this](const QString& entry, const QList<QUrl>& urls) { launched.append({entry, urls}); };
+        launcher->hooks.openUrl = [this](const QUrl& url) { opened.append(url); };
+        launcher->hooks.reveal = [this](const QUrl& url) { revealed.append(url); };
+        launcher->hooks.copyText = [this](const QString& text) { copied.append(text); };
+    }
+
+    // Opens the panel and waits for the index built on the worker.
+    void open() {
+        launcher->show();
+        ASSERT_TRUE(testing::waitUntil([&] { return !launcher->isIndexing(); }, 5000)) << "the index refresh never ended";
+        launcher->updateResults();
+    }
+
+    QStringList titles() const {
+        QStringList titles;
+        for (const LauncherResult& result : launcher->results())
+            titles.append(result.title);
+        return titles;
+    }
+};
+
+TEST(LauncherControllerTest, TheIndexIsBuiltOffTheMainThreadAndRowsComeInTheirGroups) {
+    Fixture f({app(QStringLiteral("Calendar")),
+               row(QStringLiteral("bm.cal"), QStringLiteral("Calendar Notes"), LauncherSection::bookmarks, QStringLiteral("Bookmark")),
+               row(QStringLiteral("page.cal"), QStringLiteral("Calendar Notes"), LauncherSection::results, QStringLiteral("TALVORN"))});
+    f.open();
+    EXPECT_NE(f.indexThread, QThread::currentThreadId());
+    EXPECT_EQ(f.launcher->appCount(), 1);
+
+    // Spaces and tabs around the word search the word; the application (+6) leads, the page outranks
+    // the bookmark of the same title (−10), emoji follow and the web row comes last.
+    f.launcher->setQuery(QStringLiteral(" \tcalendar "));
+    const QStringList titles = f.titles();
+    ASSERT_GE(titles.size(), 5);
+    EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("Calendar"), QStringLiteral("Calendar Notes"), QStringLiteral("Calendar Notes")}));
+    EXPECT_EQ(f.launcher->results().at(1).id, QStringLiteral("page.cal"));
+    EXPECT_EQ(f.launcher->results().at(3).section, LauncherSection::emoji);
+    EXPECT_EQ(titles.last(), QStringLiteral("Search the web for “calendar”"));
+
+    // A sum is answered first; one character shows no emoji rows.
+    f.launcher->setQuery(QStringLiteral("2+3*4"));
+    EXPECT_EQ(f.launcher->results().first().section, LauncherSection::calculator);
+    EXPECT_EQ(f.launcher->results().first().title, QStringLiteral("14"));
+    f.launcher->setQuery(QStringLiteral("c"));
+    for (const LauncherResult& result : f.launcher->results())
+        EXPECT_NE(result.section, LauncherSection::emoji);
+
+    // An emptied query lists nothing and offers suggestions (none yet: nothing was used).
+    f.launcher->setQuery(QString());
+    EXPECT_TRUE(f.launcher->results().isEmpty());
+    EXPECT_TRUE(f.launcher->suggestions().isEmpty());
+}
+
+TEST(LauncherControllerTest, UseRanksARowUpAndTheMixedListIsCappedAtFourteen) {
+    QList<LauncherResult> rows;
+    for (int i = 0; i < 20; ++i)
+        rows.append(app(QStringLiteral("Tool %1").arg(i, 2, 10, QLatin1Char('0'))));
+    Fixture f(rows);
+    f.open();
+    f.launcher->setQuery(QStringLiteral("tool"));
+    EXPECT_EQ(std::ranges::count_if(f.launcher->results(), [](const LauncherResult& r) { return r.kind == QLatin1String("Application"); }),
+              LauncherController::mixedLimit);
+
+    // Used 31 times today, the last tool outranks the equal matches.
+    for (int i = 0; i < 31; ++i)
+        f.launcher->performAction(rows.last(), 0);
+    f.launcher->show();
+    f.launcher->setQuery(QStringLiteral("tool"));
+    EXPECT_EQ(f.launcher->results().first().id, rows.last().id);
+    f.launcher->setQuery(QString());
+    ASSERT_FALSE(f.launcher->suggestions().isEmpty());
+    EXPECT_EQ(f.launcher->suggestions().first().id, rows.last().id);
+
+    // In the applications category the list is capped at 60, not 14.
+    f.launcher->toggleMode(LauncherCategory::applications);
+    EXPECT_EQ(f.launcher->results().size(), 20);
+}
+
+TEST(LauncherControllerTest, KeysMoveTheSelectionSwitchCategoriesAndStepBack) {
+    Fixture f({app(QStringLiteral("Firefox"), true), app(QStringLiteral("Files"))});
+    f.open();
+    LauncherController& l = *f.launcher;
+    l.setQuery(QStringLiteral("fire"));
+    const int rows = l.rowCount();
+    ASSERT_GE(rows, 3);
+
+    for (int i = 0; i < rows + 2; ++i)
+        EXPECT_TRUE(l.handleKey(Qt::Key_Down, {}));
+    EXPECT_EQ(l.selection(), rows - 1);
+    for (int i = 0; i < rows + 2; ++i)
+        l.handleKey(Qt::Key_Up, {});
+    EXPECT_EQ(l.selection(), 0);
+
+    // Digits without Ctrl go to the field; Ctrl+1 toggles the category, Ctrl+3 switches straight on.
+    EXPECT_FALSE(l.handleKey(Qt::Key_1, {}));
+    EXPECT_TRUE(l.handleKey(Qt::Key_1, Qt::ControlModifier));
+    EXPECT_EQ(l.mode(), LauncherCategory::applications);
+    l.handleKey(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(l.mode(), LauncherCategory::actions);
+    l.handleKey(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(l.mode(), std::nullopt);
+
+    // Ctrl+K opens the action list; Down stops at the last action; Escape first closes the list.
+    l.handleKey(Qt::Key_K, Qt::ControlModifier);
+    l.handleKey(Qt::Key_Down, {});
+    l.handleKey(Qt::Key_Down, {});
+    EXPECT_TRUE(l.showsActions());
+    EXPECT_EQ(l.actionSelection(), 1);
+    l.handleKey(Qt::Key_Escape, {});
+    EXPECT_FALSE(l.showsActions());
+    EXPECT_TRUE(l.isShown());
+
+    // Tab on the browser: the query is cleared and its search row stands alone, without actions
+    // until something is typed; the typed text is encoded into the address.
+    ASSERT_EQ(l.selectedItem()->title, QStringLiteral("Firefox"));
+    l.handleKey(Qt::Key_Tab, {});
+    ASSERT_EQ(l.results().size(), 1);
+    EXPECT_EQ(l.results().first().title, QStringLiteral("Type to search Firefox"));
+    EXPECT_TRUE(l.results().first().actions.isEmpty());
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_TRUE(l.isShown()) << "a row without actions does nothing";
+    l.setQuery(QStringLiteral("cats & dogs"));
+    EXPECT_EQ(l.results().first().title, QStringLiteral("Search Firefox for “cats & dogs”"));
+    const auto* openIn = std::get_if<LauncherAction::OpenIn>(&l.results().first().actions.first().value);
+    ASSERT_NE(openIn, nullptr);
+    EXPECT_TRUE(openIn->url.toString(QUrl::FullyEncoded).contains(QStringLiteral("cats%20%26%20dogs")));
+
+    // Backspace on an empty query leaves the scope, then the category, then reaches the field.
+    l.setQuery(QString());
+    l.handleKey(Qt::Key_Backspace, {});
+    EXPECT_EQ(l.inApp(), std::nullopt);
+    l.handleKey(Qt::Key_1, Qt::ControlModifier);
+    l.setQuery(QStringLiteral("fire"));
+    l.handleKey(Qt::Key_Tab, {});
+    ASSERT_TRUE(l.inApp());
+    l.handleKey(Qt::Key_Backspace, {});
+    EXPECT_EQ(l.inApp(), std::nullopt);
+    EXPECT_EQ(l.mode(), LauncherCategory::applications);
+    EXPECT_TRUE(l.handleKey(Qt::Key_Backspace, {}));
+    EXPECT_EQ(l.mode(), std::nullopt);
+    EXPECT_FALSE(l.handleKey(Qt::Key_Backspace, {}));
+
+    // Escape with only spaces typed empties the query and keeps the panel; then it hides.
+    l.setQuery(QStringLiteral("  "));
+    l.handleKey(Qt::Key_Escape, {});
+    EXPECT_EQ(l.query(), QString());
+    EXPECT_TRUE(l.isShown());
+    l.handleKey(Qt::Key_Escape, {});
+    EXPECT_FALSE(l.isShown());
+}
+
+TEST(LauncherControllerTest, PerformingPicksTheActionClosesThePanelAndHandsUrlsOverAsOneArgument) {
+    const LauncherResult firefox = app(QStringLiteral("Firefox"), true);
+    Fixture f({firefox});
+    f.open();
+    LauncherController& l = *f.launcher;
+
+    // An index out of range, negative included, performs the first action.
+    for (const int index : {5, -1}) {
+        l.show();
+        l.performAction(firefox, index);
+        EXPECT_FALSE(l.isShown());
+    }
+    ASSERT_EQ(f.launched.size(), 2);
+    EXPECT_EQ(f.launched.first().first, QStringLiteral("/usr/share/applications/firefox.desktop"));
+    EXPECT_EQ(l.usage().records().value(firefox.id).value(0), 2.0);
+
+    // Ctrl+Return does the second action.
+    l.show();
+    l.setQuery(QStringLiteral("firefox"));
+    l.handleKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(f.revealed, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/firefox.desktop"))});
+
+    // A web search in the browser: the address, with its spaces and "&", is one argument.
+    l.show();
+    l.setQuery(QStringLiteral("firefox"));
+    l.handleKey(Qt::Key_Tab, {});
+    l.setQuery(QStringLiteral("a b&c; rm -rf ~"));
+    l.handleKey(Qt::Key_Return, {});
+    ASSERT_EQ(f.launched.size(), 3);
+    ASSERT_EQ(f.launched.last().second.size(), 1);
+    EXPECT_EQ(f.launched.last().second.first().query(QUrl::FullyDecoded), QStringLiteral("q=a b&c; rm -rf ~"));
+
+    // The web row and the sum's copy go to the opener and the clipboard.
+    l.show();
+    l.setQuery(QStringLiteral("2+2"));
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_EQ(f.copied, QStringList{QStringLiteral("4")});
+}
+
+TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    const KeyboardShortcut space{49, QStringLiteral("Space"), ShortcutModifiers(ShortcutModifiers::option | ShortcutModifiers::control)};
+    const KeyboardShortcut e{14, QStringLiteral("E"), ShortcutModifiers(ShortcutModifiers::option | ShortcutModifiers::control)};
+    int changes = 0;
+    l.onShortcutConfigurationChanged = [&] { ++changes; };
+
+    l.applyShortcutContext(false, false);
+    l.setShortcut(space);
+    l.setEmojiShortcut(e);
+    EXPECT_EQ(l.shortcutState(), GlobalHotKeyRegistrationState::active);
+    EXPECT_EQ(l.emojiShortcutState(), GlobalHotKeyRegistrationState::active);
+    EXPECT_EQ(changes, 2);
+    ASSERT_TRUE(f.defaults->value(preferencesKey));
+
+    // The same shortcut again neither saves nor registers.
+    const int applies = f.registry->applies;
+    l.setShortcut(space);
+    EXPECT_EQ(f.registry->applies, applies);
+    EXPECT_EQ(changes, 2);
+
+    // The open key toggles; the emoji key switches to emoji with an empty query and keeps the panel.
+    f.registry->callback(QStringLiteral("open"));
+    EXPECT_TRUE(l.isShown());
+    l.setQuery(QStringLiteral("x"));
+    f.registry->callback(QStringLiteral("emoji"));
+    EXPECT_TRUE(l.isShown());
+    EXPECT_EQ(l.mode(), LauncherCategory::emoji);
+    EXPECT_EQ(l.query(), QString());
+    EXPECT_FALSE(l.results().isEmpty());
+    f.registry->callback(QStringLiteral("open"));
+    EXPECT_FALSE(l.isShown());
+
+    // Emoji rows off: the emoji key is given up.
+    l.updatePreferences([](LauncherPreferences& p) { p.emoji = false; });
+    EXPECT_FALSE(f.registry->registered.contains(QStringLiteral("emoji")));
+    EXPECT_EQ(l.emojiShortcutState(), GlobalHotKeyRegistrationState::inactive);
+
+    // A recorder open: nothing held. A clash inside the program shows as conflict though granted.
+    l.applyShortcutContext(true, false);
+    EXPECT_TRUE(f.registry->registered.isEmpty());
+    EXPECT_EQ(l.shortcutState(), GlobalHotKeyRegistrationState::inactive);
+    l.applyShortcutContext(false, true);
+    EXPECT_TRUE(f.registry->registered.contains(QStringLiteral("open")));
+    EXPECT_EQ(l.shortcutState(), GlobalHotKeyRegistrationState::conflict);
+
+    // What was saved comes back in a new launcher.
+    f.make();
+    EXPECT_EQ(f.launcher->preferences().shortcut, space);
+    EXPECT_FALSE(f.launcher->preferences().emoji);
+}
+
+TEST(LauncherControllerTest, UnreadableSettingsOpenWithTheDefaultsAndStayStoredUntilAChange) {
+    Fixture f;
+    ASSERT_TRUE(f.defaults->setValue(preferencesKey, QByteArray("{not json")));
+    f.make();
+    EXPECT_EQ(f.launcher->preferences(), LauncherPreferences());
+    EXPECT_EQ(f.defaults->value(preferencesKey)->toByteArray(), QByteArray("{not json"));
+    f.launcher->updatePreferences([](LauncherPreferences& p) { p.web = false; });
+    EXPECT_FALSE(LauncherPreferences::fromJson(f.defaults->value(preferencesKey)->toByteArray())->web);
+}
+
+} // namespace
+} // namespace talvorn
