@@ -32,6 +32,9 @@ namespace {
     X(pa_context_get_server_info)                                                                            \
     X(pa_context_get_source_info_by_name)                                                                    \
     X(pa_context_get_sink_info_by_name)                                                                      \
+    X(pa_context_get_source_info_list)                                                                       \
+    X(pa_context_get_source_output_info_list)                                                                \
+    X(pa_proplist_gets)                                                                                      \
     X(pa_context_set_sink_mute_by_index)                                                                     \
     X(pa_operation_get_state)                                                                                \
     X(pa_operation_cancel)                                                                                   \
@@ -46,6 +49,9 @@ namespace {
     X(pa_stream_peek)                                                                                        \
     X(pa_stream_drop)                                                                                        \
     X(pa_strerror)                                                                                           \
+    X(pa_context_get_sink_info_list)                                                                         \
+    X(pa_context_set_default_sink)                                                                           \
+    X(pa_context_set_default_source)                                                                         \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -448,6 +454,115 @@ AudioSystemPulse::recordDefaultOutput(RecordingFormat format, RecordingHandlers 
                   QStringLiteral("The system's sound couldn't be recorded: the sound server has no output to "
                                  "listen to."),
                   timeout);
+}
+
+namespace {
+
+QString propertyText(const PulseFunctions& pa, const pa_proplist* properties, const char* key) {
+    const char* value = properties ? pa.pa_proplist_gets(properties, key) : nullptr;
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+struct DeviceListing {
+    AudioSystemPulse::Connection* c = nullptr;
+    AudioSystem::ServerDevices* out = nullptr;
+};
+
+// Keeps one listed device unless the listing is full; the rest are only counted as "more".
+void keepDevice(DeviceListing& listing, AudioSystem::ServerDevice device) {
+    if (listing.out->devices.size() >= AudioSystem::ServerDevices::maxListedDevices) {
+        listing.out->more = true;
+        return;
+    }
+    listing.out->devices.push_back(std::move(device));
+}
+
+template <class Info>
+AudioSystem::ServerDevice serverDevice(const PulseFunctions& pa, const Info& i, bool output) {
+    AudioSystem::ServerDevice device;
+    device.output = output;
+    device.index = i.index;
+    device.name = i.name ? QString::fromUtf8(i.name) : QString();
+    device.description = i.description ? QString::fromUtf8(i.description) : QString();
+    device.vendor = propertyText(pa, i.proplist, "device.vendor.name");
+    device.bus = propertyText(pa, i.proplist, "device.bus");
+    device.formFactor = propertyText(pa, i.proplist, "device.form_factor");
+    device.deviceClass = propertyText(pa, i.proplist, "device.class");
+    device.api = propertyText(pa, i.proplist, "device.api");
+    device.driver = i.driver ? QString::fromUtf8(i.driver) : QString();
+    if (i.active_port) {
+        device.activePort = i.active_port->name ? QString::fromUtf8(i.active_port->name) : QString();
+        device.portUnavailable = i.active_port->available == PA_PORT_AVAILABLE_NO;
+    }
+    device.channels = i.channel_map.channels;
+    device.sampleRate = i.sample_spec.rate;
+    return device;
+}
+
+} // namespace
+
+std::expected<AudioSystem::ServerDevices, PlatformError> AudioSystemPulse::devices(Timeout timeout) {
+    return withContext(*m_connection, timeout, [timeout](Connection& c) -> std::expected<ServerDevices, PlatformError> {
+        auto info = serverInfo(c, timeout);
+        if (!info)
+            return std::unexpected(info.error());
+        ServerDevices result;
+        result.defaultSink = QString::fromUtf8(info->defaultSink);
+        result.defaultSource = QString::fromUtf8(info->defaultSource);
+        DeviceListing listing{&c, &result};
+        pa_operation* sinks = c.pa->pa_context_get_sink_info_list(
+            c.context,
+            [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                auto* l = static_cast<DeviceListing*>(data);
+                if (i && eol == 0)
+                    keepDevice(*l, serverDevice(*l->c->pa, *i, true));
+                else
+                    l->c->signal();
+            },
+            &listing);
+        if (auto waited = c.await(sinks, timeout); !waited)
+            return std::unexpected(waited.error());
+        pa_operation* sources = c.pa->pa_context_get_source_info_list(
+            c.context,
+            [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                auto* l = static_cast<DeviceListing*>(data);
+                // An output's monitor is what it plays, not a microphone: it is no input to choose.
+                if (i && eol == 0 && i->monitor_of_sink == PA_INVALID_INDEX)
+                    keepDevice(*l, serverDevice(*l->c->pa, *i, false));
+                else if (!i || eol != 0)
+                    l->c->signal();
+            },
+            &listing);
+        if (auto waited = c.await(sources, timeout); !waited)
+            return std::unexpected(waited.error());
+        return result;
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setDefaultDevice(bool output, const QString& name,
+                                                                      Timeout timeout) {
+    const QByteArray device = name.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        struct Result {
+            Connection* c = nullptr;
+            bool success = false;
+        } result{&c};
+        const auto done = [](pa_context*, int success, void* data) {
+            auto* out = static_cast<Result*>(data);
+            out->success = success != 0;
+            out->c->signal();
+        };
+        pa_operation* op = output ? c.pa->pa_context_set_default_sink(c.context, device.constData(), done, &result)
+                                  : c.pa->pa_context_set_default_source(c.context, device.constData(), done, &result);
+        if (auto waited = c.await(op, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (!result.success)
+            return std::unexpected(PlatformError{
+                QStringLiteral("The sound server refused to make “%1” the default %2 (error %3).")
+                    .arg(name, output ? QStringLiteral("output") : QStringLiteral("input"))
+                    .arg(c.pa->pa_context_errno(c.context))});
+        return {};
+    });
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {

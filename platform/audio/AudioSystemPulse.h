@@ -16,6 +16,8 @@ public:
     ~AudioSystemPulse() override;
 
     QString unsupportedReason() const override;
+    std::expected<ServerDevices, PlatformError> devices(Timeout timeout) override;
+    std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name, Timeout timeout) override;
     std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
                                                                                  RecordingHandlers handlers,

@@ -53,6 +53,38 @@ FakeAudioSystem::recordDefaultOutput(RecordingFormat format, RecordingHandlers h
     return recording;
 }
 
+std::expected<AudioSystem::ServerDevices, PlatformError> FakeAudioSystem::devices(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("devices");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return m_devices;
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setDefaultDevice(bool output, const QString& name, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setDefault %1 %2").arg(output ? QStringLiteral("output") : QStringLiteral("input"), name);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    const bool known = std::ranges::any_of(
+        m_devices.devices, [&](const ServerDevice& device) { return device.output == output && device.name == name; });
+    if (!known)
+        return std::unexpected(PlatformError{QStringLiteral("No such device.")});
+    if (!m_ignoreDefaultChanges)
+        (output ? m_devices.defaultSink : m_devices.defaultSource) = name;
+    return {};
+}
+
+void FakeAudioSystem::setServerDevices(const ServerDevices& devices) {
+    std::lock_guard guard(m_mutex);
+    m_devices = devices;
+}
+
+void FakeAudioSystem::ignoreDefaultChanges(bool ignore) {
+    std::lock_guard guard(m_mutex);
+    m_ignoreDefaultChanges = ignore;
+}
+
 std::expected<AudioSystem::SinkMute, PlatformError> FakeAudioSystem::defaultSinkMute(Timeout) {
     std::lock_guard guard(m_mutex);
     m_calls << QStringLiteral("getMute");

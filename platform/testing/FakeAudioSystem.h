@@ -18,6 +18,12 @@ public:
     ~FakeAudioSystem() override;
 
     QString unsupportedReason() const override { return {}; }
+    // The devices set by setServerDevices; a new default must name one of them.
+    std::expected<ServerDevices, PlatformError> devices(Timeout timeout) override;
+    std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name, Timeout timeout) override;
+    void setServerDevices(const ServerDevices& devices);
+    // The server takes the next default change without answering for it (another program changed it back).
+    void ignoreDefaultChanges(bool ignore);
     std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
                                                                                  RecordingHandlers handlers,
@@ -52,6 +58,8 @@ private:
     QString m_serverError;
     std::vector<FakeRecording*> m_recordings;
     QStringList m_calls;
+    ServerDevices m_devices;
+    bool m_ignoreDefaultChanges = false;
 };
 
 } // namespace talvorn::platform

@@ -1,0 +1,4 @@
+list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceEngine.cpp
+)
