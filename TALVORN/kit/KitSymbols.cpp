@@ -203,6 +203,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"heart.text.square", "heart-pulse"},
     {"hifispeaker", "speaker"},
     {"hifispeaker.2.fill", "speaker-fill"},
+    {"hifispeaker.fill", "speaker-fill"},
     {"hourglass", "hourglass-split"},
     {"house", "house"},
     {"infinity", "infinity"},

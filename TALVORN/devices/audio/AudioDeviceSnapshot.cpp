@@ -203,6 +203,22 @@ AudioDeviceSnapshot::fromServer(const platform::AudioSystem::ServerDevices& serv
     return snapshot;
 }
 
+QString audioDeviceSymbolName(const AudioDeviceRecord& device, bool input) {
+    const QString name = device.name.toLower();
+    const QString transport = device.transport.toLower();
+    if (name.contains(QLatin1String("airpods")) || name.contains(QLatin1String("headphone")) ||
+        name.contains(QLatin1String("headset")) || name.contains(QLatin1String("beats")))
+        return QStringLiteral("headphones");
+    if (name.contains(QLatin1String("iphone")))
+        return QStringLiteral("iphone");
+    if (name.contains(QLatin1String("display")) || transport.contains(QLatin1String("displayport")) ||
+        transport.contains(QLatin1String("hdmi")))
+        return QStringLiteral("display");
+    if (transport.contains(QLatin1String("built")))
+        return input ? QStringLiteral("mic.fill") : QStringLiteral("laptopcomputer");
+    return input ? QStringLiteral("mic.fill") : QStringLiteral("hifispeaker.fill");
+}
+
 std::optional<AudioDeviceRecord> AudioDeviceSnapshot::device(const QString& uid) const {
     for (const AudioDeviceRecord& record : devices) {
         if (record.uid == uid)

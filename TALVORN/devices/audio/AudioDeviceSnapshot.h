@@ -118,6 +118,10 @@ bool audioIdentityUsable(const QString& uid);
 // "Built-in", "USB", "Bluetooth", "HDMI" … from what the server says of the device; "Other / Unknown".
 QString audioTransport(const platform::AudioSystem::ServerDevice& device);
 
+// The symbol of a device as an output (`input` false) or an input: headphones, a display, the
+// computer's own speakers or microphone, else a speaker or a microphone.
+QString audioDeviceSymbolName(const AudioDeviceRecord& device, bool input);
+
 // The server's devices as the audio tools read and change them. Keeps no state; calls block on the
 // server, so they run off the main thread.
 class AudioHardwareAccess {

@@ -1,4 +1,5 @@
 list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceController.cpp
 )

@@ -2,6 +2,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayArrangementMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayScreenCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplaysPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorControlsSection.cpp
 )

@@ -75,6 +75,7 @@ class LidAwakeController;
 class HangWatchdog;
 class KeepAwakeController;
 class DisplayInventoryController;
+class AudioDeviceController;
 class DisplayInventoryReader;
 class DisplayModeSwitcher;
 class SoftwareDimmingController;
@@ -356,6 +357,8 @@ public:
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
     DisplayInventoryController* displays() const { return m_displays.get(); }
+    // The Audio Devices module; none without a sound server connection.
+    AudioDeviceController* audioDevices() const { return m_audioDevices.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
     VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
     // Made on first use: looking for monitors touches their buses.
@@ -560,6 +563,8 @@ private:
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     void startDisplays(bool enabled);
+    // Audio devices (AppModelAudio.cpp): the device engine over the sound server and its controller.
+    void startAudioDevices(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -758,6 +763,7 @@ private:
     std::unique_ptr<SoftwareDimmingRenderer> m_dimmingRenderer;
     std::unique_ptr<SoftwareDimmingController> m_dimming;
     std::unique_ptr<DisplayInventoryController> m_displays;
+    std::unique_ptr<AudioDeviceController> m_audioDevices;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<platform::DdcBus> m_ddcBus;

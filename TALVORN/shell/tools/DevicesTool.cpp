@@ -1,4 +1,6 @@
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/devices/devicepages/SoundPage.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -34,6 +36,13 @@ ToolRegistration devicesTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("devices");
     tool.pages = {
+        {TalvornDestination::sound,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             if (!model.audioDevices())
+                 return new V2Empty(QStringLiteral("speaker.wave.2"),
+                                    QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
+             return new SoundPage(SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults()});
+         }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              if (!model.displays() || !model.displayModes())

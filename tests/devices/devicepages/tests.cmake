@@ -1,3 +1,4 @@
 list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundPageTest.cpp
 )

@@ -1,0 +1,203 @@
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace talvorn {
+
+namespace {
+
+const QString cancelledLine = QStringLiteral(
+    "Remaining route changes cancelled. Any change already accepted by the sound server remains in effect.");
+
+QString roleTitle(AudioDeviceRole role) {
+    return role == AudioDeviceRole::input ? QStringLiteral("Input") : QStringLiteral("Output");
+}
+
+} // namespace
+
+AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine, QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine)) {}
+
+AudioDeviceController::~AudioDeviceController() {
+    m_stop.request_stop();
+}
+
+ModuleRuntimeState AudioDeviceController::runtimeState() const {
+    if (!m_enabled)
+        return ModuleRuntimeState::disabled;
+    if (m_busy)
+        return ModuleRuntimeState::active;
+    if (m_failed)
+        return ModuleRuntimeState::failed;
+    return ModuleRuntimeState::ready;
+}
+
+void AudioDeviceController::publish() {
+    emit changed();
+    if (onStateChanged)
+        onStateChanged();
+}
+
+void AudioDeviceController::setEnabled(bool enabled) {
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    ++m_lifecycle;
+    if (!enabled) {
+        cancel();
+        m_snapshot.reset();
+        m_message.reset();
+        m_actionMessage.reset();
+        m_failed = false;
+    } else if (m_busy) {
+        m_pendingRefresh = true;
+    } else {
+        beginRead();
+    }
+    publish();
+}
+
+void AudioDeviceController::refreshNow() {
+    if (!m_enabled)
+        return;
+    if (m_busy) {
+        m_pendingRefresh = true;
+        return;
+    }
+    m_actionMessage.reset();
+    beginRead();
+}
+
+void AudioDeviceController::cancel() {
+    m_pendingRefresh = false;
+    if (!m_busy)
+        return;
+    m_cancelling = true;
+    m_stop.request_stop();
+    publish();
+}
+
+bool AudioDeviceController::beginOperation() {
+    if (!m_enabled || m_busy)
+        return false;
+    m_busy = true;
+    m_cancelling = false;
+    m_stop = std::stop_source();
+    return true;
+}
+
+void AudioDeviceController::endOperation(bool runPending) {
+    m_busy = false;
+    m_cancelling = false;
+    publish();
+    if (runPending && m_pendingRefresh && m_enabled) {
+        m_pendingRefresh = false;
+        beginRead();
+    }
+}
+
+void AudioDeviceController::beginRead() {
+    if (!beginOperation())
+        return;
+    m_message = QStringLiteral("Reading audio devices…");
+    publish();
+    QPointer<AudioDeviceController> self(this);
+    const quint64 lifecycle = m_lifecycle;
+    // Continued on the application, not on this object: a controller that goes first is checked below.
+    m_engine->snapshot(m_stop.get_token())
+        .then(qApp, [self, lifecycle](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
+            if (!self)
+                return;
+            if (lifecycle == self->m_lifecycle) {
+                if (!read && read.error().kind == AudioDeviceError::Kind::cancelled) {
+                    self->m_failed = false;
+                    self->m_message = QStringLiteral("Refresh cancelled.");
+                } else if (!read) {
+                    self->m_failed = true;
+                    self->m_message = read.error().errorDescription();
+                } else if (self->m_enabled) {
+                    self->m_failed = false;
+                    self->m_snapshot = std::move(*read);
+                    self->m_message.reset();
+                }
+            }
+            self->endOperation(true);
+        });
+}
+
+bool AudioDeviceController::canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const {
+    if (!m_enabled || m_busy || !m_snapshot)
+        return false;
+    const std::optional<AudioRouteIdentity> current = m_snapshot->defaultOf(role);
+    if (!current || !m_snapshot->canChange(role) || !device.canServe(role))
+        return false;
+    const std::optional<AudioDeviceRecord> listed = m_snapshot->device(device.uid);
+    if (!listed || listed->objectID != device.objectID)
+        return false;
+    return current->objectID != device.objectID || current->uid != device.uid;
+}
+
+void AudioDeviceController::applyPreferencesForConnected(const QList<RouteRequest>& requests, bool automatic) {
+    if (!m_snapshot || !beginOperation())
+        return;
+    QList<PendingRoute> routes;
+    for (const RouteRequest& request : requests) {
+        if (const std::optional<AudioRouteIdentity> expected = m_snapshot->defaultOf(request.role))
+            routes.push_back({request, *expected});
+    }
+    m_actionMessage.reset();
+    m_message = automatic ? QStringLiteral("Applying preferences for a newly connected device…")
+                          : QStringLiteral("Changing the default audio device…");
+    publish();
+    runRoutes(std::move(routes), 0, {}, false);
+}
+
+void AudioDeviceController::runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure) {
+    if (next >= routes.size() || m_stop.stop_requested()) {
+        if (next < routes.size())
+            lines << cancelledLine;
+        m_failed = failure;
+        m_message = lines.isEmpty() ? std::nullopt : std::optional<QString>(lines.join(QLatin1Char('\n')));
+        endOperation(true);
+        return;
+    }
+    const PendingRoute route = routes[next];
+    QPointer<AudioDeviceController> self(this);
+    const quint64 lifecycle = m_lifecycle;
+    m_engine->setDefault(route.request.device, route.request.role, route.expected, m_stop.get_token())
+        .then(qApp, [self, routes = std::move(routes), next, lines, failure, lifecycle,
+                     role = route.request.role](std::expected<AudioRouteResult, AudioDeviceError> result) mutable {
+            if (!self)
+                return;
+            if (lifecycle != self->m_lifecycle) {
+                self->endOperation(true);
+                return;
+            }
+            if (!result && result.error().kind == AudioDeviceError::Kind::cancelled) {
+                lines << cancelledLine;
+                self->m_failed = failure;
+                self->m_message = lines.join(QLatin1Char('\n'));
+                self->endOperation(true);
+                return;
+            }
+            if (!result) {
+                lines << roleTitle(role) + QStringLiteral(": ") + result.error().errorDescription();
+                failure = true;
+            } else {
+                self->m_snapshot = result->snapshot;
+                if (result->confirmed()) {
+                    lines << QStringLiteral("Default %1 confirmed: %2.").arg(audioRoleText(role), result->name);
+                } else {
+                    lines << QStringLiteral("The sound server accepted the %1 request for %2, but the route could "
+                                            "not be confirmed. Refresh to check the current device.")
+                                 .arg(audioRoleText(role), result->name);
+                    failure = true;
+                }
+            }
+            self->runRoutes(std::move(routes), next + 1, std::move(lines), failure);
+        });
+}
+
+} // namespace talvorn

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TALVORN/devices/audio/AudioDeviceEngine.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace talvorn {
+
+// The Audio Devices module on the main thread: reads the devices through the engine, publishes the
+// last read and its messages, and makes devices the defaults one request after another, each checked
+// by the engine and reported in one line. Work started for an earlier period of the module (switched
+// off and on meanwhile) never publishes.
+class AudioDeviceController final : public QObject {
+    Q_OBJECT
+public:
+    struct RouteRequest {
+        AudioDeviceRole role = AudioDeviceRole::output;
+        AudioDeviceRecord device;
+    };
+
+    explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine, QObject* parent = nullptr);
+    ~AudioDeviceController() override;
+
+    bool isEnabled() const { return m_enabled; }
+    bool isBusy() const { return m_busy; }
+    bool isCancelling() const { return m_cancelling; }
+    bool failed() const { return m_failed; }
+    const std::optional<AudioDeviceSnapshot>& snapshot() const { return m_snapshot; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
+    ModuleRuntimeState runtimeState() const;
+
+    void setEnabled(bool enabled);
+    // Reads the devices now, or as soon as the running work ends.
+    void refreshNow();
+    // Stops what runs; a change the server already took stays.
+    void cancel();
+    // Whether `device` may be made the default of `role` now: the module idle, the device listed as
+    // it is in the last read, able to serve the role, and not the default already.
+    bool canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const;
+    // Makes each device the default of its role, in order, against the defaults of the last read.
+    void applyPreferencesForConnected(const QList<RouteRequest>& requests, bool automatic);
+
+    // Called after every change that can alter runtimeState (the model records it).
+    std::function<void()> onStateChanged;
+
+signals:
+    void changed();
+
+private:
+    struct PendingRoute {
+        RouteRequest request;
+        AudioRouteIdentity expected;
+    };
+
+    bool beginOperation();
+    void endOperation(bool runPending);
+    void beginRead();
+    void runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure);
+    void publish();
+
+    std::shared_ptr<AudioDeviceOperating> m_engine;
+    bool m_enabled = false;
+    bool m_busy = false;
+    bool m_cancelling = false;
+    bool m_failed = false;
+    bool m_pendingRefresh = false;
+    quint64 m_lifecycle = 0;
+    std::stop_source m_stop;
+    std::optional<AudioDeviceSnapshot> m_snapshot;
+    std::optional<QString> m_message;
+    std::optional<QString> m_actionMessage;
+};
+
+} // namespace talvorn
