@@ -99,6 +99,9 @@ public:
     // Makes the output (or input) the server calls `name` the default; the caller reads again to see it.
     virtual std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name,
                                                                 Timeout timeout) = 0;
+    // Whether the input the server calls `name` is muted, and muting or unmuting it.
+    virtual std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) = 0;
+    virtual std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) = 0;
 
     // Whether the server has a default input that is a microphone (not the monitor of an output).
     virtual std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) = 0;

@@ -52,6 +52,7 @@ namespace {
     X(pa_context_get_sink_info_list)                                                                         \
     X(pa_context_set_default_sink)                                                                           \
     X(pa_context_set_default_source)                                                                         \
+    X(pa_context_set_source_mute_by_name)                                                                    \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -561,6 +562,55 @@ std::expected<void, PlatformError> AudioSystemPulse::setDefaultDevice(bool outpu
                 QStringLiteral("The sound server refused to make “%1” the default %2 (error %3).")
                     .arg(name, output ? QStringLiteral("output") : QStringLiteral("input"))
                     .arg(c.pa->pa_context_errno(c.context))});
+        return {};
+    });
+}
+
+std::expected<bool, PlatformError> AudioSystemPulse::sourceMuted(const QString& name, Timeout timeout) {
+    const QByteArray source = name.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<bool, PlatformError> {
+        struct Found {
+            Connection* c = nullptr;
+            std::optional<bool> muted;
+        } found{&c, std::nullopt};
+        pa_operation* op = c.pa->pa_context_get_source_info_by_name(
+            c.context, source.constData(),
+            [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                auto* out = static_cast<Found*>(data);
+                if (i && eol == 0)
+                    out->muted = i->mute != 0;
+                else
+                    out->c->signal();
+            },
+            &found);
+        if (auto waited = c.await(op, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (!found.muted)
+            return std::unexpected(PlatformError{QStringLiteral("The sound server has no input “%1”.").arg(name)});
+        return *found.muted;
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString& name, bool muted, Timeout timeout) {
+    const QByteArray source = name.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        struct Result {
+            Connection* c = nullptr;
+            bool success = false;
+        } result{&c};
+        pa_operation* op = c.pa->pa_context_set_source_mute_by_name(
+            c.context, source.constData(), muted ? 1 : 0,
+            [](pa_context*, int success, void* data) {
+                auto* out = static_cast<Result*>(data);
+                out->success = success != 0;
+                out->c->signal();
+            },
+            &result);
+        if (auto waited = c.await(op, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (!result.success)
+            return std::unexpected(PlatformError{
+                QStringLiteral("The sound server refused to change the input's mute (error %1).").arg(c.pa->pa_context_errno(c.context))});
         return {};
     });
 }

@@ -15,6 +15,10 @@ public:
     std::expected<void, PlatformError> setDefaultDevice(bool, const QString&, Timeout) override {
         return std::unexpected(error());
     }
+    std::expected<bool, PlatformError> sourceMuted(const QString&, Timeout) override { return std::unexpected(error()); }
+    std::expected<void, PlatformError> setSourceMute(const QString&, bool, Timeout) override {
+        return std::unexpected(error());
+    }
     std::expected<bool, PlatformError> hasDefaultSource(Timeout) override { return std::unexpected(error()); }
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat, RecordingHandlers,
                                                                                  Timeout) override {

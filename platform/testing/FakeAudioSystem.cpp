@@ -75,6 +75,38 @@ std::expected<void, PlatformError> FakeAudioSystem::setDefaultDevice(bool output
     return {};
 }
 
+std::expected<bool, PlatformError> FakeAudioSystem::sourceMuted(const QString& name, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("sourceMuted %1").arg(name);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    const bool known = std::ranges::any_of(
+        m_devices.devices, [&](const ServerDevice& device) { return !device.output && device.name == name; });
+    if (!known)
+        return std::unexpected(PlatformError{QStringLiteral("No such input.")});
+    return m_sourceMutes.value(name, false);
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setSourceMute(const QString& name, bool muted, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setSourceMute %1 %2").arg(name).arg(muted ? 1 : 0);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_ignoreSourceMutes)
+        m_sourceMutes[name] = muted;
+    return {};
+}
+
+void FakeAudioSystem::setSourceMuted(const QString& name, bool muted) {
+    std::lock_guard guard(m_mutex);
+    m_sourceMutes[name] = muted;
+}
+
+void FakeAudioSystem::ignoreSourceMutes(bool ignore) {
+    std::lock_guard guard(m_mutex);
+    m_ignoreSourceMutes = ignore;
+}
+
 void FakeAudioSystem::setServerDevices(const ServerDevices& devices) {
     std::lock_guard guard(m_mutex);
     m_devices = devices;

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSystem.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <mutex>
@@ -22,6 +23,12 @@ public:
     std::expected<ServerDevices, PlatformError> devices(Timeout timeout) override;
     std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name, Timeout timeout) override;
     void setServerDevices(const ServerDevices& devices);
+    // Inputs' mutes by name; every input of the devices set starts unmuted.
+    std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) override;
+    std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) override;
+    void setSourceMuted(const QString& name, bool muted);
+    // The server takes mute writes without changing anything (a control that doesn't stick).
+    void ignoreSourceMutes(bool ignore);
     // The server takes the next default change without answering for it (another program changed it back).
     void ignoreDefaultChanges(bool ignore);
     std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
@@ -60,6 +67,8 @@ private:
     QStringList m_calls;
     ServerDevices m_devices;
     bool m_ignoreDefaultChanges = false;
+    QHash<QString, bool> m_sourceMutes;
+    bool m_ignoreSourceMutes = false;
 };
 
 } // namespace talvorn::platform

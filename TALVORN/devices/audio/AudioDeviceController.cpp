@@ -16,9 +16,19 @@ QString roleTitle(AudioDeviceRole role) {
 
 } // namespace
 
-AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine, QObject* parent)
+AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
+                                             std::shared_ptr<MicrophoneMuteOperating> microphoneEngine, QObject* parent)
     : QObject(parent)
-    , m_engine(std::move(engine)) {}
+    , m_engine(std::move(engine)) {
+    if (microphoneEngine)
+        m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine));
+}
+
+void AudioDeviceController::setSnapshot(std::optional<AudioDeviceSnapshot> snapshot) {
+    m_snapshot = std::move(snapshot);
+    if (m_microphone)
+        m_microphone->observeInput(m_snapshot ? m_snapshot->defaultInput : std::nullopt);
+}
 
 AudioDeviceController::~AudioDeviceController() {
     m_stop.request_stop();
@@ -45,9 +55,11 @@ void AudioDeviceController::setEnabled(bool enabled) {
         return;
     m_enabled = enabled;
     ++m_lifecycle;
+    if (m_microphone)
+        m_microphone->setEnabled(enabled);
     if (!enabled) {
         cancel();
-        m_snapshot.reset();
+        setSnapshot(std::nullopt);
         m_message.reset();
         m_actionMessage.reset();
         m_failed = false;
@@ -119,7 +131,7 @@ void AudioDeviceController::beginRead() {
                     self->m_message = read.error().errorDescription();
                 } else if (self->m_enabled) {
                     self->m_failed = false;
-                    self->m_snapshot = std::move(*read);
+                    self->setSnapshot(std::move(*read));
                     self->m_message.reset();
                 }
             }
@@ -186,7 +198,7 @@ void AudioDeviceController::runRoutes(QList<PendingRoute> routes, qsizetype next
                 lines << roleTitle(role) + QStringLiteral(": ") + result.error().errorDescription();
                 failure = true;
             } else {
-                self->m_snapshot = result->snapshot;
+                self->setSnapshot(result->snapshot);
                 if (result->confirmed()) {
                     lines << QStringLiteral("Default %1 confirmed: %2.").arg(audioRoleText(role), result->name);
                 } else {

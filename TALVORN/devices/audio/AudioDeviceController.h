@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>
@@ -23,7 +24,10 @@ public:
         AudioDeviceRecord device;
     };
 
-    explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine, QObject* parent = nullptr);
+    // `microphoneEngine` null: the module has no microphone mute.
+    explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
+                                   std::shared_ptr<MicrophoneMuteOperating> microphoneEngine = nullptr,
+                                   QObject* parent = nullptr);
     ~AudioDeviceController() override;
 
     bool isEnabled() const { return m_enabled; }
@@ -34,6 +38,8 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     ModuleRuntimeState runtimeState() const;
+    // The default input's mute, switched with the module and following every read's default input.
+    MicrophoneMuteController* microphone() const { return m_microphone.get(); }
 
     void setEnabled(bool enabled);
     // Reads the devices now, or as soon as the running work ends.
@@ -63,6 +69,7 @@ private:
     void beginRead();
     void runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure);
     void publish();
+    void setSnapshot(std::optional<AudioDeviceSnapshot> snapshot);
 
     std::shared_ptr<AudioDeviceOperating> m_engine;
     bool m_enabled = false;
@@ -75,6 +82,7 @@ private:
     std::optional<AudioDeviceSnapshot> m_snapshot;
     std::optional<QString> m_message;
     std::optional<QString> m_actionMessage;
+    std::unique_ptr<MicrophoneMuteController> m_microphone;
 };
 
 } // namespace talvorn

@@ -11,7 +11,10 @@
 #include "TALVORN/kit/V2PickRow.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V3Card.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -60,8 +63,29 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     connect(refreshButton, &QAbstractButton::clicked, this, [this] { m_dependencies.audio.refreshNow(); });
     body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, refreshButton));
 
-    // Microphone: the inputs.
+    // Microphone: the mute card above the inputs.
     QWidget* inputs = column(12);
+    auto* card = new V3Card(24);
+    card->setObjectName(QStringLiteral("microphoneCard"));
+    auto* cardRow = new QWidget;
+    auto* cardLayout = new QHBoxLayout(cardRow);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(16);
+    m_muteSlot = new QWidget;
+    auto* slotLayout = new QHBoxLayout(m_muteSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(m_muteSlot);
+    QWidget* texts = column(4);
+    m_microphoneTitle = new KitText({}, KitFont::make(22, QFont::Bold), KitSystemColors::label());
+    m_microphoneTitle->setObjectName(QStringLiteral("microphoneTitle"));
+    m_microphoneSubtitle = new KitText({}, KitFont::make(14, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_microphoneSubtitle->setObjectName(QStringLiteral("microphoneSubtitle"));
+    texts->layout()->addWidget(m_microphoneTitle);
+    texts->layout()->addWidget(m_microphoneSubtitle);
+    cardLayout->addWidget(texts);
+    cardLayout->addStretch();
+    card->addContent(cardRow);
+    inputs->layout()->addWidget(card);
     m_inputGrid = new QWidget;
     m_inputGrid->setObjectName(QStringLiteral("soundInputs"));
     new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_inputGrid);
@@ -85,6 +109,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     layout->addWidget(m_page);
 
     connect(&m_dependencies.audio, &AudioDeviceController::changed, this, &SoundPage::refresh);
+    if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
+        connect(microphone, &MicrophoneMuteController::changed, this, &SoundPage::refreshMicrophone);
+    else
+        card->hide();
     refresh();
 }
 
@@ -108,10 +136,54 @@ void SoundPage::refresh() {
     const std::optional<QString> line = audio.actionMessage() ? audio.actionMessage() : audio.message();
     m_footer->setText(line.value_or(QString()));
     m_footer->setVisible(line.has_value());
+    refreshMicrophone();
+}
+
+void SoundPage::refreshMicrophone() {
+    const MicrophoneMuteController* microphone = m_dependencies.audio.microphone();
+    if (!microphone)
+        return;
+    const std::optional<MicrophoneMuteState>& state = microphone->state();
+    const bool muted = state && state->muted.value_or(false);
+    const bool canToggle = microphone->canToggleMute();
+    m_microphoneTitle->setText(muted ? QStringLiteral("Microphone is muted") : QStringLiteral("Microphone is on"));
+    QString subtitle;
+    if (canToggle)
+        subtitle = muted ? QStringLiteral("Click to unmute.") : QStringLiteral("Click to mute.");
+    else if (!state)
+        subtitle = microphone->issue().value_or(QStringLiteral("Mute isn't available for this microphone."));
+    else if (!state->muted)
+        subtitle = QStringLiteral("Input Mute Unavailable");
+    else
+        subtitle = *state->muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");
+    m_microphoneSubtitle->setText(subtitle);
+    // The button is made anew: its title, symbol and colour all follow the mute. The old one may be
+    // the one whose click led here, so it goes once the click is over.
+    if (m_muteButton) {
+        m_muteButton->hide();
+        m_muteButton->deleteLater();
+    }
+    auto* button = new V2Button(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
+                                muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
+                                V2Button::Role::normal, muted ? KitSystemColors::red() : DevicePageColors::accentMark);
+    button->setObjectName(QStringLiteral("microphoneMute"));
+    button->setAccessibleName(muted ? QStringLiteral("Unmute the microphone") : QStringLiteral("Mute the microphone"));
+    button->setEnabled(canToggle);
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
+            microphone->toggleMute();
+    });
+    m_muteSlot->layout()->addWidget(button);
+    m_muteButton = button;
 }
 
 void SoundPage::fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input) {
-    qDeleteAll(rows);
+    // A row's own click can lead here: the old rows leave the grid now and go once the click is over.
+    for (V2PickRow* row : std::as_const(rows)) {
+        grid->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
     rows.clear();
     const AudioDeviceController& audio = m_dependencies.audio;
     if (!audio.snapshot())

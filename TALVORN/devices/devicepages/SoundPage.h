@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace talvorn::platform {
@@ -36,6 +37,8 @@ public:
     // The rows of the output and input grids, in the read's order.
     QList<V2PickRow*> outputRows() const { return m_outputRows; }
     QList<V2PickRow*> inputRows() const { return m_inputRows; }
+    // The microphone card's mute button ("Mute" or "Unmute").
+    QAbstractButton* muteButton() const { return m_muteButton; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,6 +46,7 @@ protected:
 private:
     void refresh();
     void fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input);
+    void refreshMicrophone();
 
     Dependencies m_dependencies;
     V3Page* m_page = nullptr;
@@ -53,6 +57,10 @@ private:
     QList<V2PickRow*> m_outputRows;
     QList<V2PickRow*> m_inputRows;
     KitText* m_footer = nullptr;
+    QWidget* m_muteSlot = nullptr;
+    QAbstractButton* m_muteButton = nullptr;
+    KitText* m_microphoneTitle = nullptr;
+    KitText* m_microphoneSubtitle = nullptr;
 };
 
 } // namespace talvorn

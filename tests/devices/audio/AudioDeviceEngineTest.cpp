@@ -1,4 +1,5 @@
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
+#include "TALVORN/devices/audio/MicrophoneMuteEngine.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "tests/support/PrivateSoundServer.h"
@@ -112,6 +113,37 @@ TEST_F(AudioDeviceEngineTest, ChangesAndRefusalsWriteNothing) {
               QStringLiteral("The sound server went away."));
 }
 
+TEST_F(AudioDeviceEngineTest, AMuteIsWrittenOnlyOverWhatTheUserSawAndIsReadBack) {
+    MicrophoneMuteHardware microphone(audio);
+    const AudioRouteIdentity mic = *microphone.defaultInput();
+    const MicrophoneMuteState shown = *microphone.state(mic);
+    ASSERT_EQ(shown.muted, false);
+    EXPECT_EQ(shown.name, QStringLiteral("mic"));
+
+    const auto muted = MicrophoneMuteEngine::toggleNow(microphone, shown);
+    ASSERT_TRUE(muted) << muted.error().errorDescription().toStdString();
+    EXPECT_EQ(muted->muted, true);
+
+    // What the user saw is out of date: the mute changed, or another input became the default.
+    const auto stale = MicrophoneMuteEngine::toggleNow(microphone, shown);
+    ASSERT_FALSE(stale);
+    EXPECT_EQ(stale.error().kind, MicrophoneMuteError::Kind::changed);
+    server.devices << device(false, 1, QStringLiteral("usb_mic"), 1);
+    server.defaultSource = QStringLiteral("usb_mic");
+    audio.setServerDevices(server);
+    const auto moved = MicrophoneMuteEngine::toggleNow(microphone, *muted);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().kind, MicrophoneMuteError::Kind::changed);
+    EXPECT_EQ(audio.calls().filter(QStringLiteral("setSourceMute")).size(), 1);
+
+    // A write the server took without effect is not reported as done.
+    audio.ignoreSourceMutes(true);
+    const MicrophoneMuteState usb = *microphone.state(*microphone.defaultInput());
+    const auto ignored = MicrophoneMuteEngine::toggleNow(microphone, usb);
+    ASSERT_FALSE(ignored);
+    EXPECT_EQ(ignored.error().kind, MicrophoneMuteError::Kind::unconfirmed);
+}
+
 QString pactl(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
@@ -149,6 +181,21 @@ TEST(AudioDeviceEngineServer, ASecondOutputIsListedAndMadeTheDefault) {
 
     pactl({QStringLiteral("set-default-sink"), before});
     pactl({QStringLiteral("unload-module"), module});
+}
+
+TEST(AudioDeviceEngineServer, TheMicrophoneIsMutedOnTheServer) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    platform::AudioSystemPulse audio;
+    MicrophoneMuteEngine engine(std::make_shared<MicrophoneMuteHardware>(audio, 3s));
+    auto shown = engine.currentState().result();
+    ASSERT_TRUE(shown) << shown.error().errorDescription().toStdString();
+    ASSERT_EQ(shown->muted, false);
+    auto muted = engine.toggle(*shown).result();
+    ASSERT_TRUE(muted) << muted.error().errorDescription().toStdString();
+    EXPECT_EQ(pactl({QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}), QStringLiteral("Mute: yes"));
+    auto unmuted = engine.toggle(*muted).result();
+    ASSERT_TRUE(unmuted);
+    EXPECT_EQ(pactl({QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}), QStringLiteral("Mute: no"));
 }
 
 } // namespace

@@ -44,8 +44,9 @@ struct SoundPageTest : ::testing::Test {
         page = std::make_unique<SoundPage>(SoundPage::Dependencies{controller, defaults});
         page->resize(900, 700);
         page->show();
-        ASSERT_TRUE(testing::waitUntil([this] { return controller.snapshot() && !controller.isBusy(); }))
-            << "the page's first read";
+        ASSERT_TRUE(testing::waitUntil([this] {
+            return controller.snapshot() && !controller.isBusy() && controller.microphone()->canToggleMute();
+        })) << "the page's first read and the microphone's state";
     }
     V2PickRow* row(const QList<V2PickRow*>& rows, const QString& uid) const {
         for (V2PickRow* r : rows) {
@@ -65,7 +66,8 @@ struct SoundPageTest : ::testing::Test {
 
     platform::FakeAudioSystem audio;
     platform::FakeDefaults defaults;
-    AudioDeviceController controller{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio))};
+    AudioDeviceController controller{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                     std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio))};
     std::unique_ptr<SoundPage> page;
 };
 
@@ -113,6 +115,35 @@ TEST_F(SoundPageTest, ADefaultTheServerDidNotTakeIsReportedAndAFailedReadKeepsTh
     controller.setEnabled(false);
     EXPECT_TRUE(page->outputRows().isEmpty());
     EXPECT_TRUE(page->findChild<V2Empty*>(QStringLiteral("soundUnavailable"))->isVisible());
+}
+
+TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
+    auto text = [this](const char* name) { return page->findChild<KitText*>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is on"));
+    EXPECT_EQ(text("microphoneSubtitle"), QStringLiteral("Click to mute."));
+    KitEnvironment::setAppearance(page.get(), testing::lightAppearance());
+    shot(QStringLiteral("microphone-mute-on"));
+    page->muteButton()->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return controller.microphone()->canToggleMute(); })) << "the mute to end";
+    EXPECT_TRUE(audio.calls().contains(QStringLiteral("setSourceMute mic 1")));
+    EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is muted"));
+    EXPECT_EQ(page->muteButton()->accessibleName(), QStringLiteral("Unmute the microphone"));
+    shot(QStringLiteral("microphone-mute-muted"));
+
+    // Another program unmuted it after the page read it: the click writes nothing and says so.
+    audio.setSourceMuted(QStringLiteral("mic"), false);
+    page->muteButton()->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.microphone()->isBusy() && controller.microphone()->state(); }))
+        << "the read after the refused change";
+    EXPECT_FALSE(audio.calls().contains(QStringLiteral("setSourceMute mic 0")));
+    EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is on")) << "the page shows the input as it is";
+
+    // A new default input is followed.
+    row(page->inputRows(), QStringLiteral("headset_mic"))->click();
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto& state = controller.microphone()->state();
+        return state && state->identity.uid == QStringLiteral("headset_mic");
+    })) << "the microphone to follow the new default input";
 }
 
 TEST(AudioDeviceSymbol, DevicesGetTheSymbolOfWhatTheyAre) {
