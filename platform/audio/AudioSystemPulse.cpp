@@ -464,6 +464,24 @@ QString propertyText(const PulseFunctions& pa, const pa_proplist* properties, co
     return value ? QString::fromUtf8(value) : QString();
 }
 
+// With the lock held: starts a change with `start` (given the answer's callback and its data) and
+// says whether the server made it.
+template <class Start>
+std::expected<bool, PlatformError> change(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout, Start start) {
+    struct Answer {
+        AudioSystemPulse::Connection* c = nullptr;
+        bool success = false;
+    } answer{&c};
+    const pa_context_success_cb_t answered = [](pa_context*, int success, void* data) {
+        auto* out = static_cast<Answer*>(data);
+        out->success = success != 0;
+        out->c->signal();
+    };
+    if (auto waited = c.await(start(answered, &answer), timeout); !waited)
+        return std::unexpected(waited.error());
+    return answer.success;
+}
+
 struct DeviceListing {
     AudioSystemPulse::Connection* c = nullptr;
     AudioSystem::ServerDevices* out = nullptr;
@@ -544,20 +562,13 @@ std::expected<void, PlatformError> AudioSystemPulse::setDefaultDevice(bool outpu
                                                                       Timeout timeout) {
     const QByteArray device = name.toUtf8();
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
-        struct Result {
-            Connection* c = nullptr;
-            bool success = false;
-        } result{&c};
-        const auto done = [](pa_context*, int success, void* data) {
-            auto* out = static_cast<Result*>(data);
-            out->success = success != 0;
-            out->c->signal();
-        };
-        pa_operation* op = output ? c.pa->pa_context_set_default_sink(c.context, device.constData(), done, &result)
-                                  : c.pa->pa_context_set_default_source(c.context, device.constData(), done, &result);
-        if (auto waited = c.await(op, timeout); !waited)
-            return std::unexpected(waited.error());
-        if (!result.success)
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return output ? c.pa->pa_context_set_default_sink(c.context, device.constData(), answered, answer)
+                          : c.pa->pa_context_set_default_source(c.context, device.constData(), answered, answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
             return std::unexpected(PlatformError{
                 QStringLiteral("The sound server refused to make “%1” the default %2 (error %3).")
                     .arg(name, output ? QStringLiteral("output") : QStringLiteral("input"))
@@ -594,21 +605,13 @@ std::expected<bool, PlatformError> AudioSystemPulse::sourceMuted(const QString& 
 std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString& name, bool muted, Timeout timeout) {
     const QByteArray source = name.toUtf8();
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
-        struct Result {
-            Connection* c = nullptr;
-            bool success = false;
-        } result{&c};
-        pa_operation* op = c.pa->pa_context_set_source_mute_by_name(
-            c.context, source.constData(), muted ? 1 : 0,
-            [](pa_context*, int success, void* data) {
-                auto* out = static_cast<Result*>(data);
-                out->success = success != 0;
-                out->c->signal();
-            },
-            &result);
-        if (auto waited = c.await(op, timeout); !waited)
-            return std::unexpected(waited.error());
-        if (!result.success)
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_source_mute_by_name(c.context, source.constData(), muted ? 1 : 0, answered,
+                                                            answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
             return std::unexpected(PlatformError{
                 QStringLiteral("The sound server refused to change the input's mute (error %1).").arg(c.pa->pa_context_errno(c.context))});
         return {};
