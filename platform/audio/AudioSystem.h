@@ -81,6 +81,19 @@ public:
         QString defaultSource;
         bool more = false;
     };
+    // What a device watch tells, posted to `context`: `changed(true)` when an output or input came or
+    // went or a card changed (a jack plugged in), `changed(false)` when a default moved; volume and
+    // mute steps are not told. `ended` once when the connection was lost: the watch tells no more.
+    struct DeviceWatchHandlers {
+        QPointer<QObject> context;
+        std::function<void(bool topology)> changed;
+        std::function<void(const PlatformError& error)> ended;
+    };
+    // Destroying it stops the watch.
+    class DeviceWatch {
+    public:
+        virtual ~DeviceWatch() = default;
+    };
 
     // The default output device and whether it is muted now.
     struct SinkMute {
@@ -102,6 +115,9 @@ public:
     // Whether the input the server calls `name` is muted, and muting or unmuting it.
     virtual std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) = 0;
     virtual std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) = 0;
+    // Watches the outputs, inputs, cards and defaults until the watch is destroyed; one at a time.
+    virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers handlers,
+                                                                                   Timeout timeout) = 0;
 
     // Whether the server has a default input that is a microphone (not the monitor of an output).
     virtual std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) = 0;

@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
@@ -53,6 +55,8 @@ namespace {
     X(pa_context_set_default_sink)                                                                           \
     X(pa_context_set_default_source)                                                                         \
     X(pa_context_set_source_mute_by_name)                                                                    \
+    X(pa_context_set_subscribe_callback)                                                                     \
+    X(pa_context_subscribe)                                                                                  \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -96,6 +100,13 @@ struct AudioSystemPulse::Connection {
     QString applicationName;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
+    // The device watch, told of the context's events and of its loss; null when none watches.
+    struct Watcher {
+        virtual ~Watcher() = default;
+        virtual void event(pa_subscription_event_type_t type) = 0;
+        virtual void lost() = 0;
+    };
+    Watcher* watcher = nullptr;
 
     class Lock {
     public:
@@ -170,8 +181,12 @@ struct AudioSystemPulse::Connection {
             return std::unexpected(serverError(noServer));
         pa->pa_context_set_state_callback(
             context,
-            [](pa_context*, void* data) {
+            [](pa_context* context, void* data) {
                 auto* c = static_cast<Connection*>(data);
+                const pa_context_state_t state = c->pa->pa_context_get_state(context);
+                // A watch lives on this context: its loss ends the watch (a new context has none).
+                if (c->watcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
+                    std::exchange(c->watcher, nullptr)->lost();
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
             this);
@@ -616,6 +631,102 @@ std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString
                 QStringLiteral("The sound server refused to change the input's mute (error %1).").arg(c.pa->pa_context_errno(c.context))});
         return {};
     });
+}
+
+namespace {
+
+class PulseDeviceWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
+public:
+    PulseDeviceWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::DeviceWatchHandlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+    ~PulseDeviceWatch() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        if (m_c->watcher != this)
+            return;
+        m_c->watcher = nullptr;
+        if (m_c->context)
+            m_c->pa->pa_context_set_subscribe_callback(m_c->context, nullptr, nullptr);
+    }
+
+    // With the lock held.
+    std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        if (c.watcher)
+            return std::unexpected(PlatformError{QStringLiteral("The sound devices are watched already.")});
+        c.pa->pa_context_set_subscribe_callback(
+            c.context,
+            [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
+                auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
+                if (connection->watcher)
+                    connection->watcher->event(type);
+            },
+            &c);
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                     PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
+            return c.pa->pa_context_subscribe(c.context, mask, answered, answer);
+        });
+        if (!done || !*done) {
+            c.pa->pa_context_set_subscribe_callback(c.context, nullptr, nullptr);
+            return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of device changes.")}
+                                        : done.error());
+        }
+        c.watcher = this;
+        return {};
+    }
+
+    void event(pa_subscription_event_type_t type) override {
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        std::optional<bool> topology;
+        if (facility == PA_SUBSCRIPTION_EVENT_CARD)
+            topology = true;
+        else if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
+                 kind != PA_SUBSCRIPTION_EVENT_CHANGE)
+            topology = true;
+        else if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+            topology = false;
+        // Every volume and mute step is a sink or source change: none of them is a device change.
+        if (!topology || !m_handlers.context || !m_handlers.changed)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context, [changed = m_handlers.changed, value = *topology] { changed(value); },
+            Qt::QueuedConnection);
+    }
+
+    void lost() override {
+        if (!m_handlers.context || !m_handlers.ended)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context,
+            [ended = m_handlers.ended] {
+                ended(PlatformError{QStringLiteral("The sound server went away.")});
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    AudioSystem::DeviceWatchHandlers m_handlers;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
+    auto c = started(*m_connection);
+    if (!c)
+        return std::unexpected(c.error());
+    auto watch = std::make_unique<PulseDeviceWatch>(m_connection, std::move(handlers));
+    {
+        Connection::Lock lock(**c);
+        if (auto ok = (*c)->ready(timeout); !ok)
+            return std::unexpected(ok.error());
+        if (auto watching = watch->start(timeout); !watching)
+            return std::unexpected(watching.error());
+    }
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {

@@ -19,6 +19,9 @@ public:
     std::expected<void, PlatformError> setSourceMute(const QString&, bool, Timeout) override {
         return std::unexpected(error());
     }
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers, Timeout) override {
+        return std::unexpected(error());
+    }
     std::expected<bool, PlatformError> hasDefaultSource(Timeout) override { return std::unexpected(error()); }
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat, RecordingHandlers,
                                                                                  Timeout) override {

@@ -107,6 +107,56 @@ void FakeAudioSystem::ignoreSourceMutes(bool ignore) {
     m_ignoreSourceMutes = ignore;
 }
 
+class FakeAudioSystem::FakeDeviceWatch final : public AudioSystem::DeviceWatch {
+public:
+    FakeDeviceWatch(FakeAudioSystem& owner, DeviceWatchHandlers handlers)
+        : m_owner(owner)
+        , m_handlers(std::move(handlers)) {}
+    ~FakeDeviceWatch() override {
+        std::lock_guard guard(m_owner.m_mutex);
+        if (m_owner.m_watch == this)
+            m_owner.m_watch = nullptr;
+    }
+    FakeAudioSystem& m_owner;
+    DeviceWatchHandlers m_handlers;
+};
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+FakeAudioSystem::watchDevices(DeviceWatchHandlers handlers, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("watchDevices");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    auto watch = std::make_unique<FakeDeviceWatch>(*this, std::move(handlers));
+    m_watch = watch.get();
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
+}
+
+void FakeAudioSystem::announceDeviceChange(bool topology) {
+    std::lock_guard guard(m_mutex);
+    if (!m_watch || !m_watch->m_handlers.context)
+        return;
+    QMetaObject::invokeMethod(
+        m_watch->m_handlers.context, [changed = m_watch->m_handlers.changed, topology] { changed(topology); },
+        Qt::QueuedConnection);
+}
+
+void FakeAudioSystem::loseDeviceWatch() {
+    std::lock_guard guard(m_mutex);
+    if (!m_watch || !m_watch->m_handlers.context)
+        return;
+    QMetaObject::invokeMethod(
+        m_watch->m_handlers.context,
+        [ended = m_watch->m_handlers.ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); },
+        Qt::QueuedConnection);
+    m_watch = nullptr;
+}
+
+bool FakeAudioSystem::watchingDevices() const {
+    std::lock_guard guard(m_mutex);
+    return m_watch != nullptr;
+}
+
 void FakeAudioSystem::setServerDevices(const ServerDevices& devices) {
     std::lock_guard guard(m_mutex);
     m_devices = devices;

@@ -29,6 +29,12 @@ public:
     void setSourceMuted(const QString& name, bool muted);
     // The server takes mute writes without changing anything (a control that doesn't stick).
     void ignoreSourceMutes(bool ignore);
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers handlers,
+                                                                           Timeout timeout) override;
+    // Tells the open device watch of a change, or ends it as a lost server would.
+    void announceDeviceChange(bool topology);
+    void loseDeviceWatch();
+    bool watchingDevices() const;
     // The server takes the next default change without answering for it (another program changed it back).
     void ignoreDefaultChanges(bool ignore);
     std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
@@ -69,6 +75,8 @@ private:
     bool m_ignoreDefaultChanges = false;
     QHash<QString, bool> m_sourceMutes;
     bool m_ignoreSourceMutes = false;
+    class FakeDeviceWatch;
+    FakeDeviceWatch* m_watch = nullptr;
 };
 
 } // namespace talvorn::platform

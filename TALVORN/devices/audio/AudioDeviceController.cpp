@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 namespace talvorn {
 
@@ -17,9 +18,11 @@ QString roleTitle(AudioDeviceRole role) {
 } // namespace
 
 AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
-                                             std::shared_ptr<MicrophoneMuteOperating> microphoneEngine, QObject* parent)
+                                             std::shared_ptr<MicrophoneMuteOperating> microphoneEngine,
+                                             std::shared_ptr<AudioDeviceMonitor> monitor, QObject* parent)
     : QObject(parent)
-    , m_engine(std::move(engine)) {
+    , m_engine(std::move(engine))
+    , m_monitor(std::move(monitor)) {
     if (microphoneEngine)
         m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine));
 }
@@ -32,6 +35,71 @@ void AudioDeviceController::setSnapshot(std::optional<AudioDeviceSnapshot> snaps
 
 AudioDeviceController::~AudioDeviceController() {
     m_stop.request_stop();
+}
+
+void AudioDeviceController::startMonitoring() {
+    if (!m_monitor || m_monitoring || m_watchStarting)
+        return;
+    m_watchStarting = true;
+    QPointer<AudioDeviceController> self(this);
+    const quint64 lifecycle = m_lifecycle;
+    platform::AudioSystem::DeviceWatchHandlers handlers;
+    handlers.context = this;
+    handlers.changed = [self, lifecycle](bool topology) {
+        if (self && self->m_enabled && self->m_lifecycle == lifecycle)
+            self->noteDeviceChange(topology);
+    };
+    handlers.ended = [self, lifecycle](const platform::PlatformError& error) {
+        if (!self || self->m_lifecycle != lifecycle)
+            return;
+        self->m_watch.reset();
+        self->m_monitoring = false;
+        self->m_monitoringIssue = error.message + QStringLiteral(" Refresh manually; connection rules are unavailable.");
+        self->publish();
+    };
+    m_monitor->start(std::move(handlers))
+        .then(qApp, [self, lifecycle](std::expected<AudioDeviceMonitor::Watch, AudioDeviceError> watch) {
+            if (!self)
+                return;
+            self->m_watchStarting = false;
+            // A watch for a period that ended is dropped here, which stops it.
+            if (self->m_lifecycle != lifecycle || !self->m_enabled)
+                return;
+            if (watch) {
+                self->m_watch = std::move(*watch);
+                self->m_monitoring = true;
+                self->m_monitoringIssue.reset();
+            } else {
+                self->m_monitoringIssue =
+                    watch.error().errorDescription() + QStringLiteral(" Refresh manually; connection rules are unavailable.");
+            }
+            self->publish();
+        });
+}
+
+void AudioDeviceController::stopMonitoring() {
+    m_watch.reset();
+    m_monitoring = false;
+    m_monitoringIssue.reset();
+}
+
+void AudioDeviceController::noteDeviceChange(bool) {
+    m_pendingRefresh = true;
+    // The window counts from the first change: later ones in it don't move it.
+    if (m_settling)
+        return;
+    m_settling = true;
+    QPointer<AudioDeviceController> self(this);
+    const quint64 lifecycle = m_lifecycle;
+    QTimer::singleShot(settleMilliseconds, this, [self, lifecycle] {
+        if (!self || self->m_lifecycle != lifecycle)
+            return;
+        self->m_settling = false;
+        if (self->m_pendingRefresh && !self->m_busy && self->m_enabled) {
+            self->m_pendingRefresh = false;
+            self->beginRead();
+        }
+    });
 }
 
 ModuleRuntimeState AudioDeviceController::runtimeState() const {
@@ -57,15 +125,19 @@ void AudioDeviceController::setEnabled(bool enabled) {
     ++m_lifecycle;
     if (m_microphone)
         m_microphone->setEnabled(enabled);
+    m_settling = false;
     if (!enabled) {
+        stopMonitoring();
         cancel();
         setSnapshot(std::nullopt);
         m_message.reset();
         m_actionMessage.reset();
         m_failed = false;
     } else if (m_busy) {
+        startMonitoring();
         m_pendingRefresh = true;
     } else {
+        startMonitoring();
         beginRead();
     }
     publish();
@@ -74,6 +146,8 @@ void AudioDeviceController::setEnabled(bool enabled) {
 void AudioDeviceController::refreshNow() {
     if (!m_enabled)
         return;
+    // A watch that was lost is tried again with the read.
+    startMonitoring();
     if (m_busy) {
         m_pendingRefresh = true;
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
+#include "TALVORN/devices/audio/AudioDeviceMonitor.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
@@ -27,7 +28,7 @@ public:
     // `microphoneEngine` null: the module has no microphone mute.
     explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
                                    std::shared_ptr<MicrophoneMuteOperating> microphoneEngine = nullptr,
-                                   QObject* parent = nullptr);
+                                   std::shared_ptr<AudioDeviceMonitor> monitor = nullptr, QObject* parent = nullptr);
     ~AudioDeviceController() override;
 
     bool isEnabled() const { return m_enabled; }
@@ -38,6 +39,12 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     ModuleRuntimeState runtimeState() const;
+    // Device changes are heard (else the user refreshes by hand), and why not when they are not.
+    bool isMonitoring() const { return m_monitoring; }
+    const std::optional<QString>& monitoringIssue() const { return m_monitoringIssue; }
+    // A change the monitor told: a burst of them gives one read, 250 ms after the first.
+    void noteDeviceChange(bool topology);
+    static constexpr int settleMilliseconds = 250;
     // The default input's mute, switched with the module and following every read's default input.
     MicrophoneMuteController* microphone() const { return m_microphone.get(); }
 
@@ -70,6 +77,8 @@ private:
     void runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure);
     void publish();
     void setSnapshot(std::optional<AudioDeviceSnapshot> snapshot);
+    void startMonitoring();
+    void stopMonitoring();
 
     std::shared_ptr<AudioDeviceOperating> m_engine;
     bool m_enabled = false;
@@ -83,6 +92,12 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_actionMessage;
     std::unique_ptr<MicrophoneMuteController> m_microphone;
+    std::shared_ptr<AudioDeviceMonitor> m_monitor;
+    AudioDeviceMonitor::Watch m_watch;
+    bool m_monitoring = false;
+    bool m_watchStarting = false;
+    bool m_settling = false;
+    std::optional<QString> m_monitoringIssue;
 };
 
 } // namespace talvorn

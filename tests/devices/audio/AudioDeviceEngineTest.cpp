@@ -1,3 +1,4 @@
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
 #include "TALVORN/devices/audio/MicrophoneMuteEngine.h"
 #include "platform/audio/AudioSystemPulse.h"
@@ -144,6 +145,34 @@ TEST_F(AudioDeviceEngineTest, AMuteIsWrittenOnlyOverWhatTheUserSawAndIsReadBack)
     EXPECT_EQ(ignored.error().kind, MicrophoneMuteError::Kind::unconfirmed);
 }
 
+TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchIsRetriedByRefresh) {
+    AudioDeviceController controller(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                     nullptr, std::make_shared<AudioDeviceMonitor>(audio));
+    controller.setEnabled(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.isMonitoring() && controller.snapshot() && !controller.isBusy(); }))
+        << "the first read and the watch";
+    const auto reads = [&] { return audio.calls().count(QStringLiteral("devices")); };
+    const qsizetype before = reads();
+    server.devices << device(true, 5, QStringLiteral("usb_dac"));
+    audio.setServerDevices(server);
+    for (int i = 0; i < 3; ++i)
+        audio.announceDeviceChange(true);
+    audio.announceDeviceChange(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.snapshot()->device(QStringLiteral("usb_dac")).has_value(); }))
+        << "the read after the plug";
+    testing::waitUntil([] { return false; }, 2 * AudioDeviceController::settleMilliseconds);
+    EXPECT_EQ(reads() - before, 1) << "one read for the whole burst";
+
+    audio.loseDeviceWatch();
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isMonitoring(); })) << "the lost watch to be noticed";
+    ASSERT_TRUE(controller.monitoringIssue());
+    EXPECT_TRUE(controller.monitoringIssue()->endsWith(QStringLiteral("Refresh manually; connection rules are unavailable.")));
+    controller.refreshNow();
+    EXPECT_TRUE(testing::waitUntil([&] { return controller.isMonitoring(); })) << "Refresh watches again";
+    controller.setEnabled(false);
+    EXPECT_FALSE(audio.watchingDevices()) << "switching the module off stops the watch";
+}
+
 QString pactl(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("pactl"), arguments);
@@ -181,6 +210,27 @@ TEST(AudioDeviceEngineServer, ASecondOutputIsListedAndMadeTheDefault) {
 
     pactl({QStringLiteral("set-default-sink"), before});
     pactl({QStringLiteral("unload-module"), module});
+}
+
+TEST(AudioDeviceEngineServer, APluggedOutputIsReadWithoutARefresh) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    platform::AudioSystemPulse audio;
+    AudioDeviceController controller(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
+                                     nullptr, std::make_shared<AudioDeviceMonitor>(audio, 3s));
+    controller.setEnabled(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.isMonitoring() && controller.snapshot() && !controller.isBusy(); }))
+        << "the first read and the watch: " << controller.monitoringIssue().value_or(QString()).toStdString();
+    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=monitor_plugged")});
+    ASSERT_FALSE(module.isEmpty());
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return controller.snapshot() && controller.snapshot()->device(QStringLiteral("monitor_plugged")); }))
+        << "the plugged output in the controller's read";
+    pactl({QStringLiteral("unload-module"), module});
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return controller.snapshot() && !controller.snapshot()->device(QStringLiteral("monitor_plugged")); }))
+        << "the unplugged output gone";
+    controller.setEnabled(false);
 }
 
 TEST(AudioDeviceEngineServer, TheMicrophoneIsMutedOnTheServer) {
