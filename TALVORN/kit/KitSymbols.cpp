@@ -209,6 +209,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"heart.text.square", "heart-pulse"},
     {"hifispeaker", "speaker"},
     {"hifispeaker.2.fill", "speaker-fill"},
+    {"hifispeaker.fill", "speaker-fill"},
     {"highlighter", "brush"},
     {"hourglass", "hourglass-split"},
     {"house", "house"},

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QList>
 #include <QPointer>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <chrono>
@@ -50,6 +51,51 @@ public:
         virtual ~Recording() = default;
     };
 
+    // One output (a sink) or one input (a source that is not an output's monitor) as the server lists it.
+    // The transport facts are the server's own descriptions, empty when it did not give them.
+    struct ServerDevice {
+        bool output = false;
+        // The server's index: 0 is a real device, and outputs and inputs count separately.
+        quint32 index = 0;
+        // The server's name for it, which stays the same when it is plugged in again.
+        QString name;
+        QString description;
+        QString vendor;
+        QString bus;
+        QString formFactor;
+        QString deviceClass;
+        QString api;
+        QString driver;
+        QString activePort;
+        // The active port says nothing is plugged into it (an empty headphone jack).
+        bool portUnavailable = false;
+        int channels = 0;
+        quint32 sampleRate = 0;
+        bool operator==(const ServerDevice&) const = default;
+    };
+    // Every output and input and the server's defaults by name, from one pass. At most
+    // `maxListedDevices` devices are kept; `more` says the server had others.
+    struct ServerDevices {
+        static constexpr int maxListedDevices = 1024;
+        QList<ServerDevice> devices;
+        QString defaultSink;
+        QString defaultSource;
+        bool more = false;
+    };
+    // What a device watch tells, posted to `context`: `changed(true)` when an output or input came or
+    // went or a card changed (a jack plugged in), `changed(false)` when a default moved; volume and
+    // mute steps are not told. `ended` once when the connection was lost: the watch tells no more.
+    struct DeviceWatchHandlers {
+        QPointer<QObject> context;
+        std::function<void(bool topology)> changed;
+        std::function<void(const PlatformError& error)> ended;
+    };
+    // Destroying it stops the watch.
+    class DeviceWatch {
+    public:
+        virtual ~DeviceWatch() = default;
+    };
+
     // The default output device and whether it is muted now.
     struct SinkMute {
         quint32 sink = 0;
@@ -78,6 +124,18 @@ public:
 
     // A sentence saying why this session has no sound server; empty when it may have one.
     virtual QString unsupportedReason() const = 0;
+
+    // The outputs and inputs and which of each is the default now.
+    virtual std::expected<ServerDevices, PlatformError> devices(Timeout timeout) = 0;
+    // Makes the output (or input) the server calls `name` the default; the caller reads again to see it.
+    virtual std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name,
+                                                                Timeout timeout) = 0;
+    // Whether the input the server calls `name` is muted, and muting or unmuting it.
+    virtual std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) = 0;
+    virtual std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) = 0;
+    // Watches the outputs, inputs, cards and defaults until the watch is destroyed; one at a time.
+    virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers handlers,
+                                                                                   Timeout timeout) = 0;
 
     // Whether the server has a default input that is a microphone (not the monitor of an output).
     virtual std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) = 0;

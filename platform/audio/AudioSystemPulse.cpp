@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 
@@ -49,6 +51,12 @@ namespace {
     X(pa_stream_peek)                                                                                        \
     X(pa_stream_drop)                                                                                        \
     X(pa_strerror)                                                                                           \
+    X(pa_context_get_sink_info_list)                                                                         \
+    X(pa_context_set_default_sink)                                                                           \
+    X(pa_context_set_default_source)                                                                         \
+    X(pa_context_set_source_mute_by_name)                                                                    \
+    X(pa_context_set_subscribe_callback)                                                                     \
+    X(pa_context_subscribe)                                                                                  \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -92,6 +100,13 @@ struct AudioSystemPulse::Connection {
     QString applicationName;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
+    // The device watch, told of the context's events and of its loss; null when none watches.
+    struct Watcher {
+        virtual ~Watcher() = default;
+        virtual void event(pa_subscription_event_type_t type) = 0;
+        virtual void lost() = 0;
+    };
+    Watcher* watcher = nullptr;
 
     class Lock {
     public:
@@ -166,8 +181,12 @@ struct AudioSystemPulse::Connection {
             return std::unexpected(serverError(noServer));
         pa->pa_context_set_state_callback(
             context,
-            [](pa_context*, void* data) {
+            [](pa_context* context, void* data) {
                 auto* c = static_cast<Connection*>(data);
+                const pa_context_state_t state = c->pa->pa_context_get_state(context);
+                // A watch lives on this context: its loss ends the watch (a new context has none).
+                if (c->watcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
+                    std::exchange(c->watcher, nullptr)->lost();
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
             this);
@@ -451,6 +470,263 @@ AudioSystemPulse::recordDefaultOutput(RecordingFormat format, RecordingHandlers 
                   QStringLiteral("The system's sound couldn't be recorded: the sound server has no output to "
                                  "listen to."),
                   timeout);
+}
+
+namespace {
+
+QString propertyText(const PulseFunctions& pa, const pa_proplist* properties, const char* key) {
+    const char* value = properties ? pa.pa_proplist_gets(properties, key) : nullptr;
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// With the lock held: starts a change with `start` (given the answer's callback and its data) and
+// says whether the server made it.
+template <class Start>
+std::expected<bool, PlatformError> change(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout, Start start) {
+    struct Answer {
+        AudioSystemPulse::Connection* c = nullptr;
+        bool success = false;
+    } answer{&c};
+    const pa_context_success_cb_t answered = [](pa_context*, int success, void* data) {
+        auto* out = static_cast<Answer*>(data);
+        out->success = success != 0;
+        out->c->signal();
+    };
+    if (auto waited = c.await(start(answered, &answer), timeout); !waited)
+        return std::unexpected(waited.error());
+    return answer.success;
+}
+
+struct DeviceListing {
+    AudioSystemPulse::Connection* c = nullptr;
+    AudioSystem::ServerDevices* out = nullptr;
+};
+
+// Keeps one listed device unless the listing is full; the rest are only counted as "more".
+void keepDevice(DeviceListing& listing, AudioSystem::ServerDevice device) {
+    if (listing.out->devices.size() >= AudioSystem::ServerDevices::maxListedDevices) {
+        listing.out->more = true;
+        return;
+    }
+    listing.out->devices.push_back(std::move(device));
+}
+
+template <class Info>
+AudioSystem::ServerDevice serverDevice(const PulseFunctions& pa, const Info& i, bool output) {
+    AudioSystem::ServerDevice device;
+    device.output = output;
+    device.index = i.index;
+    device.name = i.name ? QString::fromUtf8(i.name) : QString();
+    device.description = i.description ? QString::fromUtf8(i.description) : QString();
+    device.vendor = propertyText(pa, i.proplist, "device.vendor.name");
+    device.bus = propertyText(pa, i.proplist, "device.bus");
+    device.formFactor = propertyText(pa, i.proplist, "device.form_factor");
+    device.deviceClass = propertyText(pa, i.proplist, "device.class");
+    device.api = propertyText(pa, i.proplist, "device.api");
+    device.driver = i.driver ? QString::fromUtf8(i.driver) : QString();
+    if (i.active_port) {
+        device.activePort = i.active_port->name ? QString::fromUtf8(i.active_port->name) : QString();
+        device.portUnavailable = i.active_port->available == PA_PORT_AVAILABLE_NO;
+    }
+    device.channels = i.channel_map.channels;
+    device.sampleRate = i.sample_spec.rate;
+    return device;
+}
+
+} // namespace
+
+std::expected<AudioSystem::ServerDevices, PlatformError> AudioSystemPulse::devices(Timeout timeout) {
+    return withContext(*m_connection, timeout, [timeout](Connection& c) -> std::expected<ServerDevices, PlatformError> {
+        auto info = serverInfo(c, timeout);
+        if (!info)
+            return std::unexpected(info.error());
+        ServerDevices result;
+        result.defaultSink = QString::fromUtf8(info->defaultSink);
+        result.defaultSource = QString::fromUtf8(info->defaultSource);
+        DeviceListing listing{&c, &result};
+        pa_operation* sinks = c.pa->pa_context_get_sink_info_list(
+            c.context,
+            [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                auto* l = static_cast<DeviceListing*>(data);
+                if (i && eol == 0)
+                    keepDevice(*l, serverDevice(*l->c->pa, *i, true));
+                else
+                    l->c->signal();
+            },
+            &listing);
+        if (auto waited = c.await(sinks, timeout); !waited)
+            return std::unexpected(waited.error());
+        pa_operation* sources = c.pa->pa_context_get_source_info_list(
+            c.context,
+            [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                auto* l = static_cast<DeviceListing*>(data);
+                // An output's monitor is what it plays, not a microphone: it is no input to choose.
+                if (i && eol == 0 && i->monitor_of_sink == PA_INVALID_INDEX)
+                    keepDevice(*l, serverDevice(*l->c->pa, *i, false));
+                else if (!i || eol != 0)
+                    l->c->signal();
+            },
+            &listing);
+        if (auto waited = c.await(sources, timeout); !waited)
+            return std::unexpected(waited.error());
+        return result;
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setDefaultDevice(bool output, const QString& name,
+                                                                      Timeout timeout) {
+    const QByteArray device = name.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return output ? c.pa->pa_context_set_default_sink(c.context, device.constData(), answered, answer)
+                          : c.pa->pa_context_set_default_source(c.context, device.constData(), answered, answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{
+                QStringLiteral("The sound server refused to make “%1” the default %2 (error %3).")
+                    .arg(name, output ? QStringLiteral("output") : QStringLiteral("input"))
+                    .arg(c.pa->pa_context_errno(c.context))});
+        return {};
+    });
+}
+
+std::expected<bool, PlatformError> AudioSystemPulse::sourceMuted(const QString& name, Timeout timeout) {
+    const QByteArray source = name.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<bool, PlatformError> {
+        struct Found {
+            Connection* c = nullptr;
+            std::optional<bool> muted;
+        } found{&c, std::nullopt};
+        pa_operation* op = c.pa->pa_context_get_source_info_by_name(
+            c.context, source.constData(),
+            [](pa_context*, const pa_source_info* i, int eol, void* data) {
+                auto* out = static_cast<Found*>(data);
+                if (i && eol == 0)
+                    out->muted = i->mute != 0;
+                else
+                    out->c->signal();
+            },
+            &found);
+        if (auto waited = c.await(op, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (!found.muted)
+            return std::unexpected(PlatformError{QStringLiteral("The sound server has no input “%1”.").arg(name)});
+        return *found.muted;
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString& name, bool muted, Timeout timeout) {
+    const QByteArray source = name.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_source_mute_by_name(c.context, source.constData(), muted ? 1 : 0, answered,
+                                                            answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{
+                QStringLiteral("The sound server refused to change the input's mute (error %1).").arg(c.pa->pa_context_errno(c.context))});
+        return {};
+    });
+}
+
+namespace {
+
+class PulseDeviceWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
+public:
+    PulseDeviceWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::DeviceWatchHandlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+    ~PulseDeviceWatch() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        if (m_c->watcher != this)
+            return;
+        m_c->watcher = nullptr;
+        if (m_c->context)
+            m_c->pa->pa_context_set_subscribe_callback(m_c->context, nullptr, nullptr);
+    }
+
+    // With the lock held.
+    std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        if (c.watcher)
+            return std::unexpected(PlatformError{QStringLiteral("The sound devices are watched already.")});
+        c.pa->pa_context_set_subscribe_callback(
+            c.context,
+            [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
+                auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
+                if (connection->watcher)
+                    connection->watcher->event(type);
+            },
+            &c);
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+                                                     PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
+            return c.pa->pa_context_subscribe(c.context, mask, answered, answer);
+        });
+        if (!done || !*done) {
+            c.pa->pa_context_set_subscribe_callback(c.context, nullptr, nullptr);
+            return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of device changes.")}
+                                        : done.error());
+        }
+        c.watcher = this;
+        return {};
+    }
+
+    void event(pa_subscription_event_type_t type) override {
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        std::optional<bool> topology;
+        if (facility == PA_SUBSCRIPTION_EVENT_CARD)
+            topology = true;
+        else if ((facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SOURCE) &&
+                 kind != PA_SUBSCRIPTION_EVENT_CHANGE)
+            topology = true;
+        else if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
+            topology = false;
+        // Every volume and mute step is a sink or source change: none of them is a device change.
+        if (!topology || !m_handlers.context || !m_handlers.changed)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context, [changed = m_handlers.changed, value = *topology] { changed(value); },
+            Qt::QueuedConnection);
+    }
+
+    void lost() override {
+        if (!m_handlers.context || !m_handlers.ended)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context,
+            [ended = m_handlers.ended] {
+                ended(PlatformError{QStringLiteral("The sound server went away.")});
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    AudioSystem::DeviceWatchHandlers m_handlers;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
+    auto c = started(*m_connection);
+    if (!c)
+        return std::unexpected(c.error());
+    auto watch = std::make_unique<PulseDeviceWatch>(m_connection, std::move(handlers));
+    {
+        Connection::Lock lock(**c);
+        if (auto ok = (*c)->ready(timeout); !ok)
+            return std::unexpected(ok.error());
+        if (auto watching = watch->start(timeout); !watching)
+            return std::unexpected(watching.error());
+    }
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {

@@ -16,6 +16,12 @@ public:
     ~AudioSystemPulse() override;
 
     QString unsupportedReason() const override;
+    std::expected<ServerDevices, PlatformError> devices(Timeout timeout) override;
+    std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name, Timeout timeout) override;
+    std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) override;
+    std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) override;
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers handlers,
+                                                                           Timeout timeout) override;
     std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
                                                                                  RecordingHandlers handlers,

@@ -11,6 +11,17 @@ public:
         : m_reason(std::move(reason)) {}
 
     QString unsupportedReason() const override { return m_reason; }
+    std::expected<ServerDevices, PlatformError> devices(Timeout) override { return std::unexpected(error()); }
+    std::expected<void, PlatformError> setDefaultDevice(bool, const QString&, Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<bool, PlatformError> sourceMuted(const QString&, Timeout) override { return std::unexpected(error()); }
+    std::expected<void, PlatformError> setSourceMute(const QString&, bool, Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers, Timeout) override {
+        return std::unexpected(error());
+    }
     std::expected<bool, PlatformError> hasDefaultSource(Timeout) override { return std::unexpected(error()); }
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat, RecordingHandlers,
                                                                                  Timeout) override {

@@ -53,6 +53,120 @@ FakeAudioSystem::recordDefaultOutput(RecordingFormat format, RecordingHandlers h
     return recording;
 }
 
+std::expected<AudioSystem::ServerDevices, PlatformError> FakeAudioSystem::devices(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("devices");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return m_devices;
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setDefaultDevice(bool output, const QString& name, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setDefault %1 %2").arg(output ? QStringLiteral("output") : QStringLiteral("input"), name);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    const bool known = std::ranges::any_of(
+        m_devices.devices, [&](const ServerDevice& device) { return device.output == output && device.name == name; });
+    if (!known)
+        return std::unexpected(PlatformError{QStringLiteral("No such device.")});
+    if (!m_ignoreDefaultChanges)
+        (output ? m_devices.defaultSink : m_devices.defaultSource) = name;
+    return {};
+}
+
+std::expected<bool, PlatformError> FakeAudioSystem::sourceMuted(const QString& name, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("sourceMuted %1").arg(name);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    const bool known = std::ranges::any_of(
+        m_devices.devices, [&](const ServerDevice& device) { return !device.output && device.name == name; });
+    if (!known)
+        return std::unexpected(PlatformError{QStringLiteral("No such input.")});
+    return m_sourceMutes.value(name, false);
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setSourceMute(const QString& name, bool muted, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setSourceMute %1 %2").arg(name).arg(muted ? 1 : 0);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_ignoreSourceMutes)
+        m_sourceMutes[name] = muted;
+    return {};
+}
+
+void FakeAudioSystem::setSourceMuted(const QString& name, bool muted) {
+    std::lock_guard guard(m_mutex);
+    m_sourceMutes[name] = muted;
+}
+
+void FakeAudioSystem::ignoreSourceMutes(bool ignore) {
+    std::lock_guard guard(m_mutex);
+    m_ignoreSourceMutes = ignore;
+}
+
+class FakeAudioSystem::FakeDeviceWatch final : public AudioSystem::DeviceWatch {
+public:
+    FakeDeviceWatch(FakeAudioSystem& owner, DeviceWatchHandlers handlers)
+        : m_owner(owner)
+        , m_handlers(std::move(handlers)) {}
+    ~FakeDeviceWatch() override {
+        std::lock_guard guard(m_owner.m_mutex);
+        if (m_owner.m_watch == this)
+            m_owner.m_watch = nullptr;
+    }
+    FakeAudioSystem& m_owner;
+    DeviceWatchHandlers m_handlers;
+};
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+FakeAudioSystem::watchDevices(DeviceWatchHandlers handlers, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("watchDevices");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    auto watch = std::make_unique<FakeDeviceWatch>(*this, std::move(handlers));
+    m_watch = watch.get();
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
+}
+
+void FakeAudioSystem::announceDeviceChange(bool topology) {
+    std::lock_guard guard(m_mutex);
+    if (!m_watch || !m_watch->m_handlers.context)
+        return;
+    QMetaObject::invokeMethod(
+        m_watch->m_handlers.context, [changed = m_watch->m_handlers.changed, topology] { changed(topology); },
+        Qt::QueuedConnection);
+}
+
+void FakeAudioSystem::loseDeviceWatch() {
+    std::lock_guard guard(m_mutex);
+    if (!m_watch || !m_watch->m_handlers.context)
+        return;
+    QMetaObject::invokeMethod(
+        m_watch->m_handlers.context,
+        [ended = m_watch->m_handlers.ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); },
+        Qt::QueuedConnection);
+    m_watch = nullptr;
+}
+
+bool FakeAudioSystem::watchingDevices() const {
+    std::lock_guard guard(m_mutex);
+    return m_watch != nullptr;
+}
+
+void FakeAudioSystem::setServerDevices(const ServerDevices& devices) {
+    std::lock_guard guard(m_mutex);
+    m_devices = devices;
+}
+
+void FakeAudioSystem::ignoreDefaultChanges(bool ignore) {
+    std::lock_guard guard(m_mutex);
+    m_ignoreDefaultChanges = ignore;
+}
+
 std::expected<AudioSystem::SinkMute, PlatformError> FakeAudioSystem::defaultSinkMute(Timeout) {
     std::lock_guard guard(m_mutex);
     m_calls << QStringLiteral("getMute");

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSystem.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <mutex>
@@ -18,6 +19,24 @@ public:
     ~FakeAudioSystem() override;
 
     QString unsupportedReason() const override { return {}; }
+    // The devices set by setServerDevices; a new default must name one of them.
+    std::expected<ServerDevices, PlatformError> devices(Timeout timeout) override;
+    std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name, Timeout timeout) override;
+    void setServerDevices(const ServerDevices& devices);
+    // Inputs' mutes by name; every input of the devices set starts unmuted.
+    std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) override;
+    std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) override;
+    void setSourceMuted(const QString& name, bool muted);
+    // The server takes mute writes without changing anything (a control that doesn't stick).
+    void ignoreSourceMutes(bool ignore);
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchDevices(DeviceWatchHandlers handlers,
+                                                                           Timeout timeout) override;
+    // Tells the open device watch of a change, or ends it as a lost server would.
+    void announceDeviceChange(bool topology);
+    void loseDeviceWatch();
+    bool watchingDevices() const;
+    // The server takes the next default change without answering for it (another program changed it back).
+    void ignoreDefaultChanges(bool ignore);
     std::expected<bool, PlatformError> hasDefaultSource(Timeout timeout) override;
     std::expected<std::unique_ptr<Recording>, PlatformError> recordDefaultSource(RecordingFormat format,
                                                                                  RecordingHandlers handlers,
@@ -59,6 +78,12 @@ private:
     QString m_serverError;
     std::vector<FakeRecording*> m_recordings;
     QStringList m_calls;
+    ServerDevices m_devices;
+    bool m_ignoreDefaultChanges = false;
+    QHash<QString, bool> m_sourceMutes;
+    bool m_ignoreSourceMutes = false;
+    class FakeDeviceWatch;
+    FakeDeviceWatch* m_watch = nullptr;
 };
 
 } // namespace talvorn::platform

@@ -30,6 +30,7 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/windows/WindowSystem.h"
 #include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
@@ -141,7 +142,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::battery, [this](bool on) { startBattery(on); }},
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
         {TalvornModule::tasks, {}},
-        {TalvornModule::audioDevices, {}}, {TalvornModule::pdf, {}},
+        {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, [this](bool on) { startCamera(on); }},
         {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},

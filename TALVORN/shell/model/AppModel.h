@@ -78,6 +78,7 @@ class HangWatchdog;
 class KeepAwakeController;
 class CameraController;
 class DisplayInventoryController;
+class AudioDeviceController;
 class DisplayInventoryReader;
 class DisplayModeSwitcher;
 class SoftwareDimmingController;
@@ -366,6 +367,8 @@ public:
     // Extra brightness, made on first use; null outside X11.
     ExtraBrightnessController* extraBrightness();
     DisplayInventoryController* displays() const { return m_displays.get(); }
+    // The Audio Devices module; none without a sound server connection.
+    AudioDeviceController* audioDevices() const { return m_audioDevices.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
     VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
     // Made on first use: looking for monitors touches their buses.
@@ -579,6 +582,8 @@ private:
     // Camera (AppModelCamera.cpp): the capture engine, renderer and file service, the controller and
     // its module switch.
     void startCamera(bool enabled);
+    // Audio devices (AppModelAudio.cpp): the device engine over the sound server and its controller.
+    void startAudioDevices(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -781,6 +786,7 @@ private:
     std::unique_ptr<CameraController> m_camera;
     std::unique_ptr<DisplayInventoryController> m_displays;
     std::unique_ptr<ExtraBrightnessController> m_extraBrightness;
+    std::unique_ptr<AudioDeviceController> m_audioDevices;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<platform::DdcBus> m_ddcBus;

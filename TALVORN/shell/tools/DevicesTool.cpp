@@ -1,5 +1,7 @@
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/devices/devicepages/SoundPage.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/radial/RadialPage.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
@@ -58,6 +60,13 @@ ToolRegistration devicesTool() {
              };
              dependencies.safeMode = model.safeMode().has_value();
              return new CameraPage(std::move(dependencies));
+         }},
+        {TalvornDestination::sound,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             if (!model.audioDevices())
+                 return new V2Empty(QStringLiteral("speaker.wave.2"),
+                                    QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
+             return new SoundPage(SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults()});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "TALVORN/devices/audio/AudioDeviceEngine.h"
+#include "TALVORN/devices/audio/AudioDeviceMonitor.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace talvorn {
+
+// The Audio Devices module on the main thread: reads the devices through the engine, publishes the
+// last read and its messages, and makes devices the defaults one request after another, each checked
+// by the engine and reported in one line. Work started for an earlier period of the module (switched
+// off and on meanwhile) never publishes.
+class AudioDeviceController final : public QObject {
+    Q_OBJECT
+public:
+    struct RouteRequest {
+        AudioDeviceRole role = AudioDeviceRole::output;
+        AudioDeviceRecord device;
+    };
+
+    // `microphoneEngine` null: the module has no microphone mute.
+    explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
+                                   std::shared_ptr<MicrophoneMuteOperating> microphoneEngine = nullptr,
+                                   std::shared_ptr<AudioDeviceMonitor> monitor = nullptr, QObject* parent = nullptr);
+    ~AudioDeviceController() override;
+
+    bool isEnabled() const { return m_enabled; }
+    bool isBusy() const { return m_busy; }
+    bool isCancelling() const { return m_cancelling; }
+    bool failed() const { return m_failed; }
+    const std::optional<AudioDeviceSnapshot>& snapshot() const { return m_snapshot; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
+    ModuleRuntimeState runtimeState() const;
+    // Device changes are heard (else the user refreshes by hand), and why not when they are not.
+    bool isMonitoring() const { return m_monitoring; }
+    const std::optional<QString>& monitoringIssue() const { return m_monitoringIssue; }
+    // A change the monitor told: a burst of them gives one read, 250 ms after the first.
+    void noteDeviceChange(bool topology);
+    static constexpr int settleMilliseconds = 250;
+    // The default input's mute, switched with the module and following every read's default input.
+    MicrophoneMuteController* microphone() const { return m_microphone.get(); }
+
+    void setEnabled(bool enabled);
+    // Reads the devices now, or as soon as the running work ends.
+    void refreshNow();
+    // Stops what runs; a change the server already took stays.
+    void cancel();
+    // Whether `device` may be made the default of `role` now: the module idle, the device listed as
+    // it is in the last read, able to serve the role, and not the default already.
+    bool canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const;
+    // Makes each device the default of its role, in order, against the defaults of the last read.
+    void applyPreferencesForConnected(const QList<RouteRequest>& requests, bool automatic);
+
+    // Called after every change that can alter runtimeState (the model records it).
+    std::function<void()> onStateChanged;
+
+signals:
+    void changed();
+
+private:
+    struct PendingRoute {
+        RouteRequest request;
+        AudioRouteIdentity expected;
+    };
+
+    bool beginOperation();
+    void endOperation(bool runPending);
+    void beginRead();
+    void runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure);
+    void publish();
+    void setSnapshot(std::optional<AudioDeviceSnapshot> snapshot);
+    void startMonitoring();
+    void stopMonitoring();
+
+    std::shared_ptr<AudioDeviceOperating> m_engine;
+    bool m_enabled = false;
+    bool m_busy = false;
+    bool m_cancelling = false;
+    bool m_failed = false;
+    bool m_pendingRefresh = false;
+    quint64 m_lifecycle = 0;
+    std::stop_source m_stop;
+    std::optional<AudioDeviceSnapshot> m_snapshot;
+    std::optional<QString> m_message;
+    std::optional<QString> m_actionMessage;
+    std::unique_ptr<MicrophoneMuteController> m_microphone;
+    std::shared_ptr<AudioDeviceMonitor> m_monitor;
+    AudioDeviceMonitor::Watch m_watch;
+    bool m_monitoring = false;
+    bool m_watchStarting = false;
+    bool m_settling = false;
+    std::optional<QString> m_monitoringIssue;
+};
+
+} // namespace talvorn

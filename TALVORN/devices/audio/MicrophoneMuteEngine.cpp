@@ -1,0 +1,129 @@
+#include "TALVORN/devices/audio/MicrophoneMuteEngine.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+namespace {
+
+std::unexpected<MicrophoneMuteError> fail(MicrophoneMuteError::Kind kind) {
+    return std::unexpected(MicrophoneMuteError::of(kind));
+}
+
+} // namespace
+
+QString MicrophoneMuteError::errorDescription() const {
+    switch (kind) {
+    case Kind::unavailable:
+        return QStringLiteral(
+            "This input does not expose a writable device-wide mute control. Choose a supported input and refresh.");
+    case Kind::changed:
+        return QStringLiteral("The input or its mute state changed. Refresh and review it before trying again.");
+    case Kind::unconfirmed:
+        return QStringLiteral("The mute request could not be confirmed. Refresh to check the actual input state.");
+    case Kind::device:
+        break;
+    }
+    return deviceError.errorDescription();
+}
+
+std::expected<AudioRouteIdentity, MicrophoneMuteError> MicrophoneMuteHardware::defaultInput() {
+    auto identity = m_devices.defaultDevice(AudioHardwareAccess::Route::input);
+    if (!identity)
+        return std::unexpected(MicrophoneMuteError::device(identity.error()));
+    return *identity;
+}
+
+std::expected<AudioDeviceRecord, MicrophoneMuteError> MicrophoneMuteHardware::resolve(const AudioRouteIdentity& identity) {
+    auto snapshot = m_devices.snapshot();
+    if (!snapshot)
+        return std::unexpected(MicrophoneMuteError::device(snapshot.error()));
+    if (identity.objectID == 0)
+        return fail(MicrophoneMuteError::Kind::changed);
+    const std::optional<AudioDeviceRecord> record = snapshot->device(identity.uid);
+    if (!record || record->objectID != identity.objectID || !record->alive || record->inputChannels.value_or(0) <= 0)
+        return fail(MicrophoneMuteError::Kind::changed);
+    return *record;
+}
+
+std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteHardware::state(const AudioRouteIdentity& identity) {
+    auto record = resolve(identity);
+    if (!record)
+        return std::unexpected(record.error());
+    auto muted = m_audio.sourceMuted(identity.uid, m_timeout);
+    if (!muted)
+        return std::unexpected(MicrophoneMuteError::device(AudioDeviceError::server(muted.error())));
+    // Every input of this server has a mute, in the hardware or in software, and it can be set.
+    return MicrophoneMuteState{identity, record->name, *muted, true};
+}
+
+std::expected<void, MicrophoneMuteError> MicrophoneMuteHardware::setMuted(bool muted, const AudioRouteIdentity& identity) {
+    auto current = state(identity);
+    if (!current)
+        return std::unexpected(current.error());
+    if (!current->muted || !current->writable)
+        return fail(MicrophoneMuteError::Kind::unavailable);
+    if (auto written = m_audio.setSourceMute(identity.uid, muted, m_timeout); !written) {
+        AudioDeviceError error = AudioDeviceError::system(QStringLiteral("changing input mute"), -1);
+        error.serverMessage = written.error().message;
+        return std::unexpected(MicrophoneMuteError::device(error));
+    }
+    return {};
+}
+
+MicrophoneMuteEngine::MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware)
+    : m_hardware(std::move(hardware)) {
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("microphone mute"));
+}
+
+MicrophoneMuteEngine::~MicrophoneMuteEngine() {
+    m_pool.waitForDone();
+}
+
+QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteEngine::currentState() {
+    return QtConcurrent::run(&m_pool, [hardware = m_hardware]() -> std::expected<MicrophoneMuteState, MicrophoneMuteError> {
+        auto identity = hardware->defaultInput();
+        if (!identity)
+            return std::unexpected(identity.error());
+        return hardware->state(*identity);
+    });
+}
+
+QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteEngine::toggle(MicrophoneMuteState shown) {
+    return QtConcurrent::run(&m_pool, [hardware = m_hardware, shown = std::move(shown)] { return toggleNow(*hardware, shown); });
+}
+
+std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteEngine::toggleNow(MicrophoneMuteHardware& hardware,
+                                                                                       const MicrophoneMuteState& shown) {
+    if (!shown.muted || !shown.writable)
+        return fail(MicrophoneMuteError::Kind::unavailable);
+    // The write goes only to the input the user saw, still the default, still showing what they saw.
+    auto current = hardware.defaultInput();
+    if (!current)
+        return std::unexpected(current.error());
+    if (*current != shown.identity)
+        return fail(MicrophoneMuteError::Kind::changed);
+    auto before = hardware.state(shown.identity);
+    if (!before)
+        return std::unexpected(before.error());
+    if (before->identity != shown.identity || before->name != shown.name || before->muted != shown.muted ||
+        !before->writable)
+        return fail(MicrophoneMuteError::Kind::changed);
+    auto again = hardware.defaultInput();
+    if (!again)
+        return std::unexpected(again.error());
+    if (*again != shown.identity)
+        return fail(MicrophoneMuteError::Kind::changed);
+    const bool old = *shown.muted;
+    if (auto written = hardware.setMuted(!old, shown.identity); !written)
+        return std::unexpected(written.error());
+    auto after = hardware.state(shown.identity);
+    if (!after)
+        return std::unexpected(after.error());
+    if (!after->muted || *after->muted == old)
+        return fail(MicrophoneMuteError::Kind::unconfirmed);
+    return after;
+}
+
+} // namespace talvorn

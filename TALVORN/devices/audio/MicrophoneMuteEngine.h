@@ -1,0 +1,83 @@
+#pragma once
+
+#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <memory>
+
+namespace talvorn {
+
+// The default input's mute as the user sees it.
+struct MicrophoneMuteState {
+    AudioRouteIdentity identity;
+    QString name;
+    // Nothing when the input has no mute; on this server every input has one.
+    std::optional<bool> muted;
+    bool writable = false;
+    friend bool operator==(const MicrophoneMuteState&, const MicrophoneMuteState&) = default;
+};
+
+// Why a mute read or change failed.
+struct MicrophoneMuteError {
+    enum class Kind { unavailable, changed, unconfirmed, device };
+
+    Kind kind = Kind::changed;
+    // For `device`: the device read's or the server's failure.
+    AudioDeviceError deviceError;
+
+    static MicrophoneMuteError of(Kind kind) { return MicrophoneMuteError{kind, {}}; }
+    static MicrophoneMuteError device(AudioDeviceError error) { return MicrophoneMuteError{Kind::device, std::move(error)}; }
+    QString errorDescription() const;
+};
+
+// The default input's mute on the sound server: every write checked against what the user saw and
+// confirmed by reading it back. Blocks on the server: never on the main thread.
+class MicrophoneMuteHardware {
+public:
+    explicit MicrophoneMuteHardware(platform::AudioSystem& audio,
+                                    platform::AudioSystem::Timeout timeout = platform::AudioSystem::defaultTimeout)
+        : m_audio(audio)
+        , m_timeout(timeout)
+        , m_devices(audio, timeout) {}
+
+    std::expected<AudioRouteIdentity, MicrophoneMuteError> defaultInput();
+    std::expected<MicrophoneMuteState, MicrophoneMuteError> state(const AudioRouteIdentity& identity);
+    std::expected<void, MicrophoneMuteError> setMuted(bool muted, const AudioRouteIdentity& identity);
+
+private:
+    std::expected<AudioDeviceRecord, MicrophoneMuteError> resolve(const AudioRouteIdentity& identity);
+
+    platform::AudioSystem& m_audio;
+    platform::AudioSystem::Timeout m_timeout;
+    AudioServerHardware m_devices;
+};
+
+// What the microphone controller asks: the current default input's state, and a flip of its mute.
+class MicrophoneMuteOperating {
+public:
+    virtual ~MicrophoneMuteOperating() = default;
+    virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> currentState() = 0;
+    // Flips the mute of the input `shown` names, provided it still is the default and still shows
+    // `shown`'s mute; the result is the state read back.
+    virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState shown) = 0;
+};
+
+// Runs the mute work one operation at a time on a thread of its own.
+class MicrophoneMuteEngine final : public MicrophoneMuteOperating {
+public:
+    explicit MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware);
+    ~MicrophoneMuteEngine() override;
+
+    QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> currentState() override;
+    QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState shown) override;
+
+    static std::expected<MicrophoneMuteState, MicrophoneMuteError> toggleNow(MicrophoneMuteHardware& hardware,
+                                                                             const MicrophoneMuteState& shown);
+
+private:
+    std::shared_ptr<MicrophoneMuteHardware> m_hardware;
+    QThreadPool m_pool;
+};
+
+} // namespace talvorn

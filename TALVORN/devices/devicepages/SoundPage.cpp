@@ -1,0 +1,216 @@
+#include "TALVORN/devices/devicepages/SoundPage.h"
+
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V2PickRow.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V3Card.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+constexpr qreal gridMinimumWidth = 260;
+constexpr qreal gridSpacing = 12;
+constexpr int gridColumns = 6;
+
+QWidget* column(int spacing) {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+} // namespace
+
+SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_dependencies(dependencies) {
+    setObjectName(QStringLiteral("soundPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget* content = column(V3Page::columnSpacing);
+    auto* body = static_cast<QVBoxLayout*>(content->layout());
+
+    // Play sound on: the outputs, or why there are none yet.
+    QWidget* outputs = column(12);
+    m_looking = new V2Empty(QStringLiteral("speaker.wave.2"), QStringLiteral("Looking for sound devices…"));
+    m_looking->setObjectName(QStringLiteral("soundLooking"));
+    m_unavailable = new V2Empty(QStringLiteral("speaker.wave.2"), QStringLiteral("Sound is unavailable."));
+    m_unavailable->setObjectName(QStringLiteral("soundUnavailable"));
+    outputs->layout()->addWidget(m_looking);
+    outputs->layout()->addWidget(m_unavailable);
+    m_outputGrid = new QWidget;
+    m_outputGrid->setObjectName(QStringLiteral("soundOutputs"));
+    new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_outputGrid);
+    outputs->layout()->addWidget(m_outputGrid);
+    // The server tells of no device change yet: the list is read again on request.
+    auto* refreshButton = new KitBorderedButton(QStringLiteral("Refresh"), KitBorderedButton::Size::small);
+    refreshButton->setObjectName(QStringLiteral("soundRefresh"));
+    connect(refreshButton, &QAbstractButton::clicked, this, [this] { m_dependencies.audio.refreshNow(); });
+    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, refreshButton));
+
+    // Microphone: the mute card above the inputs.
+    QWidget* inputs = column(12);
+    auto* card = new V3Card(24);
+    card->setObjectName(QStringLiteral("microphoneCard"));
+    auto* cardRow = new QWidget;
+    auto* cardLayout = new QHBoxLayout(cardRow);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(16);
+    m_muteSlot = new QWidget;
+    auto* slotLayout = new QHBoxLayout(m_muteSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(m_muteSlot);
+    QWidget* texts = column(4);
+    m_microphoneTitle = new KitText({}, KitFont::make(22, QFont::Bold), KitSystemColors::label());
+    m_microphoneTitle->setObjectName(QStringLiteral("microphoneTitle"));
+    m_microphoneSubtitle = new KitText({}, KitFont::make(14, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_microphoneSubtitle->setObjectName(QStringLiteral("microphoneSubtitle"));
+    texts->layout()->addWidget(m_microphoneTitle);
+    texts->layout()->addWidget(m_microphoneSubtitle);
+    cardLayout->addWidget(texts);
+    cardLayout->addStretch();
+    card->addContent(cardRow);
+    inputs->layout()->addWidget(card);
+    m_inputGrid = new QWidget;
+    m_inputGrid->setObjectName(QStringLiteral("soundInputs"));
+    new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_inputGrid);
+    inputs->layout()->addWidget(m_inputGrid);
+    body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs));
+
+    m_footer = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_footer->setObjectName(QStringLiteral("soundFooter"));
+    body->addWidget(m_footer);
+    body->addStretch();
+
+    V3Page::Inputs page;
+    page.destination = {QStringLiteral("sound"), QStringLiteral("Sound"), QStringLiteral("speaker.wave.2"),
+                        std::nullopt};
+    page.sections = {{QStringLiteral("output"), QStringLiteral("Sound output"), QStringLiteral("hifispeaker"), true},
+                     {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true}};
+    page.openSheet = [](const V3SectionItem&) {};
+    page.content = content;
+    page.sheetContent = [](const PageSheet&) -> QWidget* { return new QWidget; };
+    m_page = new V3Page(std::move(page), m_dependencies.defaults, this);
+    layout->addWidget(m_page);
+
+    connect(&m_dependencies.audio, &AudioDeviceController::changed, this, &SoundPage::refresh);
+    if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
+        connect(microphone, &MicrophoneMuteController::changed, this, &SoundPage::refreshMicrophone);
+    else
+        card->hide();
+    refresh();
+}
+
+SoundPage::~SoundPage() = default;
+
+void SoundPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_dependencies.audio.snapshot())
+        m_dependencies.audio.refreshNow();
+}
+
+void SoundPage::refresh() {
+    const AudioDeviceController& audio = m_dependencies.audio;
+    const bool hasSnapshot = audio.snapshot().has_value();
+    m_looking->setVisible(!hasSnapshot && audio.isEnabled());
+    m_unavailable->setVisible(!hasSnapshot && !audio.isEnabled());
+    m_outputGrid->setVisible(hasSnapshot);
+    m_inputGrid->setVisible(hasSnapshot);
+    fillGrid(static_cast<EqualGrid*>(m_outputGrid->layout()), m_outputRows, false);
+    fillGrid(static_cast<EqualGrid*>(m_inputGrid->layout()), m_inputRows, true);
+    const std::optional<QString> line = audio.actionMessage() ? audio.actionMessage() : audio.message();
+    m_footer->setText(line.value_or(QString()));
+    m_footer->setVisible(line.has_value());
+    refreshMicrophone();
+}
+
+void SoundPage::refreshMicrophone() {
+    const MicrophoneMuteController* microphone = m_dependencies.audio.microphone();
+    if (!microphone)
+        return;
+    const std::optional<MicrophoneMuteState>& state = microphone->state();
+    const bool muted = state && state->muted.value_or(false);
+    const bool canToggle = microphone->canToggleMute();
+    m_microphoneTitle->setText(muted ? QStringLiteral("Microphone is muted") : QStringLiteral("Microphone is on"));
+    QString subtitle;
+    if (canToggle)
+        subtitle = muted ? QStringLiteral("Click to unmute.") : QStringLiteral("Click to mute.");
+    else if (!state)
+        subtitle = microphone->issue().value_or(QStringLiteral("Mute isn't available for this microphone."));
+    else if (!state->muted)
+        subtitle = QStringLiteral("Input Mute Unavailable");
+    else
+        subtitle = *state->muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");
+    m_microphoneSubtitle->setText(subtitle);
+    // The button is made anew: its title, symbol and colour all follow the mute. The old one may be
+    // the one whose click led here, so it goes once the click is over.
+    if (m_muteButton) {
+        m_muteButton->hide();
+        m_muteButton->deleteLater();
+    }
+    auto* button = new V2Button(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
+                                muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
+                                V2Button::Role::normal, muted ? KitSystemColors::red() : DevicePageColors::accentMark);
+    button->setObjectName(QStringLiteral("microphoneMute"));
+    button->setAccessibleName(muted ? QStringLiteral("Unmute the microphone") : QStringLiteral("Mute the microphone"));
+    button->setEnabled(canToggle);
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
+            microphone->toggleMute();
+    });
+    m_muteSlot->layout()->addWidget(button);
+    m_muteButton = button;
+}
+
+void SoundPage::fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input) {
+    // A row's own click can lead here: the old rows leave the grid now and go once the click is over.
+    for (V2PickRow* row : std::as_const(rows)) {
+        grid->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    rows.clear();
+    const AudioDeviceController& audio = m_dependencies.audio;
+    if (!audio.snapshot())
+        return;
+    const AudioDeviceRole role = input ? AudioDeviceRole::input : AudioDeviceRole::output;
+    const AudioDeviceSnapshot& snapshot = *audio.snapshot();
+    const std::optional<AudioRouteIdentity> current = snapshot.defaultOf(role);
+    for (const AudioDeviceRecord& device : snapshot.devices) {
+        if (!device.canServe(role))
+            continue;
+        const bool selected = current && current->objectID == device.objectID && current->uid == device.uid;
+        const QString subtitle =
+            selected ? (input ? QStringLiteral("In use") : QStringLiteral("Playing here")) : device.transport;
+        auto* row = new V2PickRow(device.name, audioDeviceSymbolName(device, input), subtitle, selected,
+                                  DevicePageColors::accentFill);
+        row->setObjectName(device.uid);
+        row->setEnabled(selected || audio.canMakeDefault(device, role));
+        connect(row, &QAbstractButton::clicked, this, [this, device, role, selected] {
+            AudioDeviceController& audio = m_dependencies.audio;
+            // Checked again at the click: the read may have moved on since the row was drawn.
+            if (selected || !audio.canMakeDefault(device, role))
+                return;
+            audio.applyPreferencesForConnected({{role, device}}, false);
+        });
+        grid->addWidget(row);
+        rows.push_back(row);
+    }
+}
+
+} // namespace talvorn

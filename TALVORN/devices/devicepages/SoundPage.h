@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace talvorn::platform {
+class Defaults;
+} // namespace talvorn::platform
+
+namespace talvorn {
+
+class AudioDeviceController;
+class EqualGrid;
+class KitText;
+class V2Empty;
+class V2PickRow;
+class V3Page;
+
+// The Sound page: where sound plays and which microphone records, each device one click from being
+// the default. It keeps nothing of its own: every row is drawn from the controller's last read and
+// its rows are rebuilt in place when the controller publishes.
+class SoundPage final : public QWidget {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        AudioDeviceController& audio;
+        platform::Defaults& defaults;
+    };
+
+    explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);
+    ~SoundPage() override;
+
+    V3Page* page() const { return m_page; }
+    // The rows of the output and input grids, in the read's order.
+    QList<V2PickRow*> outputRows() const { return m_outputRows; }
+    QList<V2PickRow*> inputRows() const { return m_inputRows; }
+    // The microphone card's mute button ("Mute" or "Unmute").
+    QAbstractButton* muteButton() const { return m_muteButton; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input);
+    void refreshMicrophone();
+
+    Dependencies m_dependencies;
+    V3Page* m_page = nullptr;
+    V2Empty* m_looking = nullptr;
+    V2Empty* m_unavailable = nullptr;
+    QWidget* m_outputGrid = nullptr;
+    QWidget* m_inputGrid = nullptr;
+    QList<V2PickRow*> m_outputRows;
+    QList<V2PickRow*> m_inputRows;
+    KitText* m_footer = nullptr;
+    QWidget* m_muteSlot = nullptr;
+    QAbstractButton* m_muteButton = nullptr;
+    KitText* m_microphoneTitle = nullptr;
+    KitText* m_microphoneSubtitle = nullptr;
+};
+
+} // namespace talvorn

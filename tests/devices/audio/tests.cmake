@@ -1,0 +1,4 @@
+list(APPEND DEVICES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshotTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceEngineTest.cpp
+)

@@ -1,0 +1,171 @@
+#include "TALVORN/devices/devicepages/SoundPage.h"
+
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V2PickRow.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+platform::AudioSystem::ServerDevice device(bool output, quint32 index, QString name, QString description,
+                                           QString formFactor = {}) {
+    platform::AudioSystem::ServerDevice d;
+    d.output = output;
+    d.index = index;
+    d.name = std::move(name);
+    d.description = std::move(description);
+    d.formFactor = std::move(formFactor);
+    d.bus = QStringLiteral("usb");
+    d.channels = output ? 2 : 1;
+    d.sampleRate = 48000;
+    return d;
+}
+
+// The page over the real controller and engine, on a fake server with two outputs and two inputs.
+struct SoundPageTest : ::testing::Test {
+    void SetUp() override {
+        platform::AudioSystem::ServerDevices server;
+        server.devices = {device(true, 0, QStringLiteral("builtin"), QStringLiteral("Speakers"), QStringLiteral("internal")),
+                          device(true, 1, QStringLiteral("second"), QStringLiteral("Second Output")),
+                          device(false, 0, QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), QStringLiteral("internal")),
+                          device(false, 1, QStringLiteral("headset_mic"), QStringLiteral("USB Headset"))};
+        server.defaultSink = QStringLiteral("builtin");
+        server.defaultSource = QStringLiteral("mic");
+        audio.setServerDevices(server);
+        controller.setEnabled(true);
+        page = std::make_unique<SoundPage>(SoundPage::Dependencies{controller, defaults});
+        page->resize(900, 700);
+        page->show();
+        ASSERT_TRUE(testing::waitUntil([this] {
+            return controller.snapshot() && !controller.isBusy() && controller.microphone()->canToggleMute();
+        })) << "the page's first read and the microphone's state";
+    }
+    V2PickRow* row(const QList<V2PickRow*>& rows, const QString& uid) const {
+        for (V2PickRow* r : rows) {
+            if (r->objectName() == uid)
+                return r;
+        }
+        return nullptr;
+    }
+    QString footer() const {
+        auto* text = page->findChild<KitText*>(QStringLiteral("soundFooter"));
+        return text && text->isVisible() ? text->text() : QString();
+    }
+    void shot(const QString& name) const {
+        testing::waitUntil([] { return false; }, 50);
+        testing::writeShot(*page, name);
+    }
+
+    platform::FakeAudioSystem audio;
+    platform::FakeDefaults defaults;
+    AudioDeviceController controller{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                     std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio))};
+    std::unique_ptr<SoundPage> page;
+};
+
+TEST_F(SoundPageTest, ClickingAnOutputMakesItTheDefaultAndSaysSo) {
+    ASSERT_EQ(page->outputRows().size(), 2);
+    ASSERT_EQ(page->inputRows().size(), 2);
+    V2PickRow* speakers = row(page->outputRows(), QStringLiteral("builtin"));
+    ASSERT_TRUE(speakers);
+    EXPECT_TRUE(speakers->isSelected());
+    EXPECT_EQ(speakers->subtitleView()->text(), QStringLiteral("Playing here"));
+    EXPECT_EQ(row(page->inputRows(), QStringLiteral("mic"))->subtitleView()->text(), QStringLiteral("In use"));
+    KitEnvironment::setAppearance(page.get(), testing::lightAppearance());
+    shot(QStringLiteral("sound-page-light"));
+    KitEnvironment::setAppearance(page.get(), testing::darkAppearance());
+    shot(QStringLiteral("sound-page-dark"));
+
+    speakers->click();
+    EXPECT_TRUE(audio.calls().filter(QStringLiteral("setDefault")).isEmpty()) << "the default is not written again";
+
+    row(page->outputRows(), QStringLiteral("second"))->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.isBusy(); })) << "the change to end";
+    EXPECT_EQ(audio.calls().filter(QStringLiteral("setDefault")), QStringList{QStringLiteral("setDefault output second")});
+    EXPECT_EQ(footer(), QStringLiteral("Default output confirmed: Second Output."));
+    EXPECT_TRUE(row(page->outputRows(), QStringLiteral("second"))->isSelected());
+    EXPECT_FALSE(row(page->outputRows(), QStringLiteral("builtin"))->isSelected());
+
+    row(page->inputRows(), QStringLiteral("headset_mic"))->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.isBusy(); })) << "the input change to end";
+    EXPECT_EQ(footer(), QStringLiteral("Default input confirmed: USB Headset."));
+}
+
+TEST_F(SoundPageTest, ADefaultTheServerDidNotTakeIsReportedAndAFailedReadKeepsTheList) {
+    audio.ignoreDefaultChanges(true);
+    row(page->outputRows(), QStringLiteral("second"))->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.isBusy(); }));
+    EXPECT_TRUE(footer().contains(QStringLiteral("could not be confirmed"))) << footer().toStdString();
+    EXPECT_TRUE(controller.failed());
+
+    audio.setServerError(QStringLiteral("The sound server went away."));
+    controller.refreshNow();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.isBusy(); }));
+    EXPECT_EQ(footer(), QStringLiteral("The sound server went away."));
+    EXPECT_EQ(page->outputRows().size(), 2) << "the last read stays on the page";
+
+    controller.setEnabled(false);
+    EXPECT_TRUE(page->outputRows().isEmpty());
+    EXPECT_TRUE(page->findChild<V2Empty*>(QStringLiteral("soundUnavailable"))->isVisible());
+}
+
+TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
+    auto text = [this](const char* name) { return page->findChild<KitText*>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is on"));
+    EXPECT_EQ(text("microphoneSubtitle"), QStringLiteral("Click to mute."));
+    KitEnvironment::setAppearance(page.get(), testing::lightAppearance());
+    shot(QStringLiteral("microphone-mute-on"));
+    page->muteButton()->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return controller.microphone()->canToggleMute(); })) << "the mute to end";
+    EXPECT_TRUE(audio.calls().contains(QStringLiteral("setSourceMute mic 1")));
+    EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is muted"));
+    EXPECT_EQ(page->muteButton()->accessibleName(), QStringLiteral("Unmute the microphone"));
+    shot(QStringLiteral("microphone-mute-muted"));
+
+    // Another program unmuted it after the page read it: the click writes nothing and says so.
+    audio.setSourceMuted(QStringLiteral("mic"), false);
+    page->muteButton()->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.microphone()->isBusy() && controller.microphone()->state(); }))
+        << "the read after the refused change";
+    EXPECT_FALSE(audio.calls().contains(QStringLiteral("setSourceMute mic 0")));
+    EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is on")) << "the page shows the input as it is";
+
+    // A new default input is followed.
+    row(page->inputRows(), QStringLiteral("headset_mic"))->click();
+    ASSERT_TRUE(testing::waitUntil([this] {
+        const auto& state = controller.microphone()->state();
+        return state && state->identity.uid == QStringLiteral("headset_mic");
+    })) << "the microphone to follow the new default input";
+}
+
+TEST(AudioDeviceSymbol, DevicesGetTheSymbolOfWhatTheyAre) {
+    struct Case {
+        const char* name;
+        const char* transport;
+        bool input;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"Studio BEATS", "Bluetooth", false, "headphones"}, {"LG Display Audio", "USB", false, "display"},
+        {"Monitor", "HDMI", false, "display"},             {"Speakers", "Built-in", false, "laptopcomputer"},
+        {"Microphone", "Built-in", true, "mic.fill"},      {"Speaker", "USB", false, "hifispeaker.fill"},
+        {"AirPods Pro", "Bluetooth", true, "headphones"},
+    };
+    for (const Case& c : cases) {
+        AudioDeviceRecord record;
+        record.name = QString::fromLatin1(c.name);
+        record.transport = QString::fromLatin1(c.transport);
+        EXPECT_EQ(audioDeviceSymbolName(record, c.input), QString::fromLatin1(c.symbol)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace talvorn
