@@ -256,14 +256,15 @@ TEST_F(CapturePageRecordingTest, TheRecordingRowShowsWhileRecordingInEveryModeAn
     EXPECT_EQ(QFileInfo(recording->output()->url.toLocalFile()).dir(), QDir(fixture.folder)) << "Stop & Save kept the file";
     EXPECT_TRUE(QFileInfo::exists(recording->output()->url.toLocalFile()));
     EXPECT_FALSE(panel().recordingRow()->isVisibleTo(page.get()));
-    // The notice that tells of the saved recording carries a check mark, not a warning sign.
-    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->cardPanel() != nullptr; }, 5000)) << "no notice after saving";
-    auto* notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(fixture.coordinator->message().value_or(QString()).startsWith(QStringLiteral("Recording saved.")));
-    EXPECT_EQ(notice->symbol(), QStringLiteral("checkmark.circle.fill"));
+    // The saved recording's own card follows, as after a recording from the bar.
+    const QString saved = recording->output()->url.toLocalFile();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        auto* card = fixture.coordinator->cardPanel() ? fixture.coordinator->cardPanel()->findChild<CaptureCardView*>() : nullptr;
+        return card && card->item().path == saved;
+    }, 5000)) << "no card for the saved recording";
+    // A failure's notice carries a warning sign.
     fixture.coordinator->showNotice(QStringLiteral("That window or display can't be recorded. Pick another one."));
-    notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();
+    auto* notice = fixture.coordinator->cardPanel()->findChild<CaptureNoticeView*>();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
 }
