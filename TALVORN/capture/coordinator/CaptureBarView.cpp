@@ -1,5 +1,6 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 
+#include "TALVORN/capture/coordinator/CaptureCameraBubble.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QUrl>
 
 namespace talvorn {
@@ -296,6 +298,9 @@ void CaptureBarView::rebuild() {
     m_modeButtons.clear();
     m_targetButtons.clear();
     m_extras.clear();
+    m_cameraChooser = nullptr;
+    m_cameraMenu = nullptr;
+    m_cameras.clear();
     m_timerMenu = new QMenu(this);
     m_optionsMenu = new QMenu(this);
     connect(m_optionsMenu, &QMenu::aboutToShow, this, &CaptureBarView::fillOptions);
@@ -377,7 +382,6 @@ void CaptureBarView::rebuild() {
         row->addWidget(divider());
         auto* extras = new QHBoxLayout;
         extras->setSpacing(4);
-        // The camera bubble's chooser waits for the camera facility; the switch keeps the preference.
         for (auto* extra : {new BarSwitch(QStringLiteral("Microphone"), QStringLiteral("mic.fill"), QStringLiteral("mic.slash"),
                                           &CapturePreferences::microphone),
                             new BarSwitch(QStringLiteral("Desktop sound"), QStringLiteral("speaker.wave.2.fill"),
@@ -392,6 +396,28 @@ void CaptureBarView::rebuild() {
             });
             extras->addWidget(extra);
             m_extras.append(extra);
+            if (field == &CapturePreferences::cameraBubble) {
+                auto* chooser = new BarButton(QStringLiteral("chevron.down"), QString(), QSize(16, 30));
+                chooser->symbolPixels = 9;
+                chooser->setToolTip(QStringLiteral("Choose the bubble's camera"));
+                chooser->setAccessibleName(QStringLiteral("Choose the camera for the bubble"));
+                m_cameraMenu = new QMenu(this);
+                connect(chooser, &QAbstractButton::clicked, this, [this, chooser] {
+                    m_cameraMenu->popup(chooser->mapToGlobal(QPoint(0, chooser->height())));
+                });
+                m_cameraChooser = chooser;
+                extras->addWidget(chooser);
+                fillCameraMenu();
+                // Read each time the chooser comes on screen; a camera plugged in meanwhile shows next time.
+                QPointer<CaptureBarView> self(this);
+                m_coordinator.cameraBubble().loadCameras([self](CaptureCameraBubble::Cameras cameras) {
+                    if (!self || !self->m_cameraMenu)
+                        return;
+                    self->m_cameras = cameras.choices;
+                    self->m_defaultCamera = cameras.defaultID;
+                    self->fillCameraMenu();
+                });
+            }
         }
         row->addLayout(extras);
     }
@@ -435,6 +461,28 @@ void CaptureBarView::refresh() {
         auto* shown = static_cast<BarSwitch*>(extra);
         shown->show(preferences.*(shown->field));
     }
+    fillCameraMenu();
+}
+
+void CaptureBarView::fillCameraMenu() {
+    if (!m_cameraMenu)
+        return;
+    m_cameraMenu->clear();
+    m_cameraMenu->addSection(QStringLiteral("Camera in the bubble"));
+    const auto& chosen = m_coordinator.preferences().bubbleCameraID;
+    const std::optional<QString> marked = chosen ? chosen : m_defaultCamera;
+    for (const CaptureCameraBubble::Choice& camera : m_cameras) {
+        QAction* row = m_cameraMenu->addAction(camera.name);
+        row->setCheckable(true);
+        row->setChecked(marked && *marked == camera.id);
+        row->setData(camera.id);
+        connect(row, &QAction::triggered, this, [this, id = camera.id] { m_coordinator.chooseBubbleCamera(id); });
+    }
+    if (m_cameras.isEmpty())
+        m_cameraMenu->addAction(QStringLiteral("No camera found"))->setEnabled(false);
+    m_cameraMenu->addSeparator();
+    m_cameraMenu->addAction(QStringLiteral("The bubble is part of screen and area recordings."))->setEnabled(false);
+    m_cameraMenu->addAction(QStringLiteral("Drag it anywhere while you record."))->setEnabled(false);
 }
 
 void CaptureBarView::fillOptions() {

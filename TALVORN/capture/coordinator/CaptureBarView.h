@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/capture/coordinator/CaptureCameraBubble.h"
 #include "TALVORN/capture/library/CaptureKinds.h"
 
 #include <QList>
@@ -58,6 +59,9 @@ public:
     QAbstractButton* optionsButton() const { return m_options; }
     QAbstractButton* closeButton() const { return m_close; }
     QMenu* timerMenu() const { return m_timerMenu; }
+    // Video mode's camera chooser beside the camera bubble switch, and its menu; null in other modes.
+    QAbstractButton* cameraChooser() const { return m_cameraChooser; }
+    QMenu* cameraMenu() const { return m_cameraMenu; }
     QMenu* optionsMenu() const { return m_optionsMenu; }
     // Runs a key's action; false when the press is not the bar's.
     bool perform(KeyAction action);
@@ -73,6 +77,7 @@ private:
     void rebuild();
     void refresh();
     void fillOptions();
+    void fillCameraMenu();
 
     CaptureCoordinator& m_coordinator;
     CaptureMode m_mode;
@@ -85,6 +90,10 @@ private:
     QAbstractButton* m_options = nullptr;
     QAbstractButton* m_close = nullptr;
     QMenu* m_timerMenu = nullptr;
+    QAbstractButton* m_cameraChooser = nullptr;
+    QMenu* m_cameraMenu = nullptr;
+    QList<CaptureCameraBubble::Choice> m_cameras;
+    std::optional<QString> m_defaultCamera;
     QMenu* m_optionsMenu = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CaptureCameraBubble.h"
 #include "TALVORN/capture/coordinator/CaptureFramePulse.h"
 #include "TALVORN/capture/coordinator/KeystrokeOverlay.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
@@ -95,6 +96,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
         };
     m_keystrokes = std::make_unique<KeystrokeOverlay>(dependencies.keys, m_scheduler);
     m_pulse = std::make_unique<CaptureFramePulse>(m_scheduler);
+    m_bubble = std::make_unique<CaptureCameraBubble>(dependencies.cameras, dependencies.windows);
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
             m_overlay->select(target, std::move(done), windowNumbers(m_hiddenForShot), offScreenLimit);

@@ -45,11 +45,13 @@ class CaptureCountdownView;
 class DesktopCover;
 class CaptureFramePulse;
 class KeystrokeOverlay;
+class CaptureCameraBubble;
 class ScreenRecordingController;
 class OCRController;
 class FileOps;
 namespace platform {
 class Appearance;
+class CameraSystem;
 class Defaults;
 class KeyListener;
 class Notifications;
@@ -123,6 +125,9 @@ public:
         // The typed keys a recording's keystroke display shows; must outlive the coordinator. Null: no
         // keystroke is ever shown.
         platform::KeyListener* keys = nullptr;
+        // The cameras the recording's camera bubble shows; must outlive the coordinator. Null: no camera
+        // bubble is ever shown, and recordings say so.
+        platform::CameraSystem* cameras = nullptr;
     };
 
     explicit CaptureCoordinator(Dependencies dependencies, QObject* parent = nullptr);
@@ -144,6 +149,13 @@ public:
     DesktopCover& desktopCover() const { return *m_desktopCover; }
     KeystrokeOverlay& keystrokes() const { return *m_keystrokes; }
     CaptureFramePulse& framePulse() const { return *m_pulse; }
+    CaptureCameraBubble& cameraBubble() const { return *m_bubble; }
+    // The camera bubble of a recording started here is on the screen.
+    bool cameraBubbleShown() const { return m_cameraBubbleShown; }
+    // The bar's camera rows: the bubble on, showing `id`, in one change.
+    void chooseBubbleCamera(const QString& id);
+    // The options' menu: the bubble's camera, an empty one stored as none.
+    void setBubbleCamera(const QString& id);
     CapturePins& pins() const { return *m_pins; }
     // Opens the recording in its motion editor, bringing an open one forward; the card goes first.
     void openMotionEditor(const CaptureItem& item);
@@ -317,6 +329,7 @@ private:
     void recordAfterCountdown(const std::shared_ptr<RecordingStart>& start);
     // Takes down what a recording start put up: the marker, the keystrokes, a cover it raised.
     void removeRecordingCompanions();
+    void recordWithCompanions(const std::shared_ptr<RecordingStart>& start);
     void watchRecording(ScreenRecordingController& controller);
     // Tells a running recording started here the panels to leave out, those made since included; called
     // once a panel is shown, so that the window it is shown as is the one left out.
@@ -388,6 +401,9 @@ private:
     QPointer<CapturePanel> m_hud;
     std::unique_ptr<KeystrokeOverlay> m_keystrokes;
     std::unique_ptr<CaptureFramePulse> m_pulse;
+    std::unique_ptr<CaptureCameraBubble> m_bubble;
+    bool m_cameraBubbleShown = false;
+    void hideCameraBubble();
     QPointer<ScrollingCapture> m_scrolling;
     quint64 m_cardTimer = 0;
     QList<QPointer<CapturePanel>> m_hiddenForShot;

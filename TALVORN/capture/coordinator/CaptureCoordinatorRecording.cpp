@@ -4,6 +4,7 @@
 // recording begins under its heads-up panel. Its end takes them down and shows the saved file.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
+#include "TALVORN/capture/coordinator/CaptureCameraBubble.h"
 #include "TALVORN/capture/coordinator/CaptureFramePulse.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
@@ -229,13 +230,40 @@ void CaptureCoordinator::recordSelection(const std::shared_ptr<RecordingStart>& 
             recorded = chosen.rect;
         else if (chosen.kind == CaptureSelection::Kind::screen && display)
             recorded = display->frame;
-        if (m_preferences.cameraBubble)
-            setMessage(chosen.kind == CaptureSelection::Kind::window
-                           ? tr("The camera bubble shows in screen and area recordings, not in a single window.")
-                           : tr("The camera isn't available, so the recording has no camera bubble."));
         if (recorded)
             m_pulse->place(*recorded);
+        if (!m_preferences.cameraBubble)
+            return recordWithCompanions(start);
+        if (chosen.kind == CaptureSelection::Kind::window) {
+            setMessage(tr("The camera bubble shows in screen and area recordings, not in a single window."));
+            return recordWithCompanions(start);
+        }
+        // The bubble sits inside an area (in Qt's coordinates, the area being root pixels).
+        std::optional<QRect> area;
+        if (chosen.kind == CaptureSelection::Kind::area) {
+            const qreal ratio = start->screen ? start->screen->devicePixelRatio() : 1.0;
+            area = QRect(QPoint(int(chosen.rect.x() / ratio), int(chosen.rect.y() / ratio)), QSize(int(chosen.rect.width() / ratio), int(chosen.rect.height() / ratio)));
+        }
+        QPointer<CaptureCoordinator> self(this);
+        m_bubble->show(m_preferences.bubbleCameraID, start->screen, area, [self, start](bool shown) {
+            if (!self)
+                return;
+            self->m_cameraBubbleShown = shown;
+            if (!shown)
+                self->setMessage(tr("The camera isn't available, so the recording has no camera bubble."));
+            self->recordWithCompanions(start);
+        });
+    });
+}
 
+void CaptureCoordinator::recordWithCompanions(const std::shared_ptr<RecordingStart>& start)
+{
+    ScreenRecordingController* controller = start->controller;
+    if (!controller) {
+        removeRecordingCompanions();
+        return setBusy(false);
+    }
+    {
         ScreenRecordingOptions options = controller->options();
         options.showsCursor = true;
         options.showsClicks = m_preferences.showsClicks;
@@ -252,16 +280,16 @@ void CaptureCoordinator::recordSelection(const std::shared_ptr<RecordingStart>& 
         }
         if (m_preferences.showsKeystrokes)
             m_keystrokes->start(start->screen);
-        // The marker, the keystrokes and the cover are ours but belong in the picture.
+        // The marker, the keystrokes, the camera bubble and the cover are ours but belong in the picture.
         QList<quint32> kept;
-        for (QWidget* panel : {m_pulse->panel(), m_keystrokes->panel()})
+        for (QWidget* panel : {m_pulse->panel(), m_keystrokes->panel(), m_bubble->panel()})
             if (panel)
                 kept.append(quint32(panel->winId()));
         kept += m_desktopCover->windowNumbers();
         options.keptWindowIDs = kept.mid(0, ScreenRecordingOptions::maximumKeptWindows);
         controller->setOptions(options);
-        recordToFolder(start);
-    });
+    }
+    recordToFolder(start);
 }
 
 void CaptureCoordinator::recordToFolder(const std::shared_ptr<RecordingStart>& start)
@@ -322,8 +350,28 @@ void CaptureCoordinator::recordAfterCountdown(const std::shared_ptr<RecordingSta
     setBusy(false);
 }
 
+void CaptureCoordinator::hideCameraBubble()
+{
+    m_bubble->hide();
+    m_cameraBubbleShown = false;
+}
+
+void CaptureCoordinator::chooseBubbleCamera(const QString& id)
+{
+    updatePreferences([id](CapturePreferences& p) {
+        p.cameraBubble = true;
+        p.bubbleCameraID = id;
+    });
+}
+
+void CaptureCoordinator::setBubbleCamera(const QString& id)
+{
+    updatePreferences([id](CapturePreferences& p) { p.bubbleCameraID = id.isEmpty() ? std::nullopt : std::optional<QString>(id); });
+}
+
 void CaptureCoordinator::removeRecordingCompanions()
 {
+    hideCameraBubble();
     m_pulse->remove();
     m_keystrokes->stop();
     if (m_coveredForCapture) {
@@ -353,7 +401,12 @@ void CaptureCoordinator::recordingPhaseChanged()
 {
     ScreenRecordingController* controller = m_watchedRecording;
     // Recordings started elsewhere (the recording page) are that page's to finish.
-    if (!m_recordingStarted || !controller || controller->phase() != Phase::idle)
+    if (!m_recordingStarted || !controller)
+        return;
+    // The camera goes as soon as the recording stops taking pictures; the rest waits for the end.
+    if (controller->phase() == Phase::saving || controller->phase() == Phase::cancelling)
+        hideCameraBubble();
+    if (controller->phase() != Phase::idle)
         return;
     m_recordingStarted = false;
     closeRecordingHUD();

@@ -1,5 +1,6 @@
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 
+#include "TALVORN/capture/coordinator/CaptureCameraBubble.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
@@ -16,7 +17,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -135,6 +138,24 @@ CaptureOptionsView::CaptureOptionsView(CaptureCoordinator& capture, std::functio
     };
     for (const auto& [title, field] : recordingSwitches)
         recording->addWidget(addSwitch(title, field), line++, 1);
+    // Offered whether the bubble is on or not, so the camera can be chosen first.
+    m_bubbleCamera = new QComboBox(this);
+    m_bubbleCamera->setAccessibleName(QStringLiteral("Bubble camera"));
+    connect(m_bubbleCamera, &QComboBox::activated, this,
+            [this](int index) { m_capture.setBubbleCamera(m_bubbleCamera->itemData(index).toString()); });
+    recording->addWidget(new QLabel(QStringLiteral("Bubble camera"), this), line, 0);
+    recording->addWidget(m_bubbleCamera, line++, 1, Qt::AlignLeft);
+    QPointer<CaptureOptionsView> self(this);
+    m_capture.cameraBubble().loadCameras([self](CaptureCameraBubble::Cameras cameras) {
+        if (!self)
+            return;
+        const QSignalBlocker quiet(self->m_bubbleCamera);
+        self->m_bubbleCamera->clear();
+        for (const auto& camera : cameras.choices)
+            self->m_bubbleCamera->addItem(camera.name, camera.id);
+        self->m_defaultCamera = cameras.defaultID;
+        self->refresh();
+    });
     recording->setColumnStretch(1, 1);
     column->addLayout(recording);
     column->addWidget(new KitText(QStringLiteral("Sharp recordings keep text crisp at the screen's full resolution."),
@@ -232,6 +253,12 @@ void CaptureOptionsView::refresh() {
             const QSignalBlocker quiet(picker);
             picker->setCurrentIndex(index);
         }
+    }
+    // The chosen camera, else the computer's own, else none marked; nothing is stored by showing it.
+    const int camera = m_bubbleCamera->findData(preferences.bubbleCameraID.value_or(m_defaultCamera.value_or(QString())));
+    if (camera != m_bubbleCamera->currentIndex()) {
+        const QSignalBlocker quiet(m_bubbleCamera);
+        m_bubbleCamera->setCurrentIndex(camera);
     }
     const int quality = m_quality->findData(rawValue(preferences.videoQuality));
     if (quality != m_quality->currentIndex()) {

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QCheckBox;
@@ -44,6 +45,7 @@ public:
     QCheckBox* editorToggle() const { return m_editor; }
     // The recording settings.
     QComboBox* qualityPicker() const { return m_quality; }
+    QComboBox* bubbleCameraPicker() const { return m_bubbleCamera; }
     QComboBox* frameRatePicker() const { return m_frameRate; }
     QComboBox* stopAfterPicker() const { return m_stopAfter; }
     // The switch of one Boolean preference; null when the view has none for it.
@@ -74,6 +76,8 @@ private:
     QComboBox* m_timer;
     QCheckBox* m_editor = nullptr;
     QComboBox* m_quality = nullptr;
+    QComboBox* m_bubbleCamera = nullptr;
+    std::optional<QString> m_defaultCamera;
     QComboBox* m_frameRate = nullptr;
     QComboBox* m_stopAfter = nullptr;
     QLabel* m_iconsHint;

@@ -1,6 +1,7 @@
 list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorRecording.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCameraBubble.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTextCards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorImport.cpp

@@ -47,6 +47,7 @@ void AppModel::startCapture() {
     dependencies.trash = m_platform.trash.get();
     dependencies.windows = m_platform.windowSystem.get();
     dependencies.keys = m_platform.keyListener.get();
+    dependencies.cameras = m_platform.cameras.get();
     m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
     QPointer<AppModel> self(this);

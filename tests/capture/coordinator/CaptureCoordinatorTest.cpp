@@ -1,4 +1,5 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
+#include "TALVORN/capture/coordinator/CaptureCameraBubble.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureFramePulse.h"
@@ -16,6 +17,7 @@
 #include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/testing/FakeAppearance.h"
+#include "platform/testing/FakeCameraSystem.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeNotifications.h"
@@ -33,8 +35,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -92,7 +97,7 @@ protected:
             ownScreen = std::move(replacement);
         auto registry = std::make_unique<RecordingRegistry>();
         registryView = registry.get();
-        coordinator = std::make_unique<CaptureCoordinator>(CaptureCoordinator::Dependencies{
+        CaptureCoordinator::Dependencies dependencies{
             defaults, ownScreen ? *ownScreen : static_cast<platform::ScreenCapture&>(screenCapture), &pasteboard,
             std::move(registry), clock.scheduler(),
             usesOverlay ? CaptureCoordinator::Selector()
@@ -104,7 +109,9 @@ protected:
             [](const QString&) {}, &appearance, nullptr, [this](const QString& current) {
                 chooserOpenedAt.append(current);
                 return nextFolder;
-            }});
+            }};
+        dependencies.cameras = cameras;
+        coordinator = std::make_unique<CaptureCoordinator>(std::move(dependencies));
         coordinator->enable = [this](TalvornModule module) { enabled.append(module); };
     }
 
@@ -122,6 +129,8 @@ protected:
     platform::FakePasteboard pasteboard;
     CaptureVirtualClock clock;
     platform::FakeAppearance appearance;
+    // The camera bubble's cameras; none unless a test sets them before `make`.
+    platform::CameraSystem* cameras = nullptr;
     RecordingRegistry* registryView = nullptr;
     std::unique_ptr<CaptureCoordinator> coordinator;
     std::optional<CaptureSelection> nextSelection;
@@ -837,6 +846,140 @@ TEST_F(CaptureCoordinatorTest, ARecordingTakesTheFirstFreeNameAndAFailedStartSho
     ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
     QTest::qWait(50);
     EXPECT_FALSE(coordinator->cardPanel());
+}
+
+TEST_F(CaptureCoordinatorTest, AScreenRecordingCarriesTheLiveCameraBubbleUntilItStopsAndWithoutACameraSaysSo) {
+    platform::FakeCameraSystem camera;
+    camera.setCameras({{QStringLiteral("usb-Maker_Webcam-video-index0"), QStringLiteral("Webcam C920"), QStringLiteral("usb-1"),
+                        QStringLiteral("/dev/video2")},
+                       {QStringLiteral("usb-Chicony_Integrated-video-index0"), QStringLiteral("Integrated Camera: Integrated C"),
+                        QStringLiteral("usb-2"), QStringLiteral("/dev/video0")}});
+    cameras = &camera;
+    make();
+    RecordingRig rig(folder);
+    rig.attach(*coordinator);
+    // The chosen camera was unplugged: the computer's own takes its place.
+    coordinator->updatePreferences([](CapturePreferences& p) {
+        p.cameraBubble = true;
+        p.bubbleCameraID = QStringLiteral("usb-Gone-video-index0");
+    });
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::screen);
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::recording)) << rig.controller.message().value_or(QString()).toStdString();
+    EXPECT_EQ(camera.opened(), QStringList{QStringLiteral("usb-Chicony_Integrated-video-index0")});
+    EXPECT_TRUE(coordinator->cameraBubbleShown());
+    QWidget* bubble = coordinator->cameraBubble().panel();
+    ASSERT_TRUE(bubble);
+    EXPECT_TRUE(bubble->isVisible());
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(bubble->geometry(), QRect(work.left() + 28, work.bottom() + 1 - 28 - 190, 190, 190)) << "28 in from the bottom-left corner";
+    EXPECT_EQ(bubble->accessibleName(), CaptureCameraBubble::accessibleText);
+    // The bubble is in the picture, never among the windows left out.
+    const ScreenRecordingOptions& options = rig.controller.options();
+    EXPECT_TRUE(options.keptWindowIDs.contains(quint32(bubble->winId())));
+    EXPECT_FALSE(options.hiddenWindowIDs.contains(quint32(bubble->winId())));
+    EXPECT_NE(coordinator->message(), QStringLiteral("The camera isn't available, so the recording has no camera bubble."));
+
+    // The camera's picture fills the circle.
+    ASSERT_TRUE(camera.deliver(1280, 720, QColor(220, 20, 20)));
+    ASSERT_TRUE(testing::waitUntil([&] { return bubble->grab().toImage().pixelColor(95, 95).red() > 180; }, 5000))
+        << "the camera's picture never reached the bubble";
+    testing::writeShot(*bubble, QStringLiteral("capture-camera-bubble"));
+
+    // Stopping releases the camera and takes the bubble down with the rest.
+    QPointer<QWidget> shown(bubble);
+    registryView->press(QStringLiteral("record"));
+    // The marker flickers before the stop.
+    clock.advance(1s);
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
+    ASSERT_TRUE(testing::waitUntil([&] { return !coordinator->hudPanel() && camera.releases() == 1; }, 5000));
+    EXPECT_FALSE(coordinator->cameraBubble().panel());
+    EXPECT_FALSE(coordinator->cameraBubbleShown());
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_FALSE(camera.live());
+
+    // Without a camera the recording goes on and says why there is no bubble.
+    camera.setCameras({});
+    coordinator->dismissCard();
+    coordinator->beginCapture(CaptureMode::video, CaptureTarget::screen);
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::recording));
+    EXPECT_EQ(coordinator->message(), QStringLiteral("The camera isn't available, so the recording has no camera bubble."));
+    EXPECT_FALSE(coordinator->cameraBubble().panel());
+    EXPECT_FALSE(coordinator->cameraBubbleShown());
+    rig.controller.cancel();
+    ASSERT_TRUE(rig.reaches(ScreenRecordingController::Phase::idle));
+}
+
+TEST_F(CaptureCoordinatorTest, TheBarsCameraChooserAndTheOptionsMenuListTheCamerasAndChooseOne) {
+    platform::FakeCameraSystem camera;
+    camera.setCameras({{QStringLiteral("ext"), QStringLiteral("Webcam C920"), {}, QStringLiteral("/dev/video2")},
+                       {QStringLiteral("desk"), QStringLiteral("Webcam Desk View"), {}, QStringLiteral("/dev/video4")},
+                       {QStringLiteral("own"), QStringLiteral("Integrated Camera"), {}, QStringLiteral("/dev/video0")}});
+    cameras = &camera;
+    make();
+    const auto rows = [](QMenu* menu) {
+        QStringList shown;
+        for (QAction* action : menu->actions())
+            // The section's title is a separator with a text.
+            if (!action->isSeparator() || !action->text().isEmpty())
+                shown << (action->isChecked() ? QStringLiteral("✓ ") : QString()) + action->text();
+        return shown;
+    };
+    CaptureBarView bar(*coordinator, CaptureMode::video);
+    ASSERT_TRUE(bar.cameraChooser());
+    EXPECT_EQ(bar.cameraChooser()->accessibleName(), QStringLiteral("Choose the camera for the bubble"));
+    const QStringList listed{QStringLiteral("Camera in the bubble"), QStringLiteral("✓ Integrated Camera"), QStringLiteral("Webcam C920"),
+                             QStringLiteral("The bubble is part of screen and area recordings."), QStringLiteral("Drag it anywhere while you record.")};
+    ASSERT_TRUE(testing::waitUntil([&] { return rows(bar.cameraMenu()) == listed; }, 5000)) << rows(bar.cameraMenu()).join('|').toStdString();
+    EXPECT_FALSE(coordinator->preferences().bubbleCameraID) << "showing the default camera stores nothing";
+
+    // A row turns the bubble on and stores its camera in one change.
+    bar.cameraMenu()->actions().at(2)->trigger();
+    EXPECT_TRUE(coordinator->preferences().cameraBubble);
+    EXPECT_EQ(coordinator->preferences().bubbleCameraID, QStringLiteral("ext"));
+    EXPECT_EQ(rows(bar.cameraMenu()).at(2), QStringLiteral("✓ Webcam C920"));
+
+    // The options' menu reads the same choice; an empty one is stored as none.
+    CaptureOptionsView options(*coordinator);
+    QComboBox* picker = options.bubbleCameraPicker();
+    ASSERT_TRUE(testing::waitUntil([&] { return picker->count() == 2; }, 5000));
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("ext"));
+    coordinator->setBubbleCamera(QString());
+    EXPECT_FALSE(coordinator->preferences().bubbleCameraID);
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("own")) << "none chosen marks the computer's own";
+
+    // No camera: the chooser says so, and no other mode has a chooser.
+    camera.setCameras({});
+    CaptureBarView empty(*coordinator, CaptureMode::video);
+    ASSERT_TRUE(testing::waitUntil([&] { return rows(empty.cameraMenu()).contains(QStringLiteral("No camera found")); }, 5000));
+    EXPECT_EQ(rows(empty.cameraMenu()).size(), 4);
+    EXPECT_FALSE(CaptureBarView(*coordinator, CaptureMode::screenshot).cameraChooser());
+}
+
+TEST(CaptureCameraBubbleTest, TheBubbleTakesItsSizeFromTheAreaAndOffersNoDeskView) {
+    const struct {
+        std::optional<QRect> screen;
+        std::optional<QRect> area;
+        QRect frame;
+    } cases[] = {
+        {QRect(0, 0, 1440, 900), std::nullopt, QRect(28, 900 - 28 - 190, 190, 190)},
+        {std::nullopt, std::nullopt, QRect(28, 900 - 28 - 190, 190, 190)},
+        {QRect(1440, 30, 1920, 1050), std::nullopt, QRect(1468, 30 + 1050 - 28 - 190, 190, 190)},
+        {QRect(0, 0, 1440, 900), QRect(100, 100, 100, 60), QRect(116, 160 - 16 - 80, 80, 80)},
+        {QRect(0, 0, 1440, 900), QRect(0, 0, 500, 400), QRect(16, 400 - 16 - 120, 120, 120)},
+        {QRect(0, 0, 1440, 900), QRect(0, 0, 1000, 800), QRect(16, 800 - 16 - 190, 190, 190)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CaptureCameraBubble::frameFor(c.screen, c.area), c.frame) << c.frame.width();
+
+    const auto cameras = CaptureCameraBubble::choices({{QStringLiteral("a"), QStringLiteral("USB Camera"), {}, {}},
+                                                      {QStringLiteral("b"), QStringLiteral("Studio DESK VIEW Camera"), {}, {}},
+                                                      {QStringLiteral("c"), QStringLiteral("Integrated Camera"), {}, {}},
+                                                      {QStringLiteral("d"), QStringLiteral("Capture Card"), {}, {}}});
+    EXPECT_EQ(cameras.choices, (QList<CaptureCameraBubble::Choice>{{QStringLiteral("c"), QStringLiteral("Integrated Camera")},
+                                                                  {QStringLiteral("a"), QStringLiteral("USB Camera")},
+                                                                  {QStringLiteral("d"), QStringLiteral("Capture Card")}}));
+    EXPECT_EQ(cameras.defaultID, QStringLiteral("c"));
+    EXPECT_FALSE(CaptureCameraBubble::choices({{QStringLiteral("a"), QStringLiteral("USB Camera"), {}, {}}}).defaultID);
 }
 
 TEST(CaptureCoordinatorRecordingTest, AnAreaBecomesTheEvenPixelsOfItsDisplayOrNothing) {
