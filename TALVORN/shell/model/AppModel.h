@@ -67,6 +67,7 @@ class MenuBarManager;
 class ClipboardController;
 class ClipboardPasteboard;
 class ClipboardPickerController;
+class ColorPickerController;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -384,6 +385,8 @@ public:
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
     ClipboardPickerController& clipboardPicker();
+    // The screen colour picker (AppModelColors.cpp), made on first use with the standard defaults.
+    ColorPickerController& colors();
     EmojiTypingController& emojiTyping();
     // Clean paste: made on first use, switched with the Clipboard module (AppModelText.cpp).
     CleanPasteController& cleanPaste();
@@ -759,6 +762,7 @@ private:
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
+    std::unique_ptr<ColorPickerController> m_colors;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;
