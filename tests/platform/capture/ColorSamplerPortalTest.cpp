@@ -1,65 +1,13 @@
 #include "platform/capture/ColorSamplerDesktop.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
+#include "platform/testing/StandInScreenshotPortal.h"
 #include "tests/support/TestSupport.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace talvorn::platform {
-
-// The desktop portal's colour picker on the test's session bus: answers each PickColor with the
-// scripted colour, or cancels.
-class StandInColorPortal final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
-public:
-    explicit StandInColorPortal(const QString& address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("stand-in-color-portal"))) {
-        m_bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this, QDBusConnection::ExportAllSlots);
-        registered = m_bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    }
-    ~StandInColorPortal() override {
-        m_bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-color-portal"));
-    }
-    bool registered = false;
-    std::optional<SampledColor> colour;
-    int requests = 0;
-
-public slots:
-    QDBusObjectPath PickColor(const QString& parent, const QVariantMap& options, const QDBusMessage& message) {
-        Q_UNUSED(parent);
-        ++requests;
-        QString sender = message.service().mid(1);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                    .arg(sender, options.value(QStringLiteral("handle_token")).toString());
-        QVariantMap results;
-        if (colour) {
-            QDBusArgument value;
-            value.beginStructure();
-            value << colour->red << colour->green << colour->blue;
-            value.endStructure();
-            results.insert(QStringLiteral("color"), QVariant::fromValue(value));
-        }
-        const uint code = colour ? 0 : 1;
-        QTimer::singleShot(0, this, [this, request, code, results] {
-            QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
-                                                               QStringLiteral("Response"));
-            response << code << results;
-            m_bus.send(response);
-        });
-        return QDBusObjectPath(request);
-    }
-
-private:
-    QDBusConnection m_bus;
-};
-
 namespace {
 
 TEST(ColorSamplerPortalTest, ThePortalsAnswerIsTheSampleAndNoPortalCancelsWithoutAnOverlay) {
@@ -75,11 +23,13 @@ TEST(ColorSamplerPortalTest, ThePortalsAnswerIsTheSampleAndNoPortalCancelsWithou
         return answer->value_or(std::nullopt);
     };
     {
-        StandInColorPortal portal{QString::fromLocal8Bit(address)};
+        StandInScreenshotPortal portal(QString::fromLocal8Bit(address), QString());
         ASSERT_TRUE(portal.registered) << "another portal owns the name on this bus";
-        portal.colour = SampledColor{0.25, 0.5, 0.75};
+        portal.colour[0] = 0.25;
+        portal.colour[1] = 0.5;
+        portal.colour[2] = 0.75;
         EXPECT_EQ(sample(), (SampledColor{0.25, 0.5, 0.75}));
-        portal.colour.reset();
+        portal.answer = StandInScreenshotPortal::Answer::cancelled;
         EXPECT_EQ(sample(), std::nullopt);
         EXPECT_EQ(portal.requests, 2);
     }
@@ -89,5 +39,3 @@ TEST(ColorSamplerPortalTest, ThePortalsAnswerIsTheSampleAndNoPortalCancelsWithou
 
 } // namespace
 } // namespace talvorn::platform
-
-#include "ColorSamplerPortalTest.moc"
