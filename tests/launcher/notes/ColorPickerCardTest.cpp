@@ -57,7 +57,7 @@ TEST_F(ColorPickerCardTest, ASwatchClickCopiesAndShowsTheCheckmarkForAMoment) {
     swatches[2]->click();
     EXPECT_EQ(pasteboard.string(), QStringLiteral("#336699"));
     EXPECT_TRUE(swatches[2]->showsCheckmark());
-    testing::writeShot(card, QStringLiteral("color-picker-card.png"));
+    testing::writeShot(card, QStringLiteral("color-picker-card"));
     // Another swatch moves the mark and restarts its time; a context-menu copy leaves the mark alone.
     swatches[0]->click();
     EXPECT_FALSE(swatches[2]->showsCheckmark());
