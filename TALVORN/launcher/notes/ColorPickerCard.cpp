@@ -129,7 +129,9 @@ ColorPickerCard::ColorPickerCard(ColorPickerController& colors, QWidget* parent)
     m_formats->setAccessibleName(QStringLiteral("Copy as"));
     m_formats->setToolTip(QStringLiteral("Copy as"));
     headerRow->addWidget(m_formats);
-    m_pick = new KitBorderedButton(QStringLiteral("Pick"));
+    // As wide as its longer title from the start, so the row does not shift when a pick begins.
+    m_pick = new KitBorderedButton(QStringLiteral("Picking…"));
+    m_pick->setMinimumWidth(m_pick->sizeHint().width());
     headerRow->addWidget(m_pick);
     card->addContent(header);
 
