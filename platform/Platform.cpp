@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "platform/apps/ApplicationIdentityLinux.h"
+#include "platform/capture/ColorSamplerDesktop.h"
 #include "platform/capture/ScreenCapturePortal.h"
 #include "platform/capture/ScreenCaptureUnsupported.h"
 #include "platform/capture/WebPagesChromium.h"
@@ -298,6 +299,9 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
     platform.cameras = std::make_unique<CameraSystemLinux>();
+    // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
+    platform.colorSampler = std::make_unique<ColorSamplerDesktop>(
+        *platform.screenCapture, platform.x11 && QGuiApplication::platformName() == QLatin1String("xcb"));
     platform.speech = std::make_shared<SpeechRecognizerPocketSphinx>();
     platform.permissions = std::make_unique<PermissionsLinux>(PermissionsLinux::Session::fromEnvironment(
         platform.accessibilityTrust.get(), platform.x11 != nullptr));

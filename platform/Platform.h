@@ -38,6 +38,7 @@ class KeySender;
 class Pasteboard;
 class CaretLocator;
 class ScreenCapture;
+class ColorSampler;
 class DisplayServer;
 class WebPages;
 class SystemActions;
@@ -118,6 +119,9 @@ struct Platform {
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.
     std::unique_ptr<ScreenCapture> screenCapture;
+    // The colour of a pixel the user points at; after screenCapture, which freezes the screens for it.
+    // Null where none was made (tests that do not ask for it).
+    std::unique_ptr<ColorSampler> colorSampler;
     // The displays with their modes and identities, and mode changes; null outside an X11 session.
     std::unique_ptr<DisplayServer> displayServer;
     // The built-in screen's headroom and transfer tables for extra brightness; null outside X11.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -13,8 +14,8 @@
 namespace talvorn::platform {
 
 // The desktop's screenshot portal as a test plays it, on a bus of the test's own: each request is
-// answered with `picture` written to a file, as cancelled or as refused, like the real portal after
-// its dialog. Main thread; the caller's blocking request runs on another.
+// answered with `picture` written to a file (a colour request with `colour`), as cancelled or as
+// refused, like the real portal after its dialog. Main thread; the caller's blocking request runs on another.
 class StandInScreenshotPortal final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
@@ -33,22 +34,43 @@ public:
     bool registered = false;
     Answer answer = Answer::picture;
     QImage picture;
+    // The sRGB components a PickColor request answers with.
+    double colour[3] = {0, 0, 0};
     int requests = 0;
 
 public slots:
     QDBusObjectPath Screenshot(const QString& parent, const QVariantMap& options, const QDBusMessage& message) {
         Q_UNUSED(parent);
         ++requests;
-        QString sender = message.service().mid(1);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                    .arg(sender, options.value(QStringLiteral("handle_token")).toString());
         QVariantMap results;
         if (answer == Answer::picture) {
             const QString file = QDir(m_folder).filePath(QStringLiteral("Screenshot-%1.png").arg(requests));
             picture.save(file, "PNG");
             results.insert(QStringLiteral("uri"), QUrl::fromLocalFile(file).toString());
         }
+        return respond(options, message, results);
+    }
+    QDBusObjectPath PickColor(const QString& parent, const QVariantMap& options, const QDBusMessage& message) {
+        Q_UNUSED(parent);
+        ++requests;
+        QVariantMap results;
+        if (answer == Answer::picture) {
+            QDBusArgument value;
+            value.beginStructure();
+            value << colour[0] << colour[1] << colour[2];
+            value.endStructure();
+            results.insert(QStringLiteral("color"), QVariant::fromValue(value));
+        }
+        return respond(options, message, results);
+    }
+
+private:
+    // The request's handle, as the portal names it, and its Response once the call has returned.
+    QDBusObjectPath respond(const QVariantMap& options, const QDBusMessage& message, const QVariantMap& results) {
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                    .arg(sender, options.value(QStringLiteral("handle_token")).toString());
         const uint code = uint(answer);
         QTimer::singleShot(0, this, [this, request, code, results] {
             QDBusMessage response =

@@ -103,7 +103,20 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
         column->addWidget(m_textSection);
     }
     column->addWidget(new V3Section(libraryID, QStringLiteral("Your captures"), m_browser, m_browser->takeControls()));
-    column->addWidget(new V3Section(toolsID, QStringLiteral("More tools"), buildTools()));
+    QWidget* tools = buildTools();
+    if (m_deps.makeColorCard) {
+        // The colour picker is a tool of its own, so its card follows the tool cards rather than joining
+        // their grid.
+        auto* toolsColumn = new QWidget;
+        auto* stack = new QVBoxLayout(toolsColumn);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(12);
+        stack->addWidget(tools);
+        if (QWidget* card = m_deps.makeColorCard())
+            stack->addWidget(card);
+        tools = toolsColumn;
+    }
+    column->addWidget(new V3Section(toolsID, QStringLiteral("More tools"), tools));
     column->addStretch(1);
 
     V3Page::Inputs inputs;

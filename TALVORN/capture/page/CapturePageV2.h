@@ -101,6 +101,8 @@ public:
         std::function<QWidget*()> makeRecording = {};
         // Has text recognition check screen access again; called each time the page comes on screen.
         std::function<void()> refreshTextAccess = {};
+        // The colour picker's card, shown after the tool cards; made once. Null: no card.
+        std::function<QWidget*()> makeColorCard = {};
     };
 
     CapturePageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent = nullptr);

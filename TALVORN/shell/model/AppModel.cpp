@@ -13,6 +13,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"

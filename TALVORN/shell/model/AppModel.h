@@ -69,6 +69,7 @@ class ClipboardController;
 class ClipboardPasteboard;
 class ClipboardPickerController;
 class LauncherController;
+class ColorPickerController;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -389,6 +390,8 @@ public:
     QuitComponent clipboardQuitComponent() const;
     // The one clipboard picker, made on first use; follows the clipboard module. Needs clipboard().
     ClipboardPickerController& clipboardPicker();
+    // The screen colour picker (AppModelColors.cpp), made on first use with the standard defaults.
+    ColorPickerController& colors();
     EmojiTypingController& emojiTyping();
     // The launcher (AppModelLauncher.cpp): made on first use and kept for the life of the program;
     // the start-up step "Launcher" makes it and starts its warm-up.
@@ -774,6 +777,7 @@ private:
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
+    std::unique_ptr<ColorPickerController> m_colors;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

@@ -11,6 +11,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenRecording.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLauncher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDictation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFavorites.cpp

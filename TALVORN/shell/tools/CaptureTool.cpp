@@ -6,6 +6,7 @@
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
+#include "TALVORN/launcher/notes/ColorPickerCard.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
@@ -101,6 +102,7 @@ ToolRegistration captureTool() {
                  dependencies.modes.append(CaptureMode::video);
              if (ocr && capture.readTextOfArea)
                  dependencies.modes.append(CaptureMode::text);
+             dependencies.makeColorCard = [&model]() -> QWidget* { return new ColorPickerCard(model.colors()); };
              auto* capturePage = new CapturePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
                                                                      destinationSymbol(page), destinationCategory(page)},
                                                    std::move(dependencies));

@@ -1,0 +1,4 @@
+list(APPEND LAUNCHER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ColorPicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ColorPickerCard.cpp
+)

@@ -1,0 +1,4 @@
+list(APPEND LAUNCHER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ColorPickerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ColorPickerCardTest.cpp
+)
