@@ -129,7 +129,9 @@ protected:
     platform::FakePasteboard pasteboard;
     CaptureVirtualClock clock;
     platform::FakeAppearance appearance;
-    // The camera bubble's cameras; none unless a test sets them before `make`.
+    // The camera bubble's cameras; none unless a test sets them before `make`. A fake the tests can
+    // fill lives as long as the coordinator, whose camera lookups may still be running when a test ends.
+    platform::FakeCameraSystem fakeCameras;
     platform::CameraSystem* cameras = nullptr;
     RecordingRegistry* registryView = nullptr;
     std::unique_ptr<CaptureCoordinator> coordinator;
@@ -849,7 +851,7 @@ TEST_F(CaptureCoordinatorTest, ARecordingTakesTheFirstFreeNameAndAFailedStartSho
 }
 
 TEST_F(CaptureCoordinatorTest, AScreenRecordingCarriesTheLiveCameraBubbleUntilItStopsAndWithoutACameraSaysSo) {
-    platform::FakeCameraSystem camera;
+    platform::FakeCameraSystem& camera = fakeCameras;
     camera.setCameras({{QStringLiteral("usb-Maker_Webcam-video-index0"), QStringLiteral("Webcam C920"), QStringLiteral("usb-1"),
                         QStringLiteral("/dev/video2")},
                        {QStringLiteral("usb-Chicony_Integrated-video-index0"), QStringLiteral("Integrated Camera: Integrated C"),
@@ -910,7 +912,7 @@ TEST_F(CaptureCoordinatorTest, AScreenRecordingCarriesTheLiveCameraBubbleUntilIt
 }
 
 TEST_F(CaptureCoordinatorTest, TheBarsCameraChooserAndTheOptionsMenuListTheCamerasAndChooseOne) {
-    platform::FakeCameraSystem camera;
+    platform::FakeCameraSystem& camera = fakeCameras;
     camera.setCameras({{QStringLiteral("ext"), QStringLiteral("Webcam C920"), {}, QStringLiteral("/dev/video2")},
                        {QStringLiteral("desk"), QStringLiteral("Webcam Desk View"), {}, QStringLiteral("/dev/video4")},
                        {QStringLiteral("own"), QStringLiteral("Integrated Camera"), {}, QStringLiteral("/dev/video0")}});
