@@ -194,8 +194,9 @@ TEST(IslandPanelX11Child, PlacementInputRegionClickThroughFocusAndShapes) {
                 extent = QRect();
                 for (const QRect& rect : outline)
                     extent = extent.united(rect);
-                // Its body below the flares at the top corners, whole.
-                return extent.contains(notice.adjusted(6, 0, -6, 0));
+                // Settled: its body below the flares at the top corners whole, nothing of a larger
+                // shape it sprang from left, and its rounded corners cut.
+                return extent.contains(notice.adjusted(6, 0, -6, 0)) && notice.contains(extent) && outline.size() > 1;
             },
             3000))
             << "waited for the notice's outline";
