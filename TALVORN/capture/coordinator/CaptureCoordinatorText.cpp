@@ -5,6 +5,7 @@
 #include "TALVORN/capture/coordinator/CaptureTextCards.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -96,14 +97,11 @@ void CaptureCoordinator::showTextCard(const QString& text) {
     dismissCard();
     QPointer<CaptureCoordinator> self(this);
     CaptureTextCardView::Actions actions;
-    actions.copyAgain = [self]() -> bool {
-        OCRController* ocr = self && self->textReader ? self->textReader() : nullptr;
-        if (!ocr || !ocr->canCopyText() || !self->m_pasteboard)
+    // The card's own text, never what a later recognition holds; "Copied" only once the clipboard took it.
+    actions.copyAgain = [self, text]() -> bool {
+        if (!self || !self->m_pasteboard || text.isEmpty())
             return false;
-        ocr->copyText(self->m_pasteboard);
-        if (ocr->onStateChanged)
-            ocr->onStateChanged();
-        return !ocr->failed();
+        return self->m_pasteboard->write(platform::Pasteboard::plainTextItem(text));
     };
     actions.editText = [self] {
         if (!self)

@@ -951,8 +951,8 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     fixture.pasteboard.refuseWrites(false);
     card->copyAgainButton()->click();
     EXPECT_EQ(card->copyAgainButton()->text(), QStringLiteral("Copied"));
-    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"))
-        << "Copy Again copies recognition's text";
+    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QStringLiteral("Platform 9 closed\ncafé ☕").toUtf8())
+        << "Copy Again copies the card's own text, not what recognition holds now";
     QApplication::processEvents();
     testing::writeShot(*capture.cardPanel(), QStringLiteral("capture-text-card"));
     bool editing = false;
