@@ -113,7 +113,8 @@ TEST_F(KeepAwakeDisplayTest, aLockThatKeepsTheDisplayOnHoldsTheXScreenSaverOffUn
     ASSERT_TRUE(saver.comesOnWithin(4000)) << "the server's saver blanks after a second of idle";
 
     ASSERT_TRUE(keepAwake.begin(true)) << "logind's stand-in grants the lock";
-    EXPECT_FALSE(saver.isOn()) << "the blanked screen comes back as the session begins";
+    // The lock's reset reaches the server on the lock's own connection; the probe asks on another.
+    EXPECT_TRUE(testing::waitUntil([&] { return !saver.isOn(); }, 1000)) << "the blanked screen comes back as the session begins";
     EXPECT_FALSE(saver.comesOnWithin(3000)) << "the screen stays on while the lock holds it";
 
     // The session goes on without the display: the screen may blank again.
