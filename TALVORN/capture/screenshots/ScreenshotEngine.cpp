@@ -45,6 +45,44 @@ bool deeperThan8Bits(QImage::Format format) {
     }
 }
 
+// A still PNG of 16 bits a sample (colour, grey, with or without alpha), which the image tools refuse
+// as deeper than the engine keeps: decoded once its header's size is known to be within the limits,
+// to be brought down to 8 bits. Nothing for anything else, or for a high-dynamic-range or animated one.
+std::optional<QImage> deepStillPNG(const QByteArray& data) {
+    static const QByteArray signature = QByteArray::fromHex("89504e470d0a1a0a");
+    const auto be32 = [&data](qsizetype at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(data.constData() + at);
+        return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+    };
+    if (!data.startsWith(signature) || data.size() < 33 || data.mid(12, 4) != "IHDR" || quint8(data[24]) != 16)
+        return std::nullopt;
+    // The chunks ahead of the pixels say whether the picture is animated or meant for an HDR display.
+    for (qsizetype at = signature.size(); at + 12 <= data.size();) {
+        const quint32 length = be32(at);
+        const QByteArray type = data.mid(at + 4, 4);
+        if (length > quint32(data.size() - at - 12))
+            return std::nullopt;
+        if (type == "acTL")
+            return std::nullopt;
+        if (type == "cICP" && length >= 2 && (quint8(data[at + 9]) == 16 || quint8(data[at + 9]) == 18))
+            return std::nullopt;
+        if (type == "IDAT")
+            break;
+        at += 12 + qsizetype(length);
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (reader.imageCount() > 1 || !ScreenshotEngine::withinLimits(size.width(), size.height()) || size.isEmpty())
+        return std::nullopt;
+    const QImage picture = reader.read();
+    if (picture.isNull() || picture.size() != size)
+        return std::nullopt;
+    return picture;
+}
+
 // The picture as the engine's surfaces hold it: premultiplied RGBA in sRGB.
 QImage asSurface(const QImage& picture) {
     QImage surface = picture;
@@ -169,8 +207,12 @@ ScreenshotOutcome ScreenshotEngine::importImageDataNow(const QByteArray& data, c
     if (isCancelled(cancelled))
         return std::unexpected(cancellation());
     auto inspected = ImageTools::inspectImageData(data);
-    if (!inspected)
+    if (!inspected) {
+        // A 16-bit PNG (from a scanner, a raw converter or a design tool) is still a picture to edit.
+        if (std::optional<QImage> deep = deepStillPNG(data))
+            return encodeImageNow(asSurface(*deep), name, data.size(), quarantine, cancelled);
         return std::unexpected(passed(inspected.error().message));
+    }
     auto decoded = ImageTools::decodeImageThumbnail(data, std::max(inspected->width, inspected->height));
     if (!decoded)
         return std::unexpected(passed(decoded.error().message));

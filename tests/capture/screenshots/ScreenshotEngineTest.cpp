@@ -97,7 +97,6 @@ TEST(ScreenshotEngineIntake, RefusesWhatIsNotOneSmallStillPicture) {
         {"32 MiB and one byte", write(QStringLiteral("big.png"), good + QByteArray(33554433 - good.size(), '\0')), E::limit},
         {"24,001 pixels wide", write(QStringLiteral("wide.png"), declaredPNG(24001, 1)), std::nullopt},
         {"30,000 × 30,000 declared in a few bytes", write(QStringLiteral("bomb.png"), declaredPNG(30000, 30000)), std::nullopt},
-        {"16 bits a sample", write(QStringLiteral("deep.png"), pngOf(pattern(4, 4).convertToFormat(QImage::Format_RGBA64))), std::nullopt},
         {"animated", write(QStringLiteral("animated.png"), apng), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -116,6 +115,54 @@ TEST(ScreenshotEngineIntake, RefusesWhatIsNotOneSmallStillPicture) {
         } else {
             EXPECT_FALSE(opened.error().message.isEmpty());
         }
+    }
+}
+
+TEST(ScreenshotEngineIntake, SixteenBitPNGsOpenAsEightBitPicturesUnlessMeantForHDROrTooLarge) {
+    FileOpsLinux ops;
+    QImage deep(6, 4, QImage::Format_RGBA64);
+    for (int y = 0; y < deep.height(); ++y)
+        for (int x = 0; x < deep.width(); ++x)
+            deep.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 13000), quint16(y * 21000), 0x8080, 0xFFFF));
+    const QByteArray rgba16 = pngOf(deep);
+    QImage grey(5, 3, QImage::Format_Grayscale16);
+    grey.fill(QColor::fromRgba64(0x4040, 0x4040, 0x4040));
+    const QByteArray grey16 = pngOf(grey);
+    ASSERT_EQ(quint8(rgba16[24]), 16);
+    ASSERT_EQ(quint8(grey16[24]), 16);
+    // The same picture said to be for a PQ display, and a header that declares too many pixels.
+    QByteArray hdr = rgba16;
+    hdr.insert(33, chunk("cICP", QByteArray::fromHex("09100001")));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QSize size; // empty: refused
+    };
+    const std::vector<Case> cases{
+        {"RGBA, 16 bits a sample", rgba16, {6, 4}},
+        {"grey, 16 bits", grey16, {5, 3}},
+        {"16 bits for an HDR display", hdr, {}},
+        {"16 bits, 30,000 × 30,000 declared", declaredPNG(30000, 30000, 16), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto opened = ScreenshotEngine::openImageNow(ops, write(QStringLiteral("deep.png"), c.bytes));
+        if (c.size.isEmpty()) {
+            EXPECT_FALSE(opened.has_value());
+            continue;
+        }
+        ASSERT_OK(opened);
+        EXPECT_EQ(QSize(int(opened->width), int(opened->height)), c.size);
+        EXPECT_EQ(opened->originalBytes, c.bytes.size());
+        // The engine's own form: a PNG of 8 bits a sample, which it decodes for every edit.
+        EXPECT_EQ(quint8(opened->png[24]), 8);
+        const auto surface = decodeScreenshotPNG(*opened);
+        ASSERT_OK(surface);
+        const QImage expected = (c.size == QSize(6, 4) ? deep : grey).convertToFormat(QImage::Format_RGBA8888);
+        const QImage got = surface->convertToFormat(QImage::Format_RGBA8888);
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x)
+                ASSERT_EQ(got.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
     }
 }
 
