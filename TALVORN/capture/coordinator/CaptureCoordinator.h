@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -35,6 +36,7 @@ namespace talvorn {
 
 class CaptureLibrary;
 class CaptureEditors;
+struct CaptureImportBatch;
 class CaptureMotionEditors;
 class CaptureReminders;
 class CaptureOverlay;
@@ -254,6 +256,13 @@ public:
     // copy can't be stored. Read and written on the thread pool.
     void editImageFile(const QString& path, std::function<void(const CaptureItem&)> opened = {},
                        std::function<void(const QString&)> failed = {});
+    // "Add Images or Recordings" and drops: each file copied into the captures folder off the main
+    // thread, one after another in the order given. A failure is told in `message` ("Couldn't import
+    // <name>: <reason>") and the next file goes on. Then exactly one capture brought in opens as
+    // openCapture does, two or more are told ("Imported N files"); `imported` gets them in order.
+    void importFiles(const QStringList& paths, std::function<void(const QList<CaptureItem>&)> imported = {});
+    // Files given to importFiles and not yet copied or refused.
+    int importsRunning() const { return m_importsRunning; }
 
     // Asks for an area, then collects a scrolling screenshot of it under its bar until the user ends it,
     // and saves the joined picture; unless a capture runs or a selection waits.
@@ -347,6 +356,7 @@ private:
     void wait(std::chrono::milliseconds delay, std::function<void()> work);
     void setBusy(bool busy);
     void setMessage(const std::optional<QString>& message);
+    void importNext(std::shared_ptr<CaptureImportBatch> batch);
     void loadShortcuts();
     void captureStill(CaptureTarget target, std::optional<CaptureSelection> selection);
     void takeShot(CaptureTarget target, const CaptureSelection& selection, std::optional<FrozenScreen> frozen);
@@ -377,6 +387,7 @@ private:
 
     CapturePreferences m_preferences;
     std::optional<QString> m_message;
+    int m_importsRunning = 0;
     bool m_busy = false;
     QMap<CaptureShortcutAction, KeyboardShortcut> m_shortcuts;
     QMap<QString, GlobalHotKeyRegistrationState> m_shortcutStates;

@@ -1,4 +1,5 @@
-// Pictures brought in from elsewhere: a copy joins the captures and opens in its editor.
+// Pictures and recordings brought in from elsewhere: copies join the captures; one alone opens in its
+// editor.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
 #include "TALVORN/capture/library/CaptureLibrary.h"
@@ -37,6 +38,46 @@ void CaptureCoordinator::editImageFile(const QString& path, std::function<void(c
             opened(item);
         else
             self->openCapture(item);
+    });
+}
+
+struct CaptureImportBatch {
+    QStringList paths;
+    qsizetype next = 0;
+    QList<CaptureItem> imported;
+    std::function<void(const QList<CaptureItem>&)> done;
+};
+
+void CaptureCoordinator::importFiles(const QStringList& paths, std::function<void(const QList<CaptureItem>&)> imported) {
+    if (paths.isEmpty())
+        return;
+    m_importsRunning += int(paths.size());
+    importNext(std::make_shared<CaptureImportBatch>(CaptureImportBatch{paths, 0, {}, std::move(imported)}));
+}
+
+// One copy at a time, so that the files arrive, and their failures are told, in the order chosen.
+void CaptureCoordinator::importNext(std::shared_ptr<CaptureImportBatch> batch) {
+    if (batch->next == batch->paths.size()) {
+        if (batch->imported.size() == 1)
+            openCapture(batch->imported.constFirst());
+        else if (batch->imported.size() > 1)
+            setMessage(QStringLiteral("Imported %1 files").arg(batch->imported.size()));
+        if (batch->done)
+            batch->done(batch->imported);
+        return;
+    }
+    const QString path = batch->paths.at(batch->next++);
+    QPointer<CaptureCoordinator> self(this);
+    m_library->importFilesInBackground(path, [self, batch, path](std::expected<CaptureItem, CaptureLibraryError> item) {
+        if (!self)
+            return;
+        --self->m_importsRunning;
+        if (item)
+            batch->imported.append(*item);
+        else
+            self->setMessage(QStringLiteral("Couldn't import ") + QFileInfo(path).fileName() + QStringLiteral(": ")
+                             + item.error().message);
+        self->importNext(batch);
     });
 }
 

@@ -525,50 +525,21 @@ void CaptureLibraryBrowser::refreshTiles(const QList<CaptureItem>& laidOut) {
 
 bool CaptureLibraryBrowser::dropCaptures(const QList<QUrl>& urls) {
     const QStringList kept = CaptureLibraryBrowsing::keptDrops(urls);
-    for (const QString& path : kept)
-        importOne(path);
+    importFiles(kept);
     return !kept.isEmpty();
 }
 
-void CaptureLibraryBrowser::importOne(const QString& path, std::function<void(std::optional<CaptureItem>)> done) {
-    ++m_importing;
-    QPointer<CaptureLibraryBrowser> self(this);
-    const QString name = QFileInfo(path).fileName();
-    m_deps.capture.library().importFilesInBackground(
-        path, [self, name, done](std::expected<CaptureItem, CaptureLibraryError> imported) {
-            if (!self)
-                return;
-            --self->m_importing;
-            if (imported)
-                self->change([&imported](CaptureLibraryBrowsing& state) { state.selected = {imported->path}; });
-            else
-                self->setIssue(QStringLiteral("Couldn't add ") + name + QStringLiteral(": ") + imported.error().message);
-            if (done)
-                done(imported ? std::optional(*imported) : std::nullopt);
-        });
+void CaptureLibraryBrowser::importChosen() {
+    if (m_deps.chooseFiles)
+        importFiles(m_deps.chooseFiles(this));
 }
 
-void CaptureLibraryBrowser::importChosen() {
-    if (!m_deps.chooseFiles)
-        return;
-    const QStringList chosen = m_deps.chooseFiles(this);
-    // Once every copy has ended: a choice that brought exactly one capture in opens it, as the user
-    // chose it to work on; several are left for the user to pick from.
-    struct Batch {
-        qsizetype pending = 0;
-        QList<CaptureItem> imported;
-    };
-    auto batch = std::make_shared<Batch>();
-    batch->pending = chosen.size();
+void CaptureLibraryBrowser::importFiles(const QStringList& paths) {
     QPointer<CaptureLibraryBrowser> self(this);
-    for (const QString& path : chosen)
-        importOne(path, [self, batch](std::optional<CaptureItem> item) {
-            if (item)
-                batch->imported.append(*item);
-            if (--batch->pending > 0 || batch->imported.size() != 1 || !self || !self->m_deps.openImported)
-                return;
-            self->m_deps.openImported(batch->imported.constFirst());
-        });
+    m_deps.capture.importFiles(paths, [self](const QList<CaptureItem>& imported) {
+        if (self && !imported.isEmpty())
+            self->change([&imported](CaptureLibraryBrowsing& state) { state.selected = {imported.constLast().path}; });
+    });
 }
 
 void CaptureLibraryBrowser::dragEnterEvent(QDragEnterEvent* event) {

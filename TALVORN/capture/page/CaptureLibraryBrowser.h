@@ -62,9 +62,6 @@ public:
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         // Opens a folder in the file manager.
         std::function<void(const QString& folder)> openFolder = {};
-        // Opens the capture when a choice from the chooser brought exactly one in; null: it is only
-        // selected.
-        std::function<void(const CaptureItem&)> openImported = {};
     };
 
     explicit CaptureLibraryBrowser(Dependencies dependencies, QWidget* parent = nullptr);
@@ -86,10 +83,9 @@ public:
     // A capture that was chosen before its rename stays chosen under its new name.
     void renamed(const QString& from, const QString& to);
 
-    // Takes the pictures and recordings among `urls` (false when there are none) and copies each into
-    // the captures folder off the main thread; the last one imported becomes the selection.
+    // Takes the pictures and recordings among `urls` (false when there are none) and has the
+    // coordinator import them; the last one imported becomes the selection.
     bool dropCaptures(const QList<QUrl>& urls);
-    int importsRunning() const { return m_importing; }
     void importChosen();
 
     // Shown parts, for tests and screenshots.
@@ -130,14 +126,12 @@ private:
     void refreshMenus();
     void refreshTiles(const QList<CaptureItem>& laidOut);
     CaptureItemTile* makeTile(const CaptureItem& item);
-    // `done` gets the new capture, or nothing when the copy failed (which the notice strip tells).
-    void importOne(const QString& path, std::function<void(std::optional<CaptureItem>)> done = {});
+    void importFiles(const QStringList& paths);
 
     Dependencies m_deps;
     CaptureLibraryBrowsing m_state;
     bool m_list = false;
     std::optional<QString> m_issue;
-    int m_importing = 0;
 
     QPointer<QWidget> m_controls;
     KitSegmentedControl* m_type = nullptr;

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureTextCards.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
+#include "TALVORN/capture/motion/CaptureMotionEditorWindow.h"
 #include "TALVORN/capture/page/CaptureImageFile.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
@@ -221,22 +222,21 @@ TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSe
     QApplication::sendEvent(&browser(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_LT(dropTime.elapsed(), 500) << "the drop answered only after the copy";
-    EXPECT_EQ(browser().importsRunning(), 1);
-    ASSERT_TRUE(testing::waitUntil([&] { return browser().importsRunning() == 0; }, 120000)) << "the copy of 1 GiB never ended";
+    CaptureCoordinator& coordinator = *fixture.coordinator;
+    EXPECT_EQ(coordinator.importsRunning(), 1) << "the drop goes to the coordinator's import";
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator.importsRunning() == 0; }, 120000)) << "the copy of 1 GiB never ended";
     EXPECT_GT(ticks, 0) << "the event loop stood still while the file was copied";
     const QString copied = fixture.path(QStringLiteral("Big Clip.MP4"));
-    EXPECT_EQ(browser().state().selected, QSet<QString>{copied});
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().state().selected == QSet<QString>{copied}; }));
     EXPECT_EQ(QFileInfo(copied).size(), size);
+    coordinator.motionEditors().closeAll();
     QFile::remove(copied);
 
     EXPECT_FALSE(browser().dropCaptures({QUrl::fromLocalFile(QStringLiteral("/nowhere/notes.txt"))}));
     EXPECT_TRUE(browser().dropCaptures({QUrl::fromLocalFile(QStringLiteral("/nowhere/gone.png"))}));
-    ASSERT_TRUE(testing::waitUntil([&] { return browser().importsRunning() == 0; }));
-    ASSERT_TRUE(browser().issue());
-    EXPECT_TRUE(browser().issue()->startsWith(QStringLiteral("Couldn't add gone.png: "))) << browser().issue()->toStdString();
-    EXPECT_TRUE(browser().noticeStrip()->isVisibleTo(&browser()));
-    browser().dismissIssues();
-    EXPECT_FALSE(browser().noticeStrip()->isVisibleTo(&browser()));
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator.importsRunning() == 0; }));
+    ASSERT_TRUE(coordinator.message());
+    EXPECT_TRUE(coordinator.message()->startsWith(QStringLiteral("Couldn't import gone.png: "))) << coordinator.message()->toStdString();
 }
 
 TEST_F(CapturePageTest, RenameKeepsTheRenamedSelectionAndANewCollectionIsCutAndChosen) {
@@ -541,58 +541,32 @@ TEST_F(CapturePageScreenshotsTest, EditAnImageFileAddsAPngCopyAndOpensItAndDrops
     fixture.coordinator->editors().closeAll();
 }
 
-TEST_F(CapturePageScreenshotsTest, AddingExactlyOneFileOpensItInItsEditorAndSeveralAreOnlyAdded) {
+// The coordinator's import holds the rules (order, failures, what opens); the page hands it the choice.
+TEST_F(CapturePageScreenshotsTest, AddImagesOrRecordingsImportsThroughTheCoordinatorWhichOpensAnOnlyPicture) {
     makeWith(true, true);
-    const QString recording = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Talk.mp4"));
-    {
-        QFile file(recording);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(64, 'm'));
-    }
     const QString folder = fixture.coordinator->library().folder();
     QAbstractButton* add = page->toolCards().at(1);
     ASSERT_EQ(add->accessibleName(), QStringLiteral("Add Images or Recordings"));
-    const auto importedAll = [&](const QStringList& names) {
-        return testing::waitUntil([&] {
-            return std::ranges::all_of(names, [&](const QString& name) { return QFile::exists(QDir(folder).filePath(name)); });
-        });
-    };
 
-    struct Case {
-        QStringList chosen;
-        QStringList added;
-        QStringList edited;   // pictures opened in the screenshots tool's session editor: never
-        QStringList opened;   // captures opened as any capture (capture editor, motion editor)
-    };
-    const QString missing = QStringLiteral("/nonexistent/Gone.png");
-    const QList<Case> cases{
-        {{picture(QStringLiteral("One.png"), "PNG")}, {"One.png"}, {}, {"One.png"}},
-        {{recording}, {"Talk.mp4"}, {}, {"Talk.mp4"}},
-        {{picture(QStringLiteral("Two.png"), "PNG"), picture(QStringLiteral("Three.jpg"), "JPEG")}, {"Two.png", "Three.jpg"}, {}, {}},
-        // Exactly one came in: it opens, and the failure is told.
-        {{missing, picture(QStringLiteral("Four.png"), "PNG")}, {"Four.png"}, {}, {"Four.png"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen.join(QLatin1Char(' ')).toStdString());
-        edited.clear();
-        opened.clear();
-        chosenFiles = c.chosen;
-        add->click();
-        ASSERT_TRUE(importedAll(c.added));
-        // The last copy's answer comes on the main thread after its file is whole.
-        QStringList expectedEdits, expectedOpens;
-        for (const QString& name : c.edited)
-            expectedEdits.append(QDir(folder).filePath(name));
-        for (const QString& name : c.opened)
-            expectedOpens.append(QDir(folder).filePath(name));
-        ASSERT_TRUE(testing::waitUntil([&] { return edited == expectedEdits && opened == expectedOpens; }))
-            << "edited " << edited.join(QLatin1Char(',')).toStdString() << "; opened " << opened.join(QLatin1Char(',')).toStdString();
-        QTest::qWait(50); // and nothing else opens afterwards
-        EXPECT_EQ(edited, expectedEdits);
-        EXPECT_EQ(opened, expectedOpens);
-    }
-    ASSERT_TRUE(browser().issue().has_value());
-    EXPECT_TRUE(browser().issue()->startsWith(QStringLiteral("Couldn't add Gone.png: ")));
+    chosenFiles = {picture(QStringLiteral("One.png"), "PNG")};
+    add->click();
+    const QString one = QDir(folder).filePath(QStringLiteral("One.png"));
+    ASSERT_TRUE(testing::waitUntil([&] { return fixture.coordinator->editors().window(one) != nullptr; }))
+        << "waited for the added picture to open in the capture editor";
+    EXPECT_TRUE(edited.isEmpty()) << "the screenshots tool's own editor is not involved";
+    EXPECT_TRUE(opened.isEmpty()) << "the coordinator opens it, not the page";
+    fixture.coordinator->editors().closeAll();
+
+    chosenFiles = {QStringLiteral("/nonexistent/Gone.png"), picture(QStringLiteral("Two.png"), "PNG"),
+                   picture(QStringLiteral("Three.jpg"), "JPEG")};
+    add->click();
+    KitText* message = page->modePanel().messageLine();
+    ASSERT_TRUE(testing::waitUntil([&] { return message->text() == QStringLiteral("Imported 2 files"); }))
+        << "the page shows " << message->text().toStdString();
+    EXPECT_TRUE(message->isVisibleTo(page.get()));
+    EXPECT_EQ(browser().state().selected, QSet<QString>{QDir(folder).filePath(QStringLiteral("Three.jpg"))});
+    EXPECT_EQ(fixture.coordinator->editors().window(QDir(folder).filePath(QStringLiteral("Two.png"))), nullptr);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(CapturePageScreenshotsTest, ANarrowSectionWrapsTheSelectionBarInsteadOfCuttingItsWords) {
