@@ -26,6 +26,8 @@ public:
         // The load was replaced by a newer one or stopped: nothing to tell the user.
         bool cancelled = false;
         QString message;
+        // The browser itself ended (crashed, killed): this page answers nothing any more.
+        bool browserEnded = false;
     };
     using Evaluated = std::function<void(std::expected<QJsonValue, PlatformError>)>;
     using Pictured = std::function<void(std::expected<QImage, PlatformError>)>;
@@ -45,11 +47,14 @@ public:
     virtual void evaluate(const QString& script, Evaluated done) = 0;
     // The picture of the page's area (0, 0, size) at one pixel per CSS pixel, taken however tall it is.
     virtual void snapshot(QSize size, Pictured done) = 0;
+    // What the page shows in its viewport now, as drawn at this moment, made to fit within `bound`
+    // (never enlarged): one frame of a live preview. Decoded and scaled off the caller's thread.
+    virtual void frame(QSize bound, Pictured done) = 0;
     // The page's address after redirects and its title, as of the latest finished load.
     virtual QUrl url() const = 0;
     virtual QString title() const = 0;
 
-    // Set by the owner; called for every load that ends.
+    // Set by the owner; called for every load that ends, and once when the browser ends.
     std::function<void()> onFinished = [] {};
     std::function<void(const Failure&)> onFailed = [](const Failure&) {};
 };

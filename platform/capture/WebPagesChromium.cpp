@@ -215,6 +215,27 @@ public:
         takeBand(picture, 0, std::move(done));
     }
 
+    // Only the viewport, as JPEG: a preview frame is small to send and quick to decode.
+    void frame(QSize bound, WebPage::Pictured done) {
+        pageCommand(QStringLiteral("Page.captureScreenshot"),
+                    {{QStringLiteral("format"), QStringLiteral("jpeg")}, {QStringLiteral("quality"), 80}},
+                    [this, bound, done = std::move(done)](auto reply) {
+                        std::expected<QImage, PlatformError> result = std::unexpected(
+                            PlatformError{reply ? QStringLiteral("The page's picture could not be read.") : reply.error()});
+                        if (reply) {
+                            QImage shot = QImage::fromData(
+                                QByteArray::fromBase64(reply->value(QStringLiteral("data")).toString().toLatin1()),
+                                "JPEG");
+                            if (!shot.isNull() && !bound.isEmpty()
+                                && (shot.width() > bound.width() || shot.height() > bound.height()))
+                                shot = shot.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                            if (!shot.isNull())
+                                result = std::move(shot);
+                        }
+                        m_answers->post([done, result] { done(result); });
+                    });
+    }
+
     void countPages(std::function<void(int)> done) {
         send(QStringLiteral("Target.getTargets"), {}, {}, [this, done = std::move(done)](auto reply) {
             int pages = 0;
@@ -454,6 +475,7 @@ private:
             [cancelled, message, answers = m_answers] { answers->failed(WebPage::Failure{cancelled, message}); });
     }
 
+    // Told once, whether or not a load runs: a page shown as loaded must not stay on screen frozen.
     void browserGone(const QString& message) {
         if (m_notifier)
             m_notifier->setEnabled(false);
@@ -461,7 +483,13 @@ private:
             ::close(m_write);
         m_write = -1;
         failAll(message);
-        endLoad(false, message);
+        if (std::exchange(m_gone, true))
+            return;
+        m_open = false;
+        m_requestTimer->stop();
+        m_answers->post([message, answers = m_answers] {
+            answers->failed(WebPage::Failure{false, message, true});
+        });
     }
 
     void failAll(const QString& message) {
@@ -496,6 +524,7 @@ private:
     QString m_session;
     quint64 m_serial = 0;
     bool m_open = false;
+    bool m_gone = false;
     QString m_loaderId;
     QString m_lastLoaded;
 };
@@ -727,6 +756,11 @@ void WebPageChromium::evaluate(const QString& script, Evaluated done) {
 void WebPageChromium::snapshot(QSize size, Pictured done) {
     ChromiumBrowser* browser = m_browser;
     QMetaObject::invokeMethod(browser, [browser, size, done] { browser->snapshot(size, done); }, Qt::QueuedConnection);
+}
+
+void WebPageChromium::frame(QSize bound, Pictured done) {
+    ChromiumBrowser* browser = m_browser;
+    QMetaObject::invokeMethod(browser, [browser, bound, done] { browser->frame(bound, done); }, Qt::QueuedConnection);
 }
 
 void WebPageChromium::countPages(std::function<void(int)> done) {

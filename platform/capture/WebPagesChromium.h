@@ -48,6 +48,7 @@ public:
     void setLook(Look look) override;
     void evaluate(const QString& script, Evaluated done) override;
     void snapshot(QSize size, Pictured done) override;
+    void frame(QSize bound, Pictured done) override;
     QUrl url() const override { return m_url; }
     QString title() const override { return m_title; }
 

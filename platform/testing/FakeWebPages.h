@@ -42,6 +42,20 @@ public:
             done(picture);
         });
     }
+    // A frame is the viewport in the look's colour with the frame's number in its red, made to fit.
+    void frame(QSize bound, Pictured done) override {
+        frames.append(bound);
+        const bool ended = browserEnded;
+        const QSize size = m_size.scaled(bound, Qt::KeepAspectRatio).boundedTo(m_size);
+        const QColor colour(int(frames.size() % 256), looks.isEmpty() || looks.last() == Look::light ? 255 : 0, 0);
+        later([ended, size, colour, done] {
+            if (ended)
+                return done(std::unexpected(PlatformError{QStringLiteral("The browser stopped unexpectedly.")}));
+            QImage picture(size, QImage::Format_RGB32);
+            picture.fill(colour);
+            done(picture);
+        });
+    }
     QUrl url() const override { return finalUrl; }
     QString title() const override { return pageTitle; }
 
@@ -51,6 +65,11 @@ public:
         onFinished();
     }
     void fail(bool cancelled, const QString& message = {}) { onFailed(Failure{cancelled, message}); }
+    // The browser ends as a crash ends it: told once, and every later frame fails.
+    void endBrowser() {
+        browserEnded = true;
+        onFailed(Failure{false, QStringLiteral("The browser stopped unexpectedly. Try loading the page again."), true});
+    }
 
     QList<QUrl> loads;
     std::chrono::milliseconds lastTimeout{0};
@@ -59,6 +78,8 @@ public:
     QList<Look> looks;
     QStringList scripts;
     QList<QSize> snapshots;
+    QList<QSize> frames;
+    bool browserEnded = false;
     QJsonValue height = QJsonValue(QJsonValue::Undefined);
     std::optional<QString> scriptFailure;
     QUrl finalUrl;

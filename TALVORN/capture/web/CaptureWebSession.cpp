@@ -54,7 +54,12 @@ CaptureWebSession::CaptureWebSession(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_pages(dependencies.pages)
     , m_scheduler(std::move(dependencies.scheduler))
-    , m_desktopIsDark(std::move(dependencies.desktopIsDark)) {}
+    , m_desktopIsDark(std::move(dependencies.desktopIsDark))
+    , m_frameTimer(new QTimer(this)) {
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setInterval(frameInterval);
+    connect(m_frameTimer, &QTimer::timeout, this, [this] { takeFrame(); });
+}
 
 CaptureWebSession::~CaptureWebSession() { cancelWatchdog(); }
 
@@ -148,7 +153,7 @@ void CaptureWebSession::load() {
         emit changed();
         return;
     }
-    if (!m_page) {
+    if (!m_page || m_pageEnded) {
         auto page = m_pages.open(viewportSize(m_viewport), look());
         if (!page) {
             setIssue(page.error().message);
@@ -156,6 +161,7 @@ void CaptureWebSession::load() {
             return;
         }
         m_page = std::move(*page);
+        m_pageEnded = false;
         m_page->onFinished = [this] { navigationFinished(); };
         m_page->onFailed = [this](const platform::WebPage::Failure& failure) { navigationFailed(failure); };
     }
@@ -171,9 +177,12 @@ void CaptureWebSession::load() {
         m_page->stopLoading();
         m_loading = false;
         setIssue(slowMessage);
+        if (!m_loaded)
+            setFrame({});
         emit changed();
     });
     emit changed();
+    takeFrame();
 }
 
 void CaptureWebSession::stop() {
@@ -189,6 +198,7 @@ void CaptureWebSession::navigationFinished() {
     if (m_page->url().isValid() && !m_page->url().isEmpty())
         m_address = m_page->url().toString(QUrl::FullyEncoded);
     emit changed();
+    takeFrame();
 }
 
 void CaptureWebSession::navigationFailed(const platform::WebPage::Failure& failure) {
@@ -197,8 +207,52 @@ void CaptureWebSession::navigationFailed(const platform::WebPage::Failure& failu
         return;
     cancelWatchdog();
     m_loading = false;
+    // A browser that ended took its page with it: the preview shows why instead of its last frame.
+    if (failure.browserEnded) {
+        m_pageEnded = true;
+        m_loaded = false;
+    }
     setIssue(failure.message);
+    if (!m_loaded)
+        setFrame({});
     emit changed();
+}
+
+void CaptureWebSession::setPreviewing(bool previewing, QSize bound) {
+    m_previewing = previewing;
+    if (!bound.isEmpty())
+        m_frameBound = bound;
+    if (previewing)
+        takeFrame();
+    else
+        m_frameTimer->stop();
+}
+
+// One frame asked at a time, the next only an interval after it came: a slow page or a busy machine
+// lowers the rate instead of queueing pictures.
+void CaptureWebSession::takeFrame() {
+    if (!m_previewing || m_frameAsked || m_frameTimer->isActive() || !m_page || m_pageEnded || m_capturing
+        || !(m_loaded || m_loading))
+        return;
+    m_frameAsked = true;
+    platform::WebPage* asked = m_page.get();
+    m_page->frame(m_frameBound, [this, alive = QPointer(this), asked](std::expected<QImage, platform::PlatformError> frame) {
+        if (!alive)
+            return;
+        m_frameAsked = false;
+        // A frame that comes back during a capture shows the page at its capture size: not kept.
+        if (frame && asked == m_page.get() && !m_pageEnded && !m_capturing && (m_loaded || m_loading))
+            setFrame(std::move(*frame));
+        if (m_previewing)
+            m_frameTimer->start();
+    });
+}
+
+void CaptureWebSession::setFrame(QImage frame) {
+    if (frame.isNull() && m_frame.isNull())
+        return;
+    m_frame = std::move(frame);
+    emit frameChanged();
 }
 
 void CaptureWebSession::capture(Captured done) {
@@ -272,7 +326,10 @@ void CaptureWebSession::endCapture(std::expected<QByteArray, CaptureWebFailure> 
     m_cancelRequested = false;
     m_page->resize(m_savedSize);
     emit changed();
+    QPointer<CaptureWebSession> alive(this);
     done(std::move(result));
+    if (alive)
+        takeFrame();
 }
 
 } // namespace talvorn

@@ -3,6 +3,7 @@
 #include "platform/capture/WebPages.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+
+class QTimer;
 
 namespace talvorn {
 
@@ -43,6 +46,8 @@ public:
     static constexpr std::chrono::milliseconds requestTimeout{30000};
     static constexpr std::chrono::milliseconds loadWatchdog{35000};
     static constexpr std::chrono::milliseconds redrawWait{180};
+    // Between one preview frame's arrival and the next one's request: at most ten a second.
+    static constexpr std::chrono::milliseconds frameInterval{100};
     static constexpr double maximumHeight = 24000;
     static constexpr double maximumPixels = 24000000;
     static inline const QString exampleDomain = QStringLiteral("example.com");
@@ -106,8 +111,16 @@ public:
     // The running capture ends as cancelled at its next step.
     void cancelCapture() { m_cancelRequested = m_capturing; }
 
+    // Frames of the page in view are taken, one after another, while the preview shows and a page is
+    // loaded or loading, none during a capture. `bound`: the preview's size in device pixels.
+    void setPreviewing(bool previewing, QSize bound = {});
+    bool previewing() const { return m_previewing; }
+    // The latest frame; null when no page is shown.
+    const QImage& previewFrame() const { return m_frame; }
+
 signals:
     void changed();
+    void frameChanged();
 
 private:
     void wait(std::chrono::milliseconds delay, std::function<void()> work);
@@ -121,6 +134,8 @@ private:
     void measured(double height, Captured done);
     void pictured(std::expected<QImage, platform::PlatformError> picture, Captured done);
     void endCapture(std::expected<QByteArray, CaptureWebFailure> result, const Captured& done);
+    void takeFrame();
+    void setFrame(QImage frame);
 
     platform::WebPages& m_pages;
     Scheduler m_scheduler;
@@ -138,6 +153,13 @@ private:
     quint64 m_watchdog = 0;
     QSize m_savedSize;
     bool m_cancelRequested = false;
+    // The page's browser ended: the next load starts another.
+    bool m_pageEnded = false;
+    bool m_previewing = false;
+    bool m_frameAsked = false;
+    QSize m_frameBound;
+    QImage m_frame;
+    QTimer* m_frameTimer = nullptr;
 };
 
 } // namespace talvorn

@@ -3,7 +3,13 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
 #include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitShadowPainter.h"
+#include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QAction>
@@ -15,8 +21,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -38,7 +47,137 @@ QIcon symbolIcon(const QWidget& widget, const QString& symbol, qreal side) {
     return QIcon(KitSymbols::pixmap(symbol, side, widget.palette().color(QPalette::ButtonText), widget.devicePixelRatioF()));
 }
 
+const QString emptyText = QStringLiteral("Type an address and press Return. The page opens in a private session. "
+                                         "Your browser's logins and cookies aren't used.");
+
 } // namespace
+
+CaptureWebPreview::CaptureWebPreview(CaptureWebSession& session, QWidget* parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_empty(new V2Empty(QStringLiteral("globe"), emptyText, nullptr, this))
+    , m_spin(new QTimer(this)) {
+    setAccessibleName(tr("Page preview"));
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinStep = (m_spinStep + 1) % 12;
+        update();
+    });
+    connect(&m_session, &CaptureWebSession::changed, this, [this] { refresh(); });
+    connect(&m_session, &CaptureWebSession::frameChanged, this, [this] { update(pageRect()); });
+    refresh();
+}
+
+QRect CaptureWebPreview::pageRect() const {
+    if (!m_session.loaded() && !m_session.loading())
+        return {};
+    // Laid out at the device's size, scaled whole into the box and centred, as the page will be captured.
+    const QSizeF device = viewportSize(m_session.viewport());
+    const QSizeF box = size();
+    const qreal width = std::min(box.height() * device.width() / device.height(), box.width());
+    const qreal height = width * device.height() / device.width();
+    return QRectF((box.width() - width) / 2, (box.height() - height) / 2, width, height).toRect();
+}
+
+QString CaptureWebPreview::status() const {
+    if (m_session.capturing())
+        return tr("Capturing the page…");
+    if (m_session.loading())
+        return tr("Loading the page…");
+    return {};
+}
+
+QSize CaptureWebPreview::frameBound() const {
+    const QSize page = pageRect().isEmpty() ? size() : pageRect().size();
+    return (QSizeF(page) * devicePixelRatioF()).toSize();
+}
+
+void CaptureWebPreview::refresh() {
+    const bool page = m_session.loaded() || m_session.loading();
+    m_empty->setVisible(!page);
+    if (!page) {
+        const auto reason = m_session.unavailableReason();
+        m_empty->textView()->setText(reason.value_or(emptyText));
+    }
+    if (status().isEmpty())
+        m_spin->stop();
+    else if (!m_spin->isActive())
+        m_spin->start();
+    if (isVisible())
+        m_session.setPreviewing(true, frameBound());
+    update();
+}
+
+void CaptureWebPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_empty->setGeometry(rect().adjusted(24, 24, -24, -24));
+    if (isVisible())
+        m_session.setPreviewing(true, frameBound());
+}
+
+void CaptureWebPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_session.setPreviewing(true, frameBound());
+}
+
+void CaptureWebPreview::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_session.setPreviewing(false);
+}
+
+void CaptureWebPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+    QColor well = V3Palette::track().resolve(appearance);
+    well.setAlphaF(0.6f);
+    painter.fillPath(KitShapes::continuousRoundedRect(rect(), 14), well);
+
+    const QRect page = pageRect();
+    if (!page.isEmpty()) {
+        KitShadowPainter::paint(painter, page.translated(0, 3), 8, 8, QColor(0, 0, 0, 31));
+        painter.save();
+        painter.setClipPath(KitShapes::continuousRoundedRect(page, 8));
+        const QImage& frame = m_session.previewFrame();
+        if (frame.isNull())
+            painter.fillRect(page, Qt::white);
+        else
+            painter.drawImage(QRectF(page), frame);
+        painter.restore();
+    }
+
+    const QString text = status();
+    if (text.isEmpty())
+        return;
+    QFont font = painter.font();
+    font.setPointSizeF(12);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int spinner = 14;
+    const int width = 16 + spinner + 8 + metrics.horizontalAdvance(text) + 16;
+    const int height = 12 + std::max(spinner, metrics.height()) + 12;
+    const QRect capsule(rect().center().x() - width / 2, rect().center().y() - height / 2, width, height);
+    QColor material = V3Palette::surface().resolve(appearance);
+    material.setAlphaF(0.88f);
+    painter.fillPath(KitShapes::capsule(capsule), material);
+    // Twelve spokes, the brightest turning round.
+    const QPointF middle(capsule.left() + 16 + spinner / 2.0, capsule.center().y() + 0.5);
+    QColor ink = palette().color(QPalette::WindowText);
+    for (int i = 0; i < 12; ++i) {
+        painter.save();
+        painter.translate(middle);
+        painter.rotate(30.0 * i);
+        QColor spoke = ink;
+        spoke.setAlphaF(float(0.15 + 0.85 * ((i - m_spinStep + 12) % 12) / 11.0));
+        painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -spinner / 4.0), QPointF(0, -spinner / 2.0));
+        painter.restore();
+    }
+    painter.setPen(ink);
+    painter.drawText(QRect(capsule.left() + 16 + spinner + 8, capsule.top(), width - 16 - spinner - 8, height),
+                     Qt::AlignVCenter | Qt::AlignLeft, text);
+}
 
 CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& pages,
                                platform::Appearance* appearance, QWidget* parent, std::function<void()> done)
@@ -97,12 +236,9 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     }
     column->addWidget(m_options);
 
-    m_preview = new QLabel;
-    m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setWordWrap(true);
+    m_preview = new CaptureWebPreview(*m_session);
     // Room for the page's look at a glance; the sheet gives it more where the screen has it.
     m_preview->setMinimumHeight(240);
-    m_preview->setFrameShape(QFrame::StyledPanel);
     column->addWidget(m_preview, 1);
 
     m_issueRow = new QVBoxLayout;
@@ -173,17 +309,6 @@ void CaptureWebView::refresh() {
     m_options->setEnabled(!s.capturing());
     const QSize size = viewportSize(s.viewport());
     m_size->setText(QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
-    if (s.capturing())
-        m_preview->setText(tr("Capturing the page…"));
-    else if (s.loading())
-        m_preview->setText(tr("Loading the page…"));
-    else if (s.loaded())
-        m_preview->setText(s.title().value_or(s.address()));
-    else if (const auto reason = s.unavailableReason())
-        m_preview->setText(*reason);
-    else
-        m_preview->setText(tr("Type an address and press Return. The page opens in a private session. Your "
-                              "browser's logins and cookies aren't used."));
     showIssue(s.issue());
     m_fullPage->setEnabled(!s.capturing());
     m_fullPageNote->setText(s.fullPage() ? tr("Top to bottom, up to 24 megapixels") : tr("Only what fits in the window"));

@@ -12,6 +12,7 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace talvorn {
@@ -19,10 +20,40 @@ namespace talvorn {
 class CaptureCoordinator;
 class CaptureWebSession;
 class DSStatusStrip;
+class V2Empty;
 namespace platform {
 class Appearance;
 class WebPages;
 } // namespace platform
+
+// The page as the sheet shows it: the session's latest frame, laid out at the device's size and scaled
+// into the space there is, with what runs over it; what to type while no page is shown. Frames are
+// asked for only while the preview is on screen.
+class CaptureWebPreview final : public QWidget {
+public:
+    explicit CaptureWebPreview(CaptureWebSession& session, QWidget* parent = nullptr);
+
+    // Where the page is drawn; empty while no page is shown.
+    QRect pageRect() const;
+    // The capsule's text over the page; empty when none shows.
+    QString status() const;
+    V2Empty* emptyView() const { return m_empty; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+    QSize frameBound() const;
+
+    CaptureWebSession& m_session;
+    V2Empty* m_empty = nullptr;
+    QTimer* m_spin = nullptr;
+    int m_spinStep = 0;
+};
 
 // Where a web page is captured: the address, the device size and look, the whole page or what fits,
 // and the button that stores the picture as a capture with its address. Its session is its own and
@@ -36,6 +67,7 @@ public:
     ~CaptureWebView() override;
 
     CaptureWebSession& session() const { return *m_session; }
+    CaptureWebPreview& preview() const { return *m_preview; }
     void startCapture();
     // Ends what runs: the capture (as cancelled) and the page's loading. Also when the view is hidden.
     void stopAll();
@@ -56,7 +88,7 @@ private:
     QButtonGroup* m_viewports = nullptr;
     QLabel* m_size = nullptr;
     QButtonGroup* m_looks = nullptr;
-    QLabel* m_preview = nullptr;
+    CaptureWebPreview* m_preview = nullptr;
     QVBoxLayout* m_issueRow = nullptr;
     DSStatusStrip* m_issue = nullptr;
     QCheckBox* m_fullPage = nullptr;

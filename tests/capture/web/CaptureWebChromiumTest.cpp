@@ -65,6 +65,11 @@ private:
         } else if (path == QStringLiteral("/scheme")) {
             body = "<!doctype html><style>html,body{margin:0;height:100%;background:#ffffff}"
                    "@media (prefers-color-scheme: dark){html,body{background:#000000}}</style>";
+        } else if (path == QStringLiteral("/blink")) {
+            // Red and blue in turn, for as long as the page is open.
+            body = "<!doctype html><style>html,body{margin:0;height:100%;background:#ff0000}</style><body><script>"
+                   "let n=0;setInterval(()=>{document.body.style.background=(++n%2)?'#0000ff':'#ff0000'},120)"
+                   "</script></body>";
         } else if (path == QStringLiteral("/tall")) {
             // A page exactly `h` pixels tall, red in its last 8 rows.
             const int height = query.queryItemValue(QStringLiteral("h")).toInt();
@@ -234,6 +239,43 @@ TEST_F(CaptureWebChromiumFixture, APageThatFollowsTheColourSchemeIsTakenInEachLo
         ASSERT_TRUE(picture) << picture.error().message.toStdString();
         EXPECT_EQ(picture->pixelColor(700, 450), colour) << look.toStdString();
     }
+}
+
+TEST_F(CaptureWebChromiumFixture, ThePreviewFollowsAnAnimatedPageScaledAndAKilledBrowserIsTold) {
+    ASSERT_TRUE(loadAndWait(server.url(QStringLiteral("/blink"))));
+    QSet<QRgb> seen;
+    QSize frameSize;
+    QObject::connect(&session, &CaptureWebSession::frameChanged, [&] {
+        const QImage& frame = session.previewFrame();
+        if (frame.isNull())
+            return;
+        frameSize = frame.size();
+        const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        // JPEG: near the pure colours, not on them.
+        if (middle.red() > 200 && middle.blue() < 60)
+            seen.insert(qRgb(255, 0, 0));
+        if (middle.blue() > 200 && middle.red() < 60)
+            seen.insert(qRgb(0, 0, 255));
+    });
+    session.setPreviewing(true, QSize(360, 360));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.size() == 2; }, 15000))
+        << "waited for frames of both colours; saw " << seen.size();
+    EXPECT_EQ(frameSize, QSize(360, 225)) << "the viewport, made to fit the preview";
+
+    auto* page = dynamic_cast<WebPageChromium*>(session.page());
+    ASSERT_TRUE(page);
+    const pid_t killed = page->processId();
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.issue().has_value(); }, 10000))
+        << "waited for the ended browser to be told";
+    EXPECT_EQ(*session.issue(), QStringLiteral("The browser stopped unexpectedly. Try loading the page again."));
+    EXPECT_FALSE(session.loaded());
+    EXPECT_TRUE(session.previewFrame().isNull());
+    // The next load starts another browser.
+    ASSERT_TRUE(loadAndWait(server.url(QStringLiteral("/final")))) << session.issue().value_or(QString()).toStdString();
+    auto* another = dynamic_cast<WebPageChromium*>(session.page());
+    ASSERT_TRUE(another);
+    EXPECT_NE(another->processId(), killed);
 }
 
 TEST_F(CaptureWebChromiumFixture, APageOf16666PointsIsTakenWholeInBandsAndOneOf16667IsRefused) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QTest>
 
 using namespace talvorn;
 using namespace std::chrono_literals;
@@ -213,4 +215,65 @@ TEST_F(CaptureWebSessionFixture, ACaptureNeedsALoadedPageAndEndsRestoredWhatever
     EXPECT_TRUE(page.snapshots.isEmpty()) << "nothing is taken after the cancellation";
     EXPECT_EQ(page.size(), QSize(1440, 900)) << "back at the size it had";
     EXPECT_FALSE(session.capturing());
+}
+
+TEST_F(CaptureWebSessionFixture, PreviewFramesComeOneAtATimeWhileShownAndPauseForACapture) {
+    FakeWebPage& page = loadedPage();
+    EXPECT_TRUE(page.frames.isEmpty()) << "nothing is asked while the preview is not shown";
+    int published = 0;
+    QSet<int> pictures; // the fake numbers its frames in their red
+    QObject::connect(&session, &CaptureWebSession::frameChanged, [&] {
+        ++published;
+        pictures.insert(session.previewFrame().pixelColor(0, 0).red());
+    });
+    session.setPreviewing(true, QSize(720, 450));
+    session.setPreviewing(true, QSize(720, 450));
+    EXPECT_EQ(page.frames.size(), 1) << "one frame in flight at a time";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return published >= 3; })) << "waited for three frames";
+    // Frames keep coming, each a new picture of the viewport made to fit the preview.
+    EXPECT_EQ(session.previewFrame().size(), QSize(720, 450));
+    EXPECT_EQ(page.frames.last(), QSize(720, 450));
+    EXPECT_EQ(pictures.size(), published) << "each frame published is a new one";
+
+    // The capture owns the page's size meanwhile: no frame is asked until it has ended.
+    page.height = 3000.0;
+    std::optional<std::expected<QByteArray, CaptureWebFailure>> result;
+    session.capture([&result](auto outcome) { result = std::move(outcome); });
+    QCoreApplication::processEvents();
+    const qsizetype asked = page.frames.size();
+    clock.advance(CaptureWebSession::redrawWait);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return result.has_value(); })) << "waited for the capture";
+    EXPECT_LE(page.frames.size(), asked + 1) << "a frame asked just before may still come back";
+    for (const QSize& bound : page.frames)
+        EXPECT_EQ(bound, QSize(720, 450));
+    EXPECT_EQ(session.previewFrame().size(), QSize(720, 450)) << "no frame of the page at its capture size";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > asked + 1; })) << "frames resume";
+
+    session.setPreviewing(false);
+    QTest::qWait(int(CaptureWebSession::frameInterval.count()) * 3);
+    const qsizetype hidden = page.frames.size();
+    QTest::qWait(int(CaptureWebSession::frameInterval.count()) * 3);
+    EXPECT_EQ(page.frames.size(), hidden) << "a hidden preview asks for nothing";
+}
+
+TEST_F(CaptureWebSessionFixture, ABrowserThatEndsShowsWhyInsteadOfItsLastFrameAndTheNextLoadStartsAnother) {
+    FakeWebPage& page = loadedPage();
+    session.setPreviewing(true, QSize(400, 250));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.previewFrame().isNull(); }));
+    page.endBrowser();
+    EXPECT_FALSE(session.loaded());
+    EXPECT_FALSE(session.loading());
+    EXPECT_TRUE(session.previewFrame().isNull()) << "the last picture does not stay on screen";
+    ASSERT_TRUE(session.issue());
+    EXPECT_EQ(*session.issue(), QStringLiteral("The browser stopped unexpectedly. Try loading the page again."));
+    const qsizetype asked = page.frames.size();
+    QTest::qWait(int(CaptureWebSession::frameInterval.count()) * 3);
+    EXPECT_LE(page.frames.size(), asked + 1) << "an ended browser is not asked again and again";
+
+    session.load();
+    ASSERT_EQ(pages.opened.size(), 2) << "another browser for the next load";
+    pages.opened.last()->finish();
+    EXPECT_TRUE(session.loaded());
+    EXPECT_FALSE(session.issue());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.previewFrame().isNull(); })) << "the new page shows";
 }

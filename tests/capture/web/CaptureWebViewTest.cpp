@@ -4,6 +4,7 @@
 #include "TALVORN/capture/web/CaptureWebSession.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "platform/testing/FakeWebPages.h"
 #include "tests/capture/coordinator/CaptureCoordinatorInFolder.h"
 #include "tests/support/TestSupport.h"
@@ -68,7 +69,6 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     EXPECT_FALSE(faded());
     buttonTitled(view, QStringLiteral("Phone"))->click();
     EXPECT_EQ(pages.opened.first()->size(), QSize(390, 844));
-    testing::writeShot(view, QStringLiteral("web-capture-sheet"));
 
     pages.opened.first()->height = 2000.0;
     capture->click();
@@ -86,6 +86,60 @@ TEST(CaptureWebViewTest, ControlsFollowTheSessionFromEmptyToLoadedToCapturing) {
     EXPECT_NE(coordinator.editors().window(folder.filePath(pictures.first())), nullptr)
         << "the page's picture opens in the screenshot editor";
     coordinator.editors().closeAll();
+}
+
+TEST(CaptureWebViewTest, ThePreviewShowsTheLivePageScaledToTheDeviceAndAnEndedBrowserShowsWhy) {
+    testing::CaptureCoordinatorInFolder fixture;
+    platform::FakeWebPages pages;
+    CaptureWebView view(fixture.coordinator, pages, nullptr);
+    view.resize(900, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CaptureWebPreview& preview = view.preview();
+    EXPECT_TRUE(preview.pageRect().isEmpty());
+    EXPECT_TRUE(preview.emptyView()->isVisible()) << "what to type, while no page is shown";
+
+    view.session().setAddress(QStringLiteral("example.org"));
+    view.session().load();
+    EXPECT_EQ(preview.status(), QStringLiteral("Loading the page…"));
+    EXPECT_FALSE(preview.emptyView()->isVisible());
+    platform::FakeWebPage& page = *pages.opened.first();
+    page.finish();
+    EXPECT_TRUE(preview.status().isEmpty());
+    ASSERT_TRUE(testing::waitUntil([&] { return !view.session().previewFrame().isNull(); })) << "waited for a frame";
+    EXPECT_FALSE(page.frames.isEmpty());
+
+    // The page keeps the device's proportions whatever the box, and shows the frame itself.
+    struct Case {
+        const char* device;
+        QSize viewport;
+    };
+    for (const Case c : {Case{"Desktop", {1440, 900}}, Case{"Phone", {390, 844}}}) {
+        SCOPED_TRACE(c.device);
+        buttonTitled(view, QString::fromLatin1(c.device))->click();
+        const QRect shown = preview.pageRect();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(preview.rect().contains(shown));
+        EXPECT_NEAR(double(shown.width()) / shown.height(), double(c.viewport.width()) / c.viewport.height(), 0.02);
+        EXPECT_TRUE(shown.width() == preview.width() || shown.height() == preview.height()) << "as large as the box allows";
+        EXPECT_LE(std::abs(shown.center().x() - preview.rect().center().x()), 1);
+        const qsizetype asked = page.frames.size();
+        ASSERT_TRUE(testing::waitUntil([&] { return page.frames.size() > asked + 1; }));
+        const QColor middle = preview.grab().toImage().pixelColor(shown.center());
+        EXPECT_GT(middle.green(), 240) << "the fake's frame, not the well";
+        EXPECT_LT(middle.blue(), 20);
+    }
+    testing::writeShot(view, QStringLiteral("web-capture-sheet"));
+
+    page.endBrowser();
+    EXPECT_TRUE(preview.pageRect().isEmpty()) << "no frozen picture of a page that is gone";
+    EXPECT_TRUE(preview.emptyView()->isVisible());
+    auto* issue = view.findChild<DSStatusStrip*>(QStringLiteral("webCaptureIssue"));
+    ASSERT_TRUE(issue);
+    EXPECT_EQ(issue->text(), QStringLiteral("The browser stopped unexpectedly. Try loading the page again."));
+    EXPECT_FALSE(buttonTitled(view, QStringLiteral("Capture && Edit"))->isEnabled());
+    view.hide();
+    EXPECT_FALSE(view.session().previewing());
 }
 
 } // namespace
