@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QJsonValue>
 #include <QSize>
 #include <QString>
@@ -50,7 +51,12 @@ public:
     // What the page shows in its viewport now, as drawn at this moment, made to fit within `bound`
     // (never enlarged): one frame of a live preview. Decoded and scaled off the caller's thread.
     virtual void frame(QSize bound, Pictured done) = 0;
-    // The page's address after redirects and its title, as of the latest finished load.
+    // Pointer input on the viewport at `at` (CSS pixels), so that a preview stays a page to scroll and
+    // follow links in. `wheel` is the scroll distance in CSS pixels, down and right positive.
+    enum class Pointer { move, press, release, wheel };
+    virtual void point(Pointer kind, QPointF at, QPointF wheel = {}) = 0;
+    // The page's address after redirects and its title, as of the latest finished load (or the latest
+    // page reached by following a link in it).
     virtual QUrl url() const = 0;
     virtual QString title() const = 0;
 

@@ -94,6 +94,7 @@ struct ChromiumAnswers {
     // Set before the browser starts, run on the page's thread.
     std::function<void(const QUrl&, const QString&)> finished;
     std::function<void(const WebPage::Failure&)> failed;
+    std::function<void(const QUrl&, const QString&)> followed;
 
     void post(std::function<void()> work) {
         QMutexLocker lock(&mutex);
@@ -234,6 +235,21 @@ public:
                         }
                         m_answers->post([done, result] { done(result); });
                     });
+    }
+
+    void point(WebPage::Pointer kind, QPointF at, QPointF wheel) {
+        static const char* const types[] = {"mouseMoved", "mousePressed", "mouseReleased", "mouseWheel"};
+        QJsonObject event{{QStringLiteral("type"), QString::fromLatin1(types[int(kind)])},
+                          {QStringLiteral("x"), at.x()},
+                          {QStringLiteral("y"), at.y()}};
+        if (kind == WebPage::Pointer::press || kind == WebPage::Pointer::release) {
+            event.insert(QStringLiteral("button"), QStringLiteral("left"));
+            event.insert(QStringLiteral("clickCount"), 1);
+        } else if (kind == WebPage::Pointer::wheel) {
+            event.insert(QStringLiteral("deltaX"), wheel.x());
+            event.insert(QStringLiteral("deltaY"), wheel.y());
+        }
+        pageCommand(QStringLiteral("Input.dispatchMouseEvent"), event, {});
     }
 
     void countPages(std::function<void(int)> done) {
@@ -430,6 +446,8 @@ private:
             m_lastLoaded = params.value(QStringLiteral("loaderId")).toString();
             if (m_open && !m_loaderId.isEmpty() && m_lastLoaded == m_loaderId)
                 finishLoad();
+            else if (!m_open)
+                followed();
         } else if (method == QStringLiteral("Target.detachedFromTarget")
                    && params.value(QStringLiteral("sessionId")).toString() == m_session) {
             browserGone(gone());
@@ -451,6 +469,22 @@ private:
                  const QUrl url(both.at(0).toString());
                  const QString title = both.at(1).toString();
                  m_answers->post([url, title, answers = m_answers] { answers->finished(url, title); });
+             });
+    }
+
+    // A page the user reached by following a link in the preview: its address and title are what a
+    // capture now records.
+    void followed() {
+        send(QStringLiteral("Runtime.evaluate"),
+             {{QStringLiteral("expression"), QStringLiteral("[location.href, document.title]")},
+              {QStringLiteral("returnByValue"), true}},
+             m_session, [this](auto reply) {
+                 if (!reply || m_open)
+                     return;
+                 const QJsonArray both = reply->value(QStringLiteral("result"))[QStringLiteral("value")].toArray();
+                 const QUrl url(both.at(0).toString());
+                 const QString title = both.at(1).toString();
+                 m_answers->post([url, title, answers = m_answers] { answers->followed(url, title); });
              });
     }
 
@@ -689,6 +723,10 @@ std::expected<std::unique_ptr<WebPage>, PlatformError> WebPagesChromium::open(QS
         raw->onFinished();
     };
     page->m_answers->failed = [raw](const WebPage::Failure& failure) { raw->onFailed(failure); };
+    page->m_answers->followed = [raw](const QUrl& url, const QString& title) {
+        raw->m_url = url;
+        raw->m_title = title;
+    };
 
     auto* thread = new QThread;
     thread->setObjectName(QStringLiteral("Web page browser"));
@@ -761,6 +799,12 @@ void WebPageChromium::snapshot(QSize size, Pictured done) {
 void WebPageChromium::frame(QSize bound, Pictured done) {
     ChromiumBrowser* browser = m_browser;
     QMetaObject::invokeMethod(browser, [browser, bound, done] { browser->frame(bound, done); }, Qt::QueuedConnection);
+}
+
+void WebPageChromium::point(Pointer kind, QPointF at, QPointF wheel) {
+    ChromiumBrowser* browser = m_browser;
+    QMetaObject::invokeMethod(browser, [browser, kind, at, wheel] { browser->point(kind, at, wheel); },
+                              Qt::QueuedConnection);
 }
 
 void WebPageChromium::countPages(std::function<void(int)> done) {

@@ -49,6 +49,7 @@ public:
     void evaluate(const QString& script, Evaluated done) override;
     void snapshot(QSize size, Pictured done) override;
     void frame(QSize bound, Pictured done) override;
+    void point(Pointer kind, QPointF at, QPointF wheel = {}) override;
     QUrl url() const override { return m_url; }
     QString title() const override { return m_title; }
 

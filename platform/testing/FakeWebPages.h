@@ -56,6 +56,7 @@ public:
             done(picture);
         });
     }
+    void point(Pointer kind, QPointF at, QPointF wheel = {}) override { pointer.append({kind, at, wheel}); }
     QUrl url() const override { return finalUrl; }
     QString title() const override { return pageTitle; }
 
@@ -79,6 +80,12 @@ public:
     QStringList scripts;
     QList<QSize> snapshots;
     QList<QSize> frames;
+    struct Pointed {
+        Pointer kind;
+        QPointF at;
+        QPointF wheel;
+    };
+    QList<Pointed> pointer;
     bool browserEnded = false;
     QJsonValue height = QJsonValue(QJsonValue::Undefined);
     std::optional<QString> scriptFailure;

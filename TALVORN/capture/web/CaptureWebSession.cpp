@@ -248,6 +248,11 @@ void CaptureWebSession::takeFrame() {
     });
 }
 
+void CaptureWebSession::point(platform::WebPage::Pointer kind, QPointF at, QPointF wheel) {
+    if (m_page && !m_pageEnded && !m_capturing && (m_loaded || m_loading))
+        m_page->point(kind, at, wheel);
+}
+
 void CaptureWebSession::setFrame(QImage frame) {
     if (frame.isNull() && m_frame.isNull())
         return;

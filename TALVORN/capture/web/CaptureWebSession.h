@@ -117,6 +117,9 @@ public:
     bool previewing() const { return m_previewing; }
     // The latest frame; null when no page is shown.
     const QImage& previewFrame() const { return m_frame; }
+    // Pointer input from the preview, at `at` in the page's CSS pixels; nothing while no page is shown
+    // or a capture owns it.
+    void point(platform::WebPage::Pointer kind, QPointF at, QPointF wheel = {});
 
 signals:
     void changed();

@@ -21,12 +21,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace talvorn {
 
@@ -58,6 +60,8 @@ CaptureWebPreview::CaptureWebPreview(CaptureWebSession& session, QWidget* parent
     , m_empty(new V2Empty(QStringLiteral("globe"), emptyText, nullptr, this))
     , m_spin(new QTimer(this)) {
     setAccessibleName(tr("Page preview"));
+    // Hover reaches the page too: menus that open under the pointer open in the preview.
+    setMouseTracking(true);
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_spinStep = (m_spinStep + 1) % 12;
@@ -123,6 +127,46 @@ void CaptureWebPreview::showEvent(QShowEvent* event) {
 void CaptureWebPreview::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_session.setPreviewing(false);
+}
+
+std::optional<QPointF> CaptureWebPreview::pagePoint(QPointF at) const {
+    const QRect page = pageRect();
+    if (page.isEmpty() || !QRectF(page).contains(at))
+        return std::nullopt;
+    const qreal scale = qreal(viewportSize(m_session.viewport()).width()) / page.width();
+    return (at - page.topLeft()) * scale;
+}
+
+void CaptureWebPreview::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    if (const auto at = pagePoint(event->position()))
+        m_session.point(platform::WebPage::Pointer::press, *at);
+}
+
+void CaptureWebPreview::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    if (const auto at = pagePoint(event->position()))
+        m_session.point(platform::WebPage::Pointer::release, *at);
+}
+
+void CaptureWebPreview::mouseMoveEvent(QMouseEvent* event) {
+    if (const auto at = pagePoint(event->position()))
+        m_session.point(platform::WebPage::Pointer::move, *at);
+}
+
+void CaptureWebPreview::wheelEvent(QWheelEvent* event) {
+    const auto at = pagePoint(event->position());
+    if (!at)
+        return QWidget::wheelEvent(event);
+    // A wheel notch (120) scrolls about 100 pixels of the page, as a browser does; a touchpad's own
+    // distance is taken as it comes, in the page's pixels.
+    const qreal scale = qreal(viewportSize(m_session.viewport()).width()) / pageRect().width();
+    const QPointF distance = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) * scale
+                                                           : QPointF(event->angleDelta()) * (100.0 / 120.0);
+    m_session.point(platform::WebPage::Pointer::wheel, *at, -distance);
+    event->accept();
 }
 
 void CaptureWebPreview::paintEvent(QPaintEvent*) {

@@ -44,10 +44,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void refresh();
     QSize frameBound() const;
+    // The page's CSS pixel under `at`; nothing outside the page.
+    std::optional<QPointF> pagePoint(QPointF at) const;
 
     CaptureWebSession& m_session;
     V2Empty* m_empty = nullptr;

@@ -70,6 +70,10 @@ private:
             body = "<!doctype html><style>html,body{margin:0;height:100%;background:#ff0000}</style><body><script>"
                    "let n=0;setInterval(()=>{document.body.style.background=(++n%2)?'#0000ff':'#ff0000'},120)"
                    "</script></body>";
+        } else if (path == QStringLiteral("/links")) {
+            // A page taller than the viewport with a link over its whole first screen.
+            body = "<!doctype html><title>Links</title><style>html,body{margin:0}a{display:block;height:900px}"
+                   "div{height:3000px}</style><a href=\"/final\">next</a><div></div>";
         } else if (path == QStringLiteral("/tall")) {
             // A page exactly `h` pixels tall, red in its last 8 rows.
             const int height = query.queryItemValue(QStringLiteral("h")).toInt();
@@ -276,6 +280,28 @@ TEST_F(CaptureWebChromiumFixture, ThePreviewFollowsAnAnimatedPageScaledAndAKille
     auto* another = dynamic_cast<WebPageChromium*>(session.page());
     ASSERT_TRUE(another);
     EXPECT_NE(another->processId(), killed);
+}
+
+TEST_F(CaptureWebChromiumFixture, ThePreviewsWheelScrollsThePageAndAFollowedLinkIsWhatACaptureRecords) {
+    ASSERT_TRUE(loadAndWait(server.url(QStringLiteral("/links"))));
+    const auto scrolled = [this] {
+        std::optional<double> y;
+        session.page()->evaluate(QStringLiteral("window.scrollY"), [&y](auto result) {
+            y = result ? result->toDouble() : -1;
+        });
+        talvorn::testing::waitUntil([&] { return y.has_value(); }, 10000);
+        return y.value_or(-1);
+    };
+    session.point(platform::WebPage::Pointer::wheel, QPointF(700, 450), QPointF(0, 300));
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return scrolled() >= 299; }, 10000)) << "scrollY " << scrolled();
+    session.point(platform::WebPage::Pointer::wheel, QPointF(700, 450), QPointF(0, -300));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return scrolled() == 0; }, 10000));
+
+    session.point(platform::WebPage::Pointer::press, QPointF(700, 300));
+    session.point(platform::WebPage::Pointer::release, QPointF(700, 300));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.url() == QUrl(server.url(QStringLiteral("/final"))); }, 15000))
+        << "the page's address is " << session.url().toString().toStdString();
+    EXPECT_EQ(session.title(), QStringLiteral("Final page"));
 }
 
 TEST_F(CaptureWebChromiumFixture, APageOf16666PointsIsTakenWholeInBandsAndOneOf16667IsRefused) {

@@ -10,6 +10,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -130,6 +132,28 @@ TEST(CaptureWebViewTest, ThePreviewShowsTheLivePageScaledToTheDeviceAndAnEndedBr
         EXPECT_LT(middle.blue(), 20);
     }
     testing::writeShot(view, QStringLiteral("web-capture-sheet"));
+
+    // The preview stays a page: a click and a wheel notch reach it at the page's own pixels.
+    const QRect shown = preview.pageRect();
+    page.pointer.clear();
+    QTest::mouseClick(&preview, Qt::LeftButton, {}, shown.center());
+    QWheelEvent notch(QPointF(shown.center()), preview.mapToGlobal(QPointF(shown.center())), {}, QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&preview, &notch);
+    QTest::mouseClick(&preview, Qt::LeftButton, {}, shown.topLeft() - QPoint(4, 4)); // beside the page: nothing
+    QList<platform::WebPage::Pointer> kinds;
+    for (const auto& pointed : page.pointer)
+        if (pointed.kind != platform::WebPage::Pointer::move)
+            kinds.append(pointed.kind);
+    using P = platform::WebPage::Pointer;
+    EXPECT_EQ(kinds, (QList<P>{P::press, P::release, P::wheel}));
+    for (const auto& pointed : page.pointer) {
+        if (pointed.kind == P::move)
+            continue;
+        EXPECT_NEAR(pointed.at.x(), 390 / 2.0, 3);
+        EXPECT_NEAR(pointed.at.y(), 844 / 2.0, 3);
+    }
+    EXPECT_EQ(page.pointer.last().wheel, QPointF(0, 100)) << "a notch down scrolls the page down";
 
     page.endBrowser();
     EXPECT_TRUE(preview.pageRect().isEmpty()) << "no frozen picture of a page that is gone";
