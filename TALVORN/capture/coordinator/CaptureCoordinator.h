@@ -259,8 +259,10 @@ public:
     // "Add Images or Recordings" and drops: each file copied into the captures folder off the main
     // thread, one after another in the order given. A failure is told in `message` ("Couldn't import
     // <name>: <reason>") and the next file goes on. Then exactly one capture brought in opens as
-    // openCapture does, two or more are told ("Imported N files"); `imported` gets them in order.
-    void importFiles(const QStringList& paths, std::function<void(const QList<CaptureItem>&)> imported = {});
+    // openCapture does, two or more are told ("Imported N files"); `imported` then gets them in order
+    // and the failures' sentences, for a caller that shows them where the files were dropped.
+    using Imported = std::function<void(const QList<CaptureItem>& items, const QStringList& failures)>;
+    void importFiles(const QStringList& paths, Imported imported = {});
     // Files given to importFiles and not yet copied or refused.
     int importsRunning() const { return m_importsRunning; }
 

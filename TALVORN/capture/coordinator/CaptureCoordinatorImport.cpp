@@ -45,14 +45,15 @@ struct CaptureImportBatch {
     QStringList paths;
     qsizetype next = 0;
     QList<CaptureItem> imported;
-    std::function<void(const QList<CaptureItem>&)> done;
+    QStringList failures;
+    CaptureCoordinator::Imported done;
 };
 
-void CaptureCoordinator::importFiles(const QStringList& paths, std::function<void(const QList<CaptureItem>&)> imported) {
+void CaptureCoordinator::importFiles(const QStringList& paths, Imported imported) {
     if (paths.isEmpty())
         return;
     m_importsRunning += int(paths.size());
-    importNext(std::make_shared<CaptureImportBatch>(CaptureImportBatch{paths, 0, {}, std::move(imported)}));
+    importNext(std::make_shared<CaptureImportBatch>(CaptureImportBatch{paths, 0, {}, {}, std::move(imported)}));
 }
 
 // One copy at a time, so that the files arrive, and their failures are told, in the order chosen.
@@ -63,7 +64,7 @@ void CaptureCoordinator::importNext(std::shared_ptr<CaptureImportBatch> batch) {
         else if (batch->imported.size() > 1)
             setMessage(QStringLiteral("Imported %1 files").arg(batch->imported.size()));
         if (batch->done)
-            batch->done(batch->imported);
+            batch->done(batch->imported, batch->failures);
         return;
     }
     const QString path = batch->paths.at(batch->next++);
@@ -72,11 +73,13 @@ void CaptureCoordinator::importNext(std::shared_ptr<CaptureImportBatch> batch) {
         if (!self)
             return;
         --self->m_importsRunning;
-        if (item)
+        if (item) {
             batch->imported.append(*item);
-        else
-            self->setMessage(QStringLiteral("Couldn't import ") + QFileInfo(path).fileName() + QStringLiteral(": ")
-                             + item.error().message);
+        } else {
+            batch->failures.append(QStringLiteral("Couldn't import ") + QFileInfo(path).fileName()
+                                   + QStringLiteral(": ") + item.error().message);
+            self->setMessage(batch->failures.constLast());
+        }
         self->importNext(batch);
     });
 }

@@ -536,9 +536,14 @@ void CaptureLibraryBrowser::importChosen() {
 
 void CaptureLibraryBrowser::importFiles(const QStringList& paths) {
     QPointer<CaptureLibraryBrowser> self(this);
-    m_deps.capture.importFiles(paths, [self](const QList<CaptureItem>& imported) {
-        if (self && !imported.isEmpty())
+    // The coordinator tells the outcome; a failure is also told here, where the files were brought.
+    m_deps.capture.importFiles(paths, [self](const QList<CaptureItem>& imported, const QStringList& failures) {
+        if (!self)
+            return;
+        if (!imported.isEmpty())
             self->change([&imported](CaptureLibraryBrowsing& state) { state.selected = {imported.constLast().path}; });
+        if (!failures.isEmpty())
+            self->setIssue(failures.constLast());
     });
 }
 

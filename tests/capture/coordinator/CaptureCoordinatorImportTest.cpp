@@ -112,7 +112,11 @@ TEST(CaptureCoordinatorImportTest, ImportFilesCopiesInOrderTellsEachFailureAndOp
         SCOPED_TRACE(c.what);
         messages.clear();
         std::optional<QList<CaptureItem>> imported;
-        coordinator.importFiles(c.chosen, [&imported](const QList<CaptureItem>& items) { imported = items; });
+        QStringList failures;
+        coordinator.importFiles(c.chosen, [&](const QList<CaptureItem>& items, const QStringList& failed) {
+            imported = items;
+            failures = failed;
+        });
         EXPECT_EQ(coordinator.importsRunning(), c.chosen.size()) << "copies run off the main thread";
         ASSERT_TRUE(testing::waitUntil([&] { return imported.has_value(); })) << "waited for the import to end";
         EXPECT_EQ(coordinator.importsRunning(), 0);
@@ -125,6 +129,7 @@ TEST(CaptureCoordinatorImportTest, ImportFilesCopiesInOrderTellsEachFailureAndOp
         ASSERT_EQ(messages.size(), c.messages.size()) << messages.join(QLatin1Char('|')).toStdString();
         for (qsizetype i = 0; i < messages.size(); ++i)
             EXPECT_TRUE(messages[i].startsWith(c.messages[i])) << messages[i].toStdString();
+        EXPECT_EQ(failures.size(), c.chosen.size() - c.imported.size());
         if (!c.messages.isEmpty()) {
             EXPECT_TRUE(coordinator.message()->startsWith(c.messages.last()));
         }

@@ -237,6 +237,11 @@ TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSe
     ASSERT_TRUE(testing::waitUntil([&] { return coordinator.importsRunning() == 0; }));
     ASSERT_TRUE(coordinator.message());
     EXPECT_TRUE(coordinator.message()->startsWith(QStringLiteral("Couldn't import gone.png: "))) << coordinator.message()->toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().issue().has_value(); })) << "told where it was dropped too";
+    EXPECT_EQ(browser().issue(), coordinator.message());
+    EXPECT_TRUE(browser().noticeStrip()->isVisibleTo(&browser()));
+    browser().dismissIssues();
+    EXPECT_FALSE(browser().noticeStrip()->isVisibleTo(&browser()));
 }
 
 TEST_F(CapturePageTest, RenameKeepsTheRenamedSelectionAndANewCollectionIsCutAndChosen) {
