@@ -45,6 +45,8 @@ public:
     // A frame is the viewport in the look's colour with the frame's number in its red, made to fit.
     void frame(QSize bound, Pictured done) override {
         frames.append(bound);
+        if (framesHang)
+            return;
         const bool ended = browserEnded;
         const QSize size = m_size.scaled(bound, Qt::KeepAspectRatio).boundedTo(m_size);
         const QColor colour(int(frames.size() % 256), looks.isEmpty() || looks.last() == Look::light ? 255 : 0, 0);
@@ -87,6 +89,8 @@ public:
     };
     QList<Pointed> pointer;
     bool browserEnded = false;
+    // Frames asked for are never answered, as a browser replacing its page may leave them.
+    bool framesHang = false;
     QJsonValue height = QJsonValue(QJsonValue::Undefined);
     std::optional<QString> scriptFailure;
     QUrl finalUrl;

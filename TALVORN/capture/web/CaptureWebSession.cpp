@@ -235,9 +235,19 @@ void CaptureWebSession::takeFrame() {
         || !(m_loaded || m_loading))
         return;
     m_frameAsked = true;
+    const quint64 serial = ++m_frameSerial;
     platform::WebPage* asked = m_page.get();
-    m_page->frame(m_frameBound, [this, alive = QPointer(this), asked](std::expected<QImage, platform::PlatformError> frame) {
-        if (!alive)
+    // The browser may never answer a picture asked for while a page is being replaced: the preview
+    // then asks again rather than stand still.
+    QTimer::singleShot(frameTimeout, this, [this, serial] {
+        if (serial != m_frameSerial || !m_frameAsked)
+            return;
+        m_frameAsked = false;
+        if (m_previewing)
+            m_frameTimer->start();
+    });
+    m_page->frame(m_frameBound, [this, alive = QPointer(this), asked, serial](std::expected<QImage, platform::PlatformError> frame) {
+        if (!alive || serial != m_frameSerial)
             return;
         m_frameAsked = false;
         // A frame that comes back during a capture shows the page at its capture size: not kept.

@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::milliseconds redrawWait{180};
     // Between one preview frame's arrival and the next one's request: at most ten a second.
     static constexpr std::chrono::milliseconds frameInterval{100};
+    // A frame not answered by then is given up and asked again.
+    static constexpr std::chrono::milliseconds frameTimeout{1500};
     static constexpr double maximumHeight = 24000;
     static constexpr double maximumPixels = 24000000;
     static inline const QString exampleDomain = QStringLiteral("example.com");
@@ -160,6 +162,7 @@ private:
     bool m_pageEnded = false;
     bool m_previewing = false;
     bool m_frameAsked = false;
+    quint64 m_frameSerial = 0;
     QSize m_frameBound;
     QImage m_frame;
     QTimer* m_frameTimer = nullptr;

@@ -249,6 +249,17 @@ TEST_F(CaptureWebSessionFixture, PreviewFramesComeOneAtATimeWhileShownAndPauseFo
     EXPECT_EQ(session.previewFrame().size(), QSize(720, 450)) << "no frame of the page at its capture size";
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > asked + 1; })) << "frames resume";
 
+    // A frame the browser never answers is given up, and the next one asked.
+    page.framesHang = true;
+    const qsizetype hung = page.frames.size();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() == hung + 1; }, 4000));
+    QTest::qWait(int(CaptureWebSession::frameTimeout.count()) / 2);
+    ASSERT_EQ(page.frames.size(), hung + 1) << "no other frame asked while one is unanswered";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() == hung + 2; }, 4000))
+        << "waited for the preview to ask again";
+    page.framesHang = false;
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > hung + 3; }, 4000)) << "frames flow again";
+
     session.setPreviewing(false);
     QTest::qWait(int(CaptureWebSession::frameInterval.count()) * 3);
     const qsizetype hidden = page.frames.size();
