@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -17,6 +18,7 @@ namespace talvorn {
 
 class CaptureCoordinator;
 class CaptureItemTile;
+class CaptureSharing;
 class CaptureThumbnails;
 class DSChip;
 class DSStatusStrip;
@@ -65,6 +67,8 @@ public:
         // Opens the capture when a choice from the chooser brought exactly one in; null: it is only
         // selected.
         std::function<void(const CaptureItem&)> openImported = {};
+        // What each capture's "Share…" offers; null: no Share….
+        std::shared_ptr<CaptureSharing> sharing = {};
     };
 
     explicit CaptureLibraryBrowser(Dependencies dependencies, QWidget* parent = nullptr);

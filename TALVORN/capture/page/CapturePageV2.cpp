@@ -84,6 +84,7 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
                                                             "*.tif *.gif *.webp *.mp4 *.mov *.m4v)"));
     };
     browsing.openFolder = m_deps.openPath;
+    browsing.sharing = m_deps.sharing;
     // An added capture opens as any capture does: a picture in the capture editor, a recording in its own.
     browsing.openImported = m_deps.open;
     m_browser = new CaptureLibraryBrowser(std::move(browsing));
