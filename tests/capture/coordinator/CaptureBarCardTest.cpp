@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
@@ -362,7 +363,11 @@ TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecord
     EXPECT_FALSE(fixture.coordinator->desktopCover().isUp());
     EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Hide Icons"));
     EXPECT_FALSE(options.closePinsButton()->isEnabled()) << "nothing is pinned";
-    options.resize(560, options.sizeHint().height());
+    // Hints wrap at this width: the rows' heights follow it, and no row is squeezed.
+    options.resize(560, options.heightForWidth(560));
+    ASSERT_GE(options.height(), options.sizeHint().height());
+    for (V3OptionRow* row : options.findChildren<V3OptionRow*>())
+        EXPECT_GE(row->height(), row->heightForWidth(row->width())) << row->accessibleName().toStdString();
     testing::writeShot(options, QStringLiteral("capture-options"));
 }
 
