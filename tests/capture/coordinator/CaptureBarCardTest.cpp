@@ -145,7 +145,16 @@ TEST_F(CaptureBarCardTest, TheBarTakesItsKeysAloneAndLetsModifiedOnesPass) {
     ASSERT_EQ(fixture.asked.size(), 2);
     EXPECT_EQ(fixture.asked.last(), CaptureTarget::area);
 
+    // 3 turns the bar to text mode, whose one target is Select Text.
     fixture.coordinator->showCaptureBar();
+    QTest::keyClick(bar(), Qt::Key_3);
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->targetButtons().size(), 1);
+    QApplication::processEvents();
+    testing::writeShot(*fixture.coordinator->barPanel(), QStringLiteral("capture-bar-text"));
+    fixture.coordinator->closeSurfaces();
+
+    fixture.coordinator->showCaptureBar(CaptureMode::screenshot);
     ASSERT_NE(fixture.coordinator->barPanel(), nullptr);
     QTest::keyClick(fixture.coordinator->barPanel(), Qt::Key_Escape);
     EXPECT_EQ(fixture.coordinator->barPanel(), nullptr);

@@ -936,6 +936,8 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     EXPECT_TRUE(capture.busy());
     ASSERT_TRUE(testing::waitUntil([&] { return capture.cardPanel() && capture.cardPanel()->findChild<CaptureReadingTextCardView*>(); }))
         << "no reading card while recognition reads";
+    QApplication::processEvents();
+    testing::writeShot(*capture.cardPanel(), QStringLiteral("capture-reading-card"));
     engine->open();
     ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText(); })) << "the reading never ended";
     EXPECT_FALSE(capture.busy());
