@@ -988,6 +988,31 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"));
 }
 
+// The text card counts words at every kind of white space, and characters as a reader sees them.
+TEST(CaptureTextCardCountTest, WordsSplitAtAnyWhiteSpaceAndCharactersAreWhatAReaderSees) {
+    struct Case {
+        const char* name;
+        QString text;
+        int words;
+        int characters;
+    };
+    const Case cases[] = {
+        {"nothing", QString(), 0, 0},
+        {"one word, still counted in words", QStringLiteral("word"), 1, 4},
+        {"runs of spaces, tabs and line breaks", QStringLiteral("  two\t\twords\n "), 2, 14},
+        {"a no-break space", QStringLiteral("no\u00a0break"), 2, 8},
+        {"a line separator and an ideographic space", QStringLiteral("a\u2028b\u3000c"), 3, 5},
+        {"a combining accent and a family emoji", QStringLiteral("e\u0301 \U0001F469\u200D\U0001F469\u200D\U0001F467"), 2, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CaptureTextCardView::wordCount(c.text), c.words) << c.name;
+        EXPECT_EQ(CaptureTextCardView::characterCount(c.text), c.characters) << c.name;
+    }
+    CaptureTextCardView card(QStringLiteral("word"), {});
+    EXPECT_EQ(card.title(), QStringLiteral("Text copied · 1 words"));
+    EXPECT_EQ(card.characters(), QStringLiteral("4 characters"));
+}
+
 // A picture's menu reads its text through the coordinator and shares the file with the applications
 // that open its type; a failed start says why on the page.
 TEST_F(CapturePageTextFoundTest, ATilesMenuCopiesThePicturesTextAndSharesItWithTheApplicationsForItsType) {
