@@ -11,6 +11,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
@@ -411,6 +412,16 @@ TEST_F(CaptureCoordinatorTest, ShortcutsRegisterWithTheirConflictsAndPauseWhileR
     EXPECT_EQ(registryView->registered.keys(), QStringList{QStringLiteral("bar")});
     EXPECT_EQ(coordinator->shortcutStates().value(QStringLiteral("area")), GlobalHotKeyRegistrationState::conflict);
     EXPECT_EQ(coordinator->shortcutStates().value(QStringLiteral("bar")), GlobalHotKeyRegistrationState::active);
+    {
+        // The options' rows show each key's state; a key with no state yet shows as inactive.
+        CaptureOptionsView options(*coordinator);
+        EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::area)->registrationState(),
+                  GlobalHotKeyRegistrationState::conflict);
+        EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::bar)->registrationState(),
+                  GlobalHotKeyRegistrationState::active);
+        EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::window)->registrationState(),
+                  GlobalHotKeyRegistrationState::inactive);
+    }
 
     coordinator->applyShortcuts(true, {}, true);
     EXPECT_TRUE(registryView->registered.isEmpty());
