@@ -841,6 +841,16 @@ private:
     bool m_open = false;
 };
 
+// Text recognition on `engine`, switched on, as the coordinator's reader of pictures.
+std::unique_ptr<OCRController> readerFor(std::shared_ptr<OCRProcessing> engine, CaptureCoordinator& capture) {
+    OCRController::Dependencies recognition;
+    recognition.engine = std::move(engine);
+    auto ocr = std::make_unique<OCRController>(std::move(recognition));
+    ocr->setEnabled(true);
+    capture.textReader = [held = ocr.get()] { return held; };
+    return ocr;
+}
+
 // The page handed a real text recognition: what it reads shows in "Text found", and the section's
 // buttons act on the recognition itself.
 TEST_F(CapturePageTextFoundTest, ARecognitionHandedToThePageShowsItsTextAndCopiesCancelsAndClearsIt) {
@@ -921,12 +931,9 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     printed.fill(Qt::white);
     ASSERT_TRUE(printed.save(picture));
     auto engine = std::make_shared<GatedEngine>(QStringLiteral("Platform 9 closed"));
-    OCRController::Dependencies recognition;
-    recognition.engine = engine;
-    OCRController ocr(std::move(recognition));
-    ocr.setEnabled(true);
     CaptureCoordinator& capture = *fixture.coordinator;
-    capture.textReader = [&ocr] { return &ocr; };
+    const auto reader = readerFor(engine, capture);
+    OCRController& ocr = *reader;
     const auto idle = [&] { return testing::waitUntil([&] { return !ocr.isBusy(); }); };
     ASSERT_TRUE(ocr.chooseImage(picture, false));
     ASSERT_TRUE(idle()) << "the picture never loaded";
@@ -1031,12 +1038,8 @@ TEST_F(CapturePageTextFoundTest, ATilesMenuCopiesThePicturesTextAndSharesItWithT
     auto sharing = std::make_shared<CaptureSharing>(launcher, DefaultApplicationLookup({}, {data}, {}));
     auto engine = std::make_shared<GatedEngine>(QStringLiteral("Platform 9 closed"));
     engine->open();
-    OCRController::Dependencies recognition;
-    recognition.engine = engine;
-    OCRController ocr(std::move(recognition));
-    ocr.setEnabled(true);
     CaptureCoordinator& capture = *fixture.coordinator;
-    capture.textReader = [&ocr] { return &ocr; };
+    const auto reader = readerFor(engine, capture);
     extend = [&](CapturePageV2::Dependencies& dependencies) { dependencies.sharing = sharing; };
     make();
     CaptureItemTile* tile = browser().tiles().at(0);
