@@ -102,7 +102,7 @@ std::optional<QString> DefaultApplicationLookup::findEntry(const QString& id) co
     return std::nullopt;
 }
 
-std::optional<QString> DefaultApplicationLookup::entryFor(const QString& type) const {
+QStringList DefaultApplicationLookup::entriesFor(const QString& type) const {
     const QStringList files = associationFiles();
     QList<Groups> lists;
     for (const QString& file : files)
@@ -110,39 +110,41 @@ std::optional<QString> DefaultApplicationLookup::entryFor(const QString& type) c
     QStringList removed;
     for (const Groups& list : std::as_const(lists))
         removed += list.value(QStringLiteral("Removed Associations")).value(type);
-    const auto firstPresent = [&](const QStringList& ids, bool honourRemoved) -> std::optional<QString> {
+    QStringList found;
+    const auto addPresent = [&](const QStringList& ids, bool honourRemoved) {
         for (const QString& id : ids) {
             if (honourRemoved && removed.contains(id))
                 continue;
-            if (const auto entry = findEntry(id))
-                return entry;
+            if (const auto entry = findEntry(id); entry && !found.contains(*entry))
+                found << *entry;
         }
-        return std::nullopt;
     };
-    for (const Groups& list : std::as_const(lists)) {
-        if (const auto entry =
-                firstPresent(list.value(QStringLiteral("Default Applications")).value(type), false))
-            return entry;
-    }
-    for (const Groups& list : std::as_const(lists)) {
-        if (const auto entry =
-                firstPresent(list.value(QStringLiteral("Added Associations")).value(type), true))
-            return entry;
-    }
-    for (const QString& folder : m_dataDirs) {
-        const Groups cache = readList(folder + QStringLiteral("/applications/mimeinfo.cache"));
-        if (const auto entry = firstPresent(cache.value(QStringLiteral("MIME Cache")).value(type), true))
-            return entry;
-    }
-    return std::nullopt;
+    // A default the user chose wins even over a removal elsewhere; the rest honour removals.
+    for (const Groups& list : std::as_const(lists))
+        addPresent(list.value(QStringLiteral("Default Applications")).value(type), false);
+    for (const Groups& list : std::as_const(lists))
+        addPresent(list.value(QStringLiteral("Added Associations")).value(type), true);
+    for (const QString& folder : m_dataDirs)
+        addPresent(readList(folder + QStringLiteral("/applications/mimeinfo.cache")).value(QStringLiteral("MIME Cache")).value(type),
+                   true);
+    return found;
 }
 
 std::optional<QString> DefaultApplicationLookup::entryFor(const QStringList& types) const {
     for (const QString& type : types) {
-        if (const auto entry = entryFor(type))
-            return entry;
+        if (const QStringList entries = entriesFor(type); !entries.isEmpty())
+            return entries.front();
     }
     return std::nullopt;
+}
+
+QStringList DefaultApplicationLookup::entriesFor(const QStringList& types) const {
+    QStringList all;
+    for (const QString& type : types)
+        for (const QString& entry : entriesFor(type))
+            if (!all.contains(entry))
+                all << entry;
+    return all;
 }
 
 } // namespace talvorn

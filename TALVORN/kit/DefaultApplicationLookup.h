@@ -25,9 +25,12 @@ public:
     // The entry's path for the first of `types` (a type, then the types it inherits from) that has an
     // application; none when no type has one.
     std::optional<QString> entryFor(const QStringList& types) const;
+    // Every application entry that opens a file of `types`, the one entryFor names first, then the
+    // others in the same order of precedence, each once (an "Open With" list).
+    QStringList entriesFor(const QStringList& types) const;
 
 private:
-    std::optional<QString> entryFor(const QString& type) const;
+    QStringList entriesFor(const QString& type) const;
     // A desktop-file id's entry in the data folders; none when no folder has it.
     std::optional<QString> findEntry(const QString& id) const;
     QStringList associationFiles() const;

@@ -49,6 +49,13 @@ AdaptiveColor V2Button::fill(Role role) {
     return V3Palette::track();
 }
 
+AdaptiveColor V2Button::fill(Role role, const AdaptiveColor& tint) {
+    if (role != Role::primary || tint == KitSystemColors::accent())
+        return fill(role);
+    const auto behind = [](const QColor& color) { return KitSystemColors::behindWhiteText(color); };
+    return {behind(tint.light), behind(tint.dark), behind(tint.lightHighContrast), behind(tint.darkHighContrast)};
+}
+
 AdaptiveColor V2Button::content(Role role) {
     switch (role) {
     case Role::normal:
@@ -83,7 +90,7 @@ void V2Button::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    painter.fillPath(KitShapes::capsule(area), fill(m_role).resolve(appearance));
+    painter.fillPath(KitShapes::capsule(area), fill(m_role, m_tint).resolve(appearance));
 
     const QColor color = content(m_role).resolve(appearance);
     const QFontMetricsF metrics(labelFont());

@@ -13,8 +13,9 @@ namespace talvorn {
 
 // The kit's capsule button: an optional symbol and a one-line title in 15-point semibold rounded type,
 // 20 points of padding at each end, at least 44 points high, always as wide as its content (the title
-// is never cut). Its role alone decides its colours; `tint` is carried for callers and not drawn.
-// Emits clicked(); pressed and disabled looks come from V2PressStyle.
+// is never cut). Its role decides its colours; a primary button fills with its tint (Stop & Save in
+// red), deepened where white text on it would read below 4.5:1. Emits clicked(); pressed and disabled
+// looks come from V2PressStyle.
 class V2Button final : public QAbstractButton {
 public:
     enum class Role {
@@ -35,8 +36,11 @@ public:
     const AdaptiveColor& tint() const { return m_tint; }
 
     static const QFont& labelFont();
-    // The capsule's fill: the well colour, the accent colour, or red at 15 %.
+    // The capsule's fill: the well colour, the accent's fill, or red at 15 %.
     static AdaptiveColor fill(Role role);
+    // A primary button's fill is `tint` behind white text (the accent's own fill for the accent); the
+    // other roles keep their fill whatever the tint.
+    static AdaptiveColor fill(Role role, const AdaptiveColor& tint);
     // The title's and symbol's colour: primary, white, or red.
     static AdaptiveColor content(Role role);
 

@@ -34,20 +34,41 @@ TEST(V2ButtonTest, IsAsWideAsItsContentPlusFortyAndAtLeastFortyFourHigh) {
     EXPECT_EQ(wide.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
-TEST(V2ButtonTest, TheRoleAloneDecidesTheColours) {
+TEST(V2ButtonTest, TheRoleDecidesTheColoursAndAPrimaryButtonFillsWithItsTint) {
     EXPECT_EQ(V2Button::fill(V2Button::Role::normal), V3Palette::track());
     EXPECT_EQ(V2Button::content(V2Button::Role::normal), KitSystemColors::label());
     // The accent deepened so its white label reads at 4.5:1.
     EXPECT_EQ(V2Button::fill(V2Button::Role::primary), KitSystemColors::accentFill());
+    EXPECT_EQ(V2Button::fill(V2Button::Role::primary, V3Palette::accent()), KitSystemColors::accentFill());
     EXPECT_EQ(V2Button::content(V2Button::Role::primary), V3Palette::white());
     EXPECT_EQ(V2Button::fill(V2Button::Role::destructive), V3Palette::red().withOpacity(0.15));
     EXPECT_EQ(V2Button::content(V2Button::Role::destructive), V3Palette::red());
 
+    const auto light = lightAppearance();
+    const auto colourAt = [](V2Button& button) {
+        button.resize(button.sizeHint());
+        return button.grab().toImage().pixelColor(6, button.height() / 2);
+    };
+    // Normal and destructive buttons keep their role's look whatever the tint.
     V2Button red("Stop", std::nullopt, V2Button::Role::normal, V3Palette::red());
     V2Button green("Stop", std::nullopt, V2Button::Role::normal, V3Palette::green());
     red.resize(red.sizeHint());
     green.resize(green.sizeHint());
-    EXPECT_EQ(red.grab().toImage(), green.grab().toImage()) << "the tint is not drawn";
+    EXPECT_EQ(red.grab().toImage(), green.grab().toImage()) << "a normal button drew its tint";
+    // A red primary button is red (Stop & Save), not the accent, and white reads on it at 4.5:1.
+    V2Button stop("Stop & Save", QString("stop.fill"), V2Button::Role::primary, V3Palette::red());
+    V2Button start("Start", std::nullopt, V2Button::Role::primary, V3Palette::accent());
+    const QColor stopFill = colourAt(stop);
+    EXPECT_GT(stopFill.red(), 150);
+    EXPECT_LT(stopFill.blue(), 80);
+    EXPECT_EQ(colourAt(start), KitSystemColors::accentFill().resolve(light));
+    for (const auto& tint : {V3Palette::red(), V3Palette::green(), V3Palette::orange(), KitSystemColors::accentFill()}) {
+        const AdaptiveColor fill = V2Button::fill(V2Button::Role::primary, tint);
+        for (const QColor& value : {fill.light, fill.dark, fill.lightHighContrast, fill.darkHighContrast})
+            EXPECT_GE(KitSystemColors::contrastRatio(value, Qt::white), 4.5) << value.name().toStdString();
+    }
+    EXPECT_EQ(V2Button::fill(V2Button::Role::primary, KitSystemColors::accentFill()), KitSystemColors::accentFill())
+        << "a fill deep enough already is drawn as it is";
 }
 
 TEST(V2ButtonTest, ClicksRunTheActionAndDisabledButtonsFade) {

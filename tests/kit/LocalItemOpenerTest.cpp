@@ -434,6 +434,12 @@ TEST(DefaultApplicationLookupTest, TheUsersChoiceComesFirstThenAssociationsThenT
     };
     for (const Case& c : cases)
         EXPECT_EQ(lookup.entryFor(c.types), c.entry) << c.name;
+
+    // The "Open With" list: the default first, every other handler once, removals honoured.
+    EXPECT_EQ(lookup.entriesFor({"text/markdown", "text/plain", "text/csv"}),
+              QStringList({apps + "reader.desktop", apps + "editor.desktop", apps + "viewer.desktop"}));
+    EXPECT_EQ(lookup.entriesFor(QStringList{"image/png"}), QStringList{apps + "gnome-viewer.desktop"});
+    EXPECT_TRUE(lookup.entriesFor(QStringList{"application/x-unknown"}).isEmpty());
 }
 
 TEST(DesktopEntryCommandTest, TheExecLineBecomesAnArgumentVector) {

@@ -10,23 +10,26 @@
 #include <optional>
 #include <utility>
 
-class QCheckBox;
+class QAbstractButton;
 class QComboBox;
-class QLabel;
-class QPushButton;
+class QVBoxLayout;
 
 namespace talvorn {
 
 class CaptureCoordinator;
+class KitSegmentedControl;
+class KitText;
 class ShortcutRecorderButton;
+class V3OptionGroup;
+class V3OptionRow;
 
-// The capture settings a user reaches from the captures page: where captures are saved (Choose… asks
-// through the coordinator), what follows a screenshot, the aids of screenshots, the settings of
-// recordings and the capture shortcuts. Every change goes through the coordinator, which validates
+// The capture settings a user reaches from the captures page, in four groups of rows: Saving (where
+// captures go, Change… asking through the coordinator, and what follows a screenshot), Screenshots (their
+// aids), Recording and Keyboard shortcuts. Every change goes through the coordinator, which validates
 // and stores it; the view follows what it publishes.
 class CaptureOptionsView final : public QWidget {
 public:
-    // "Until I close it", then the seconds the card may stay, in the order the menu lists them.
+    // The seconds the card may stay, then 0 for "Until closed", in the order the menu lists them.
     static const QList<int>& cardChoices();
 
     // `capture` must outlive the view. `setShortcutRecording` is told when a shortcut row starts and
@@ -34,55 +37,61 @@ public:
     explicit CaptureOptionsView(CaptureCoordinator& capture, std::function<void(bool recording)> setShortcutRecording = {},
                                 QWidget* parent = nullptr);
 
-    QLabel* folderLabel() const { return m_folder; }
-    QPushButton* chooseButton() const { return m_choose; }
-    QPushButton* defaultButton() const { return m_default; }
+    // The Folder row's hint: the full path of the folder in use.
+    KitText* folderLabel() const { return m_folder; }
+    // "Change…", and "Use Default", shown only while a folder of the user's choice is stored.
+    QAbstractButton* chooseButton() const { return m_choose; }
+    QAbstractButton* defaultButton() const { return m_default; }
     QComboBox* cardPicker() const { return m_card; }
-    QCheckBox* coverToggle() const { return m_cover; }
-    QCheckBox* copyToggle() const { return m_copy; }
-    QCheckBox* pointerToggle() const { return m_pointer; }
+    QAbstractButton* coverToggle() const { return toggleFor(&CapturePreferences::hidesDesktopIcons); }
+    QAbstractButton* copyToggle() const { return toggleFor(&CapturePreferences::copiesScreenshots); }
+    QAbstractButton* pointerToggle() const { return toggleFor(&CapturePreferences::showsCursor); }
+    QAbstractButton* editorToggle() const { return toggleFor(&CapturePreferences::opensEditor); }
     QComboBox* timerPicker() const { return m_timer; }
-    QCheckBox* editorToggle() const { return m_editor; }
     // The recording settings.
     QComboBox* qualityPicker() const { return m_quality; }
     QComboBox* bubbleCameraPicker() const { return m_bubbleCamera; }
-    QComboBox* frameRatePicker() const { return m_frameRate; }
+    // "60 fps", "30 fps".
+    KitSegmentedControl* frameRateControl() const { return m_frameRate; }
     QComboBox* stopAfterPicker() const { return m_stopAfter; }
     // The switch of one Boolean preference; null when the view has none for it.
-    QCheckBox* toggleFor(bool CapturePreferences::*field) const;
+    QAbstractButton* toggleFor(bool CapturePreferences::*field) const;
+    // The four groups, in order: Saving, Screenshots, Recording, Keyboard shortcuts.
+    const QList<V3OptionGroup*>& groups() const { return m_groups; }
     // "Hide Icons" / "Show Icons" for the desktop's icons now, and "Close All" pinned screenshots.
-    QPushButton* iconsButton() const { return m_icons; }
-    QPushButton* closePinsButton() const { return m_closePins; }
+    QAbstractButton* iconsButton() const { return m_icons; }
+    QAbstractButton* closePinsButton() const { return m_closePins; }
     // The rows of the actions a shortcut can run in this build, in the actions' order.
     const QMap<CaptureShortcutAction, ShortcutRecorderButton*>& shortcutRows() const { return m_shortcuts; }
 
 private:
     void refresh();
-    QCheckBox* addSwitch(const QString& title, bool CapturePreferences::*field);
-    QComboBox* addPicker(const QList<std::pair<QString, int>>& choices, int CapturePreferences::*field);
+    // A group with its rows, a divider between every two.
+    V3OptionGroup* addGroup(QVBoxLayout* column, const QString& title, const std::optional<QString>& note,
+                            const QList<QWidget*>& rows);
+    QWidget* addSwitch(const QString& title, const std::optional<QString>& hint, bool CapturePreferences::*field);
+    QComboBox* addPicker(const QString& name, const QList<std::pair<QString, int>>& choices, int CapturePreferences::*field);
 
     CaptureCoordinator& m_capture;
-    // Each switch and number menu with the preference it shows and sets; made before the controls,
-    // which join them as they are made.
-    QList<std::pair<QCheckBox*, bool CapturePreferences::*>> m_switches;
+    // Each switch and number menu with the preference it shows and sets.
+    QList<std::pair<QAbstractButton*, bool CapturePreferences::*>> m_switches;
     QList<std::pair<QComboBox*, int CapturePreferences::*>> m_pickers;
-    QLabel* m_folder;
-    QPushButton* m_choose;
-    QPushButton* m_default;
-    QComboBox* m_card;
-    QCheckBox* m_cover;
-    QCheckBox* m_copy;
-    QCheckBox* m_pointer;
-    QComboBox* m_timer;
-    QCheckBox* m_editor = nullptr;
+    QList<V3OptionGroup*> m_groups;
+    V3OptionRow* m_folderRow = nullptr;
+    KitText* m_folder = nullptr;
+    QAbstractButton* m_choose = nullptr;
+    QAbstractButton* m_default = nullptr;
+    QComboBox* m_card = nullptr;
+    QComboBox* m_timer = nullptr;
     QComboBox* m_quality = nullptr;
     QComboBox* m_bubbleCamera = nullptr;
     std::optional<QString> m_defaultCamera;
-    QComboBox* m_frameRate = nullptr;
+    KitSegmentedControl* m_frameRate = nullptr;
     QComboBox* m_stopAfter = nullptr;
-    QLabel* m_iconsHint;
-    QPushButton* m_icons;
-    QPushButton* m_closePins;
+    V3OptionRow* m_iconsRow = nullptr;
+    KitText* m_iconsHint = nullptr;
+    QAbstractButton* m_icons = nullptr;
+    QAbstractButton* m_closePins = nullptr;
     QMap<CaptureShortcutAction, ShortcutRecorderButton*> m_shortcuts;
 };
 

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureTextCards.h"
 
 #include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/ocr/OCRRecords.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -86,9 +86,8 @@ void CaptureReadingTextCardView::refresh() {
     m_progress->setValue(int(std::clamp(*progress, 0.0, 1.0) * 1000));
 }
 
-int CaptureTextCardView::wordCount(const QString& text) {
-    return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
-}
+// Counted as recognition counts the words of its message, so the card's header says the same.
+int CaptureTextCardView::wordCount(const QString& text) { return ocrWordCount(text); }
 
 int CaptureTextCardView::characterCount(const QString& text) { return userPerceivedLength(text); }
 

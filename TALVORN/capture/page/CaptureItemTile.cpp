@@ -342,6 +342,10 @@ QMenu* CaptureItemTile::makeMenu() {
             m_callbacks.details();
     });
     if (picture) {
+        // Read off the main thread; the coordinator shows the reading, then the text card or why not.
+        if (m_capture.textReader)
+            connect(menu->addAction(QStringLiteral("Copy Text in It")), &QAction::triggered, this,
+                    [this] { m_capture.copyCaptureText(m_item); });
         QPointer<CaptureItemTile> self(this);
         connect(menu->addAction(QStringLiteral("Pin Above Windows")), &QAction::triggered, this, [this, self] {
             m_capture.pins().pin(m_item, [self](std::optional<QString> failure) {
@@ -368,6 +372,11 @@ QMenu* CaptureItemTile::makeMenu() {
     if (!m_information.collection.isEmpty())
         connect(organize->addAction(QStringLiteral("Remove from Collection")), &QAction::triggered, this,
                 [this] { m_capture.library().removeFromCollection(m_item.path); });
+    if (m_callbacks.share) {
+        QMenu* share = menu->addMenu(QStringLiteral("Share…"));
+        share->setObjectName(QStringLiteral("captureShare"));
+        m_callbacks.share(share);
+    }
     connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, this, [this] { m_capture.revealCapture(m_item); });
     if (m_callbacks.moveToTrash) {
         menu->addSeparator();

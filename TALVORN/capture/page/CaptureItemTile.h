@@ -45,6 +45,8 @@ public:
         std::function<void()> open;
         // Moves the capture to the Trash at once; empty: no Trash here, and nothing offers it.
         std::function<void()> moveToTrash;
+        // Fills the "Share…" submenu with what can take the capture; empty: no Share… here.
+        std::function<void(QMenu* menu)> share = {};
     };
 
     CaptureItemTile(const CaptureItem& item, const CaptureMetadata& information, CaptureCoordinator& capture,

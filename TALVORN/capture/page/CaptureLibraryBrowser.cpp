@@ -1,10 +1,13 @@
 #include "TALVORN/capture/page/CaptureLibraryBrowser.h"
 
+#include "TALVORN/capture/page/CaptureSharing.h"
+
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureThumbnails.h"
 #include "TALVORN/capture/page/CaptureItemTile.h"
 #include "TALVORN/capture/page/CapturePageColors.h"
+#include "TALVORN/capture/page/CaptureSharing.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/DSStatusStrip.h"
@@ -510,6 +513,14 @@ void CaptureLibraryBrowser::refreshTiles(const QList<CaptureItem>& laidOut) {
                 m_deps.capture.library().moveToTrash({captured}, *m_deps.trash);
             })
                          : std::function<void()>(),
+            m_deps.sharing ? std::function<void(QMenu*)>([this, captured](QMenu* menu) {
+                QPointer<CaptureLibraryBrowser> self(this);
+                m_deps.sharing->fillMenu(menu, captured.path, [self](const QString& message) {
+                    if (self)
+                        self->setIssue(message);
+                });
+            })
+                           : std::function<void(QMenu*)>(),
         };
         tile->setCallbacks(std::move(callbacks));
         tile->show();

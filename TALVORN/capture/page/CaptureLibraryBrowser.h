@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -17,6 +18,7 @@ namespace talvorn {
 
 class CaptureCoordinator;
 class CaptureItemTile;
+class CaptureSharing;
 class CaptureThumbnails;
 class DSChip;
 class DSStatusStrip;
@@ -62,6 +64,8 @@ public:
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         // Opens a folder in the file manager.
         std::function<void(const QString& folder)> openFolder = {};
+        // What each capture's "Share…" offers; null: no Share….
+        std::shared_ptr<CaptureSharing> sharing = {};
     };
 
     explicit CaptureLibraryBrowser(Dependencies dependencies, QWidget* parent = nullptr);

@@ -84,6 +84,7 @@ CapturePageV2::CapturePageV2(V3PageDestination destination, Dependencies depende
                                                             "*.tif *.gif *.webp *.mp4 *.mov *.m4v)"));
     };
     browsing.openFolder = m_deps.openPath;
+    browsing.sharing = m_deps.sharing;
     m_browser = new CaptureLibraryBrowser(std::move(browsing));
 
     auto* content = new QWidget;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -24,6 +25,7 @@ namespace talvorn {
 class CaptureCoordinator;
 class CaptureLibraryBrowser;
 class CaptureModePanel;
+class CaptureSharing;
 class ScreenRecordingController;
 class CaptureThumbnails;
 class KitText;
@@ -74,6 +76,8 @@ public:
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         // Opens a folder or a file with the desktop's application.
         std::function<void(const QString& path)> openPath = {};
+        // What each capture's "Share…" offers; null: no Share….
+        std::shared_ptr<CaptureSharing> sharing = {};
         // The modes the page can start; Screenshot alone unless the caller offers more.
         QList<CaptureMode> modes = {CaptureMode::screenshot};
         // The recording controller: the running recording's row and Stop & Save, the draft check and

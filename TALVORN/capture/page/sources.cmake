@@ -3,6 +3,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CapturePageBlocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowsing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureItemTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureSharing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureImageFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTextFoundSection.cpp

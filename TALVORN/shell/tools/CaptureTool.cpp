@@ -4,6 +4,7 @@
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
+#include "TALVORN/capture/page/CaptureSharing.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "TALVORN/launcher/notes/ColorPickerCard.h"
@@ -16,6 +17,7 @@
 #include "platform/capture/ScreenCapture.h"
 #include "platform/capture/WebPages.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/processes/ProcessLauncher.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -83,6 +85,8 @@ ToolRegistration captureTool() {
                                            nullptr, std::move(done));
              };
              dependencies.openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+             if (model.platform().processLauncher)
+                 dependencies.sharing = std::make_shared<CaptureSharing>(*model.platform().processLauncher);
              dependencies.screenshots = model.screenshots();
              dependencies.screenAccess = [&model] { return model.platform().screenCapture->canCapture(); };
              dependencies.editScreenshot = [&model](const std::optional<QString>& picture) {

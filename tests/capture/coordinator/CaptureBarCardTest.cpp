@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
@@ -144,7 +145,16 @@ TEST_F(CaptureBarCardTest, TheBarTakesItsKeysAloneAndLetsModifiedOnesPass) {
     ASSERT_EQ(fixture.asked.size(), 2);
     EXPECT_EQ(fixture.asked.last(), CaptureTarget::area);
 
+    // 3 turns the bar to text mode, whose one target is Select Text.
     fixture.coordinator->showCaptureBar();
+    QTest::keyClick(bar(), Qt::Key_3);
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar()->targetButtons().size(), 1);
+    QApplication::processEvents();
+    testing::writeShot(*fixture.coordinator->barPanel(), QStringLiteral("capture-bar-text"));
+    fixture.coordinator->closeSurfaces();
+
+    fixture.coordinator->showCaptureBar(CaptureMode::screenshot);
     ASSERT_NE(fixture.coordinator->barPanel(), nullptr);
     QTest::keyClick(fixture.coordinator->barPanel(), Qt::Key_Escape);
     EXPECT_EQ(fixture.coordinator->barPanel(), nullptr);
@@ -362,7 +372,11 @@ TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecord
     EXPECT_FALSE(fixture.coordinator->desktopCover().isUp());
     EXPECT_EQ(options.iconsButton()->text(), QStringLiteral("Hide Icons"));
     EXPECT_FALSE(options.closePinsButton()->isEnabled()) << "nothing is pinned";
-    options.resize(560, options.sizeHint().height());
+    // Hints wrap at this width: the rows' heights follow it, and no row is squeezed.
+    options.resize(560, options.heightForWidth(560));
+    ASSERT_GE(options.height(), options.sizeHint().height());
+    for (V3OptionRow* row : options.findChildren<V3OptionRow*>())
+        EXPECT_GE(row->height(), row->heightForWidth(row->width())) << row->accessibleName().toStdString();
     testing::writeShot(options, QStringLiteral("capture-options"));
 }
 

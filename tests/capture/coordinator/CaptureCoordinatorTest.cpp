@@ -10,6 +10,8 @@
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "TALVORN/capture/pins/CapturePins.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
@@ -410,6 +412,16 @@ TEST_F(CaptureCoordinatorTest, ShortcutsRegisterWithTheirConflictsAndPauseWhileR
     EXPECT_EQ(registryView->registered.keys(), QStringList{QStringLiteral("bar")});
     EXPECT_EQ(coordinator->shortcutStates().value(QStringLiteral("area")), GlobalHotKeyRegistrationState::conflict);
     EXPECT_EQ(coordinator->shortcutStates().value(QStringLiteral("bar")), GlobalHotKeyRegistrationState::active);
+    {
+        // The options' rows show each key's state; a key with no state yet shows as inactive.
+        CaptureOptionsView options(*coordinator);
+        EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::area)->registrationState(),
+                  GlobalHotKeyRegistrationState::conflict);
+        EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::bar)->registrationState(),
+                  GlobalHotKeyRegistrationState::active);
+        EXPECT_EQ(options.shortcutRows().value(CaptureShortcutAction::window)->registrationState(),
+                  GlobalHotKeyRegistrationState::inactive);
+    }
 
     coordinator->applyShortcuts(true, {}, true);
     EXPECT_TRUE(registryView->registered.isEmpty());
@@ -532,9 +544,9 @@ TEST_F(CaptureCoordinatorTest, TheOptionsChooseTheFolderTheCardTimeAndTheDesktop
     make();
     CaptureOptionsView options(*coordinator);
     EXPECT_EQ(options.folderLabel()->text(), QDir::toNativeSeparators(folder));
-    EXPECT_TRUE(options.defaultButton()->isEnabled());
+    EXPECT_FALSE(options.defaultButton()->isHidden());
 
-    // Choose… opens where captures go now; a cancelled panel changes nothing.
+    // Change… opens where captures go now; a cancelled panel changes nothing.
     options.chooseButton()->click();
     EXPECT_EQ(chooserOpenedAt, QStringList{coordinator->library().folder()});
     EXPECT_EQ(coordinator->preferences().folderPath, folder);
@@ -549,16 +561,16 @@ TEST_F(CaptureCoordinatorTest, TheOptionsChooseTheFolderTheCardTimeAndTheDesktop
     options.defaultButton()->click();
     EXPECT_EQ(coordinator->preferences().folderPath, std::nullopt);
     EXPECT_EQ(options.folderLabel()->text(), QDir::toNativeSeparators(CaptureLibrary::defaultFolder()));
-    EXPECT_FALSE(options.defaultButton()->isEnabled());
+    EXPECT_TRUE(options.defaultButton()->isHidden()) << "Use Default shows only while a folder of one's own is stored";
 
-    // The card's time offers exactly the stored choices, "Until I close it" first.
+    // The card's time offers exactly the stored choices, "Until closed" last.
     QStringList titles;
     for (int i = 0; i < options.cardPicker()->count(); ++i)
         titles.append(options.cardPicker()->itemText(i));
-    EXPECT_EQ(titles, (QStringList{"Until I close it", "4 seconds", "8 seconds", "15 seconds", "30 seconds"}));
+    EXPECT_EQ(titles, (QStringList{"4 seconds", "8 seconds", "15 seconds", "30 seconds", "Until closed"}));
     EXPECT_EQ(options.cardPicker()->currentText(), "8 seconds");
-    options.cardPicker()->setCurrentIndex(0);
-    emit options.cardPicker()->activated(0);
+    options.cardPicker()->setCurrentIndex(4);
+    emit options.cardPicker()->activated(4);
     EXPECT_EQ(coordinator->preferences().cardSeconds, 0);
     EXPECT_EQ(CapturePreferences::load(defaults).cardSeconds, 0);
 

@@ -1,7 +1,8 @@
 // The capture bar on the X server of DISPLAY, for the test of its window states and of the focus it
 // gives back: TALVORN's own main window is open, the user types in another application's window, the
-// bar opens, Escape closes it. Everything is read from the server by a connection of its own, as a
-// taskbar or pager would. Prints one line; exits 0 when all held.
+// bar opens bottom-centre, 28 px above the work area's edge, Escape closes it; the card sits 20 px from
+// the work area's bottom-right corner. Everything is read from the server by a connection of its own,
+// as a taskbar or pager would. Prints one line; exits 0 when all held.
 #include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/XcbEventDispatcher.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QRect>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,31 @@ quint32 windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t prop
         value = *static_cast<const quint32*>(xcb_get_property_value(reply));
     std::free(reply);
     return value;
+}
+
+// Where `window` is on the screen, as the server has it.
+QRect onServer(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    QRect rect;
+    if (at && size)
+        rect = QRect(at->dst_x, at->dst_y, size->width, size->height);
+    std::free(at);
+    std::free(size);
+    return rect;
+}
+
+// The first desktop's work area the window manager publishes; the whole screen without one.
+QRect workArea(xcb_connection_t* c, const xcb_screen_t* screen) {
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QRect area(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* v = static_cast<const quint32*>(xcb_get_property_value(reply));
+        area = QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+    }
+    std::free(reply);
+    return area;
 }
 
 } // namespace
@@ -118,6 +145,16 @@ int main(int argc, char** argv) {
     };
     if (const QString missing = missingStates(); !missing.isEmpty())
         return finish(1, QStringLiteral("the bar's window lacks %1").arg(missing));
+    const QRect area = workArea(c.get(), screen);
+    const auto barPlaced = [&] {
+        const QRect at = onServer(c.get(), screen->root, xcb_window_t(bar.winId()));
+        return std::abs(at.center().x() - area.center().x()) <= 1 && at.bottom() == area.bottom() - 28;
+    };
+    if (!talvorn::testing::waitUntil(barPlaced, 3000)) {
+        const QRect at = onServer(c.get(), screen->root, xcb_window_t(bar.winId()));
+        return finish(1, QStringLiteral("the bar sits at %1,%2 %3×%4, not centred 28 px above the work area's bottom %5")
+                             .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()).arg(area.bottom()));
+    }
 
     QProcess key;
     key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
@@ -137,5 +174,18 @@ int main(int argc, char** argv) {
         return finish(1, QStringLiteral("the bar shown again never took the keyboard"));
     if (const QString missing = missingStates(); !missing.isEmpty())
         return finish(1, QStringLiteral("the bar's window shown again lacks %1").arg(missing));
-    return finish(0, QStringLiteral("held: states on both showings, focus back"));
+    bar.hide();
+
+    CapturePanel card(new QLabel(QStringLiteral("Card")), 20, &windows);
+    card.showOn(nullptr, CapturePanel::Placement::bottomTrailing, false);
+    const auto cardPlaced = [&] {
+        const QRect at = onServer(c.get(), screen->root, xcb_window_t(card.winId()));
+        return at.isValid() && at.right() == area.right() - 20 && at.bottom() == area.bottom() - 20;
+    };
+    if (!talvorn::testing::waitUntil(cardPlaced, 3000)) {
+        const QRect at = onServer(c.get(), screen->root, xcb_window_t(card.winId()));
+        return finish(1, QStringLiteral("the card sits at %1,%2 %3×%4, not 20 px from the work area's corner %5,%6")
+                             .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()).arg(area.right()).arg(area.bottom()));
+    }
+    return finish(0, QStringLiteral("held: states on both showings, focus back, bar and card in place"));
 }

@@ -1,11 +1,12 @@
-// The capture bar's window states and the focus it gives back, on the X server with its window manager:
+// The capture bar's window states, its place and the focus it gives back, and the card's place, on the X
+// server with its window manager:
 // run in a process of its own (this program's widgets are off screen).
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
-TEST(CapturePanelX11Test, BarIsAboveStickyOutOfTaskbarAndPagerAndGivesTheFocusBack) {
+TEST(CapturePanelX11Test, BarIsAboveOutOfTaskbarAndPagerBottomCentreAndGivesTheFocusBackAndTheCardSitsInTheCorner) {
     TALVORN_REQUIRE_X_SERVER();
     QProcess program;
     auto environment = QProcessEnvironment::systemEnvironment();

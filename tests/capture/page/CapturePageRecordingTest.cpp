@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/editor/CaptureEditorWindow.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
@@ -409,7 +410,7 @@ TEST(CaptureOptionsRecordingTest, EverySwitchAndMenuOfWhatFollowsAndOfRecordingW
         &CapturePreferences::showsTalvorn,   &CapturePreferences::copiesScreenshots,
     };
     for (bool CapturePreferences::*field : switches) {
-        QCheckBox* box = options.toggleFor(field);
+        QAbstractButton* box = options.toggleFor(field);
         ASSERT_NE(box, nullptr);
         SCOPED_TRACE(box->text().toStdString());
         const bool before = fixture.coordinator->preferences().*field;
@@ -424,7 +425,8 @@ TEST(CaptureOptionsRecordingTest, EverySwitchAndMenuOfWhatFollowsAndOfRecordingW
     };
     choose(options.qualityPicker(), rawValue(CaptureVideoQuality::standard));
     EXPECT_EQ(fixture.coordinator->preferences().videoQuality, CaptureVideoQuality::standard);
-    choose(options.frameRatePicker(), 30);
+    EXPECT_EQ(options.frameRateControl()->titles(), QStringList({"60 fps", "30 fps"}));
+    options.frameRateControl()->setCurrentIndex(1);
     EXPECT_EQ(fixture.coordinator->preferences().framesPerSecond, 30);
     EXPECT_EQ(options.stopAfterPicker()->count(), 4);
     choose(options.stopAfterPicker(), 60);
@@ -432,7 +434,11 @@ TEST(CaptureOptionsRecordingTest, EverySwitchAndMenuOfWhatFollowsAndOfRecordingW
     // A change made elsewhere (the mode panel's chip) shows here at once.
     fixture.coordinator->updatePreferences([](CapturePreferences& p) { p.microphone = !p.microphone; });
     EXPECT_EQ(options.toggleFor(&CapturePreferences::microphone)->isChecked(), fixture.coordinator->preferences().microphone);
-    options.resize(620, options.sizeHint().height());
+    // Hints wrap at this width: the rows' heights follow it, and no row is squeezed.
+    options.resize(620, options.heightForWidth(620));
+    ASSERT_GE(options.height(), options.sizeHint().height());
+    for (V3OptionRow* row : options.findChildren<V3OptionRow*>())
+        EXPECT_GE(row->height(), row->heightForWidth(row->width())) << row->accessibleName().toStdString();
     testing::writeShot(options, QStringLiteral("capture-options-recording"));
 }
 

@@ -8,10 +8,12 @@
 #include "TALVORN/capture/page/CaptureModePanel.h"
 #include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"
+#include "TALVORN/capture/page/CaptureSharing.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCREngine.h"
 #include "TALVORN/island/notch/ElapsedTime.h"
 #include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/DefaultApplicationLookup.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -20,6 +22,7 @@
 #include "TALVORN/kit/V3SectionMenu.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeTrash.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -816,6 +820,16 @@ private:
     bool m_open = false;
 };
 
+// Text recognition on `engine`, switched on, as the coordinator's reader of pictures.
+std::unique_ptr<OCRController> readerFor(std::shared_ptr<OCRProcessing> engine, CaptureCoordinator& capture) {
+    OCRController::Dependencies recognition;
+    recognition.engine = std::move(engine);
+    auto ocr = std::make_unique<OCRController>(std::move(recognition));
+    ocr->setEnabled(true);
+    capture.textReader = [held = ocr.get()] { return held; };
+    return ocr;
+}
+
 // The page handed a real text recognition: what it reads shows in "Text found", and the section's
 // buttons act on the recognition itself.
 TEST_F(CapturePageTextFoundTest, ARecognitionHandedToThePageShowsItsTextAndCopiesCancelsAndClearsIt) {
@@ -896,12 +910,9 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     printed.fill(Qt::white);
     ASSERT_TRUE(printed.save(picture));
     auto engine = std::make_shared<GatedEngine>(QStringLiteral("Platform 9 closed"));
-    OCRController::Dependencies recognition;
-    recognition.engine = engine;
-    OCRController ocr(std::move(recognition));
-    ocr.setEnabled(true);
     CaptureCoordinator& capture = *fixture.coordinator;
-    capture.textReader = [&ocr] { return &ocr; };
+    const auto reader = readerFor(engine, capture);
+    OCRController& ocr = *reader;
     const auto idle = [&] { return testing::waitUntil([&] { return !ocr.isBusy(); }); };
     ASSERT_TRUE(ocr.chooseImage(picture, false));
     ASSERT_TRUE(idle()) << "the picture never loaded";
@@ -911,6 +922,8 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     EXPECT_TRUE(capture.busy());
     ASSERT_TRUE(testing::waitUntil([&] { return capture.cardPanel() && capture.cardPanel()->findChild<CaptureReadingTextCardView*>(); }))
         << "no reading card while recognition reads";
+    QApplication::processEvents();
+    testing::writeShot(*capture.cardPanel(), QStringLiteral("capture-reading-card"));
     engine->open();
     ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText(); })) << "the reading never ended";
     EXPECT_FALSE(capture.busy());
@@ -959,6 +972,106 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
                                                 capture.cardPanel()->findChild<CaptureTextCardView*>(); }))
         << "reading the screenshot's text ended without the text card: " << capture.message().value_or(QString()).toStdString();
     EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"));
+}
+
+// The text card counts words at every kind of white space, and characters as a reader sees them.
+TEST(CaptureTextCardCountTest, WordsSplitAtAnyWhiteSpaceAndCharactersAreWhatAReaderSees) {
+    struct Case {
+        const char* name;
+        QString text;
+        int words;
+        int characters;
+    };
+    const Case cases[] = {
+        {"nothing", QString(), 0, 0},
+        {"one word, still counted in words", QStringLiteral("word"), 1, 4},
+        {"runs of spaces, tabs and line breaks", QStringLiteral("  two\t\twords\n "), 2, 14},
+        {"a no-break space", QStringLiteral("no\u00a0break"), 2, 8},
+        {"a line separator and an ideographic space", QStringLiteral("a\u2028b\u3000c"), 3, 5},
+        {"a combining accent and a family emoji", QStringLiteral("e\u0301 \U0001F469\u200D\U0001F469\u200D\U0001F467"), 2, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CaptureTextCardView::wordCount(c.text), c.words) << c.name;
+        EXPECT_EQ(CaptureTextCardView::characterCount(c.text), c.characters) << c.name;
+    }
+    CaptureTextCardView card(QStringLiteral("word"), {});
+    EXPECT_EQ(card.title(), QStringLiteral("Text copied · 1 words"));
+    EXPECT_EQ(card.characters(), QStringLiteral("4 characters"));
+}
+
+// A picture's menu reads its text through the coordinator and shares the file with the applications
+// that open its type; a failed start says why on the page.
+TEST_F(CapturePageTextFoundTest, ATilesMenuCopiesThePicturesTextAndSharesItWithTheApplicationsForItsType) {
+    const QString data = testing::temporaryFolder() + QStringLiteral("/data");
+    const QString apps = data + QStringLiteral("/applications/");
+    QDir().mkpath(apps);
+    const auto put = [&](const QString& name, const QByteArray& contents) {
+        QFile file(apps + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    };
+    put(QStringLiteral("viewer.desktop"), "[Desktop Entry]\nType=Application\nName=Picture Viewer\nExec=/usr/bin/viewer --view %f\n");
+    put(QStringLiteral("painter.desktop"), "[Desktop Entry]\nType=Application\nName=Painter\nExec=/usr/bin/painter %U\n");
+    put(QStringLiteral("mimeinfo.cache"), "[MIME Cache]\nimage/png=viewer.desktop;painter.desktop;\ntext/plain=editor.desktop;\n");
+    platform::FakeProcessLauncher launcher;
+    auto sharing = std::make_shared<CaptureSharing>(launcher, DefaultApplicationLookup({}, {data}, {}));
+    auto engine = std::make_shared<GatedEngine>(QStringLiteral("Platform 9 closed"));
+    engine->open();
+    CaptureCoordinator& capture = *fixture.coordinator;
+    const auto reader = readerFor(engine, capture);
+    extend = [&](CapturePageV2::Dependencies& dependencies) { dependencies.sharing = sharing; };
+    make();
+    CaptureItemTile* tile = browser().tiles().at(0);
+    ASSERT_EQ(tile->item().kind, CaptureItem::Kind::image);
+
+    std::unique_ptr<QMenu> menu(tile->makeMenu());
+    QStringList titles;
+    QMenu* share = nullptr;
+    QAction* copyText = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        titles.append(action->text());
+        if (action->text() == QStringLiteral("Copy Text in It"))
+            copyText = action;
+        if (action->menu() && action->text() == QStringLiteral("Share…"))
+            share = action->menu();
+    }
+    EXPECT_EQ(titles, QStringList({"Edit", "Quick Look", "Copy", "Add to Favorites", "Details…", "Copy Text in It",
+                                   "Pin Above Windows", "Organize", "Share…", "Show in Files", "Move to Trash"}));
+    ASSERT_NE(copyText, nullptr);
+    ASSERT_NE(share, nullptr);
+
+    copyText->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return !capture.readingText() && capture.cardPanel() &&
+                                                capture.cardPanel()->findChild<CaptureTextCardView*>(); }))
+        << "Copy Text in It ended without the text card: " << capture.message().value_or(QString()).toStdString();
+    EXPECT_EQ(fixture.pasteboard.data(QStringLiteral("UTF8_STRING")), QByteArray("Platform 9 closed"));
+
+    const auto shareTitles = [&] {
+        QStringList names;
+        for (QAction* action : share->actions())
+            names.append(action->text());
+        return names;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return shareTitles() == QStringList({"Picture Viewer", "Painter"}); }))
+        << "the applications for PNG pictures never came: " << shareTitles().join(", ").toStdString();
+    share->actions().at(0)->trigger();
+    const platform::FakeProcessLauncher::Spawn viewed{QStringLiteral("/usr/bin/viewer"), {QStringLiteral("--view"), tile->item().path}};
+    ASSERT_TRUE(testing::waitUntil([&] { return !launcher.spawns().isEmpty(); })) << "the viewer never started";
+    EXPECT_EQ(launcher.spawns().front(), viewed) << "the file goes as one argument of its own";
+
+    launcher.failWith(platform::PlatformError{QStringLiteral("Painter could not be started.")});
+    share->actions().at(1)->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return browser().issue().has_value(); })) << "a failed start said nothing";
+    EXPECT_EQ(*browser().issue(), QStringLiteral("Painter could not be started."));
+
+    // A file no application opens says so instead of an empty menu.
+    QMenu none;
+    sharing->fillMenu(&none, apps + QStringLiteral("mimeinfo.cache.unknown-type-xyz"), {});
+    ASSERT_TRUE(testing::waitUntil([&] { return none.actions().size() == 1 && !none.actions().front()->text().endsWith(QChar(0x2026)); }));
+    EXPECT_EQ(none.actions().front()->text(), QStringLiteral("No application opens this file"));
+    EXPECT_FALSE(none.actions().front()->isEnabled());
 }
 
 } // namespace
