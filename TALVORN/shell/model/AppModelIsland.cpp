@@ -17,6 +17,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/IslandNotchPreferences.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -32,8 +33,6 @@
 #include <QTimer>
 
 namespace talvorn {
-
-namespace {
 
 IslandNotchOptions islandOptions(const InterfacePreferences& p) {
     IslandNotchOptions o;
@@ -92,6 +91,8 @@ IslandNotchOptions islandOptions(const InterfacePreferences& p) {
     o.hoverDelay = p.notchHoverDelay;
     return o;
 }
+
+namespace {
 
 IslandCapture islandCapture(const CaptureItem& item) {
     return IslandCapture{item.path, item.kind == CaptureItem::Kind::video, item.date};

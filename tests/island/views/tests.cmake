@@ -1,3 +1,4 @@
 list(APPEND ISLAND_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/IslandViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotchLayoutDraftTest.cpp
 )
