@@ -11,6 +11,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
@@ -148,10 +149,12 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
 
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,
-        [overlay, windows, screens, appearance](IslandController&) -> std::unique_ptr<IslandSurface> {
-            return std::make_unique<IslandPanel>(IslandPanel::Dependencies{
+        [overlay, windows, screens, appearance](IslandController& controller) -> std::unique_ptr<IslandSurface> {
+            auto panel = std::make_unique<IslandPanel>(IslandPanel::Dependencies{
                 *overlay, windows, [screens] { return screens->primaryHeight(); },
                 [appearance] { return appearance && appearance->current().reduceMotion; }});
+            panel->view().follow(controller);
+            return panel;
         },
         // The other tools join as their feeds are built.
         [self = QPointer<AppModel>(this), awake, recording, clipboard, clock] {

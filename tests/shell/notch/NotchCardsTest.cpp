@@ -187,8 +187,8 @@ TEST_F(NotchCardsTest, ExtrasSwitchThePagesAndPickUpToFourShortcutsInPickingOrde
         }
     };
     EXPECT_FALSE(menuItems().contains(std::tuple{QStringLiteral("Remove All"), false, true}));
-    for (const QString& name : {"Lights", "Morning", "Focus", "Backup"})
-        choose(name);
+    for (const char* name : {"Lights", "Morning", "Focus", "Backup"})
+        choose(QString::fromLatin1(name));
     EXPECT_EQ(preferences().notchShortcuts, (QStringList{"Lights", "Morning", "Focus", "Backup"}));
     EXPECT_EQ(card->shortcutsRow()->hintText()->text(), QStringLiteral("Lights · Morning · Focus · Backup"));
     EXPECT_TRUE(menuItems().contains(std::tuple{QStringLiteral("Tea"), false, false})) << "a fifth is disabled";

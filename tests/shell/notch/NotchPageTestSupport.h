@@ -4,6 +4,7 @@
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3SwitchTile.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/notch/NotchOrderRow.h"
 #include "platform/testing/FakeDefaults.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,10 @@ struct NotchSettingsFixture : ::testing::Test {
 // The user's flip of a tile's or a row's switch (setChecked only shows a value).
 inline void flip(QWidget* holder) {
     ASSERT_TRUE(holder);
-    auto* toggle = qobject_cast<KitSwitch*>(holder);
+    // KitSwitch has no meta-object of its own: looked up among children it would match any button.
+    auto* toggle = dynamic_cast<KitSwitch*>(holder);
+    if (auto* row = qobject_cast<NotchOrderRow*>(holder))
+        toggle = row->toggle();
     if (!toggle)
         toggle = holder->findChild<KitSwitch*>();
     ASSERT_TRUE(toggle);
@@ -30,7 +34,9 @@ inline void flip(QWidget* holder) {
 }
 
 inline bool checked(const QWidget* holder) {
-    const auto* toggle = qobject_cast<const KitSwitch*>(holder);
+    const auto* toggle = dynamic_cast<const KitSwitch*>(holder);
+    if (const auto* row = qobject_cast<const NotchOrderRow*>(holder))
+        toggle = row->toggle();
     if (!toggle)
         toggle = holder->findChild<KitSwitch*>();
     return toggle && toggle->isChecked();
