@@ -2,6 +2,7 @@
 
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/views/IslandActivityTint.h"
+#include "TALVORN/island/views/IslandOpenView.h"
 #include "TALVORN/island/views/IslandShape.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -57,6 +58,7 @@ void IslandView::setShape(const QRectF& island, double bottomRadius, const std::
     m_island = island;
     m_bottomRadius = bottomRadius;
     m_bubble = bubble;
+    placeOpenView();
     update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-14, -1, 14, 18));
 }
 
@@ -74,11 +76,12 @@ void IslandView::setTexts(const QList<std::pair<QString, QRectF>>& texts) {
     update();
 }
 
-void IslandView::follow(const IslandController& controller) {
+void IslandView::follow(IslandController& controller) {
     m_controller = &controller;
     for (auto signal : {&IslandController::phaseChanged, &IslandController::activitiesChanged,
                         &IslandController::noticeChanged, &IslandController::behaviorChanged,
-                        &IslandController::hoveringChanged, &IslandController::geometryChanged})
+                        &IslandController::hoveringChanged, &IslandController::geometryChanged,
+                        &IslandController::tabChanged, &IslandController::editingChanged})
         connect(&controller, signal, this, &IslandView::refreshFromController);
     refreshFromController();
 }
@@ -86,7 +89,7 @@ void IslandView::follow(const IslandController& controller) {
 void IslandView::refreshFromController() {
     if (!m_controller)
         return;
-    const IslandController& c = *m_controller;
+    IslandController& c = *m_controller;
     IslandViewState state;
     state.phase = c.phase();
     state.activities = c.activities();
@@ -100,6 +103,54 @@ void IslandView::refreshFromController() {
     }
     setState(state);
     setAccessibleName(c.accessibilityLabel());
+    if (state.phase != IslandPhase::open) {
+        if (m_open) {
+            m_open->hide();
+            m_open->deleteLater();
+            m_open = nullptr;
+        }
+        return;
+    }
+    if (!m_open) {
+        QPointer<IslandController> controller(&c);
+        IslandOpenView::Actions actions;
+        actions.setTab = [controller](IslandTab tab) {
+            if (controller)
+                controller->setTab(tab);
+        };
+        actions.setEditing = [controller](bool editing) {
+            if (controller)
+                controller->setEditing(editing);
+        };
+        actions.close = [controller] {
+            if (controller)
+                controller->close();
+        };
+        actions.reportHeight = [controller](double height) {
+            if (controller)
+                controller->reportOpenHeight(height);
+        };
+        m_open = new IslandOpenView(m_services, std::move(actions), this);
+        m_open->show();
+    }
+    m_open->setState({c.tab(), c.editing(), c.behavior(), state.notchWidth, state.notchHeight, 0});
+    placeOpenView();
+}
+
+void IslandView::setServices(IslandViewServices services) { m_services = std::move(services); }
+
+void IslandView::refreshBattery() {
+    if (m_open)
+        m_open->refreshBattery();
+}
+
+void IslandView::placeOpenView() {
+    if (!m_open)
+        return;
+    // As wide as the island, as tall as the content may grow; the island's shape clips nothing of it
+    // since the content's height is what the island is sized from.
+    m_open->setGeometry(QRectF(m_island.left(), m_island.top(), m_island.width(), std::max(m_island.height(), 60.0))
+                            .toAlignedRect());
 }
 
 void IslandView::setState(const IslandViewState& state) {

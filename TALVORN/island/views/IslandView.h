@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/island/controller/IslandValues.h"
+#include "TALVORN/island/views/IslandViewServices.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,6 +14,7 @@
 namespace talvorn {
 
 class IslandController;
+class IslandOpenView;
 
 // What the island's view draws inside its shape, as the controller publishes it: the phase, the
 // activities (the first in the ears, the second in the bubble), the notice, and the notch the ears
@@ -53,8 +55,13 @@ public:
     // The drawn area, for a window that must be cut to it when nothing can show transparent pixels.
     QRegion drawnRegion() const;
 
-    // Draws what the controller publishes from now on, for as long as it lives.
-    void follow(const IslandController& controller);
+    // Draws what the controller publishes from now on, for as long as it lives, and acts through it.
+    void follow(IslandController& controller);
+    void setServices(IslandViewServices services);
+    // The open island's content while open, else null.
+    IslandOpenView* openView() const { return m_open; }
+    // The battery changed: the open island's header shows it.
+    void refreshBattery();
     void setState(const IslandViewState& state);
     const std::optional<IslandViewState>& state() const { return m_state; }
     // Whether transparent pixels show the desktop: without it glass would show black.
@@ -90,7 +97,11 @@ private:
     QList<std::pair<QString, QRectF>> m_tiles;
     QList<std::pair<QString, QRectF>> m_texts;
     std::optional<IslandViewState> m_state;
-    QPointer<const IslandController> m_controller;
+    void placeOpenView();
+
+    QPointer<IslandController> m_controller;
+    IslandViewServices m_services;
+    IslandOpenView* m_open = nullptr;
     bool m_compositing = true;
 };
 

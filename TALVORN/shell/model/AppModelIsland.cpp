@@ -147,13 +147,32 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     calls.windows = m_platform.windowSystem.get();
     calls.keys = m_platform.keySender.get();
 
+    // What the island's views reach beyond the controller: the saved layout, the main window, the battery.
+    IslandViewServices views;
+    InterfaceSettings* interface = m_interfaceSettings.get();
+    QPointer<BatteryController> battery(m_battery.get());
+    views.notchOptions = [interface] { return islandOptions(interface->preferences()); };
+    views.saveLayout = [interface](const NotchLayoutDraft::Saved& layout) { return saveIslandLayout(*interface, layout); };
+    views.openMainWindow = [router, showMainWindow](TalvornDestination destination) {
+        router->showDestination(destination);
+        if (showMainWindow)
+            showMainWindow();
+    };
+    views.battery = [battery]() -> std::optional<BatterySnapshot> {
+        return battery ? battery->snapshot() : std::nullopt;
+    };
+
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,
-        [overlay, windows, screens, appearance](IslandController& controller) -> std::unique_ptr<IslandSurface> {
+        [overlay, windows, screens, appearance, views, battery](IslandController& controller) -> std::unique_ptr<IslandSurface> {
             auto panel = std::make_unique<IslandPanel>(IslandPanel::Dependencies{
                 *overlay, windows, [screens] { return screens->primaryHeight(); },
                 [appearance] { return appearance && appearance->current().reduceMotion; }});
-            panel->view().follow(controller);
+            IslandView& view = panel->view();
+            view.setServices(views);
+            view.follow(controller);
+            if (battery)
+                QObject::connect(battery.data(), &BatteryController::snapshotChanged, &view, &IslandView::refreshBattery);
             return panel;
         },
         // The other tools join as their feeds are built.

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/notch/NotchDropTilesCard.h"
 
 #include "TALVORN/island/controller/NotchDropTiles.h"
+#include "TALVORN/island/views/IslandLabels.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/KitText.h"
@@ -16,26 +17,9 @@ namespace talvorn {
 
 namespace {
 
-struct TileLook {
-    NotchDropTile tile;
-    const char* symbol;
-    const char* title;
-    const char* detail;
-};
-
-constexpr std::array tileLooks{
-    TileLook{NotchDropTile::shelf, "tray.and.arrow.down.fill", "Shelf", "Keep for later"},
-    TileLook{NotchDropTile::airDrop, "dot.radiowaves.left.and.right", "AirDrop", "Send to a device"},
-    TileLook{NotchDropTile::copy, "doc.on.doc.fill", "Copy", "Paste it anywhere"},
-    TileLook{NotchDropTile::fitting, "arrow.down.right.and.arrow.up.left", "Make Smaller",
-             "Make Smaller for pictures, videos or PDFs; Zip for anything else"},
-    TileLook{NotchDropTile::zip, "doc.zipper", "Zip", "One .zip beside them"},
-    TileLook{NotchDropTile::cutOut, "person.crop.rectangle", "Remove Background", "PNG beside them"},
-    TileLook{NotchDropTile::mail, "envelope.fill", "Mail", "New email"},
-    TileLook{NotchDropTile::messages, "message.fill", "Messages", "New message"},
-};
-
-const TileLook& lookOf(NotchDropTile tile) { return tileLooks.at(std::size_t(tile)); }
+constexpr std::array allTiles{NotchDropTile::shelf, NotchDropTile::airDrop, NotchDropTile::copy,
+                              NotchDropTile::fitting, NotchDropTile::zip, NotchDropTile::cutOut,
+                              NotchDropTile::mail, NotchDropTile::messages};
 
 QList<NotchDropTile> chosenTiles(const InterfacePreferences& preferences) {
     return notchDropTiles(preferences.notchDropTiles);
@@ -65,14 +49,12 @@ NotchDropTilesCard::NotchDropTilesCard(InterfaceSettings& interface, QWidget* pa
 
 QList<NotchDropTile> NotchDropTilesCard::shownTiles(const InterfacePreferences& preferences) {
     QList<NotchDropTile> shown = chosenTiles(preferences);
-    for (const TileLook& look : tileLooks) {
-        if (!shown.contains(look.tile))
-            shown.push_back(look.tile);
+    for (NotchDropTile tile : allTiles) {
+        if (!shown.contains(tile))
+            shown.push_back(tile);
     }
     return shown;
 }
-
-QString NotchDropTilesCard::title(NotchDropTile tile) { return QString::fromUtf8(lookOf(tile).title); }
 
 void NotchDropTilesCard::move(NotchDropTile tile, int offset) {
     QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences());
@@ -109,10 +91,9 @@ void NotchDropTilesCard::rebuild() {
     const QList<NotchDropTile> shown = shownTiles(preferences);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const NotchDropTile tile = shown[i];
-        const TileLook& look = lookOf(tile);
         const qsizetype place = chosen.indexOf(tile);
         auto* row = new NotchOrderRow(
-            {QString::fromUtf8(look.symbol), QString::fromUtf8(look.title), QString::fromUtf8(look.detail),
+            {notchDropTileSymbol(tile), notchDropTileTitle(tile), notchDropTileDetail(tile),
              std::nullopt, QStringLiteral("Move left"), QStringLiteral("Move right")},
             {place >= 0, place > 0, place >= 0 && place < chosen.size() - 1, place >= 0,
              place >= 0 || chosen.size() < mostTiles});

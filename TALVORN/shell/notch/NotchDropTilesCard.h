@@ -25,7 +25,6 @@ public:
 
     // The chosen tiles followed by every other one in tile order: always eight.
     static QList<NotchDropTile> shownTiles(const InterfacePreferences& preferences);
-    static QString title(NotchDropTile tile);
 
     const QList<NotchOrderRow*>& rows() const { return m_rows; }
     KitText* footer() const { return m_footer; }

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/notch/NotchTabOrderCard.h"
 
+#include "TALVORN/island/views/IslandLabels.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
@@ -9,23 +10,10 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace talvorn {
 
-namespace {
-
-struct TabLook {
-    const char* symbol;
-    const char* title;
-};
-
-constexpr std::array tabLooks{TabLook{"sparkles", "Now"}, TabLook{"tray.full.fill", "Shelf"},
-                              TabLook{"doc.on.clipboard.fill", "Clipboard"}, TabLook{"calendar", "Today"},
-                              TabLook{"person.crop.square.fill", "Mirror"}};
-
-} // namespace
 
 NotchTabOrderCard::NotchTabOrderCard(InterfaceSettings& interface, QWidget* parent)
     : QWidget(parent)
@@ -42,8 +30,6 @@ NotchTabOrderCard::NotchTabOrderCard(InterfaceSettings& interface, QWidget* pare
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &NotchTabOrderCard::rebuild);
     rebuild();
 }
-
-QString NotchTabOrderCard::title(IslandTab tab) { return QString::fromUtf8(tabLooks.at(std::size_t(tab)).title); }
 
 QString NotchTabOrderCard::optionNote() { return QStringLiteral("Turn it on under Extra pages"); }
 
@@ -85,8 +71,7 @@ void NotchTabOrderCard::rebuild() {
         const IslandTab tab = order[i];
         const bool optionOff = (tab == IslandTab::calendar && !behavior.calendar) ||
                                (tab == IslandTab::mirror && !behavior.mirror);
-        const TabLook& look = tabLooks.at(std::size_t(tab));
-        auto* row = new NotchOrderRow({QString::fromUtf8(look.symbol), QString::fromUtf8(look.title), std::nullopt,
+        auto* row = new NotchOrderRow({islandTabSymbol(tab), islandTabTitle(tab), std::nullopt,
                                        optionOff ? std::optional(optionNote()) : std::nullopt,
                                        QStringLiteral("Move up"), QStringLiteral("Move down")},
                                       {true, i > 0, i + 1 < order.size(), !behavior.hiddenTabs.contains(tab),

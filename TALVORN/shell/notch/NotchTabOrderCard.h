@@ -20,7 +20,6 @@ class NotchTabOrderCard final : public QWidget {
 public:
     explicit NotchTabOrderCard(InterfaceSettings& interface, QWidget* parent = nullptr);
 
-    static QString title(IslandTab tab);
     static QString optionNote();
 
     const QList<NotchOrderRow*>& rows() const { return m_rows; }

@@ -7,6 +7,7 @@
 #include "TALVORN/shell/notch/NotchOrderRow.h"
 #include "TALVORN/shell/notch/NotchPolledFlag.h"
 #include "TALVORN/shell/notch/NotchTabOrderCard.h"
+#include "TALVORN/shell/model/IslandNotchPreferences.h"
 #include "tests/shell/notch/NotchPageTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -204,6 +205,28 @@ TEST_F(NotchCardsTest, ExtrasSwitchThePagesAndPickUpToFourShortcutsInPickingOrde
     card->hide();
     card->show();
     EXPECT_EQ(menuItems(), (QList<std::tuple<QString, bool, bool>>{{QStringLiteral("No Shortcuts found"), false, false}}));
+}
+
+TEST_F(NotchCardsTest, TheEditorsLayoutIsToldSavedUnchangedOrRefusedWithWhy) {
+    ASSERT_TRUE(interface.setNotchEnabled(true).value_or(false));
+    NotchLayoutDraft draft = NotchLayoutDraft::from(islandOptions(preferences()));
+    draft.toggleTab(IslandTab::calendar);
+    using O = IslandLayoutSaving::Outcome;
+    EXPECT_EQ(saveIslandLayout(interface, draft.saved()).outcome, O::saved);
+    EXPECT_EQ(preferences().notchCalendar, true);
+    EXPECT_EQ(preferences().notchTabOrder, (QStringList{"now", "shelf", "clipboard", "calendar", "mirror"}));
+    EXPECT_TRUE(preferences().notchEnabled) << "fields outside the layout keep their value";
+    EXPECT_EQ(saveIslandLayout(interface, draft.saved()).outcome, O::unchanged);
+
+    // More hidden names than the settings hold: refused, with a sentence, and nothing stored.
+    NotchLayoutDraft::Saved tooMany = draft.saved();
+    for (int i = 0; i < 40; ++i)
+        tooMany.hiddenActivities << QStringLiteral("kind%1").arg(i);
+    const InterfacePreferences before = preferences();
+    const IslandLayoutSaving refused = saveIslandLayout(interface, tooMany);
+    EXPECT_EQ(refused.outcome, O::refused);
+    EXPECT_TRUE(refused.reason.endsWith(QLatin1Char('.'))) << refused.reason.toStdString();
+    EXPECT_EQ(preferences(), before);
 }
 
 } // namespace
