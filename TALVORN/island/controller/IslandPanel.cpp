@@ -165,6 +165,7 @@ void IslandPanel::showShape(double progress) {
 }
 
 void IslandPanel::applyShapes() {
+    m_view->setCompositing(m_compositing);
     QList<QRect> region;
     for (const QRectF& rect : m_inputRegion) {
         const QRect pixels = local(rect).toAlignedRect().intersected(QRect(QPoint(0, 0), size()));

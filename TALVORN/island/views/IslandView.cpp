@@ -1,6 +1,12 @@
 #include "TALVORN/island/views/IslandView.h"
 
+#include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/views/IslandActivityTint.h"
+#include "TALVORN/island/views/IslandOpenView.h"
 #include "TALVORN/island/views/IslandShape.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QColor>
 #include <algorithm>
@@ -13,6 +19,31 @@
 
 namespace talvorn {
 
+namespace {
+
+// The island is always drawn dark: its colours resolve as a dark appearance would have them.
+platform::AppearanceState darkAppearance(const QWidget* widget) {
+    platform::AppearanceState state = KitEnvironment::appearance(widget);
+    state.colorScheme = platform::ColorScheme::dark;
+    return state;
+}
+
+QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
+
+QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+void drawElided(QPainter& painter, const QRectF& rect, const QString& text, Qt::Alignment alignment) {
+    painter.drawText(rect, int(alignment | Qt::AlignVCenter),
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
+}
+
+} // namespace
+
 IslandView::IslandView(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -22,12 +53,13 @@ IslandView::IslandView(QWidget* parent)
 void IslandView::setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble) {
     if (island == m_island && bottomRadius == m_bottomRadius && bubble == m_bubble)
         return;
-    // Only the old and new outlines need drawing again.
+    // Only the old and new outlines, with their shadows, need drawing again.
     const QRect before = outline().boundingRect().toAlignedRect();
     m_island = island;
     m_bottomRadius = bottomRadius;
     m_bubble = bubble;
-    update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-1, -1, 1, 1));
+    placeOpenView();
+    update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-14, -1, 14, 18));
 }
 
 void IslandView::setTiles(const QList<std::pair<QString, QRectF>>& tiles) {
@@ -44,6 +76,102 @@ void IslandView::setTexts(const QList<std::pair<QString, QRectF>>& texts) {
     update();
 }
 
+void IslandView::follow(IslandController& controller) {
+    m_controller = &controller;
+    for (auto signal : {&IslandController::phaseChanged, &IslandController::activitiesChanged,
+                        &IslandController::noticeChanged, &IslandController::behaviorChanged,
+                        &IslandController::hoveringChanged, &IslandController::geometryChanged,
+                        &IslandController::tabChanged, &IslandController::editingChanged})
+        connect(&controller, signal, this, &IslandView::refreshFromController);
+    refreshFromController();
+}
+
+void IslandView::refreshFromController() {
+    if (!m_controller)
+        return;
+    IslandController& c = *m_controller;
+    IslandViewState state;
+    state.phase = c.phase();
+    state.activities = c.activities();
+    state.notice = c.notice();
+    state.glass = c.behavior().glass;
+    state.earControls = !c.earControls().isEmpty();
+    if (c.geometry()) {
+        const QRectF notch = c.geometry()->notchArea();
+        state.notchWidth = notch.width();
+        state.notchHeight = notch.height();
+    }
+    setState(state);
+    setAccessibleName(c.accessibilityLabel());
+    if (state.phase != IslandPhase::open) {
+        if (m_open) {
+            m_open->hide();
+            m_open->deleteLater();
+            m_open = nullptr;
+        }
+        return;
+    }
+    if (!m_open) {
+        QPointer<IslandController> controller(&c);
+        IslandOpenView::Actions actions;
+        actions.setTab = [controller](IslandTab tab) {
+            if (controller)
+                controller->setTab(tab);
+        };
+        actions.setEditing = [controller](bool editing) {
+            if (controller)
+                controller->setEditing(editing);
+        };
+        actions.close = [controller] {
+            if (controller)
+                controller->close();
+        };
+        actions.reportHeight = [controller](double height) {
+            if (controller)
+                controller->reportOpenHeight(height);
+        };
+        m_open = new IslandOpenView(m_services, std::move(actions), this);
+        m_open->show();
+    }
+    m_open->setState({c.tab(), c.editing(), c.behavior(), state.notchWidth, state.notchHeight, 0});
+    placeOpenView();
+}
+
+void IslandView::setServices(IslandViewServices services) { m_services = std::move(services); }
+
+void IslandView::refreshBattery() {
+    if (m_open)
+        m_open->refreshBattery();
+}
+
+void IslandView::placeOpenView() {
+    if (!m_open)
+        return;
+    // As wide as the island, as tall as the content may grow; the island's shape clips nothing of it
+    // since the content's height is what the island is sized from.
+    m_open->setGeometry(QRectF(m_island.left(), m_island.top(), m_island.width(), std::max(m_island.height(), 60.0))
+                            .toAlignedRect());
+}
+
+void IslandView::setState(const IslandViewState& state) {
+    if (m_state == state)
+        return;
+    m_state = state;
+    update();
+}
+
+void IslandView::setCompositing(bool compositing) {
+    if (m_compositing == compositing)
+        return;
+    m_compositing = compositing;
+    update();
+}
+
+bool IslandView::usesGlass() const {
+    return m_state && m_state->glass && m_compositing && !KitEnvironment::appearance(this).reduceTransparency &&
+           (m_state->phase == IslandPhase::open || m_state->phase == IslandPhase::drop);
+}
+
 QPainterPath IslandView::outline() const {
     QPainterPath path = IslandShape{m_bottomRadius}.path(m_island);
     if (m_bubble && m_bubble->width() > 1 && m_bubble->height() > 1) {
@@ -57,22 +185,174 @@ QRegion IslandView::drawnRegion() const {
     return QRegion(outline().toFillPolygon().toPolygon(), Qt::WindingFill);
 }
 
+QColor IslandView::noticeTint(const IslandNotice& notice) {
+    const platform::AppearanceState dark{.colorScheme = platform::ColorScheme::dark};
+    switch (notice.kind) {
+    case IslandNoticeKind::charging:
+        return islandActivityTint(IslandActivityKind::call).resolve(dark);
+    case IslandNoticeKind::battery:
+    case IslandNoticeKind::problem:
+        return QColor(0xFF, 0x9F, 0x0A);
+    case IslandNoticeKind::capture:
+    case IslandNoticeKind::file:
+    case IslandNoticeKind::shelf:
+        return islandActivityTint(IslandActivityKind::download).resolve(dark);
+    case IslandNoticeKind::track:
+        return islandActivityTint(IslandActivityKind::nowPlaying).resolve(dark);
+    case IslandNoticeKind::agent:
+        return islandActivityTint(IslandActivityKind::agent).resolve(dark);
+    case IslandNoticeKind::message:
+        return notice.incomingCall ? islandActivityTint(IslandActivityKind::call).resolve(dark) : white(0.9);
+    case IslandNoticeKind::activity:
+    case IslandNoticeKind::sound:
+    case IslandNoticeKind::level:
+    case IslandNoticeKind::focus:
+    case IslandNoticeKind::network:
+    case IslandNoticeKind::disk:
+        break;
+    }
+    return white(0.95);
+}
+
+std::optional<IslandView::NoticeLayout> IslandView::noticeLayout() const {
+    if (!m_state || m_state->phase != IslandPhase::notice || !m_state->notice || m_island.width() <= 1)
+        return std::nullopt;
+    const IslandNotice& notice = *m_state->notice;
+    // Below the notch, clear of the shoulders that flare into the screen's edge.
+    const double inset = std::min(m_island.height() / 2, 6.0) + 14;
+    const double top = m_island.top() + std::min(m_state->notchHeight, m_island.height() - 28);
+    const QRectF body(m_island.left() + inset, top, m_island.width() - 2 * inset,
+                      std::max(0.0, m_island.bottom() - top - 6));
+    NoticeLayout layout;
+    const double side = std::min(26.0, body.height());
+    layout.icon = QRectF(body.left(), body.center().y() - side / 2, side, side);
+    double textRight = body.right();
+    if (notice.level || notice.readingText) {
+        layout.trailing = QRectF(body.right() - levelBarWidth, body.center().y() - 3, levelBarWidth, 6);
+        textRight = layout.trailing->left() - 12;
+    } else if (notice.shortText) {
+        const double width = std::min(QFontMetricsF(pixelFont(font(), 13, QFont::Medium)).horizontalAdvance(*notice.shortText) + 2,
+                                      body.width() / 3);
+        layout.trailing = QRectF(body.right() - width, body.top(), width, body.height());
+        textRight = layout.trailing->left() - 10;
+    }
+    const double textLeft = layout.icon.right() + 10;
+    const double width = std::max(0.0, textRight - textLeft);
+    if (notice.detail) {
+        layout.title = QRectF(textLeft, body.center().y() - 16, width, 16);
+        layout.detail = QRectF(textLeft, body.center().y(), width, 15);
+    } else {
+        layout.title = QRectF(textLeft, body.top(), width, body.height());
+    }
+    return layout;
+}
+
+void IslandView::paintNotice(QPainter& painter, const IslandNotice& notice) const {
+    const std::optional<NoticeLayout> layout = noticeLayout();
+    if (!layout)
+        return;
+    const QColor tint = noticeTint(notice);
+    QColor well = tint;
+    well.setAlphaF(0.2f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(well);
+    painter.drawEllipse(layout->icon);
+    if (!notice.symbol.isEmpty())
+        KitSymbols::paint(painter, layout->icon, notice.symbol, layout->icon.height() * 0.55, tint);
+
+    painter.setFont(pixelFont(font(), 13, QFont::DemiBold));
+    painter.setPen(white(1));
+    drawElided(painter, layout->title, notice.title, Qt::AlignLeft);
+    if (layout->detail && notice.detail) {
+        painter.setFont(pixelFont(font(), 11));
+        painter.setPen(white(0.6));
+        drawElided(painter, *layout->detail, *notice.detail, Qt::AlignLeft);
+    }
+    if (!layout->trailing)
+        return;
+    if (notice.level || notice.readingText) {
+        // A level bar, or how far the reading has come.
+        const QRectF track = *layout->trailing;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(white(0.16));
+        painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+        const double level = std::clamp(notice.level.value_or(0.0), 0.0, 1.0);
+        if (level > 0) {
+            QRectF fill = track;
+            fill.setWidth(std::max(track.height(), track.width() * level));
+            painter.setBrush(notice.readingText ? tint : white(0.95));
+            painter.drawRoundedRect(fill, track.height() / 2, track.height() / 2);
+        }
+        return;
+    }
+    painter.setFont(pixelFont(font(), 13, QFont::Medium));
+    painter.setPen(white(0.85));
+    drawElided(painter, *layout->trailing, *notice.shortText, Qt::AlignRight);
+}
+
+void IslandView::paintEars(QPainter& painter, const IslandActivity& activity) const {
+    const double ear = std::max(0.0, (m_island.width() - m_state->notchWidth) / 2);
+    if (ear < 8)
+        return;
+    const QColor tint = islandActivityTint(activity.kind).resolve(darkAppearance(this));
+    const double side = std::min(16.0, m_island.height() - 8);
+    const QRectF left(m_island.left() + std::max(10.0, (ear - side) / 2), m_island.center().y() - side / 2, side, side);
+    if (activity.kind == IslandActivityKind::recording) {
+        // The recording dot.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(activity.paused ? white(0.55) : tint);
+        painter.drawEllipse(left.center(), side * 0.32, side * 0.32);
+    } else if (!activity.symbol.isEmpty()) {
+        KitSymbols::paint(painter, left, activity.symbol, side, activity.paused ? white(0.55) : tint);
+    }
+    if (m_state->earControls || activity.shortText.isEmpty())
+        return;
+    const QRectF right(m_island.right() - ear, m_island.top(), ear - 12, m_island.height());
+    QFont digits = pixelFont(font(), 12, QFont::DemiBold);
+    digits.setStyleHint(QFont::Monospace);
+    painter.setFont(digits);
+    painter.setPen(activity.paused ? white(0.55) : white(0.95));
+    drawElided(painter, right, activity.shortText, Qt::AlignRight);
+}
+
+void IslandView::paintBubble(QPainter& painter, const IslandActivity& activity) const {
+    if (!m_bubble || activity.symbol.isEmpty())
+        return;
+    const QColor tint = islandActivityTint(activity.kind).resolve(darkAppearance(this));
+    KitSymbols::paint(painter, *m_bubble, activity.symbol, m_bubble->height() * 0.5, tint);
+}
+
 void IslandView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(outline(), Qt::black);
+    const QPainterPath shape = outline();
+    const bool big = m_state && m_state->phase != IslandPhase::closed && m_state->phase != IslandPhase::compact;
+    if (big && m_compositing) {
+        // A soft shadow under the grown island: a few widening rings, fainter outwards.
+        for (int ring = 1; ring <= 6; ++ring) {
+            QPainterPath halo = IslandShape{m_bottomRadius + ring * 2}.path(
+                m_island.adjusted(-ring * 2, 0, ring * 2, ring * 2.5));
+            painter.fillPath(halo, QColor(0, 0, 0, 14 - ring * 2));
+        }
+    }
+    painter.fillPath(shape, usesGlass() ? QColor::fromRgbF(0.07f, 0.07f, 0.08f, float(glassOpacity)) : QColor(Qt::black));
+    if (usesGlass()) {
+        // The glass's edge catches the light.
+        painter.setPen(QPen(white(0.12), 1));
+        painter.drawPath(shape);
+    }
     QFont font = painter.font();
     font.setPixelSize(13);
     painter.setFont(font);
     for (const auto& [label, rect] : m_tiles) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 26));
+        painter.setBrush(white(0.1));
         const double radius = std::min(14.0, std::min(rect.width(), rect.height()) / 2);
         painter.drawRoundedRect(rect, radius, radius);
-        painter.setPen(QColor(255, 255, 255, 230));
+        painter.setPen(white(0.9));
         // An ear's buttons are small: their labels shrink to fit.
         QFont tileFont = font;
         tileFont.setPixelSize(std::clamp(int(rect.width() / 3), 8, 13));
@@ -80,9 +360,18 @@ void IslandView::paintEvent(QPaintEvent*) {
         painter.drawText(rect, Qt::AlignCenter, label);
     }
     painter.setFont(font);
-    painter.setPen(QColor(255, 255, 255, 235));
-    for (const auto& [text, rect] : m_texts)
-        painter.drawText(rect, Qt::AlignCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
+    if (!m_state) {
+        painter.setPen(white(0.92));
+        for (const auto& [text, rect] : m_texts)
+            painter.drawText(rect, Qt::AlignCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
+        return;
+    }
+    if (m_state->phase == IslandPhase::notice && m_state->notice)
+        paintNotice(painter, *m_state->notice);
+    if (m_state->phase == IslandPhase::compact && !m_state->activities.isEmpty())
+        paintEars(painter, m_state->activities.first());
+    if (m_state->activities.size() > 1 && m_state->phase != IslandPhase::open && m_state->phase != IslandPhase::drop)
+        paintBubble(painter, m_state->activities.at(1));
 }
 
 } // namespace talvorn

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "TALVORN/island/controller/IslandValues.h"
+#include "TALVORN/island/views/IslandViewServices.h"
+
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <utility>
@@ -9,34 +13,96 @@
 
 namespace talvorn {
 
-// The island drawn bare: its shape, and the bubble beside it, filled black at the size of the phase.
-// Rectangles are the view's own coordinates; the rest of the view stays transparent.
+class IslandController;
+class IslandOpenView;
+
+// What the island's view draws inside its shape, as the controller publishes it: the phase, the
+// activities (the first in the ears, the second in the bubble), the notice, and the notch the ears
+// stand beside.
+struct IslandViewState {
+    IslandPhase phase = IslandPhase::closed;
+    QList<IslandActivity> activities;
+    std::optional<IslandNotice> notice;
+    // The user's "Glass when open".
+    bool glass = false;
+    // The ears show their buttons rather than the short text.
+    bool earControls = false;
+    double notchWidth = 190;
+    double notchHeight = 24;
+    friend bool operator==(const IslandViewState&, const IslandViewState&) = default;
+};
+
+// The island drawn: its shape, and the bubble beside it, black, or dark glass while open with a
+// compositing manager to show it, with a soft shadow below once it is bigger than the notch; inside it
+// the compact ears, the notice and the second activity's symbol in the bubble, as the controller's
+// published state has them. Rectangles are the view's own coordinates; the rest stays transparent.
 class IslandView final : public QWidget {
     Q_OBJECT
 
 public:
+    // Glass: the island's dark at this opacity, so the desktop shines through.
+    static constexpr double glassOpacity = 0.82;
+    static constexpr double levelBarWidth = 96;
+
     explicit IslandView(QWidget* parent = nullptr);
 
     void setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble);
     const QRectF& island() const { return m_island; }
     // The drop phase's tiles, each a label in its place; none outside the drop phase.
     void setTiles(const QList<std::pair<QString, QRectF>>& tiles);
-    // Lines of text, each elided to its place.
+    // Lines of text, each elided to its place; drawn only while the view follows no state.
     void setTexts(const QList<std::pair<QString, QRectF>>& texts);
     // The drawn area, for a window that must be cut to it when nothing can show transparent pixels.
     QRegion drawnRegion() const;
+
+    // Draws what the controller publishes from now on, for as long as it lives, and acts through it.
+    void follow(IslandController& controller);
+    void setServices(IslandViewServices services);
+    // The open island's content while open, else null.
+    IslandOpenView* openView() const { return m_open; }
+    // The battery changed: the open island's header shows it.
+    void refreshBattery();
+    void setState(const IslandViewState& state);
+    const std::optional<IslandViewState>& state() const { return m_state; }
+    // Whether transparent pixels show the desktop: without it glass would show black.
+    void setCompositing(bool compositing);
+    // The island's fill now.
+    bool usesGlass() const;
+
+    // The notice's parts, in the view's coordinates, for the notice drawn now.
+    struct NoticeLayout {
+        QRectF icon;
+        QRectF title;
+        std::optional<QRectF> detail;
+        // The level bar, the reading progress or the short value.
+        std::optional<QRectF> trailing;
+    };
+    std::optional<NoticeLayout> noticeLayout() const;
+    // The colour a notice's symbol is drawn in.
+    static QColor noticeTint(const IslandNotice& notice);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QPainterPath outline() const;
+    void refreshFromController();
+    void paintNotice(QPainter& painter, const IslandNotice& notice) const;
+    void paintEars(QPainter& painter, const IslandActivity& activity) const;
+    void paintBubble(QPainter& painter, const IslandActivity& activity) const;
 
     QRectF m_island;
     double m_bottomRadius = 9;
     std::optional<QRectF> m_bubble;
     QList<std::pair<QString, QRectF>> m_tiles;
     QList<std::pair<QString, QRectF>> m_texts;
+    std::optional<IslandViewState> m_state;
+    void placeOpenView();
+
+    QPointer<IslandController> m_controller;
+    IslandViewServices m_services;
+    IslandOpenView* m_open = nullptr;
+    bool m_compositing = true;
 };
 
 } // namespace talvorn

@@ -11,12 +11,14 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/IslandNotchPreferences.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -32,8 +34,6 @@
 #include <QTimer>
 
 namespace talvorn {
-
-namespace {
 
 IslandNotchOptions islandOptions(const InterfacePreferences& p) {
     IslandNotchOptions o;
@@ -93,6 +93,8 @@ IslandNotchOptions islandOptions(const InterfacePreferences& p) {
     return o;
 }
 
+namespace {
+
 IslandCapture islandCapture(const CaptureItem& item) {
     return IslandCapture{item.path, item.kind == CaptureItem::Kind::video, item.date};
 }
@@ -145,12 +147,33 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     calls.windows = m_platform.windowSystem.get();
     calls.keys = m_platform.keySender.get();
 
+    // What the island's views reach beyond the controller: the saved layout, the main window, the battery.
+    IslandViewServices views;
+    InterfaceSettings* interface = m_interfaceSettings.get();
+    QPointer<BatteryController> battery(m_battery.get());
+    views.notchOptions = [interface] { return islandOptions(interface->preferences()); };
+    views.saveLayout = [interface](const NotchLayoutDraft::Saved& layout) { return saveIslandLayout(*interface, layout); };
+    views.openMainWindow = [router, showMainWindow](TalvornDestination destination) {
+        router->showDestination(destination);
+        if (showMainWindow)
+            showMainWindow();
+    };
+    views.battery = [battery]() -> std::optional<BatterySnapshot> {
+        return battery ? battery->snapshot() : std::nullopt;
+    };
+
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,
-        [overlay, windows, screens, appearance](IslandController&) -> std::unique_ptr<IslandSurface> {
-            return std::make_unique<IslandPanel>(IslandPanel::Dependencies{
+        [overlay, windows, screens, appearance, views, battery](IslandController& controller) -> std::unique_ptr<IslandSurface> {
+            auto panel = std::make_unique<IslandPanel>(IslandPanel::Dependencies{
                 *overlay, windows, [screens] { return screens->primaryHeight(); },
                 [appearance] { return appearance && appearance->current().reduceMotion; }});
+            IslandView& view = panel->view();
+            view.setServices(views);
+            view.follow(controller);
+            if (battery)
+                QObject::connect(battery.data(), &BatteryController::snapshotChanged, &view, &IslandView::refreshBattery);
+            return panel;
         },
         // The other tools join as their feeds are built.
         [self = QPointer<AppModel>(this), awake, recording, clipboard, clock] {

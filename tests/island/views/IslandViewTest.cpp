@@ -55,5 +55,125 @@ TEST(IslandView, FillsTheShapeBlackAtEachPhasesSize) {
     }
 }
 
+
+// Whether any pixel in `area` is lighter than the island's black, so something is drawn there.
+bool drawsIn(const QImage& image, const QRectF& area) {
+    const QRect pixels = area.toAlignedRect().intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            if (image.pixelColor(x, y).lightness() > 60)
+                return true;
+        }
+    }
+    return false;
+}
+
+IslandNotice notice(IslandNoticeKind kind, const QString& symbol, const QString& title) {
+    IslandNotice made;
+    made.kind = kind;
+    made.symbol = symbol;
+    made.title = title;
+    return made;
+}
+
+struct NoticeCase {
+    const char* shot;
+    IslandNotice notice;
+};
+
+TEST(IslandView, DrawsEveryNoticeBelowTheNotchWithItsTrailingPart) {
+    IslandNotice level = notice(IslandNoticeKind::level, QStringLiteral("speaker.wave.2"), QStringLiteral("Volume"));
+    level.level = 0.5;
+    IslandNotice call = notice(IslandNoticeKind::message, QStringLiteral("phone.fill"), QStringLiteral("Ada Lovelace"));
+    call.detail = QStringLiteral("Incoming call");
+    call.incomingCall = IncomingCall{QStringLiteral("1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Ada"),
+                                     QStringLiteral("Calls")};
+    IslandNotice download = notice(IslandNoticeKind::file, QStringLiteral("arrow.down.circle"), QStringLiteral("report.pdf"));
+    download.detail = QStringLiteral("Downloaded");
+    download.shortText = QStringLiteral("2.4 MB");
+    IslandNotice reading = notice(IslandNoticeKind::activity, QStringLiteral("text.viewfinder"), QStringLiteral("Reading text"));
+    reading.readingText = true;
+    reading.level = 0.25;
+    const NoticeCase cases[] = {{"level", level}, {"call", call}, {"download", download}, {"reading", reading}};
+    const QRectF island(210, 0, 340, 70);
+    for (const NoticeCase& each : cases) {
+        IslandView view;
+        view.resize(760, 440);
+        view.setShape(island, 20, std::nullopt);
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24});
+        const std::optional<IslandView::NoticeLayout> layout = view.noticeLayout();
+        ASSERT_TRUE(layout) << each.shot;
+        EXPECT_GE(layout->icon.top(), 24) << each.shot << ": the notch stays clear";
+        EXPECT_TRUE(island.contains(layout->icon) && island.contains(layout->title)) << each.shot;
+        EXPECT_EQ(layout->detail.has_value(), each.notice.detail.has_value()) << each.shot;
+        const QImage image = view.grab().toImage();
+        EXPECT_TRUE(drawsIn(image, layout->title)) << each.shot;
+        EXPECT_FALSE(drawsIn(image, QRectF(island.center().x() - 60, 2, 120, 18))) << each.shot << ": nothing under the notch";
+        const bool bar = each.notice.level.has_value();
+        EXPECT_EQ(layout->trailing.has_value(), bar || each.notice.shortText.has_value()) << each.shot;
+        if (bar) {
+            EXPECT_DOUBLE_EQ(layout->trailing->width(), IslandView::levelBarWidth);
+            // Filled up to the level, the track after it.
+            const QRectF track = *layout->trailing;
+            const double edge = track.left() + track.width() * *each.notice.level;
+            EXPECT_GT(image.pixelColor(QPointF(edge - 6, track.center().y()).toPoint()).lightness(), 120) << each.shot;
+            EXPECT_LT(image.pixelColor(QPointF(edge + 6, track.center().y()).toPoint()).lightness(), 80) << each.shot;
+        }
+        testing::writeShot(view, QStringLiteral("island-notice-%1").arg(QLatin1String(each.shot)));
+    }
+    EXPECT_EQ(IslandView::noticeTint(call).green() > IslandView::noticeTint(call).red(), true) << "a call is green";
+}
+
+TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
+    const QRectF island(241, 0, 278, 24);
+    const QRectF bubble(525, 0, 32, 24);
+    IslandActivity recording{IslandActivityKind::recording, QStringLiteral("record.circle"), QStringLiteral("Recording"),
+                             QStringLiteral("0:42"), false};
+    IslandActivity awake{IslandActivityKind::awake, QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Keep Awake"),
+                         QStringLiteral("1h"), false};
+    IslandView view;
+    view.resize(760, 440);
+    view.setShape(island, 12, bubble);
+    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24});
+    QImage image = view.grab().toImage();
+    const double ear = (island.width() - 190) / 2;
+    const QColor dot = image.pixelColor(QPoint(int(island.left() + ear / 2), 12));
+    EXPECT_GT(dot.red(), 180) << "the recording dot is red";
+    EXPECT_LT(dot.green(), 110);
+    EXPECT_TRUE(drawsIn(image, QRectF(island.right() - ear, 0, ear, 24))) << "the short text";
+    EXPECT_FALSE(drawsIn(image, QRectF(island.left() + ear + 10, 0, 170, 24))) << "nothing under the notch";
+    EXPECT_TRUE(drawsIn(image, bubble.adjusted(8, 4, -8, -4))) << "the second activity's symbol";
+    testing::writeShot(view, QStringLiteral("island-compact"));
+    testing::writeShot(view, QStringLiteral("island-bubble"));
+
+    // With its buttons showing, the right ear leaves the short text to them.
+    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, true, 190, 24});
+    view.setShape(island, 12, std::nullopt);
+    image = view.grab().toImage();
+    EXPECT_FALSE(drawsIn(image, QRectF(island.right() - ear, 0, ear, 24)));
+}
+
+TEST(IslandView, GlassIsTranslucentOnlyWhenOpenWithACompositorAndChosen) {
+    const QRectF island(80, 0, 600, 204);
+    struct Case {
+        IslandPhase phase;
+        bool glass;
+        bool compositing;
+        bool expected;
+    };
+    for (const Case& each : {Case{IslandPhase::open, true, true, true}, Case{IslandPhase::open, true, false, false},
+                             Case{IslandPhase::open, false, true, false}, Case{IslandPhase::notice, true, true, false},
+                             Case{IslandPhase::drop, true, true, true}}) {
+        IslandView view;
+        view.resize(760, 440);
+        view.setShape(island, 28, std::nullopt);
+        view.setCompositing(each.compositing);
+        view.setState({each.phase, {}, std::nullopt, each.glass, false, 190, 24});
+        EXPECT_EQ(view.usesGlass(), each.expected);
+        const int alpha = view.grab().toImage().pixelColor(island.center().toPoint()).alpha();
+        EXPECT_EQ(alpha < 255, each.expected) << alpha;
+    }
+}
+
 } // namespace
 } // namespace talvorn

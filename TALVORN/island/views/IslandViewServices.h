@@ -1,0 +1,40 @@
+#pragma once
+
+#include "TALVORN/island/controller/IslandBehavior.h"
+#include "TALVORN/island/views/NotchLayoutDraft.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "shared/BatterySnapshot.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace talvorn {
+
+// What became of a layout written back: stored, nothing to store, or refused with the sentence that
+// says why (the editor then stays open with it).
+struct IslandLayoutSaving {
+    enum class Outcome { saved, unchanged, refused };
+    Outcome outcome = Outcome::unchanged;
+    QString reason;
+};
+
+// What the island's views need of the application beyond the controller; an empty function does
+// nothing (or reads nothing).
+struct IslandViewServices {
+    // The saved notch options, read when the layout editor opens.
+    std::function<IslandNotchOptions()> notchOptions = {};
+    // Writes the layout's seven options back in one change.
+    std::function<IslandLayoutSaving(const NotchLayoutDraft::Saved&)> saveLayout = {};
+    // Brings the main window forward at a page.
+    std::function<void(TalvornDestination)> openMainWindow = {};
+    // The page of a tab, made anew each time it is shown; none while the tab's feed has no page yet
+    // (Now waits for the media and status cards, Shelf and Clipboard for their island pages, Today for
+    // the calendar feed, Mirror for the camera).
+    std::function<QWidget*(IslandTab)> tabContent = {};
+    // The battery's latest reading.
+    std::function<std::optional<BatterySnapshot>()> battery = {};
+};
+
+} // namespace talvorn

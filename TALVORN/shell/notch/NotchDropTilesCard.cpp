@@ -1,0 +1,109 @@
+#include "TALVORN/shell/notch/NotchDropTilesCard.h"
+
+#include "TALVORN/island/controller/NotchDropTiles.h"
+#include "TALVORN/island/views/IslandLabels.h"
+#include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/notch/NotchOrderRow.h"
+#include "TALVORN/shell/notch/NotchSettingsLook.h"
+
+#include <QVBoxLayout>
+#include <array>
+#include <utility>
+
+namespace talvorn {
+
+namespace {
+
+constexpr std::array allTiles{NotchDropTile::shelf, NotchDropTile::airDrop, NotchDropTile::copy,
+                              NotchDropTile::fitting, NotchDropTile::zip, NotchDropTile::cutOut,
+                              NotchDropTile::mail, NotchDropTile::messages};
+
+QList<NotchDropTile> chosenTiles(const InterfacePreferences& preferences) {
+    return notchDropTiles(preferences.notchDropTiles);
+}
+
+} // namespace
+
+NotchDropTilesCard::NotchDropTilesCard(InterfaceSettings& interface, QWidget* parent)
+    : QWidget(parent)
+    , m_interface(interface)
+    , m_card(new V3Card(16)) {
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_card);
+    m_list = new QWidget;
+    auto* stack = new QVBoxLayout(m_list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    m_card->addContent(m_list);
+    m_footer = notchsettings::smallNote(QStringLiteral("Up to %1. A tile that doesn't fit what you drag (Zip for a link) "
+                                                       "stays away.")
+                                            .arg(mostTiles));
+    m_card->addContent(m_footer);
+    connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &NotchDropTilesCard::rebuild);
+    rebuild();
+}
+
+QList<NotchDropTile> NotchDropTilesCard::shownTiles(const InterfacePreferences& preferences) {
+    QList<NotchDropTile> shown = chosenTiles(preferences);
+    for (NotchDropTile tile : allTiles) {
+        if (!shown.contains(tile))
+            shown.push_back(tile);
+    }
+    return shown;
+}
+
+void NotchDropTilesCard::move(NotchDropTile tile, int offset) {
+    QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences());
+    const qsizetype place = chosen.indexOf(tile);
+    if (place < 0 || place + offset < 0 || place + offset >= chosen.size())
+        return;
+    std::swap(chosen[place], chosen[place + offset]);
+    save(chosen);
+}
+
+void NotchDropTilesCard::setChosen(NotchDropTile tile, bool on) {
+    QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences());
+    if (!on)
+        chosen.removeAll(tile);
+    else if (!chosen.contains(tile) && chosen.size() < mostTiles)
+        chosen.push_back(tile);
+    save(chosen);
+}
+
+void NotchDropTilesCard::save(const QList<NotchDropTile>& chosen) {
+    QStringList names;
+    for (NotchDropTile tile : chosen)
+        names << notchDropTileName(tile);
+    // A write that changed nothing publishes nothing: the switches must show the saved list again.
+    if (!m_interface.update([&names](InterfacePreferences& p) { p.notchDropTiles = names; }).value_or(false))
+        rebuild();
+}
+
+void NotchDropTilesCard::rebuild() {
+    notchsettings::clear(m_list->layout());
+    m_rows.clear();
+    const InterfacePreferences& preferences = m_interface.preferences();
+    const QList<NotchDropTile> chosen = chosenTiles(preferences);
+    const QList<NotchDropTile> shown = shownTiles(preferences);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const NotchDropTile tile = shown[i];
+        const qsizetype place = chosen.indexOf(tile);
+        auto* row = new NotchOrderRow(
+            {notchDropTileSymbol(tile), notchDropTileTitle(tile), notchDropTileDetail(tile),
+             std::nullopt, QStringLiteral("Move left"), QStringLiteral("Move right")},
+            {place >= 0, place > 0, place >= 0 && place < chosen.size() - 1, place >= 0,
+             place >= 0 || chosen.size() < mostTiles});
+        connect(row, &NotchOrderRow::moved, this, [this, tile](int offset) { move(tile, offset); });
+        connect(row, &NotchOrderRow::switched, this, [this, tile](bool on) { setChosen(tile, on); });
+        m_list->layout()->addWidget(row);
+        m_rows.append(row);
+        if (i + 1 < shown.size())
+            m_list->layout()->addWidget(new KitDivider);
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "TALVORN/island/controller/IslandValues.h"
+#include <QWidget>
+
+#include <QList>
+
+namespace talvorn {
+
+class InterfaceSettings;
+class V3Card;
+class KitText;
+class NotchOrderRow;
+struct InterfacePreferences;
+
+// The When You Drop Files sheet: every drop tile, the chosen ones first in their order with arrows,
+// each with a switch; at most five can be chosen, and, unlike the island's editor, none at all. Every
+// change is saved at once as the whole chosen list, so the first one also makes the standard list
+// explicit and drops names that name no tile. Keeps no state of its own.
+class NotchDropTilesCard final : public QWidget {
+public:
+    static constexpr qsizetype mostTiles = 5;
+
+    explicit NotchDropTilesCard(InterfaceSettings& interface, QWidget* parent = nullptr);
+
+    // The chosen tiles followed by every other one in tile order: always eight.
+    static QList<NotchDropTile> shownTiles(const InterfacePreferences& preferences);
+
+    const QList<NotchOrderRow*>& rows() const { return m_rows; }
+    KitText* footer() const { return m_footer; }
+
+    void move(NotchDropTile tile, int offset);
+    void setChosen(NotchDropTile tile, bool on);
+
+private:
+    void rebuild();
+    void save(const QList<NotchDropTile>& chosen);
+
+    InterfaceSettings& m_interface;
+    V3Card* m_card;
+    QWidget* m_list;
+    QList<NotchOrderRow*> m_rows;
+    KitText* m_footer;
+};
+
+} // namespace talvorn

@@ -1,0 +1,4 @@
+list(APPEND SHELL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/NotchCardsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotchPageTest.cpp
+)
