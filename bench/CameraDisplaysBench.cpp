@@ -20,6 +20,7 @@
 #include <xcb/randr.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -30,7 +31,8 @@ using talvorn::bench::endRun;
 
 constexpr int modeCount = 1024;
 
-// Xvfb at 3840 × 2160, numbered by the server itself, killed when the program ends.
+// Xvfb at 3840 × 2160, numbered by the server itself, killed when the program ends; it keeps the
+// modes added when their client disconnects (-noreset).
 class BenchXServer {
 public:
     BenchXServer() {
@@ -40,7 +42,7 @@ public:
         m_process.setStandardErrorFile(QProcess::nullDevice());
         m_process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                QStringLiteral("0"), QStringLiteral("3840x2160x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
+                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_process.waitForStarted(5000))
             endRun("Xvfb did not start");
         QByteArray written;
@@ -97,10 +99,17 @@ void addModes(const QString& display, int count) {
         info.name_len = quint16(name.size());
         xcb_randr_create_mode_reply_t* created =
             xcb_randr_create_mode_reply(c, xcb_randr_create_mode(c, root, info, quint32(name.size()), name.constData()), nullptr);
-        if (!created)
+        if (!created) {
+            std::fprintf(stderr, "mode %d not created\n", i);
             endRun("the server refused to create a mode");
-        xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, created->mode));
+        }
+        xcb_generic_error_t* refused = xcb_request_check(c, xcb_randr_add_output_mode_checked(c, output, created->mode));
         free(created);
+        if (refused) {
+            std::fprintf(stderr, "mode %d: X error %d\n", i, int(refused->error_code));
+            free(refused);
+            endRun("the server refused to add a mode to its output");
+        }
     }
     xcb_disconnect(c);
 }
@@ -122,8 +131,10 @@ void BM_DisplayTopologyRead(benchmark::State& state) {
         auto topology = randr.readTopology();
         if (!topology)
             endRun("the topology read failed");
-        if (topology->modes.size() < modeCount)
+        if (topology->modes.size() < modeCount) {
+            std::fprintf(stderr, "%lld modes read\n", static_cast<long long>(topology->modes.size()));
             endRun("the read saw fewer modes than were added");
+        }
         benchmark::DoNotOptimize(topology);
     }
     state.counters["modes"] = double(randr.readTopology()->modes.size());
