@@ -54,7 +54,8 @@ QProgressBar* spinner() {
 QWidget* working(const QString& label) {
     QWidget* widget = row(8);
     rowLayout(widget)->addWidget(spinner());
-    rowLayout(widget)->addWidget(new KitText(label, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
+    rowLayout(widget)->addWidget(new KitText(label, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()), 0,
+                                 Qt::AlignVCenter);
     rowLayout(widget)->addStretch();
     return widget;
 }
@@ -125,7 +126,7 @@ CameraPreviewView::CameraPreviewView(Dependencies dependencies, QWidget* parent)
     rowLayout(header)->addWidget(m_refresh);
     rowLayout(header)->addWidget(m_checking);
     rowLayout(header)->addStretch();
-    rowLayout(header)->addWidget(m_access);
+    rowLayout(header)->addWidget(m_access, 0, Qt::AlignVCenter);
     on->addWidget(header);
 
     m_accessRow = row();
@@ -141,7 +142,8 @@ CameraPreviewView::CameraPreviewView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_accessRow);
 
     m_pickerRow = row();
-    rowLayout(m_pickerRow)->addWidget(new KitText(QStringLiteral("Camera"), KitFont::make(13, QFont::Normal), KitSystemColors::label()));
+    rowLayout(m_pickerRow)->addWidget(new KitText(QStringLiteral("Camera"), KitFont::make(13, QFont::Normal), KitSystemColors::label()), 0,
+                                      Qt::AlignVCenter);
     rowLayout(m_pickerRow)->addStretch();
     on->addWidget(m_pickerRow);
     refreshPicker();
@@ -168,9 +170,9 @@ CameraPreviewView::CameraPreviewView(Dependencies dependencies, QWidget* parent)
     m_phase->setObjectName(QStringLiteral("cameraPhase"));
     rowLayout(controls)->addWidget(m_start);
     rowLayout(controls)->addWidget(m_stop);
-    rowLayout(controls)->addWidget(m_mirror);
+    rowLayout(controls)->addWidget(m_mirror, 0, Qt::AlignVCenter);
     rowLayout(controls)->addStretch();
-    rowLayout(controls)->addWidget(m_phase);
+    rowLayout(controls)->addWidget(m_phase, 0, Qt::AlignVCenter);
     on->addWidget(controls);
 
     m_live = new CameraPicture(12, 180, 400, QStringLiteral("Live camera preview"));

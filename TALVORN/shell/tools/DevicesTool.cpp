@@ -12,6 +12,7 @@
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/panel/DisplaysDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
@@ -140,6 +141,14 @@ ToolRegistration devicesTool() {
         {ControlTile::displays,
          [](AppModel& model, bool) -> QWidget* {
              return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);
+         }},
+    };
+    tool.panelDetails = {
+        {{ControlTile::displays},
+         [](AppModel& model, const PanelDetailView::OpenPage&) -> QWidget* {
+             if (!model.displays())
+                 return nullptr;
+             return new DisplaysDetail(*model.displays(), model.displays()->dimming());
          }},
     };
     tool.moduleContents = {
