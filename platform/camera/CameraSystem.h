@@ -79,6 +79,11 @@ public:
     // Starts capturing from `camera` at 1280 × 720, else 640 × 480, in its natural orientation.
     virtual std::expected<std::unique_ptr<CameraSession>, CameraOpenFailure> open(const CameraHardware& camera,
                                                                                   CameraSessionSink sink) = 0;
+    // The ids of those of `cameras` that another process holds open now.
+    virtual std::vector<QString> inUseElsewhere(const std::vector<CameraHardware>& cameras) = 0;
+    // The system-wide video effects switched on now, by title ("Center Stage", "Portrait",
+    // "Studio Light"), in that order.
+    virtual std::vector<QString> activeVideoEffects() = 0;
 };
 
 } // namespace talvorn::platform

@@ -4,6 +4,8 @@
 #include <QCameraDevice>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMutex>
@@ -285,6 +287,34 @@ std::expected<std::unique_ptr<CameraSession>, CameraOpenFailure> CameraSystemLin
     if (failure)
         return std::unexpected(*failure); // `owned` tears the half-built session down
     return owned;
+}
+
+std::vector<QString> CameraSystemLinux::inUseElsewhere(const std::vector<CameraHardware>& cameras) {
+    QHash<QString, QString> idByNode;
+    for (const CameraHardware& camera : cameras)
+        idByNode.insert(QFileInfo(camera.node).canonicalFilePath(), camera.id);
+    idByNode.remove(QString());
+    QSet<QString> held;
+    const QString self = QString::number(::getpid());
+    const QDir proc(QDir(m_root).filePath(QStringLiteral("proc")));
+    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid == self || pid.front() < u'0' || pid.front() > u'9')
+            continue;
+        const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+        // A process that ended meanwhile, or one of another user, lists nothing.
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString target = fd.symLinkTarget();
+            if (target.isEmpty() || !target.contains(QLatin1StringView("video")))
+                continue;
+            if (const auto found = idByNode.constFind(QFileInfo(target).canonicalFilePath()); found != idByNode.cend())
+                held.insert(*found);
+        }
+    }
+    std::vector<QString> ids;
+    for (const CameraHardware& camera : cameras)
+        if (held.contains(camera.id))
+            ids.push_back(camera.id);
+    return ids;
 }
 
 } // namespace talvorn::platform

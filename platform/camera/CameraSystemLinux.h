@@ -24,6 +24,11 @@ public:
     std::vector<CameraHardware> discover() override;
     std::expected<std::unique_ptr<CameraSession>, CameraOpenFailure> open(const CameraHardware& camera,
                                                                           CameraSessionSink sink) override;
+    // A node another process of this login holds open, as /proc shows its descriptors; processes of
+    // other users cannot be seen and do not count.
+    std::vector<QString> inUseElsewhere(const std::vector<CameraHardware>& cameras) override;
+    // Linux cameras have no system-wide effects: none is ever on.
+    std::vector<QString> activeVideoEffects() override { return {}; }
 
 private:
     QThread* captureThread();

@@ -39,6 +39,28 @@ public:
         return std::make_unique<Session>(*this);
     }
 
+    std::vector<QString> inUseElsewhere(const std::vector<CameraHardware>& cameras) override {
+        QMutexLocker lock(&m_mutex);
+        std::vector<QString> ids;
+        for (const CameraHardware& camera : cameras)
+            if (m_heldElsewhere.contains(camera.id))
+                ids.push_back(camera.id);
+        return ids;
+    }
+    std::vector<QString> activeVideoEffects() override {
+        QMutexLocker lock(&m_mutex);
+        return m_effects;
+    }
+
+    // Cameras another application holds open, by id.
+    void setHeldElsewhere(QStringList ids) {
+        QMutexLocker lock(&m_mutex);
+        m_heldElsewhere = std::move(ids);
+    }
+    void setVideoEffects(std::vector<QString> effects) {
+        QMutexLocker lock(&m_mutex);
+        m_effects = std::move(effects);
+    }
     void setCameras(std::vector<CameraHardware> cameras) {
         QMutexLocker lock(&m_mutex);
         m_cameras = std::move(cameras);
@@ -128,6 +150,8 @@ private:
     int m_requests = 0;
     int m_delivered = 0;
     QStringList m_opened;
+    QStringList m_heldElsewhere;
+    std::vector<QString> m_effects;
 };
 
 } // namespace talvorn::platform

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <memory>
+
 namespace talvorn::platform {
 
 // A built-in screen with the headroom, tables and battery a test sets; every table write is kept.
@@ -26,6 +28,32 @@ public:
         return true;
     }
     std::optional<Power> power() const override { return reading; }
+
+    // The window shown now (none once it was destroyed): on which display, and every gain drawn.
+    struct ShownWindow {
+        quint32 displayID = 0;
+        QList<double> frames;
+    };
+    std::shared_ptr<ShownWindow> window() const { return m_window.lock(); }
+    int windowsShown = 0;
+
+    std::unique_ptr<PixelWindow> showPixelWindow(quint32 displayID) override {
+        ++windowsShown;
+        auto shown = std::make_shared<ShownWindow>(ShownWindow{displayID, {}});
+        m_window = shown;
+        return std::make_unique<Window>(std::move(shown));
+    }
+
+private:
+    class Window final : public PixelWindow {
+    public:
+        explicit Window(std::shared_ptr<ShownWindow> shown) : m_shown(std::move(shown)) {}
+        void render(double gain) override { m_shown->frames.append(gain); }
+
+    private:
+        std::shared_ptr<ShownWindow> m_shown;
+    };
+    std::weak_ptr<ShownWindow> m_window;
 };
 
 } // namespace talvorn::platform

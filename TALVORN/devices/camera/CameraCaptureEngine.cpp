@@ -210,6 +210,17 @@ QFuture<CameraStartOutcome> CameraCaptureEngine::start(CameraDevice device, Came
     });
 }
 
+QFuture<CameraActivity> CameraCaptureEngine::activity() {
+    return QtConcurrent::run(m_thread.get(), [core = m_core] {
+        CameraActivity activity;
+        for (const QString& id : core->system.inUseElsewhere(usable(core->system.discover())))
+            activity.inUseElsewhere.insert(id);
+        for (const QString& effect : core->system.activeVideoEffects())
+            activity.videoEffects.append(effect);
+        return activity;
+    });
+}
+
 QFuture<void> CameraCaptureEngine::stop() {
     return QtConcurrent::run(m_thread.get(), [core = m_core] { core->stop(); });
 }

@@ -37,6 +37,7 @@ public:
     QFuture<CameraAccess> requestAccess() override;
     QFuture<CameraDevicesOutcome> devices() override;
     QFuture<CameraStartOutcome> start(CameraDevice device, CameraCancellation cancelled) override;
+    QFuture<CameraActivity> activity() override;
     QFuture<void> stop() override;
 
     // One delivered picture as the session's frame delegate takes it: paced by `lastFrame` (which it

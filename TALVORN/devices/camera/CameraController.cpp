@@ -109,6 +109,21 @@ void CameraController::setOutputName(const QString& name) {
 
 void CameraController::addView(const QUuid& view) {
     m_views.insert(view);
+    // A view coming on screen shows whether another application took a camera meanwhile.
+    if (m_enabled && !m_terminating && !m_devices.empty())
+        readActivity();
+}
+
+void CameraController::readActivity() {
+    const QUuid revision = QUuid::createUuid();
+    m_activityRevision = revision;
+    QPointer<CameraController> self(this);
+    m_deps.capture->activity().then(qApp, [self, revision](const CameraActivity& read) {
+        if (!self || !self->m_enabled || self->m_activityRevision != revision || self->m_activity == read)
+            return;
+        self->m_activity = read;
+        self->changed();
+    });
 }
 
 void CameraController::removeView(const QUuid& view) {
@@ -131,6 +146,8 @@ void CameraController::setEnabled(bool enabled) {
         m_destination.reset();
         m_output.reset();
         m_devices.clear();
+        m_activityRevision = QUuid::createUuid();
+        m_activity = {};
         m_selectedID.reset();
         m_permission = CameraAccess::unchecked;
         m_mirrored = true;
@@ -197,6 +214,7 @@ bool CameraController::refresh(bool requestingAccess) {
             c.m_checking = false;
             c.changed();
             c.notifyRuntime();
+            c.readActivity();
         });
     });
     changed();

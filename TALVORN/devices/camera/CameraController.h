@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/devices/camera/CameraAccess.h"
+#include "TALVORN/devices/camera/CameraCapturing.h"
 #include "TALVORN/devices/camera/CameraDevice.h"
 #include "TALVORN/devices/camera/CameraFrame.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
@@ -22,7 +23,6 @@
 
 namespace talvorn {
 
-class CameraCapturing;
 class CameraEventStream;
 class CameraSnapshotRenderer;
 class ScreenshotEditing;
@@ -86,6 +86,10 @@ public:
     const QString& outputName() const { return m_outputName; }
     bool terminating() const { return m_terminating; }
     const std::optional<QUuid>& owner() const { return m_owner; }
+    // As last read with the cameras (on each refresh and whenever a view comes on screen).
+    const CameraActivity& activity() const { return m_activity; }
+    // Another application holds the camera open.
+    bool inUseElsewhere(const QString& id) const { return m_activity.inUseElsewhere.contains(id); }
 
     // Bound two-way by the views.
     void setSelectedID(std::optional<QString> id);
@@ -152,6 +156,7 @@ private:
     void startFailed(const CameraError& error, const QUuid& generation);
     bool fresh(const CameraFrame& frame) const;
     void finishFileOperation();
+    void readActivity();
     void settleWaiters();
 
     Dependencies m_deps;
@@ -160,6 +165,7 @@ private:
     Phase m_phase = Phase::idle;
     CameraAccess m_permission = CameraAccess::unchecked;
     std::vector<CameraDevice> m_devices;
+    CameraActivity m_activity;
     std::optional<CameraFrame> m_frame;
     std::optional<ScreenshotImage> m_snapshot;
     std::optional<ArchiveDestination> m_destination;
@@ -179,6 +185,7 @@ private:
     QUuid m_generation = QUuid::createUuid();
     QUuid m_checkRevision = QUuid::createUuid();
     QUuid m_contentRevision = QUuid::createUuid();
+    QUuid m_activityRevision = QUuid::createUuid();
     std::optional<std::chrono::nanoseconds> m_firstFrameDeadline;
 
     // The running start: its cancellation flag, set when the run is told to stop.

@@ -1,6 +1,8 @@
 #include "TALVORN/devices/devicepages/CameraPage.h"
 
 #include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/devicepages/CameraActionCard.h"
+#include "TALVORN/devices/devicepages/CameraPicture.h"
 #include "TALVORN/devices/devicepages/CameraViewLifetime.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
@@ -26,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -47,66 +48,17 @@ QHBoxLayout* row(int spacing) {
     return layout;
 }
 
-// A picture fitted into its area with its aspect kept, in a rounded rectangle; flipped left to right
-// when `mirrored` says so.
-class FittedPicture final : public QWidget {
-public:
-    FittedPicture(qreal radius, int maximumHeight, QString accessibleName) : m_radius(radius) {
-        setMaximumHeight(maximumHeight);
-        setMinimumHeight(120);
-        setAccessibleName(accessibleName);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    void setPicture(const QImage& image, bool mirrored) {
-        m_image = image;
-        m_mirrored = mirrored;
-        updateGeometry();
-        update();
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        if (m_image.isNull() || m_image.width() < 1)
-            return minimumHeight();
-        return std::clamp(width * m_image.height() / m_image.width(), minimumHeight(), maximumHeight());
-    }
-    QSize sizeHint() const override { return {480, heightForWidth(480)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_image.isNull())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-        QPainterPath clip;
-        clip.addRoundedRect(target, m_radius, m_radius);
-        painter.setClipPath(clip);
-        if (m_mirrored) {
-            painter.translate(target.center().x() * 2, 0);
-            painter.scale(-1, 1);
-        }
-        painter.drawImage(target, m_image);
-    }
-
-private:
-    qreal m_radius;
-    QImage m_image;
-    bool m_mirrored = false;
-};
-
 // A status chip: the symbol and the text in 12-point semibold in its colour, on a capsule of that
 // colour at 12 % opacity.
 class StatusChip final : public QWidget {
 public:
-    StatusChip() {
+    explicit StatusChip(const QString& name) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 5, 10, 5);
         row->setSpacing(6);
         m_symbol = new QLabel;
         m_text = new KitText({}, KitFont::make(12, QFont::DemiBold), KitSystemColors::green());
-        m_text->setObjectName(QStringLiteral("lightChip"));
+        m_text->setObjectName(name);
         row->addWidget(m_symbol);
         row->addWidget(m_text);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -198,7 +150,7 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
 
     // Preview.
     QWidget* preview = column(12);
-    m_picture = new FittedPicture(24, 460, QStringLiteral("Live camera preview"));
+    m_picture = new CameraPicture(24, 120, 460, QStringLiteral("Live camera preview"));
     m_picture->setObjectName(QStringLiteral("livePreview"));
     m_startingHero = new V2Hero(QStringLiteral("Starting the camera…"), QString(),
                                 orb(QStringLiteral("video"), true, accentMark), {});
@@ -214,8 +166,19 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     preview->layout()->addWidget(m_picture);
     preview->layout()->addWidget(m_startingHero);
     preview->layout()->addWidget(m_stoppedHero);
-    m_lightChip = new StatusChip;
-    static_cast<QVBoxLayout*>(preview->layout())->addWidget(m_lightChip, 0, Qt::AlignLeft);
+    QHBoxLayout* chips = row(8);
+    m_lightChip = new StatusChip(QStringLiteral("lightChip"));
+    m_busyChip = new StatusChip(QStringLiteral("busyChip"));
+    static_cast<StatusChip*>(m_busyChip)->show(QStringLiteral("video.badge.ellipsis"), QStringLiteral("Another app is using this camera"),
+                                               KitSystemColors::orange());
+    m_effectChips = new QWidget;
+    auto* effects = row(8);
+    m_effectChips->setLayout(effects);
+    chips->addWidget(m_lightChip);
+    chips->addWidget(m_busyChip);
+    chips->addWidget(m_effectChips);
+    chips->addStretch();
+    static_cast<QVBoxLayout*>(preview->layout())->addLayout(chips);
     QHBoxLayout* controls = row(8);
     m_start = new V2Button(QStringLiteral("Start Preview"), QStringLiteral("video.fill"), V2Button::Role::primary, accentFill);
     m_start->setObjectName(QStringLiteral("startPreview"));
@@ -238,7 +201,14 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
                         Qt::AlignVCenter);
     controls->addWidget(m_mirror, 0, Qt::AlignVCenter);
     static_cast<QVBoxLayout*>(preview->layout())->addLayout(controls);
-    m_previewSection = new V3Section(QStringLiteral("preview"), QStringLiteral("Preview"), preview);
+    if (m_deps.openPreviewWindow) {
+        // The module's own preview section in a window of its own: another view of the same preview,
+        // which a window left open on another screen keeps showing while this page is left.
+        m_openWindow = new KitBorderedButton(QStringLiteral("Open in Window"), KitBorderedButton::Size::small);
+        m_openWindow->setObjectName(QStringLiteral("openPreviewWindow"));
+        connect(m_openWindow, &QAbstractButton::clicked, this, [this] { m_deps.openPreviewWindow(); });
+    }
+    m_previewSection = new V3Section(QStringLiteral("preview"), QStringLiteral("Preview"), preview, m_openWindow);
     body->addWidget(m_previewSection);
 
     // Cameras.
@@ -259,7 +229,7 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     auto* photo = new QWidget;
     QHBoxLayout* photoRow = row(16);
     photo->setLayout(photoRow);
-    m_thumbnail = new FittedPicture(14, 200, QStringLiteral("Camera photo"));
+    m_thumbnail = new CameraPicture(14, 120, 200, QStringLiteral("Camera photo"));
     m_thumbnail->setObjectName(QStringLiteral("photo"));
     m_thumbnail->setMaximumWidth(280);
     photoRow->addWidget(m_thumbnail, 0, Qt::AlignTop);
@@ -283,6 +253,34 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     photoRow->addWidget(photoActions, 1, Qt::AlignTop);
     m_photoSection = new V3Section(QStringLiteral("photo"), QStringLiteral("Photo"), photo);
     body->addWidget(m_photoSection);
+
+    // More with the camera: the camera bubble and a recording with it. Linux has no system video
+    // effects, so the card that opens them is not offered.
+    const Dependencies::Capture& capture = m_deps.capture;
+    if (capture.toggleBubble || capture.recordScreenWithYou) {
+        auto* cards = new QWidget;
+        cards->setLayout(new EqualGrid(210, 12, 3));
+        if (capture.toggleBubble) {
+            m_bubbleCard = new CameraActionCard(QStringLiteral("person.crop.circle.fill"), QStringLiteral("Camera Bubble"),
+                                                QStringLiteral("You in a small circle on the screen. Drag it anywhere, for presentations and tutorials."),
+                                                false);
+            m_bubbleCard->setObjectName(QStringLiteral("cameraBubbleCard"));
+            connect(m_bubbleCard, &QAbstractButton::clicked, this, [this] { m_deps.capture.toggleBubble(); });
+            cards->layout()->addWidget(m_bubbleCard);
+        }
+        if (capture.recordScreenWithYou) {
+            m_recordCard = new CameraActionCard(QStringLiteral("record.circle"), QStringLiteral("Record Screen with You"),
+                                                QStringLiteral("A screen recording with the camera bubble in it, from the Capture bar."),
+                                                false);
+            m_recordCard->setObjectName(QStringLiteral("recordWithYouCard"));
+            connect(m_recordCard, &QAbstractButton::clicked, this, [this] { m_deps.capture.recordScreenWithYou(); });
+            cards->layout()->addWidget(m_recordCard);
+        }
+        m_moreSection = new V3Section(QStringLiteral("more"), QStringLiteral("More with the camera"), cards);
+        body->addWidget(m_moreSection);
+        if (capture.watchBubble)
+            capture.watchBubble(this, [this] { refresh(); });
+    }
 
     m_message = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     m_message->setObjectName(QStringLiteral("cameraMessage"));
@@ -346,7 +344,7 @@ QString CameraPage::lightText(double level) {
     return QStringLiteral("Good light");
 }
 
-QString CameraPage::deviceDetail(const QString& name, const QString& model, bool live) {
+QString CameraPage::deviceDetail(const QString& name, const QString& model, bool live, bool inUseElsewhere) {
     QString detail;
     switch (kindOf(name, model)) {
     case CameraKind::builtIn:
@@ -361,12 +359,14 @@ QString CameraPage::deviceDetail(const QString& name, const QString& model, bool
     }
     if (live)
         detail += QStringLiteral(" · Live");
+    else if (inUseElsewhere)
+        detail += QStringLiteral(" · In use by another app");
     return detail;
 }
 
 void CameraPage::frameChanged() {
     const std::optional<CameraFrame>& frame = m_camera.frame();
-    static_cast<FittedPicture*>(m_picture)->setPicture(frame ? frame->image : QImage(), m_camera.mirrored());
+    static_cast<CameraPicture*>(m_picture)->setPicture(frame ? frame->image : QImage(), m_camera.mirrored());
     if (frame && m_deps.now) {
         const std::chrono::nanoseconds now = m_deps.now();
         if (!m_lightCheckedAt || now - *m_lightCheckedAt >= lightPace) {
@@ -410,16 +410,7 @@ void CameraPage::refresh() {
                                         : QStringLiteral("Pick a camera below.");
     m_startingHero->setTexts(QStringLiteral("Starting the camera…"), subtitle);
     m_stoppedHero->setTexts(QStringLiteral("The camera is off"), subtitle);
-    const bool showLight = phase == Phase::previewing && m_light.has_value();
-    m_lightChip->setVisible(showLight);
-    if (showLight) {
-        const bool off = *m_light < darkLimit || *m_light > brightLimit;
-        const QString symbol = *m_light < darkLimit   ? QStringLiteral("sun.min")
-                               : *m_light > brightLimit ? QStringLiteral("sun.max.trianglebadge.exclamationmark")
-                                                        : QStringLiteral("sun.max.fill");
-        static_cast<StatusChip*>(m_lightChip)
-            ->show(symbol, lightText(*m_light), off ? KitSystemColors::orange() : KitSystemColors::green());
-    }
+    refreshChips();
     m_listAgain->setVisible(noCamera);
     m_listAgain->setEnabled(phase == Phase::idle && !m_camera.isChecking());
     m_start->setVisible(phase == Phase::idle);
@@ -447,11 +438,62 @@ void CameraPage::refresh() {
         m_message->setText(*message);
         m_message->setColor(m_camera.failed() ? KitSystemColors::orange() : KitSystemColors::secondaryLabel());
     }
+    if (m_openWindow)
+        m_openWindow->setVisible(granted);
+    refreshCards();
     refreshSections();
 
     if (m_exportAfterFolder && !m_camera.isSaving()) {
         m_exportAfterFolder = false;
         m_camera.exportSnapshot();
+    }
+}
+
+void CameraPage::refreshChips() {
+    using Phase = CameraController::Phase;
+    const Phase phase = m_camera.phase();
+    const bool showLight = phase == Phase::previewing && m_light.has_value();
+    m_lightChip->setVisible(showLight);
+    if (showLight) {
+        const bool off = *m_light < darkLimit || *m_light > brightLimit;
+        const QString symbol = *m_light < darkLimit   ? QStringLiteral("sun.min")
+                               : *m_light > brightLimit ? QStringLiteral("sun.max.trianglebadge.exclamationmark")
+                                                        : QStringLiteral("sun.max.fill");
+        static_cast<StatusChip*>(m_lightChip)
+            ->show(symbol, lightText(*m_light), off ? KitSystemColors::orange() : KitSystemColors::green());
+    }
+    const std::optional<CameraDevice> selected = m_camera.selectedDevice();
+    m_busyChip->setVisible(phase == Phase::idle && selected && m_camera.inUseElsewhere(selected->id));
+
+    // The effect chips are made anew only when the effects that are on changed; a title is its chip.
+    const QStringList& effects = m_camera.activity().videoEffects;
+    if (effects != m_shownEffects) {
+        m_shownEffects = effects;
+        QLayout* layout = m_effectChips->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        static const std::pair<const char*, const char*> symbols[] = {
+            {"Center Stage", "person.crop.rectangle"}, {"Portrait", "person.crop.circle"}, {"Studio Light", "lightbulb"}};
+        for (const auto& [title, symbol] : symbols) {
+            if (!effects.contains(QLatin1StringView(title)))
+                continue;
+            auto* chip = new StatusChip(QStringLiteral("effect:") + QLatin1StringView(title));
+            chip->show(QString::fromLatin1(symbol), QString::fromLatin1(title), accentMark);
+            layout->addWidget(chip);
+        }
+    }
+    m_effectChips->setVisible(!m_shownEffects.isEmpty());
+}
+
+void CameraPage::refreshCards() {
+    if (m_moreSection)
+        m_moreSection->setVisible(m_camera.isEnabled());
+    if (m_bubbleCard) {
+        const bool shown = m_deps.capture.bubbleShown && m_deps.capture.bubbleShown();
+        m_bubbleCard->setContent(shown ? QStringLiteral("person.crop.circle.badge.xmark") : QStringLiteral("person.crop.circle.fill"),
+                                 shown ? QStringLiteral("Hide Camera Bubble") : QStringLiteral("Camera Bubble"), shown);
     }
 }
 
@@ -489,7 +531,8 @@ void CameraPage::refreshCameras() {
         const bool selected = m_camera.selectedID() == device.id;
         pick->setSelected(selected);
         pick->setEnabled(idle);
-        pick->subtitleView()->setText(deviceDetail(device.name, device.model, selected && previewing));
+        pick->subtitleView()->setText(deviceDetail(device.name, device.model, selected && previewing,
+                                                   m_camera.inUseElsewhere(device.id)));
     }
 }
 
@@ -498,7 +541,7 @@ void CameraPage::refreshPhoto() {
     QImage picture;
     if (snapshot)
         picture.loadFromData(snapshot->png, "PNG");
-    static_cast<FittedPicture*>(m_thumbnail)->setPicture(picture, false);
+    static_cast<CameraPicture*>(m_thumbnail)->setPicture(picture, false);
     m_thumbnail->setVisible(!picture.isNull());
     m_save->setEnabled(!m_camera.isSaving());
     m_discard->setEnabled(!m_camera.isSaving());
@@ -512,9 +555,18 @@ void CameraPage::refreshSections() {
     QList<V3SectionItem> sections{{QStringLiteral("preview"), QStringLiteral("Preview"), QStringLiteral("video"), true}};
     if (!m_camera.devices().empty())
         sections.append({QStringLiteral("cameras"), QStringLiteral("Cameras"), QStringLiteral("web.camera"), true});
+    // Listed before Photo, although the page shows Photo above it.
+    if (m_moreSection)
+        sections.append({QStringLiteral("more"), QStringLiteral("More with the camera"), QStringLiteral("sparkles"), true});
     if (m_camera.snapshot())
         sections.append({QStringLiteral("photo"), QStringLiteral("Photo"), QStringLiteral("photo"), true});
-    if (sections.size() != m_page->sections().size())
+    const auto ids = [](const QList<V3SectionItem>& items) {
+        QStringList listed;
+        for (const V3SectionItem& item : items)
+            listed.append(item.id);
+        return listed;
+    };
+    if (ids(sections) != ids(m_page->sections()))
         m_page->setSections(sections);
 }
 

@@ -10,6 +10,7 @@
 
 namespace talvorn {
 
+class CameraActionCard;
 class CameraController;
 class CameraViewLifetime;
 class KitBorderedButton;
@@ -47,6 +48,19 @@ public:
         std::function<QString()> chooseFolder = {};
         // TALVORN runs in Safe Mode (the module is off for that reason).
         bool safeMode = false;
+        // The capture coordinator's camera bubble, for the "More with the camera" cards. Null members:
+        // that card is left out; with neither toggle nor recording, so is the section.
+        struct Capture {
+            std::function<bool()> bubbleShown = {};
+            std::function<void()> toggleBubble = {};
+            // Screen recordings include the bubble from now on, and the Capture bar opens for video.
+            std::function<void()> recordScreenWithYou = {};
+            // Calls `changed` whenever the bubble comes or goes, for as long as `context` lives.
+            std::function<void(QObject* context, std::function<void()> changed)> watchBubble = {};
+        };
+        Capture capture = {};
+        // Opens the Camera module's own window with its preview section; null: no such button.
+        std::function<void()> openPreviewWindow = {};
     };
 
     static constexpr double darkLimit = 0.22;
@@ -59,8 +73,9 @@ public:
     static std::optional<double> measureLight(const QImage& image);
     // The light chip's text for a level.
     static QString lightText(double level);
-    // "This computer's camera", "Connected camera" and the like, with " · Live" for the running one.
-    static QString deviceDetail(const QString& name, const QString& model, bool live);
+    // "This computer's camera", "Connected camera" and the like, with " · Live" for the running one,
+    // else " · In use by another app" for one another application holds.
+    static QString deviceDetail(const QString& name, const QString& model, bool live, bool inUseElsewhere = false);
 
     const QUuid& viewID() const { return m_viewID; }
     V3Page* page() const { return m_page; }
@@ -75,6 +90,8 @@ private:
     void refreshCameras();
     void refreshPhoto();
     void refreshSections();
+    void refreshChips();
+    void refreshCards();
     void frameChanged();
     void saveAsPNG();
 
@@ -96,8 +113,15 @@ private:
     V2Hero* m_startingHero = nullptr;
     V2Hero* m_stoppedHero = nullptr;
     V2Button* m_listAgain = nullptr;
-    // The light chip; its text is the KitText named lightChip.
+    // The chips; each one's text is the KitText named lightChip, busyChip or "effect:" and its title.
     QWidget* m_lightChip = nullptr;
+    QWidget* m_busyChip = nullptr;
+    QWidget* m_effectChips = nullptr;
+    QStringList m_shownEffects;
+    KitBorderedButton* m_openWindow = nullptr;
+    V3Section* m_moreSection = nullptr;
+    CameraActionCard* m_bubbleCard = nullptr;
+    CameraActionCard* m_recordCard = nullptr;
     V2Button* m_start = nullptr;
     V2Button* m_takePhoto = nullptr;
     V2Button* m_stop = nullptr;

@@ -1,5 +1,8 @@
 list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CameraActionCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraPicture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraViewLifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayArrangementMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryView.cpp

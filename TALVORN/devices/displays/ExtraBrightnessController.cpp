@@ -57,6 +57,7 @@ void ExtraBrightnessController::turnOn() {
     m_note.reset();
     if (!m_active) {
         m_display = screen->displayID;
+        m_window = m_deps.hardware.showPixelWindow(screen->displayID);
         m_original = m_deps.hardware.readTables(screen->displayID);
         m_active = true;
         watch();
@@ -71,6 +72,7 @@ void ExtraBrightnessController::turnOff() {
         return;
     m_active = false;
     restoreTables();
+    m_window.reset();
     m_original.reset();
     m_display.reset();
     emit changed();
@@ -89,6 +91,8 @@ void ExtraBrightnessController::applyGain() {
         return;
     const double headroom = std::clamp(screen->currentHeadroom, lowest, highest);
     const float gain = float(std::min(m_level, headroom));
+    if (m_window)
+        m_window->render(gain);
     m_deps.hardware.writeTables(*m_display, {scaled(m_original->red, gain), scaled(m_original->green, gain),
                                              scaled(m_original->blue, gain)});
 }

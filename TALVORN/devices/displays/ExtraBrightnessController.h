@@ -68,6 +68,7 @@ private:
     std::optional<QString> m_note;
     std::optional<quint32> m_display;
     std::optional<platform::ExtraBrightnessHardware::TransferTables> m_original;
+    std::unique_ptr<platform::ExtraBrightnessHardware::PixelWindow> m_window;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_watch;
 };
 

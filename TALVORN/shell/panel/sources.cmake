@@ -1,5 +1,6 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardDetail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplaysDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FloatingPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelView.cpp

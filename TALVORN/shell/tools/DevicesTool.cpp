@@ -1,5 +1,8 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
+#include "TALVORN/devices/devicepages/CameraPreviewView.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 #include "TALVORN/devices/devicepages/SoundPage.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
@@ -8,6 +11,8 @@
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/panel/DisplaysDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
@@ -39,6 +44,49 @@ std::function<void()> displaySettingsOpener() {
     return {};
 }
 
+CameraPreviewView* cameraPreviewView(AppModel& model) {
+    QPointer<AppModel> owner(&model);
+    CameraPreviewView::Dependencies dependencies{*model.camera()};
+    dependencies.reveal = [owner](const QString& path) {
+        if (owner && owner->finderReveal())
+            owner->finderReveal()->revealPaths({path});
+    };
+    return new CameraPreviewView(std::move(dependencies));
+}
+
+// The Camera module's own window: its preview section, made once and brought forward. Closing it
+// stops a preview that was started in it.
+void showCameraWindow(AppModel& model) {
+    static QPointer<ModuleDetailView> window;
+    if (!window) {
+        window = new ModuleDetailView(model, TalvornModule::camera);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(760, 900);
+        QObject::connect(model.camera(), &QObject::destroyed, window, &QObject::deleteLater);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The Camera page's ways into the capture coordinator's camera bubble.
+CameraPage::Dependencies::Capture cameraCaptureLinks(AppModel& model) {
+    CameraPage::Dependencies::Capture links;
+    QPointer<CaptureCoordinator> capture(model.capture());
+    if (!capture)
+        return links;
+    links.bubbleShown = [capture] { return capture && capture->cameraBubbleShown(); };
+    links.recordScreenWithYou = [capture] {
+        if (!capture)
+            return;
+        // Screen recordings include the bubble from now on (stored only when it changed), then the
+        // Capture bar opens for a recording.
+        capture->updatePreferences([](CapturePreferences& preferences) { preferences.cameraBubble = true; });
+        capture->showCaptureBar(CaptureMode::video);
+    };
+    return links;
+}
+
 } // namespace
 
 ToolRegistration devicesTool() {
@@ -59,6 +107,11 @@ ToolRegistration devicesTool() {
                      owner->finderReveal()->revealPaths({path});
              };
              dependencies.safeMode = model.safeMode().has_value();
+             dependencies.capture = cameraCaptureLinks(model);
+             dependencies.openPreviewWindow = [owner] {
+                 if (owner && owner->camera())
+                     showCameraWindow(*owner);
+             };
              return new CameraPage(std::move(dependencies));
          }},
         {TalvornDestination::sound,
@@ -88,6 +141,22 @@ ToolRegistration devicesTool() {
         {ControlTile::displays,
          [](AppModel& model, bool) -> QWidget* {
              return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);
+         }},
+    };
+    tool.panelDetails = {
+        {{ControlTile::displays},
+         [](AppModel& model, const PanelDetailView::OpenPage&) -> QWidget* {
+             if (!model.displays())
+                 return nullptr;
+             return new DisplaysDetail(*model.displays(), model.displays()->dimming());
+         }},
+    };
+    tool.moduleContents = {
+        {TalvornModule::camera,
+         [](AppModel& model) -> QWidget* {
+             if (!model.camera())
+                 return new QWidget;
+             return cameraPreviewView(model);
          }},
     };
     tool.quitSteps = {

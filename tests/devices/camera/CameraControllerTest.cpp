@@ -31,6 +31,7 @@ public:
     QFuture<CameraStartOutcome> start(CameraDevice, CameraCancellation) override {
         return QtFuture::makeReadyFuture(CameraStartOutcome(std::unexpected(CameraError::make(CameraError::Kind::unavailable))));
     }
+    QFuture<CameraActivity> activity() override { return QtFuture::makeReadyFuture(CameraActivity{}); }
     QFuture<void> stop() override { return QtFuture::makeReadyFuture(); }
 };
 

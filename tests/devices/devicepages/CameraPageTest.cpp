@@ -4,9 +4,11 @@
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
+#include "TALVORN/devices/devicepages/CameraActionCard.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Hero.h"
 #include "TALVORN/kit/V2PickRow.h"
@@ -44,7 +46,7 @@ protected:
     }
 
     // The page in a window of its own, shown, with its first check done.
-    CameraPage& show(bool enabled = true) {
+    CameraPage& show(bool enabled = true, CameraPage::Dependencies::Capture capture = {}) {
         controller->setEnabled(enabled);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -52,6 +54,7 @@ protected:
         CameraPage::Dependencies dependencies{*controller, defaults, clock.reader()};
         dependencies.reveal = [this](const QString& path) { revealed = path; };
         dependencies.chooseFolder = [this] { return folder.path(); };
+        dependencies.capture = std::move(capture);
         page = new CameraPage(std::move(dependencies));
         layout->addWidget(page);
         window->resize(900, 1000);
@@ -190,6 +193,72 @@ TEST_F(CameraPageTest, LeavingThePageOrMinimisingItsWindowStopsThePreviewItStart
     window->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(waitUntil([&] { return controller->phase() == Phase::idle; }));
     EXPECT_EQ(*controller->message(), QStringLiteral("The camera preview was closed. The camera has stopped."));
+}
+
+TEST_F(CameraPageTest, AnotherAppsCameraIsMarkedBusyAndTheSystemsVideoEffectsShowAsChips) {
+    system.setHeldElsewhere({QStringLiteral("int"), QStringLiteral("cam")});
+    system.setVideoEffects({QStringLiteral("Center Stage"), QStringLiteral("Studio Light")});
+    show();
+    ASSERT_TRUE(waitUntil([&] { return controller->inUseElsewhere(QStringLiteral("int")); })) << "the activity read";
+    settle();
+    EXPECT_TRUE(shown("busyChip")) << "the selected camera is held by another app while idle";
+    EXPECT_EQ(find<KitText>("busyChip")->text(), QStringLiteral("Another app is using this camera"));
+    EXPECT_EQ(find<V2PickRow>("camera:cam")->subtitleView()->text(), QStringLiteral("Connected camera · In use by another app"));
+    EXPECT_TRUE(shown("effect:Center Stage"));
+    EXPECT_TRUE(shown("effect:Studio Light"));
+    EXPECT_FALSE(find<QWidget>("effect:Portrait"));
+
+    goLive();
+    EXPECT_FALSE(shown("busyChip")) << "only while idle";
+    EXPECT_EQ(find<V2PickRow>("camera:int")->subtitleView()->text(), QStringLiteral("This computer's camera · Live"))
+        << "our own live camera is Live, not busy";
+
+    // Another app let go: the next visit reads it so.
+    system.setHeldElsewhere({});
+    system.setVideoEffects({});
+    page->hide();
+    ASSERT_TRUE(waitUntil([&] { return controller->phase() == Phase::idle; }));
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return !controller->inUseElsewhere(QStringLiteral("int")); }));
+    settle();
+    EXPECT_FALSE(shown("busyChip"));
+    EXPECT_FALSE(find<QWidget>("effect:Center Stage"));
+}
+
+TEST_F(CameraPageTest, TheCardsToggleTheCameraBubbleAndStartARecordingWithIt) {
+    bool bubble = false;
+    int recordings = 0;
+    std::function<void()> bubbleChanged;
+    CameraPage::Dependencies::Capture capture;
+    capture.bubbleShown = [&] { return bubble; };
+    capture.toggleBubble = [&] {
+        bubble = !bubble;
+        bubbleChanged();
+    };
+    capture.recordScreenWithYou = [&] { ++recordings; };
+    capture.watchBubble = [&](QObject*, std::function<void()> changed) { bubbleChanged = std::move(changed); };
+    show(true, std::move(capture));
+    QStringList items;
+    for (const V3SectionItem& item : page->page()->sections())
+        items.append(item.id);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("preview"), QStringLiteral("cameras"), QStringLiteral("more")}));
+    auto* card = find<CameraActionCard>("cameraBubbleCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), QStringLiteral("Camera Bubble"));
+    EXPECT_FALSE(card->active());
+    click("cameraBubbleCard");
+    EXPECT_EQ(card->title(), QStringLiteral("Hide Camera Bubble"));
+    EXPECT_TRUE(card->active());
+    EXPECT_EQ(card->tile()->symbol(), QStringLiteral("person.crop.circle.badge.xmark"));
+    click("recordWithYouCard");
+    EXPECT_EQ(recordings, 1);
+    testing::writeShot(*window, QStringLiteral("camera-page-more"));
+
+    // With the module off the cards go; the menu still lists the section.
+    controller->setEnabled(false);
+    settle();
+    EXPECT_FALSE(shown("cameraBubbleCard"));
+    EXPECT_EQ(page->page()->sections().size(), 2);
 }
 
 TEST(CameraPageLightTest, TheLightChipReadsTheEightByEightLuminance) {

@@ -1,5 +1,6 @@
 list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CameraPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundPageTest.cpp
 )

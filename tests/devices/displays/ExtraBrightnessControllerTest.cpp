@@ -68,6 +68,36 @@ TEST_F(ExtraBrightnessControllerTest, TheGainFollowsTheGrantedHeadroomAndSwitchi
     EXPECT_NE(hardware.tables.value(7), identity);
 }
 
+// The 2 × 2 extended-range window stands on the headroom screen while on, drawn at each gain the
+// tables get, and is gone once off; level changes and the watch redraw the one window, never a second.
+TEST_F(ExtraBrightnessControllerTest, ThePixelWindowIsDrawnAtEachGainWhileOnAndGoesWhenOff) {
+    auto controller = make();
+    controller->setLevel(2.5);
+    std::shared_ptr<platform::FakeExtraBrightnessHardware::ShownWindow> window = hardware.window();
+    ASSERT_TRUE(window) << "switching on shows the window";
+    EXPECT_EQ(window->displayID, 7u);
+    ASSERT_FALSE(window->frames.isEmpty());
+    EXPECT_FLOAT_EQ(float(window->frames.back()), 1.6f) << "the granted headroom, not the level";
+    controller->setLevel(1.3);
+    hardware.screen->currentHeadroom = 2.5;
+    clock.advance(2s);
+    EXPECT_FLOAT_EQ(float(window->frames.back()), 1.3f);
+    EXPECT_EQ(hardware.windowsShown, 1);
+    window.reset();
+    controller->setLevel(1.0);
+    EXPECT_FALSE(controller->active());
+    EXPECT_FALSE(hardware.window()) << "switching off takes the window off the screen";
+
+    // Tables that cannot be read: on, but nothing is drawn or written.
+    hardware.tables.clear();
+    const qsizetype writes = hardware.writes.size();
+    controller->setLevel(2.0);
+    ASSERT_TRUE(controller->active());
+    ASSERT_TRUE(hardware.window());
+    EXPECT_TRUE(hardware.window()->frames.isEmpty());
+    EXPECT_EQ(hardware.writes.size(), writes);
+}
+
 TEST_F(ExtraBrightnessControllerTest, LowBatteryAwayFromPowerSwitchesOffAtTheNextWatchAndNoHeadroomSaysSo) {
     auto controller = make();
     controller->setLevel(2.0);

@@ -1,5 +1,6 @@
 list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardDetailTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplaysDetailTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FloatingPanelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetailTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelViewTest.cpp
