@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
@@ -374,9 +375,13 @@ TEST_F(CaptureBarCardTest, EachOptionWritesItsPreferenceAndTheShortcutRowsRecord
     EXPECT_FALSE(options.closePinsButton()->isEnabled()) << "nothing is pinned";
     // Hints wrap at this width: the rows' heights follow it, and no row is squeezed.
     options.resize(560, options.heightForWidth(560));
+    options.show();
+    QApplication::processEvents();
     ASSERT_GE(options.height(), options.sizeHint().height());
-    for (V3OptionRow* row : options.findChildren<V3OptionRow*>())
-        EXPECT_GE(row->height(), row->heightForWidth(row->width())) << row->accessibleName().toStdString();
+    for (V3OptionRow* row : options.findChildren<V3OptionRow*>()) {
+        const QWidget* texts = row->titleText()->parentWidget();
+        EXPECT_GE(texts->height(), texts->heightForWidth(texts->width())) << row->accessibleName().toStdString();
+    }
     testing::writeShot(options, QStringLiteral("capture-options"));
 }
 

@@ -436,9 +436,13 @@ TEST(CaptureOptionsRecordingTest, EverySwitchAndMenuOfWhatFollowsAndOfRecordingW
     EXPECT_EQ(options.toggleFor(&CapturePreferences::microphone)->isChecked(), fixture.coordinator->preferences().microphone);
     // Hints wrap at this width: the rows' heights follow it, and no row is squeezed.
     options.resize(620, options.heightForWidth(620));
+    options.show();
+    QApplication::processEvents();
     ASSERT_GE(options.height(), options.sizeHint().height());
-    for (V3OptionRow* row : options.findChildren<V3OptionRow*>())
-        EXPECT_GE(row->height(), row->heightForWidth(row->width())) << row->accessibleName().toStdString();
+    for (V3OptionRow* row : options.findChildren<V3OptionRow*>()) {
+        const QWidget* texts = row->titleText()->parentWidget();
+        EXPECT_GE(texts->height(), texts->heightForWidth(texts->width())) << row->accessibleName().toStdString();
+    }
     testing::writeShot(options, QStringLiteral("capture-options-recording"));
 }
 
