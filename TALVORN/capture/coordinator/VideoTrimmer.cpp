@@ -417,6 +417,7 @@ void VideoTrimmerWindow::setPosition(double seconds)
         return;
     m_position = seconds;
     m_range->update();
+    refreshTimes();
     requestPicture();
 }
 
@@ -458,10 +459,16 @@ void VideoTrimmerWindow::refreshControls()
     m_play->setEnabled(ready);
     m_trim->setEnabled(ready);
     m_range->setEnabled(ready);
-    m_times->setText(loaded() ? QStringLiteral("%1 – %2 · %3 kept")
-                                    .arg(clockText(m_start), clockText(m_end), clockText(m_end - m_start))
-                              : QString());
+    refreshTimes();
     m_range->update();
+}
+
+void VideoTrimmerWindow::refreshTimes()
+{
+    m_times->setText(loaded() ? QStringLiteral("%1   Keeping %2 – %3 (%4)")
+                                    .arg(clockText(m_position), clockText(m_start), clockText(m_end),
+                                         clockText(m_end - m_start))
+                              : QString());
 }
 
 void VideoTrimmerWindow::setExporting(bool exporting)

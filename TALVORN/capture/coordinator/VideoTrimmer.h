@@ -113,6 +113,7 @@ private:
     void requestPicture();
     void tick();
     void refreshControls();
+    void refreshTimes();
     void setExporting(bool exporting);
     void setProgress(double done);
 
