@@ -391,6 +391,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"text.viewfinder", "textarea-t"},
     {"textformat", "fonts"},
     {"thermometer.medium", "thermometer-half"},
+    {"timeline.selection", "scissors"},
     {"timer", "stopwatch"},
     {"tornado", "tornado"},
     {"trash", "trash"},

@@ -393,6 +393,11 @@ void CaptureBarView::rebuild() {
             const auto field = extra->field;
             connect(extra, &QAbstractButton::clicked, this, [this, field] {
                 m_coordinator.updatePreferences([field](CapturePreferences& p) { p.*field = !(p.*field); });
+                // Outside a recording the switch shows the bubble at once, so the user sees the camera
+                // before recording with it (or is told why it can't show).
+                if (field == &CapturePreferences::cameraBubble && !m_coordinator.hudPanel()
+                    && m_coordinator.cameraBubbleShown() != m_coordinator.preferences().cameraBubble)
+                    m_coordinator.toggleCameraBubble();
             });
             extras->addWidget(extra);
             m_extras.append(extra);

@@ -261,6 +261,9 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
             if (m_actions.close)
                 m_actions.close();
         });
+    // The trimmer takes the card's place itself.
+    if (!picture && m_actions.trim)
+        addTile(QStringLiteral("timeline.selection"), QStringLiteral("Trim"), "captureCardTrim", [this] { m_actions.trim(); });
     if (m_actions.edit)
         addTile(QStringLiteral("pencil.tip.crop.circle"), QStringLiteral("Edit"), "captureCardEdit", [this] { m_actions.edit(); });
     if (picture && m_actions.pin)

@@ -45,6 +45,8 @@ public:
         std::function<void(bool)> hovered = {};
         // Reads a screenshot's text into the clipboard; no Text tile when empty or for a recording.
         std::function<void()> text = {};
+        // Opens a recording in the trimmer; no Trim tile when empty or for a picture.
+        std::function<void()> trim = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);

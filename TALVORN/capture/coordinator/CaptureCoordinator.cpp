@@ -7,6 +7,7 @@
 #include "TALVORN/capture/coordinator/KeystrokeOverlay.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
+#include "TALVORN/capture/coordinator/VideoTrimmer.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
@@ -97,6 +98,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     m_keystrokes = std::make_unique<KeystrokeOverlay>(dependencies.keys, m_scheduler);
     m_pulse = std::make_unique<CaptureFramePulse>(m_scheduler);
     m_bubble = std::make_unique<CaptureCameraBubble>(dependencies.cameras, dependencies.windows);
+    m_trimmer = std::make_unique<VideoTrimmer>();
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
             m_overlay->select(target, std::move(done), windowNumbers(m_hiddenForShot), offScreenLimit);
@@ -285,13 +287,53 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                       if (self)
                           self->copyCaptureText(item);
                   })
-                             : std::function<void()>()});
+                             : std::function<void()>(),
+                  [self, item] {
+                      if (self)
+                          self->trimRecording(item.path);
+                  }});
     auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
     leaveOutOwnPanels();
     scheduleCardDismissal();
+}
+
+void CaptureCoordinator::toggleCameraBubble() {
+    if (m_bubble->panel() && m_bubble->panel()->isVisible()) {
+        hideCameraBubble();
+        return;
+    }
+    QPointer<CaptureCoordinator> self(this);
+    m_bubble->show(m_preferences.bubbleCameraID, screenUnderPointer(), std::nullopt, [self](bool shown) {
+        if (!self)
+            return;
+        self->setCameraBubbleShown(shown);
+        if (!shown)
+            self->showNotice(cameraUnavailableMessage);
+    });
+}
+
+void CaptureCoordinator::trimRecording(const QString& path) {
+    dismissCard();
+    QPointer<CaptureCoordinator> self(this);
+    m_trimmer->onSaved = [self](const QString& saved) {
+        if (!self)
+            return;
+        self->m_library->reload();
+        // Only a copy inside the captures folder is one of the library's: its card, by its full path.
+        const QFileInfo file(saved);
+        if (QDir::cleanPath(file.absolutePath()) != QDir::cleanPath(self->m_library->folder()))
+            return;
+        if (const auto item = CaptureLibrary::makeItem(self->m_library->folder(), file.fileName()))
+            self->showCard(*item);
+    };
+    m_trimmer->onProblem = [self](const QString& message) {
+        if (self)
+            self->showNotice(message);
+    };
+    m_trimmer->open(path);
 }
 
 void CaptureCoordinator::showNotice(const QString& text, bool done) {

@@ -48,6 +48,7 @@ class DesktopCover;
 class CaptureFramePulse;
 class KeystrokeOverlay;
 class CaptureCameraBubble;
+class VideoTrimmer;
 class ScreenRecordingController;
 class OCRController;
 class FileOps;
@@ -152,8 +153,17 @@ public:
     KeystrokeOverlay& keystrokes() const { return *m_keystrokes; }
     CaptureFramePulse& framePulse() const { return *m_pulse; }
     CaptureCameraBubble& cameraBubble() const { return *m_bubble; }
-    // The camera bubble of a recording started here is on the screen.
+    // The camera bubble is on the screen, for a recording started here or by the switch below.
     bool cameraBubbleShown() const { return m_cameraBubbleShown; }
+    // The camera bubble switch (the capture bar's, the Camera page's): takes a shown bubble down, else
+    // shows the chosen camera on the screen under the pointer, or the camera notice when it can't.
+    void toggleCameraBubble();
+    static inline const QString cameraUnavailableMessage =
+        QStringLiteral("The camera isn't available. Allow TALVORN to use it on the Camera page.");
+    // Trim… on a recording's tile and card: the trim window for the recording at `path`; a saved copy
+    // shows its card once the library lists it, a problem its notice.
+    void trimRecording(const QString& path);
+    VideoTrimmer& trimmer() const { return *m_trimmer; }
     // The bar's camera rows: the bubble on, showing `id`, in one change.
     void chooseBubbleCamera(const QString& id);
     // The options' menu: the bubble's camera, an empty one stored as none.
@@ -329,6 +339,7 @@ signals:
     void shortcutStatesChanged();
     // A still capture was saved (before the card or the copy).
     void captureSaved(const talvorn::CaptureItem& item);
+    void cameraBubbleShownChanged(bool shown);
 
 private:
     // Video mode: the picked display, area or window is recorded into the captures folder with its
@@ -416,7 +427,9 @@ private:
     std::unique_ptr<CaptureFramePulse> m_pulse;
     std::unique_ptr<CaptureCameraBubble> m_bubble;
     bool m_cameraBubbleShown = false;
+    void setCameraBubbleShown(bool shown);
     void hideCameraBubble();
+    std::unique_ptr<VideoTrimmer> m_trimmer;
     QPointer<ScrollingCapture> m_scrolling;
     quint64 m_cardTimer = 0;
     QList<QPointer<CapturePanel>> m_hiddenForShot;

@@ -248,7 +248,7 @@ void CaptureCoordinator::recordSelection(const std::shared_ptr<RecordingStart>& 
         m_bubble->show(m_preferences.bubbleCameraID, start->screen, area, [self, start](bool shown) {
             if (!self)
                 return;
-            self->m_cameraBubbleShown = shown;
+            self->setCameraBubbleShown(shown);
             if (!shown)
                 self->setMessage(tr("The camera isn't available, so the recording has no camera bubble."));
             self->recordWithCompanions(start);
@@ -353,7 +353,15 @@ void CaptureCoordinator::recordAfterCountdown(const std::shared_ptr<RecordingSta
 void CaptureCoordinator::hideCameraBubble()
 {
     m_bubble->hide();
-    m_cameraBubbleShown = false;
+    setCameraBubbleShown(false);
+}
+
+void CaptureCoordinator::setCameraBubbleShown(bool shown)
+{
+    if (shown == m_cameraBubbleShown)
+        return;
+    m_cameraBubbleShown = shown;
+    emit cameraBubbleShownChanged(shown);
 }
 
 void CaptureCoordinator::chooseBubbleCamera(const QString& id)

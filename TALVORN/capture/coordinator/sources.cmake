@@ -14,4 +14,5 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFramePulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureOptionsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoTrimmer.cpp
 )

@@ -354,6 +354,8 @@ QMenu* CaptureItemTile::makeMenu() {
             });
         });
     }
+    if (!picture)
+        connect(menu->addAction(QStringLiteral("Trim…")), &QAction::triggered, this, [this] { m_capture.trimRecording(m_item.path); });
     QMenu* organize = menu->addMenu(QStringLiteral("Organize"));
     connect(organize->addAction(QStringLiteral("Rename…")), &QAction::triggered, this, [this] {
         if (m_callbacks.rename)

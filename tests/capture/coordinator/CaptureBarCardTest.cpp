@@ -254,7 +254,7 @@ TEST_F(CaptureBarCardTest, ARecordingsCardPlaysOnDoubleClickAndStays) {
     fixture.coordinator->showCard(item(QStringLiteral("Clip 01.mp4"), CaptureItem::Kind::video));
     ASSERT_NE(card(), nullptr);
     EXPECT_EQ(card()->title(), QStringLiteral("Recording saved"));
-    EXPECT_EQ(titles(*card()), (QStringList{"Copy", "Play", "Edit", "Show", "Delete"}));
+    EXPECT_EQ(titles(*card()), (QStringList{"Copy", "Play", "Trim", "Edit", "Show", "Delete"}));
     QTest::mouseDClick(card()->preview(), Qt::LeftButton);
     EXPECT_EQ(fixture.openedFiles, QStringList{fixture.path(QStringLiteral("Clip 01.mp4"))});
     ASSERT_NE(card(), nullptr) << "playing leaves the card open";

@@ -8,6 +8,7 @@
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
+#include "TALVORN/capture/coordinator/VideoTrimmer.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
 #include "TALVORN/kit/KitText.h"
@@ -28,6 +29,7 @@
 #include "platform/testing/StandInScreenshotPortal.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "tests/capture/CaptureVirtualClock.h"
+#include "tests/capture/recording/RecordingMediaFixture.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
@@ -43,6 +45,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -1050,6 +1053,92 @@ TEST_F(CaptureCoordinatorTest, AWebPagesPictureIsStoredUnderItsTitleWithItsAddre
             << "the new capture opens in the screenshot editor";
     }
     coordinator->editors().closeAll();
+}
+
+TEST_F(CaptureCoordinatorTest, TrimOnARecordingsCardOpensTheTrimmerAndTheSavedCopyShowsItsOwnCard) {
+    make();
+    const QString recording = QDir(folder).filePath(QStringLiteral("Screen Recording 1.mp4"));
+    ASSERT_TRUE(testing::writeRecorderFile(recording, 6));
+    const auto item = CaptureLibrary::makeItem(folder, QStringLiteral("Screen Recording 1.mp4"));
+    ASSERT_TRUE(item);
+    coordinator->showCard(*item);
+    const auto shownCard = [&]() -> CaptureCardView* {
+        return coordinator->cardPanel() ? coordinator->cardPanel()->findChild<CaptureCardView*>() : nullptr;
+    };
+    ASSERT_TRUE(shownCard());
+    auto* trim = shownCard()->findChild<QAbstractButton*>(QStringLiteral("captureCardTrim"));
+    ASSERT_TRUE(trim) << "a recording's card offers Trim";
+    trim->click();
+    EXPECT_FALSE(shownCard()) << "the card makes way for the trimmer";
+    VideoTrimmer& trimmer = coordinator->trimmer();
+    ASSERT_TRUE(trimmer.window());
+    EXPECT_EQ(trimmer.source(), recording);
+    ASSERT_TRUE(testing::waitUntil([&] { return trimmer.window() && trimmer.window()->loaded(); }, 10000));
+    trimmer.window()->setRange(1, 3);
+    trimmer.window()->trimButton()->click();
+    const QString copy = QDir(folder).filePath(QStringLiteral("Screen Recording 1 (trimmed).mp4"));
+    ASSERT_TRUE(testing::waitUntil([&] { return shownCard() && shownCard()->item().path == copy; }, 10000))
+        << coordinator->message().value_or(QString()).toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return !trimmer.window(); }, 5000)) << "the trimmer's window closed";
+
+    // A picture's card has no Trim; a recording that can't be read says so on a notice.
+    coordinator->dismissCard();
+    QFile junk(QDir(folder).filePath(QStringLiteral("Broken.mp4")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(1024, 'z'));
+    junk.close();
+    coordinator->trimRecording(junk.fileName());
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->message() == VideoTrimmer::cannotTrimMessage; }, 10000));
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(coordinator->cardPanel()->objectName(), QStringLiteral("captureNotice"));
+}
+
+TEST_F(CaptureCoordinatorTest, TheCameraBubbleSwitchShowsTheBubbleOutsideARecordingAndWithoutACameraSaysWhy) {
+    fakeCameras.setCameras({{QStringLiteral("usb-Chicony_Integrated-video-index0"), QStringLiteral("Integrated Camera"),
+                             QStringLiteral("usb-2"), QStringLiteral("/dev/video0")}});
+    cameras = &fakeCameras;
+    make();
+    QSignalSpy published(coordinator.get(), &CaptureCoordinator::cameraBubbleShownChanged);
+    coordinator->toggleCameraBubble();
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->cameraBubbleShown(); }, 5000));
+    ASSERT_TRUE(coordinator->cameraBubble().panel());
+    EXPECT_TRUE(coordinator->cameraBubble().panel()->isVisible());
+    EXPECT_EQ(fakeCameras.opened(), QStringList{QStringLiteral("usb-Chicony_Integrated-video-index0")});
+    coordinator->toggleCameraBubble();
+    EXPECT_FALSE(coordinator->cameraBubbleShown());
+    EXPECT_FALSE(coordinator->cameraBubble().panel());
+    ASSERT_TRUE(testing::waitUntil([&] { return fakeCameras.releases() == 1; }, 5000));
+    ASSERT_EQ(published.size(), 2);
+    EXPECT_EQ(published[0][0].toBool(), true);
+    EXPECT_EQ(published[1][0].toBool(), false);
+
+    // The bar's switch: on shows the bubble at once, off takes it down; the preference follows.
+    coordinator->showCaptureBar(CaptureMode::video);
+    ASSERT_TRUE(coordinator->barPanel());
+    const auto cameraSwitch = [&]() -> QAbstractButton* {
+        for (auto* button : coordinator->barPanel()->findChildren<QAbstractButton*>())
+            if (button->accessibleName() == QStringLiteral("Camera bubble"))
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(cameraSwitch());
+    cameraSwitch()->click();
+    EXPECT_TRUE(coordinator->preferences().cameraBubble);
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->cameraBubbleShown(); }, 5000));
+    ASSERT_TRUE(cameraSwitch());
+    cameraSwitch()->click();
+    EXPECT_FALSE(coordinator->preferences().cameraBubble);
+    EXPECT_FALSE(coordinator->cameraBubbleShown());
+
+    // No camera: nothing shows and the notice says where to allow it.
+    fakeCameras.setCameras({});
+    ASSERT_TRUE(cameraSwitch());
+    cameraSwitch()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return coordinator->message() == CaptureCoordinator::cameraUnavailableMessage; }, 5000));
+    EXPECT_FALSE(coordinator->cameraBubbleShown());
+    EXPECT_FALSE(coordinator->cameraBubble().panel());
+    ASSERT_TRUE(coordinator->cardPanel());
+    EXPECT_EQ(coordinator->cardPanel()->objectName(), QStringLiteral("captureNotice"));
 }
 
 } // namespace

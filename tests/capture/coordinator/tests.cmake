@@ -6,6 +6,7 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorInFolder.h
   ${CMAKE_CURRENT_LIST_DIR}/CaptureBarCardTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeystrokeOverlayTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoTrimmerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardInNoShotX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelStatesX11Test.cpp
   ${PROJECT_SOURCE_DIR}/platform/testing/StandInScreenshotPortal.h

@@ -1,5 +1,7 @@
 #include "tests/capture/recording/RecordingMediaFixture.h"
 
+#include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
+
 #include <QFile>
 
 #include <cmath>
@@ -214,6 +216,37 @@ std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path)
         return std::unexpected(QString::fromLatin1("the sound track has no sample rate"));
     return SoundTrackReading{QString::fromLatin1(decoder->name), double(frames) / codec->sample_rate,
                              samples > 0 ? std::sqrt(squares / double(samples)) : 0.0};
+}
+
+std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks)
+{
+    ScreenRecordingVideoWriter::Settings settings;
+    settings.path = path;
+    settings.width = 96;
+    settings.height = 64;
+    settings.framesPerSecond = 10;
+    settings.soundTracks = soundTracks;
+    auto writer = ScreenRecordingVideoWriter::open(settings);
+    if (!writer)
+        return std::unexpected(writer.error());
+    const int pictures = int(std::lround(seconds * 10));
+    for (int n = 0; n < pictures; ++n) {
+        QImage picture(96, 64, QImage::Format_RGB32);
+        picture.fill(QColor(4 * n, 4 * n, 4 * n));
+        if (auto appended = (*writer)->append(picture, n); !appended)
+            return appended;
+    }
+    const auto frames = qint64(seconds * ScreenRecordingVideoWriter::soundRate);
+    const std::vector<float> silence(size_t(frames) * 2, 0.0f);
+    for (int track = 0; track < soundTracks; ++track)
+        if (auto appended = (*writer)->appendSound(track, silence.data(), frames); !appended)
+            return appended;
+    return (*writer)->finish();
+}
+
+int recorderFileIndex(const QImage& picture)
+{
+    return int(std::lround(qGray(picture.pixel(picture.width() / 2, picture.height() / 2)) / 4.0));
 }
 
 } // namespace talvorn::testing

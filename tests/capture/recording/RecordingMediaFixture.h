@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <expected>
@@ -21,6 +22,12 @@ struct RecordingFixture {
 };
 
 std::expected<void, QString> writeRecordingFixture(const QString& path, const RecordingFixture& fixture);
+
+// A file as the recorder writes it (H.264, a key frame every two seconds): `seconds` at 10 pictures a
+// second, picture n a grey level of 4 × n, with `soundTracks` silent sound tracks.
+std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks = 1);
+// The index of the picture above, read back from its middle.
+int recorderFileIndex(const QImage& picture);
 
 // The first sound track of an MP4, decoded whole with FFmpeg: its codec, how long its sound runs and
 // how loud it is (root mean square of every sample, 0…1), so a test tells a recorded tone from silence.

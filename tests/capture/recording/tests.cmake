@@ -4,6 +4,7 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFileStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingTimelineFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingRangeCopyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingVideoWriterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingFrameSinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenRecordingStreamX11Test.cpp

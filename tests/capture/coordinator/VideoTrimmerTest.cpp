@@ -1,0 +1,208 @@
+#include "TALVORN/capture/coordinator/VideoTrimmer.h"
+#include "TALVORN/capture/recording/ScreenRecordingMedia.h"
+#include "tests/capture/recording/RecordingMediaFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+QString writeRecording(const QString& folder, const QString& name)
+{
+    const QString path = QDir(folder).filePath(name);
+    const auto written = testing::writeRecorderFile(path, 6);
+    EXPECT_TRUE(written) << written.error().toStdString();
+    return path;
+}
+
+TEST(VideoTrimmerTest, TheCopyIsNamedAfterTheRecordingBesideItAndNeverOverAFile)
+{
+    struct Case {
+        const char* source;
+        QSet<QString> taken;
+        const char* copy;
+    };
+    const QString taken1 = QStringLiteral("/c/Demo (trimmed).mov");
+    const QString taken2 = QStringLiteral("/c/Demo (trimmed) 2.mov");
+    const Case cases[] = {
+        {"/c/Demo.mov", {}, "/c/Demo (trimmed).mov"},
+        {"/c/Demo.MOV", {}, "/c/Demo (trimmed).MOV"},
+        {"/c/Demo.mp4", {}, "/c/Demo (trimmed).mp4"},
+        {"/c/Demo", {}, "/c/Demo (trimmed).mp4"},
+        {"/c/.Demo.mov", {}, "/c/Demo (trimmed).mov"},
+        {"/c/Demo.mov", {taken1}, "/c/Demo (trimmed) 2.mov"},
+        {"/c/Demo.mov", {taken1, taken2}, "/c/Demo (trimmed) 3.mov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(VideoTrimmer::trimmedPath(QString::fromUtf8(c.source), [&](const QString& p) { return c.taken.contains(p); }),
+                  QString::fromUtf8(c.copy));
+    }
+    // Every number taken: the last name is given, and the copy then refuses it.
+    EXPECT_EQ(VideoTrimmer::trimmedPath(QStringLiteral("/c/Demo.mp4"), [](const QString&) { return true; }),
+              QStringLiteral("/c/Demo (trimmed) 9999.mp4"));
+    // The whole base name is cut to the library's longest, the suffix's end with it.
+    const QString longName = QStringLiteral("/c/") + QString(155, QLatin1Char('a')) + QStringLiteral(".mp4");
+    const QString cut = VideoTrimmer::trimmedPath(longName, [](const QString&) { return false; });
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("/c/") + QString(155, QLatin1Char('a')) + QStringLiteral(" (tr"))) << cut.toStdString();
+    EXPECT_FALSE(cut.contains(QStringLiteral("(trimmed)")));
+}
+
+class VideoTrimmerWindowTest : public ::testing::Test {
+protected:
+    VideoTrimmerWindowTest()
+    {
+        folder = testing::temporaryFolder();
+        trimmer.onSaved = [this](const QString& path) { saved.append(path); };
+        trimmer.onProblem = [this](const QString& message) { problems.append(message); };
+    }
+
+    bool opens(const QString& path)
+    {
+        trimmer.open(path);
+        return trimmer.window()
+            && testing::waitUntil([&] { return !trimmer.window() || trimmer.window()->loaded() || !problems.isEmpty(); }, 10000)
+            && trimmer.window() && trimmer.window()->loaded();
+    }
+
+    QString folder;
+    VideoTrimmer trimmer;
+    QStringList saved;
+    QStringList problems;
+};
+
+TEST_F(VideoTrimmerWindowTest, TrimKeepsThePartBetweenTheHandlesAsANewFileAndCancelWritesNothing)
+{
+    const QString source = writeRecording(folder, QStringLiteral("Demo.mp4"));
+    ASSERT_TRUE(opens(source));
+    VideoTrimmerWindow* window = trimmer.window();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Trim “Demo”"));
+    EXPECT_EQ(window->size(), QSize(900, 560));
+    EXPECT_DOUBLE_EQ(window->start(), 0);
+    EXPECT_NEAR(window->end(), 6, 0.05);
+    EXPECT_FALSE(window->picture().isNull());
+    testing::writeShot(*window, QStringLiteral("capture-trimmer"));
+
+    // Cancel: the window goes, nothing is written and nobody is told.
+    QPointer<VideoTrimmerWindow> first(window);
+    window->cancelButton()->click();
+    EXPECT_TRUE(!first || !first->isVisible());
+    EXPECT_FALSE(trimmer.window());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Demo.mp4")});
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(problems.isEmpty());
+
+    // The handles keep their order and a tenth of a second between them.
+    ASSERT_TRUE(opens(source));
+    window = trimmer.window();
+    window->setRange(4, 3);
+    EXPECT_NEAR(window->end() - window->start(), 0.1, 1e-9);
+    window->setRange(2.5, 4);
+    EXPECT_DOUBLE_EQ(window->start(), 2.5);
+    EXPECT_DOUBLE_EQ(window->end(), 4);
+    // Moving the head shows that moment's picture.
+    bool shown = false;
+    QObject::connect(window, &VideoTrimmerWindow::pictureShown, window, [&] { shown = true; });
+    window->setPosition(3);
+    ASSERT_TRUE(testing::waitUntil([&] { return shown; }, 5000));
+
+    first = window;
+    window->trimButton()->click();
+    EXPECT_TRUE(!first || first->exporting() || !saved.isEmpty());
+    ASSERT_TRUE(testing::waitUntil([&] { return !saved.isEmpty() || !problems.isEmpty(); }, 10000));
+    ASSERT_TRUE(problems.isEmpty()) << problems.first().toStdString();
+    const QString copy = QDir(folder).filePath(QStringLiteral("Demo (trimmed).mp4"));
+    EXPECT_EQ(saved, QStringList{copy});
+    EXPECT_TRUE(!first || !first->isVisible()) << "the window closes once the copy is saved";
+    EXPECT_FALSE(trimmer.window());
+    auto pictures = RecordingPictures::open(copy);
+    ASSERT_TRUE(pictures);
+    EXPECT_NEAR(pictures->duration(), 1.5, 0.2);
+
+    // Untouched handles copy the whole recording, under the next free name.
+    ASSERT_TRUE(opens(source));
+    trimmer.window()->trimButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return saved.size() == 2 || !problems.isEmpty(); }, 10000));
+    EXPECT_EQ(saved.last(), QDir(folder).filePath(QStringLiteral("Demo (trimmed) 2.mp4")));
+    pictures = RecordingPictures::open(saved.last());
+    ASSERT_TRUE(pictures);
+    EXPECT_NEAR(pictures->duration(), 6, 0.2);
+    EXPECT_TRUE(problems.isEmpty());
+}
+
+TEST_F(VideoTrimmerWindowTest, ASecondRecordingReplacesTheFirstWindowAndProblemsLeaveTheWindowOpen)
+{
+    const QString demo = writeRecording(folder, QStringLiteral("Demo.mp4"));
+    const QString other = writeRecording(folder, QStringLiteral("Other.mp4"));
+    ASSERT_TRUE(opens(demo));
+    QPointer<VideoTrimmerWindow> first(trimmer.window());
+    ASSERT_TRUE(opens(other));
+    EXPECT_TRUE(!first || !first->isVisible());
+    EXPECT_NE(trimmer.window(), first.data());
+    EXPECT_EQ(trimmer.source(), other);
+    EXPECT_EQ(trimmer.window()->windowTitle(), QStringLiteral("Trim “Other”"));
+
+    // The recording went away while its window was open: nothing can be copied, and the window stays.
+    ASSERT_TRUE(QFile::remove(other));
+    trimmer.window()->trimButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !problems.isEmpty(); }, 10000));
+    EXPECT_EQ(problems, QStringList{VideoTrimmer::cannotMakeMessage});
+    ASSERT_TRUE(trimmer.window());
+    EXPECT_TRUE(trimmer.window()->trimButton()->isEnabled());
+
+    // A file that is no recording opens as an empty player that can't trim.
+    problems.clear();
+    QFile junk(QDir(folder).filePath(QStringLiteral("Junk.mp4")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(2048, 'x'));
+    junk.close();
+    EXPECT_FALSE(opens(junk.fileName()));
+    EXPECT_EQ(problems, QStringList{VideoTrimmer::cannotTrimMessage});
+    ASSERT_TRUE(trimmer.window());
+    EXPECT_FALSE(trimmer.window()->trimButton()->isEnabled());
+    EXPECT_FALSE(trimmer.window()->playButton()->isEnabled());
+
+    // The copy's own failure is told with its reason: here the recording was damaged meanwhile.
+    problems.clear();
+    ASSERT_TRUE(opens(demo));
+    {
+        QFile damaged(demo);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(2048, 'y'));
+    }
+    trimmer.window()->trimButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !problems.isEmpty(); }, 10000));
+    EXPECT_EQ(problems, QStringList{QStringLiteral("The trimmed copy couldn't be saved: The recording can't be read.")});
+    ASSERT_TRUE(trimmer.window());
+    EXPECT_FALSE(trimmer.window()->exporting());
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Demo (trimmed).mp4"))));
+    EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST_F(VideoTrimmerWindowTest, PlayRunsThroughTheKeptPartAndStopsAtItsEnd)
+{
+    const QString source = writeRecording(folder, QStringLiteral("Demo.mp4"));
+    ASSERT_TRUE(opens(source));
+    VideoTrimmerWindow* window = trimmer.window();
+    window->setRange(1, 1.5);
+    window->setPosition(5);
+    window->playButton()->click();
+    EXPECT_TRUE(window->playing());
+    EXPECT_EQ(window->playButton()->text(), QStringLiteral("Pause"));
+    EXPECT_LE(window->position(), 1.05) << "outside the kept part, Play starts at its start";
+    ASSERT_TRUE(testing::waitUntil([&] { return !window->playing(); }, 5000));
+    EXPECT_DOUBLE_EQ(window->position(), 1.5);
+    EXPECT_EQ(window->playButton()->text(), QStringLiteral("Play"));
+}
+
+} // namespace
+} // namespace talvorn
