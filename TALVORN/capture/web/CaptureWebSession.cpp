@@ -164,6 +164,13 @@ void CaptureWebSession::load() {
         m_pageEnded = false;
         m_page->onFinished = [this] { navigationFinished(); };
         m_page->onFailed = [this](const platform::WebPage::Failure& failure) { navigationFailed(failure); };
+        // The address shown, reloaded and recorded with a capture is the page the user went to.
+        m_page->onFollowed = [this] {
+            if (m_loading || !m_page->url().isValid() || m_page->url().isEmpty())
+                return;
+            m_address = m_page->url().toString(QUrl::FullyEncoded);
+            emit changed();
+        };
     }
     setIssue(std::nullopt);
     m_loaded = false;
