@@ -63,6 +63,8 @@ public:
     // Set by the owner; called for every load that ends, and once when the browser ends.
     std::function<void()> onFinished = [] {};
     std::function<void(const Failure&)> onFailed = [](const Failure&) {};
+    // Called when the user reached another page by following a link in it; url() and title() are its.
+    std::function<void()> onFollowed = [] {};
 };
 
 // Where private web pages come from.

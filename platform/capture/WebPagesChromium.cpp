@@ -724,8 +724,11 @@ std::expected<std::unique_ptr<WebPage>, PlatformError> WebPagesChromium::open(QS
     };
     page->m_answers->failed = [raw](const WebPage::Failure& failure) { raw->onFailed(failure); };
     page->m_answers->followed = [raw](const QUrl& url, const QString& title) {
+        if (url == raw->m_url && title == raw->m_title)
+            return;
         raw->m_url = url;
         raw->m_title = title;
+        raw->onFollowed();
     };
 
     auto* thread = new QThread;

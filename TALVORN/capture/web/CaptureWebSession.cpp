@@ -164,6 +164,13 @@ void CaptureWebSession::load() {
         m_pageEnded = false;
         m_page->onFinished = [this] { navigationFinished(); };
         m_page->onFailed = [this](const platform::WebPage::Failure& failure) { navigationFailed(failure); };
+        // The address shown, reloaded and recorded with a capture is the page the user went to.
+        m_page->onFollowed = [this] {
+            if (m_loading || !m_page->url().isValid() || m_page->url().isEmpty())
+                return;
+            m_address = m_page->url().toString(QUrl::FullyEncoded);
+            emit changed();
+        };
     }
     setIssue(std::nullopt);
     m_loaded = false;
@@ -231,8 +238,10 @@ void CaptureWebSession::setPreviewing(bool previewing, QSize bound) {
 // One frame asked at a time, the next only an interval after it came: a slow page or a busy machine
 // lowers the rate instead of queueing pictures.
 void CaptureWebSession::takeFrame() {
+    // Not during a page's first load: the browser answers such a picture late or never, and there is
+    // nothing to show yet. A page loading again keeps its frames coming.
     if (!m_previewing || m_frameAsked || m_frameTimer->isActive() || !m_page || m_pageEnded || m_capturing
-        || !(m_loaded || m_loading))
+        || !(m_loaded || (m_loading && !m_frame.isNull())))
         return;
     m_frameAsked = true;
     const quint64 serial = ++m_frameSerial;

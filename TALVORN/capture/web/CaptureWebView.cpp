@@ -18,6 +18,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,7 +308,8 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     column->addLayout(captureRow);
 
     connect(m_address, &QLineEdit::textEdited, this, [this](const QString& text) { m_session->setAddress(text); });
-    connect(m_address, &QLineEdit::returnPressed, this, [this] { m_session->load(); });
+    // Return loads and goes no further: the sheet around the view takes a Return that reaches it as Done.
+    m_address->installEventFilter(this);
     connect(m_load, &QPushButton::clicked, this, [this] { m_session->load(); });
     connect(m_viewports, &QButtonGroup::idClicked, this,
             [this](int id) { m_session->setViewport(CaptureWebViewport(id)); });
@@ -319,6 +321,17 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
 }
 
 CaptureWebView::~CaptureWebView() { stopAll(); }
+
+bool CaptureWebView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_address && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            m_session->load();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void CaptureWebView::stopAll() {
     m_session->cancelCapture();

@@ -222,6 +222,8 @@ TEST_F(CaptureWebChromiumFixture, ARedirectEndsAtItsFinalAddressWithTheTitleAndV
     ASSERT_TRUE(loadAndWait(server.url(QStringLiteral("/redirect")))) << session.issue().value_or(QString()).toStdString();
     EXPECT_EQ(session.address(), server.url(QStringLiteral("/final")));
     EXPECT_EQ(session.title(), QStringLiteral("Final page"));
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return session.address() == server.url(QStringLiteral("/final")); }))
+        << "the address shown is the page reached";
     EXPECT_FALSE(session.issue());
 
     session.setFullPage(false);
@@ -302,6 +304,8 @@ TEST_F(CaptureWebChromiumFixture, ThePreviewsWheelScrollsThePageAndAFollowedLink
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.url() == QUrl(server.url(QStringLiteral("/final"))); }, 15000))
         << "the page's address is " << session.url().toString().toStdString();
     EXPECT_EQ(session.title(), QStringLiteral("Final page"));
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return session.address() == server.url(QStringLiteral("/final")); }))
+        << "the address shown is the page reached";
 }
 
 TEST_F(CaptureWebChromiumFixture, APageOf16666PointsIsTakenWholeInBandsAndOneOf16667IsRefused) {

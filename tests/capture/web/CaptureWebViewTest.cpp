@@ -5,6 +5,7 @@
 #include "TALVORN/capture/web/CaptureWebView.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/testing/FakeWebPages.h"
 #include "tests/capture/coordinator/CaptureCoordinatorInFolder.h"
 #include "tests/support/TestSupport.h"
@@ -164,6 +165,24 @@ TEST(CaptureWebViewTest, ThePreviewShowsTheLivePageScaledToTheDeviceAndAnEndedBr
     EXPECT_FALSE(buttonTitled(view, QStringLiteral("Capture && Edit"))->isEnabled());
     view.hide();
     EXPECT_FALSE(view.session().previewing());
+}
+
+// The sheet takes a Return that reaches it as Done: Return in the address loads and leaves it open.
+TEST(CaptureWebViewTest, ReturnInTheAddressLoadsWithoutClosingTheSheet) {
+    testing::CaptureCoordinatorInFolder fixture;
+    platform::FakeWebPages pages;
+    int done = 0;
+    auto* view = new CaptureWebView(fixture.coordinator, pages, nullptr);
+    V3SheetFrame sheet(QStringLiteral("Capture a Web Page"), true, std::nullopt, [&done] { ++done; }, view);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* address = view->findChild<QLineEdit*>();
+    address->setFocus();
+    QTest::keyClicks(address, QStringLiteral("example.org"));
+    QTest::keyClick(address, Qt::Key_Return);
+    EXPECT_EQ(pages.opened.size(), 1) << "Return loads the address";
+    EXPECT_TRUE(view->session().loading());
+    EXPECT_EQ(done, 0) << "and the sheet stays";
 }
 
 } // namespace
