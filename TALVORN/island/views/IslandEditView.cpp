@@ -15,10 +15,6 @@ namespace talvorn {
 
 namespace {
 
-constexpr std::array allTiles{NotchDropTile::shelf, NotchDropTile::airDrop, NotchDropTile::copy,
-                              NotchDropTile::fitting, NotchDropTile::zip,    NotchDropTile::cutOut,
-                              NotchDropTile::mail,  NotchDropTile::messages};
-
 QLabel* islandText(const QString& text, int pixels, QFont::Weight weight, double opacity) {
     auto* label = new QLabel(text);
     QFont font = label->font();
@@ -186,7 +182,7 @@ void IslandEditView::rebuild() {
         add(1, std::move(choice));
     }
     QList<NotchDropTile> tiles = d.dropTiles;
-    for (NotchDropTile tile : allTiles) {
+    for (NotchDropTile tile : allNotchDropTiles) {
         if (!tiles.contains(tile))
             tiles.push_back(tile);
     }

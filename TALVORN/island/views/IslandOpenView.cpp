@@ -4,12 +4,18 @@
 #include "TALVORN/island/views/IslandEditView.h"
 #include "TALVORN/island/views/IslandHeaderButton.h"
 #include "TALVORN/island/views/IslandTabButton.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/V3Motion.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QVariantAnimation>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace talvorn {
 
@@ -147,9 +153,38 @@ void IslandOpenView::rebuildContent() {
             });
     }
     m_content = content;
-    if (content)
+    if (content) {
         m_contentLayout->addWidget(content);
+        appear(content);
+    }
     report();
+}
+
+void IslandOpenView::appear(QWidget* content) {
+    // The new page fades in while rising 6 points into place; with reduced motion it only fades.
+    const bool still = KitEnvironment::appearance(this).reduceMotion;
+    auto* fade = new QGraphicsOpacityEffect(content);
+    fade->setOpacity(0);
+    content->setGraphicsEffect(fade);
+    auto* motion = new QVariantAnimation(content);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(int(V3Motion::springSettleSeconds(0.3, 0.8) * 1000));
+    // The rise moves the page inside its padding, so the height reported to the island stays put.
+    const auto place = [this](int offset) {
+        m_contentLayout->setContentsMargins(int(contentSides), int(contentTop) + offset, int(contentSides),
+                                            std::max(0, int(contentBottom) - offset));
+    };
+    connect(motion, &QVariantAnimation::valueChanged, content, [fade, still, place](const QVariant& value) {
+        const double progress = std::min(1.0, value.toDouble() / 0.6);
+        fade->setOpacity(progress);
+        place(still ? 0 : int(std::round(6 * (1 - progress))));
+    });
+    connect(motion, &QVariantAnimation::finished, content, [content, place] {
+        content->setGraphicsEffect(nullptr);
+        place(0);
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void IslandOpenView::resizeEvent(QResizeEvent* event) {

@@ -72,6 +72,7 @@ protected:
 private:
     void rebuildHeader();
     void rebuildContent();
+    void appear(QWidget* content);
     void report();
     void openMainWindow(TalvornDestination destination);
 

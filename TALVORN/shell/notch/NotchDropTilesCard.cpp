@@ -2,24 +2,18 @@
 
 #include "TALVORN/island/controller/NotchDropTiles.h"
 #include "TALVORN/island/views/IslandLabels.h"
-#include "TALVORN/kit/KitDivider.h"
-#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/notch/NotchOrderList.h"
 #include "TALVORN/shell/notch/NotchOrderRow.h"
 #include "TALVORN/shell/notch/NotchSettingsLook.h"
 
 #include <QVBoxLayout>
-#include <array>
 #include <utility>
 
 namespace talvorn {
 
 namespace {
-
-constexpr std::array allTiles{NotchDropTile::shelf, NotchDropTile::airDrop, NotchDropTile::copy,
-                              NotchDropTile::fitting, NotchDropTile::zip, NotchDropTile::cutOut,
-                              NotchDropTile::mail, NotchDropTile::messages};
 
 QList<NotchDropTile> chosenTiles(const InterfacePreferences& preferences) {
     return notchDropTiles(preferences.notchDropTiles);
@@ -30,26 +24,21 @@ QList<NotchDropTile> chosenTiles(const InterfacePreferences& preferences) {
 NotchDropTilesCard::NotchDropTilesCard(InterfaceSettings& interface, QWidget* parent)
     : QWidget(parent)
     , m_interface(interface)
-    , m_card(new V3Card(16)) {
+    , m_list(new NotchOrderList) {
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(m_card);
-    m_list = new QWidget;
-    auto* stack = new QVBoxLayout(m_list);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(4);
-    m_card->addContent(m_list);
+    frame->addWidget(m_list);
     m_footer = notchsettings::smallNote(QStringLiteral("Up to %1. A tile that doesn't fit what you drag (Zip for a link) "
                                                        "stays away.")
                                             .arg(mostTiles));
-    m_card->addContent(m_footer);
+    m_list->setFooter(m_footer);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &NotchDropTilesCard::rebuild);
     rebuild();
 }
 
 QList<NotchDropTile> NotchDropTilesCard::shownTiles(const InterfacePreferences& preferences) {
     QList<NotchDropTile> shown = chosenTiles(preferences);
-    for (NotchDropTile tile : allTiles) {
+    for (NotchDropTile tile : allNotchDropTiles) {
         if (!shown.contains(tile))
             shown.push_back(tile);
     }
@@ -83,9 +72,10 @@ void NotchDropTilesCard::save(const QList<NotchDropTile>& chosen) {
         rebuild();
 }
 
+const QList<NotchOrderRow*>& NotchDropTilesCard::rows() const { return m_list->rows(); }
+
 void NotchDropTilesCard::rebuild() {
-    notchsettings::clear(m_list->layout());
-    m_rows.clear();
+    QList<NotchOrderRow*> rows;
     const InterfacePreferences& preferences = m_interface.preferences();
     const QList<NotchDropTile> chosen = chosenTiles(preferences);
     const QList<NotchDropTile> shown = shownTiles(preferences);
@@ -99,11 +89,9 @@ void NotchDropTilesCard::rebuild() {
              place >= 0 || chosen.size() < mostTiles});
         connect(row, &NotchOrderRow::moved, this, [this, tile](int offset) { move(tile, offset); });
         connect(row, &NotchOrderRow::switched, this, [this, tile](bool on) { setChosen(tile, on); });
-        m_list->layout()->addWidget(row);
-        m_rows.append(row);
-        if (i + 1 < shown.size())
-            m_list->layout()->addWidget(new KitDivider);
+        rows.append(row);
     }
+    m_list->setRows(rows);
 }
 
 } // namespace talvorn

@@ -8,7 +8,7 @@
 namespace talvorn {
 
 class InterfaceSettings;
-class V3Card;
+class NotchOrderList;
 class KitText;
 class NotchOrderRow;
 struct InterfacePreferences;
@@ -26,7 +26,7 @@ public:
     // The chosen tiles followed by every other one in tile order: always eight.
     static QList<NotchDropTile> shownTiles(const InterfacePreferences& preferences);
 
-    const QList<NotchOrderRow*>& rows() const { return m_rows; }
+    const QList<NotchOrderRow*>& rows() const;
     KitText* footer() const { return m_footer; }
 
     void move(NotchDropTile tile, int offset);
@@ -37,9 +37,7 @@ private:
     void save(const QList<NotchDropTile>& chosen);
 
     InterfaceSettings& m_interface;
-    V3Card* m_card;
-    QWidget* m_list;
-    QList<NotchOrderRow*> m_rows;
+    NotchOrderList* m_list;
     KitText* m_footer;
 };
 

@@ -1,9 +1,8 @@
 #include "TALVORN/shell/notch/NotchTabOrderCard.h"
 
 #include "TALVORN/island/views/IslandLabels.h"
-#include "TALVORN/kit/KitDivider.h"
-#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/notch/NotchOrderList.h"
 #include "TALVORN/shell/notch/NotchOrderRow.h"
 #include "TALVORN/shell/notch/NotchSettingsLook.h"
 
@@ -18,15 +17,10 @@ namespace talvorn {
 NotchTabOrderCard::NotchTabOrderCard(InterfaceSettings& interface, QWidget* parent)
     : QWidget(parent)
     , m_interface(interface)
-    , m_card(new V3Card(16)) {
+    , m_list(new NotchOrderList) {
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(m_card);
-    m_list = new QWidget;
-    auto* stack = new QVBoxLayout(m_list);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(4);
-    m_card->addContent(m_list);
+    frame->addWidget(m_list);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &NotchTabOrderCard::rebuild);
     rebuild();
 }
@@ -62,9 +56,10 @@ void NotchTabOrderCard::setShown(IslandTab tab, bool shown) {
         rebuild();
 }
 
+const QList<NotchOrderRow*>& NotchTabOrderCard::rows() const { return m_list->rows(); }
+
 void NotchTabOrderCard::rebuild() {
-    notchsettings::clear(m_list->layout());
-    m_rows.clear();
+    QList<NotchOrderRow*> rows;
     const IslandBehavior behavior = notchsettings::behavior(m_interface.preferences());
     const QList<IslandTab>& order = behavior.tabOrder;
     for (qsizetype i = 0; i < order.size(); ++i) {
@@ -78,11 +73,9 @@ void NotchTabOrderCard::rebuild() {
                                        tab != IslandTab::now});
         connect(row, &NotchOrderRow::moved, this, [this, tab](int offset) { move(tab, offset); });
         connect(row, &NotchOrderRow::switched, this, [this, tab](bool on) { setShown(tab, on); });
-        m_list->layout()->addWidget(row);
-        m_rows.append(row);
-        if (i + 1 < order.size())
-            m_list->layout()->addWidget(new KitDivider);
+        rows.append(row);
     }
+    m_list->setRows(rows);
 }
 
 } // namespace talvorn

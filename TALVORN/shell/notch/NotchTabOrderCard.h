@@ -8,7 +8,7 @@
 namespace talvorn {
 
 class InterfaceSettings;
-class V3Card;
+class NotchOrderList;
 class NotchOrderRow;
 struct InterfacePreferences;
 
@@ -22,7 +22,7 @@ public:
 
     static QString optionNote();
 
-    const QList<NotchOrderRow*>& rows() const { return m_rows; }
+    const QList<NotchOrderRow*>& rows() const;
 
     void move(IslandTab tab, int offset);
     void setShown(IslandTab tab, bool shown);
@@ -31,9 +31,7 @@ private:
     void rebuild();
 
     InterfaceSettings& m_interface;
-    V3Card* m_card;
-    QWidget* m_list;
-    QList<NotchOrderRow*> m_rows;
+    NotchOrderList* m_list;
 };
 
 } // namespace talvorn

@@ -183,6 +183,10 @@ TEST_F(OpenViewTest, TheEditorChangesOnlyItsDraftUntilDoneAndStaysWithTheReasonW
     IslandEditView* editor = view->editor();
     ASSERT_TRUE(editor);
     EXPECT_GT(view->reportedHeight(), 100) << "the editor's height is reported";
+    const double reported = view->reportedHeight();
+    EXPECT_TRUE(testing::waitUntil([editor] { return editor->graphicsEffect() == nullptr; }, 3000))
+        << "waited for the editor to fade in";
+    EXPECT_DOUBLE_EQ(view->reportedHeight(), reported) << "rising into place never changes the island's height";
 
     QList<IslandEditChip*> pages = editor->chips(0);
     ASSERT_EQ(pages.size(), 5);
