@@ -23,9 +23,22 @@ bool cancelled(const DisplayInventoryReader::Cancel& cancel) {
     return cancel && cancel->load();
 }
 
-std::optional<DisplayModeRecord> modeRecord(const platform::DisplayTopology& topology,
-                                            const platform::DisplayOutput& output, quint32 modeID) {
-    const platform::DisplayModeTiming* timing = topology.mode(modeID);
+// The topology's timings by mode id, the first of a repeated id winning as in DisplayTopology::mode:
+// a display offering 1,024 modes is read without searching the list once per mode.
+using Timings = QHash<quint32, const platform::DisplayModeTiming*>;
+Timings timingsByID(const platform::DisplayTopology& topology) {
+    Timings timings;
+    timings.reserve(topology.modes.size());
+    for (const platform::DisplayModeTiming& timing : topology.modes)
+        if (!timings.contains(timing.id))
+            timings.insert(timing.id, &timing);
+    return timings;
+}
+
+// `index` is the mode's place in the output's list when the caller knows it.
+std::optional<DisplayModeRecord> modeRecord(const Timings& timings, const platform::DisplayOutput& output,
+                                            quint32 modeID, std::optional<qsizetype> index = std::nullopt) {
+    const platform::DisplayModeTiming* timing = timings.value(modeID, nullptr);
     if (!timing || timing->width <= 0 || timing->height <= 0 ||
         timing->width > DisplayModeRecord::largestSide || timing->height > DisplayModeRecord::largestSide)
         return std::nullopt;
@@ -35,8 +48,9 @@ std::optional<DisplayModeRecord> modeRecord(const platform::DisplayTopology& top
     record.height = record.pixelHeight = timing->height;
     record.refreshRate = DisplayModeRecord::usableRate(timing->refreshRate());
     record.desktopUsable = !output.nonDesktop;
-    const qsizetype index = output.modes.indexOf(modeID);
-    if (index >= 0 && index < output.preferredModes)
+    if (!index)
+        index = output.modes.indexOf(modeID);
+    if (*index >= 0 && *index < output.preferredModes)
         record.ioFlags |= DisplayModeRecord::preferredFlag;
     if (timing->interlaced)
         record.ioFlags |= DisplayModeRecord::interlacedFlag;
@@ -148,6 +162,7 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
             firstScreen = it.key();
     }
     const bool primaryListed = ids.contains(topology->primaryOutput);
+    const Timings timings = timingsByID(*topology);
 
     for (const quint32 id : ids) {
         if (cancelled(cancel))
@@ -160,7 +175,7 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
         record.connector = output->connector;
 
         record.currentMode =
-            output->currentMode != 0 ? modeRecord(*topology, *output, output->currentMode) : std::nullopt;
+            output->currentMode != 0 ? modeRecord(timings, *output, output->currentMode) : std::nullopt;
         if (!record.currentMode)
             record.issues.append(QStringLiteral("The current display mode was not reported."));
         QSet<QString> kept;
@@ -169,7 +184,7 @@ DisplayInventoryReader::Result DisplayInventoryReader::readNow(const Desktop& de
             if (cancelled(cancel))
                 return std::unexpected(DisplayInventoryError{Kind::cancelled});
             const std::optional<DisplayModeRecord> mode =
-                modeRecord(*topology, *output, output->modes[index]);
+                modeRecord(timings, *output, output->modes[index], index);
             if (!mode) {
                 record.issues.append(QStringLiteral("A mode with invalid dimensions was omitted."));
                 continue;

@@ -32,14 +32,11 @@ QString factor(double value) {
 } // namespace
 
 QString DisplayModeRecord::id() const {
-    return QStringLiteral("%1:%2:%3:%4:%5:%6:%7")
-        .arg(modeID)
-        .arg(width)
-        .arg(height)
-        .arg(pixelWidth)
-        .arg(pixelHeight)
-        .arg(shortestWithFraction(refreshRate.value_or(0.0)))
-        .arg(ioFlags);
+    // Joined piece by piece: a read builds one per mode, and arg() scans the whole pattern each time.
+    const QChar colon(u':');
+    return QString::number(modeID) + colon + QString::number(width) + colon + QString::number(height) + colon +
+           QString::number(pixelWidth) + colon + QString::number(pixelHeight) + colon +
+           shortestWithFraction(refreshRate.value_or(0.0)) + colon + QString::number(ioFlags);
 }
 
 QString DisplayModeRecord::scaleLabel() const {

@@ -115,6 +115,11 @@ DisplaysDetail::DisplaysDetail(DisplayInventoryController& displays, SoftwareDim
     refresh();
 }
 
+DisplaysDetail::~DisplaysDetail() {
+    // The rows' widgets go with the detail's own; the records beside them are the detail's.
+    qDeleteAll(m_rows);
+}
+
 void DisplaysDetail::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     loadIfNeeded();

@@ -26,6 +26,7 @@ public:
 
     // Both controllers outlive the detail. Reads the displays once when no snapshot exists yet.
     DisplaysDetail(DisplayInventoryController& displays, SoftwareDimmingController& dimming, QWidget* parent = nullptr);
+    ~DisplaysDetail() override;
 
     // A click on a level chip.
     void choose(int level, const DisplayInventoryRecord& record);

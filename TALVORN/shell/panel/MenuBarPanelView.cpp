@@ -361,9 +361,10 @@ QWidget* MenuBarPanelView::makeDetail(ControlTile tile) {
             openDetailPage(destination, module);
         });
     m_detailScroll = scrollArea(m_detailView);
-    // As tall as the detail up to the limit, scrolling beyond it.
-    const int contentWidth = panelWidth - 2 * padding;
-    m_detailScroll->setFixedHeight(std::min(detailHeightLimit, naturalHeight(*m_detailView, contentWidth)));
+    // As tall as the detail up to the limit, scrolling beyond it; again whenever the detail's content
+    // changes (the displays' rows arrive with their first read).
+    fitDetail();
+    m_detailView->installEventFilter(this);
     column->addWidget(m_detailScroll);
     column->addStretch(1);
     return detail;
@@ -399,6 +400,23 @@ bool MenuBarPanelView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changeEventType())
         refreshSymbols();
     return QWidget::event(event);
+}
+
+void MenuBarPanelView::fitDetail() {
+    if (!m_detailView || !m_detailScroll)
+        return;
+    const int contentWidth = panelWidth - 2 * padding;
+    const int height = std::min(detailHeightLimit, naturalHeight(*m_detailView, contentWidth));
+    if (m_detailScroll->height() == height && m_detailScroll->minimumHeight() == height)
+        return;
+    m_detailScroll->setFixedHeight(height);
+    updateGeometry();
+}
+
+bool MenuBarPanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_detailView && event->type() == QEvent::LayoutRequest)
+        fitDetail();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MenuBarPanelView::openTile(ControlTile tile) {

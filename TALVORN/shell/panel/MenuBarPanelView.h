@@ -106,8 +106,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitDetail();
     QWidget* makeBoard();
     QWidget* makeFooter(QWidget* parent);
     QWidget* makeDetail(ControlTile tile);

@@ -19,6 +19,7 @@
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/Power.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -62,7 +63,10 @@ void showCameraWindow(AppModel& model) {
         window = new ModuleDetailView(model, TalvornModule::camera);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(760, 900);
-        QObject::connect(model.camera(), &QObject::destroyed, window, &QObject::deleteLater);
+        // Gone before the model is: its view holds the camera controller, which goes with the model.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [shown = QPointer<ModuleDetailView>(window)] {
+            delete shown.data();
+        });
     }
     window->show();
     window->raise();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/devices/camera/CameraCaptureEngine.h"
+#include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
 #include "platform/testing/FakeCameraSystem.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,5 +42,17 @@ struct VirtualClock {
         return [this] { return now; };
     }
 };
+
+// The controller a camera view is tested on: the real engine over `system`, both on `clock`, with
+// the watchdog run by the test.
+inline std::unique_ptr<CameraController> viewController(platform::FakeCameraSystem& system, VirtualClock& clock) {
+    CameraController::Dependencies dependencies;
+    dependencies.capture = std::make_shared<CameraCaptureEngine>(system, clock.reader());
+    dependencies.snapshots = std::make_shared<CameraSnapshotRenderer>();
+    dependencies.files = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
+    dependencies.now = clock.reader();
+    dependencies.automaticWatchdog = false;
+    return std::make_unique<CameraController>(std::move(dependencies));
+}
 
 } // namespace talvorn::testing

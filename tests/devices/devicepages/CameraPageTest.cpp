@@ -32,13 +32,7 @@ class CameraPageTest : public ::testing::Test {
 protected:
     CameraPageTest() {
         system.setCameras({camera("cam", "Logitech Webcam C920"), camera("int", "Integrated Camera")});
-        CameraController::Dependencies dependencies;
-        dependencies.capture = std::make_shared<CameraCaptureEngine>(system, clock.reader());
-        dependencies.snapshots = std::make_shared<CameraSnapshotRenderer>();
-        dependencies.files = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
-        dependencies.now = clock.reader();
-        dependencies.automaticWatchdog = false;
-        controller = std::make_unique<CameraController>(std::move(dependencies));
+        controller = testing::viewController(system, clock);
     }
     ~CameraPageTest() override {
         window.reset();

@@ -29,13 +29,7 @@ class CameraPreviewViewTest : public ::testing::Test {
 protected:
     CameraPreviewViewTest() {
         system.setCameras({camera("cam", "Logitech Webcam C920", "usb-0000:00:14.0-2")});
-        CameraController::Dependencies dependencies;
-        dependencies.capture = std::make_shared<CameraCaptureEngine>(system, clock.reader());
-        dependencies.snapshots = std::make_shared<CameraSnapshotRenderer>();
-        dependencies.files = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
-        dependencies.now = clock.reader();
-        dependencies.automaticWatchdog = false;
-        controller = std::make_unique<CameraController>(std::move(dependencies));
+        controller = testing::viewController(system, clock);
     }
     ~CameraPreviewViewTest() override {
         windows.clear();

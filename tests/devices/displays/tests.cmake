@@ -6,4 +6,5 @@ list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DdcTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExtraBrightnessControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayInventoryReportTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingOverlayX11Test.cpp
 )
