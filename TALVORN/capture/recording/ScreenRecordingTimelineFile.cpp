@@ -518,6 +518,9 @@ std::expected<void, QString> ScreenRecordingTimeline::copy(const QString& source
     if (picture->bit_rate > 0)
         encoding.averageBitRate = std::max<qint64>(picture->bit_rate, 2'000'000);
     encoding.globalHeader = (output.context->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    // Encoding is most of the wait between Stop and the saved file (a 10-minute 1080p draft took 2.3
+    // minutes on four slice threads): nobody watches this copy live, so it takes every core.
+    encoding.live = false;
     auto opened = ScreenRecordingVideoWriter::openEncoder(encoding);
     if (!opened)
         return std::unexpected(failure(opened.error()));

@@ -159,12 +159,13 @@ std::expected<AVCodecContext*, QString> ScreenRecordingVideoWriter::openEncoder(
     // A few encoder threads, not one per core: H.264 waits for all of a picture's slices, so on a busy
     // machine one thread of fourteen kept waiting holds the whole picture back and the capture drops
     // the next ones. HEVC takes them as pictures encoded side by side.
-    c->thread_count = encoderThreads;
+    c->thread_count = encoding.live ? encoderThreads : 0;
     if (encoding.globalHeader)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     ff().av_dict_set(&options, "preset", "veryfast", 0);
-    ff().av_dict_set(&options, "tune", "zerolatency", 0);
+    if (encoding.live)
+        ff().av_dict_set(&options, "tune", "zerolatency", 0);
     // libx265 reports to the terminal by itself; only its errors matter.
     if (encoding.codec == Codec::hevc)
         ff().av_dict_set(&options, "x265-params", "log-level=error", 0);
