@@ -356,8 +356,8 @@ void PrintTo(const HoldKeyPress& key, std::ostream* out) {
 
 namespace {
 
-// Whether another client could take the keyboard now (given back at once).
-bool keyboardIsFree(talvorn::testing::OtherXClient& other) {
+// Another client's grab of the whole keyboard: whether it took it.
+bool grabKeyboard(talvorn::testing::OtherXClient& other) {
     xcb_connection_t* c = other.connection();
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
@@ -365,10 +365,18 @@ bool keyboardIsFree(talvorn::testing::OtherXClient& other) {
                                                      XCB_GRAB_MODE_ASYNC),
                                 nullptr),
         &std::free);
-    const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    if (free)
-        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void ungrabKeyboard(talvorn::testing::OtherXClient& other) {
+    xcb_ungrab_keyboard(other.connection(), XCB_CURRENT_TIME);
     other.sync();
+}
+
+// Whether another client could take the keyboard now (given back at once).
+bool keyboardIsFree(talvorn::testing::OtherXClient& other) {
+    const bool free = grabKeyboard(other);
+    ungrabKeyboard(other);
     return free;
 }
 
@@ -433,13 +441,9 @@ TEST(HotKeysXcbTest, AKeyboardAnotherClientHoldsCannotBeHeld) {
     auto hotKeys = connectHotKeys();
     ASSERT_TRUE(hotKeys);
     talvorn::testing::OtherXClient other;
-    xcb_connection_t* c = other.connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::free(xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    ASSERT_TRUE(grabKeyboard(other));
     EXPECT_EQ(hotKeys->holdKeyboard([](const talvorn::platform::HoldKeyPress&) {}, std::chrono::seconds(1)), nullptr);
-    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    other.sync();
+    ungrabKeyboard(other);
 }
 
 // The panel a hot key opens can have the focus before the hot key is up. Letting go of the keyboard
