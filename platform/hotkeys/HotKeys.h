@@ -2,7 +2,9 @@
 
 #include "platform/PlatformError.h"
 
+#include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -28,6 +30,25 @@ public:
     virtual ~HotKeyGrab() = default;
 };
 
+// A key pressed while the keyboard was held, in Qt's terms: what a focused field would have been given.
+struct HoldKeyPress {
+    int key = 0; // Qt::Key
+    Qt::KeyboardModifiers modifiers;
+    QString text; // what the key types under the layout; empty for keys that type nothing
+    friend bool operator==(const HoldKeyPress&, const HoldKeyPress&) = default;
+};
+
+// A short hold of the whole keyboard; destroying it lets go. Main thread.
+class KeyboardHold {
+public:
+    virtual ~KeyboardHold() = default;
+    // Lets go of the keyboard: now, or once a hot key still down is up (its release must reach the hot
+    // keys, not the focused window). Keys pressed before still reach the hold's callback (from the
+    // event loop, in order); none pressed after.
+    virtual void release() = 0;
+    virtual bool isHeld() const = 0;
+};
+
 // System-wide hot keys. Main thread only. A held key reports one press and one release: auto-repeat
 // never reaches the callbacks, and the release comes even when the modifiers went up first.
 class HotKeys {
@@ -40,6 +61,12 @@ public:
     virtual std::expected<std::unique_ptr<HotKeyGrab>, PlatformError>
     grab(HotKeyCombination combination, std::function<void()> onPressed,
          std::function<void()> onReleased) = 0;
+
+    // Takes the whole keyboard for at most `bound`, so that keys typed between a hot key and the focus
+    // reaching the window it opens go to `onPressed` (main thread, in order) instead of the window
+    // that had the focus. Null when the keyboard cannot be held (another client holds it, no display).
+    virtual std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
+                                                       std::chrono::milliseconds bound) = 0;
 };
 
 } // namespace talvorn::platform

@@ -17,6 +17,9 @@ public:
     std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> grab(HotKeyCombination combination,
                                                                    std::function<void()> onPressed,
                                                                    std::function<void()> onReleased) override;
+    std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)>, std::chrono::milliseconds) override {
+        return nullptr;
+    }
 
 private:
     QString m_reason;

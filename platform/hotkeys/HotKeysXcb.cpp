@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 // xkb.h names a structure field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace talvorn::platform {
@@ -362,6 +364,205 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> HotKeysXcb::grab(HotKe
     state.registrations.emplace(id, Registration{key->keysym, mask, keycode, std::move(taken.variants),
                                                  std::move(onPressed), std::move(onReleased)});
     return std::make_unique<HotKeyGrabXcb>(m_state, id);
+}
+
+} // namespace talvorn::platform
+
+namespace talvorn::platform {
+
+namespace {
+
+// The keys a search field acts on that type nothing, in Qt's terms.
+int qtKeyOf(xcb_keysym_t keysym) {
+    switch (keysym) {
+    case XK_Return: return Qt::Key_Return;
+    case XK_KP_Enter: return Qt::Key_Enter;
+    case XK_Escape: return Qt::Key_Escape;
+    case XK_BackSpace: return Qt::Key_Backspace;
+    case XK_Tab: return Qt::Key_Tab;
+    case XK_ISO_Left_Tab: return Qt::Key_Backtab;
+    case XK_Delete: case XK_KP_Delete: return Qt::Key_Delete;
+    case XK_Up: case XK_KP_Up: return Qt::Key_Up;
+    case XK_Down: case XK_KP_Down: return Qt::Key_Down;
+    case XK_Left: case XK_KP_Left: return Qt::Key_Left;
+    case XK_Right: case XK_KP_Right: return Qt::Key_Right;
+    case XK_Home: case XK_KP_Home: return Qt::Key_Home;
+    case XK_End: case XK_KP_End: return Qt::Key_End;
+    case XK_Page_Up: case XK_KP_Page_Up: return Qt::Key_PageUp;
+    case XK_Page_Down: case XK_KP_Page_Down: return Qt::Key_PageDown;
+    default: return 0;
+    }
+}
+
+bool isModifierKey(xcb_keysym_t keysym) {
+    return (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift || keysym == XK_Mode_switch;
+}
+
+// Whether `sequence` (an event's low 16 bits) was reached at or after the request numbered `request`.
+bool atOrAfter(quint16 sequence, unsigned int request) {
+    return qint16(quint16(sequence - quint16(request))) >= 0;
+}
+
+} // namespace
+
+class KeyboardHoldXcb final : public KeyboardHold {
+public:
+    KeyboardHoldXcb(std::shared_ptr<HotKeysXcb::State> state, std::function<void(const HoldKeyPress&)> onPressed)
+        : m_state(state),
+          m_onPressed(std::move(onPressed)) {}
+    ~KeyboardHoldXcb() override { ungrab(); }
+
+    // Takes the keyboard; false when the server refused.
+    bool take(std::chrono::milliseconds bound);
+    void release() override;
+    bool isHeld() const override { return m_held; }
+
+private:
+    void handle(const xcb_key_press_event_t& press);
+    void handleRelease(const xcb_key_release_event_t& release);
+    void ungrab();
+    HoldKeyPress translate(const xcb_key_press_event_t& press) const;
+
+    std::weak_ptr<HotKeysXcb::State> m_state;
+    std::function<void(const HoldKeyPress&)> m_onPressed;
+    std::unique_ptr<XcbEventDispatcher::Subscription> m_subscription;
+    QTimer m_bound;
+    bool m_held = false;
+    // Released while a hot key was still down: the ungrab waits for its release, which would otherwise
+    // go to the focused window and leave the hot key held for good.
+    bool m_releaseWaits = false;
+    // The grab's and the ungrab's request numbers: only presses the server sent between them were held.
+    unsigned int m_grabbedAt = 0;
+    std::optional<unsigned int> m_releasedAt;
+};
+
+bool KeyboardHoldXcb::take(std::chrono::milliseconds bound) {
+    const auto state = m_state.lock();
+    if (!state || state->isLost())
+        return false;
+    xcb_connection_t* c = state->x->get();
+    KeyboardHoldXcb* self = this;
+    // Subscribed first: a press that follows the grab at once must find the subscription.
+    m_subscription = state->x->subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::core(XCB_KEY_PRESS), XcbEventDispatcher::Filter::core(XCB_KEY_RELEASE)},
+        .onEvent = [self](const xcb_generic_event_t& event) {
+            if ((event.response_type & 0x7f) == XCB_KEY_PRESS)
+                self->handle(reinterpret_cast<const xcb_key_press_event_t&>(event));
+            else
+                self->handleRelease(reinterpret_cast<const xcb_key_release_event_t&>(event));
+        },
+        .onConnectionLost = [self] { self->m_held = false; },
+    });
+    const xcb_grab_keyboard_cookie_t cookie =
+        xcb_grab_keyboard(c, 0, state->x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    m_grabbedAt = cookie.sequence;
+    const XcbPointer<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, cookie, nullptr));
+    state->x->drainSoon();
+    if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS) {
+        qCInfo(lcHotKeys) << "The keyboard could not be held (status" << (reply ? int(reply->status) : -1) << ").";
+        m_subscription.reset();
+        return false;
+    }
+    m_held = true;
+    // Never held unattended: whatever happens to the window it was taken for, the keyboard comes back.
+    m_bound.setSingleShot(true);
+    QObject::connect(&m_bound, &QTimer::timeout, &m_bound, [self] { self->ungrab(); });
+    m_bound.start(bound);
+    return true;
+}
+
+void KeyboardHoldXcb::release() {
+    if (!m_held)
+        return;
+    const auto state = m_state.lock();
+    if (state && !state->isLost() && !state->held.empty() && m_bound.isActive()) {
+        m_releaseWaits = true;
+        return;
+    }
+    ungrab();
+}
+
+void KeyboardHoldXcb::handleRelease(const xcb_key_release_event_t& release) {
+    const auto state = m_state.lock();
+    if (!m_releaseWaits || !state)
+        return;
+    // The hot keys see this release too, before or after this: only the released key may be left.
+    if (std::ranges::all_of(state->held, [&](const auto& entry) { return entry.first == release.detail; }))
+        ungrab();
+}
+
+void KeyboardHoldXcb::ungrab() {
+    m_bound.stop();
+    m_releaseWaits = false;
+    if (!m_held)
+        return;
+    m_held = false;
+    const auto state = m_state.lock();
+    if (!state || state->isLost())
+        return;
+    xcb_connection_t* c = state->x->get();
+    m_releasedAt = xcb_ungrab_keyboard(c, XCB_CURRENT_TIME).sequence;
+    waitForServer(c);
+    // The presses sent before the ungrab are in xcb's queue now: they come from the next turn.
+    state->x->drainSoon();
+}
+
+void KeyboardHoldXcb::handle(const xcb_key_press_event_t& press) {
+    // A hot key's press after the hold, or one that came before it, was never the hold's.
+    if (!atOrAfter(press.sequence, m_grabbedAt) || (m_releasedAt && atOrAfter(press.sequence, *m_releasedAt)))
+        return;
+    const HoldKeyPress key = translate(press);
+    if ((key.key != 0 || !key.text.isEmpty()) && m_onPressed)
+        m_onPressed(key);
+}
+
+HoldKeyPress KeyboardHoldXcb::translate(const xcb_key_press_event_t& press) const {
+    HoldKeyPress key;
+    const auto state = m_state.lock();
+    if (!state || !state->keySymbols)
+        return key;
+    xcb_key_symbols_t* symbols = state->keySymbols.get();
+    const bool shift = press.state & XCB_MOD_MASK_SHIFT;
+    const bool caps = press.state & XCB_MOD_MASK_LOCK;
+    xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols, press.detail, shift ? 1 : 0);
+    if (keysym == XCB_NO_SYMBOL)
+        keysym = xcb_key_symbols_get_keysym(symbols, press.detail, 0);
+    // Keypad digits follow Num Lock, letters Caps Lock.
+    if (state->numLockMask && (press.state & state->numLockMask) && xcb_is_keypad_key(keysym))
+        keysym = xcb_key_symbols_get_keysym(symbols, press.detail, shift ? 0 : 1);
+    if (caps && keysym >= XK_a && keysym <= XK_z)
+        keysym = keysym - XK_a + XK_A;
+    if (keysym == XCB_NO_SYMBOL || isModifierKey(keysym))
+        return key;
+    if (press.state & XCB_MOD_MASK_CONTROL)
+        key.modifiers |= Qt::ControlModifier;
+    if (press.state & XCB_MOD_MASK_1)
+        key.modifiers |= Qt::AltModifier;
+    if (press.state & XCB_MOD_MASK_4)
+        key.modifiers |= Qt::MetaModifier;
+    if (shift)
+        key.modifiers |= Qt::ShiftModifier;
+    key.key = qtKeyOf(keysym);
+    if (key.key != 0)
+        return key;
+    const char32_t character = xkb_keysym_to_utf32(keysym);
+    if (character < 0x20 || character == 0x7f)
+        return key;
+    key.text = QString::fromUcs4(&character, 1);
+    // Qt names a character's key by its upper case.
+    key.key = int(key.text.toUpper().at(0).unicode());
+    if (key.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        key.text.clear(); // a shortcut, not typing
+    return key;
+}
+
+std::unique_ptr<KeyboardHold> HotKeysXcb::holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
+                                                       std::chrono::milliseconds bound) {
+    Q_ASSERT(isMainThread());
+    auto hold = std::make_unique<KeyboardHoldXcb>(m_state, std::move(onPressed));
+    if (!hold->take(bound))
+        return nullptr;
+    return hold;
 }
 
 } // namespace talvorn::platform

@@ -28,6 +28,10 @@ public:
     std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> grab(HotKeyCombination combination,
                                                                    std::function<void()> onPressed,
                                                                    std::function<void()> onReleased) override;
+    // An active grab of the keyboard on the shared connection, whose presses are translated with the
+    // core keyboard mapping (Shift, Caps Lock and Num Lock; other levels are not typed).
+    std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
+                                               std::chrono::milliseconds bound) override;
 
     struct State;
 

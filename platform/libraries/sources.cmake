@@ -1,6 +1,7 @@
 # The libraries themselves are opened when first needed (platform/libraries/SystemLibrary.h): the
-# keyring's, and OpenSSL's for the digests and sealing of several tools.
+# keyring's, OpenSSL's for the digests and sealing of several tools, and FFmpeg's for sound and video.
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SystemLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CryptoLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FFmpegLibrary.cpp
 )

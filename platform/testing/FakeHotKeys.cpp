@@ -22,6 +22,11 @@ struct FakeHotKeys::State {
     QList<HotKeyCombination> requested;
     std::map<quint64, Grab> grabs;
     quint64 nextId = 1;
+    bool keyboardTaken = false;
+    // The hold that has the keyboard now, if any.
+    std::function<void(const HoldKeyPress&)> holder;
+    quint64 holderId = 0;
+    std::chrono::milliseconds lastBound{0};
 
     Grab* find(HotKeyCombination combination) {
         const auto it = std::find_if(grabs.begin(), grabs.end(), [&](const auto& entry) {
@@ -48,7 +53,60 @@ private:
     quint64 m_id;
 };
 
+class FakeKeyboardHold final : public KeyboardHold {
+public:
+    FakeKeyboardHold(std::weak_ptr<FakeHotKeys::State> state, quint64 id)
+        : m_state(std::move(state))
+        , m_id(id) {}
+    ~FakeKeyboardHold() override { release(); }
+    void release() override {
+        if (const auto state = m_state.lock(); state && state->holderId == m_id) {
+            state->holder = nullptr;
+            state->holderId = 0;
+        }
+    }
+    bool isHeld() const override {
+        const auto state = m_state.lock();
+        return state && state->holderId == m_id;
+    }
+
+private:
+    std::weak_ptr<FakeHotKeys::State> m_state;
+    quint64 m_id;
+};
+
 } // namespace
+
+std::unique_ptr<KeyboardHold> FakeHotKeys::holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
+                                                        std::chrono::milliseconds bound) {
+    if (!m_state->supported || m_state->keyboardTaken)
+        return nullptr;
+    // A second hold takes over from the first, as a second grab by one X client does.
+    m_state->holderId = m_state->nextId++;
+    m_state->holder = std::move(onPressed);
+    m_state->lastBound = bound;
+    return std::make_unique<FakeKeyboardHold>(m_state, m_state->holderId);
+}
+
+void FakeHotKeys::setKeyboardTaken(bool taken) {
+    m_state->keyboardTaken = taken;
+}
+
+bool FakeHotKeys::isKeyboardHeld() const {
+    return m_state->holderId != 0;
+}
+
+std::chrono::milliseconds FakeHotKeys::lastHoldBound() const {
+    return m_state->lastBound;
+}
+
+bool FakeHotKeys::typeHeld(const HoldKeyPress& key) {
+    if (!m_state->holder)
+        return false;
+    const auto holder = m_state->holder;
+    holder(key);
+    return true;
+}
 
 FakeHotKeys::FakeHotKeys()
     : m_state(std::make_shared<State>()) {}

@@ -21,6 +21,10 @@ public:
     std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> grab(HotKeyCombination combination,
                                                                    std::function<void()> onPressed,
                                                                    std::function<void()> onReleased) override;
+    // A hold, unless the keyboard is marked as held by another client (or unsupported). Its bound is
+    // kept for the test to read; it never runs out by itself.
+    std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
+                                               std::chrono::milliseconds bound) override;
 
     // Unsupported: every grab fails as HotKeysUnsupported's do.
     void setSupported(bool supported);
@@ -33,6 +37,13 @@ public:
     // The combinations grabbed now, in the order taken.
     QList<HotKeyCombination> grabbed() const;
     bool isGrabbed(HotKeyCombination combination) const;
+
+    void setKeyboardTaken(bool taken);
+    // Whether a hold has the keyboard now, and the bound the last one was taken with.
+    bool isKeyboardHeld() const;
+    std::chrono::milliseconds lastHoldBound() const;
+    // A key pressed while the keyboard is held; answers whether a hold received it.
+    bool typeHeld(const HoldKeyPress& key);
 
     // Answers whether a grab received the event.
     bool press(HotKeyCombination combination);

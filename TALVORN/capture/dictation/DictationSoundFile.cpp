@@ -1,6 +1,6 @@
 #include "TALVORN/capture/dictation/DictationSoundFile.h"
 
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/libraries/FFmpegLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,86 +21,10 @@ namespace talvorn {
 
 namespace {
 
-#define TALVORN_DICTATION_SOUND_FUNCTIONS(X) \
-    X(av_channel_layout_default) \
-    X(av_dict_free) \
-    X(av_dict_set) \
-    X(av_find_best_stream) \
-    X(av_frame_alloc) \
-    X(av_frame_free) \
-    X(av_frame_get_buffer) \
-    X(av_frame_make_writable) \
-    X(av_frame_unref) \
-    X(av_interleaved_write_frame) \
-    X(av_log_set_level) \
-    X(av_packet_alloc) \
-    X(av_packet_free) \
-    X(av_packet_rescale_ts) \
-    X(av_packet_unref) \
-    X(av_read_frame) \
-    X(av_strerror) \
-    X(av_write_trailer) \
-    X(avcodec_alloc_context3) \
-    X(avcodec_find_decoder) \
-    X(avcodec_find_encoder) \
-    X(avcodec_free_context) \
-    X(avcodec_open2) \
-    X(avcodec_parameters_from_context) \
-    X(avcodec_parameters_to_context) \
-    X(avcodec_receive_frame) \
-    X(avcodec_receive_packet) \
-    X(avcodec_send_frame) \
-    X(avcodec_send_packet) \
-    X(avformat_alloc_output_context2) \
-    X(avformat_close_input) \
-    X(avformat_find_stream_info) \
-    X(avformat_free_context) \
-    X(avformat_new_stream) \
-    X(avformat_open_input) \
-    X(avformat_write_header) \
-    X(avio_closep) \
-    X(avio_open) \
-    X(swr_alloc_set_opts2) \
-    X(swr_convert) \
-    X(swr_free) \
-    X(swr_init)
-
-struct SoundFunctions {
-#define TALVORN_DICTATION_SOUND_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_DICTATION_SOUND_FUNCTIONS(TALVORN_DICTATION_SOUND_SLOT)
-#undef TALVORN_DICTATION_SOUND_SLOT
-};
-
-const std::expected<SoundFunctions, QString>& functions() {
-    static const std::expected<SoundFunctions, QString> loaded = []() -> std::expected<SoundFunctions, QString> {
-        auto library = platform::SystemLibrary::open(
-            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-             "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
-            QCoreApplication::translate("DictationSoundFile", "keeping and reading dictated sound"));
-        if (!library)
-            return std::unexpected(library.error().message);
-        SoundFunctions f;
-#define TALVORN_DICTATION_SOUND_RESOLVE(name) library->resolve(f.name, #name);
-        TALVORN_DICTATION_SOUND_FUNCTIONS(TALVORN_DICTATION_SOUND_RESOLVE)
-#undef TALVORN_DICTATION_SOUND_RESOLVE
-        if (auto complete = library->finish(); !complete)
-            return std::unexpected(complete.error().message);
-        f.av_log_set_level(AV_LOG_ERROR);
-        return f;
-    }();
-    return loaded;
-}
-
-const SoundFunctions& ff() { return *functions(); }
-
-QString sentence(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    ff().av_strerror(code, text, sizeof text);
-    QString line = QString::fromUtf8(text);
-    if (!line.isEmpty())
-        line[0] = line[0].toUpper();
-    return line.endsWith(QLatin1Char('.')) ? line : line + QLatin1Char('.');
-}
+// FFmpeg, opened on first use (platform/libraries/FFmpegLibrary.h).
+constexpr auto& functions = platform::ffmpegReady;
+constexpr auto& ff = platform::ffmpeg;
+constexpr auto& sentence = platform::ffmpegSentence;
 
 constexpr int readRate = 16000;
 

@@ -1,13 +1,12 @@
 #include "TALVORN/capture/motion/MotionMedia.h"
 
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/libraries/FFmpegLibrary.h"
 
 #include <QCoreApplication>
 
 #include <QFile>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -25,116 +24,23 @@ namespace talvorn {
 
 namespace {
 
-// FFmpeg is opened on first use (see SystemLibrary): these are the functions the video tools call.
-#define TALVORN_MEDIA_FUNCTIONS(X) \
-    X(av_buffersink_get_frame) \
-    X(av_buffersink_set_frame_size) \
-    X(av_buffersrc_add_frame) \
-    X(av_buffersrc_add_frame_flags) \
-    X(av_channel_layout_default) \
-    X(av_channel_layout_describe) \
-    X(av_dict_free) \
-    X(av_dict_set) \
-    X(av_dict_set_int) \
-    X(av_display_rotation_get) \
-    X(av_find_best_stream) \
-    X(av_find_input_format) \
-    X(av_frame_alloc) \
-    X(av_frame_free) \
-    X(av_frame_get_buffer) \
-    X(av_frame_make_writable) \
-    X(av_frame_unref) \
-    X(av_get_sample_fmt_name) \
-    X(av_interleaved_write_frame) \
-    X(av_log_set_level) \
-    X(av_packet_alloc) \
-    X(av_packet_free) \
-    X(av_packet_rescale_ts) \
-    X(av_packet_unref) \
-    X(av_read_frame) \
-    X(av_seek_frame) \
-    X(av_strdup) \
-    X(av_stream_get_side_data) \
-    X(av_strerror) \
-    X(av_write_trailer) \
-    X(avcodec_alloc_context3) \
-    X(avcodec_find_decoder) \
-    X(avcodec_find_encoder) \
-    X(avcodec_find_encoder_by_name) \
-    X(avcodec_flush_buffers) \
-    X(avcodec_free_context) \
-    X(avcodec_open2) \
-    X(avcodec_parameters_from_context) \
-    X(avcodec_parameters_to_context) \
-    X(avcodec_receive_frame) \
-    X(avcodec_receive_packet) \
-    X(avcodec_send_frame) \
-    X(avcodec_send_packet) \
-    X(avfilter_get_by_name) \
-    X(avfilter_graph_alloc) \
-    X(avfilter_graph_config) \
-    X(avfilter_graph_create_filter) \
-    X(avfilter_graph_free) \
-    X(avfilter_graph_parse_ptr) \
-    X(avfilter_inout_alloc) \
-    X(avfilter_inout_free) \
-    X(avformat_alloc_output_context2) \
-    X(avformat_close_input) \
-    X(avformat_find_stream_info) \
-    X(avformat_free_context) \
-    X(avformat_new_stream) \
-    X(avformat_open_input) \
-    X(avformat_write_header) \
-    X(avio_closep) \
-    X(avio_open) \
-    X(sws_freeContext) \
-    X(sws_getCachedContext) \
-    X(sws_scale)
-
-struct MediaFunctions {
-#define TALVORN_MEDIA_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_MEDIA_FUNCTIONS(TALVORN_MEDIA_SLOT)
-#undef TALVORN_MEDIA_SLOT
-};
-
-const std::expected<MediaFunctions, ScreenshotError>& media() {
-    static const std::expected<MediaFunctions, ScreenshotError> loaded = []() -> std::expected<MediaFunctions, ScreenshotError> {
-        // The versioned names of the interface this file was built against.
-        auto library = platform::SystemLibrary::open(
-            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-             "libavfilter.so." AV_STRINGIFY(LIBAVFILTER_VERSION_MAJOR), "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
-             "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
-            QCoreApplication::translate("MotionMedia", "reading and writing recordings"));
-        if (!library)
-            return std::unexpected(ScreenshotError::fromPlatform(library.error()));
-        MediaFunctions functions;
-#define TALVORN_MEDIA_RESOLVE(name) library->resolve(functions.name, #name);
-        TALVORN_MEDIA_FUNCTIONS(TALVORN_MEDIA_RESOLVE)
-#undef TALVORN_MEDIA_RESOLVE
-        if (auto complete = library->finish(); !complete)
-            return std::unexpected(ScreenshotError::fromPlatform(complete.error()));
-        return functions;
-    }();
-    return loaded;
+// FFmpeg, opened on first use (platform/libraries/FFmpegLibrary.h).
+std::expected<void, ScreenshotError> media() {
+    if (auto loaded = platform::ffmpegLibrary(); !loaded)
+        return std::unexpected(ScreenshotError::fromPlatform(loaded.error()));
+    return {};
 }
 
 // Only reached once `media()` has loaded: every way in checks it first.
-const MediaFunctions& ff() { return *media(); }
+constexpr auto& ff = platform::ffmpeg;
 
 } // namespace
 
 
 ScreenshotError mediaError(int code) {
-    if (!media())
-        return media().error();
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    ff().av_strerror(code, text, sizeof text);
-    QString sentence = QString::fromUtf8(text);
-    if (!sentence.isEmpty())
-        sentence[0] = sentence[0].toUpper();
-    if (!sentence.endsWith(QLatin1Char('.')))
-        sentence += QLatin1Char('.');
-    return ScreenshotError::fromPlatform(sentence);
+    if (auto loaded = media(); !loaded)
+        return loaded.error();
+    return ScreenshotError::fromPlatform(platform::ffmpegSentence(code));
 }
 
 namespace {
@@ -162,18 +68,11 @@ struct GraphDeleter {
 };
 using Graph = std::unique_ptr<AVFilterGraph, GraphDeleter>;
 
-// The encoder's statistics and the demuxer's chatter are no news for the log; its errors are.
-void quietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { ff().av_log_set_level(AV_LOG_ERROR); });
-}
-
 // Opens a recording: a regular file (no link, no FIFO), the file protocol alone, and the MP4/QuickTime
 // demuxer alone, so no name or content can reach a network protocol or another parser.
 std::expected<Input, ScreenshotError> openInput(const QString& path) {
     if (!media())
         return std::unexpected(media().error());
-    quietLibraries();
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::unexpected(decodeError());
@@ -418,7 +317,6 @@ std::expected<std::unique_ptr<MotionEncoder>, ScreenshotError> MotionEncoder::cr
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::limit));
     if (!media())
         return std::unexpected(media().error());
-    quietLibraries();
     std::unique_ptr<MotionEncoder> encoder(new MotionEncoder);
     State& s = *encoder->m_state;
     s.options = options;

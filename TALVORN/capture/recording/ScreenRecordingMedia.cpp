@@ -1,6 +1,6 @@
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/libraries/FFmpegLibrary.h"
 
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
@@ -29,74 +29,13 @@ namespace talvorn {
 
 namespace {
 
-#define TALVORN_RECORDING_MEDIA_FUNCTIONS(X) \
-    X(av_dict_free) \
-    X(av_dict_set) \
-    X(av_find_input_format) \
-    X(av_frame_alloc) \
-    X(av_frame_free) \
-    X(av_frame_unref) \
-    X(av_free) \
-    X(av_interleaved_write_frame) \
-    X(av_log_set_level) \
-    X(av_malloc) \
-    X(av_packet_alloc) \
-    X(av_packet_free) \
-    X(av_packet_rescale_ts) \
-    X(av_packet_unref) \
-    X(av_read_frame) \
-    X(av_seek_frame) \
-    X(av_stream_get_side_data) \
-    X(av_write_trailer) \
-    X(avcodec_alloc_context3) \
-    X(avcodec_find_decoder) \
-    X(avcodec_flush_buffers) \
-    X(avcodec_free_context) \
-    X(avcodec_open2) \
-    X(avcodec_parameters_copy) \
-    X(avcodec_parameters_to_context) \
-    X(avcodec_receive_frame) \
-    X(avcodec_send_packet) \
-    X(avformat_alloc_output_context2) \
-    X(avformat_close_input) \
-    X(avformat_find_stream_info) \
-    X(avformat_free_context) \
-    X(avformat_new_stream) \
-    X(avformat_open_input) \
-    X(avformat_write_header) \
-    X(avio_alloc_context) \
-    X(avio_context_free) \
-    X(sws_freeContext) \
-    X(sws_getCachedContext) \
-    X(sws_scale)
+using MediaFunctions = platform::FFmpegFunctions;
 
-struct MediaFunctions {
-#define TALVORN_RECORDING_MEDIA_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_RECORDING_MEDIA_FUNCTIONS(TALVORN_RECORDING_MEDIA_SLOT)
-#undef TALVORN_RECORDING_MEDIA_SLOT
-};
-
-// FFmpeg is opened the first time a recording is checked, never at start-up (see SystemLibrary).
+// FFmpeg is opened the first time a recording is checked, never at start-up (see FFmpegLibrary).
 const MediaFunctions* media()
 {
-    static const std::optional<MediaFunctions> loaded = []() -> std::optional<MediaFunctions> {
-        auto library = platform::SystemLibrary::open(
-            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-             "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
-             "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
-            QCoreApplication::translate("ScreenRecordingMedia", "checking recordings"));
-        if (!library)
-            return std::nullopt;
-        MediaFunctions functions;
-#define TALVORN_RECORDING_MEDIA_RESOLVE(name) library->resolve(functions.name, #name);
-        TALVORN_RECORDING_MEDIA_FUNCTIONS(TALVORN_RECORDING_MEDIA_RESOLVE)
-#undef TALVORN_RECORDING_MEDIA_RESOLVE
-        if (!library->finish())
-            return std::nullopt;
-        functions.av_log_set_level(AV_LOG_QUIET);
-        return functions;
-    }();
-    return loaded ? &*loaded : nullptr;
+    const auto loaded = platform::ffmpegLibrary();
+    return loaded ? *loaded : nullptr;
 }
 
 std::unexpected<ScreenRecordingFailure> invalid()

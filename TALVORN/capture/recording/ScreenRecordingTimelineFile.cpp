@@ -6,7 +6,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingTimeline.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/libraries/FFmpegLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,73 +37,9 @@ namespace talvorn {
 
 namespace {
 
-#define TALVORN_HOLD_FUNCTIONS(X) \
-    X(av_dict_free) \
-    X(av_dict_set) \
-    X(av_frame_alloc) \
-    X(av_frame_free) \
-    X(av_frame_get_buffer) \
-    X(av_frame_make_writable) \
-    X(av_frame_ref) \
-    X(av_frame_unref) \
-    X(av_interleaved_write_frame) \
-    X(av_packet_alloc) \
-    X(av_packet_clone) \
-    X(av_packet_free) \
-    X(av_packet_rescale_ts) \
-    X(av_read_frame) \
-    X(av_rescale_q) \
-    X(av_stream_get_side_data) \
-    X(av_stream_new_side_data) \
-    X(av_write_trailer) \
-    X(avcodec_alloc_context3) \
-    X(avcodec_find_decoder) \
-    X(avcodec_free_context) \
-    X(avcodec_open2) \
-    X(avcodec_parameters_copy) \
-    X(avcodec_parameters_from_context) \
-    X(avcodec_parameters_to_context) \
-    X(avcodec_receive_frame) \
-    X(avcodec_receive_packet) \
-    X(avcodec_send_frame) \
-    X(avcodec_send_packet) \
-    X(avformat_alloc_output_context2) \
-    X(avformat_free_context) \
-    X(avformat_new_stream) \
-    X(avformat_write_header) \
-    X(avio_closep) \
-    X(avio_open) \
-    X(sws_freeContext) \
-    X(sws_getCachedContext) \
-    X(sws_scale)
-
-struct HoldFunctions {
-#define TALVORN_HOLD_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_HOLD_FUNCTIONS(TALVORN_HOLD_SLOT)
-#undef TALVORN_HOLD_SLOT
-};
-
-const std::expected<HoldFunctions, QString>& functions()
-{
-    static const std::expected<HoldFunctions, QString> loaded = []() -> std::expected<HoldFunctions, QString> {
-        auto library = platform::SystemLibrary::open(
-            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-             "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
-            QCoreApplication::translate("ScreenRecordingTimeline", "finishing recordings"));
-        if (!library)
-            return std::unexpected(library.error().message);
-        HoldFunctions f;
-#define TALVORN_HOLD_RESOLVE(name) library->resolve(f.name, #name);
-        TALVORN_HOLD_FUNCTIONS(TALVORN_HOLD_RESOLVE)
-#undef TALVORN_HOLD_RESOLVE
-        if (auto complete = library->finish(); !complete)
-            return std::unexpected(complete.error().message);
-        return f;
-    }();
-    return loaded;
-}
-
-const HoldFunctions& ff() { return *functions(); }
+// FFmpeg, opened on first use (platform/libraries/FFmpegLibrary.h).
+constexpr auto& functions = platform::ffmpegReady;
+constexpr auto& ff = platform::ffmpeg;
 
 using Timeline = ScreenRecordingTimeline;
 using MediaTime = Timeline::MediaTime;
@@ -582,6 +518,9 @@ std::expected<void, QString> ScreenRecordingTimeline::copy(const QString& source
     if (picture->bit_rate > 0)
         encoding.averageBitRate = std::max<qint64>(picture->bit_rate, 2'000'000);
     encoding.globalHeader = (output.context->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+    // Encoding is most of the wait between Stop and the saved file (a 10-minute 1080p draft took 2.3
+    // minutes on four slice threads): nobody watches this copy live, so it takes every core.
+    encoding.live = false;
     auto opened = ScreenRecordingVideoWriter::openEncoder(encoding);
     if (!opened)
         return std::unexpected(failure(opened.error()));

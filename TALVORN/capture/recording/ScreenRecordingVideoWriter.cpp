@@ -1,6 +1,6 @@
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/libraries/FFmpegLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,82 +22,14 @@ namespace {
 // Encoder threads of a recording.
 constexpr int encoderThreads = 4;
 
-#define TALVORN_RECORDING_WRITER_FUNCTIONS(X) \
-    X(av_dict_free) \
-    X(av_dict_set) \
-    X(av_frame_alloc) \
-    X(av_frame_free) \
-    X(av_frame_get_buffer) \
-    X(av_frame_make_writable) \
-    X(av_interleaved_write_frame) \
-    X(av_log_set_level) \
-    X(av_packet_alloc) \
-    X(av_packet_free) \
-    X(av_packet_rescale_ts) \
-    X(av_strerror) \
-    X(av_write_trailer) \
-    X(av_channel_layout_default) \
-    X(avcodec_alloc_context3) \
-    X(avcodec_find_encoder) \
-    X(avcodec_find_encoder_by_name) \
-    X(avcodec_free_context) \
-    X(avcodec_open2) \
-    X(avcodec_parameters_from_context) \
-    X(avcodec_receive_packet) \
-    X(avcodec_send_frame) \
-    X(avformat_alloc_output_context2) \
-    X(avformat_free_context) \
-    X(avformat_new_stream) \
-    X(avformat_write_header) \
-    X(avio_closep) \
-    X(avio_open) \
-    X(avio_seek) \
-    X(sws_freeContext) \
-    X(sws_getCachedContext) \
-    X(sws_scale)
-
-struct WriterFunctions {
-#define TALVORN_RECORDING_WRITER_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_RECORDING_WRITER_FUNCTIONS(TALVORN_RECORDING_WRITER_SLOT)
-#undef TALVORN_RECORDING_WRITER_SLOT
-};
-
-const std::expected<WriterFunctions, QString>& functions()
-{
-    static const std::expected<WriterFunctions, QString> loaded = []() -> std::expected<WriterFunctions, QString> {
-        auto library = platform::SystemLibrary::open(
-            {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-             "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)},
-            QCoreApplication::translate("ScreenRecordingVideoWriter", "recording the screen"));
-        if (!library)
-            return std::unexpected(library.error().message);
-        WriterFunctions f;
-#define TALVORN_RECORDING_WRITER_RESOLVE(name) library->resolve(f.name, #name);
-        TALVORN_RECORDING_WRITER_FUNCTIONS(TALVORN_RECORDING_WRITER_RESOLVE)
-#undef TALVORN_RECORDING_WRITER_RESOLVE
-        if (auto complete = library->finish(); !complete)
-            return std::unexpected(complete.error().message);
-        f.av_log_set_level(AV_LOG_ERROR);
-        return f;
-    }();
-    return loaded;
-}
-
-const WriterFunctions& ff() { return *functions(); }
+// FFmpeg, opened on first use (platform/libraries/FFmpegLibrary.h).
+constexpr auto& functions = platform::ffmpegReady;
+constexpr auto& ff = platform::ffmpeg;
+constexpr auto& sentence = platform::ffmpegSentence;
 
 const char* encoderName(ScreenRecordingVideoWriter::Codec codec)
 {
     return codec == ScreenRecordingVideoWriter::Codec::hevc ? "libx265" : "libx264";
-}
-
-QString sentence(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    ff().av_strerror(code, text, sizeof text);
-    QString line = QString::fromUtf8(text);
-    if (!line.isEmpty())
-        line[0] = line[0].toUpper();
-    return line.endsWith(QLatin1Char('.')) ? line : line + QLatin1Char('.');
 }
 
 } // namespace
@@ -227,12 +159,13 @@ std::expected<AVCodecContext*, QString> ScreenRecordingVideoWriter::openEncoder(
     // A few encoder threads, not one per core: H.264 waits for all of a picture's slices, so on a busy
     // machine one thread of fourteen kept waiting holds the whole picture back and the capture drops
     // the next ones. HEVC takes them as pictures encoded side by side.
-    c->thread_count = encoderThreads;
+    c->thread_count = encoding.live ? encoderThreads : 0;
     if (encoding.globalHeader)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     ff().av_dict_set(&options, "preset", "veryfast", 0);
-    ff().av_dict_set(&options, "tune", "zerolatency", 0);
+    if (encoding.live)
+        ff().av_dict_set(&options, "tune", "zerolatency", 0);
     // libx265 reports to the terminal by itself; only its errors matter.
     if (encoding.codec == Codec::hevc)
         ff().av_dict_set(&options, "x265-params", "log-level=error", 0);

@@ -41,6 +41,9 @@ public:
         // Bits per second; 0 keeps the recorder's constant quality.
         qint64 averageBitRate = 0;
         bool globalHeader = true;
+        // A live recording's encoder hands each picture on at once, on a few threads, so the capture
+        // never waits for it; the copy of a finished draft keeps pictures in flight on every core.
+        bool live = true;
     };
     // An opened encoder for `encoding`, to be freed with `avcodec_free_context`; failures are full
     // sentences.

@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/launcher/panel/LauncherKeyHold.h"
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
 #include "TALVORN/launcher/search/LauncherApplications.h"
@@ -21,6 +22,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
@@ -148,11 +150,18 @@ LauncherController& AppModel::launcher() {
         && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         // Built at the end of start-up, or at the first opening if that comes sooner.
         const auto panel = std::make_shared<QPointer<LauncherPanel>>();
-        const auto build = [launcher = QPointer<LauncherController>(launcher), panel]() -> LauncherPanel* {
+        // Keys typed right after the hot key, before the panel has the focus, go to its field.
+        const auto keyHold = std::make_shared<QPointer<LauncherKeyHold>>();
+        const auto build = [launcher = QPointer<LauncherController>(launcher), panel, keyHold,
+                            keys = m_platform.hotKeys.get()]() -> LauncherPanel* {
             if (*panel || !launcher)
                 return *panel;
             auto* view = new LauncherView(*launcher);
             auto* made = new LauncherPanel(view);
+            if (keys) {
+                *keyHold = new LauncherKeyHold(*keys, *view->searchField());
+                (*keyHold)->setParent(made);
+            }
             QObject::connect(launcher, &QObject::destroyed, made, &QObject::deleteLater);
             QObject::connect(made, &LauncherPanel::deactivated, launcher, &LauncherController::hide);
             // The top edge stays where the opening put it while rows come and go.
@@ -163,8 +172,10 @@ LauncherController& AppModel::launcher() {
             *panel = made;
             return made;
         };
-        *panelHook = [panel, build](bool shown) {
+        *panelHook = [panel, build, keyHold](bool shown) {
             if (!shown) {
+                if (*keyHold)
+                    (*keyHold)->end();
                 if (*panel)
                     (*panel)->hide();
                 return;
@@ -172,6 +183,8 @@ LauncherController& AppModel::launcher() {
             LauncherPanel* shownPanel = build();
             if (!shownPanel)
                 return;
+            if (*keyHold)
+                (*keyHold)->begin();
             QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
             if (!screen)
                 screen = QGuiApplication::primaryScreen();

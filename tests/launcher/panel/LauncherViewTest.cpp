@@ -1,10 +1,13 @@
+#include "TALVORN/launcher/panel/LauncherKeyHold.h"
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/panel/LauncherRows.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHotKeys.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -142,6 +145,57 @@ TEST(LauncherViewTest, TypingReachesTheQueryAndEveryStateIsDrawn) {
     launcher.setQuery(QStringLiteral("star"));
     EXPECT_FALSE(launcher.results().isEmpty());
     testing::writeShot(view, QStringLiteral("launcher-emoji"));
+}
+
+platform::HoldKeyPress typed(QChar c) {
+    return {int(c.toUpper().unicode()), Qt::NoModifier, QString(c)};
+}
+
+// `xdotool key ctrl+alt+space type xterm` lost its "x" to the window that had the focus: the keys
+// that come before the panel is focused are held and typed into the field, and the hold ends once
+// the field has the focus.
+TEST(LauncherKeyHoldTest, KeysBeforeTheFocusReachTheFieldInOrderAndTheFocusEndsTheHold) {
+    LauncherController launcher(LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
+        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {}});
+    auto* view = new LauncherView(launcher);
+    LauncherPanel panel(view);
+    platform::FakeHotKeys keys;
+    LauncherKeyHold hold(keys, *view->searchField());
+
+    launcher.show();
+    hold.begin();
+    ASSERT_TRUE(keys.isKeyboardHeld());
+    EXPECT_EQ(keys.lastHoldBound(), LauncherKeyHold::bound);
+    panel.show();
+    for (const QChar c : QStringLiteral("xte"))
+        EXPECT_TRUE(keys.typeHeld(typed(c)));
+    EXPECT_TRUE(keys.typeHeld({Qt::Key_Backspace, Qt::NoModifier, {}}));
+    EXPECT_TRUE(keys.typeHeld(typed(QLatin1Char('r'))));
+    EXPECT_EQ(view->searchField()->text(), QStringLiteral("xtr"));
+    EXPECT_EQ(launcher.query(), QStringLiteral("xtr"));
+
+    panel.activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return !keys.isKeyboardHeld(); }, 5000))
+        << "waited for the focused field to end the hold";
+    EXPECT_TRUE(view->searchField()->hasFocus());
+    // Opened again while the field still has the focus, nothing needs holding.
+    hold.begin();
+    EXPECT_FALSE(keys.isKeyboardHeld());
+
+    // The navigation keys go where the field's own would: two Escapes clear the query and close the
+    // launcher, and its closing lets go of the keyboard.
+    panel.hide();
+    QApplication::processEvents();
+    hold.begin();
+    ASSERT_TRUE(keys.isKeyboardHeld());
+    panel.show();
+    EXPECT_TRUE(keys.typeHeld({Qt::Key_Escape, Qt::NoModifier, {}}));
+    EXPECT_TRUE(keys.typeHeld({Qt::Key_Escape, Qt::NoModifier, {}}));
+    EXPECT_FALSE(launcher.isShown());
+    hold.end();
+    EXPECT_FALSE(keys.isKeyboardHeld());
+    EXPECT_FALSE(keys.typeHeld(typed(QLatin1Char('q'))));
 }
 
 } // namespace

@@ -346,3 +346,147 @@ TEST(HotKeysXcbTest, ALatinLetterMissingFromTheLayoutIsGrabbedOnTheKeyItWasRecor
     EXPECT_TRUE(pumpUntil([&] { return released > 0; }));
     EXPECT_EQ(pressed, 1);
 }
+
+namespace talvorn::platform {
+void PrintTo(const HoldKeyPress& key, std::ostream* out) {
+    *out << "{key " << std::hex << key.key << std::dec << ", modifiers " << key.modifiers.toInt() << ", \""
+         << key.text.toStdString() << "\"}";
+}
+} // namespace talvorn::platform
+
+namespace {
+
+// Another client's grab of the whole keyboard: whether it took it.
+bool grabKeyboard(talvorn::testing::OtherXClient& other) {
+    xcb_connection_t* c = other.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+        xcb_grab_keyboard_reply(c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                                                     XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void ungrabKeyboard(talvorn::testing::OtherXClient& other) {
+    xcb_ungrab_keyboard(other.connection(), XCB_CURRENT_TIME);
+    other.sync();
+}
+
+// Whether another client could take the keyboard now (given back at once).
+bool keyboardIsFree(talvorn::testing::OtherXClient& other) {
+    const bool free = grabKeyboard(other);
+    ungrabKeyboard(other);
+    return free;
+}
+
+void tap(talvorn::testing::OtherXClient& user, xcb_keysym_t keysym, xcb_keysym_t modifier = 0) {
+    if (modifier)
+        user.key(modifier, true);
+    user.key(keysym, true);
+    user.key(keysym, false);
+    if (modifier)
+        user.key(modifier, false);
+}
+
+} // namespace
+
+// The launcher's hot key opens a panel that has the keyboard only once the window manager focused it:
+// the hold takes every key meanwhile, in order, as the field would have been given them.
+TEST(HotKeysXcbTest, AKeyboardHoldTakesEveryKeyInOrderUntilReleasedOrItsBoundRunsOut) {
+    TALVORN_REQUIRE_X_SERVER();
+    using talvorn::platform::HoldKeyPress;
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    talvorn::testing::OtherXClient user;
+    std::vector<HoldKeyPress> keys;
+    auto hold = hotKeys->holdKeyboard([&](const HoldKeyPress& key) { keys.push_back(key); }, std::chrono::seconds(10));
+    ASSERT_TRUE(hold);
+    EXPECT_TRUE(hold->isHeld());
+    EXPECT_FALSE(keyboardIsFree(user));
+
+    tap(user, XK_x);
+    tap(user, XK_t, XK_Shift_L);
+    tap(user, XK_BackSpace);
+    tap(user, XK_a, XK_Control_L);
+    tap(user, XK_Return);
+    user.sync();
+    ASSERT_TRUE(pumpUntil([&] { return keys.size() >= 5; })) << "waited for five held keys, got " << keys.size();
+    const std::vector<HoldKeyPress> expected = {
+        {Qt::Key_X, Qt::NoModifier, QStringLiteral("x")},
+        {Qt::Key_T, Qt::ShiftModifier, QStringLiteral("T")},
+        {Qt::Key_Backspace, Qt::NoModifier, {}},
+        {Qt::Key_A, Qt::ControlModifier, {}}, // a shortcut types nothing
+        {Qt::Key_Return, Qt::NoModifier, {}},
+    };
+    EXPECT_EQ(keys, expected);
+
+    hold->release();
+    EXPECT_FALSE(hold->isHeld());
+    EXPECT_TRUE(keyboardIsFree(user));
+    tap(user, XK_q);
+    user.sync();
+    pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(keys.size(), 5u) << "a key pressed after the release reached the hold";
+
+    // Nobody releases this one: its bound gives the keyboard back.
+    auto forgotten = hotKeys->holdKeyboard([](const HoldKeyPress&) {}, std::chrono::milliseconds(150));
+    ASSERT_TRUE(forgotten);
+    EXPECT_TRUE(pumpUntil([&] { return !forgotten->isHeld(); }, 3000)) << "waited for the bound to release the hold";
+    EXPECT_TRUE(keyboardIsFree(user));
+}
+
+TEST(HotKeysXcbTest, AKeyboardAnotherClientHoldsCannotBeHeld) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    talvorn::testing::OtherXClient other;
+    ASSERT_TRUE(grabKeyboard(other));
+    EXPECT_EQ(hotKeys->holdKeyboard([](const talvorn::platform::HoldKeyPress&) {}, std::chrono::seconds(1)), nullptr);
+    ungrabKeyboard(other);
+}
+
+// The panel a hot key opens can have the focus before the hot key is up. Letting go of the keyboard
+// then would send the key's release to the panel, and the hot keys, never told, would take the next
+// press for auto-repeat: every second press opened nothing.
+TEST(HotKeysXcbTest, AHoldReleasedWhileItsHotKeyIsDownWaitsForTheKeyToComeUp) {
+    TALVORN_REQUIRE_X_SERVER();
+    using talvorn::platform::HoldKeyPress;
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    talvorn::testing::OtherXClient user;
+    int pressed = 0;
+    int released = 0;
+    std::unique_ptr<talvorn::platform::KeyboardHold> hold;
+    std::vector<HoldKeyPress> keys;
+    auto grab = hotKeys->grab(
+        {115 /* Home */, HotKeyCombination::control | HotKeyCombination::option},
+        [&] {
+            ++pressed;
+            hold = hotKeys->holdKeyboard([&](const HoldKeyPress& key) { keys.push_back(key); }, std::chrono::seconds(10));
+        },
+        [&] { ++released; });
+    ASSERT_OK(grab);
+
+    for (int round = 1; round <= 2; ++round) {
+        user.key(XK_Control_L, true);
+        user.key(XK_Alt_L, true);
+        user.key(XK_Home, true);
+        user.sync();
+        ASSERT_TRUE(pumpUntil([&] { return pressed == round && hold; })) << "round " << round << ": waited for the press";
+        hold->release(); // the panel has the focus while the key is still down
+        tap(user, XK_z);
+        user.key(XK_Home, false);
+        user.key(XK_Alt_L, false);
+        user.key(XK_Control_L, false);
+        user.sync();
+        EXPECT_TRUE(pumpUntil([&] { return released == round && !hold->isHeld(); }))
+            << "round " << round << ": waited for the release to reach the hot key and end the hold";
+        EXPECT_TRUE(keyboardIsFree(user));
+        hold.reset();
+    }
+    // The key pressed while the hot key was down was still the hold's: given to the panel, not lost.
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (HoldKeyPress{Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, {}}));
+    EXPECT_EQ(pressed, 2);
+}
