@@ -55,6 +55,18 @@ public:
     // follow links in. `wheel` is the scroll distance in CSS pixels, down and right positive.
     enum class Pointer { move, press, release, wheel };
     virtual void point(Pointer kind, QPointF at, QPointF wheel = {}) = 0;
+    // Keyboard input for the page's focused element, so that a form in the preview can be filled in
+    // (a sign-in, a search, a cookie banner) before it is captured. Either `text` typed as it stands
+    // (no `name`), or one named key ("Enter", "Backspace", "ArrowLeft"…, with its Windows key code,
+    // which is what the page's scripts read) pressed and released. `modifiers` as the browser counts
+    // them: Alt 1, Ctrl 2, Meta 4, Shift 8.
+    struct Key {
+        QString text;
+        QString name;
+        int code = 0;
+        int modifiers = 0;
+    };
+    virtual void key(const Key& key) = 0;
     // The page's address after redirects and its title, as of the latest finished load (or the latest
     // page reached by following a link in it).
     virtual QUrl url() const = 0;

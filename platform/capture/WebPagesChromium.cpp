@@ -252,6 +252,29 @@ public:
         pageCommand(QStringLiteral("Input.dispatchMouseEvent"), event, {});
     }
 
+    void key(const WebPage::Key& key) {
+        if (key.name.isEmpty()) {
+            if (!key.text.isEmpty())
+                pageCommand(QStringLiteral("Input.insertText"), {{QStringLiteral("text"), key.text}}, {});
+            return;
+        }
+        // A key that types (Enter's "\r") goes down as keyDown with its text, so that a form submits;
+        // one that only edits or moves goes down raw, as a browser sends it.
+        QJsonObject down{{QStringLiteral("type"), key.text.isEmpty() ? QStringLiteral("rawKeyDown") : QStringLiteral("keyDown")},
+                         {QStringLiteral("key"), key.name},
+                         {QStringLiteral("code"), key.name},
+                         {QStringLiteral("windowsKeyCode"), key.code},
+                         {QStringLiteral("nativeVirtualKeyCode"), key.code},
+                         {QStringLiteral("modifiers"), key.modifiers}};
+        if (!key.text.isEmpty())
+            down.insert(QStringLiteral("text"), key.text);
+        QJsonObject up = down;
+        up.insert(QStringLiteral("type"), QStringLiteral("keyUp"));
+        up.remove(QStringLiteral("text"));
+        pageCommand(QStringLiteral("Input.dispatchKeyEvent"), down, {});
+        pageCommand(QStringLiteral("Input.dispatchKeyEvent"), up, {});
+    }
+
     void countPages(std::function<void(int)> done) {
         send(QStringLiteral("Target.getTargets"), {}, {}, [this, done = std::move(done)](auto reply) {
             int pages = 0;
@@ -808,6 +831,11 @@ void WebPageChromium::point(Pointer kind, QPointF at, QPointF wheel) {
     ChromiumBrowser* browser = m_browser;
     QMetaObject::invokeMethod(browser, [browser, kind, at, wheel] { browser->point(kind, at, wheel); },
                               Qt::QueuedConnection);
+}
+
+void WebPageChromium::key(const Key& key) {
+    ChromiumBrowser* browser = m_browser;
+    QMetaObject::invokeMethod(browser, [browser, key] { browser->key(key); }, Qt::QueuedConnection);
 }
 
 void WebPageChromium::countPages(std::function<void(int)> done) {

@@ -50,6 +50,7 @@ public:
     void snapshot(QSize size, Pictured done) override;
     void frame(QSize bound, Pictured done) override;
     void point(Pointer kind, QPointF at, QPointF wheel = {}) override;
+    void key(const Key& key) override;
     QUrl url() const override { return m_url; }
     QString title() const override { return m_title; }
 

@@ -59,6 +59,7 @@ public:
         });
     }
     void point(Pointer kind, QPointF at, QPointF wheel = {}) override { pointer.append({kind, at, wheel}); }
+    void key(const Key& key) override { keys.append(key); }
     QUrl url() const override { return finalUrl; }
     QString title() const override { return pageTitle; }
 
@@ -88,6 +89,7 @@ public:
         QPointF wheel;
     };
     QList<Pointed> pointer;
+    QList<Key> keys;
     bool browserEnded = false;
     // Frames asked for are never answered, as a browser replacing its page may leave them.
     bool framesHang = false;

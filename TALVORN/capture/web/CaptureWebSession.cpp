@@ -272,6 +272,11 @@ void CaptureWebSession::point(platform::WebPage::Pointer kind, QPointF at, QPoin
         m_page->point(kind, at, wheel);
 }
 
+void CaptureWebSession::key(const platform::WebPage::Key& key) {
+    if (m_page && !m_pageEnded && !m_capturing && (m_loaded || m_loading))
+        m_page->key(key);
+}
+
 void CaptureWebSession::setFrame(QImage frame) {
     if (frame.isNull() && m_frame.isNull())
         return;

@@ -122,6 +122,9 @@ public:
     // Pointer input from the preview, at `at` in the page's CSS pixels; nothing while no page is shown
     // or a capture owns it.
     void point(platform::WebPage::Pointer kind, QPointF at, QPointF wheel = {});
+    // Keyboard input from the preview, for the page's focused element; nothing while no page is shown
+    // or a capture runs.
+    void key(const platform::WebPage::Key& key);
 
 signals:
     void changed();

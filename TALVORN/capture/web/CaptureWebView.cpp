@@ -63,6 +63,9 @@ CaptureWebPreview::CaptureWebPreview(CaptureWebSession& session, QWidget* parent
     setAccessibleName(tr("Page preview"));
     // Hover reaches the page too: menus that open under the pointer open in the preview.
     setMouseTracking(true);
+    // A click into the page takes the keyboard, so a field clicked in the preview can be typed into.
+    // Tab still moves between the sheet's controls: a keyboard user is never held in the page.
+    setFocusPolicy(Qt::ClickFocus);
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_spinStep = (m_spinStep + 1) % 12;
@@ -167,6 +170,50 @@ void CaptureWebPreview::wheelEvent(QWheelEvent* event) {
     const QPointF distance = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) * scale
                                                            : QPointF(event->angleDelta()) * (100.0 / 120.0);
     m_session.point(platform::WebPage::Pointer::wheel, *at, -distance);
+    event->accept();
+}
+
+void CaptureWebPreview::keyPressEvent(QKeyEvent* event) {
+    if (pageRect().isEmpty())
+        return QWidget::keyPressEvent(event);
+    // Escape stays the sheet's (it closes it); the keys that edit or move in a field go as named keys,
+    // and everything else that types goes as its text.
+    struct Named {
+        int qtKey;
+        const char* name;
+        int code;
+        const char* text;
+    };
+    static constexpr Named named[] = {
+        {Qt::Key_Return, "Enter", 13, "\r"}, {Qt::Key_Enter, "Enter", 13, "\r"},
+        {Qt::Key_Backspace, "Backspace", 8, ""}, {Qt::Key_Delete, "Delete", 46, ""},
+        {Qt::Key_Left, "ArrowLeft", 37, ""},  {Qt::Key_Up, "ArrowUp", 38, ""},
+        {Qt::Key_Right, "ArrowRight", 39, ""}, {Qt::Key_Down, "ArrowDown", 40, ""},
+        {Qt::Key_Home, "Home", 36, ""},        {Qt::Key_End, "End", 35, ""},
+        {Qt::Key_PageUp, "PageUp", 33, ""},    {Qt::Key_PageDown, "PageDown", 34, ""},
+    };
+    const Qt::KeyboardModifiers held = event->modifiers();
+    int modifiers = 0;
+    if (held & Qt::AltModifier)
+        modifiers |= 1;
+    if (held & Qt::ControlModifier)
+        modifiers |= 2;
+    if (held & Qt::MetaModifier)
+        modifiers |= 4;
+    if (held & Qt::ShiftModifier)
+        modifiers |= 8;
+    for (const Named& key : named) {
+        if (key.qtKey != event->key())
+            continue;
+        m_session.key({QString::fromLatin1(key.text), QString::fromLatin1(key.name), key.code, modifiers});
+        event->accept();
+        return;
+    }
+    // A chord (Ctrl+W, Alt+F4…) is the desktop's or the sheet's, never typing.
+    const QString text = event->text();
+    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || text.isEmpty() || !text.at(0).isPrint())
+        return QWidget::keyPressEvent(event);
+    m_session.key({text, {}, 0, 0});
     event->accept();
 }
 

@@ -156,6 +156,22 @@ TEST(CaptureWebViewTest, ThePreviewShowsTheLivePageScaledToTheDeviceAndAnEndedBr
     }
     EXPECT_EQ(page.pointer.last().wheel, QPointF(0, 100)) << "a notch down scrolls the page down";
 
+    // Typing into the preview fills the page's focused field: text as text, editing keys by name, and
+    // chords and Escape stay the desktop's and the sheet's.
+    page.keys.clear();
+    QTest::keyClicks(&preview, QStringLiteral("Zoë 1"));
+    QTest::keyClick(&preview, Qt::Key_Backspace);
+    QTest::keyClick(&preview, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&preview, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(&preview, Qt::Key_Return);
+    QStringList sent;
+    for (const auto& key : page.keys)
+        sent.append(key.name.isEmpty() ? key.text : QStringLiteral("%1/%2/%3").arg(key.name).arg(key.code).arg(key.modifiers));
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("Z"), QStringLiteral("o"), QStringLiteral("ë"), QStringLiteral(" "),
+                                 QStringLiteral("1"), QStringLiteral("Backspace/8/0"), QStringLiteral("ArrowLeft/37/8"),
+                                 QStringLiteral("Enter/13/0")}));
+    EXPECT_EQ(page.keys.last().text, QStringLiteral("\r")) << "Enter types, so a form submits";
+
     page.endBrowser();
     EXPECT_TRUE(preview.pageRect().isEmpty()) << "no frozen picture of a page that is gone";
     EXPECT_TRUE(preview.emptyView()->isVisible());
