@@ -219,7 +219,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
                                                  TalvornModule::snippets, TalvornModule::favorites, TalvornModule::ocr,
-                                                 TalvornModule::screenshots, TalvornModule::clipboard,
+                                                 TalvornModule::screenshots, TalvornModule::clipboard, TalvornModule::camera,
                                                  TalvornModule::screenRecording, TalvornModule::archives}));
 
     // Each content row builds its tool's view over the model's controllers.
