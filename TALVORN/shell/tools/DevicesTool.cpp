@@ -80,6 +80,14 @@ CameraPage::Dependencies::Capture cameraCaptureLinks(AppModel& model) {
     if (!capture)
         return links;
     links.bubbleShown = [capture] { return capture && capture->cameraBubbleShown(); };
+    links.toggleBubble = [capture] {
+        if (capture)
+            capture->toggleCameraBubble();
+    };
+    links.watchBubble = [capture](QObject* context, std::function<void()> changed) {
+        if (capture)
+            QObject::connect(capture, &CaptureCoordinator::cameraBubbleShownChanged, context, [changed] { changed(); });
+    };
     links.recordScreenWithYou = [capture] {
         if (!capture)
             return;
