@@ -263,8 +263,7 @@ public:
         QJsonObject down{{QStringLiteral("type"), key.text.isEmpty() ? QStringLiteral("rawKeyDown") : QStringLiteral("keyDown")},
                          {QStringLiteral("key"), key.name},
                          {QStringLiteral("code"), key.name},
-                         {QStringLiteral("windowsKeyCode"), key.code},
-                         {QStringLiteral("nativeVirtualKeyCode"), key.code},
+                         {QStringLiteral("windowsVirtualKeyCode"), key.code},
                          {QStringLiteral("modifiers"), key.modifiers}};
         if (!key.text.isEmpty())
             down.insert(QStringLiteral("text"), key.text);

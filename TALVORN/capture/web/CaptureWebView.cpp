@@ -173,25 +173,57 @@ void CaptureWebPreview::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+namespace {
+
+// The keys that edit or move in a page's field go to the page by name, with the Windows key code its
+// scripts read; everything else that types goes as its text.
+struct NamedKey {
+    int qtKey;
+    const char* name;
+    int code;
+    const char* text;
+};
+constexpr NamedKey namedKeys[] = {
+    {Qt::Key_Return, "Enter", 13, "\r"}, {Qt::Key_Enter, "Enter", 13, "\r"},
+    {Qt::Key_Backspace, "Backspace", 8, ""}, {Qt::Key_Delete, "Delete", 46, ""},
+    {Qt::Key_Left, "ArrowLeft", 37, ""},  {Qt::Key_Up, "ArrowUp", 38, ""},
+    {Qt::Key_Right, "ArrowRight", 39, ""}, {Qt::Key_Down, "ArrowDown", 40, ""},
+    {Qt::Key_Home, "Home", 36, ""},        {Qt::Key_End, "End", 35, ""},
+    {Qt::Key_PageUp, "PageUp", 33, ""},    {Qt::Key_PageDown, "PageDown", 34, ""},
+};
+
+const NamedKey* namedKey(int qtKey) {
+    for (const NamedKey& key : namedKeys)
+        if (key.qtKey == qtKey)
+            return &key;
+    return nullptr;
+}
+
+// A chord (Ctrl+W, Alt+F4…) is the desktop's or the sheet's, never typing; Escape stays the sheet's.
+bool typesText(const QKeyEvent* event) {
+    const QString text = event->text();
+    return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !text.isEmpty()
+        && text.at(0).isPrint();
+}
+
+} // namespace
+
+bool CaptureWebPreview::event(QEvent* event) {
+    // While the page has the keyboard its editing keys are its own, as a text field's are: Backspace
+    // or an arrow must not reach a window shortcut first.
+    if (event->type() == QEvent::ShortcutOverride && !pageRect().isEmpty()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (namedKey(key->key()) || typesText(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void CaptureWebPreview::keyPressEvent(QKeyEvent* event) {
     if (pageRect().isEmpty())
         return QWidget::keyPressEvent(event);
-    // Escape stays the sheet's (it closes it); the keys that edit or move in a field go as named keys,
-    // and everything else that types goes as its text.
-    struct Named {
-        int qtKey;
-        const char* name;
-        int code;
-        const char* text;
-    };
-    static constexpr Named named[] = {
-        {Qt::Key_Return, "Enter", 13, "\r"}, {Qt::Key_Enter, "Enter", 13, "\r"},
-        {Qt::Key_Backspace, "Backspace", 8, ""}, {Qt::Key_Delete, "Delete", 46, ""},
-        {Qt::Key_Left, "ArrowLeft", 37, ""},  {Qt::Key_Up, "ArrowUp", 38, ""},
-        {Qt::Key_Right, "ArrowRight", 39, ""}, {Qt::Key_Down, "ArrowDown", 40, ""},
-        {Qt::Key_Home, "Home", 36, ""},        {Qt::Key_End, "End", 35, ""},
-        {Qt::Key_PageUp, "PageUp", 33, ""},    {Qt::Key_PageDown, "PageDown", 34, ""},
-    };
     const Qt::KeyboardModifiers held = event->modifiers();
     int modifiers = 0;
     if (held & Qt::AltModifier)
@@ -202,18 +234,14 @@ void CaptureWebPreview::keyPressEvent(QKeyEvent* event) {
         modifiers |= 4;
     if (held & Qt::ShiftModifier)
         modifiers |= 8;
-    for (const Named& key : named) {
-        if (key.qtKey != event->key())
-            continue;
-        m_session.key({QString::fromLatin1(key.text), QString::fromLatin1(key.name), key.code, modifiers});
+    if (const NamedKey* key = namedKey(event->key())) {
+        m_session.key({QString::fromLatin1(key->text), QString::fromLatin1(key->name), key->code, modifiers});
         event->accept();
         return;
     }
-    // A chord (Ctrl+W, Alt+F4…) is the desktop's or the sheet's, never typing.
-    const QString text = event->text();
-    if (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || text.isEmpty() || !text.at(0).isPrint())
+    if (!typesText(event))
         return QWidget::keyPressEvent(event);
-    m_session.key({text, {}, 0, 0});
+    m_session.key({event->text(), {}, 0, 0});
     event->accept();
 }
 
