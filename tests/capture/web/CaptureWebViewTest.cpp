@@ -159,7 +159,10 @@ TEST(CaptureWebViewTest, ThePreviewShowsTheLivePageScaledToTheDeviceAndAnEndedBr
     // Typing into the preview fills the page's focused field: text as text, editing keys by name, and
     // chords and Escape stay the desktop's and the sheet's.
     page.keys.clear();
-    QTest::keyClicks(&preview, QStringLiteral("Zoë 1"));
+    QTest::keyClicks(&preview, QStringLiteral("Zo"));
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Ediaeresis, Qt::NoModifier, QStringLiteral("ë"));
+    QApplication::sendEvent(&preview, &accented);
+    QTest::keyClicks(&preview, QStringLiteral(" 1"));
     QTest::keyClick(&preview, Qt::Key_Backspace);
     QTest::keyClick(&preview, Qt::Key_Left, Qt::ShiftModifier);
     QTest::keyClick(&preview, Qt::Key_W, Qt::ControlModifier);
