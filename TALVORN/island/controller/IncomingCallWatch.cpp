@@ -9,67 +9,34 @@ namespace talvorn {
 IncomingCallWatch::IncomingCallWatch(platform::ContinuousClock& clock, std::shared_ptr<IncomingCallSource> source,
                                      QObject* parent)
     : QObject(parent)
-    , m_clock(clock)
-    , m_source(std::move(source)) {
+    , m_source(std::move(source))
+    , m_poll(
+          clock, [this] { return QtConcurrent::run(&m_worker, [source = m_source] { return source->read(); }); },
+          [](const std::optional<IncomingCall>& call) {
+              return std::chrono::nanoseconds(call ? ringingInterval : idleInterval);
+          },
+          std::nullopt) {
     m_worker.setMaxThreadCount(1);
+    m_poll.onChange = [this](const std::optional<IncomingCall>& call) {
+        if (onChange)
+            onChange(call);
+    };
 }
 
 IncomingCallWatch::~IncomingCallWatch() { m_worker.waitForDone(); }
 
 void IncomingCallWatch::start() {
-    if (m_generation != 0 || !m_source)
-        return;
-    m_generation = ++m_nextGeneration;
-    poll(m_generation);
+    if (m_source)
+        m_poll.start();
 }
 
 void IncomingCallWatch::stop() {
-    if (m_generation == 0)
-        return;
-    m_generation = 0;
-    m_pollWakeup.reset();
-    if (m_call) {
-        m_call.reset();
-        if (onChange)
-            onChange(m_call);
-    }
-    (void)QtConcurrent::run(&m_worker, [source = m_source] { source->reset(); });
-}
-
-void IncomingCallWatch::poll(quint64 generation) {
-    if (generation != m_generation)
-        return;
-    if (m_reading) {
-        schedulePoll(generation);
-        return;
-    }
-    m_reading = true;
-    QPointer<IncomingCallWatch> self(this);
-    QtConcurrent::run(&m_worker, [source = m_source] { return source->read(); })
-        .then(qApp, [self, generation](std::optional<IncomingCall> result) {
-            if (!self)
-                return;
-            self->m_reading = false;
-            if (generation != self->m_generation)
-                return;
-            if (result != self->m_call) {
-                self->m_call = result;
-                if (self->onChange)
-                    self->onChange(self->m_call);
-            }
-            if (self && generation == self->m_generation)
-                self->schedulePoll(generation);
-        });
-}
-
-void IncomingCallWatch::schedulePoll(quint64 generation) {
-    const std::chrono::milliseconds interval = m_call ? ringingInterval : idleInterval;
-    m_pollWakeup = m_clock.wakeAt(m_clock.continuousNow() + std::chrono::nanoseconds(interval),
-                                  [this, generation] { poll(generation); });
+    if (m_poll.stop())
+        (void)QtConcurrent::run(&m_worker, [source = m_source] { source->reset(); });
 }
 
 void IncomingCallWatch::perform(IncomingCallAction action, const QString& id, std::function<void(bool)> done) {
-    if (m_generation == 0 || !m_call || m_call->id != id) {
+    if (!m_poll.isRunning() || !m_poll.value() || m_poll.value()->id != id) {
         done(false);
         return;
     }

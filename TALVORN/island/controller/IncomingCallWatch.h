@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/island/controller/IncomingCallReader.h"
+#include "TALVORN/island/controller/IslandPoll.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QObject>
@@ -27,8 +28,8 @@ public:
                       QObject* parent = nullptr);
     ~IncomingCallWatch() override;
 
-    const std::optional<IncomingCall>& call() const { return m_call; }
-    bool isRunning() const { return m_generation != 0; }
+    const std::optional<IncomingCall>& call() const { return m_poll.value(); }
+    bool isRunning() const { return m_poll.isRunning(); }
     // The published call changed.
     std::function<void(const std::optional<IncomingCall>&)> onChange;
 
@@ -40,18 +41,10 @@ public:
     void perform(IncomingCallAction action, const QString& id, std::function<void(bool)> done);
 
 private:
-    void poll(quint64 generation);
-    void schedulePoll(quint64 generation);
-
-    platform::ContinuousClock& m_clock;
     std::shared_ptr<IncomingCallSource> m_source;
     // One read or press at a time.
     QThreadPool m_worker;
-    std::optional<IncomingCall> m_call;
-    quint64 m_generation = 0;
-    quint64 m_nextGeneration = 0;
-    bool m_reading = false;
-    std::unique_ptr<platform::ContinuousClock::Wakeup> m_pollWakeup;
+    IslandPoll<std::optional<IncomingCall>> m_poll;
 };
 
 } // namespace talvorn
