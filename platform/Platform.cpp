@@ -10,11 +10,13 @@
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/ProcApplicationReader.h"
 #include "platform/apps/WindowPropertyReaderXcb.h"
+#include "platform/accessibility/AccessibilityTree.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/AccessibilityTrustUnsupported.h"
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/AppearancePortal.h"
+#include "platform/files/MailComposerPortal.h"
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
@@ -276,6 +278,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.keychain = std::make_unique<KeychainSecretService>();
     platform.appearance = std::make_unique<AppearancePortal>();
+    platform.mailComposer = std::make_unique<MailComposerPortal>();
+    platform.accessibilityTree = std::make_unique<AccessibilityTreeUnsupported>();
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
     platform.fileManager = std::make_unique<FileManagerDBus>();

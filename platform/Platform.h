@@ -12,8 +12,10 @@ class KeyboardState;
 class ProcessLauncher;
 class HotKeys;
 class AccessibilityTrust;
+class AccessibilityTree;
 class Notifications;
 class Appearance;
+class MailComposer;
 class Trash;
 class FileManager;
 class HardwareSensors;
@@ -69,6 +71,9 @@ struct Platform {
     std::unique_ptr<ProcessLauncher> processLauncher;
     std::unique_ptr<HotKeys> hotKeys;
     std::unique_ptr<AccessibilityTrust> accessibilityTrust;
+    // Other programs' element trees, read for the call banners the island answers; null in tests that
+    // do not ask for it.
+    std::unique_ptr<AccessibilityTree> accessibilityTree;
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<Appearance> appearance;
     std::unique_ptr<Trash> trash;
@@ -137,6 +142,9 @@ struct Platform {
     // The session's drag in progress, for drop targets that must know of it before the pointer reaches
     // them; null outside an X11 session.
     std::unique_ptr<DragPasteboard> dragPasteboard;
+    // A new e-mail in the user's mail program, through the desktop portal; null in tests that do not
+    // ask for it.
+    std::unique_ptr<MailComposer> mailComposer;
     // The sound server (microphone, outputs, mute); shared by every tool that records or plays. Its
     // calls block, so they are made off the main thread.
     std::shared_ptr<AudioSystem> audio;

@@ -12,6 +12,9 @@
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/maintenance/onboarding/DictationScene.h"
+#include "TALVORN/maintenance/onboarding/ScenePalette.h"
+#include "TALVORN/maintenance/onboarding/V3DemoEmpty.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/V3List.h"
@@ -349,10 +352,10 @@ void DictationPageV2::fillStart() {
             m_deps.dictation.setEnabled(true);
             m_deps.dictation.requestPermissions();
         });
-        m_startColumn->addWidget(new V2Empty(QStringLiteral("mic"),
-                                             QStringLiteral("Off. Nothing listens until you hold the key, and nothing you "
-                                                            "say leaves this computer."),
-                                             turnOn));
+        m_startColumn->addWidget(new V3DemoEmpty(
+            ScenePalette::dictation(), SceneThumb::Anchor::centre,
+            QStringLiteral("Off. Nothing listens until you hold the key, and nothing you say leaves this computer."),
+            std::make_unique<DictationScene>(DictationScene::demoWords()), turnOn));
         return;
     }
     auto* card = new V3Card(16);

@@ -78,7 +78,15 @@ const QSet<QString>& CallWatch::browsers() {
 CallWatch::CallWatch(platform::ContinuousClock& clock, Sources sources, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_sources(std::move(sources)) {}
+    , m_sources(std::move(sources))
+    , m_poll(
+          clock, [this] { return look(); }, [](const std::optional<IslandCall>&) { return pollInterval; },
+          std::nullopt) {
+    m_poll.onChange = [this](const std::optional<IslandCall>& call) {
+        if (onChange)
+            onChange(call);
+    };
+}
 
 CallWatch::~CallWatch() = default;
 
@@ -105,38 +113,19 @@ std::optional<IslandCall> CallWatch::choose(const QList<AudioAppActivity>& apps,
 }
 
 void CallWatch::start() {
-    if (m_generation != 0 || !m_sources.audioApps)
-        return;
-    m_generation = ++m_nextGeneration;
-    poll(m_generation);
+    if (m_sources.audioApps)
+        m_poll.start();
 }
 
-void CallWatch::stop() {
-    m_generation = 0;
-    m_pollWakeup.reset();
-    if (m_call) {
-        m_call.reset();
-        if (onChange)
-            onChange(m_call);
-    }
-}
+void CallWatch::stop() { m_poll.stop(); }
 
-void CallWatch::poll(quint64 generation) {
-    if (generation != m_generation)
-        return;
-    if (m_polling) {
-        // The last detection has not answered (a stalled sound server): look again after it does.
-        schedulePoll(generation);
-        return;
-    }
-    m_polling = true;
-    const std::optional<IslandCall> current = m_call;
+QFuture<std::optional<IslandCall>> CallWatch::look() const {
+    const std::optional<IslandCall> current = m_poll.value();
     const auto now = m_clock.continuousNow();
-    const Sources sources = m_sources;
-    QPointer<CallWatch> self(this);
-    QFuture<std::optional<IslandCall>> detection = QtConcurrent::run([sources, current, now] {
+    return QtConcurrent::run([sources = m_sources, current, now] {
         // An input whose state the server does not tell counts as running.
-        const auto running = sources.inputIsRunning ? sources.inputIsRunning() : std::expected<bool, platform::PlatformError>(true);
+        const auto running =
+            sources.inputIsRunning ? sources.inputIsRunning() : std::expected<bool, platform::PlatformError>(true);
         if (running && !*running)
             return std::optional<IslandCall>();
         const auto apps = sources.audioApps();
@@ -145,25 +134,6 @@ void CallWatch::poll(quint64 generation) {
             return current;
         return choose(*apps, current, now);
     });
-    detection.then(qApp, [self, generation](std::optional<IslandCall> result) {
-        if (!self)
-            return;
-        self->m_polling = false;
-        if (generation != self->m_generation)
-            return;
-        if (result != self->m_call) {
-            self->m_call = result;
-            if (self->onChange)
-                self->onChange(self->m_call);
-        }
-        if (self && generation == self->m_generation)
-            self->schedulePoll(generation);
-    });
-}
-
-void CallWatch::schedulePoll(quint64 generation) {
-    m_pollWakeup = m_clock.wakeAt(m_clock.continuousNow() + std::chrono::nanoseconds(pollInterval),
-                                  [this, generation] { poll(generation); });
 }
 
 void CallWatch::send(std::optional<CallShortcut> shortcut, const IslandCall& call) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioAppActivity.h"
+#include "TALVORN/island/controller/IslandPoll.h"
 #include "platform/PlatformError.h"
 #include "platform/input/KeyModifiers.h"
 #include "platform/power/ContinuousClock.h"
@@ -89,8 +90,8 @@ public:
     static std::optional<IslandCall> choose(const QList<AudioAppActivity>& apps, const std::optional<IslandCall>& current,
                                             platform::ContinuousClock::Instant now);
 
-    const std::optional<IslandCall>& call() const { return m_call; }
-    bool isRunning() const { return m_generation != 0; }
+    const std::optional<IslandCall>& call() const { return m_poll.value(); }
+    bool isRunning() const { return m_poll.isRunning(); }
     // The published call changed.
     std::function<void(const std::optional<IslandCall>&)> onChange;
 
@@ -109,8 +110,7 @@ private:
         std::optional<CallShortcut> shortcut;
         IslandCall call;
     };
-    void poll(quint64 generation);
-    void schedulePoll(quint64 generation);
+    QFuture<std::optional<IslandCall>> look() const;
     void nextSend();
     void waitForFront(int checksLeft);
     void type();
@@ -119,11 +119,7 @@ private:
 
     platform::ContinuousClock& m_clock;
     Sources m_sources;
-    std::optional<IslandCall> m_call;
-    quint64 m_generation = 0;
-    quint64 m_nextGeneration = 0;
-    bool m_polling = false;
-    std::unique_ptr<platform::ContinuousClock::Wakeup> m_pollWakeup;
+    IslandPoll<std::optional<IslandCall>> m_poll;
     std::deque<Send> m_sends;
     bool m_sending = false;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_sendWakeup;

@@ -1,6 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 
 #include "TALVORN/island/controller/NotchDropTiles.h"
+#include "platform/files/MailComposer.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/ContinuousClock.h"
@@ -51,8 +52,10 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_deps(std::move(dependencies))
     , m_options(options)
     , m_behavior(IslandBehavior::from(options))
-    , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls)) {
+    , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls))
+    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_deps.incomingCalls)) {
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
+    m_incomingCalls->onChange = [this](const std::optional<IncomingCall>& call) { showIncomingCall(call); };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -101,6 +104,18 @@ void IslandController::updateCallWatch() {
         m_calls->start();
     else
         m_calls->stop();
+    if (isRunning() && m_behavior.showsCalls && m_behavior.showsNotices) {
+        m_incomingCalls->start();
+    } else {
+        m_incomingCalls->stop();
+        cancelCallAction();
+    }
+}
+
+void IslandController::cancelCallAction() {
+    ++m_callActionSerial;
+    if (std::exchange(m_noticeActionBusy, false))
+        emit noticeActionBusyChanged();
 }
 
 void IslandController::screenParametersChanged() { placeIsland(); }
@@ -198,8 +213,11 @@ void IslandController::placeIsland() {
 
 void IslandController::turnOff() {
     m_calls->stop();
+    m_incomingCalls->stop();
+    cancelCallAction();
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
+    m_taskStates.clear();
     m_fullScreenTask.reset();
     m_activationWatch.reset();
     m_fullScreenHidden = false;
@@ -311,6 +329,8 @@ void IslandController::updateFullScreenHiding() {
         m_surface->orderOut();
     } else if (!m_surface->isVisible()) {
         m_surface->orderFront();
+        // A call that rang while the island was hidden is shown now.
+        showIncomingCall(m_incomingCalls->call());
     }
 }
 
@@ -377,7 +397,7 @@ QList<IslandEarControl> IslandController::earControls() const {
         QList<IslandEarControl> controls;
         const std::optional<IslandCall>& call = m_calls->call();
         const auto app = call ? CallApp::known().constFind(call->bundleID) : CallApp::known().cend();
-        if (app != CallApp::known().cend() && app->mute)
+        if ((app != CallApp::known().cend() && app->mute) || microphoneMuteAvailable())
             controls.push_back(C::callMute);
         if (app != CallApp::known().cend() && app->camera)
             controls.push_back(C::callCamera);
@@ -974,7 +994,7 @@ QList<std::pair<IslandDropTarget, QRectF>> IslandController::dropTiles() const {
     QList<std::pair<IslandDropTarget, QRectF>> tiles;
     if (!m_geometry)
         return tiles;
-    const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles);
+    const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles, m_deps.mail != nullptr);
     if (offered.isEmpty())
         return tiles;
     // Side by side in the drop view below the notch, with a margin and gaps of their own.
@@ -1041,14 +1061,16 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
     updatePhase();
     if (urls.isEmpty())
         return;
-    const auto problem = [this](const QString& title, std::optional<QString> detail = std::nullopt) {
+    const auto problem = [self = QPointer(this)](const QString& title, std::optional<QString> detail = std::nullopt) {
+        if (!self)
+            return;
         IslandNotice notice;
         notice.kind = IslandNoticeKind::problem;
         notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
         notice.title = title;
         notice.detail = std::move(detail);
         notice.seconds = 2.6;
-        showNotice(notice);
+        self->showNotice(notice);
     };
     switch (target) {
     case IslandDropTarget::copy: {
@@ -1077,19 +1099,39 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
         }
         return;
     }
+    // Linux has neither: turning on Wi-Fi and Bluetooth would not help, so the notice says what does.
     case IslandDropTarget::airDrop:
-        problem(QStringLiteral("AirDrop isn't available"), QStringLiteral("Turn on Wi-Fi and Bluetooth."));
+        problem(QStringLiteral("AirDrop isn't available"), QStringLiteral("Use Copy or Mail to pass it on."));
         return;
     case IslandDropTarget::messages:
         problem(QStringLiteral("Messages isn't available"));
         return;
-    case IslandDropTarget::mail:
-        problem(QStringLiteral("Mail isn't set up"));
+    case IslandDropTarget::mail: {
+        if (!m_deps.mail) {
+            problem(QStringLiteral("Mail isn't set up"));
+            return;
+        }
+        // Files are attached, links written into the message.
+        QStringList files;
+        QList<QUrl> links;
+        for (const QUrl& url : urls) {
+            if (url.isLocalFile())
+                files.push_back(url.toLocalFile());
+            else
+                links.push_back(url);
+        }
+        m_deps.mail->compose(files, links, [problem](std::expected<void, platform::PlatformError> outcome) {
+            if (!outcome)
+                problem(QStringLiteral("Mail isn't set up"), outcome.error().message);
+        });
         return;
+    }
     case IslandDropTarget::shelf:
         return;
     }
 }
+
+QStringList installableApplications(const QString&) { return {}; }
 
 QString earButtonLabel(IslandEarControl control) {
     switch (control) {
@@ -1139,6 +1181,10 @@ void IslandController::performEarControl(IslandEarControl control) {
     }
 }
 
+bool IslandController::microphoneMuteAvailable() const {
+    return m_deps.canToggleMicrophoneMute && m_deps.toggleMicrophoneMute && m_deps.canToggleMicrophoneMute();
+}
+
 void IslandController::performCallControl(IslandEarControl control) {
     const std::optional<IslandCall> call = m_calls->call();
     if (!call)
@@ -1147,6 +1193,11 @@ void IslandController::performCallControl(IslandEarControl control) {
     const CallApp* app = found != CallApp::known().cend() ? &*found : nullptr;
     switch (control) {
     case IslandEarControl::callMute:
+        // The input's own mute silences every program at once and types nothing into the call.
+        if (microphoneMuteAvailable()) {
+            m_deps.toggleMicrophoneMute();
+            return;
+        }
         m_calls->send(app ? app->mute : std::nullopt, *call);
         return;
     case IslandEarControl::callCamera:

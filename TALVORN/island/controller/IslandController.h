@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/island/controller/CallWatch.h"
+#include "TALVORN/island/controller/IncomingCallWatch.h"
 #include "TALVORN/island/controller/IslandBehavior.h"
 #include "TALVORN/island/controller/IslandDesktop.h"
 #include "TALVORN/island/controller/IslandGeometry.h"
@@ -8,6 +9,7 @@
 #include "TALVORN/island/controller/IslandSurface.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -21,6 +23,7 @@
 namespace talvorn::platform {
 class ContinuousClock;
 class DragPasteboard;
+class MailComposer;
 class Pasteboard;
 } // namespace talvorn::platform
 
@@ -48,6 +51,19 @@ struct IslandTextRecognition {
     friend bool operator==(const IslandTextRecognition&, const IslandTextRecognition&) = default;
 };
 
+// A task the task monitor follows, as the island's notices read it.
+enum class IslandTaskState { running, waitingForUser, completed, failed, cancelled, unknown };
+struct IslandTask {
+    QString id;
+    QString title;
+    // The kind's own title for an agent's task ("Codex", "Claude Code"), which names it instead of its
+    // title.
+    std::optional<QString> agentKindTitle;
+    IslandTaskState state = IslandTaskState::unknown;
+    QString detail;
+    friend bool operator==(const IslandTask&, const IslandTask&) = default;
+};
+
 // "2 h 15 min left" for 135 minutes; none below a minute.
 std::optional<QString> timeLeftText(int minutes);
 
@@ -56,6 +72,11 @@ QString earButtonLabel(IslandEarControl control);
 
 // The label of a drop tile.
 QString dropTileTitle(IslandDropTarget target);
+
+// The applications a newly mounted disk image offers to install: none on Linux. Its volumes hold no
+// application bundles to copy, and whatever program one carries (an AppImage, a script, a desktop
+// entry) is never installed or run from the island, so no disk image is ever offered for installing.
+QStringList installableApplications(const QString& volume);
 
 // The one object behind the notch island: its published state (what the island's view draws), its
 // window, its phases, notices and pointer handling, and every wait of the island, which runs on the
@@ -85,6 +106,20 @@ public:
         std::function<void(const IslandCapture&)> openCapture = {};
         // Shows text recognition on the Capture page, the main window in front.
         std::function<void()> showTextRecognition = {};
+        // The default input's mute, while the audio devices are on and know it; none: a call is muted
+        // by its application's own key.
+        std::function<bool()> canToggleMicrophoneMute = {};
+        std::function<void()> toggleMicrophoneMute = {};
+        // The tasks module is on; none: it is off, and no task is announced or covered.
+        std::function<bool()> tasksEnabled = {};
+        // Shows the tasks page, the main window in front.
+        std::function<void()> showTasks = {};
+        // Where the Mail tile starts a message; null: the tile is not offered.
+        platform::MailComposer* mail = nullptr;
+        // Where incoming calls are read and answered; null: none is ever shown.
+        std::shared_ptr<IncomingCallSource> incomingCalls = {};
+        // Brings forward, or starts, the application with this desktop-file id.
+        std::function<void(const QString&)> openApplication = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -119,6 +154,8 @@ public:
     double dropHeight() const { return m_dropHeight; }
     const IslandBehavior& behavior() const { return m_behavior; }
     const IslandDragged& dragged() const { return m_dragged; }
+    // An answer or decline of the shown call is under way.
+    bool noticeActionBusy() const { return m_noticeActionBusy; }
     bool isRunning() const { return m_surface != nullptr; }
     bool isOpen() const { return m_isOpen; }
     bool isDropping() const { return m_isDropping; }
@@ -191,13 +228,32 @@ public:
     // announced once it is done.
     void textRecognitionChanged(const IslandTextRecognition& state);
 
+    // The tasks as they stand at set-up: their states are only remembered.
+    void knowTasks(const QList<IslandTask>& tasks);
+    // Each list of the task monitor: a task that was running and now finished or failed is announced.
+    void tasksChanged(const QList<IslandTask>& tasks);
+    // Whether the island shows this task notification in place of the desktop's, asked by the task
+    // notifications: only when its notice will be seen now, so no failure goes unseen.
+    bool coversTaskNotification(IslandTaskState state) const;
+
     // An ear button was pressed: it acts on the activity shown first, which stays in front.
     void performEarControl(IslandEarControl control);
-    // Mute, camera and leave of the call in progress, through the call application's own keys;
-    // leaving takes a second press within three seconds.
+    // Mute, camera and leave of the call in progress: mute by the default input's mute where the
+    // audio devices can toggle it, the rest through the call application's own keys; leaving takes a
+    // second press within three seconds.
     void performCallControl(IslandEarControl control);
     // The call watch, running while the island shows calls.
     const CallWatch& calls() const { return *m_calls; }
+
+    // The incoming-call watch, running while the island shows calls and notices.
+    const IncomingCallWatch& incomingCalls() const { return *m_incomingCalls; }
+    // A notice standing for another program's banner may show now: the island is on, visible and
+    // closed, nothing is dragged over it and the pointer is not in the panel beside it.
+    bool canShowBannerNotice() const;
+    // The ringing call (none: it stopped): its notice is shown, or taken down.
+    void showIncomingCall(const std::optional<IncomingCall>& call);
+    // The shown call's answer or decline button was pressed; one press is under way at most.
+    void respondToIncomingCall(IncomingCallAction action);
 
 
 signals:
@@ -213,6 +269,7 @@ signals:
     void dropHeightChanged();
     void behaviorChanged();
     void draggedChanged();
+    void noticeActionBusyChanged();
 
 private:
     using Task = std::unique_ptr<class IslandTaskHandle>;
@@ -240,8 +297,10 @@ private:
     // Looks whether a full-screen window covers the island's screen a moment after an activation.
     void scheduleFullScreenCheck();
     void updateFullScreenHiding();
+    bool microphoneMuteAvailable() const;
     // Runs the call watch while calls are shown.
     void updateCallWatch();
+    void cancelCallAction();
     // The ear controls' buttons, each with where it stands, in the island's global space.
     QList<std::pair<IslandEarControl, QRectF>> earButtons() const;
     QRectF dropZone() const;
@@ -298,11 +357,16 @@ private:
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
     std::unique_ptr<CallWatch> m_calls;
+    std::unique_ptr<IncomingCallWatch> m_incomingCalls;
+    bool m_noticeActionBusy = false;
+    // Counts answer and decline presses, so the result of a cancelled one is dropped.
+    quint64 m_callActionSerial = 0;
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;
     Task m_fullScreenTask;
     std::unique_ptr<IslandDesktop::Watch> m_activationWatch;
     std::optional<QDateTime> m_newestCapture;
+    QHash<QString, IslandTaskState> m_taskStates;
     const QUuid m_ocrNoticeID = QUuid::createUuid();
     bool m_ocrWasReading = false;
     std::chrono::nanoseconds m_leaveArmedUntil = std::chrono::nanoseconds::min();

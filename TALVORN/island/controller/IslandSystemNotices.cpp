@@ -1,4 +1,5 @@
-// The island's notices of what happens elsewhere: the power source and saved captures.
+// The island's notices of what happens elsewhere: the power source, saved captures, text recognition
+// and the task monitor's results.
 #include "TALVORN/island/controller/IslandController.h"
 #include "platform/power/ContinuousClock.h"
 #include "shared/BatterySnapshot.h"
@@ -112,6 +113,81 @@ void IslandController::textRecognitionChanged(const IslandTextRecognition& state
     if (m_deps.showTextRecognition)
         action = m_deps.showTextRecognition;
     showNotice(notice, std::move(action));
+}
+
+void IslandController::knowTasks(const QList<IslandTask>& tasks) {
+    m_taskStates.clear();
+    for (const IslandTask& task : tasks)
+        m_taskStates.insert(task.id, task.state);
+}
+
+void IslandController::tasksChanged(const QList<IslandTask>& tasks) {
+    if (!m_deps.tasksEnabled || !m_deps.tasksEnabled())
+        return;
+    QHash<QString, IslandTaskState> seen;
+    for (const IslandTask& task : tasks) {
+        seen.insert(task.id, task.state);
+        const auto known = m_taskStates.constFind(task.id);
+        const std::optional<IslandTaskState> previous =
+            known == m_taskStates.cend() ? std::nullopt : std::optional(*known);
+        if (previous == task.state)
+            continue;
+        m_taskStates.insert(task.id, task.state);
+        const bool wasGoing = previous == IslandTaskState::running || previous == IslandTaskState::waitingForUser;
+        if (!wasGoing || m_isOpen)
+            continue;
+        const QString name = task.agentKindTitle.value_or(task.title);
+        IslandNotice notice;
+        if (task.state == IslandTaskState::failed) {
+            notice.kind = IslandNoticeKind::problem;
+            notice.symbol = QStringLiteral("xmark.circle.fill");
+            notice.title = name + QStringLiteral(" stopped with a problem");
+            if (!task.detail.isEmpty())
+                notice.detail = task.detail;
+            notice.seconds = 5;
+        } else if (task.state == IslandTaskState::completed) {
+            notice.kind = IslandNoticeKind::agent;
+            notice.symbol = QStringLiteral("checkmark.circle.fill");
+            notice.title = name + QStringLiteral(" finished");
+            if (task.title != name)
+                notice.detail = task.title;
+            notice.shortText = QStringLiteral("✓");
+            notice.seconds = 4;
+        } else {
+            continue;
+        }
+        showNotice(notice, [this] {
+            close();
+            if (m_deps.showTasks)
+                m_deps.showTasks();
+        });
+    }
+    m_taskStates = std::move(seen);
+}
+
+bool IslandController::coversTaskNotification(IslandTaskState state) const {
+    if (!m_geometry || !m_behavior.showsNotices || !m_behavior.replacesNotifications || !m_deps.tasksEnabled ||
+        !m_deps.tasksEnabled())
+        return false;
+    // The desktop's notification is held back only for a notice that will be seen: an open island
+    // announces no result, a hidden one shows nothing, and a call or reading notice is not displaced.
+    if (m_isOpen || m_fullScreenHidden || !m_surface || !m_surface->isVisible())
+        return false;
+    if (m_notice && (m_notice->incomingCall || (m_notice->readingText && m_textRecognitionBusy)))
+        return false;
+    switch (state) {
+    case IslandTaskState::completed:
+    case IslandTaskState::failed:
+        return true;
+    case IslandTaskState::waitingForUser:
+        // Shown as the waiting agent's activity.
+        return m_behavior.showsActivities && !m_behavior.hiddenActivities.contains(IslandActivityKind::agent);
+    case IslandTaskState::running:
+    case IslandTaskState::cancelled:
+    case IslandTaskState::unknown:
+        return false;
+    }
+    return false;
 }
 
 } // namespace talvorn

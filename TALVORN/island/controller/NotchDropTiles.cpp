@@ -14,7 +14,8 @@ QList<NotchDropTile> notchDropTiles(const std::optional<QStringList>& saved) {
     return tiles;
 }
 
-QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved) {
+QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved,
+                                                                    bool canMail) {
     constexpr qsizetype mostTiles = 5;
     QList<std::pair<NotchDropTile, IslandDropTarget>> offered;
     for (NotchDropTile tile : notchDropTiles(saved)) {
@@ -28,8 +29,10 @@ QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::op
         case NotchDropTile::messages:
             offered.push_back({tile, IslandDropTarget::messages});
             break;
-        // Mail comes with the desktop portal's e-mail composer.
         case NotchDropTile::mail:
+            if (canMail)
+                offered.push_back({tile, IslandDropTarget::mail});
+            break;
         case NotchDropTile::shelf:
         case NotchDropTile::fitting:
         case NotchDropTile::zip:

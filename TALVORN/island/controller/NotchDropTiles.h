@@ -13,9 +13,10 @@ namespace talvorn {
 // name no tile and repeats are skipped.
 QList<NotchDropTile> notchDropTiles(const std::optional<QStringList>& saved);
 
-// The tiles a drag is offered, at most five, with where each sends the items. The recipe tiles
-// (fitting, zip, cut out), the shelf and mail come with the file recipes, the shelf and the portal's
-// e-mail composer, and are not offered until then.
-QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved);
+// The tiles a drag is offered, at most five, with where each sends the items. Mail is offered where
+// the desktop has an e-mail composer; the recipe tiles (fitting, zip, cut out) and the shelf come with
+// the file recipes and the shelf, and are not offered until then.
+QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved,
+                                                                    bool canMail);
 
 } // namespace talvorn

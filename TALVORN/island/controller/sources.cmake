@@ -1,5 +1,8 @@
 list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CallWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IncomingCallReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IncomingCallWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandIncomingCalls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandBehavior.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandGeometry.cpp

@@ -1,32 +1,30 @@
 #pragma once
 
-#include <QTimer>
-#include <QWidget>
+#include "TALVORN/maintenance/onboarding/TourLoop.h"
+#include "TALVORN/maintenance/onboarding/TourScene.h"
 
 namespace talvorn {
 
-// The notch island's demonstration: the top of a screen with its panel, and an island under it that
-// grows into a little activity (a cover and two text bars) and shrinks back, every 1.6 seconds. With
-// reduce motion on it stays open and still. Purely decorative: hidden from assistive technologies.
-// Main thread only.
-class NotchScene final : public QWidget {
+// The notch island at work: the top of a screen with its panel, and an island under it that grows
+// into a little activity (a cover and two text bars) and shrinks back, every 1.6 seconds. With reduce
+// motion on it stays open and still.
+class NotchScene final : public TourScene {
+    Q_OBJECT
 public:
-    static constexpr int cycleMs = 1600;
+    static constexpr std::chrono::milliseconds cycle{1600};
 
-    explicit NotchScene(QWidget* parent = nullptr);
+    explicit NotchScene(QObject* parent = nullptr);
 
-    // How far the island is opened, 0 to 1.
-    qreal openness() const { return m_open ? 1 : 0; }
-    QSize sizeHint() const override { return {132, 76}; }
+    // Whether the island is open in the phase shown.
+    bool isOpen(bool reduceMotion) const { return m_loop.shownPhase(reduceMotion) == 1; }
+    TourLoop& loop() { return m_loop; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void paint(QPainter& painter, bool reduceMotion) const override;
+    void setShown(bool shown, bool reduceMotion) override;
 
 private:
-    QTimer m_cycle;
-    bool m_open = true;
+    // Phase 0 closed, phase 1 open (the still one).
+    TourLoop m_loop{2, cycle, 1};
 };
 
 } // namespace talvorn

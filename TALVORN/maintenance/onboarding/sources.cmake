@@ -1,4 +1,9 @@
 list(APPEND MAINTENANCE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DictationScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScenePalette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SceneThumb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TourLoop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TourScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3DemoEmpty.cpp
 )

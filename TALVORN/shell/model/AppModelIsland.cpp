@@ -8,6 +8,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/devices/audio/AudioAppActivity.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
@@ -221,6 +222,24 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             if (showMainWindow)
                 showMainWindow();
         }};
+    // A call is muted by the input's own mute while the audio devices are on and know it.
+    const auto microphone = [self = QPointer<AppModel>(this)]() -> MicrophoneMuteController* {
+        if (!self || !self->audioDevices())
+            return nullptr;
+        const std::optional<ModuleState> state = self->moduleState(TalvornModule::audioDevices);
+        return state && state->isEnabled ? self->audioDevices()->microphone() : nullptr;
+    };
+    dependencies.mail = m_platform.mailComposer.get();
+    if (m_platform.accessibilityTree)
+        dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);
+    dependencies.canToggleMicrophoneMute = [microphone] {
+        MicrophoneMuteController* mute = microphone();
+        return mute && mute->canToggleMute();
+    };
+    dependencies.toggleMicrophoneMute = [microphone] {
+        if (MicrophoneMuteController* mute = microphone())
+            mute->toggleMute();
+    };
     auto island = std::make_unique<IslandController>(std::move(dependencies),
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();

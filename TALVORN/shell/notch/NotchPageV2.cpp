@@ -194,9 +194,9 @@ QWidget* NotchPageV2::buildState() {
                                 notchsettings::deepAccent());
     connect(turnOn, &QAbstractButton::clicked, this, [this] { (void)m_deps.interface.setNotchEnabled(true); });
     m_turnOn = turnOn;
-    m_off = new V3DemoEmpty({QColor(0x12B5A5), QColor(0x0B5C7A)}, QPointF(0.5, 0),
+    m_off = new V3DemoEmpty({QColor(0x12B5A5), QColor(0x0B5C7A)}, SceneThumb::Anchor::top,
                             QStringLiteral("Off. Nothing appears at the top of the screen until you turn it on."),
-                            new NotchScene, turnOn);
+                            std::make_unique<NotchScene>(), turnOn);
     holder->layout()->addWidget(m_off);
     return holder;
 }

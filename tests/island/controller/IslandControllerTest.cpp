@@ -1,11 +1,16 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDragPasteboard.h"
+#include "platform/testing/FakeMailComposer.h"
 #include "platform/testing/FakePasteboard.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace talvorn {
 namespace {
@@ -79,16 +84,16 @@ protected:
     }
 
     IslandController& make() {
-        controller = std::make_unique<IslandController>(
-            IslandController::Dependencies{clock, desktop,
+        IslandController::Dependencies dependencies{clock, desktop,
                                            [this](IslandController&) {
                                                auto made = std::make_unique<FakeSurface>();
                                                surface = made.get();
                                                ++surfacesMade;
                                                return made;
                                            },
-                                           [this] { return inputs; }, &drags, &pasteboard},
-            options);
+                                           [this] { return inputs; }, &drags, &pasteboard};
+        dependencies.mail = mail.get();
+        controller = std::make_unique<IslandController>(std::move(dependencies), options);
         QCoreApplication::processEvents();
         return *controller;
     }
@@ -135,6 +140,8 @@ protected:
     FakeDesktop desktop;
     platform::FakeDragPasteboard drags;
     platform::FakePasteboard pasteboard;
+    // Null: the desktop has no e-mail composer.
+    std::unique_ptr<platform::FakeMailComposer> mail;
     IslandNotchOptions options;
     IslandInputs inputs;
     std::unique_ptr<IslandController> controller;
@@ -508,6 +515,63 @@ TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
     island.performDropTile(IslandDropTarget::airDrop, {url});
     EXPECT_EQ(island.notice()->title, QStringLiteral("AirDrop isn't available"));
+}
+
+TEST_F(IslandControllerTest, DroppingOnMailStartsAMessageWithTheFilesAttachedAndTheLinksInIt) {
+    options.dropTiles = QStringList{QStringLiteral("mail"), QStringLiteral("copy")};
+    const QList<QUrl> dropped{QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")),
+                              QUrl(QStringLiteral("https://debian.org/news"))};
+    {
+        IslandController& island = make();
+        island.dragEntered(IslandController::draggedContent(dropped));
+        ASSERT_EQ(island.dropTiles().size(), 1) << "no composer on this desktop: Mail isn't offered";
+        island.performDropTile(IslandDropTarget::mail, dropped);
+        ASSERT_TRUE(island.notice());
+        EXPECT_EQ(island.notice()->title, QStringLiteral("Mail isn't set up"));
+    }
+
+    mail = std::make_unique<platform::FakeMailComposer>();
+    IslandController& island = make();
+    island.dragEntered(IslandController::draggedContent(dropped));
+    ASSERT_EQ(island.phase(), Phase::drop);
+    const auto tiles = island.dropTiles();
+    ASSERT_EQ(tiles.size(), 2);
+    ASSERT_EQ(tiles[0].first, IslandDropTarget::mail);
+    island.dropAt(tiles[0].second.center(), dropped);
+    ASSERT_EQ(mail->messages.size(), 1);
+    EXPECT_EQ(mail->messages[0].files, QStringList{QStringLiteral("/tmp/report.pdf")});
+    EXPECT_EQ(mail->messages[0].links, QList<QUrl>{QUrl(QStringLiteral("https://debian.org/news"))});
+    EXPECT_FALSE(island.notice()) << "the mail program takes over: nothing else is shown";
+
+    mail->refusal = QStringLiteral("No mail program is set up.");
+    island.performDropTile(IslandDropTarget::mail, dropped);
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Mail isn't set up"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("No mail program is set up."));
+    island.performDropTile(IslandDropTarget::messages, dropped);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Messages isn't available"));
+}
+
+TEST(IslandDiskImages, NothingOnAMountedVolumeIsOfferedForInstallingOrRun) {
+    QTemporaryDir volume;
+    ASSERT_TRUE(volume.isValid());
+    const QString marker = volume.filePath(QStringLiteral("ran"));
+    ASSERT_TRUE(QDir(volume.path()).mkpath(QStringLiteral("Foo.app/Contents/MacOS")));
+    for (const QString& name : {QStringLiteral("Tool.AppImage"), QStringLiteral("install.sh"),
+                                QStringLiteral("Foo.app/Contents/MacOS/Foo")}) {
+        QFile program(volume.filePath(name));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        program.close();
+        program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    }
+    QFile entry(volume.filePath(QStringLiteral("setup.desktop")));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Setup\nExec=touch %1\n").arg(marker).toUtf8());
+    entry.close();
+
+    EXPECT_TRUE(installableApplications(volume.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(marker)) << "nothing on the volume was run";
 }
 
 TEST(IslandDraggedContent, FilesCountBeforeLinksAndNameTheDrag) {

@@ -116,6 +116,28 @@ struct ScriptedSound {
     }
 };
 
+// A ringing call the test scripts; read and pressed on the watch's worker.
+struct ScriptedIncomingCalls final : IncomingCallSource {
+    std::optional<IncomingCall> read() override {
+        std::lock_guard guard(mutex);
+        return ringing;
+    }
+    bool press(IncomingCallAction action, const QString& id) override {
+        std::lock_guard guard(mutex);
+        presses.push_back({action, id});
+        return ringing && ringing->id == id && pressSucceeds;
+    }
+    void reset() override {}
+    void ring(std::optional<IncomingCall> call) {
+        std::lock_guard guard(mutex);
+        ringing = std::move(call);
+    }
+    std::mutex mutex;
+    std::optional<IncomingCall> ringing;
+    bool pressSucceeds = true;
+    QList<std::pair<IncomingCallAction, QString>> presses;
+};
+
 class FakeDesktop final : public IslandDesktop {
 public:
     QList<IslandScreen> screens() const override {
@@ -148,8 +170,9 @@ public:
     IslandOutline outline;
 };
 
+// Public, so the tables' arrangements reach the fixture.
 class IslandFeedsTest : public ::testing::Test {
-protected:
+public:
     IslandFeedsTest() {
         options.enabled = true;
         options.onDisplaysWithoutNotch = true;
@@ -174,8 +197,7 @@ protected:
     }
 
     IslandController& make() {
-        controller = std::make_unique<IslandController>(
-            IslandController::Dependencies{clock,
+        IslandController::Dependencies dependencies{clock,
                                            desktop,
                                            [this](IslandController&) {
                                                auto made = std::make_unique<NullSurface>();
@@ -185,8 +207,14 @@ protected:
                                            [this] { return inputs; },
                                            nullptr,
                                            nullptr,
-                                           sound.sources(&windows, &keys)},
-            options);
+                                           sound.sources(&windows, &keys)};
+        dependencies.canToggleMicrophoneMute = [this] { return microphoneMuteKnown; };
+        dependencies.toggleMicrophoneMute = [this] { ++microphoneMuteToggles; };
+        dependencies.tasksEnabled = [this] { return tasksOn; };
+        dependencies.showTasks = [this] { ++tasksShown; };
+        dependencies.incomingCalls = incoming;
+        dependencies.openApplication = [this](const QString& id) { opened.push_back(id); };
+        controller = std::make_unique<IslandController>(std::move(dependencies), options);
         QCoreApplication::processEvents();
         return *controller;
     }
@@ -218,6 +246,12 @@ protected:
     IslandInputs inputs;
     std::unique_ptr<IslandController> controller;
     NullSurface* surface = nullptr;
+    bool microphoneMuteKnown = false;
+    int microphoneMuteToggles = 0;
+    bool tasksOn = true;
+    int tasksShown = 0;
+    std::shared_ptr<ScriptedIncomingCalls> incoming = std::make_shared<ScriptedIncomingCalls>();
+    QStringList opened;
 };
 
 TEST_F(IslandFeedsTest, ACallApplicationOnTheMicrophoneShowsTheCallUntilTheMicrophoneIdles) {
@@ -336,6 +370,214 @@ TEST_F(IslandFeedsTest, OnlyTheControlsTheClientBindsAreOfferedAndALeaveWithoutA
     island.refreshActivities(false);
     EXPECT_EQ(island.earControls(), (QList<IslandEarControl>{IslandEarControl::callMute, IslandEarControl::callCamera,
                                                              IslandEarControl::callLeave}));
+}
+
+TEST_F(IslandFeedsTest, MuteTogglesTheInputWhereTheAudioDevicesKnowItAndOtherwiseTypesTheClientsKey) {
+    sound.set(true, {app("us.zoom.Zoom", 4)});
+    IslandController& island = make();
+    ASSERT_TRUE(testing::waitUntil([&] { return island.calls().call().has_value(); }, 3000));
+    windows.setActiveWindow(12);
+    island.performEarControl(IslandEarControl::callMute);
+    advance(CallWatch::beforeTyping + 100ms);
+    ASSERT_EQ(keys.sent().size(), 1) << "the audio devices don't know the input's mute: Zoom's own Alt+A";
+    EXPECT_EQ(keys.sent().first().keyCode, 38u);
+    EXPECT_EQ(microphoneMuteToggles, 0);
+
+    microphoneMuteKnown = true;
+    windows.setActiveWindow(12);
+    island.performEarControl(IslandEarControl::callMute);
+    advance(CallWatch::beforeTyping + 100ms);
+    EXPECT_EQ(microphoneMuteToggles, 1);
+    EXPECT_EQ(keys.sent().size(), 1) << "muted by the input: nothing is typed";
+    EXPECT_EQ(windows.activeWindow(), 12u) << "and the call is not brought forward";
+
+    // A client with no mute key of its own is offered mute through the input.
+    sound.set(true, {app("org.telegram.desktop", 5)});
+    ASSERT_TRUE(runUntil([&] { return callShown(QStringLiteral("Telegram")); }));
+    island.dismissNotice();
+    island.refreshActivities(false);
+    EXPECT_EQ(island.earControls(), (QList<IslandEarControl>{IslandEarControl::callMute, IslandEarControl::callLeave}));
+    island.performEarControl(IslandEarControl::callMute);
+    EXPECT_EQ(microphoneMuteToggles, 2);
+    microphoneMuteKnown = false;
+    EXPECT_EQ(island.earControls(), QList<IslandEarControl>{IslandEarControl::callLeave});
+}
+
+IslandTask task(const char* id, IslandTaskState state, const char* title = "Build",
+                std::optional<QString> agent = std::nullopt, const char* detail = "") {
+    return IslandTask{QString::fromLatin1(id), QString::fromLatin1(title), std::move(agent), state,
+                      QString::fromLatin1(detail)};
+}
+
+TEST_F(IslandFeedsTest, ATaskNotificationIsCoveredOnlyWhenItsNoticeWillBeSeen) {
+    using S = IslandTaskState;
+    struct Case {
+        const char* what;
+        // Options are arranged before the island is made, the rest on the running island.
+        bool onRunningIsland;
+        std::function<void(IslandFeedsTest&)> arrange;
+        bool completed;
+        bool failed;
+        bool waiting;
+    };
+    const QList<Case> cases{
+        {"on, notices replacing the desktop's", false, [](IslandFeedsTest&) {}, true, true, true},
+        {"the island off", false, [](IslandFeedsTest& t) { t.options.enabled = false; }, false, false, false},
+        {"notices not replacing the desktop's", false,
+         [](IslandFeedsTest& t) { t.options.replacesNotifications = false; }, false, false, false},
+        {"no notices", false, [](IslandFeedsTest& t) { t.options.notices = false; }, false, false, false},
+        {"the tasks module off", false, [](IslandFeedsTest& t) { t.tasksOn = false; }, false, false, false},
+        {"the waiting agent hidden", false,
+         [](IslandFeedsTest& t) { t.options.hiddenActivities = QStringList{QStringLiteral("agent")}; }, true, true,
+         false},
+        {"the island open", true, [](IslandFeedsTest& t) { t.controller->open(false); }, false, false, false},
+        {"hidden for a full-screen window", true,
+         [](IslandFeedsTest& t) {
+             t.desktop.covered = true;
+             t.desktop.activated();
+             t.advance(IslandController::fullScreenCheckDelay + 50ms);
+         },
+         false, false, false},
+        {"an incoming call on show", true,
+         [](IslandFeedsTest& t) {
+             IslandNotice ringing;
+             ringing.kind = IslandNoticeKind::message;
+             ringing.title = QStringLiteral("Anna");
+             ringing.incomingCall = IncomingCall{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("Anna"),
+                                                 QStringLiteral("Phone")};
+             ringing.seconds = 60;
+             t.controller->showNotice(ringing);
+         },
+         false, false, false},
+        {"text being read", true,
+         [](IslandFeedsTest& t) {
+             t.controller->textRecognitionChanged(IslandTextRecognition{true, true, 0.3, false, {}});
+         },
+         false, false, false},
+    };
+    for (const Case& c : cases) {
+        options = IslandNotchOptions{};
+        options.enabled = true;
+        options.onDisplaysWithoutNotch = true;
+        options.replacesNotifications = true;
+        tasksOn = true;
+        desktop.covered = false;
+        if (!c.onRunningIsland)
+            c.arrange(*this);
+        IslandController& island = make();
+        if (c.onRunningIsland)
+            c.arrange(*this);
+        EXPECT_EQ(island.coversTaskNotification(S::completed), c.completed) << c.what;
+        EXPECT_EQ(island.coversTaskNotification(S::failed), c.failed) << c.what;
+        EXPECT_EQ(island.coversTaskNotification(S::waitingForUser), c.waiting) << c.what;
+        EXPECT_FALSE(island.coversTaskNotification(S::running)) << c.what;
+        EXPECT_FALSE(island.coversTaskNotification(S::cancelled)) << c.what;
+    }
+}
+
+TEST_F(IslandFeedsTest, ATaskThatWasRunningAnnouncesItsEndAndOneSeenFirstFinishedDoesNot) {
+    options.replacesNotifications = true;
+    IslandController& island = make();
+    island.knowTasks({task("build", IslandTaskState::running), task("old", IslandTaskState::completed)});
+    island.tasksChanged({task("build", IslandTaskState::failed, "Build", std::nullopt, "Exit code 2"),
+                         task("old", IslandTaskState::completed), task("new", IslandTaskState::completed, "Export")});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->kind, IslandNoticeKind::problem);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Build stopped with a problem"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Exit code 2"));
+    island.handleClick(island.pointerRect().center());
+    EXPECT_EQ(tasksShown, 1) << "a click shows the tasks page";
+
+    island.dismissNotice();
+    island.tasksChanged({task("agent", IslandTaskState::waitingForUser, "Fix the parser", QStringLiteral("Codex"))});
+    EXPECT_FALSE(island.notice()) << "a task seen for the first time, and tasks no longer listed, say nothing";
+    island.tasksChanged({task("agent", IslandTaskState::completed, "Fix the parser", QStringLiteral("Codex"))});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Codex finished"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Fix the parser")) << "an agent's task shows its own title";
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("✓"));
+
+    island.dismissNotice();
+    tasksOn = false;
+    island.tasksChanged({task("agent", IslandTaskState::running)});
+    island.tasksChanged({task("agent", IslandTaskState::failed)});
+    EXPECT_FALSE(island.notice()) << "nothing while the tasks module is off";
+}
+
+TEST_F(IslandFeedsTest, ARingingCallIsShownWhileTheIslandMayShowItAndOnePressAnswersIt) {
+    const IncomingCall anna{QStringLiteral("a1"), QStringLiteral("com.apple.mobilephone"), QStringLiteral("Anna"),
+                            QStringLiteral("Phone")};
+    const auto ringingShown = [&] {
+        QCoreApplication::processEvents();
+        clock.advance(250ms);
+        return controller->notice() && controller->notice()->incomingCall == anna;
+    };
+    IslandController& island = make();
+    ASSERT_TRUE(island.incomingCalls().isRunning());
+    island.open(false);
+    incoming->ring(anna);
+    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), island.incomingCalls().call() == anna); }, 3000));
+    EXPECT_FALSE(island.notice()) << "not shown over the open island";
+    island.close();
+    desktop.covered = true;
+    desktop.activated();
+    advance(IslandController::fullScreenCheckDelay + 50ms);
+    ASSERT_TRUE(island.isHiddenForFullScreen());
+    desktop.covered = false;
+    desktop.activated();
+    advance(IslandController::fullScreenCheckDelay + 50ms);
+    ASSERT_TRUE(island.notice()) << "shown once the island is back";
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Anna"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Incoming call · Phone"));
+    IslandNotice ordinary;
+    ordinary.title = QStringLiteral("Charging");
+    island.showNotice(ordinary);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Anna")) << "a ringing call is not displaced";
+
+    incoming->pressSucceeds = false;
+    island.respondToIncomingCall(IncomingCallAction::decline);
+    island.respondToIncomingCall(IncomingCallAction::decline);
+    EXPECT_TRUE(island.noticeActionBusy());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !island.noticeActionBusy();
+        },
+        3000));
+    EXPECT_EQ(incoming->presses.size(), 1) << "a second press while one is under way is ignored";
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Open Phone to decline"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("The call changed or its button is unavailable."));
+    island.handleClick(island.pointerRect().center());
+    EXPECT_EQ(opened, QStringList{QStringLiteral("com.apple.mobilephone")});
+
+    // Rings again with another id: answered, the notice goes and nothing else shows.
+    const IncomingCall again{QStringLiteral("a2"), anna.bundleID, anna.name, anna.app};
+    incoming->ring(again);
+    incoming->pressSucceeds = true;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            advance(250ms);
+            return island.notice() && island.notice()->incomingCall == again;
+        },
+        3000));
+    island.respondToIncomingCall(IncomingCallAction::answer);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !island.noticeActionBusy();
+        },
+        3000));
+    EXPECT_FALSE(island.notice());
+
+    incoming->ring(anna);
+    ASSERT_TRUE(testing::waitUntil(ringingShown, 3000));
+    incoming->ring(std::nullopt);
+    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), !island.notice()); }, 3000))
+        << "a call that stops ringing takes its notice down";
+    options.notices = false;
+    island.applyOptions(options);
+    EXPECT_FALSE(island.incomingCalls().isRunning()) << "watched only while the island shows notices";
 }
 
 TEST_F(IslandFeedsTest, AFullScreenWindowInFrontHidesTheIslandAMomentAfterItComesForward) {

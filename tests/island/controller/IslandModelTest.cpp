@@ -185,10 +185,13 @@ TEST(NotchDropTiles, SavedListsDecodeLenientlyAndOnlyReadyTilesAreOffered) {
     EXPECT_EQ(notchDropTiles(QStringList{"zip", "zip", "kettle", "mail"}),
               (QList<NotchDropTile>{NotchDropTile::zip, NotchDropTile::mail}));
 
-    const auto offered = offeredDropTiles(std::nullopt);
+    const auto offered = offeredDropTiles(std::nullopt, false);
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0].second, IslandDropTarget::airDrop);
     EXPECT_EQ(offered[1].second, IslandDropTarget::copy);
+    const QStringList withMail{"mail", "copy"};
+    EXPECT_EQ(offeredDropTiles(withMail, false).size(), 1) << "no e-mail composer on this desktop: no Mail tile";
+    EXPECT_EQ(offeredDropTiles(withMail, true).first().second, IslandDropTarget::mail);
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#include "TALVORN/maintenance/onboarding/TourLoop.h"
+
+#include <algorithm>
+
+namespace talvorn {
+
+TourLoop::TourLoop(int count, std::chrono::milliseconds interval, std::optional<int> still, QObject* parent)
+    : QObject(parent)
+    , m_count(std::max(1, count))
+    , m_interval(interval)
+    , m_still(still) {
+    m_timer.setInterval(m_interval);
+    connect(&m_timer, &QTimer::timeout, this, &TourLoop::step);
+}
+
+void TourLoop::start(bool reduceMotion) {
+    if (reduceMotion || m_timer.isActive())
+        return;
+    m_timer.start();
+}
+
+void TourLoop::stop() { m_timer.stop(); }
+
+void TourLoop::step() {
+    m_phase = (m_phase + 1) % m_count;
+    emit phaseChanged();
+}
+
+} // namespace talvorn
