@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <algorithm>
+#include <cmath>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -48,6 +49,71 @@ IslandView::IslandView(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("TALVORN notch"));
+    // Bright to dim in 0.8 s and back, easing in and out each way, for as long as a dot shows.
+    m_pulse.setStartValue(0.0);
+    m_pulse.setEndValue(1.0);
+    m_pulse.setDuration(1600);
+    m_pulse.setLoopCount(-1);
+    connect(&m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+bool IslandView::showsRecordingDot() const {
+    if (!m_state || m_state->activities.isEmpty())
+        return false;
+    const auto running = [](const IslandActivity& activity) {
+        return activity.kind == IslandActivityKind::recording && !activity.paused;
+    };
+    const bool inEars = m_state->phase == IslandPhase::compact && running(m_state->activities.first());
+    const bool inBubble = m_bubble && m_state->activities.size() > 1 && running(m_state->activities.at(1)) &&
+                          m_state->phase != IslandPhase::open && m_state->phase != IslandPhase::drop;
+    return inEars || inBubble;
+}
+
+void IslandView::followPulse() {
+    const bool pulses = isVisible() && showsRecordingDot() && !KitEnvironment::appearance(this).reduceMotion;
+    if (pulses && !isPulsing())
+        m_pulse.start();
+    else if (!pulses && isPulsing())
+        m_pulse.stop();
+}
+
+void IslandView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The pulse starts afresh each time the dot comes on screen.
+    followPulse();
+}
+
+void IslandView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_pulse.stop();
+}
+
+double IslandView::recordingDotOpacity() const {
+    if (!isPulsing())
+        return 1;
+    const double t = m_pulse.currentValue().toDouble();
+    return 1 - 0.55 * (0.5 - 0.5 * std::cos(2 * M_PI * t));
+}
+
+void IslandView::paintRecordingDot(QPainter& painter, QPointF centre, bool paused) const {
+    QColor red = islandActivityTint(IslandActivityKind::recording).resolve(darkAppearance(this));
+    if (paused) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(white(0.55));
+        painter.drawEllipse(centre, 5, 5);
+        return;
+    }
+    const double opacity = recordingDotOpacity();
+    // The glow narrows as the dot dims.
+    const double glow = 2 + 4 * (opacity - 0.45) / 0.55;
+    QColor halo = red;
+    halo.setAlphaF(float(0.8 * 0.35));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(halo);
+    painter.drawEllipse(centre, 5 + glow / 2, 5 + glow / 2);
+    red.setAlphaF(float(opacity));
+    painter.setBrush(red);
+    painter.drawEllipse(centre, 5, 5);
 }
 
 void IslandView::setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble) {
@@ -59,6 +125,7 @@ void IslandView::setShape(const QRectF& island, double bottomRadius, const std::
     m_bottomRadius = bottomRadius;
     m_bubble = bubble;
     placeOpenView();
+    followPulse();
     update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-14, -1, 14, 18));
 }
 
@@ -157,6 +224,7 @@ void IslandView::setState(const IslandViewState& state) {
     if (m_state == state)
         return;
     m_state = state;
+    followPulse();
     update();
 }
 
@@ -298,10 +366,7 @@ void IslandView::paintEars(QPainter& painter, const IslandActivity& activity) co
     const double side = std::min(16.0, m_island.height() - 8);
     const QRectF left(m_island.left() + std::max(10.0, (ear - side) / 2), m_island.center().y() - side / 2, side, side);
     if (activity.kind == IslandActivityKind::recording) {
-        // The recording dot.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(activity.paused ? white(0.55) : tint);
-        painter.drawEllipse(left.center(), side * 0.32, side * 0.32);
+        paintRecordingDot(painter, left.center(), activity.paused);
     } else if (!activity.symbol.isEmpty()) {
         KitSymbols::paint(painter, left, activity.symbol, side, activity.paused ? white(0.55) : tint);
     }
@@ -316,7 +381,13 @@ void IslandView::paintEars(QPainter& painter, const IslandActivity& activity) co
 }
 
 void IslandView::paintBubble(QPainter& painter, const IslandActivity& activity) const {
-    if (!m_bubble || activity.symbol.isEmpty())
+    if (!m_bubble)
+        return;
+    if (activity.kind == IslandActivityKind::recording) {
+        paintRecordingDot(painter, m_bubble->center(), activity.paused);
+        return;
+    }
+    if (activity.symbol.isEmpty())
         return;
     const QColor tint = islandActivityTint(activity.kind).resolve(darkAppearance(this));
     KitSymbols::paint(painter, *m_bubble, activity.symbol, m_bubble->height() * 0.5, tint);

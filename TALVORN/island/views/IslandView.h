@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QVariantAnimation>
 #include <QString>
 #include <utility>
 #include <QWidget>
@@ -69,6 +70,11 @@ public:
     // The island's fill now.
     bool usesGlass() const;
 
+    // The recording dot's opacity now: pulsing between 1 and 0.45 while a dot shows, steady 1 with
+    // reduced motion or without a dot.
+    double recordingDotOpacity() const;
+    bool isPulsing() const { return m_pulse.state() == QAbstractAnimation::Running; }
+
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
         QRectF icon;
@@ -83,9 +89,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QPainterPath outline() const;
+    bool showsRecordingDot() const;
+    void followPulse();
+    void paintRecordingDot(QPainter& painter, QPointF centre, bool paused) const;
     void refreshFromController();
     void paintNotice(QPainter& painter, const IslandNotice& notice) const;
     void paintEars(QPainter& painter, const IslandActivity& activity) const;
@@ -103,6 +114,7 @@ private:
     IslandViewServices m_services;
     IslandOpenView* m_open = nullptr;
     bool m_compositing = true;
+    QVariantAnimation m_pulse;
 };
 
 } // namespace talvorn

@@ -257,6 +257,9 @@ QWidget* NotchPageV2::buildShows() {
     }
     auto* displays = new V3SwitchTile(QStringLiteral("display"), QStringLiteral("Displays without a notch"),
                                       QStringLiteral("Drawn at the top centre"), notchsettings::accent(), false);
+    // The longest titles of the grid take a second line in narrow columns rather than losing their end.
+    for (V3SwitchTile* tile : std::initializer_list<V3SwitchTile*>{displays, m_tiles[3], m_tiles[6]})
+        tile->titleText()->setMaxLines(2);
     connect(displays, &V3SwitchTile::toggled, this, [this](bool on) {
         (void)m_deps.interface.update([on](InterfacePreferences& p) { p.notchOnDisplaysWithoutNotch = on; });
         refresh();

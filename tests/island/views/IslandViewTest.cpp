@@ -1,5 +1,7 @@
 #include "TALVORN/island/views/IslandShape.h"
 #include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
@@ -145,6 +147,24 @@ TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
     EXPECT_TRUE(drawsIn(image, bubble.adjusted(8, 4, -8, -4))) << "the second activity's symbol";
     testing::writeShot(view, QStringLiteral("island-compact"));
     testing::writeShot(view, QStringLiteral("island-bubble"));
+    EXPECT_FALSE(view.isPulsing()) << "nothing pulses off screen";
+
+    // On screen the dot pulses between bright and dim, unless motion is reduced.
+    view.show();
+    EXPECT_TRUE(view.isPulsing());
+    double dimmest = 1;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        dimmest = std::min(dimmest, view.recordingDotOpacity());
+        return dimmest < 0.6;
+    }, 3000)) << "waited for the dot to dim";
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&view, still);
+    view.hide();
+    view.show();
+    EXPECT_FALSE(view.isPulsing());
+    EXPECT_DOUBLE_EQ(view.recordingDotOpacity(), 1);
+    view.hide();
 
     // With its buttons showing, the right ear leaves the short text to them.
     view.setState({IslandPhase::compact, {recording}, std::nullopt, false, true, 190, 24});
