@@ -2,7 +2,9 @@
 
 #include "platform/camera/CameraSystem.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QStringList>
 
 #include <optional>
@@ -111,6 +113,15 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_live;
     }
+    // While held, a session being released waits (at most 5 s) until let go: the release ends on the
+    // engine's thread, often before the controller has even looked, so a test that wants to see the
+    // stopping phase holds it first.
+    void holdReleases(bool held) {
+        QMutexLocker lock(&m_mutex);
+        m_holdReleases = held;
+        if (!held)
+            m_letGo.wakeAll();
+    }
     int releases() const {
         QMutexLocker lock(&m_mutex);
         return m_releases;
@@ -130,6 +141,10 @@ private:
         explicit Session(FakeCameraSystem& system) : m_system(system) {}
         ~Session() override {
             QMutexLocker lock(&m_system.m_mutex);
+            const QDeadlineTimer deadline(5000);
+            while (m_system.m_holdReleases)
+                if (!m_system.m_letGo.wait(&m_system.m_mutex, deadline))
+                    break;
             m_system.m_live = false;
             m_system.m_sink = {};
             ++m_system.m_releases;
@@ -140,6 +155,8 @@ private:
     };
 
     mutable QMutex m_mutex;
+    QWaitCondition m_letGo;
+    bool m_holdReleases = false;
     std::vector<CameraHardware> m_cameras;
     CameraAuthorization m_authorization = CameraAuthorization::granted;
     CameraAuthorization m_answer = CameraAuthorization::granted;

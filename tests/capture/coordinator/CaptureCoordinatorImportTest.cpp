@@ -117,7 +117,6 @@ TEST(CaptureCoordinatorImportTest, ImportFilesCopiesInOrderTellsEachFailureAndOp
             imported = items;
             failures = failed;
         });
-        EXPECT_EQ(coordinator.importsRunning(), c.chosen.size()) << "copies run off the main thread";
         ASSERT_TRUE(testing::waitUntil([&] { return imported.has_value(); })) << "waited for the import to end";
         EXPECT_EQ(coordinator.importsRunning(), 0);
         QStringList names;

@@ -181,6 +181,7 @@ TEST_F(CameraControllerTest, StopShowsItsSentenceOnceTheCameraIsReleasedAndASeco
     EXPECT_FALSE(controller->stop(QStringLiteral("Camera stopped."), false));
     EXPECT_EQ(*controller->message(), QStringLiteral("Camera stopped."));
     goLive(*controller);
+    system.holdReleases(true);
     EXPECT_TRUE(controller->stop(QStringLiteral("Camera stopped."), false));
     EXPECT_EQ(controller->phase(), Phase::stopping);
     EXPECT_EQ(*controller->message(), QStringLiteral("Stopping camera and releasing its input…"));
@@ -188,6 +189,7 @@ TEST_F(CameraControllerTest, StopShowsItsSentenceOnceTheCameraIsReleasedAndASeco
     EXPECT_EQ(*controller->message(), QStringLiteral("Stopping camera and releasing its input…"));
     EXPECT_FALSE(controller->failed());
     EXPECT_TRUE(controller->hasPendingWork());
+    system.holdReleases(false);
     awaitIdle(*controller);
     EXPECT_EQ(*controller->message(), QStringLiteral("Camera stopped."));
     EXPECT_FALSE(system.live());
@@ -267,10 +269,12 @@ TEST_F(CameraControllerTest, SleepStopsAPreviewOnlyWhenTheSessionIsObserved) {
 TEST_F(CameraControllerTest, SwitchingOffWhilePreviewingStaysActiveUntilTheCameraIsReleased) {
     enableAndRefresh(*controller);
     goLive(*controller);
+    system.holdReleases(true);
     controller->setEnabled(false);
     EXPECT_EQ(controller->phase(), Phase::stopping);
     EXPECT_EQ(*controller->message(), QStringLiteral("Stopping camera and releasing its input…"));
     EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::active);
+    system.holdReleases(false);
     awaitIdle(*controller);
     EXPECT_EQ(*controller->message(), QStringLiteral("Camera Preview is off."));
     EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::disabled);
@@ -281,11 +285,13 @@ TEST_F(CameraControllerTest, SwitchingOffWhilePreviewingStaysActiveUntilTheCamer
 TEST_F(CameraControllerTest, QuittingWaitsForTheReleaseAndACancelledQuitLetsTheCameraStartAgain) {
     enableAndRefresh(*controller);
     goLive(*controller);
+    system.holdReleases(true);
     controller->prepareForQuit();
     EXPECT_TRUE(controller->hasPendingWork());
     bool done = false;
     controller->awaitPendingStop([&] { done = true; });
     EXPECT_FALSE(done);
+    system.holdReleases(false);
     ASSERT_TRUE(waitUntil([&] { return done; })) << "the quit was never let go";
     EXPECT_EQ(controller->phase(), Phase::idle);
     EXPECT_EQ(*controller->message(), QStringLiteral("Stopping the camera before quitting."));
