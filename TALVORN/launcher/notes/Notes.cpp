@@ -424,6 +424,8 @@ void NotesController::save(const QString& id) {
         // a note of its own, and the note shows the file as it is now.
         const QString title = n->title();
         const QString text = n->text;
+        const QString path = n->path;
+        n = nullptr; // the list grows below
         NoteFileStamp stamp;
         const auto savedAs = createNoteFile(text, stamp);
         if (!savedAs) {
@@ -433,9 +435,8 @@ void NotesController::save(const QString& id) {
         }
         m_stamps.insert(*savedAs, stamp);
         m_notes.append(Note{m_folder + u'/' + *savedAs, text, now()});
-        if (auto fresh = readNote(n->path)) {
-            n = findNote(id);
-            *n = fresh->first;
+        if (auto fresh = readNote(path)) {
+            *findNote(id) = fresh->first;
             m_stamps.insert(id, fresh->second);
         }
         if (m_pinned.contains(id)) {

@@ -92,6 +92,9 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
     m_list = new QListWidget(column);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setWordWrap(false);
     m_list->setAccessibleName(QStringLiteral("Notes"));
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (m_refreshing || !item)
@@ -184,7 +187,7 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
     row->addWidget(m_detail, 1);
 
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcut->setContext(Qt::WindowShortcut); // anywhere in the window while the page shows
     connect(shortcut, &QShortcut::activated, this, &NotesPage::newNote);
 
     NotesController& notes = m_dependencies.notes;
@@ -204,11 +207,15 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
         refreshDetail();
     });
     connect(&notes, &NotesController::noteDivided, this, [this](const QString& id, const QString& savedAs) {
-        // The user goes on typing in their own text, now its own note.
-        if (m_selection == id)
+        // The user goes on typing in their own text, now its own note: the editor holds that text
+        // already, so it stays as it is, cursor and undo included.
+        if (m_selection == id) {
+            if (m_editing == id)
+                m_editing = savedAs;
             select(savedAs);
-        else
+        } else {
             refreshDetail();
+        }
     });
     m_message->setVisible(false);
     refreshList();
