@@ -341,7 +341,7 @@ TimerPage::TimerPage(const V3PageDestination& destination, TimerController& time
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new KitText(QString::fromUtf8(row.label), KitFont::make(13, QFont::Normal),
                                       KitSystemColors::label(), line),
-                          1);
+                          1, Qt::AlignVCenter);
         auto* stepper = new KitStepper(row.minimum, row.maximum, 1, timer.preferences().*row.field, line);
         stepper->setSuffix(QString::fromUtf8(row.suffix));
         stepper->setAccessibleName(QString::fromUtf8(row.label));
