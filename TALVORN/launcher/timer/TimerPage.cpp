@@ -278,6 +278,8 @@ TimerPage::TimerPage(const V3PageDestination& destination, TimerController& time
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();
+    chips->installEventFilter(this);
+    m_chips = chips;
     timerCard->addContent(chips);
     auto* customRow = new QWidget(timerCard);
     auto* custom = new QHBoxLayout(customRow);
@@ -412,6 +414,20 @@ void TimerPage::showEvent(QShowEvent* event) {
 void TimerPage::hideEvent(QHideEvent* event) {
     m_redraw->stop();
     QWidget::hideEvent(event);
+}
+
+bool TimerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_chips && event->type() == QEvent::Resize) {
+        // Too narrow for the three presets: the 5-minute one goes before any is cut.
+        const auto chips = m_chips->findChildren<DSChip*>(QString(), Qt::FindDirectChildrenOnly);
+        int needed = 0;
+        for (DSChip* chip : chips)
+            needed += chip->sizeHint().width();
+        needed += DSChip::itemSpacing * int(chips.size() - 1);
+        if (!chips.isEmpty())
+            chips.first()->setVisible(needed <= m_chips->width());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimerPage::tick(const QDateTime& now) {

@@ -74,6 +74,7 @@ public:
     TimerFace& face() const { return *m_face; }
     V3Page& page() const { return *m_page; }
     QLineEdit* customField() const { return m_custom; }
+    QWidget* presetChips() const { return m_chips; }
     QPushButton* customStart() const { return m_customStart; }
     V3Section& nowSection() const { return *m_nowSection; }
     KitText* focusCount() const { return m_focusCount; }
@@ -85,12 +86,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
 
     TimerController& m_timer;
     V3Page* m_page = nullptr;
+    QWidget* m_chips = nullptr;
     TimerFace* m_face = nullptr;
     V3Section* m_nowSection = nullptr;
     QLineEdit* m_custom = nullptr;

@@ -102,5 +102,24 @@ TEST_F(TimerPageTest, AFocusRunOffersSkipAndTheCompactFaceOnlyStartOnceOver) {
     EXPECT_EQ(page.face().buttonTitles(), (QStringList{"Skip to Focus", "Resume", "Stop"}));
 }
 
+TEST_F(TimerPageTest, ANarrowTimerCardDropsTheFiveMinutePresetFirst) {
+    TimerPage page(V3PageDestination{QStringLiteral("timer"), QStringLiteral("Timer"), QStringLiteral("timer"), {}},
+                   timer, defaults);
+    const auto visiblePresets = [&page] {
+        QStringList shown;
+        for (QWidget* chip : page.presetChips()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (chip->isVisibleTo(&page))
+                shown.append(chip->objectName());
+        return shown;
+    };
+    page.resize(900, 900);
+    page.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return page.presetChips()->width() > 0; }, 2000)) << "the layout";
+    EXPECT_EQ(visiblePresets(), (QStringList{"preset5", "preset10", "preset25"}));
+    page.presetChips()->resize(120, page.presetChips()->height());
+    ASSERT_TRUE(testing::waitUntil([&] { return visiblePresets().size() == 2; }, 2000)) << "the narrow row";
+    EXPECT_EQ(visiblePresets(), (QStringList{"preset10", "preset25"}));
+}
+
 } // namespace
 } // namespace talvorn
