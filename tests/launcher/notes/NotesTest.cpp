@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,6 +259,34 @@ TEST_F(NotesTest, TrashCopyAndTheirFailuresSayWhatHappened) {
     EXPECT_EQ(defaults.array(QString::fromLatin1(NotesController::pinnedKey)).value_or(QVariantList{}),
               QVariantList{id})
         << "the stored pins change at the next pin";
+}
+
+TEST_F(NotesTest, AKillInTheMiddleOfSavingLeavesTheOldTextOrTheNewWhole) {
+    const QByteArray a(512 * 1024, 'a');
+    const QByteArray b(512 * 1024, 'b');
+    const QString id = *notes->addNote(QString::fromLatin1(a));
+    const QString path = folder + u'/' + id;
+    for (int round = 0; round < 3; ++round) {
+        // The last round's child was another program to us: read what it left, as the page would.
+        reload(*notes);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves as fast as it can until it is killed, wherever it is then.
+            for (int i = 0;; ++i) {
+                notes->update(id, QString::fromLatin1(i % 2 ? a : b));
+                notes->flushSaves();
+            }
+        }
+        ::usleep(useconds_t(60000 + round * 37000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const QByteArray text = readFile(path);
+        EXPECT_TRUE(text == a || text == b) << "round " << round << ": " << text.size() << " bytes";
+    }
+    reload(*notes);
+    EXPECT_EQ(ids(), QStringList{id}) << "a temporary file left by the kill is never a note, nor is a conflict seen";
 }
 
 } // namespace
