@@ -17,6 +17,11 @@ public:
                  QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
+    // For a button whose meaning flips (Pin and Unpin); the help text is the caller's.
+    void setSymbol(const QString& symbol) {
+        m_symbol = symbol;
+        update();
+    }
 
     QSize sizeHint() const override { return {diameter, diameter}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -32,6 +32,9 @@ public:
 
     QString id() const { return m_id; }
     QString title() const { return m_title; }
+    // For a section whose heading names what it shows now.
+    void setTitle(const QString& title);
+    KitText* titleText() const { return m_titleText; }
     QWidget* content() const { return m_content; }
     QWidget* trailing() const { return m_trailing; }
 

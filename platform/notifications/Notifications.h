@@ -15,6 +15,9 @@ struct NotificationRequest {
     QString identifier;
     // Shown without interrupting: low urgency, where the service tells urgencies apart.
     bool passive = false;
+    // The service's own choice, none at all, or the sound theme's alarm.
+    enum class Sound { standard, silent, alarm };
+    Sound sound = Sound::standard;
 };
 
 // User notifications posted to the desktop's notification service.

@@ -83,6 +83,22 @@ void NotificationsDBus::followSignals() {
 
 NotificationsDBus::~NotificationsDBus() = default;
 
+namespace {
+
+// Urgency 0 is low; a sound is named from the freedesktop sound theme, or asked to be left out.
+QVariantMap hints(const NotificationRequest& request) {
+    QVariantMap hints;
+    if (request.passive)
+        hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(0)));
+    if (request.sound == NotificationRequest::Sound::silent)
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    else if (request.sound == NotificationRequest::Sound::alarm)
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("alarm-clock-elapsed"));
+    return hints;
+}
+
+} // namespace
+
 QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& request) {
     return {
         QVariant(QStringLiteral("TALVORN")), // app_name
@@ -91,8 +107,7 @@ QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& reque
         QVariant(request.title),             // summary
         QVariant(request.body),              // body
         QVariant(QStringList{defaultAction, QStringLiteral("Open")}), // actions: key, label
-        QVariant(request.passive ? QVariantMap{{QStringLiteral("urgency"), QVariant::fromValue(uchar(0))}}
-                                 : QVariantMap()),                    // hints: urgency 0 is low
+        QVariant(hints(request)),
         QVariant(int(-1)),                                            // expire_timeout: the service decides
     };
 }

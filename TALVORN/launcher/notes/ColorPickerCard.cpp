@@ -1,4 +1,5 @@
 #include "TALVORN/launcher/notes/ColorPickerCard.h"
+#include "TALVORN/launcher/notes/Notes.h"
 
 #include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -24,12 +25,6 @@ namespace talvorn {
 
 namespace {
 
-const AdaptiveColor& pickerAccent() {
-    static const AdaptiveColor color{QColor(0x73, 0x57, 0xE8), QColor(0x9D, 0x88, 0xFF), QColor(0x5E, 0x43, 0xD6),
-                                     QColor(0x9D, 0x88, 0xFF)};
-    return color;
-}
-
 // The eyedropper on a circle of the accent at 14 %.
 class PickerIcon final : public QWidget {
 public:
@@ -42,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = pickerAccent().resolve(KitEnvironment::appearance(this));
+        const QColor accent = notesAccent().resolve(KitEnvironment::appearance(this));
         QColor wash = accent;
         wash.setAlphaF(0.14f);
         painter.setPen(Qt::NoPen);

@@ -1,4 +1,6 @@
 list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ColorPicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorPickerCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Notes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotesPage.cpp
 )

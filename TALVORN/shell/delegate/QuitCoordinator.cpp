@@ -35,7 +35,7 @@ constexpr std::array cancelRestores{
     S::clipboard,      S::shelf,       S::screenshots,  S::videos,      S::archive,
     S::batteryHistory, S::taskMonitor, S::rename,       S::ocr,         S::archives,
     S::images,         S::pdf,         S::audioDevices, S::capture,     S::appVolume,
-    S::videoQuick,     S::dimming,     S::keepAwake};
+    S::videoQuick,     S::dimming,     S::notes,        S::keepAwake};
 static_assert(cancelRestores.size() == quitSlotCount);
 
 constexpr std::array everySlot{S::archive,     S::batteryHistory, S::rename,     S::ocr,
@@ -43,7 +43,7 @@ constexpr std::array everySlot{S::archive,     S::batteryHistory, S::rename,    
                                S::videos,      S::screenshots,    S::clipboard,  S::camera,
                                S::capture,     S::appVolume,      S::videoQuick, S::screenRecording,
                                S::uninstaller, S::fileRules,      S::dimming,    S::images,
-                               S::archives,    S::shelf,
+                               S::archives,    S::shelf,          S::notes,
                                // Last: a tool that finishes work before the end may still need the
                                // machine awake for it.
                                S::keepAwake};

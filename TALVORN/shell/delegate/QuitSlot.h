@@ -27,9 +27,10 @@ enum class QuitSlot {
     images,
     archives,
     shelf,
+    notes,     // edits typed in the last moments before quitting
     keepAwake, // its sessions, which end without a message
 };
 
-inline constexpr int quitSlotCount = 23;
+inline constexpr int quitSlotCount = 24;
 
 } // namespace talvorn

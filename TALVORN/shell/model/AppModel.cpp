@@ -14,6 +14,8 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
+#include "TALVORN/launcher/notes/Notes.h"
+#include "TALVORN/launcher/timer/Timer.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"

@@ -70,6 +70,8 @@ class ClipboardPasteboard;
 class ClipboardPickerController;
 class LauncherController;
 class ColorPickerController;
+class NotesController;
+class TimerController;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -392,6 +394,9 @@ public:
     ClipboardPickerController& clipboardPicker();
     // The screen colour picker (AppModelColors.cpp), made on first use with the standard defaults.
     ColorPickerController& colors();
+    // The notes folder's controller and the timer (AppModelNotes.cpp), each made on first use.
+    NotesController& notes();
+    TimerController& timer();
     EmojiTypingController& emojiTyping();
     // The launcher (AppModelLauncher.cpp): made on first use and kept for the life of the program;
     // the start-up step "Launcher" makes it and starts its warm-up.
@@ -778,6 +783,8 @@ private:
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
     std::unique_ptr<ColorPickerController> m_colors;
+    std::unique_ptr<NotesController> m_notes;
+    std::unique_ptr<TimerController> m_timer;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

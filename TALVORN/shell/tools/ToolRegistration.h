@@ -49,6 +49,7 @@ ToolRegistration dictationTool();
 ToolRegistration devicesTool();
 ToolRegistration ocrTool();
 ToolRegistration islandTool();
+ToolRegistration notesTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.

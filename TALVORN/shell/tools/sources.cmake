@@ -6,6 +6,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FilesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRTool.cpp

@@ -18,7 +18,7 @@ QString nameOf(QuitSlot slot) {
                                         "videos",      "screenshots",    "clipboard",  "camera",
                                         "capture",     "appVolume",      "videoQuick", "screenRecording",
                                         "uninstaller", "fileRules",      "dimming",    "images",
-                                        "archives",    "shelf",          "keepAwake"};
+                                        "archives",    "shelf",          "notes",      "keepAwake"};
     return QString::fromLatin1(names[static_cast<int>(slot)]);
 }
 

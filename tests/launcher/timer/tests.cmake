@@ -1,0 +1,4 @@
+list(APPEND LAUNCHER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/TimerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerPageTest.cpp
+)
