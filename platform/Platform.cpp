@@ -18,6 +18,7 @@
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
+#include "platform/backlight/BacklightSysfs.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -298,6 +299,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.systemActions = std::make_unique<SystemActionsLinux>(
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
+    platform.backlight = std::make_unique<BacklightSysfs>();
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

@@ -46,6 +46,7 @@ class OverlayWindowing;
 class DragPasteboard;
 class HidingStatusBar;
 class AudioSystem;
+class Backlight;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -140,6 +141,8 @@ struct Platform {
     // The sound server (microphone, outputs, mute); shared by every tool that records or plays. Its
     // calls block, so they are made off the main thread.
     std::shared_ptr<AudioSystem> audio;
+    // The display backlights (the built-in panel's brightness); null in tests that do not ask for it.
+    std::unique_ptr<Backlight> backlight;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

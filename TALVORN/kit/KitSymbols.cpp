@@ -103,6 +103,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"camera", "camera"},
     {"camera.fill", "camera-fill"},
     {"camera.viewfinder", "camera"},
+    {"capslock", "capslock"},
     {"capslock.fill", "capslock-fill"},
     {"character.book.closed", "journal-bookmark"},
     {"character.cursor.ibeam", "cursor-text"},

@@ -3,6 +3,7 @@
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -57,6 +58,7 @@ namespace {
     X(pa_context_set_source_mute_by_name)                                                                    \
     X(pa_context_set_subscribe_callback)                                                                     \
     X(pa_context_subscribe)                                                                                  \
+    X(pa_cvolume_max)                                                                                        \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -107,6 +109,26 @@ struct AudioSystemPulse::Connection {
         virtual void lost() = 0;
     };
     Watcher* watcher = nullptr;
+    // The output level watch, which reads the default output again after each event.
+    struct LevelWatcher : Watcher {
+        virtual void reading(const AudioSystem::OutputLevel& level) = 0;
+    };
+    LevelWatcher* levelWatcher = nullptr;
+    // Both watches take every event of these kinds, so neither narrows what the other hears.
+    static constexpr auto watchedFacilities = pa_subscription_mask_t(
+        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
+    static void dispatchEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
+        auto* c = static_cast<Connection*>(data);
+        if (c->watcher)
+            c->watcher->event(type);
+        if (c->levelWatcher)
+            c->levelWatcher->event(type);
+    }
+    // With the lock held, when a watch goes: the context stops calling back once none is left.
+    void watchGone() {
+        if (!watcher && !levelWatcher && context)
+            pa->pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    }
 
     class Lock {
     public:
@@ -187,6 +209,8 @@ struct AudioSystemPulse::Connection {
                 // A watch lives on this context: its loss ends the watch (a new context has none).
                 if (c->watcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
                     std::exchange(c->watcher, nullptr)->lost();
+                if (c->levelWatcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
+                    std::exchange(c->levelWatcher, nullptr)->lost();
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
             this);
@@ -645,8 +669,7 @@ public:
         if (m_c->watcher != this)
             return;
         m_c->watcher = nullptr;
-        if (m_c->context)
-            m_c->pa->pa_context_set_subscribe_callback(m_c->context, nullptr, nullptr);
+        m_c->watchGone();
     }
 
     // With the lock held.
@@ -654,21 +677,13 @@ public:
         AudioSystemPulse::Connection& c = *m_c;
         if (c.watcher)
             return std::unexpected(PlatformError{QStringLiteral("The sound devices are watched already.")});
-        c.pa->pa_context_set_subscribe_callback(
-            c.context,
-            [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
-                auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
-                if (connection->watcher)
-                    connection->watcher->event(type);
-            },
-            &c);
+        c.pa->pa_context_set_subscribe_callback(c.context, &AudioSystemPulse::Connection::dispatchEvent, &c);
         auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                                     PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
-            return c.pa->pa_context_subscribe(c.context, mask, answered, answer);
+            return c.pa->pa_context_subscribe(c.context, AudioSystemPulse::Connection::watchedFacilities, answered,
+                                              answer);
         });
         if (!done || !*done) {
-            c.pa->pa_context_set_subscribe_callback(c.context, nullptr, nullptr);
+            c.watchGone();
             return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of device changes.")}
                                         : done.error());
         }
@@ -719,6 +734,120 @@ AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
     if (!c)
         return std::unexpected(c.error());
     auto watch = std::make_unique<PulseDeviceWatch>(m_connection, std::move(handlers));
+    {
+        Connection::Lock lock(**c);
+        if (auto ok = (*c)->ready(timeout); !ok)
+            return std::unexpected(ok.error());
+        if (auto watching = watch->start(timeout); !watching)
+            return std::unexpected(watching.error());
+    }
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
+}
+
+namespace {
+
+// Reads the default output after every event, without waiting: the reads are chained on the main
+// loop's thread, each answer reaching whichever level watch stands when it comes.
+class PulseLevelWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::LevelWatcher {
+public:
+    PulseLevelWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::OutputLevelHandlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+    ~PulseLevelWatch() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        if (m_c->levelWatcher != this)
+            return;
+        m_c->levelWatcher = nullptr;
+        m_c->watchGone();
+    }
+
+    // With the lock held.
+    std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        if (c.levelWatcher)
+            return std::unexpected(PlatformError{QStringLiteral("The output's volume is watched already.")});
+        c.pa->pa_context_set_subscribe_callback(c.context, &AudioSystemPulse::Connection::dispatchEvent, &c);
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_subscribe(c.context, AudioSystemPulse::Connection::watchedFacilities, answered,
+                                              answer);
+        });
+        if (!done || !*done) {
+            c.watchGone();
+            return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of volume changes.")}
+                                        : done.error());
+        }
+        c.levelWatcher = this;
+        readDefaultOutput(c);
+        return {};
+    }
+
+    void event(pa_subscription_event_type_t type) override {
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        // A step of the volume is a sink change; a new default output is a server change.
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SERVER)
+            readDefaultOutput(*m_c);
+    }
+
+    void reading(const AudioSystem::OutputLevel& level) override {
+        if (!m_handlers.context || !m_handlers.changed)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context, [changed = m_handlers.changed, level] { changed(level); }, Qt::QueuedConnection);
+    }
+
+    void lost() override {
+        if (!m_handlers.context || !m_handlers.ended)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context,
+            [ended = m_handlers.ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    // With the lock held; the answers come on the main loop's thread, also with it held.
+    static void readDefaultOutput(AudioSystemPulse::Connection& c) {
+        pa_operation* op = c.pa->pa_context_get_server_info(
+            c.context,
+            [](pa_context* context, const pa_server_info* info, void* data) {
+                auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
+                if (!info || !info->default_sink_name || !connection->levelWatcher)
+                    return;
+                pa_operation* sinkOp = connection->pa->pa_context_get_sink_info_by_name(
+                    context, info->default_sink_name,
+                    [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                        auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
+                        if (!i || eol != 0 || !connection->levelWatcher)
+                            return;
+                        AudioSystem::OutputLevel level;
+                        level.sink = QString::fromUtf8(i->name);
+                        level.level = std::clamp(double(connection->pa->pa_cvolume_max(&i->volume)) /
+                                                     double(PA_VOLUME_NORM),
+                                                 0.0, 1.0);
+                        level.muted = i->mute != 0;
+                        connection->levelWatcher->reading(level);
+                    },
+                    connection);
+                if (sinkOp)
+                    connection->pa->pa_operation_unref(sinkOp);
+            },
+            &c);
+        if (op)
+            c.pa->pa_operation_unref(op);
+    }
+
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    AudioSystem::OutputLevelHandlers m_handlers;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchOutputLevel(OutputLevelHandlers handlers, Timeout timeout) {
+    auto c = started(*m_connection);
+    if (!c)
+        return std::unexpected(c.error());
+    auto watch = std::make_unique<PulseLevelWatch>(m_connection, std::move(handlers));
     {
         Connection::Lock lock(**c);
         if (auto ok = (*c)->ready(timeout); !ok)

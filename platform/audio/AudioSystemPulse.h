@@ -33,6 +33,8 @@ public:
     std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
     std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) override;
     std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) override;
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
+                                                                               Timeout timeout) override;
 
     struct Connection;
 

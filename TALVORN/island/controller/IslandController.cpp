@@ -51,8 +51,13 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_deps(std::move(dependencies))
     , m_options(options)
     , m_behavior(IslandBehavior::from(options))
-    , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls)) {
+    , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls))
+    , m_levels(std::make_unique<IslandLevels>(m_deps.clock, m_deps.levels))
+    , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder)) {
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
+    m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
+    m_downloads->onChange = [this](const QList<IslandDownloads::Item>&) { refreshActivities(false); };
+    m_downloads->onFinished = [this](const QString& path) { handleFinishedDownload(path); };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -91,6 +96,7 @@ void IslandController::applyOptions(const IslandNotchOptions& options) {
     }
     placeIsland();
     updateCallWatch();
+    updateFeeds();
     if (changed && isRunning())
         refreshActivities(false);
 }
@@ -198,6 +204,8 @@ void IslandController::placeIsland() {
 
 void IslandController::turnOff() {
     m_calls->stop();
+    m_levels->stop();
+    m_downloads->stop();
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
     m_fullScreenTask.reset();
@@ -245,6 +253,7 @@ QList<IslandActivity> IslandController::computeActivities() const {
         inputs.callSeconds =
             std::max(0.0, std::chrono::duration<double>(m_deps.clock.continuousNow() - call->since).count());
     }
+    inputs.download = downloadInput();
     std::set<IslandActivityKind> hidden = m_behavior.hiddenActivities;
     if (!m_behavior.showsCalls)
         hidden.insert(IslandActivityKind::call);

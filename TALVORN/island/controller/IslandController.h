@@ -6,6 +6,8 @@
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
+#include "TALVORN/island/sources/IslandDownloads.h"
+#include "TALVORN/island/sources/IslandLevels.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -85,6 +87,12 @@ public:
         std::function<void(const IslandCapture&)> openCapture = {};
         // Shows text recognition on the Capture page, the main window in front.
         std::function<void()> showTextRecognition = {};
+        // What the level notices listen to; none: no volume, brightness or Caps Lock notice.
+        IslandLevels::Sources levels = {};
+        // The user's Download folder; empty: no downloads are followed.
+        QString downloadsFolder = {};
+        // Puts a finished download on the Shelf; null: its notice only tells.
+        std::function<void(const QString& path)> putOnShelf = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -198,6 +206,16 @@ public:
     void performCallControl(IslandEarControl control);
     // The call watch, running while the island shows calls.
     const CallWatch& calls() const { return *m_calls; }
+    // The level watch, running while the island is on and shows levels.
+    const IslandLevels& levels() const { return *m_levels; }
+    // A new volume, brightness or Caps Lock state, from the level watch or (`fromKeys`) from a key the
+    // island took: one level notice, updated in place while it shows. The watch's changes wait while
+    // the island is open.
+    void handleLevel(const IslandLevels::Change& change, bool fromKeys);
+    // The downloads in progress, running while the island is on and shows them.
+    const IslandDownloads& downloads() const { return *m_downloads; }
+    // A download finished: announced with the file's name.
+    void handleFinishedDownload(const QString& path);
 
 
 signals:
@@ -242,6 +260,9 @@ private:
     void updateFullScreenHiding();
     // Runs the call watch while calls are shown.
     void updateCallWatch();
+    // Runs the level watch and the downloads while the island is on and shows them.
+    void updateFeeds();
+    std::optional<IslandDownload> downloadInput() const;
     // The ear controls' buttons, each with where it stands, in the island's global space.
     QList<std::pair<IslandEarControl, QRectF>> earButtons() const;
     QRectF dropZone() const;
@@ -298,6 +319,9 @@ private:
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
     std::unique_ptr<CallWatch> m_calls;
+    std::unique_ptr<IslandLevels> m_levels;
+    std::unique_ptr<IslandDownloads> m_downloads;
+    const QUuid m_levelNoticeID = QUuid::createUuid();
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;
     Task m_fullScreenTask;

@@ -21,6 +21,8 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/backlight/Backlight.h"
+#include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/Power.h"
@@ -29,6 +31,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QDir>
 #include <QTimer>
 
 namespace talvorn {
@@ -198,6 +202,11 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             if (showMainWindow)
                 showMainWindow();
         }};
+    dependencies.levels = {m_platform.audio, m_platform.keyboardState.get(), m_platform.backlight.get()};
+    // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
+    dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (dependencies.downloadsFolder.isEmpty())
+        dependencies.downloadsFolder = QDir::home().filePath(QStringLiteral("Downloads"));
     auto island = std::make_unique<IslandController>(std::move(dependencies),
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();

@@ -1,0 +1,4 @@
+list(APPEND ISLAND_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/IslandDownloads.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandLevels.cpp
+)

@@ -1,0 +1,7 @@
+list(APPEND ISLAND_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/IslandDownloadsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandLevelsTest.cpp
+)
+list(APPEND ISLAND_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/IslandLevelsPulseTest.cpp
+)
