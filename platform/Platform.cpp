@@ -19,6 +19,8 @@
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/backlight/BacklightSysfs.h"
+#include "platform/indicatorkeys/IndicatorKeysUnsupported.h"
+#include "platform/indicatorkeys/IndicatorKeysXcb.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -210,6 +212,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11);
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
+        platform.indicatorKeys = std::make_unique<IndicatorKeysXcb>(platform.x11);
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
         platform.windowSystem =
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
@@ -242,6 +245,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.indicatorKeys)
+        platform.indicatorKeys = std::make_unique<IndicatorKeysUnsupported>();
     if (!platform.switcherInput)
         platform.switcherInput = std::make_unique<SwitcherInputUnsupported>(
             session == DisplaySession::Kind::wayland

@@ -47,6 +47,7 @@ class DragPasteboard;
 class HidingStatusBar;
 class AudioSystem;
 class Backlight;
+class IndicatorKeys;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -143,6 +144,9 @@ struct Platform {
     std::shared_ptr<AudioSystem> audio;
     // The display backlights (the built-in panel's brightness); null in tests that do not ask for it.
     std::unique_ptr<Backlight> backlight;
+    // The volume, mute and brightness keys, taken while the island shows their levels; null in tests
+    // that do not ask for it.
+    std::unique_ptr<IndicatorKeys> indicatorKeys;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

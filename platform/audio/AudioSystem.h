@@ -127,6 +127,9 @@ public:
         QString sink;
         double level = 0;
         bool muted = false;
+        // Whether it has a mute switch of its own; a sound server's outputs always do, so a mute
+        // emulated by volume 0 is for outputs that say otherwise.
+        bool canMute = true;
         bool operator==(const OutputLevel&) const = default;
     };
     // What an output level watch tells, posted to `context`: `changed` with a fresh reading once the
@@ -172,6 +175,13 @@ public:
     virtual std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) = 0;
     // The programs recording now, the server's own streams (which belong to no program) left out.
     virtual std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) = 0;
+    // The default output's loudness now; fails when there is no default output.
+    virtual std::expected<OutputLevel, PlatformError> defaultOutputLevel(Timeout timeout) = 0;
+    // Sets one output's volume (every channel scaled together, so its balance stays) or its mute, by
+    // the name a reading gave.
+    virtual std::expected<void, PlatformError> setOutputVolume(const QString& sink, double level,
+                                                               Timeout timeout) = 0;
+    virtual std::expected<void, PlatformError> setOutputMute(const QString& sink, bool muted, Timeout timeout) = 0;
     // Watches the default output's volume and mute until the watch is destroyed; it may run beside a
     // device watch.
     virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -59,6 +60,9 @@ namespace {
     X(pa_context_set_subscribe_callback)                                                                     \
     X(pa_context_subscribe)                                                                                  \
     X(pa_cvolume_max)                                                                                        \
+    X(pa_cvolume_scale)                                                                                      \
+    X(pa_context_set_sink_volume_by_name)                                                                    \
+    X(pa_context_set_sink_mute_by_name)                                                                      \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -746,6 +750,14 @@ AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
 
 namespace {
 
+AudioSystem::OutputLevel outputLevel(const PulseFunctions& pa, const pa_sink_info& i) {
+    AudioSystem::OutputLevel level;
+    level.sink = QString::fromUtf8(i.name);
+    level.level = std::clamp(double(pa.pa_cvolume_max(&i.volume)) / double(PA_VOLUME_NORM), 0.0, 1.0);
+    level.muted = i.mute != 0;
+    return level;
+}
+
 // Reads the default output after every event, without waiting: the reads are chained on the main
 // loop's thread, each answer reaching whichever level watch stands when it comes.
 class PulseLevelWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::LevelWatcher {
@@ -819,13 +831,7 @@ private:
                         auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
                         if (!i || eol != 0 || !connection->levelWatcher)
                             return;
-                        AudioSystem::OutputLevel level;
-                        level.sink = QString::fromUtf8(i->name);
-                        level.level = std::clamp(double(connection->pa->pa_cvolume_max(&i->volume)) /
-                                                     double(PA_VOLUME_NORM),
-                                                 0.0, 1.0);
-                        level.muted = i->mute != 0;
-                        connection->levelWatcher->reading(level);
+                        connection->levelWatcher->reading(outputLevel(*connection->pa, *i));
                     },
                     connection);
                 if (sinkOp)
@@ -856,6 +862,87 @@ AudioSystemPulse::watchOutputLevel(OutputLevelHandlers handlers, Timeout timeout
             return std::unexpected(watching.error());
     }
     return std::unique_ptr<DeviceWatch>(std::move(watch));
+}
+
+namespace {
+
+// With the lock held: the output the server calls `name` ("@DEFAULT_SINK@" for the default), as read
+// now, with its channel volumes.
+struct SinkReading {
+    AudioSystem::OutputLevel level;
+    pa_cvolume volume{};
+};
+std::expected<SinkReading, PlatformError> readSink(AudioSystemPulse::Connection& c, const QByteArray& name,
+                                                   AudioSystem::Timeout timeout) {
+    struct Found {
+        AudioSystemPulse::Connection* c = nullptr;
+        std::optional<SinkReading> sink;
+    } found{&c, std::nullopt};
+    pa_operation* op = c.pa->pa_context_get_sink_info_by_name(
+        c.context, name.constData(),
+        [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+            auto* out = static_cast<Found*>(data);
+            if (i && eol == 0)
+                out->sink = SinkReading{outputLevel(*out->c->pa, *i), i->volume};
+            out->c->signal();
+        },
+        &found);
+    if (auto waited = c.await(op, timeout); !waited)
+        return std::unexpected(waited.error());
+    if (!found.sink)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no such output.")});
+    return *found.sink;
+}
+
+} // namespace
+
+std::expected<AudioSystem::OutputLevel, PlatformError> AudioSystemPulse::defaultOutputLevel(Timeout timeout) {
+    return withContext(*m_connection, timeout, [timeout](Connection& c) -> std::expected<OutputLevel, PlatformError> {
+        auto info = serverInfo(c, timeout);
+        if (!info)
+            return std::unexpected(info.error());
+        if (info->defaultSink.isEmpty())
+            return std::unexpected(PlatformError{QStringLiteral("The sound server has no output.")});
+        auto sink = readSink(c, info->defaultSink, timeout);
+        if (!sink)
+            return std::unexpected(sink.error());
+        return sink->level;
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setOutputVolume(const QString& sink, double level,
+                                                                     Timeout timeout) {
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        const QByteArray name = sink.toUtf8();
+        auto reading = readSink(c, name, timeout);
+        if (!reading)
+            return std::unexpected(reading.error());
+        pa_cvolume volume = reading->volume;
+        c.pa->pa_cvolume_scale(&volume, pa_volume_t(std::lround(std::clamp(level, 0.0, 1.0) * PA_VOLUME_NORM)));
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_sink_volume_by_name(c.context, name.constData(), &volume, answered, answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the volume.")});
+        return {};
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setOutputMute(const QString& sink, bool muted, Timeout timeout) {
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        const QByteArray name = sink.toUtf8();
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_sink_mute_by_name(c.context, name.constData(), muted ? 1 : 0, answered,
+                                                          answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
+        return {};
+    });
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {

@@ -195,6 +195,45 @@ void FakeAudioSystem::tellOutputLevel() {
         Qt::QueuedConnection);
 }
 
+std::expected<AudioSystem::OutputLevel, PlatformError> FakeAudioSystem::defaultOutputLevel(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("defaultOutputLevel");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_outputLevel)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no output.")});
+    return *m_outputLevel;
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setOutputVolume(const QString& sink, double level, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setOutputVolume %1 %2").arg(sink).arg(level);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_outputLevel || m_outputLevel->sink != sink)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no such output.")});
+    m_outputLevel->level = std::clamp(level, 0.0, 1.0);
+    tellOutputLevel();
+    return {};
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setOutputMute(const QString& sink, bool muted, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setOutputMute %1 %2").arg(sink).arg(muted ? 1 : 0);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_outputLevel || m_outputLevel->sink != sink || !m_outputLevel->canMute)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
+    m_outputLevel->muted = muted;
+    tellOutputLevel();
+    return {};
+}
+
+std::optional<AudioSystem::OutputLevel> FakeAudioSystem::outputLevel() const {
+    std::lock_guard guard(m_mutex);
+    return m_outputLevel;
+}
+
 bool FakeAudioSystem::watchingOutputLevel() const {
     std::lock_guard guard(m_mutex);
     return m_levelWatch != nullptr;

@@ -6,6 +6,7 @@
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
+#include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "TALVORN/island/sources/IslandDownloads.h"
 #include "TALVORN/island/sources/IslandLevels.h"
 
@@ -89,6 +90,8 @@ public:
         std::function<void()> showTextRecognition = {};
         // What the level notices listen to; none: no volume, brightness or Caps Lock notice.
         IslandLevels::Sources levels = {};
+        // The volume and mute keys the island may take; null: the desktop keeps them.
+        platform::IndicatorKeys* indicatorKeys = nullptr;
         // The user's Download folder; empty: no downloads are followed.
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
@@ -212,6 +215,8 @@ public:
     // island took: one level notice, updated in place while it shows. The watch's changes wait while
     // the island is open.
     void handleLevel(const IslandLevels::Change& change, bool fromKeys);
+    // The volume and mute keys, taken while the island replaces the desktop's indicator and shows it.
+    const IndicatorKeysController& indicatorKeys() const { return *m_indicatorKeys; }
     // The downloads in progress, running while the island is on and shows them.
     const IslandDownloads& downloads() const { return *m_downloads; }
     // A download finished: announced with the file's name.
@@ -262,6 +267,8 @@ private:
     void updateCallWatch();
     // Runs the level watch and the downloads while the island is on and shows them.
     void updateFeeds();
+    // Whether the island is on screen in a form that can show a level: the keys are taken only then.
+    bool showsLevelsNow() const;
     std::optional<IslandDownload> downloadInput() const;
     // The ear controls' buttons, each with where it stands, in the island's global space.
     QList<std::pair<IslandEarControl, QRectF>> earButtons() const;
@@ -321,6 +328,7 @@ private:
     std::unique_ptr<CallWatch> m_calls;
     std::unique_ptr<IslandLevels> m_levels;
     std::unique_ptr<IslandDownloads> m_downloads;
+    std::unique_ptr<IndicatorKeysController> m_indicatorKeys;
     const QUuid m_levelNoticeID = QUuid::createUuid();
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;

@@ -16,6 +16,15 @@ void IslandController::updateFeeds() {
         m_downloads->start();
     else
         m_downloads->stop();
+    if (isRunning() && m_behavior.replacesIndicator && m_behavior.showsLevels && m_behavior.showsNotices)
+        m_indicatorKeys->start();
+    else
+        m_indicatorKeys->stop();
+    m_indicatorKeys->setShowing(showsLevelsNow());
+}
+
+bool IslandController::showsLevelsNow() const {
+    return isRunning() && !m_isOpen && !m_isDropping && !m_fullScreenHidden;
 }
 
 std::optional<IslandDownload> IslandController::downloadInput() const {

@@ -1,4 +1,5 @@
 list(APPEND ISLAND_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/IndicatorKeysController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandDownloads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandLevels.cpp
 )

@@ -1,4 +1,5 @@
 list(APPEND ISLAND_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/IndicatorKeysControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandDownloadsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandLevelsTest.cpp
 )
