@@ -21,6 +21,7 @@
 #include "platform/backlight/BacklightSysfs.h"
 #include "platform/indicatorkeys/IndicatorKeysUnsupported.h"
 #include "platform/indicatorkeys/IndicatorKeysXcb.h"
+#include "platform/network/NetworkPathNetworkManager.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -305,6 +306,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
     platform.backlight = std::make_unique<BacklightSysfs>();
+    platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

@@ -48,6 +48,7 @@ class HidingStatusBar;
 class AudioSystem;
 class Backlight;
 class IndicatorKeys;
+class NetworkPath;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -147,6 +148,8 @@ struct Platform {
     // The volume, mute and brightness keys, taken while the island shows their levels; null in tests
     // that do not ask for it.
     std::unique_ptr<IndicatorKeys> indicatorKeys;
+    // The network connection as NetworkManager tells it; null in tests that do not ask for it.
+    std::unique_ptr<NetworkPath> networkPath;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

@@ -9,6 +9,7 @@
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "TALVORN/island/sources/IslandDownloads.h"
 #include "TALVORN/island/sources/IslandLevels.h"
+#include "TALVORN/island/sources/IslandSystemWatch.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -92,6 +93,8 @@ public:
         IslandLevels::Sources levels = {};
         // The volume and mute keys the island may take; null: the desktop keeps them.
         platform::IndicatorKeys* indicatorKeys = nullptr;
+        // The network connection; null: no network notices.
+        platform::NetworkPath* network = nullptr;
         // The user's Download folder; empty: no downloads are followed.
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
@@ -217,6 +220,10 @@ public:
     void handleLevel(const IslandLevels::Change& change, bool fromKeys);
     // The volume and mute keys, taken while the island replaces the desktop's indicator and shows it.
     const IndicatorKeysController& indicatorKeys() const { return *m_indicatorKeys; }
+    // The system's events (the network's), watched while the island shows their notices.
+    const IslandSystemWatch& system() const { return *m_system; }
+    // A network change worth telling: a short notice.
+    void handleNetworkEvent(const SystemNotice& notice);
     // The downloads in progress, running while the island is on and shows them.
     const IslandDownloads& downloads() const { return *m_downloads; }
     // A download finished: announced with the file's name.
@@ -329,6 +336,7 @@ private:
     std::unique_ptr<IslandLevels> m_levels;
     std::unique_ptr<IslandDownloads> m_downloads;
     std::unique_ptr<IndicatorKeysController> m_indicatorKeys;
+    std::unique_ptr<IslandSystemWatch> m_system;
     const QUuid m_levelNoticeID = QUuid::createUuid();
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;

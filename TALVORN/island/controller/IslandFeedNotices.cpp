@@ -1,4 +1,5 @@
-// The island's own feeds and their notices: levels (volume, brightness, Caps Lock) and downloads.
+// The island's own feeds and their notices: levels (volume, brightness, Caps Lock), downloads and the
+// network.
 #include "TALVORN/island/controller/IslandController.h"
 
 #include <QFileInfo>
@@ -21,6 +22,17 @@ void IslandController::updateFeeds() {
     else
         m_indicatorKeys->stop();
     m_indicatorKeys->setShowing(showsLevelsNow());
+    m_system->startNetworkWatch(isRunning() && m_behavior.showsNotices && m_behavior.showsNetwork);
+}
+
+void IslandController::handleNetworkEvent(const SystemNotice& event) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::network;
+    notice.symbol = event.symbol;
+    notice.title = event.title;
+    notice.detail = event.detail;
+    notice.seconds = 2.6;
+    showNotice(notice);
 }
 
 bool IslandController::showsLevelsNow() const {

@@ -23,6 +23,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/backlight/Backlight.h"
 #include "platform/indicatorkeys/IndicatorKeys.h"
+#include "platform/network/NetworkPath.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -205,6 +206,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         }};
     dependencies.levels = {m_platform.audio, m_platform.keyboardState.get(), m_platform.backlight.get()};
     dependencies.indicatorKeys = m_platform.indicatorKeys.get();
+    dependencies.network = m_platform.networkPath.get();
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
     dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (dependencies.downloadsFolder.isEmpty())
