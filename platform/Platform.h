@@ -49,6 +49,7 @@ class AudioSystem;
 class Backlight;
 class IndicatorKeys;
 class NetworkPath;
+class DiskVolumes;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -150,6 +151,8 @@ struct Platform {
     std::unique_ptr<IndicatorKeys> indicatorKeys;
     // The network connection as NetworkManager tells it; null in tests that do not ask for it.
     std::unique_ptr<NetworkPath> networkPath;
+    // The user's mounted removable disks as UDisks2 tells them; null in tests that do not ask for it.
+    std::unique_ptr<DiskVolumes> diskVolumes;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

@@ -95,6 +95,8 @@ public:
         platform::IndicatorKeys* indicatorKeys = nullptr;
         // The network connection; null: no network notices.
         platform::NetworkPath* network = nullptr;
+        // The user's removable disks; null: no disk notices.
+        platform::DiskVolumes* disks = nullptr;
         // The user's Download folder; empty: no downloads are followed.
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
@@ -224,6 +226,8 @@ public:
     const IslandSystemWatch& system() const { return *m_system; }
     // A network change worth telling: a short notice.
     void handleNetworkEvent(const SystemNotice& notice);
+    // A disk mounted or ejected: a short notice.
+    void handleDiskEvent(const IslandSystemWatch::DiskEvent& event);
     // The downloads in progress, running while the island is on and shows them.
     const IslandDownloads& downloads() const { return *m_downloads; }
     // A download finished: announced with the file's name.

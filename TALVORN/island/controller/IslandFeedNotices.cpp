@@ -1,5 +1,5 @@
-// The island's own feeds and their notices: levels (volume, brightness, Caps Lock), downloads and the
-// network.
+// The island's own feeds and their notices: levels (volume, brightness, Caps Lock), downloads, the
+// network and removable disks.
 #include "TALVORN/island/controller/IslandController.h"
 
 #include <QFileInfo>
@@ -23,6 +23,26 @@ void IslandController::updateFeeds() {
         m_indicatorKeys->stop();
     m_indicatorKeys->setShowing(showsLevelsNow());
     m_system->startNetworkWatch(isRunning() && m_behavior.showsNotices && m_behavior.showsNetwork);
+    m_system->startVolumeObservers(isRunning() && m_behavior.showsNotices && m_behavior.showsDisks);
+}
+
+void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::disk;
+    if (event.kind == IslandSystemWatch::DiskEvent::Kind::mounted) {
+        notice.symbol = QStringLiteral("externaldrive.fill");
+        notice.title = event.name + QStringLiteral(" connected");
+        notice.detail = event.detail;
+        notice.shortText = QStringLiteral("Disk");
+        notice.seconds = 4;
+    } else {
+        notice.symbol = QStringLiteral("eject.fill");
+        notice.title = event.name + QStringLiteral(" ejected");
+        notice.detail = QStringLiteral("Safe to unplug");
+        notice.shortText = QStringLiteral("✓");
+        notice.seconds = 2.6;
+    }
+    showNotice(notice);
 }
 
 void IslandController::handleNetworkEvent(const SystemNotice& event) {

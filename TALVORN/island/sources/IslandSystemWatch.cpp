@@ -1,14 +1,18 @@
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace talvorn {
 
-IslandSystemWatch::IslandSystemWatch(platform::ContinuousClock& clock, platform::NetworkPath* network, QObject* parent)
+IslandSystemWatch::IslandSystemWatch(platform::ContinuousClock& clock, platform::NetworkPath* network,
+                                     platform::DiskVolumes* disks, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_network(network) {}
+    , m_network(network)
+    , m_disks(disks) {}
 
 IslandSystemWatch::~IslandSystemWatch() = default;
 
@@ -37,6 +41,52 @@ void IslandSystemWatch::networkRead(const platform::NetworkPath::Reading& readin
         if (const std::optional<SystemNotice> notice = networkChangeNotice(settled, reading); notice && onNetworkEvent)
             onNetworkEvent(*notice);
     });
+}
+
+void IslandSystemWatch::startVolumeObservers(bool on) {
+    if (on == (m_diskWatch != nullptr) || (on && !m_disks))
+        return;
+    m_diskWatch.reset();
+    m_volumes.reset();
+    if (on)
+        m_diskWatch = m_disks->watch([this](const QList<platform::DiskVolumes::Volume>& volumes) { volumesRead(volumes); });
+}
+
+void IslandSystemWatch::volumesRead(const QList<platform::DiskVolumes::Volume>& volumes) {
+    using Volume = platform::DiskVolumes::Volume;
+    const std::optional<QList<Volume>> before = std::exchange(m_volumes, volumes);
+    if (!before) {
+        for (const Volume& volume : volumes) {
+            if (volume.isDiskImage)
+                m_images.insert(volume.mountPoint);
+        }
+        return;
+    }
+    const auto mountedAt = [](const QList<Volume>& list, const QString& point) {
+        return std::ranges::any_of(list, [&](const Volume& v) { return v.mountPoint == point; });
+    };
+    QList<DiskEvent> events;
+    for (const Volume& gone : *before) {
+        if (mountedAt(volumes, gone.mountPoint))
+            continue;
+        if (!m_images.remove(gone.mountPoint))
+            events.push_back({DiskEvent::Kind::ejected, gone.name, gone.mountPoint, std::nullopt});
+    }
+    for (const Volume& fresh : volumes) {
+        if (mountedAt(*before, fresh.mountPoint))
+            continue;
+        if (fresh.isDiskImage)
+            m_images.insert(fresh.mountPoint);
+        else
+            events.push_back({DiskEvent::Kind::mounted, fresh.name, fresh.mountPoint,
+                              freeSpaceLine(fresh.available, fresh.total)});
+    }
+    const QPointer self(this);
+    for (const DiskEvent& event : events) {
+        if (!self || !onDiskEvent)
+            return;
+        onDiskEvent(event);
+    }
 }
 
 } // namespace talvorn

@@ -24,6 +24,7 @@
 #include "platform/backlight/Backlight.h"
 #include "platform/indicatorkeys/IndicatorKeys.h"
 #include "platform/network/NetworkPath.h"
+#include "platform/disks/DiskVolumes.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -207,6 +208,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     dependencies.levels = {m_platform.audio, m_platform.keyboardState.get(), m_platform.backlight.get()};
     dependencies.indicatorKeys = m_platform.indicatorKeys.get();
     dependencies.network = m_platform.networkPath.get();
+    dependencies.disks = m_platform.diskVolumes.get();
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
     dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (dependencies.downloadsFolder.isEmpty())

@@ -2,6 +2,7 @@
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 #include "TALVORN/island/sources/SystemNoticeTexts.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDiskVolumes.h"
 #include "platform/testing/FakeNetworkPath.h"
 #include "tests/island/sources/QuietIsland.h"
 
@@ -104,6 +105,51 @@ TEST_F(IslandSystemWatchTest, SwitchingOffCancelsAPendingChangeAndOnStartsAfresh
     EXPECT_TRUE(notices.isEmpty()) << "offline at the new start is the baseline";
 }
 
+using Volume = platform::DiskVolumes::Volume;
+using DiskEvent = IslandSystemWatch::DiskEvent;
+
+Volume volume(const QString& name, bool image = false) {
+    Volume v;
+    v.name = name;
+    v.mountPoint = QStringLiteral("/media/u/") + name;
+    v.isDiskImage = image;
+    return v;
+}
+
+TEST(IslandDiskWatch, MountsAndEjectsAreToldButDiskImagesAndWhatWasThereStaySilent) {
+    platform::FakeContinuousClock clock;
+    platform::FakeDiskVolumes disks;
+    IslandSystemWatch watch(clock, nullptr, &disks);
+    QList<DiskEvent> events;
+    watch.onDiskEvent = [&](const DiskEvent& event) { events.push_back(event); };
+    disks.set({volume("Old")});
+    watch.startVolumeObservers(true);
+    EXPECT_TRUE(events.isEmpty()) << "a disk mounted before the watch is no news";
+
+    Volume photos = volume("Photos");
+    photos.available = 12300000000;
+    photos.total = 64000000000;
+    disks.set({volume("Old"), photos, volume("App", true)});
+    ASSERT_EQ(events.size(), 1) << "the disk image offers nothing";
+    EXPECT_EQ(events[0].kind, DiskEvent::Kind::mounted);
+    EXPECT_EQ(events[0].name, QStringLiteral("Photos"));
+    EXPECT_EQ(events[0].detail, freeSpaceLine(12300000000, 64000000000));
+
+    events.clear();
+    disks.set({});
+    const QList<DiskEvent> ejected{{DiskEvent::Kind::ejected, "Old", "/media/u/Old", std::nullopt},
+                                   {DiskEvent::Kind::ejected, "Photos", "/media/u/Photos", std::nullopt}};
+    EXPECT_EQ(events, ejected) << "the image ejects silently";
+
+    // An image mounted while nobody watched is still known by its loop device when the watch begins.
+    watch.startVolumeObservers(false);
+    disks.set({volume("Late", true)});
+    watch.startVolumeObservers(true);
+    events.clear();
+    disks.set({});
+    EXPECT_TRUE(events.isEmpty()) << "a disk image's eject is silent";
+}
+
 TEST(IslandNetworkNotices, TheIslandShowsANetworkChangeWhenItsOptionIsOn) {
     platform::FakeContinuousClock clock;
     platform::FakeNetworkPath network;
@@ -131,6 +177,31 @@ TEST(IslandNetworkNotices, TheIslandShowsANetworkChangeWhenItsOptionIsOn) {
     options.enabled = false;
     island.applyOptions(options);
     EXPECT_FALSE(island.system().watchesNetwork());
+}
+
+TEST(IslandDiskNotices, ADiskConnectedAndEjectedShowsItsNotices) {
+    platform::FakeContinuousClock clock;
+    platform::FakeDiskVolumes disks;
+    testing::QuietDesktop desktop;
+    IslandNotchOptions options;
+    options.enabled = true;
+    options.onDisplaysWithoutNotch = true;
+    IslandController::Dependencies dependencies{
+        clock, desktop, [](IslandController&) { return std::make_unique<testing::QuietSurface>(); }};
+    dependencies.disks = &disks;
+    IslandController island(std::move(dependencies), options);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(island.system().watchesVolumes()) << "disk notices are on by default";
+    disks.set({volume("Photos")});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Photos connected"));
+    EXPECT_EQ(island.notice()->symbol, QStringLiteral("externaldrive.fill"));
+    disks.set({});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Photos ejected"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Safe to unplug"));
+    options.disks = false;
+    island.applyOptions(options);
+    EXPECT_FALSE(island.system().watchesVolumes());
 }
 
 } // namespace
