@@ -663,6 +663,27 @@ std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString
 
 namespace {
 
+// With the lock held: the context tells every watch of the server's events from now on, or why not.
+std::expected<void, PlatformError> subscribeToEvents(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout,
+                                                     const QString& refused) {
+    c.pa->pa_context_set_subscribe_callback(c.context, &AudioSystemPulse::Connection::dispatchEvent, &c);
+    auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+        return c.pa->pa_context_subscribe(c.context, AudioSystemPulse::Connection::watchedFacilities, answered, answer);
+    });
+    if (done && *done)
+        return {};
+    c.watchGone();
+    return std::unexpected(done ? PlatformError{refused} : done.error());
+}
+
+// Tells a watch's owner, on its own thread, that the server went away.
+void tellLost(const QPointer<QObject>& context, const std::function<void(const PlatformError&)>& ended) {
+    if (!context || !ended)
+        return;
+    QMetaObject::invokeMethod(
+        context, [ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); }, Qt::QueuedConnection);
+}
+
 class PulseDeviceWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
 public:
     PulseDeviceWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::DeviceWatchHandlers handlers)
@@ -681,16 +702,9 @@ public:
         AudioSystemPulse::Connection& c = *m_c;
         if (c.watcher)
             return std::unexpected(PlatformError{QStringLiteral("The sound devices are watched already.")});
-        c.pa->pa_context_set_subscribe_callback(c.context, &AudioSystemPulse::Connection::dispatchEvent, &c);
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_context_subscribe(c.context, AudioSystemPulse::Connection::watchedFacilities, answered,
-                                              answer);
-        });
-        if (!done || !*done) {
-            c.watchGone();
-            return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of device changes.")}
-                                        : done.error());
-        }
+        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of device changes."));
+            !subscribed)
+            return subscribed;
         c.watcher = this;
         return {};
     }
@@ -714,16 +728,7 @@ public:
             Qt::QueuedConnection);
     }
 
-    void lost() override {
-        if (!m_handlers.context || !m_handlers.ended)
-            return;
-        QMetaObject::invokeMethod(
-            m_handlers.context,
-            [ended = m_handlers.ended] {
-                ended(PlatformError{QStringLiteral("The sound server went away.")});
-            },
-            Qt::QueuedConnection);
-    }
+    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
 
 private:
     std::shared_ptr<AudioSystemPulse::Connection> m_c;
@@ -732,20 +737,32 @@ private:
 
 } // namespace
 
+namespace {
+
+// A watch of kind `W` on the connection, started with the context ready.
+template <class W, class Handlers>
 std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
-AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
-    auto c = started(*m_connection);
+openWatch(const std::shared_ptr<AudioSystemPulse::Connection>& connection, Handlers handlers,
+          AudioSystem::Timeout timeout) {
+    auto c = started(*connection);
     if (!c)
         return std::unexpected(c.error());
-    auto watch = std::make_unique<PulseDeviceWatch>(m_connection, std::move(handlers));
+    auto watch = std::make_unique<W>(connection, std::move(handlers));
     {
-        Connection::Lock lock(**c);
+        AudioSystemPulse::Connection::Lock lock(**c);
         if (auto ok = (*c)->ready(timeout); !ok)
             return std::unexpected(ok.error());
         if (auto watching = watch->start(timeout); !watching)
             return std::unexpected(watching.error());
     }
-    return std::unique_ptr<DeviceWatch>(std::move(watch));
+    return std::unique_ptr<AudioSystem::DeviceWatch>(std::move(watch));
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
+    return openWatch<PulseDeviceWatch>(m_connection, std::move(handlers), timeout);
 }
 
 namespace {
@@ -778,16 +795,9 @@ public:
         AudioSystemPulse::Connection& c = *m_c;
         if (c.levelWatcher)
             return std::unexpected(PlatformError{QStringLiteral("The output's volume is watched already.")});
-        c.pa->pa_context_set_subscribe_callback(c.context, &AudioSystemPulse::Connection::dispatchEvent, &c);
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_context_subscribe(c.context, AudioSystemPulse::Connection::watchedFacilities, answered,
-                                              answer);
-        });
-        if (!done || !*done) {
-            c.watchGone();
-            return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of volume changes.")}
-                                        : done.error());
-        }
+        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of volume changes."));
+            !subscribed)
+            return subscribed;
         c.levelWatcher = this;
         readDefaultOutput(c);
         return {};
@@ -807,14 +817,7 @@ public:
             m_handlers.context, [changed = m_handlers.changed, level] { changed(level); }, Qt::QueuedConnection);
     }
 
-    void lost() override {
-        if (!m_handlers.context || !m_handlers.ended)
-            return;
-        QMetaObject::invokeMethod(
-            m_handlers.context,
-            [ended = m_handlers.ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); },
-            Qt::QueuedConnection);
-    }
+    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
 
 private:
     // With the lock held; the answers come on the main loop's thread, also with it held.
@@ -850,18 +853,7 @@ private:
 
 std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
 AudioSystemPulse::watchOutputLevel(OutputLevelHandlers handlers, Timeout timeout) {
-    auto c = started(*m_connection);
-    if (!c)
-        return std::unexpected(c.error());
-    auto watch = std::make_unique<PulseLevelWatch>(m_connection, std::move(handlers));
-    {
-        Connection::Lock lock(**c);
-        if (auto ok = (*c)->ready(timeout); !ok)
-            return std::unexpected(ok.error());
-        if (auto watching = watch->start(timeout); !watching)
-            return std::unexpected(watching.error());
-    }
-    return std::unique_ptr<DeviceWatch>(std::move(watch));
+    return openWatch<PulseLevelWatch>(m_connection, std::move(handlers), timeout);
 }
 
 namespace {

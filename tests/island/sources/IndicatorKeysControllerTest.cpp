@@ -181,11 +181,8 @@ TEST_F(IndicatorKeysControllerTest, AMuteByVolumeZeroIsReportedMutedAndTheNextPr
 
 TEST_F(IndicatorKeysControllerTest, TheIslandTakesTheKeysOnlyWhenReplacingTheIndicatorAndNotWhileOpen) {
     testing::QuietDesktop desktop;
-    IslandNotchOptions options;
-    options.enabled = true;
-    options.onDisplaysWithoutNotch = true;
-    IslandController::Dependencies dependencies{
-        clock, desktop, [](IslandController&) { return std::make_unique<testing::QuietSurface>(); }};
+    IslandNotchOptions options = testing::runningIslandOptions();
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
     dependencies.levels.audio = audio;
     dependencies.indicatorKeys = &keys;
     IslandController island(std::move(dependencies), options);

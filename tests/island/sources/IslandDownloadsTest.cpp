@@ -155,12 +155,9 @@ TEST_F(IslandDownloadsTest, AMissingFolderIsNoWatchUntilItExists) {
 
 TEST_F(IslandDownloadsTest, TheIslandShowsTheDownloadAsAnActivityAndAnnouncesItsFile) {
     testing::QuietDesktop desktop;
-    IslandNotchOptions options;
-    options.enabled = true;
-    options.onDisplaysWithoutNotch = true;
+    IslandNotchOptions options = testing::runningIslandOptions();
     options.downloads = true;
-    IslandController::Dependencies dependencies{
-        clock, desktop, [](IslandController&) { return std::make_unique<testing::QuietSurface>(); }};
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
     dependencies.downloadsFolder = folder.path();
     IslandController island(std::move(dependencies), options);
     QCoreApplication::processEvents();

@@ -193,18 +193,13 @@ TEST_F(IslandLevelsTest, NoBuiltInPanelOrNoWayToHearItGivesNoBrightness) {
 
 class IslandLevelNoticesTest : public ::testing::Test {
 protected:
-    IslandLevelNoticesTest() {
-        options.enabled = true;
-        options.onDisplaysWithoutNotch = true;
-    }
     ~IslandLevelNoticesTest() override {
         controller.reset();
         QThreadPool::globalInstance()->waitForDone(3000);
         QCoreApplication::processEvents();
     }
     IslandController& make() {
-        IslandController::Dependencies dependencies{
-            clock, desktop, [](IslandController&) { return std::make_unique<testing::QuietSurface>(); }};
+        IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
         dependencies.levels = {audio, &keyboard, nullptr};
         controller = std::make_unique<IslandController>(std::move(dependencies), options);
         QCoreApplication::processEvents();
@@ -215,7 +210,7 @@ protected:
     testing::QuietDesktop desktop;
     std::shared_ptr<platform::FakeAudioSystem> audio = std::make_shared<platform::FakeAudioSystem>();
     platform::FakeKeyboardState keyboard;
-    IslandNotchOptions options;
+    IslandNotchOptions options = testing::runningIslandOptions();
     std::unique_ptr<IslandController> controller;
 };
 

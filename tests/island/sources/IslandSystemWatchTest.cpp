@@ -155,11 +155,8 @@ TEST(IslandNetworkNotices, TheIslandShowsANetworkChangeWhenItsOptionIsOn) {
     platform::FakeNetworkPath network;
     network.set({Link::wifi, false});
     testing::QuietDesktop desktop;
-    IslandNotchOptions options;
-    options.enabled = true;
-    options.onDisplaysWithoutNotch = true;
-    IslandController::Dependencies dependencies{
-        clock, desktop, [](IslandController&) { return std::make_unique<testing::QuietSurface>(); }};
+    IslandNotchOptions options = testing::runningIslandOptions();
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
     dependencies.network = &network;
     IslandController island(std::move(dependencies), options);
     QCoreApplication::processEvents();
@@ -183,11 +180,8 @@ TEST(IslandDiskNotices, ADiskConnectedAndEjectedShowsItsNotices) {
     platform::FakeContinuousClock clock;
     platform::FakeDiskVolumes disks;
     testing::QuietDesktop desktop;
-    IslandNotchOptions options;
-    options.enabled = true;
-    options.onDisplaysWithoutNotch = true;
-    IslandController::Dependencies dependencies{
-        clock, desktop, [](IslandController&) { return std::make_unique<testing::QuietSurface>(); }};
+    IslandNotchOptions options = testing::runningIslandOptions();
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
     dependencies.disks = &disks;
     IslandController island(std::move(dependencies), options);
     QCoreApplication::processEvents();

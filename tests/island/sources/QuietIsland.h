@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktop.h"
 #include "TALVORN/island/controller/IslandSurface.h"
 
@@ -29,5 +30,19 @@ public:
     bool isKey() const override { return false; }
     bool visible = false;
 };
+
+// The notch options of an island switched on for a display without a notch.
+inline IslandNotchOptions runningIslandOptions() {
+    IslandNotchOptions options;
+    options.enabled = true;
+    options.onDisplaysWithoutNotch = true;
+    return options;
+}
+
+// What an island on the quiet desktop needs; a test adds the feeds it looks at.
+inline IslandController::Dependencies quietIsland(platform::ContinuousClock& clock, QuietDesktop& desktop) {
+    return IslandController::Dependencies{clock, desktop,
+                                          [](IslandController&) { return std::make_unique<QuietSurface>(); }};
+}
 
 } // namespace talvorn::testing
