@@ -23,6 +23,7 @@
 #include "platform/indicatorkeys/IndicatorKeysXcb.h"
 #include "platform/network/NetworkPathNetworkManager.h"
 #include "platform/disks/DiskVolumesUDisks.h"
+#include "platform/focus/DoNotDisturbGSettings.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -309,6 +310,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.backlight = std::make_unique<BacklightSysfs>();
     platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
     platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
+    platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

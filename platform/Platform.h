@@ -50,6 +50,7 @@ class Backlight;
 class IndicatorKeys;
 class NetworkPath;
 class DiskVolumes;
+class DoNotDisturb;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -153,6 +154,8 @@ struct Platform {
     std::unique_ptr<NetworkPath> networkPath;
     // The user's mounted removable disks as UDisks2 tells them; null in tests that do not ask for it.
     std::unique_ptr<DiskVolumes> diskVolumes;
+    // The desktop's Do Not Disturb; null in tests that do not ask for it.
+    std::unique_ptr<DoNotDisturb> doNotDisturb;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

@@ -55,7 +55,7 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_levels(std::make_unique<IslandLevels>(m_deps.clock, m_deps.levels))
     , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder))
     , m_indicatorKeys(std::make_unique<IndicatorKeysController>(m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys))
-    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks)) {
+    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus)) {
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
     m_downloads->onChange = [this](const QList<IslandDownloads::Item>&) { refreshActivities(false); };
@@ -63,6 +63,7 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     m_indicatorKeys->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, true); };
     m_system->onNetworkEvent = [this](const SystemNotice& notice) { handleNetworkEvent(notice); };
     m_system->onDiskEvent = [this](const IslandSystemWatch::DiskEvent& event) { handleDiskEvent(event); };
+    m_system->onFocusEvent = [this](const QString& name, bool on) { handleFocusEvent(name, on); };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -214,6 +215,7 @@ void IslandController::turnOff() {
     m_indicatorKeys->stop();
     m_system->startNetworkWatch(false);
     m_system->startVolumeObservers(false);
+    m_system->setPolling(false);
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
     m_fullScreenTask.reset();

@@ -97,6 +97,8 @@ public:
         platform::NetworkPath* network = nullptr;
         // The user's removable disks; null: no disk notices.
         platform::DiskVolumes* disks = nullptr;
+        // The desktop's Do Not Disturb; null: no Focus notices.
+        platform::DoNotDisturb* focus = nullptr;
         // The user's Download folder; empty: no downloads are followed.
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
@@ -226,6 +228,8 @@ public:
     const IslandSystemWatch& system() const { return *m_system; }
     // A network change worth telling: a short notice.
     void handleNetworkEvent(const SystemNotice& notice);
+    // Do Not Disturb switched: a short notice.
+    void handleFocusEvent(const QString& name, bool on);
     // A disk mounted or ejected: a short notice.
     void handleDiskEvent(const IslandSystemWatch::DiskEvent& event);
     // The downloads in progress, running while the island is on and shows them.

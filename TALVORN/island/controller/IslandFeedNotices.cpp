@@ -1,5 +1,5 @@
 // The island's own feeds and their notices: levels (volume, brightness, Caps Lock), downloads, the
-// network and removable disks.
+// network, removable disks and Do Not Disturb.
 #include "TALVORN/island/controller/IslandController.h"
 
 #include <QFileInfo>
@@ -24,6 +24,25 @@ void IslandController::updateFeeds() {
     m_indicatorKeys->setShowing(showsLevelsNow());
     m_system->startNetworkWatch(isRunning() && m_behavior.showsNotices && m_behavior.showsNetwork);
     m_system->startVolumeObservers(isRunning() && m_behavior.showsNotices && m_behavior.showsDisks);
+    m_system->setPolling(isRunning() && m_behavior.showsNotices && m_behavior.showsFocus);
+}
+
+void IslandController::handleFocusEvent(const QString& name, bool on) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::focus;
+    const QString title = name.isEmpty() ? QStringLiteral("Focus") : name;
+    if (on) {
+        notice.symbol = QStringLiteral("moon.fill");
+        notice.title = title;
+        notice.detail = QStringLiteral("Focus is on");
+        notice.shortText = QStringLiteral("On");
+    } else {
+        notice.symbol = QStringLiteral("moon");
+        notice.title = title + QStringLiteral(" off");
+        notice.shortText = QStringLiteral("Off");
+    }
+    notice.seconds = 2.2;
+    showNotice(notice);
 }
 
 void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event) {

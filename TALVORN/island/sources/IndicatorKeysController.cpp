@@ -177,7 +177,7 @@ void IndicatorKeysController::regrab() {
     m_waiting->wakeup = m_clock.wakeAt(m_clock.continuousNow() + retryInterval, [this] {
         // The wait that is calling is let go after its call, not from within it.
         std::shared_ptr<IndicatorKeysWaiting> fired = std::move(m_waiting);
-        QTimer::singleShot(0, qApp, [fired] {});
+        QTimer::singleShot(0, this, [fired] {});
         regrab();
     });
 }

@@ -162,7 +162,7 @@ void IslandDownloads::armTicker() {
     m_ticker = m_clock.wakeAt(m_clock.continuousNow() + tick, [this] {
         // The wake-up that is calling is let go after its call, not from within it.
         std::shared_ptr<platform::ContinuousClock::Wakeup> fired = std::move(m_ticker);
-        QTimer::singleShot(0, qApp, [fired] {});
+        QTimer::singleShot(0, this, [fired] {});
         armTicker();
         scan();
     });

@@ -8,11 +8,12 @@
 namespace talvorn {
 
 IslandSystemWatch::IslandSystemWatch(platform::ContinuousClock& clock, platform::NetworkPath* network,
-                                     platform::DiskVolumes* disks, QObject* parent)
+                                     platform::DiskVolumes* disks, platform::DoNotDisturb* focus, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_network(network)
-    , m_disks(disks) {}
+    , m_disks(disks)
+    , m_focus(focus) {}
 
 IslandSystemWatch::~IslandSystemWatch() = default;
 
@@ -35,7 +36,7 @@ void IslandSystemWatch::networkRead(const platform::NetworkPath::Reading& readin
     m_settleTask = m_clock.wakeAt(m_clock.continuousNow() + networkSettle, [this, reading] {
         // The wait that is calling is let go after its call, not from within it.
         std::shared_ptr<platform::ContinuousClock::Wakeup> fired = std::move(m_settleTask);
-        QTimer::singleShot(0, qApp, [fired] {});
+        QTimer::singleShot(0, this, [fired] {});
         const platform::NetworkPath::Reading settled = *m_settled;
         m_settled = reading;
         if (const std::optional<SystemNotice> notice = networkChangeNotice(settled, reading); notice && onNetworkEvent)
@@ -87,6 +88,28 @@ void IslandSystemWatch::volumesRead(const QList<platform::DiskVolumes::Volume>& 
             return;
         onDiskEvent(event);
     }
+}
+
+void IslandSystemWatch::setPolling(bool on) {
+    if (on == (m_focusTask != nullptr) || (on && !m_focus))
+        return;
+    m_focusTask.reset();
+    m_focusOn.reset();
+    if (on)
+        focusPass();
+}
+
+void IslandSystemWatch::focusPass() {
+    const bool on = m_focus->isOn().value_or(false);
+    const std::optional<bool> before = std::exchange(m_focusOn, on);
+    m_focusTask = m_clock.wakeAt(m_clock.continuousNow() + focusPoll, [this] {
+        // The wait that is calling is let go after its call, not from within it.
+        std::shared_ptr<platform::ContinuousClock::Wakeup> fired = std::move(m_focusTask);
+        QTimer::singleShot(0, this, [fired] {});
+        focusPass();
+    });
+    if (before && *before != on && onFocusEvent)
+        onFocusEvent(doNotDisturbName, on);
 }
 
 } // namespace talvorn

@@ -2,6 +2,7 @@
 
 #include "TALVORN/island/sources/SystemNoticeTexts.h"
 #include "platform/disks/DiskVolumes.h"
+#include "platform/focus/DoNotDisturb.h"
 #include "platform/network/NetworkPath.h"
 #include "platform/power/ContinuousClock.h"
 
@@ -16,7 +17,7 @@ namespace talvorn {
 
 // The island's feed of system events: the network's, told once a change has held for a moment, so a
 // burst of changes (a Wi-Fi roam, a cable swapped) gives at most one notice, comparing the settled
-// state with the newest; and removable disks mounted or ejected. Main thread.
+// state with the newest; removable disks mounted or ejected; Do Not Disturb switched. Main thread.
 class IslandSystemWatch final : public QObject {
     Q_OBJECT
 
@@ -34,7 +35,18 @@ public:
     };
 
     IslandSystemWatch(platform::ContinuousClock& clock, platform::NetworkPath* network,
-                      platform::DiskVolumes* disks = nullptr, QObject* parent = nullptr);
+                      platform::DiskVolumes* disks = nullptr, platform::DoNotDisturb* focus = nullptr,
+                      QObject* parent = nullptr);
+
+    static constexpr std::chrono::seconds focusPoll{2};
+    // The desktop's one Focus mode.
+    static inline const QString doNotDisturbName = QStringLiteral("Do Not Disturb");
+
+    // Do Not Disturb went on or off.
+    std::function<void(const QString& name, bool on)> onFocusEvent;
+    // Looks every two seconds; the first look only learns the state.
+    void setPolling(bool on);
+    bool isPolling() const { return m_focusTask != nullptr; }
     ~IslandSystemWatch() override;
 
     // A network change worth a notice.
@@ -54,6 +66,7 @@ public:
 private:
     void networkRead(const platform::NetworkPath::Reading& reading);
     void volumesRead(const QList<platform::DiskVolumes::Volume>& volumes);
+    void focusPass();
 
     platform::ContinuousClock& m_clock;
     platform::NetworkPath* m_network;
@@ -64,6 +77,10 @@ private:
     std::unique_ptr<platform::DiskVolumes::Watch> m_diskWatch;
     std::optional<QList<platform::DiskVolumes::Volume>> m_volumes;
     QSet<QString> m_images;
+    platform::DoNotDisturb* m_focus;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_focusTask;
+    // Unset until the first look after polling started; then whether it is on (unreadable: off).
+    std::optional<bool> m_focusOn;
 };
 
 } // namespace talvorn

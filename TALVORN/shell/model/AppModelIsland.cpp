@@ -25,6 +25,7 @@
 #include "platform/indicatorkeys/IndicatorKeys.h"
 #include "platform/network/NetworkPath.h"
 #include "platform/disks/DiskVolumes.h"
+#include "platform/focus/DoNotDisturb.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -209,6 +210,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     dependencies.indicatorKeys = m_platform.indicatorKeys.get();
     dependencies.network = m_platform.networkPath.get();
     dependencies.disks = m_platform.diskVolumes.get();
+    dependencies.focus = m_platform.doNotDisturb.get();
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
     dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (dependencies.downloadsFolder.isEmpty())

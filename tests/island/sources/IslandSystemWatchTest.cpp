@@ -3,6 +3,7 @@
 #include "TALVORN/island/sources/SystemNoticeTexts.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDiskVolumes.h"
+#include "platform/testing/FakeDoNotDisturb.h"
 #include "platform/testing/FakeNetworkPath.h"
 #include "tests/island/sources/QuietIsland.h"
 
@@ -150,6 +151,33 @@ TEST(IslandDiskWatch, MountsAndEjectsAreToldButDiskImagesAndWhatWasThereStaySile
     EXPECT_TRUE(events.isEmpty()) << "a disk image's eject is silent";
 }
 
+TEST(IslandFocusWatch, DoNotDisturbIsToldWhenItSwitchesNotWhenPollingBegins) {
+    platform::FakeContinuousClock clock;
+    platform::FakeDoNotDisturb focus;
+    focus.set(true);
+    IslandSystemWatch watch(clock, nullptr, nullptr, &focus);
+    QList<std::pair<QString, bool>> events;
+    watch.onFocusEvent = [&](const QString& name, bool on) { events.push_back({name, on}); };
+    watch.setPolling(true);
+    clock.advance(2s);
+    EXPECT_TRUE(events.isEmpty()) << "already on when polling began";
+    focus.set(false);
+    clock.advance(2s);
+    focus.set(std::nullopt);
+    clock.advance(2s);
+    focus.set(true);
+    clock.advance(2s);
+    focus.set(std::nullopt);
+    clock.advance(2s);
+    const QList<std::pair<QString, bool>> expected{
+        {"Do Not Disturb", false}, {"Do Not Disturb", true}, {"Do Not Disturb", false}};
+    EXPECT_EQ(events, expected) << "an unreadable setting counts as off";
+    watch.setPolling(false);
+    const int reads = focus.reads();
+    clock.advance(10s);
+    EXPECT_EQ(focus.reads(), reads) << "no more looks once polling is off";
+}
+
 TEST(IslandNetworkNotices, TheIslandShowsANetworkChangeWhenItsOptionIsOn) {
     platform::FakeContinuousClock clock;
     platform::FakeNetworkPath network;
@@ -174,6 +202,29 @@ TEST(IslandNetworkNotices, TheIslandShowsANetworkChangeWhenItsOptionIsOn) {
     options.enabled = false;
     island.applyOptions(options);
     EXPECT_FALSE(island.system().watchesNetwork());
+}
+
+TEST(IslandFocusNotices, DoNotDisturbShowsItsMoonWhenTheFocusOptionIsOn) {
+    platform::FakeContinuousClock clock;
+    platform::FakeDoNotDisturb focus;
+    testing::QuietDesktop desktop;
+    IslandNotchOptions options = testing::runningIslandOptions();
+    options.focus = true;
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
+    dependencies.focus = &focus;
+    IslandController island(std::move(dependencies), options);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(island.system().isPolling());
+    focus.set(true);
+    clock.advance(2s);
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->symbol, QStringLiteral("moon.fill"));
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Do Not Disturb"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Focus is on"));
+    focus.set(false);
+    clock.advance(2s);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Do Not Disturb off"));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("Off"));
 }
 
 TEST(IslandDiskNotices, ADiskConnectedAndEjectedShowsItsNotices) {
