@@ -20,6 +20,12 @@
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
+#include "platform/backlight/BacklightSysfs.h"
+#include "platform/indicatorkeys/IndicatorKeysUnsupported.h"
+#include "platform/indicatorkeys/IndicatorKeysXcb.h"
+#include "platform/network/NetworkPathNetworkManager.h"
+#include "platform/disks/DiskVolumesUDisks.h"
+#include "platform/focus/DoNotDisturbGSettings.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -211,6 +217,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11);
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
+        platform.indicatorKeys = std::make_unique<IndicatorKeysXcb>(platform.x11);
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
         platform.windowSystem =
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
@@ -243,6 +250,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     }
     if (!platform.windowActivation)
         platform.windowActivation = std::make_unique<WindowActivationUnsupported>();
+    if (!platform.indicatorKeys)
+        platform.indicatorKeys = std::make_unique<IndicatorKeysUnsupported>();
     if (!platform.switcherInput)
         platform.switcherInput = std::make_unique<SwitcherInputUnsupported>(
             session == DisplaySession::Kind::wayland
@@ -302,6 +311,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.systemActions = std::make_unique<SystemActionsLinux>(
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
+    platform.backlight = std::make_unique<BacklightSysfs>();
+    platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
+    platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
+    platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

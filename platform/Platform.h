@@ -48,6 +48,11 @@ class OverlayWindowing;
 class DragPasteboard;
 class HidingStatusBar;
 class AudioSystem;
+class Backlight;
+class IndicatorKeys;
+class NetworkPath;
+class DiskVolumes;
+class DoNotDisturb;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -148,6 +153,17 @@ struct Platform {
     // The sound server (microphone, outputs, mute); shared by every tool that records or plays. Its
     // calls block, so they are made off the main thread.
     std::shared_ptr<AudioSystem> audio;
+    // The display backlights (the built-in panel's brightness); null in tests that do not ask for it.
+    std::unique_ptr<Backlight> backlight;
+    // The volume, mute and brightness keys, taken while the island shows their levels; null in tests
+    // that do not ask for it.
+    std::unique_ptr<IndicatorKeys> indicatorKeys;
+    // The network connection as NetworkManager tells it; null in tests that do not ask for it.
+    std::unique_ptr<NetworkPath> networkPath;
+    // The user's mounted removable disks as UDisks2 tells them; null in tests that do not ask for it.
+    std::unique_ptr<DiskVolumes> diskVolumes;
+    // The desktop's Do Not Disturb; null in tests that do not ask for it.
+    std::unique_ptr<DoNotDisturb> doNotDisturb;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

@@ -120,6 +120,28 @@ public:
         bool operator==(const InputUse&) const = default;
     };
 
+    // The default output's loudness: its loudest channel as a fraction of the server's normal
+    // volume (1 at most, though the server allows more), and its mute.
+    struct OutputLevel {
+        // The server's name of the default output, so a watcher tells a switch from a step.
+        QString sink;
+        double level = 0;
+        bool muted = false;
+        // Whether it has a mute switch of its own; a sound server's outputs always do, so a mute
+        // emulated by volume 0 is for outputs that say otherwise.
+        bool canMute = true;
+        bool operator==(const OutputLevel&) const = default;
+    };
+    // What an output level watch tells, posted to `context`: `changed` with a fresh reading once the
+    // watch stands and after every change of any output or of the defaults (the server tells no more
+    // than that, so a caller compares with its last reading); nothing while there is no default
+    // output. `ended` once when the connection was lost.
+    struct OutputLevelHandlers {
+        QPointer<QObject> context;
+        std::function<void(const OutputLevel& level)> changed;
+        std::function<void(const PlatformError& error)> ended;
+    };
+
     virtual ~AudioSystem() = default;
 
     // A sentence saying why this session has no sound server; empty when it may have one.
@@ -153,6 +175,17 @@ public:
     virtual std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) = 0;
     // The programs recording now, the server's own streams (which belong to no program) left out.
     virtual std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) = 0;
+    // The default output's loudness now; fails when there is no default output.
+    virtual std::expected<OutputLevel, PlatformError> defaultOutputLevel(Timeout timeout) = 0;
+    // Sets one output's volume (every channel scaled together, so its balance stays) or its mute, by
+    // the name a reading gave.
+    virtual std::expected<void, PlatformError> setOutputVolume(const QString& sink, double level,
+                                                               Timeout timeout) = 0;
+    virtual std::expected<void, PlatformError> setOutputMute(const QString& sink, bool muted, Timeout timeout) = 0;
+    // Watches the default output's volume and mute until the watch is destroyed; it may run beside a
+    // device watch.
+    virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
+                                                                                       Timeout timeout) = 0;
 };
 
 } // namespace talvorn::platform

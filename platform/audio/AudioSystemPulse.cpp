@@ -3,6 +3,8 @@
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QMetaObject>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -57,6 +59,10 @@ namespace {
     X(pa_context_set_source_mute_by_name)                                                                    \
     X(pa_context_set_subscribe_callback)                                                                     \
     X(pa_context_subscribe)                                                                                  \
+    X(pa_cvolume_max)                                                                                        \
+    X(pa_cvolume_scale)                                                                                      \
+    X(pa_context_set_sink_volume_by_name)                                                                    \
+    X(pa_context_set_sink_mute_by_name)                                                                      \
     X(pa_rtclock_now)
 
 struct PulseFunctions {
@@ -107,6 +113,26 @@ struct AudioSystemPulse::Connection {
         virtual void lost() = 0;
     };
     Watcher* watcher = nullptr;
+    // The output level watch, which reads the default output again after each event.
+    struct LevelWatcher : Watcher {
+        virtual void reading(const AudioSystem::OutputLevel& level) = 0;
+    };
+    LevelWatcher* levelWatcher = nullptr;
+    // Both watches take every event of these kinds, so neither narrows what the other hears.
+    static constexpr auto watchedFacilities = pa_subscription_mask_t(
+        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
+    static void dispatchEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
+        auto* c = static_cast<Connection*>(data);
+        if (c->watcher)
+            c->watcher->event(type);
+        if (c->levelWatcher)
+            c->levelWatcher->event(type);
+    }
+    // With the lock held, when a watch goes: the context stops calling back once none is left.
+    void watchGone() {
+        if (!watcher && !levelWatcher && context)
+            pa->pa_context_set_subscribe_callback(context, nullptr, nullptr);
+    }
 
     class Lock {
     public:
@@ -187,6 +213,8 @@ struct AudioSystemPulse::Connection {
                 // A watch lives on this context: its loss ends the watch (a new context has none).
                 if (c->watcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
                     std::exchange(c->watcher, nullptr)->lost();
+                if (c->levelWatcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
+                    std::exchange(c->levelWatcher, nullptr)->lost();
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
             this);
@@ -635,6 +663,27 @@ std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString
 
 namespace {
 
+// With the lock held: the context tells every watch of the server's events from now on, or why not.
+std::expected<void, PlatformError> subscribeToEvents(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout,
+                                                     const QString& refused) {
+    c.pa->pa_context_set_subscribe_callback(c.context, &AudioSystemPulse::Connection::dispatchEvent, &c);
+    auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+        return c.pa->pa_context_subscribe(c.context, AudioSystemPulse::Connection::watchedFacilities, answered, answer);
+    });
+    if (done && *done)
+        return {};
+    c.watchGone();
+    return std::unexpected(done ? PlatformError{refused} : done.error());
+}
+
+// Tells a watch's owner, on its own thread, that the server went away.
+void tellLost(const QPointer<QObject>& context, const std::function<void(const PlatformError&)>& ended) {
+    if (!context || !ended)
+        return;
+    QMetaObject::invokeMethod(
+        context, [ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); }, Qt::QueuedConnection);
+}
+
 class PulseDeviceWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
 public:
     PulseDeviceWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::DeviceWatchHandlers handlers)
@@ -645,8 +694,7 @@ public:
         if (m_c->watcher != this)
             return;
         m_c->watcher = nullptr;
-        if (m_c->context)
-            m_c->pa->pa_context_set_subscribe_callback(m_c->context, nullptr, nullptr);
+        m_c->watchGone();
     }
 
     // With the lock held.
@@ -654,24 +702,9 @@ public:
         AudioSystemPulse::Connection& c = *m_c;
         if (c.watcher)
             return std::unexpected(PlatformError{QStringLiteral("The sound devices are watched already.")});
-        c.pa->pa_context_set_subscribe_callback(
-            c.context,
-            [](pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
-                auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
-                if (connection->watcher)
-                    connection->watcher->event(type);
-            },
-            &c);
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
-                                                     PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
-            return c.pa->pa_context_subscribe(c.context, mask, answered, answer);
-        });
-        if (!done || !*done) {
-            c.pa->pa_context_set_subscribe_callback(c.context, nullptr, nullptr);
-            return std::unexpected(done ? PlatformError{QStringLiteral("The sound server refused to tell of device changes.")}
-                                        : done.error());
-        }
+        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of device changes."));
+            !subscribed)
+            return subscribed;
         c.watcher = this;
         return {};
     }
@@ -695,16 +728,7 @@ public:
             Qt::QueuedConnection);
     }
 
-    void lost() override {
-        if (!m_handlers.context || !m_handlers.ended)
-            return;
-        QMetaObject::invokeMethod(
-            m_handlers.context,
-            [ended = m_handlers.ended] {
-                ended(PlatformError{QStringLiteral("The sound server went away.")});
-            },
-            Qt::QueuedConnection);
-    }
+    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
 
 private:
     std::shared_ptr<AudioSystemPulse::Connection> m_c;
@@ -713,20 +737,204 @@ private:
 
 } // namespace
 
+namespace {
+
+// A watch of kind `W` on the connection, started with the context ready.
+template <class W, class Handlers>
 std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
-AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
-    auto c = started(*m_connection);
+openWatch(const std::shared_ptr<AudioSystemPulse::Connection>& connection, Handlers handlers,
+          AudioSystem::Timeout timeout) {
+    auto c = started(*connection);
     if (!c)
         return std::unexpected(c.error());
-    auto watch = std::make_unique<PulseDeviceWatch>(m_connection, std::move(handlers));
+    auto watch = std::make_unique<W>(connection, std::move(handlers));
     {
-        Connection::Lock lock(**c);
+        AudioSystemPulse::Connection::Lock lock(**c);
         if (auto ok = (*c)->ready(timeout); !ok)
             return std::unexpected(ok.error());
         if (auto watching = watch->start(timeout); !watching)
             return std::unexpected(watching.error());
     }
-    return std::unique_ptr<DeviceWatch>(std::move(watch));
+    return std::unique_ptr<AudioSystem::DeviceWatch>(std::move(watch));
+}
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchDevices(DeviceWatchHandlers handlers, Timeout timeout) {
+    return openWatch<PulseDeviceWatch>(m_connection, std::move(handlers), timeout);
+}
+
+namespace {
+
+AudioSystem::OutputLevel outputLevel(const PulseFunctions& pa, const pa_sink_info& i) {
+    AudioSystem::OutputLevel level;
+    level.sink = QString::fromUtf8(i.name);
+    level.level = std::clamp(double(pa.pa_cvolume_max(&i.volume)) / double(PA_VOLUME_NORM), 0.0, 1.0);
+    level.muted = i.mute != 0;
+    return level;
+}
+
+// Reads the default output after every event, without waiting: the reads are chained on the main
+// loop's thread, each answer reaching whichever level watch stands when it comes.
+class PulseLevelWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::LevelWatcher {
+public:
+    PulseLevelWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::OutputLevelHandlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+    ~PulseLevelWatch() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        if (m_c->levelWatcher != this)
+            return;
+        m_c->levelWatcher = nullptr;
+        m_c->watchGone();
+    }
+
+    // With the lock held.
+    std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        if (c.levelWatcher)
+            return std::unexpected(PlatformError{QStringLiteral("The output's volume is watched already.")});
+        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of volume changes."));
+            !subscribed)
+            return subscribed;
+        c.levelWatcher = this;
+        readDefaultOutput(c);
+        return {};
+    }
+
+    void event(pa_subscription_event_type_t type) override {
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        // A step of the volume is a sink change; a new default output is a server change.
+        if (facility == PA_SUBSCRIPTION_EVENT_SINK || facility == PA_SUBSCRIPTION_EVENT_SERVER)
+            readDefaultOutput(*m_c);
+    }
+
+    void reading(const AudioSystem::OutputLevel& level) override {
+        if (!m_handlers.context || !m_handlers.changed)
+            return;
+        QMetaObject::invokeMethod(
+            m_handlers.context, [changed = m_handlers.changed, level] { changed(level); }, Qt::QueuedConnection);
+    }
+
+    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
+
+private:
+    // With the lock held; the answers come on the main loop's thread, also with it held.
+    static void readDefaultOutput(AudioSystemPulse::Connection& c) {
+        pa_operation* op = c.pa->pa_context_get_server_info(
+            c.context,
+            [](pa_context* context, const pa_server_info* info, void* data) {
+                auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
+                if (!info || !info->default_sink_name || !connection->levelWatcher)
+                    return;
+                pa_operation* sinkOp = connection->pa->pa_context_get_sink_info_by_name(
+                    context, info->default_sink_name,
+                    [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                        auto* connection = static_cast<AudioSystemPulse::Connection*>(data);
+                        if (!i || eol != 0 || !connection->levelWatcher)
+                            return;
+                        connection->levelWatcher->reading(outputLevel(*connection->pa, *i));
+                    },
+                    connection);
+                if (sinkOp)
+                    connection->pa->pa_operation_unref(sinkOp);
+            },
+            &c);
+        if (op)
+            c.pa->pa_operation_unref(op);
+    }
+
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    AudioSystem::OutputLevelHandlers m_handlers;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchOutputLevel(OutputLevelHandlers handlers, Timeout timeout) {
+    return openWatch<PulseLevelWatch>(m_connection, std::move(handlers), timeout);
+}
+
+namespace {
+
+// With the lock held: the output the server calls `name` ("@DEFAULT_SINK@" for the default), as read
+// now, with its channel volumes.
+struct SinkReading {
+    AudioSystem::OutputLevel level;
+    pa_cvolume volume{};
+};
+std::expected<SinkReading, PlatformError> readSink(AudioSystemPulse::Connection& c, const QByteArray& name,
+                                                   AudioSystem::Timeout timeout) {
+    struct Found {
+        AudioSystemPulse::Connection* c = nullptr;
+        std::optional<SinkReading> sink;
+    } found{&c, std::nullopt};
+    pa_operation* op = c.pa->pa_context_get_sink_info_by_name(
+        c.context, name.constData(),
+        [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+            auto* out = static_cast<Found*>(data);
+            if (i && eol == 0)
+                out->sink = SinkReading{outputLevel(*out->c->pa, *i), i->volume};
+            out->c->signal();
+        },
+        &found);
+    if (auto waited = c.await(op, timeout); !waited)
+        return std::unexpected(waited.error());
+    if (!found.sink)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no such output.")});
+    return *found.sink;
+}
+
+} // namespace
+
+std::expected<AudioSystem::OutputLevel, PlatformError> AudioSystemPulse::defaultOutputLevel(Timeout timeout) {
+    return withContext(*m_connection, timeout, [timeout](Connection& c) -> std::expected<OutputLevel, PlatformError> {
+        auto info = serverInfo(c, timeout);
+        if (!info)
+            return std::unexpected(info.error());
+        if (info->defaultSink.isEmpty())
+            return std::unexpected(PlatformError{QStringLiteral("The sound server has no output.")});
+        auto sink = readSink(c, info->defaultSink, timeout);
+        if (!sink)
+            return std::unexpected(sink.error());
+        return sink->level;
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setOutputVolume(const QString& sink, double level,
+                                                                     Timeout timeout) {
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        const QByteArray name = sink.toUtf8();
+        auto reading = readSink(c, name, timeout);
+        if (!reading)
+            return std::unexpected(reading.error());
+        pa_cvolume volume = reading->volume;
+        c.pa->pa_cvolume_scale(&volume, pa_volume_t(std::lround(std::clamp(level, 0.0, 1.0) * PA_VOLUME_NORM)));
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_sink_volume_by_name(c.context, name.constData(), &volume, answered, answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the volume.")});
+        return {};
+    });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setOutputMute(const QString& sink, bool muted, Timeout timeout) {
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        const QByteArray name = sink.toUtf8();
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_sink_mute_by_name(c.context, name.constData(), muted ? 1 : 0, answered,
+                                                          answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
+        return {};
+    });
 }
 
 std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSinkMute(Timeout timeout) {

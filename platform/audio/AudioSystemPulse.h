@@ -33,6 +33,11 @@ public:
     std::expected<void, PlatformError> setSinkMute(quint32 sink, bool muted, Timeout timeout) override;
     std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) override;
     std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) override;
+    std::expected<OutputLevel, PlatformError> defaultOutputLevel(Timeout timeout) override;
+    std::expected<void, PlatformError> setOutputVolume(const QString& sink, double level, Timeout timeout) override;
+    std::expected<void, PlatformError> setOutputMute(const QString& sink, bool muted, Timeout timeout) override;
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
+                                                                               Timeout timeout) override;
 
     struct Connection;
 

@@ -35,6 +35,17 @@ public:
     std::expected<void, PlatformError> setSinkMute(quint32, bool, Timeout) override { return std::unexpected(error()); }
     std::expected<bool, PlatformError> defaultSourceRunning(Timeout) override { return std::unexpected(error()); }
     std::expected<QList<InputUse>, PlatformError> inputUses(Timeout) override { return std::unexpected(error()); }
+    std::expected<OutputLevel, PlatformError> defaultOutputLevel(Timeout) override { return std::unexpected(error()); }
+    std::expected<void, PlatformError> setOutputVolume(const QString&, double, Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<void, PlatformError> setOutputMute(const QString&, bool, Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers,
+                                                                               Timeout) override {
+        return std::unexpected(error());
+    }
 
 private:
     PlatformError error() const { return PlatformError{m_reason}; }

@@ -9,6 +9,8 @@ namespace talvorn::platform {
 class KeyboardStateUnsupported final : public KeyboardState {
 public:
     bool isShiftHeld() const override { return false; }
+    bool isCapsLockOn() const override { return false; }
+    std::unique_ptr<Watch> watchCapsLock(std::function<void(bool)>) override { return nullptr; }
 };
 
 } // namespace talvorn::platform

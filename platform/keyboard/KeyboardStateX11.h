@@ -17,6 +17,9 @@ public:
 
     bool isConnected() const;
     bool isShiftHeld() const override;
+    // From the keyboard extension's locked modifiers; its state notifications tell of changes.
+    bool isCapsLockOn() const override;
+    std::unique_ptr<Watch> watchCapsLock(std::function<void(bool on)> changed) override;
 
 private:
     std::shared_ptr<XcbEventDispatcher> m_x;

@@ -152,6 +152,93 @@ void FakeAudioSystem::loseDeviceWatch() {
     m_watch = nullptr;
 }
 
+class FakeAudioSystem::FakeLevelWatch final : public AudioSystem::DeviceWatch {
+public:
+    FakeLevelWatch(FakeAudioSystem& owner, OutputLevelHandlers handlers)
+        : m_owner(owner)
+        , m_handlers(std::move(handlers)) {}
+    ~FakeLevelWatch() override {
+        std::lock_guard guard(m_owner.m_mutex);
+        if (m_owner.m_levelWatch == this)
+            m_owner.m_levelWatch = nullptr;
+    }
+    FakeAudioSystem& m_owner;
+    OutputLevelHandlers m_handlers;
+};
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+FakeAudioSystem::watchOutputLevel(OutputLevelHandlers handlers, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("watchOutputLevel");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (m_levelWatch)
+        return std::unexpected(PlatformError{QStringLiteral("The output's volume is watched already.")});
+    auto watch = std::make_unique<FakeLevelWatch>(*this, std::move(handlers));
+    m_levelWatch = watch.get();
+    tellOutputLevel();
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
+}
+
+void FakeAudioSystem::setOutputLevel(const std::optional<OutputLevel>& level) {
+    std::lock_guard guard(m_mutex);
+    m_outputLevel = level;
+    tellOutputLevel();
+}
+
+void FakeAudioSystem::tellOutputLevel() {
+    if (!m_levelWatch || !m_outputLevel || !m_levelWatch->m_handlers.context)
+        return;
+    QMetaObject::invokeMethod(
+        m_levelWatch->m_handlers.context,
+        [changed = m_levelWatch->m_handlers.changed, level = *m_outputLevel] { changed(level); },
+        Qt::QueuedConnection);
+}
+
+std::expected<AudioSystem::OutputLevel, PlatformError> FakeAudioSystem::defaultOutputLevel(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("defaultOutputLevel");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_outputLevel)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no output.")});
+    return *m_outputLevel;
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setOutputVolume(const QString& sink, double level, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setOutputVolume %1 %2").arg(sink).arg(level);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_outputLevel || m_outputLevel->sink != sink)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no such output.")});
+    m_outputLevel->level = std::clamp(level, 0.0, 1.0);
+    tellOutputLevel();
+    return {};
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setOutputMute(const QString& sink, bool muted, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("setOutputMute %1 %2").arg(sink).arg(muted ? 1 : 0);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_outputLevel || m_outputLevel->sink != sink || !m_outputLevel->canMute)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
+    m_outputLevel->muted = muted;
+    tellOutputLevel();
+    return {};
+}
+
+std::optional<AudioSystem::OutputLevel> FakeAudioSystem::outputLevel() const {
+    std::lock_guard guard(m_mutex);
+    return m_outputLevel;
+}
+
+bool FakeAudioSystem::watchingOutputLevel() const {
+    std::lock_guard guard(m_mutex);
+    return m_levelWatch != nullptr;
+}
+
 bool FakeAudioSystem::watchingDevices() const {
     std::lock_guard guard(m_mutex);
     return m_watch != nullptr;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace talvorn::platform {
@@ -50,6 +51,18 @@ public:
     std::expected<bool, PlatformError> defaultSourceRunning(Timeout timeout) override;
     std::expected<QList<InputUse>, PlatformError> inputUses(Timeout timeout) override;
 
+    std::expected<OutputLevel, PlatformError> defaultOutputLevel(Timeout timeout) override;
+    // Writes change the output level set below (and are told to its watch), as a server would.
+    std::expected<void, PlatformError> setOutputVolume(const QString& sink, double level, Timeout timeout) override;
+    std::expected<void, PlatformError> setOutputMute(const QString& sink, bool muted, Timeout timeout) override;
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
+                                                                               Timeout timeout) override;
+    std::optional<OutputLevel> outputLevel() const;
+    // The default output's loudness; an open level watch hears of it (and of every setting, equal or
+    // not, as the server tells of any change of an output). None: no default output, nothing told.
+    void setOutputLevel(const std::optional<OutputLevel>& level);
+    bool watchingOutputLevel() const;
+
     // Whether the default input records for someone, and who records, as the server would say.
     void setDefaultSourceRunning(bool running);
     void setInputUses(const QList<InputUse>& uses);
@@ -84,6 +97,10 @@ private:
     bool m_ignoreSourceMutes = false;
     class FakeDeviceWatch;
     FakeDeviceWatch* m_watch = nullptr;
+    class FakeLevelWatch;
+    FakeLevelWatch* m_levelWatch = nullptr;
+    std::optional<OutputLevel> m_outputLevel;
+    void tellOutputLevel();
 };
 
 } // namespace talvorn::platform

@@ -53,9 +53,20 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_options(options)
     , m_behavior(IslandBehavior::from(options))
     , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls))
-    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_deps.incomingCalls)) {
+    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_deps.incomingCalls))
+    , m_levels(std::make_unique<IslandLevels>(m_deps.clock, m_deps.levels))
+    , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder))
+    , m_indicatorKeys(std::make_unique<IndicatorKeysController>(m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys))
+    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus)) {
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     m_incomingCalls->onChange = [this](const std::optional<IncomingCall>& call) { showIncomingCall(call); };
+    m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
+    m_downloads->onChange = [this](const QList<IslandDownloads::Item>&) { refreshActivities(false); };
+    m_downloads->onFinished = [this](const QString& path) { handleFinishedDownload(path); };
+    m_indicatorKeys->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, true); };
+    m_system->onNetworkEvent = [this](const SystemNotice& notice) { handleNetworkEvent(notice); };
+    m_system->onDiskEvent = [this](const IslandSystemWatch::DiskEvent& event) { handleDiskEvent(event); };
+    m_system->onFocusEvent = [this](const QString& name, bool on) { handleFocusEvent(name, on); };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -94,6 +105,7 @@ void IslandController::applyOptions(const IslandNotchOptions& options) {
     }
     placeIsland();
     updateCallWatch();
+    updateFeeds();
     if (changed && isRunning())
         refreshActivities(false);
 }
@@ -215,6 +227,12 @@ void IslandController::turnOff() {
     m_calls->stop();
     m_incomingCalls->stop();
     cancelCallAction();
+    m_levels->stop();
+    m_downloads->stop();
+    m_indicatorKeys->stop();
+    m_system->startNetworkWatch(false);
+    m_system->startVolumeObservers(false);
+    m_system->setPolling(false);
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
     m_taskStates.clear();
@@ -263,6 +281,7 @@ QList<IslandActivity> IslandController::computeActivities() const {
         inputs.callSeconds =
             std::max(0.0, std::chrono::duration<double>(m_deps.clock.continuousNow() - call->since).count());
     }
+    inputs.download = downloadInput();
     std::set<IslandActivityKind> hidden = m_behavior.hiddenActivities;
     if (!m_behavior.showsCalls)
         hidden.insert(IslandActivityKind::call);
@@ -332,6 +351,7 @@ void IslandController::updateFullScreenHiding() {
         // A call that rang while the island was hidden is shown now.
         showIncomingCall(m_incomingCalls->call());
     }
+    m_indicatorKeys->setShowing(showsLevelsNow());
 }
 
 void IslandController::updateClockTask() {
@@ -507,6 +527,7 @@ void IslandController::updatePhase() {
     if (m_bubbleHovering && !showsBubble())
         setBubbleHovering(false);
     updateSurface();
+    m_indicatorKeys->setShowing(showsLevelsNow());
 }
 
 void IslandController::updateSurface() {

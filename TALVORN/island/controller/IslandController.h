@@ -7,6 +7,10 @@
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
+#include "TALVORN/island/sources/IndicatorKeysController.h"
+#include "TALVORN/island/sources/IslandDownloads.h"
+#include "TALVORN/island/sources/IslandLevels.h"
+#include "TALVORN/island/sources/IslandSystemWatch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -120,6 +124,20 @@ public:
         std::shared_ptr<IncomingCallSource> incomingCalls = {};
         // Brings forward, or starts, the application with this desktop-file id.
         std::function<void(const QString&)> openApplication = {};
+        // What the level notices listen to; none: no volume, brightness or Caps Lock notice.
+        IslandLevels::Sources levels = {};
+        // The volume and mute keys the island may take; null: the desktop keeps them.
+        platform::IndicatorKeys* indicatorKeys = nullptr;
+        // The network connection; null: no network notices.
+        platform::NetworkPath* network = nullptr;
+        // The user's removable disks; null: no disk notices.
+        platform::DiskVolumes* disks = nullptr;
+        // The desktop's Do Not Disturb; null: no Focus notices.
+        platform::DoNotDisturb* focus = nullptr;
+        // The user's Download folder; empty: no downloads are followed.
+        QString downloadsFolder = {};
+        // Puts a finished download on the Shelf; null: its notice only tells.
+        std::function<void(const QString& path)> putOnShelf = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -244,6 +262,26 @@ public:
     void performCallControl(IslandEarControl control);
     // The call watch, running while the island shows calls.
     const CallWatch& calls() const { return *m_calls; }
+    // The level watch, running while the island is on and shows levels.
+    const IslandLevels& levels() const { return *m_levels; }
+    // A new volume, brightness or Caps Lock state, from the level watch or (`fromKeys`) from a key the
+    // island took: one level notice, updated in place while it shows. The watch's changes wait while
+    // the island is open.
+    void handleLevel(const IslandLevels::Change& change, bool fromKeys);
+    // The volume and mute keys, taken while the island replaces the desktop's indicator and shows it.
+    const IndicatorKeysController& indicatorKeys() const { return *m_indicatorKeys; }
+    // The system's events (the network's), watched while the island shows their notices.
+    const IslandSystemWatch& system() const { return *m_system; }
+    // A network change worth telling: a short notice.
+    void handleNetworkEvent(const SystemNotice& notice);
+    // Do Not Disturb switched: a short notice.
+    void handleFocusEvent(const QString& name, bool on);
+    // A disk mounted or ejected: a short notice.
+    void handleDiskEvent(const IslandSystemWatch::DiskEvent& event);
+    // The downloads in progress, running while the island is on and shows them.
+    const IslandDownloads& downloads() const { return *m_downloads; }
+    // A download finished: announced with the file's name.
+    void handleFinishedDownload(const QString& path);
 
     // The incoming-call watch, running while the island shows calls and notices.
     const IncomingCallWatch& incomingCalls() const { return *m_incomingCalls; }
@@ -301,6 +339,11 @@ private:
     // Runs the call watch while calls are shown.
     void updateCallWatch();
     void cancelCallAction();
+    // Runs the level watch and the downloads while the island is on and shows them.
+    void updateFeeds();
+    // Whether the island is on screen in a form that can show a level: the keys are taken only then.
+    bool showsLevelsNow() const;
+    std::optional<IslandDownload> downloadInput() const;
     // The ear controls' buttons, each with where it stands, in the island's global space.
     QList<std::pair<IslandEarControl, QRectF>> earButtons() const;
     QRectF dropZone() const;
@@ -361,6 +404,11 @@ private:
     bool m_noticeActionBusy = false;
     // Counts answer and decline presses, so the result of a cancelled one is dropped.
     quint64 m_callActionSerial = 0;
+    std::unique_ptr<IslandLevels> m_levels;
+    std::unique_ptr<IslandDownloads> m_downloads;
+    std::unique_ptr<IndicatorKeysController> m_indicatorKeys;
+    std::unique_ptr<IslandSystemWatch> m_system;
+    const QUuid m_levelNoticeID = QUuid::createUuid();
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;
     Task m_fullScreenTask;

@@ -7,6 +7,7 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandInputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandFeedNotices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandSystemNotices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandValues.cpp

@@ -24,6 +24,12 @@
 #include "platform/appearance/Appearance.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/backlight/Backlight.h"
+#include "platform/indicatorkeys/IndicatorKeys.h"
+#include "platform/network/NetworkPath.h"
+#include "platform/disks/DiskVolumes.h"
+#include "platform/focus/DoNotDisturb.h"
+#include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/Power.h"
@@ -32,6 +38,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QDir>
 #include <QTimer>
 
 namespace talvorn {
@@ -240,6 +248,15 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         if (MicrophoneMuteController* mute = microphone())
             mute->toggleMute();
     };
+    dependencies.levels = {m_platform.audio, m_platform.keyboardState.get(), m_platform.backlight.get()};
+    dependencies.indicatorKeys = m_platform.indicatorKeys.get();
+    dependencies.network = m_platform.networkPath.get();
+    dependencies.disks = m_platform.diskVolumes.get();
+    dependencies.focus = m_platform.doNotDisturb.get();
+    // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
+    dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (dependencies.downloadsFolder.isEmpty())
+        dependencies.downloadsFolder = QDir::home().filePath(QStringLiteral("Downloads"));
     auto island = std::make_unique<IslandController>(std::move(dependencies),
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();

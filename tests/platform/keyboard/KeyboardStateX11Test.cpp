@@ -3,7 +3,11 @@
 #include "platform/keyboard/KeyboardStateUnsupported.h"
 #include "platform/testing/FakeKeyboardState.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QList>
 
 #include <cstdlib>
 #include <memory>
@@ -72,11 +76,60 @@ TEST(KeyboardStateX11Test, seesShiftHeldOnTheServer) {
     EXPECT_FALSE(keyboard.isShiftHeld());
 }
 
+TEST(KeyboardStateX11Test, capsLockPressedTwiceIsToldOnThenOff) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *talvorn::testing::xDisplay();
+    auto x = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(x.has_value());
+    KeyboardStateX11 keyboard(*x);
+    const bool before = keyboard.isCapsLockOn();
+    QList<bool> told;
+    auto watch = keyboard.watchCapsLock([&](bool on) { told.push_back(on); });
+    ASSERT_TRUE(watch);
+
+    talvorn::testing::OtherXClient user(display);
+    const auto press = [&] {
+        user.key(0xffe5 /* Caps_Lock */, true);
+        user.key(0xffe5, false);
+        user.sync();
+    };
+    ASSERT_NE(user.keycode(0xffe5), 0) << "the server's keyboard has no Caps Lock";
+    press();
+    ASSERT_TRUE(talvorn::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !told.isEmpty();
+        },
+        3000))
+        << "waited for the keyboard extension's state notification";
+    EXPECT_EQ(told.last(), !before);
+    EXPECT_EQ(keyboard.isCapsLockOn(), !before);
+    press();
+    EXPECT_TRUE(talvorn::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !told.isEmpty() && told.last() == before;
+        },
+        3000))
+        << "waited for Caps Lock to be told back as it was";
+    EXPECT_EQ(keyboard.isCapsLockOn(), before);
+
+    // Shift changes the keyboard's state too, but not its locks.
+    const qsizetype heard = told.size();
+    {
+        HeldShift shift(display);
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), heard);
+}
+
 TEST(KeyboardStateX11Test, noConnectionMeansNotHeld) {
     KeyboardStateX11 keyboard(nullptr);
     EXPECT_FALSE(keyboard.isConnected());
     EXPECT_FALSE(keyboard.isShiftHeld());
     EXPECT_FALSE(KeyboardStateUnsupported().isShiftHeld());
+    EXPECT_FALSE(keyboard.watchCapsLock([](bool) {})) << "nothing to hear without a server";
 }
 
 TEST(FakeKeyboardStateTest, answersWhatTheTestSets) {

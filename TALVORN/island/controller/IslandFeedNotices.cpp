@@ -1,0 +1,152 @@
+// The island's own feeds and their notices: levels (volume, brightness, Caps Lock), downloads, the
+// network, removable disks and Do Not Disturb.
+#include "TALVORN/island/controller/IslandController.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+
+namespace talvorn {
+
+void IslandController::updateFeeds() {
+    if (isRunning() && m_behavior.showsLevels)
+        m_levels->start();
+    else
+        m_levels->stop();
+    if (isRunning() && m_behavior.showsDownloads)
+        m_downloads->start();
+    else
+        m_downloads->stop();
+    if (isRunning() && m_behavior.replacesIndicator && m_behavior.showsLevels && m_behavior.showsNotices)
+        m_indicatorKeys->start();
+    else
+        m_indicatorKeys->stop();
+    m_indicatorKeys->setShowing(showsLevelsNow());
+    m_system->startNetworkWatch(isRunning() && m_behavior.showsNotices && m_behavior.showsNetwork);
+    m_system->startVolumeObservers(isRunning() && m_behavior.showsNotices && m_behavior.showsDisks);
+    m_system->setPolling(isRunning() && m_behavior.showsNotices && m_behavior.showsFocus);
+}
+
+void IslandController::handleFocusEvent(const QString& name, bool on) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::focus;
+    const QString title = name.isEmpty() ? QStringLiteral("Focus") : name;
+    if (on) {
+        notice.symbol = QStringLiteral("moon.fill");
+        notice.title = title;
+        notice.detail = QStringLiteral("Focus is on");
+        notice.shortText = QStringLiteral("On");
+    } else {
+        notice.symbol = QStringLiteral("moon");
+        notice.title = title + QStringLiteral(" off");
+        notice.shortText = QStringLiteral("Off");
+    }
+    notice.seconds = 2.2;
+    showNotice(notice);
+}
+
+void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::disk;
+    if (event.kind == IslandSystemWatch::DiskEvent::Kind::mounted) {
+        notice.symbol = QStringLiteral("externaldrive.fill");
+        notice.title = event.name + QStringLiteral(" connected");
+        notice.detail = event.detail;
+        notice.shortText = QStringLiteral("Disk");
+        notice.seconds = 4;
+    } else {
+        notice.symbol = QStringLiteral("eject.fill");
+        notice.title = event.name + QStringLiteral(" ejected");
+        notice.detail = QStringLiteral("Safe to unplug");
+        notice.shortText = QStringLiteral("✓");
+        notice.seconds = 2.6;
+    }
+    showNotice(notice);
+}
+
+void IslandController::handleNetworkEvent(const SystemNotice& event) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::network;
+    notice.symbol = event.symbol;
+    notice.title = event.title;
+    notice.detail = event.detail;
+    notice.seconds = 2.6;
+    showNotice(notice);
+}
+
+bool IslandController::showsLevelsNow() const {
+    return isRunning() && !m_isOpen && !m_isDropping && !m_fullScreenHidden;
+}
+
+std::optional<IslandDownload> IslandController::downloadInput() const {
+    const QList<IslandDownloads::Item>& items = m_downloads->items();
+    if (!m_behavior.showsDownloads || items.isEmpty())
+        return std::nullopt;
+    qint64 bytes = 0;
+    for (const IslandDownloads::Item& item : items)
+        bytes += item.bytes;
+    return IslandDownload{items.first().name, QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat),
+                          int(items.size())};
+}
+
+void IslandController::handleFinishedDownload(const QString& path) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::file;
+    notice.symbol = QStringLiteral("arrow.down.circle.fill");
+    notice.title = QStringLiteral("Downloaded ") + QFileInfo(path).fileName();
+    notice.seconds = 4;
+    // The click puts the file on the Shelf; until there is one, the notice only tells.
+    std::function<void()> action;
+    if (m_deps.putOnShelf) {
+        notice.detail = QStringLiteral("Click to put it on the Shelf");
+        action = [put = m_deps.putOnShelf, path] { put(path); };
+    }
+    showNotice(notice, std::move(action));
+}
+
+void IslandController::handleLevel(const IslandLevels::Change& change, bool fromKeys) {
+    if (!m_behavior.showsLevels || (!fromKeys && m_isOpen))
+        return;
+    IslandNotice notice;
+    // One notice for every level: a new step updates the one that shows.
+    notice.id = m_levelNoticeID;
+    notice.kind = IslandNoticeKind::level;
+    const QString percent = QString::number(std::lround(change.level * 100)) + QLatin1Char('%');
+    switch (change.kind) {
+    case IslandLevels::Change::Kind::volume:
+        if (change.muted) {
+            notice.symbol = QStringLiteral("speaker.slash.fill");
+            notice.title = QStringLiteral("Muted");
+            notice.shortText = QStringLiteral("Off");
+            notice.level = 0;
+        } else {
+            notice.symbol = change.level <= 0      ? QStringLiteral("speaker.slash.fill")
+                            : change.level < 0.34 ? QStringLiteral("speaker.wave.1.fill")
+                            : change.level < 0.67 ? QStringLiteral("speaker.wave.2.fill")
+                                                  : QStringLiteral("speaker.wave.3.fill");
+            notice.title = QStringLiteral("Volume");
+            notice.detail = percent;
+            notice.shortText = percent;
+            notice.level = change.level;
+        }
+        notice.seconds = 1.6;
+        break;
+    case IslandLevels::Change::Kind::brightness:
+        notice.symbol = change.level < 0.5 ? QStringLiteral("sun.min.fill") : QStringLiteral("sun.max.fill");
+        notice.title = QStringLiteral("Brightness");
+        notice.detail = percent;
+        notice.shortText = percent;
+        notice.level = change.level;
+        notice.seconds = 1.6;
+        break;
+    case IslandLevels::Change::Kind::capsLock:
+        notice.symbol = change.on ? QStringLiteral("capslock.fill") : QStringLiteral("capslock");
+        notice.title = change.on ? QStringLiteral("Caps Lock On") : QStringLiteral("Caps Lock Off");
+        notice.shortText = change.on ? QStringLiteral("ABC") : QStringLiteral("abc");
+        notice.seconds = 1.2;
+        break;
+    }
+    showNotice(notice);
+}
+
+} // namespace talvorn

@@ -1,0 +1,211 @@
+#include "TALVORN/island/sources/IndicatorKeysController.h"
+
+#include "platform/power/ContinuousClock.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+constexpr double volumeWriteTolerance = 0.0001;
+
+} // namespace
+
+class IndicatorKeysWaiting {
+public:
+    std::unique_ptr<platform::ContinuousClock::Wakeup> wakeup;
+};
+
+struct IndicatorKeysController::WorkerState {
+    std::optional<double> mutedLevel;
+};
+
+double IndicatorKeysController::levelStep(double level, bool up, bool fine) {
+    const double steps = fine ? 64 : 16;
+    const double x = level <= 0 ? 0 : level > 1 ? steps : level * steps;
+    const double k = up ? std::floor(x + 0.000001) + 1 : std::ceil(x - 0.000001) - 1;
+    return std::clamp(k / steps, 0.0, 1.0);
+}
+
+IndicatorKeysController::Outcome IndicatorKeysController::volumeKey(const platform::AudioSystem::OutputLevel& now,
+                                                                    Key key, bool fine,
+                                                                    std::optional<double> mutedLevel) {
+    // An emulated mute holds only while the output stays at 0; a level set elsewhere ends it.
+    if (now.level > 0)
+        mutedLevel.reset();
+    // Without a mute switch, silence is the mute.
+    const bool muted = now.canMute ? now.muted : (mutedLevel.has_value() || now.level <= 0);
+    Outcome out;
+    switch (key) {
+    case Key::volumeUp:
+    case Key::volumeDown: {
+        const bool up = key == Key::volumeUp;
+        out.level = levelStep(now.level, up, fine);
+        out.muted = up ? false : (muted || out.level <= 0);
+        break;
+    }
+    case Key::mute:
+        if (muted && now.level <= 0) {
+            out.level = mutedLevel.value_or(1.0 / 16);
+            out.muted = false;
+        } else {
+            out.level = now.level;
+            out.muted = !muted;
+        }
+        break;
+    case Key::brightnessUp:
+    case Key::brightnessDown:
+        out.level = now.level;
+        out.muted = muted;
+        return out;
+    }
+    if (now.canMute) {
+        if (std::abs(out.level - now.level) > volumeWriteTolerance)
+            out.writeVolume = out.level;
+        if (out.muted != now.muted)
+            out.writeMute = out.muted;
+        return out;
+    }
+    // No mute switch: muting writes 0 and remembers the level for the next press.
+    if (out.muted && out.level > 0) {
+        out.mutedLevel = out.level;
+        out.level = 0;
+    } else if (out.muted) {
+        out.mutedLevel = mutedLevel;
+    }
+    if (std::abs(out.level - now.level) > volumeWriteTolerance)
+        out.writeVolume = out.level;
+    return out;
+}
+
+IndicatorKeysController::IndicatorKeysController(platform::ContinuousClock& clock,
+                                                 std::shared_ptr<platform::AudioSystem> audio,
+                                                 platform::IndicatorKeys* keys, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_audio(std::move(audio))
+    , m_keys(keys)
+    , m_workerState(std::make_shared<WorkerState>()) {
+    // One job at a time: presses are applied in the order they were taken.
+    m_worker.setMaxThreadCount(1);
+}
+
+IndicatorKeysController::~IndicatorKeysController() {
+    stop();
+    m_worker.waitForDone();
+}
+
+void IndicatorKeysController::start() {
+    if (m_wanted)
+        return;
+    m_wanted = true;
+    ++m_generation;
+    refreshOutput();
+    regrab();
+}
+
+void IndicatorKeysController::stop() {
+    if (!m_wanted)
+        return;
+    m_wanted = false;
+    ++m_generation;
+    m_waiting.reset();
+    m_grab.reset();
+    m_heldKeys.clear();
+    setState(State::off);
+}
+
+void IndicatorKeysController::setShowing(bool showing) {
+    if (showing == m_showing)
+        return;
+    m_showing = showing;
+    regrab();
+}
+
+void IndicatorKeysController::setState(State state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void IndicatorKeysController::refreshOutput() {
+    if (!m_audio)
+        return;
+    QtConcurrent::run(&m_worker, [audio = m_audio] {
+        return audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout).has_value();
+    }).then(qApp, [self = QPointer(this), generation = m_generation](bool hasOutput) {
+        if (!self || generation != self->m_generation)
+            return;
+        self->m_volume = hasOutput;
+        self->regrab();
+    });
+}
+
+void IndicatorKeysController::regrab() {
+    if (!m_wanted || !m_keys)
+        return;
+    QList<Key> wanted;
+    if (m_showing && m_volume)
+        wanted = {Key::volumeUp, Key::volumeDown, Key::mute};
+    if (wanted == m_heldKeys && (m_grab || wanted.isEmpty()) && m_state == State::working)
+        return;
+    m_waiting.reset();
+    m_grab.reset();
+    m_heldKeys.clear();
+    if (wanted.isEmpty()) {
+        setState(State::working);
+        return;
+    }
+    auto grab = m_keys->grab(wanted, [this](const platform::IndicatorKeys::Press& press) { pressed(press); });
+    if (grab) {
+        m_grab = std::move(*grab);
+        m_heldKeys = wanted;
+        setState(State::working);
+        return;
+    }
+    setState(State::needsAccess);
+    // The desktop may let the keys go (its own volume keys switched off): try again now and then.
+    m_waiting = std::make_unique<IndicatorKeysWaiting>();
+    m_waiting->wakeup = m_clock.wakeAt(m_clock.continuousNow() + retryInterval, [this] {
+        // The wait that is calling is let go after its call, not from within it.
+        std::shared_ptr<IndicatorKeysWaiting> fired = std::move(m_waiting);
+        QTimer::singleShot(0, this, [fired] {});
+        regrab();
+    });
+}
+
+void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& press) {
+    // Holding mute switches it once.
+    if (!m_audio || (press.key == Key::mute && press.repeat))
+        return;
+    if (press.key == Key::brightnessUp || press.key == Key::brightnessDown)
+        return;
+    QtConcurrent::run(&m_worker,
+                      [audio = m_audio, state = m_workerState, press]() -> std::optional<IslandLevels::Change> {
+                          const auto now = audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout);
+                          if (!now)
+                              return std::nullopt;
+                          const Outcome out = volumeKey(*now, press.key, press.fine, state->mutedLevel);
+                          if (out.writeVolume &&
+                              !audio->setOutputVolume(now->sink, *out.writeVolume, platform::AudioSystem::defaultTimeout))
+                              return std::nullopt;
+                          if (out.writeMute)
+                              (void)audio->setOutputMute(now->sink, *out.writeMute, platform::AudioSystem::defaultTimeout);
+                          state->mutedLevel = out.mutedLevel;
+                          return IslandLevels::Change::volume(out.level, out.muted);
+                      })
+        .then(qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
+            if (self && change && self->onChange)
+                self->onChange(*change);
+        });
+}
+
+} // namespace talvorn

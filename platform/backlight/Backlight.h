@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <QString>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn::platform {
+
+// The kernel's display backlights, as the island reads the built-in panel's brightness. Main thread.
+class Backlight {
+public:
+    // Destroying it stops the watch.
+    class Watch {
+    public:
+        virtual ~Watch() = default;
+    };
+
+    virtual ~Backlight() = default;
+
+    // The built-in panel's backlight by its kernel name ("intel_backlight"); none on a machine without
+    // one (a desktop, a virtual machine).
+    virtual std::optional<QString> builtIn() const = 0;
+    // Its brightness now, 0 to 1.
+    virtual std::expected<double, PlatformError> level(const QString& name) const = 0;
+    // Calls `changed` with a backlight's name on the main thread each time the kernel tells of a new
+    // brightness for it (a key, a program, the desktop's dimming). Null where changes can't be heard.
+    virtual std::unique_ptr<Watch> watch(std::function<void(const QString& name)> changed) = 0;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,215 @@
+#include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/sources/IndicatorKeysController.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeIndicatorKeys.h"
+#include "tests/island/sources/QuietIsland.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using Controller = IndicatorKeysController;
+using Key = platform::IndicatorKeys::Key;
+using Output = platform::AudioSystem::OutputLevel;
+using Press = platform::IndicatorKeys::Press;
+
+TEST(IndicatorKeysSteps, LevelsMoveToTheNextGridPointInTheKeysDirection) {
+    struct Case {
+        double level;
+        bool up;
+        bool fine;
+        double expected;
+    };
+    const QList<Case> cases{
+        {0.52, true, false, 0.5625}, {0.52, false, false, 0.5}, {0.5, true, false, 0.5625},
+        {1.0, true, false, 1.0},     {0.0, false, false, 0.0},  {0.5, true, true, 0.515625},
+        {1.3, false, false, 0.9375}, {-0.2, true, false, 0.0625},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Controller::levelStep(c.level, c.up, c.fine), c.expected)
+            << c.level << (c.up ? " up" : " down") << (c.fine ? " fine" : "");
+}
+
+TEST(IndicatorKeysSteps, VolumeAndMuteKeysOnAnOutputWithAndWithoutAMuteSwitch) {
+    const auto output = [](double level, bool muted, bool canMute = true) {
+        return Output{QStringLiteral("speakers"), level, muted, canMute};
+    };
+    using O = Controller::Outcome;
+    struct Case {
+        const char* what;
+        Output now;
+        Key key;
+        std::optional<double> mutedLevel;
+        O expected;
+    };
+    const QList<Case> cases{
+        {"down from one step mutes", output(0.0625, false), Key::volumeDown, {}, O{0, true, 0.0, true, {}}},
+        {"up from muted silence unmutes one step", output(0, true), Key::volumeUp, {}, O{0.0625, false, 0.0625, false, {}}},
+        {"mute at silence unmutes one step", output(0, true), Key::mute, {}, O{0.0625, false, 0.0625, false, {}}},
+        {"mute keeps the level", output(0.5, false), Key::mute, {}, O{0.5, true, {}, true, {}}},
+        {"unmute keeps the level", output(0.5, true), Key::mute, {}, O{0.5, false, {}, false, {}}},
+        {"up at the top writes nothing", output(1, false), Key::volumeUp, {}, O{1, false, {}, {}, {}}},
+        // An output without a mute of its own: muting is volume 0, and the next press brings the level back.
+        {"no mute switch: mute remembers the level", output(0.5, false, false), Key::mute, {}, O{0, true, 0.0, {}, 0.5}},
+        {"no mute switch: the next mute restores it", output(0, false, false), Key::mute, 0.5, O{0.5, false, 0.5, {}, {}}},
+        {"no mute switch: down while muted stays muted", output(0, false, false), Key::volumeDown, 0.5, O{0, true, {}, {}, 0.5}},
+        {"no mute switch: a level set elsewhere ends the mute", output(0.3, false, false), Key::mute, 0.5,
+         O{0, true, 0.0, {}, 0.3}},
+        {"no mute switch: silence with nothing remembered unmutes one step", output(0, false, false), Key::mute, {},
+         O{0.0625, false, 0.0625, {}, {}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Controller::volumeKey(c.now, c.key, false, c.mutedLevel), c.expected) << c.what;
+}
+
+class IndicatorKeysControllerTest : public ::testing::Test {
+protected:
+    IndicatorKeysControllerTest() { audio->setOutputLevel(Output{QStringLiteral("speakers"), 0.5, false, true}); }
+    ~IndicatorKeysControllerTest() override {
+        controller.reset();
+        QThreadPool::globalInstance()->waitForDone(3000);
+        QCoreApplication::processEvents();
+    }
+    Controller& make() {
+        controller = std::make_unique<Controller>(clock, audio, &keys);
+        controller->onChange = [this](const IslandLevels::Change& change) { changes.push_back(change); };
+        return *controller;
+    }
+    bool holdsVolumeKeys() {
+        return testing::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return keys.held() == QList<Key>{Key::volumeUp, Key::volumeDown, Key::mute};
+            },
+            3000);
+    }
+    bool reported(qsizetype count) {
+        return testing::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return changes.size() >= count;
+            },
+            3000);
+    }
+
+    platform::FakeContinuousClock clock;
+    std::shared_ptr<platform::FakeAudioSystem> audio = std::make_shared<platform::FakeAudioSystem>();
+    platform::FakeIndicatorKeys keys;
+    std::unique_ptr<Controller> controller;
+    QList<IslandLevels::Change> changes;
+};
+
+TEST_F(IndicatorKeysControllerTest, KeysAreHeldOnlyWhileTheIslandShowsLevels) {
+    Controller& c = make();
+    c.start();
+    EXPECT_TRUE(keys.held().isEmpty()) << "not showing yet";
+    c.setShowing(true);
+    ASSERT_TRUE(holdsVolumeKeys());
+    EXPECT_EQ(c.state(), Controller::State::working);
+    c.setShowing(false);
+    EXPECT_TRUE(keys.held().isEmpty()) << "the open island gives the keys back to the desktop";
+    c.setShowing(true);
+    EXPECT_TRUE(holdsVolumeKeys());
+    c.stop();
+    EXPECT_TRUE(keys.held().isEmpty());
+    EXPECT_EQ(c.state(), Controller::State::off);
+}
+
+TEST_F(IndicatorKeysControllerTest, KeysAnotherProgramHoldsAreNeedsAccessUntilTheyAreFree) {
+    keys.setRefused(true);
+    Controller& c = make();
+    c.setShowing(true);
+    c.start();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return c.state() == Controller::State::needsAccess;
+        },
+        3000));
+    const int tries = keys.grabCalls();
+    clock.advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_GT(keys.grabCalls(), tries) << "tried again two seconds later";
+    keys.setRefused(false);
+    clock.advance(2s);
+    EXPECT_TRUE(holdsVolumeKeys());
+    EXPECT_EQ(c.state(), Controller::State::working);
+}
+
+TEST_F(IndicatorKeysControllerTest, APressStepsTheOutputAndReportsItsLevel) {
+    Controller& c = make();
+    c.setShowing(true);
+    c.start();
+    ASSERT_TRUE(holdsVolumeKeys());
+    ASSERT_TRUE(keys.press(Press{Key::volumeUp, false, false, false}));
+    ASSERT_TRUE(reported(1));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::volume(0.5625, false));
+    EXPECT_DOUBLE_EQ(audio->outputLevel()->level, 0.5625);
+    ASSERT_TRUE(keys.press(Press{Key::volumeUp, false, true, true})) << "a held fine step";
+    ASSERT_TRUE(reported(2));
+    EXPECT_DOUBLE_EQ(audio->outputLevel()->level, 0.578125);
+    ASSERT_TRUE(keys.press(Press{Key::mute, false, false, false}));
+    ASSERT_TRUE(keys.press(Press{Key::mute, false, false, true}));
+    ASSERT_TRUE(reported(3));
+    QThreadPool::globalInstance()->waitForDone(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 3) << "holding mute switches it once";
+    EXPECT_TRUE(audio->outputLevel()->muted);
+}
+
+TEST_F(IndicatorKeysControllerTest, AMuteByVolumeZeroIsReportedMutedAndTheNextPressRestoresTheLevel) {
+    audio->setOutputLevel(Output{QStringLiteral("speakers"), 0.5, false, false});
+    Controller& c = make();
+    c.setShowing(true);
+    c.start();
+    ASSERT_TRUE(holdsVolumeKeys());
+    ASSERT_TRUE(keys.press(Press{Key::mute, false, false, false}));
+    ASSERT_TRUE(reported(1));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::volume(0, true));
+    EXPECT_DOUBLE_EQ(audio->outputLevel()->level, 0);
+    ASSERT_TRUE(keys.press(Press{Key::mute, false, false, false}));
+    ASSERT_TRUE(reported(2));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::volume(0.5, false));
+    EXPECT_DOUBLE_EQ(audio->outputLevel()->level, 0.5) << "the level from before the mute";
+}
+
+TEST_F(IndicatorKeysControllerTest, TheIslandTakesTheKeysOnlyWhenReplacingTheIndicatorAndNotWhileOpen) {
+    testing::QuietDesktop desktop;
+    IslandNotchOptions options = testing::runningIslandOptions();
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
+    dependencies.levels.audio = audio;
+    dependencies.indicatorKeys = &keys;
+    IslandController island(std::move(dependencies), options);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(island.indicatorKeys().state(), Controller::State::off) << "the option is off by default";
+
+    options.replacesIndicator = true;
+    island.applyOptions(options);
+    ASSERT_TRUE(holdsVolumeKeys());
+    ASSERT_TRUE(keys.press(Press{Key::volumeDown, false, false, false}));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return island.notice().has_value();
+        },
+        3000));
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Volume"));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("44%"));
+
+    island.open(false);
+    EXPECT_TRUE(keys.held().isEmpty()) << "while open every key goes to the desktop";
+    island.close();
+    EXPECT_TRUE(holdsVolumeKeys());
+    options.notices = false;
+    island.applyOptions(options);
+    EXPECT_TRUE(keys.held().isEmpty()) << "no notices, no level to show";
+}
+
+} // namespace
+} // namespace talvorn
