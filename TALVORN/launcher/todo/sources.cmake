@@ -1,0 +1,6 @@
+list(APPEND LAUNCHER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TodoCalendar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoController.cpp
+)
