@@ -141,6 +141,11 @@ V3Section::V3Section(const QString& id, const QString& title, QWidget* content, 
     });
 }
 
+void V3Section::setTitle(const QString& title) {
+    m_title = title;
+    m_titleText->setText(title);
+}
+
 V3Section::~V3Section() {
     disconnect(m_guideConnection);
 }

@@ -32,6 +32,8 @@ public:
 
     QString id() const { return m_id; }
     QString title() const { return m_title; }
+    // A title that follows the page's state (a count, a summary).
+    void setTitle(const QString& title);
     QWidget* content() const { return m_content; }
     QWidget* trailing() const { return m_trailing; }
 

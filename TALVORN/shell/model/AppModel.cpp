@@ -14,6 +14,8 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
+#include "TALVORN/launcher/todo/TodoController.h"
+#include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
@@ -118,6 +120,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     startModules();
     startEmojiTyping();
+    startReminders(true);
     clearStep();
 
     refreshVisibleWindows();

@@ -70,6 +70,7 @@ class ClipboardPasteboard;
 class ClipboardPickerController;
 class LauncherController;
 class ColorPickerController;
+class TodoController;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -112,6 +113,7 @@ struct WindowConfiguration;
 namespace platform {
 class DdcBus;
 class GlobalInput;
+class NotificationSchedulerFile;
 class WindowSystem;
 struct Platform;
 struct RunningApplication;
@@ -392,6 +394,10 @@ public:
     ClipboardPickerController& clipboardPicker();
     // The screen colour picker (AppModelColors.cpp), made on first use with the standard defaults.
     ColorPickerController& colors();
+    // The to-do list (AppModelTodo.cpp), made on first use with the standard defaults; its reminders
+    // go to the scheduler, which start-up also makes when reminders were left pending.
+    TodoController& todo();
+    void startReminders(bool onlyIfPending);
     EmojiTypingController& emojiTyping();
     // The launcher (AppModelLauncher.cpp): made on first use and kept for the life of the program;
     // the start-up step "Launcher" makes it and starts its warm-up.
@@ -778,6 +784,8 @@ private:
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
     std::unique_ptr<ColorPickerController> m_colors;
+    std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
+    std::unique_ptr<TodoController> m_todo;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

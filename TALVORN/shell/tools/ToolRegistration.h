@@ -48,6 +48,7 @@ ToolRegistration screenshotsTool();
 ToolRegistration dictationTool();
 ToolRegistration devicesTool();
 ToolRegistration ocrTool();
+ToolRegistration todoTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.
