@@ -49,6 +49,13 @@ struct PageFixture {
         page->resize(900, 1100);
         page->show();
     }
+    // Rows added to a shown page show on the next turn of the event loop.
+    void shot(const QString& name) {
+        ASSERT_TRUE(talvorn::testing::waitUntil([&] {
+            return std::ranges::all_of(page->rows(), [](TodoRow* row) { return row->isVisible(); });
+        }, 3000)) << "waited for the rows to show";
+        testing::writeShot(*page, name);
+    }
     void type(const QString& text) {
         page->draftField()->setText(text);
     }
@@ -90,7 +97,7 @@ TEST(TodoPageTest, TheDraftIsPreviewedAsTypedAndAddedIntoTheFilteredList) {
     f.type(QStringLiteral("Call Anna tomorrow 9am !! #work every week"));
     EXPECT_TRUE(f.page->addButton()->isEnabled());
     EXPECT_EQ(chipTexts(*f.page), (QStringList{"Call Anna", "Tomorrow 09:00", "Every week", "!!", "#work"}));
-    testing::writeShot(*f.page, QStringLiteral("todo-page-typing"));
+    f.shot(QStringLiteral("todo-page-typing"));
     QTest::keyClick(f.page->draftField(), Qt::Key_Return);
     EXPECT_TRUE(f.page->draftField()->text().isEmpty());
     ASSERT_EQ(f.rowTitles(), QStringList{"Call Anna"});
@@ -176,17 +183,16 @@ TEST(TodoPageTest, TheShotsOfThePage) {
         f.controller.toggle(f.controller.add(QStringLiteral("Post the parcel"))->id);
         f.page->setShowsDone(true);
         EXPECT_EQ(f.page->headers(), (QStringList{"OVERDUE", "TOMORROW", "UPCOMING", "ANYTIME", "DONE"}));
-        testing::writeShot(*f.page, scheme == platform::ColorScheme::light ? QStringLiteral("todo-page-light")
-                                                                           : QStringLiteral("todo-page-dark"));
+        f.shot(scheme == platform::ColorScheme::light ? QStringLiteral("todo-page-light") : QStringLiteral("todo-page-dark"));
         if (scheme == platform::ColorScheme::light) {
             f.controller.setFilter(TodoController::Filter::ofTag(QStringLiteral("work")));
             EXPECT_EQ(f.rowTitles(), QStringList{"Call Anna"});
             EXPECT_EQ(f.page->filterButton()->text(), "#work");
-            testing::writeShot(*f.page, QStringLiteral("todo-page-filtered"));
+            f.shot(QStringLiteral("todo-page-filtered"));
         }
     }
     PageFixture empty;
-    testing::writeShot(*empty.page, QStringLiteral("todo-page-empty"));
+    empty.shot(QStringLiteral("todo-page-empty"));
 }
 
 TEST(TodoRowTest, CheckboxDetailsAndFlagFollowTheToDo) {
