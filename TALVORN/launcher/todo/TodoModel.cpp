@@ -25,8 +25,12 @@ std::optional<QUuid> uuidFrom(const QJsonValue& value) {
     return id;
 }
 
+// About ±3,000 years around 2001: beyond that a number is no date of ours, and its milliseconds would
+// not fit the clock's integer.
+constexpr double dateNumberLimit = 1e11;
+
 std::optional<QDateTime> dateFrom(const QJsonValue& value) {
-    if (!value.isDouble())
+    if (!value.isDouble() || !std::isfinite(value.toDouble()) || std::abs(value.toDouble()) > dateNumberLimit)
         return std::nullopt;
     return todoDateFromNumber(value.toDouble());
 }
