@@ -177,11 +177,7 @@ void TodoController::update(TodoItem edited) {
         edited.title = QStringLiteral("Untitled");
     QStringList tags;
     for (const QString& tag : edited.tags) {
-        QString cleaned = tag.toLower();
-        while (!cleaned.isEmpty() && (cleaned.front() == QLatin1Char('#') || cleaned.front() == QLatin1Char(' ')))
-            cleaned.remove(0, 1);
-        while (!cleaned.isEmpty() && (cleaned.back() == QLatin1Char('#') || cleaned.back() == QLatin1Char(' ')))
-            cleaned.chop(1);
+        const QString cleaned = todoTrimmedOf(tag.toLower(), u"# ");
         if (!cleaned.isEmpty() && !tags.contains(cleaned))
             tags.append(cleaned);
     }

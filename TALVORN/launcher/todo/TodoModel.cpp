@@ -46,6 +46,16 @@ QDateTime todoDateFromNumber(double number) {
                                           QTimeZone::utc());
 }
 
+QString todoTrimmedOf(const QString& text, QStringView characters) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && characters.contains(text.at(start)))
+        ++start;
+    while (end > start && characters.contains(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString todoFirstCharacters(const QString& text, qsizetype count) {
     if (text.size() <= count)
         return text;

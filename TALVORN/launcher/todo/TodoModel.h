@@ -119,6 +119,8 @@ struct TodoGroup {
 // Seconds since 1 January 2001 00:00:00 UTC, the saved form of a date.
 double todoDateNumber(const QDateTime& moment);
 QDateTime todoDateFromNumber(double number);
+// `text` without the characters of `characters` at either end.
+QString todoTrimmedOf(const QString& text, QStringView characters);
 // The first `count` characters as the user sees them.
 QString todoFirstCharacters(const QString& text, qsizetype count);
 

@@ -25,17 +25,6 @@ namespace talvorn {
 
 namespace {
 
-QString trimmedOfSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString repeatTitle(TodoRepeat repeat) {
     switch (repeat) {
     case TodoRepeat::daily: return QStringLiteral("Every day");
@@ -240,7 +229,7 @@ QWidget* TodoPageV2::buildLists() {
     m_newList->setMaximumWidth(220);
     connect(m_newList, &QLineEdit::returnPressed, this, &TodoPageV2::submitList);
     connect(m_newList, &QLineEdit::textChanged, this,
-            [this] { m_addList->setEnabled(!trimmedOfSpacesAndTabs(m_newList->text()).isEmpty()); });
+            [this] { m_addList->setEnabled(!todoTrimmedOf(m_newList->text(), u" \t").isEmpty()); });
     row->addWidget(m_newList, 1);
     m_addList = new KitBorderedButton(QStringLiteral("Add List"));
     m_addList->setEnabled(false);
@@ -252,7 +241,7 @@ QWidget* TodoPageV2::buildLists() {
 }
 
 std::optional<TodoParser::Result> TodoPageV2::preview() const {
-    const QString text = trimmedOfSpacesAndTabs(m_draft->text());
+    const QString text = todoTrimmedOf(m_draft->text(), u" \t");
     if (text.isEmpty())
         return std::nullopt;
     return TodoParser(m_todo.now(), m_todo.calendar()).parse(text);

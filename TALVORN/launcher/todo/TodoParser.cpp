@@ -35,16 +35,6 @@ const QHash<QString, int>& monthTable() {
     return table;
 }
 
-QString trimmedOf(QString word, QStringView characters) {
-    qsizetype start = 0;
-    qsizetype end = word.size();
-    while (start < end && characters.contains(word.at(start)))
-        ++start;
-    while (end > start && characters.contains(word.at(end - 1)))
-        --end;
-    return word.mid(start, end - start);
-}
-
 // A whole number written in ASCII digits only.
 std::optional<int> wholeNumber(const QString& text) {
     if (text.isEmpty() || text.size() > 9)
@@ -179,7 +169,7 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
     const auto lookAhead = [&](qsizetype j) -> std::optional<QString> {
         if (j >= count || taken[j])
             return std::nullopt;
-        return trimmedOf(words[j].toLower(), u",.");
+        return todoTrimmedOf(words[j].toLower(), u",.");
     };
     const auto previousIs = [&](qsizetype i, auto&& test) {
         return i > 0 && test(words[i - 1].toLower());
@@ -187,7 +177,7 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
 
     for (qsizetype i = 0; i < count;) {
         const QString& w = words[i];
-        const QString k = trimmedOf(w.toLower(), u",");
+        const QString k = todoTrimmedOf(w.toLower(), u",");
         qsizetype next = i + 1;
 
         // Priority.
@@ -336,9 +326,9 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
     }
     while (!left.isEmpty() && isTailWord(left.last().toLower()))
         left.removeLast();
-    result.title = trimmedOf(left.join(QLatin1Char(' ')), u" \t");
+    result.title = todoTrimmedOf(left.join(QLatin1Char(' ')), u" \t");
     if (result.title.isEmpty())
-        result.title = trimmedOf(text, u" \t");
+        result.title = todoTrimmedOf(text, u" \t");
     return result;
 }
 
