@@ -1,7 +1,9 @@
-// The to-do list's registration: its page on the model's one controller.
+// The to-do list's registration: its page and its control tile, on the model's one controller.
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/launcher/todo/TodoPageV2.h"
+#include "TALVORN/shell/mainwindow/ControlTile.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tiles/TodoTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 namespace talvorn {
@@ -17,6 +19,9 @@ ToolRegistration todoTool() {
                                                      destinationSymbol(page), destinationCategory(page)},
                                    TodoPageV2::Dependencies{model.todo(), *model.settingsStore().defaults()});
          }},
+    };
+    tool.tiles = {
+        {ControlTile::todo, [](AppModel& model, bool compact) -> QWidget* { return new TodoTile(model.todo(), compact); }},
     };
     return tool;
 }

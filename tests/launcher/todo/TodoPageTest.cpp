@@ -9,6 +9,7 @@
 #include "TALVORN/launcher/todo/TodoEditor.h"
 #include "TALVORN/launcher/todo/TodoPageV2.h"
 #include "TALVORN/launcher/todo/TodoRow.h"
+#include "TALVORN/launcher/todo/TodoTileList.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeNotificationScheduler.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -309,6 +311,59 @@ TEST(TodoEditorTest, SaveHandsOnTheEditedCopyAndCancelDropsIt) {
     QTest::keyClick(cancelled, Qt::Key_Escape);
     EXPECT_FALSE(saved);
     EXPECT_EQ(deleted, 0);
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST(TodoTileListTest, TodayFirstElseEveryOpenOneUpToTheLimitWithTimedOrOverdueLabels) {
+    PageFixture f;
+    int added = 0;
+    TodoTileList list(f.controller, 2, [&] { ++added; });
+    list.show();
+    EXPECT_TRUE(list.chosen().isEmpty());
+    auto* button = list.findChild<QToolButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), "Add a to-do");
+    button->click();
+    EXPECT_EQ(added, 1);
+
+    f.controller.add(QStringLiteral("Anytime"));
+    f.controller.add(QStringLiteral("Dentist tomorrow 9am !!!"));
+    QStringList titles;
+    for (const TodoItem& item : list.chosen())
+        titles.append(item.title);
+    EXPECT_EQ(titles, (QStringList{"Dentist", "Anytime"})) << "nothing due today: every open one in order";
+    EXPECT_EQ(TodoTileList::dueLabel(list.chosen()[0], f.controller.now(), f.controller.calendar()), "Tomorrow 09:00");
+
+    const TodoItem soon = *f.controller.add(QStringLiteral("Call at 4pm"));
+    const TodoItem late = *f.controller.add(QStringLiteral("Pay 2025-03-11"));
+    f.controller.add(QStringLiteral("Ship today"));
+    f.controller.add(QStringLiteral("Also today"));
+    ASSERT_EQ(list.chosen().size(), 2);
+    EXPECT_EQ(list.chosen()[0].id, late.id);
+    EXPECT_EQ(list.chosen()[1].title, "Ship") << "a day without a time stands before a time on that day";
+    EXPECT_EQ(TodoTileList::dueLabel(soon, f.controller.now(), f.controller.calendar()), "16:00");
+    EXPECT_EQ(TodoTileList::dueLabel(late, f.controller.now(), f.controller.calendar()), "Overdue · Yesterday");
+    EXPECT_FALSE(TodoTileList::dueLabel(f.controller.library().items.last(), f.controller.now(), f.controller.calendar()));
+    f.clock = berlin(2025, 3, 12, 16, 1);
+    f.controller.tick();
+    EXPECT_EQ(TodoTileList::dueLabel(soon, f.controller.now(), f.controller.calendar()), "Overdue · 16:00");
+
+    const QList<TodoCheckbox*> circles = list.findChildren<TodoCheckbox*>();
+    ASSERT_EQ(circles.size(), 2);
+    EXPECT_EQ(circles[0]->accessibleName(), "Mark “Pay” as done");
+    circles[0]->click();
+    EXPECT_TRUE(std::ranges::find(f.controller.library().items, late.id, &TodoItem::id)->done);
+    EXPECT_NE(list.chosen()[0].id, late.id);
+    testing::writeShot(list, QStringLiteral("todo-tile-list"));
+
+    TodoTileList none(f.controller, 0, {});
+    EXPECT_TRUE(none.chosen().isEmpty());
+    EXPECT_TRUE(none.findChild<QToolButton*>());
 }
 
 } // namespace
