@@ -40,21 +40,6 @@ QString sectionLabel(TodoSection section) {
     return section == TodoSection::someday ? QStringLiteral("Anytime") : TodoSections::title(section);
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the page at once, deleted later: the click that led here may still be on its way
-            // out of one of its buttons.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
 KitText* smallSecondary(const QString& text) {
     return new KitText(text, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
 }
@@ -291,7 +276,7 @@ void TodoPageV2::refresh() {
 }
 
 void TodoPageV2::refreshPreview() {
-    clearLayout(m_chipLayout);
+    clearTodoLayout(m_chipLayout);
     const std::optional<TodoParser::Result> parsed = preview();
     m_add->setEnabled(parsed.has_value());
     m_chips->setVisible(parsed.has_value());
@@ -324,7 +309,7 @@ void TodoPageV2::refreshPreview() {
 
 void TodoPageV2::refreshTasks() {
     m_filter->setText(filterTitle());
-    clearLayout(m_groupLayout);
+    clearTodoLayout(m_groupLayout);
     const QList<TodoController::Group> groups = m_todo.groups(m_todo.filter());
     const auto doneGroup = std::ranges::find(groups, TodoSection::done, &TodoController::Group::section);
     const bool hasDone = doneGroup != groups.end();
@@ -371,7 +356,7 @@ void TodoPageV2::refreshTasks() {
 void TodoPageV2::refreshLists() {
     if (auto* control = dynamic_cast<KitSwitch*>(m_reminders->control()); control && control->isChecked() != m_todo.remindersOn())
         m_reminders->setChecked(m_todo.remindersOn());
-    clearLayout(m_listLayout);
+    clearTodoLayout(m_listLayout);
     for (const TodoList& list : m_todo.library().lists) {
         auto* rowWidget = new QWidget;
         rowWidget->setAccessibleName(list.name);

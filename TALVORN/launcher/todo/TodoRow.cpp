@@ -33,6 +33,19 @@ const AdaptiveColor& yellow() {
 
 } // namespace
 
+void clearTodoLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearTodoLayout(inner);
+        delete item;
+    }
+}
+
 TodoLabel::TodoLabel(const QString& symbol, const QString& text, const AdaptiveColor& color, qreal fontPixels,
                      QFont::Weight weight, QWidget* parent)
     : QWidget(parent), m_symbol(symbol), m_text(text), m_color(color), m_font(KitFont::make(fontPixels, weight)) {

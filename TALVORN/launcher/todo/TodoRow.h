@@ -15,6 +15,10 @@ namespace talvorn {
 class KitText;
 class V3IconButton;
 
+// Empties a layout whose rows are drawn anew: each widget leaves the view at once and is deleted later,
+// since the click that led here may still be on its way out of one of its buttons.
+void clearTodoLayout(QLayout* layout);
+
 // A symbol with an optional text after it, in one colour: the row's details and the page's chips.
 class TodoLabel final : public QWidget {
 public:

@@ -40,15 +40,7 @@ std::optional<QString> TodoTileList::dueLabel(const TodoItem& item, const QDateT
 }
 
 void TodoTileList::refresh() {
-    while (QLayoutItem* old = m_rows->takeAt(0)) {
-        if (QWidget* widget = old->widget()) {
-            // Out at once, deleted later: the click that ticked a to-do off may still be on its way out.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    clearTodoLayout(m_rows);
     const QList<TodoItem> items = chosen();
     if (items.isEmpty()) {
         auto* add = new QToolButton;
