@@ -123,18 +123,57 @@ void NotificationsDBus::post(const NotificationRequest& request,
         return;
     }
     followSignals();
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
-    call.setArguments(notifyArguments(request));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, callTimeoutMilliseconds),
+    m_waiting.push_back({request, std::move(onPosted)});
+    if (m_bodyMarkup) {
+        sendWaiting();
+        return;
+    }
+    if (m_askingCapabilities)
+        return;
+    // Asked once, before the first notification: a service that renders markup in bodies gets them
+    // escaped, so a to-do's "<b>" or "&" shows as typed; one that does not gets them as they are.
+    m_askingCapabilities = true;
+    const QDBusMessage ask = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                            QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(ask, callTimeoutMilliseconds),
                                                 m_bus->context.get());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_bus->context.get(),
-                     [this, watcher, identifier = request.identifier, onPosted = std::move(onPosted)] {
-                         watcher->deleteLater();
-                         const Outcome outcome = answered(watcher->reply(), identifier);
-                         if (onPosted)
-                             onPosted(outcome);
-                     });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_bus->context.get(), [this, watcher] {
+        watcher->deleteLater();
+        m_askingCapabilities = false;
+        const QDBusMessage reply = watcher->reply();
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        const bool markup = answered && reply.arguments().constFirst().toStringList().contains(QStringLiteral("body-markup"));
+        // Kept only when the service answered: one that was not running yet is asked again next time.
+        if (answered)
+            m_bodyMarkup = markup;
+        sendWaiting(markup);
+    });
+}
+
+QString NotificationsDBus::markupEscaped(const QString& body) {
+    return body.toHtmlEscaped();
+}
+
+void NotificationsDBus::sendWaiting(std::optional<bool> bodyMarkup) {
+    const bool markup = bodyMarkup.value_or(m_bodyMarkup.value_or(false));
+    std::vector<Waiting> waiting = std::exchange(m_waiting, {});
+    for (Waiting& next : waiting) {
+        NotificationRequest request = next.request;
+        if (markup)
+            request.body = markupEscaped(request.body);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
+        call.setArguments(notifyArguments(request));
+        auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, callTimeoutMilliseconds),
+                                                    m_bus->context.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_bus->context.get(),
+                         [this, watcher, identifier = request.identifier, onPosted = std::move(next.onPosted)] {
+                             watcher->deleteLater();
+                             const Outcome outcome = answered(watcher->reply(), identifier);
+                             if (onPosted)
+                                 onPosted(outcome);
+                         });
+    }
 }
 
 void NotificationsDBus::checkService(std::function<void(bool answered)> answered) {

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QDBusMessage;
 
@@ -33,9 +35,17 @@ public:
 
     // The arguments of the Notify call for `request`, in the order and D-Bus types the service expects.
     static QVariantList notifyArguments(const NotificationRequest& request);
+    // A body as a service that renders markup shows it as typed.
+    static QString markupEscaped(const QString& body);
 
 private:
     struct Bus;
+    struct Waiting {
+        NotificationRequest request;
+        std::function<void(Outcome)> onPosted;
+    };
+    // Sends what waits for the service's capabilities; `bodyMarkup` is this answer's when given.
+    void sendWaiting(std::optional<bool> bodyMarkup = std::nullopt);
     void followSignals();
     void actionInvoked(quint32 id, const QString& action);
     void closed(quint32 id);
@@ -46,6 +56,10 @@ private:
     // Oldest first, so a service that never reports closing cannot make the map grow without end.
     std::deque<quint32> m_order;
     std::function<void(const QString&)> m_onActivated;
+    // Whether the service renders markup in bodies; none until it has answered.
+    std::optional<bool> m_bodyMarkup;
+    bool m_askingCapabilities = false;
+    std::vector<Waiting> m_waiting;
 };
 
 } // namespace talvorn::platform

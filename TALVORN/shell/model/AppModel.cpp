@@ -16,6 +16,8 @@
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/todo/TodoController.h"
+#include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
@@ -120,6 +122,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
     startModules();
     startEmojiTyping();
+    startReminders(true);
     clearStep();
 
     refreshVisibleWindows();

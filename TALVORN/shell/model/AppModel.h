@@ -72,6 +72,7 @@ class LauncherController;
 class ColorPickerController;
 class NotesController;
 class TimerController;
+class TodoController;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -114,6 +115,7 @@ struct WindowConfiguration;
 namespace platform {
 class DdcBus;
 class GlobalInput;
+class NotificationSchedulerFile;
 class WindowSystem;
 struct Platform;
 struct RunningApplication;
@@ -397,6 +399,10 @@ public:
     // The notes folder's controller and the timer (AppModelNotes.cpp), each made on first use.
     NotesController& notes();
     TimerController& timer();
+    // The to-do list (AppModelTodo.cpp), made on first use with the standard defaults; its reminders
+    // go to the scheduler, which start-up also makes when reminders were left pending.
+    TodoController& todo();
+    void startReminders(bool onlyIfPending);
     EmojiTypingController& emojiTyping();
     // The launcher (AppModelLauncher.cpp): made on first use and kept for the life of the program;
     // the start-up step "Launcher" makes it and starts its warm-up.
@@ -785,6 +791,8 @@ private:
     std::unique_ptr<ColorPickerController> m_colors;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<TimerController> m_timer;
+    std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
+    std::unique_ptr<TodoController> m_todo;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

@@ -50,6 +50,7 @@ ToolRegistration devicesTool();
 ToolRegistration ocrTool();
 ToolRegistration islandTool();
 ToolRegistration notesTool();
+ToolRegistration todoTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.

@@ -44,6 +44,16 @@ public Q_SLOTS:
         m_calls.append(Call{application, summary, body, actions});
         return uint(40 + m_calls.size());
     }
+    QStringList GetCapabilities() {
+        QMutexLocker lock(&m_mutex);
+        return m_capabilities;
+    }
+
+public:
+    void setCapabilities(QStringList capabilities) {
+        QMutexLocker lock(&m_mutex);
+        m_capabilities = std::move(capabilities);
+    }
 
 public:
     QAtomicInt delay = 0;
@@ -51,6 +61,7 @@ public:
 private:
     mutable QMutex m_mutex;
     QList<Call> m_calls;
+    QStringList m_capabilities{QStringLiteral("actions")};
 };
 
 using talvorn::testing::waitUntil;
@@ -175,6 +186,43 @@ TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
     serverThread.quit();
     serverThread.wait();
     delete server;
+}
+
+TEST(NotificationsDBusTest, bodiesAreEscapedOnlyForAServiceThatRendersMarkup) {
+    for (const bool markup : {true, false}) {
+        testing::PrivateSessionBus bus;
+        if (bus.address.isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED(
+                "dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+        QThread serverThread;
+        serverThread.start();
+        auto* server = new NotificationServer;
+        if (markup)
+            server->setCapabilities({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+        server->moveToThread(&serverThread);
+        QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("markup-server"));
+        ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server,
+                                                    QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        {
+            NotificationsDBus notifications(bus.address);
+            const NotificationRequest request{QStringLiteral("Ring back"), QStringLiteral("Tom & <b>Jerry</b>"),
+                                              QStringLiteral("talvorn.todo.X")};
+            ASSERT_OK(postAndWait(notifications, request));
+            ASSERT_OK(postAndWait(notifications, request));
+            const auto calls = server->calls();
+            ASSERT_EQ(calls.size(), 2);
+            const QString expected = markup ? QStringLiteral("Tom &amp; &lt;b&gt;Jerry&lt;/b&gt;") : request.body;
+            EXPECT_EQ(calls[0].body, expected) << "markup " << markup;
+            EXPECT_EQ(calls[1].body, expected) << "markup " << markup;
+            EXPECT_EQ(calls[0].title, QStringLiteral("Ring back"));
+        }
+        serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("markup-server"));
+        serverThread.quit();
+        serverThread.wait();
+        delete server;
+    }
 }
 
 TEST(NotificationsDBusTest, unreachableBusIsASentence) {

@@ -194,7 +194,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"),
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
-                                  QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("Notes"),
+                                  QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Sound"), QStringLiteral("Camera"),
                                   QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));

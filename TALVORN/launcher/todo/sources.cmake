@@ -1,0 +1,10 @@
+list(APPEND LAUNCHER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TodoCalendar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoParser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoPageV2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoTileList.cpp
+)

@@ -1,0 +1,6 @@
+list(APPEND LAUNCHER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/TodoModelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoParserTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoPageTest.cpp
+)
