@@ -182,9 +182,8 @@ TEST_F(AppModelSleepDimmingX11Child, PrepareForSleepRemovesEveryOverlayAndSaysWh
     EXPECT_TRUE(overlays().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !viewable(user, window); }, 3000)) << "the overlay window left the screen";
     EXPECT_TRUE(dimming.levels().isEmpty()) << "the kept amount is forgotten too";
-    EXPECT_EQ(dimming.message(),
-              QStringLiteral(
-                  "The session became inactive. Software dimming was cleared and will not resume automatically."));
+    EXPECT_EQ(dimming.message().value_or(QString()).toStdString(),
+              "The session became inactive. Software dimming was cleared and will not resume automatically.");
 
     model.reset();
     logind.unregisterService(login1);
