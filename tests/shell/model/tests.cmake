@@ -1,6 +1,7 @@
 list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBatteryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDisplaysTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelSleepDimmingX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFansStatisticsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelIslandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelHotKeysX11Test.cpp
