@@ -195,7 +195,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"),
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("Sound"), QStringLiteral("Camera"),
-                                  QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Displays"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
