@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xinput.h>
 // xkb.h names a structure field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -141,6 +142,7 @@ private:
     }
 
     XcbConnection m_connection;
+    uint8_t m_xinputOpcode = 0;
     bool m_quitHeld = false;
     bool m_closeHeld = false;
     xcb_keycode_t m_quitKey = 0;
@@ -154,6 +156,19 @@ private:
 };
 
 std::expected<void, QString> XcbGuarding::setUp(KeyGuard::Keys keys) {
+    // Once a press was handed on, its release goes to the application: only its raw event then tells
+    // a new press from an auto-repeat.
+    if (const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c(), &xcb_input_id); xinput && xinput->present) {
+        std::free(xcb_input_xi_query_version_reply(c(), xcb_input_xi_query_version(c(), 2, 2), nullptr));
+        m_xinputOpcode = xinput->major_opcode;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+        xcb_input_xi_select_events(c(), m_connection.root(), 1, &mask.head);
+    } else {
+        return std::unexpected(QStringLiteral("TALVORN can't guard Ctrl+Q and Ctrl+W because the X server has no XInput 2 extension."));
+    }
     if (!xkb_x11_setup_xkb_extension(c(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
         return std::unexpected(QStringLiteral("TALVORN can't guard Ctrl+Q and Ctrl+W because the X server has no keyboard extension."));
@@ -247,6 +262,22 @@ void XcbGuarding::run() {
 
 void XcbGuarding::handle(const xcb_generic_event_t* event) {
     const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_GE_GENERIC) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension == m_xinputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
+            const auto* raw = reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event);
+            if (raw->detail != 0 && (raw->detail == m_quitKey || raw->detail == m_closeKey)) {
+                const bool quit = raw->detail == m_quitKey;
+                (quit ? m_quitHeld : m_closeHeld) = false;
+                GuardedKeyEvent released;
+                released.key = quit ? GuardedKeyEvent::Key::quit : GuardedKeyEvent::Key::close;
+                released.pressed = false;
+                released.time = steadySeconds();
+                m_decider->tell(released);
+            }
+        }
+        return;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return;
     // Every keyboard event of an active grab comes here with the keyboard frozen: each is answered at once.
@@ -269,6 +300,7 @@ void XcbGuarding::handle(const xcb_generic_event_t* event) {
             // auto-repeat of the held key can still be replayed to the application.
             mode = m_decider->ask(guardedEvent) == GuardAnswer::pass ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_SYNC_KEYBOARD;
         } else {
+            // While we hold the grab the release comes here and not as a raw event.
             m_decider->tell(guardedEvent);
             // The release ends the grab; the keyboard goes on by itself.
             mode = XCB_ALLOW_ASYNC_KEYBOARD;

@@ -19,10 +19,10 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies))
     , m_quitGuard(new V2SwitchRow(QStringLiteral("Quit Guard"),
-                                  QStringLiteral("Ctrl+Q quits only when pressed twice in quick succession or held down."),
+                                  QStringLiteral("Ctrl+Q quits only when pressed twice or held down."),
                                   QStringLiteral("power"), false, this))
     , m_closeGuard(new V2SwitchRow(QStringLiteral("Close Guard"),
-                                   QStringLiteral("Ctrl+W closes only when pressed twice in quick succession or held down."),
+                                   QStringLiteral("Ctrl+W closes only when pressed twice or held down."),
                                    QStringLiteral("xmark.circle"), false, this))
     , m_exceptions(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this))
     , m_addApp(new V2Button(QStringLiteral("Add App"), QStringLiteral("plus"), V2Button::Role::normal,

@@ -59,9 +59,12 @@ private:
     int m_presses = 0;
 };
 
+// As a person types: the key stays down a moment, so that its release comes after the press was
+// answered.
 void tap(testing::OtherXClient& user, xcb_keysym_t letter) {
     user.key(controlLeft, true);
     user.key(letter, true);
+    QTest::qWait(60);
     user.key(letter, false);
     user.key(controlLeft, false);
 }
@@ -92,6 +95,16 @@ TEST(InputTweaksXcbTest, AFirstCtrlQShowsTheHintASecondQuitsAHoldPassesAndAnExce
 
     tap(user, letterQ);
     EXPECT_TRUE(testing::waitUntil([&] { return client.presses() == 1; }, 2000)) << "waited 2000 ms for the second press";
+
+    // Presses a second apart each show the hint, also right after one was handed on (whose release
+    // the application got, not us).
+    QTest::qWait(1000);
+    tap(user, letterQ);
+    QTest::qWait(1000);
+    tap(user, letterQ);
+    QTest::qWait(150);
+    EXPECT_EQ(client.presses(), 1) << "presses a second apart never act";
+    QTest::qWait(1000);
 
     // A hold: the first auto-repeat comes after the server's repeat delay (660 ms), past 0.55 s.
     user.key(controlLeft, true);
