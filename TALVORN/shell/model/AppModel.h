@@ -408,7 +408,8 @@ public:
     // The input tweaks (AppModelInput.cpp): made by the start-up step "Mouse", or in safe mode when the
     // Mouse page is first shown.
     InputTweaksController& input();
-    InputTweaksController* inputIfMade() const { return m_input.get(); }
+    // The desktop id of the application whose window has the focus, read when called.
+    std::function<std::optional<QString>()> frontApplicationLookup() const;
     // Icon hiding, made on first use; null where the platform brings no status bar for it.
     MenuBarManager* menuBarManager();
 

@@ -6,21 +6,26 @@
 
 namespace talvorn {
 
+std::function<std::optional<QString>()> AppModel::frontApplicationLookup() const {
+    platform::KeySender* keys = m_platform.keySender.get();
+    platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
+    return [keys, identity]() -> std::optional<QString> {
+        const quint32 window = keys ? keys->focusedWindow() : 0;
+        if (!identity || !window)
+            return std::nullopt;
+        return identity->identifyWindow(window);
+    };
+}
+
 InputTweaksController& AppModel::input() {
     if (m_input)
         return *m_input;
     platform::Platform& p = m_platform;
-    platform::KeySender* keys = p.keySender.get();
     platform::ApplicationIdentity* identity = p.applicationIdentity.get();
     InputTweaksController::Dependencies deps{
         .defaults = *m_settingsStore.defaults(),
         .guard = p.keyGuard.get(),
-        .frontApplication = [keys, identity]() -> std::optional<QString> {
-            const quint32 window = keys ? keys->focusedWindow() : 0;
-            if (!identity || !window)
-                return std::nullopt;
-            return identity->identifyWindow(window);
-        },
+        .frontApplication = frontApplicationLookup(),
         .applicationName = [identity](const QString& desktopId) -> std::optional<QString> {
             return identity ? identity->applicationName(desktopId) : std::nullopt;
         },
