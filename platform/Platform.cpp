@@ -37,6 +37,7 @@
 #include "platform/input/CaretLocatorAtspi.h"
 #include "platform/input/CaretLocatorUnsupported.h"
 #include "platform/input/InjectionLedger.h"
+#include "platform/input/KeyGuardXcb.h"
 #include "platform/input/KeyListener.h"
 #include "platform/input/KeyListenerUnsupported.h"
 #include "platform/input/KeyListenerXcb.h"
@@ -266,6 +267,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         if (auto sender = keySender.get())
             platform.keySender = std::move(sender);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
+        platform.keyGuard = std::make_unique<KeyGuardXcb>();
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
@@ -278,6 +280,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
                                  "cannot read what you type in other applications.")
                 : QStringLiteral("Typing shortcuts and emoji typing need an X server, and none answers."));
     }
+    if (!platform.keyGuard)
+        platform.keyGuard = std::make_unique<KeyGuardUnsupported>();
     if (!platform.globalInput)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)

@@ -35,6 +35,7 @@ class PointerDevices;
 class ProcessHandles;
 struct Power;
 class InjectionLedger;
+class KeyGuard;
 class KeyListener;
 class KeySender;
 class Pasteboard;
@@ -125,6 +126,8 @@ struct Platform {
     std::shared_ptr<InjectionLedger> injectionLedger;
     std::unique_ptr<KeyListener> keyListener;
     std::unique_ptr<KeySender> keySender;
+    // Holds Ctrl+Q and Ctrl+W back from other applications for the quit and close guards.
+    std::unique_ptr<KeyGuard> keyGuard;
     // The text caret of the focused application.
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.

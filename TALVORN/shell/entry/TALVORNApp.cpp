@@ -316,6 +316,12 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         {QStringLiteral("Dictation"), [this] { m_model->dictation(); }},
         // Made at every launch, so that the radial menu's trigger is watched from the start while it is on.
         {QStringLiteral("Radial menu"), [this] { m_model->radial(); }},
+        // The guards act from the start; in safe mode nothing of them runs until the Mouse page is shown.
+        {QStringLiteral("Mouse"),
+         [this] {
+             if (!m_model->safeMode())
+                 m_model->input();
+         }},
         {QStringLiteral("Launcher"),
          [this] {
              LauncherController& launcher = m_model->launcher();

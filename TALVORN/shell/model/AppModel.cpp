@@ -7,6 +7,7 @@
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/dictation/DictationController.h"
+#include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"

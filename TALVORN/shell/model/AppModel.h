@@ -62,6 +62,7 @@ class ArrangeHintService;
 class CleanPasteController;
 class DictationController;
 class RadialController;
+class InputTweaksController;
 class ServiceRegistration;
 class MenuBarClock;
 class MenuBarManager;
@@ -415,6 +416,11 @@ public:
     // The radial menu (AppModelRadial.cpp): made on the first read, which the start-up step "Radial
     // menu" is; from then on it listens for its trigger while it is on.
     RadialController& radial();
+    // The input tweaks (AppModelInput.cpp): made by the start-up step "Mouse", or in safe mode when the
+    // Mouse page is first shown.
+    InputTweaksController& input();
+    // The desktop id of the application whose window has the focus, read when called.
+    std::function<std::optional<QString>()> frontApplicationLookup() const;
     // Icon hiding, made on first use; null where the platform brings no status bar for it.
     MenuBarManager* menuBarManager();
 
@@ -779,6 +785,7 @@ private:
     std::unique_ptr<CleanPasteController> m_cleanPaste;
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<RadialController> m_radial;
+    std::unique_ptr<InputTweaksController> m_input;
     std::shared_ptr<ShortcutOwner> m_radialShortcutOwner;
     std::unique_ptr<MenuBarClock> m_menuBarClock;
     std::unique_ptr<MenuBarManager> m_menuBarManager;

@@ -121,20 +121,13 @@ RadialController& AppModel::radial() {
     if (m_radial)
         return *m_radial;
     platform::Platform& p = m_platform;
-    platform::KeySender* keys = p.keySender.get();
-    platform::ApplicationIdentity* identity = p.applicationIdentity.get();
     RadialController::Dependencies deps{
         .defaults = *m_settingsStore.defaults(),
         .input = p.globalInput.get(),
         .registry = p.hotKeys ? std::make_unique<GlobalShortcutRegistry>(
                                     *p.hotKeys, GlobalShortcutRegistry::signatureFrom("TVRA"))
                               : nullptr,
-        .frontApplication = [keys, identity]() -> std::optional<QString> {
-            const quint32 window = keys ? keys->focusedWindow() : 0;
-            if (!identity || !window)
-                return std::nullopt;
-            return identity->identifyWindow(window);
-        },
+        .frontApplication = frontApplicationLookup(),
         .visibleFrame = {},
         .overlay = p.overlayWindowing.get(),
         .steps = radialSteps(p),

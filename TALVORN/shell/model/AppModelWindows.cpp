@@ -1,3 +1,4 @@
+#include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
@@ -24,6 +25,8 @@ void AppModel::subscribeToApplicationChanges() {
 void AppModel::applicationsChanged(const platform::ApplicationChanges& changes) {
     if (changes.frontmostChanged)
         clipboardFrontmostChanged();
+    if (changes.frontmostChanged && m_input)
+        m_input->frontmostChanged();
     passApplicationsToKeepAwakeRules();
     if (changes.launchedOrQuit) {
         // A program that started may hold keys the window shortcuts want, and one that quit may

@@ -24,6 +24,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelMenuBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPower.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadial.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp

@@ -4,8 +4,10 @@
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
+#include "TALVORN/devices/devicepages/MousePage.h"
 #include "TALVORN/devices/devicepages/SoundPage.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/radial/RadialPage.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -16,6 +18,8 @@
 #include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/instances/RunningApplications.h"
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/Power.h"
 
@@ -148,6 +152,28 @@ ToolRegistration devicesTool() {
          }},
         {TalvornDestination::radial,
          [](AppModel& model, NavigationRouter&) -> QWidget* { return new RadialPage(model.radial()); }},
+        {TalvornDestination::mouse,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             platform::RunningApplications* running = model.platform().runningApplications.get();
+             platform::ApplicationIdentity* identity = model.platform().applicationIdentity.get();
+             MousePage::Dependencies dependencies{
+                 model.input(),
+                 [running] {
+                     QList<MousePage::RunningApp> apps;
+                     if (!running)
+                         return apps;
+                     for (const platform::RunningApplication& app : running->all())
+                         if (!app.terminated && !app.identifier.isEmpty()
+                             && app.identifier != platform::talvornApplicationIdentifier())
+                             apps.append({app.identifier, app.name.isEmpty() ? app.identifier : app.name});
+                     return apps;
+                 },
+                 [identity](const QString& id) {
+                     const auto name = identity ? identity->applicationName(id) : std::nullopt;
+                     return name && !name->isEmpty() ? *name : id;
+                 }};
+             return new MousePage(std::move(dependencies));
+         }},
     };
     tool.tiles = {
         {ControlTile::displays,

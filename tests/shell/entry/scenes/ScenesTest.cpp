@@ -196,7 +196,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Sound"), QStringLiteral("Camera"),
-                                  QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);

@@ -1,0 +1,112 @@
+#include "TALVORN/devices/devicepages/MousePage.h"
+
+#include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3Palette.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace talvorn {
+
+MousePage::MousePage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(dependencies))
+    , m_quitGuard(new V2SwitchRow(QStringLiteral("Quit Guard"),
+                                  QStringLiteral("Ctrl+Q quits only when pressed twice or held down."),
+                                  QStringLiteral("power"), false, this))
+    , m_closeGuard(new V2SwitchRow(QStringLiteral("Close Guard"),
+                                   QStringLiteral("Ctrl+W closes only when pressed twice or held down."),
+                                   QStringLiteral("xmark.circle"), false, this))
+    , m_exceptions(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this))
+    , m_addApp(new V2Button(QStringLiteral("Add App"), QStringLiteral("plus"), V2Button::Role::normal,
+                            KitSystemColors::accent(), this))
+    , m_clear(new V2Button(QStringLiteral("Clear"), std::nullopt, V2Button::Role::normal, KitSystemColors::accent(), this))
+    , m_addMenu(new QMenu(this))
+    , m_state(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
+    setObjectName(QStringLiteral("MousePage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(new KitText(QStringLiteral("Mouse"), V3Palette::pageTitle(), KitSystemColors::label(), this));
+    layout->addWidget(new KitText(QStringLiteral("Keyboard and Mouse"), V3Palette::heading(), KitSystemColors::label(), this));
+    layout->addWidget(m_quitGuard);
+    layout->addWidget(m_closeGuard);
+
+    auto* exceptionsRow = new QHBoxLayout;
+    m_exceptions->setMaxLines(0);
+    exceptionsRow->addWidget(m_exceptions, 1);
+    exceptionsRow->addWidget(m_addApp);
+    exceptionsRow->addWidget(m_clear);
+    layout->addLayout(exceptionsRow);
+    m_state->setMaxLines(0);
+    layout->addWidget(m_state);
+    layout->addStretch(1);
+
+    connect(m_quitGuard, &V2SwitchRow::toggled, this, [this](bool on) {
+        InputTweaksPreferences preferences = m_deps.input.preferences();
+        preferences.quitGuard = on;
+        m_deps.input.update(preferences);
+    });
+    connect(m_closeGuard, &V2SwitchRow::toggled, this, [this](bool on) {
+        InputTweaksPreferences preferences = m_deps.input.preferences();
+        preferences.closeGuard = on;
+        m_deps.input.update(preferences);
+    });
+    connect(m_addApp, &V2Button::clicked, this, [this] {
+        fillAddMenu()->popup(m_addApp->mapToGlobal(QPoint(0, m_addApp->height())));
+    });
+    connect(m_clear, &V2Button::clicked, this, [this] {
+        InputTweaksPreferences preferences = m_deps.input.preferences();
+        preferences.guardExceptions.clear();
+        m_deps.input.update(preferences);
+    });
+    connect(&m_deps.input, &InputTweaksController::preferencesChanged, this, &MousePage::refresh);
+    connect(&m_deps.input, &InputTweaksController::stateChanged, this, &MousePage::refresh);
+    refresh();
+}
+
+QMenu* MousePage::fillAddMenu() {
+    m_addMenu->clear();
+    QList<RunningApp> apps = m_deps.runningApplications ? m_deps.runningApplications() : QList<RunningApp>{};
+    std::sort(apps.begin(), apps.end(), [](const RunningApp& a, const RunningApp& b) {
+        return QString::localeAwareCompare(a.second, b.second) < 0;
+    });
+    const QSet<QString>& excepted = m_deps.input.preferences().guardExceptions;
+    for (const auto& [id, name] : std::as_const(apps)) {
+        if (excepted.contains(id))
+            continue;
+        m_addMenu->addAction(name, this, [this, id] {
+            InputTweaksPreferences preferences = m_deps.input.preferences();
+            preferences.guardExceptions.insert(id);
+            m_deps.input.update(preferences);
+        });
+    }
+    if (m_addMenu->isEmpty())
+        m_addMenu->addAction(QStringLiteral("No other applications are running"))->setEnabled(false);
+    return m_addMenu;
+}
+
+void MousePage::refresh() {
+    const InputTweaksPreferences& preferences = m_deps.input.preferences();
+    m_quitGuard->setChecked(preferences.quitGuard);
+    m_closeGuard->setChecked(preferences.closeGuard);
+    QStringList names;
+    for (const QString& id : preferences.guardExceptions)
+        names.append(m_deps.applicationName ? m_deps.applicationName(id) : id);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    m_exceptions->setText(names.isEmpty() ? QStringLiteral("The guards act in every application.")
+                                          : QStringLiteral("Not guarded in: ") + names.join(QStringLiteral(", ")));
+    m_clear->setEnabled(!names.isEmpty());
+    const bool trouble = m_deps.input.state() == InputTweaksController::State::needsAccess && m_deps.input.problem();
+    m_state->setText(trouble ? *m_deps.input.problem() : QString());
+    m_state->setVisible(trouble);
+}
+
+} // namespace talvorn

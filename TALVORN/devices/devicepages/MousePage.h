@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+class QMenu;
+
+namespace talvorn {
+
+class InputTweaksController;
+class KitText;
+class V2Button;
+class V2SwitchRow;
+
+// The Mouse page: the keyboard and mouse tweaks, of which the quit and close guards act here.
+class MousePage final : public QWidget {
+    Q_OBJECT
+public:
+    // A running application the guards can leave alone: desktop id and name.
+    using RunningApp = std::pair<QString, QString>;
+
+    struct Dependencies {
+        InputTweaksController& input;
+        // The running applications with windows, for "Add App".
+        std::function<QList<RunningApp>()> runningApplications;
+        // An application's name from its desktop id, for the exceptions line.
+        std::function<QString(const QString& desktopId)> applicationName;
+    };
+
+    explicit MousePage(Dependencies dependencies, QWidget* parent = nullptr);
+
+    // The menu "Add App" opens, filled afresh (public for tests).
+    QMenu* fillAddMenu();
+
+private:
+    void refresh();
+
+    Dependencies m_deps;
+    V2SwitchRow* m_quitGuard;
+    V2SwitchRow* m_closeGuard;
+    KitText* m_exceptions;
+    V2Button* m_addApp;
+    V2Button* m_clear;
+    QMenu* m_addMenu;
+    KitText* m_state;
+};
+
+} // namespace talvorn

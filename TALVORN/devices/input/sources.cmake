@@ -1,0 +1,6 @@
+list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/QuitGuard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputTweaksPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitHintPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputTweaksController.cpp
+)

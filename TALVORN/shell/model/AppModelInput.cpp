@@ -1,0 +1,37 @@
+#include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/apps/ApplicationIdentity.h"
+#include "platform/input/KeySender.h"
+
+namespace talvorn {
+
+std::function<std::optional<QString>()> AppModel::frontApplicationLookup() const {
+    platform::KeySender* keys = m_platform.keySender.get();
+    platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
+    return [keys, identity]() -> std::optional<QString> {
+        const quint32 window = keys ? keys->focusedWindow() : 0;
+        if (!identity || !window)
+            return std::nullopt;
+        return identity->identifyWindow(window);
+    };
+}
+
+InputTweaksController& AppModel::input() {
+    if (m_input)
+        return *m_input;
+    platform::Platform& p = m_platform;
+    platform::ApplicationIdentity* identity = p.applicationIdentity.get();
+    InputTweaksController::Dependencies deps{
+        .defaults = *m_settingsStore.defaults(),
+        .guard = p.keyGuard.get(),
+        .frontApplication = frontApplicationLookup(),
+        .applicationName = [identity](const QString& desktopId) -> std::optional<QString> {
+            return identity ? identity->applicationName(desktopId) : std::nullopt;
+        },
+    };
+    m_input = std::make_unique<InputTweaksController>(std::move(deps));
+    return *m_input;
+}
+
+} // namespace talvorn

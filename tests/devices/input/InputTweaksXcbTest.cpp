@@ -1,0 +1,159 @@
+#include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/QuitHintPanel.h"
+#include "platform/input/KeyGuardXcb.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/OtherXClient.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <atomic>
+#include <thread>
+#include <xcb/xcb.h>
+
+namespace talvorn {
+namespace {
+
+constexpr xcb_keysym_t controlLeft = 0xffe3;
+constexpr xcb_keysym_t letterQ = 0x71;
+constexpr xcb_keysym_t letterW = 0x77;
+
+// A test application with the keyboard focus that counts the presses of one key it receives.
+class KeyCountingClient final {
+public:
+    explicit KeyCountingClient(xcb_keycode_t counted) : m_counted(counted) {
+        m_connection = xcb_connect(testing::xDisplay()->toLocal8Bit().constData(), nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        // Override-redirect keeps the window manager from moving the focus elsewhere.
+        const uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 10, 10, 200, 120, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(m_connection, m_window);
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+    ~KeyCountingClient() {
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        xcb_disconnect(m_connection);
+    }
+
+    int presses() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+                && reinterpret_cast<xcb_key_press_event_t*>(event)->detail == m_counted)
+                ++m_presses;
+            std::free(event);
+        }
+        return m_presses;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_keycode_t m_counted;
+    int m_presses = 0;
+};
+
+// As a person types: the key stays down a moment, so that its release comes after the press was
+// answered.
+void tap(testing::OtherXClient& user, xcb_keysym_t letter) {
+    user.key(controlLeft, true);
+    user.key(letter, true);
+    QTest::qWait(60);
+    user.key(letter, false);
+    user.key(controlLeft, false);
+}
+
+TEST(InputTweaksXcbTest, AFirstCtrlQShowsTheHintASecondQuitsAHoldPassesAndAnExceptedAppGetsEveryPress) {
+    TALVORN_REQUIRE_X_SERVER();
+    testing::OtherXClient user;
+    KeyCountingClient client(user.keycode(letterQ));
+    platform::FakeDefaults defaults;
+    platform::KeyGuardXcb guard(*testing::xDisplay());
+    std::optional<QString> front = QStringLiteral("org.example.editor");
+    InputTweaksController controller({defaults, &guard, [&] { return front; },
+                                      [](const QString&) { return std::optional<QString>(QStringLiteral("Editor")); }, true});
+    InputTweaksPreferences preferences;
+    preferences.quitGuard = true;
+    preferences.guardExceptions = {QStringLiteral("org.example.terminal")};
+    controller.update(preferences);
+    ASSERT_EQ(controller.state(), InputTweaksController::State::working) << controller.problem().value_or(QString()).toStdString();
+
+    tap(user, letterQ);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.lastHint().isEmpty(); }, 2000)) << "waited 2000 ms for the hint";
+    EXPECT_EQ(controller.lastHint(), QStringLiteral("Press Ctrl+Q again to quit Editor"));
+    QTest::qWait(150);
+    EXPECT_EQ(client.presses(), 0) << "the first Ctrl+Q reaches no application";
+    ASSERT_TRUE(controller.hintPanel());
+    EXPECT_TRUE(controller.hintPanel()->isVisible());
+    testing::writeShot(*controller.hintPanel(), QStringLiteral("quit-hint"));
+
+    tap(user, letterQ);
+    EXPECT_TRUE(testing::waitUntil([&] { return client.presses() == 1; }, 2000)) << "waited 2000 ms for the second press";
+
+    // Presses a second apart each show the hint, also right after one was handed on (whose release
+    // the application got, not us).
+    QTest::qWait(1000);
+    tap(user, letterQ);
+    QTest::qWait(1000);
+    tap(user, letterQ);
+    QTest::qWait(150);
+    EXPECT_EQ(client.presses(), 1) << "presses a second apart never act";
+    QTest::qWait(1000);
+
+    // A hold: the first auto-repeat comes after the server's repeat delay (660 ms), past 0.55 s.
+    user.key(controlLeft, true);
+    user.key(letterQ, true);
+    QTest::qWait(400);
+    EXPECT_EQ(client.presses(), 1) << "nothing passes early in a hold";
+    EXPECT_TRUE(testing::waitUntil([&] { return client.presses() >= 2; }, 2000)) << "waited 2000 ms for the held key";
+    user.key(letterQ, false);
+    user.key(controlLeft, false);
+    QTest::qWait(100);
+
+    // In an excepted application the keys are not held at all.
+    front = QStringLiteral("org.example.terminal");
+    controller.frontmostChanged();
+    ASSERT_TRUE(testing::waitUntil([&] { return user.probe(user.keycode(letterQ), XCB_MOD_MASK_CONTROL) == 0; }, 2000))
+        << "waited 2000 ms for the guard to let Ctrl+Q go";
+    const int before = client.presses();
+    QTest::qWait(1000); // past the double-press window of the earlier presses
+    tap(user, letterQ);
+    EXPECT_TRUE(testing::waitUntil([&] { return client.presses() == before + 1; }, 2000)) << "waited 2000 ms for the first press";
+    QTest::qWait(1000);
+    tap(user, letterQ);
+    EXPECT_TRUE(testing::waitUntil([&] { return client.presses() == before + 2; }, 2000)) << "waited 2000 ms for the next press";
+}
+
+TEST(InputTweaksXcbTest, AStalledHandlerStillLetsTheKeyThroughAndTypingGoesOn) {
+    TALVORN_REQUIRE_X_SERVER();
+    testing::OtherXClient user;
+    KeyCountingClient client(user.keycode(letterW));
+    platform::KeyGuardXcb guard(*testing::xDisplay());
+    std::atomic<int> asked = 0;
+    auto guarding = guard.guard({false, true}, [&](const platform::GuardedKeyEvent& event) {
+        if (event.pressed)
+            ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return platform::GuardAnswer::swallow;
+    });
+    ASSERT_TRUE(guarding.has_value()) << guarding.error().message.toStdString();
+
+    QElapsedTimer waited;
+    waited.start();
+    tap(user, letterW);
+    ASSERT_TRUE(testing::waitUntil([&] { return client.presses() == 1; }, 2000)) << "waited 2000 ms for Ctrl+W";
+    EXPECT_LT(waited.elapsed(), 400) << "the key is handed on at the deadline, not when the handler wakes";
+    EXPECT_EQ(asked.load(), 1);
+    // The handler is still asleep: the next press is not held either.
+    tap(user, letterW);
+    EXPECT_TRUE(testing::waitUntil([&] { return client.presses() == 2; }, 2000)) << "waited 2000 ms for the next Ctrl+W";
+}
+
+} // namespace
+} // namespace talvorn

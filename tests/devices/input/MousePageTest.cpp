@@ -1,0 +1,85 @@
+#include "TALVORN/devices/devicepages/MousePage.h"
+
+#include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2SwitchRow.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeKeyGuard.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+
+namespace talvorn {
+namespace {
+
+V2SwitchRow* row(MousePage& page, const QString& title) {
+    for (V2SwitchRow* candidate : page.findChildren<V2SwitchRow*>())
+        if (candidate->titleView() && candidate->titleView()->text() == title)
+            return candidate;
+    return nullptr;
+}
+
+bool showsText(MousePage& page, const QString& part) {
+    for (KitText* text : page.findChildren<KitText*>())
+        if (text->isVisibleTo(&page) && text->text().contains(part))
+            return true;
+    return false;
+}
+
+TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
+    platform::FakeDefaults defaults;
+    platform::FakeKeyGuard guard;
+    InputTweaksController controller({defaults, &guard, {}, {}, false});
+    MousePage page({controller,
+                    [] {
+                        return QList<MousePage::RunningApp>{{QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor")},
+                                                            {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
+                    },
+                    [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; }});
+    page.resize(720, 460);
+
+    V2SwitchRow* quit = row(page, QStringLiteral("Quit Guard"));
+    ASSERT_TRUE(quit);
+    QTest::mouseClick(quit->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(controller.preferences().quitGuard);
+    EXPECT_EQ(controller.state(), InputTweaksController::State::working);
+    EXPECT_TRUE(showsText(page, QStringLiteral("every application")));
+
+    // "Add App" lists the running applications by name and adds the chosen one.
+    QMenu* menu = page.fillAddMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Firefox"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Text Editor"));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(controller.preferences().guardExceptions, QSet<QString>{QStringLiteral("firefox")});
+    EXPECT_TRUE(showsText(page, QStringLiteral("Not guarded in: Firefox")));
+    EXPECT_EQ(page.fillAddMenu()->actions().size(), 1) << "an excepted application is not offered again";
+
+    KitEnvironment::setAppearance(&page, {});
+    testing::writeShot(page, QStringLiteral("mouse-page-light"));
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    KitEnvironment::setAppearance(&page, dark);
+    testing::writeShot(page, QStringLiteral("mouse-page-dark"));
+
+    for (V2Button* button : page.findChildren<V2Button*>())
+        if (button->text() == QStringLiteral("Clear"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(controller.preferences().guardExceptions.isEmpty());
+
+    // A guard the session refuses: the page says why.
+    guard.refuse(QStringLiteral("Another application holds Ctrl+Q or Ctrl+W, so TALVORN can't guard them."));
+    QTest::mouseClick(row(page, QStringLiteral("Close Guard"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_EQ(controller.state(), InputTweaksController::State::needsAccess);
+    EXPECT_TRUE(showsText(page, QStringLiteral("Another application holds Ctrl+Q")));
+}
+
+} // namespace
+} // namespace talvorn
