@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <condition_variable>
 #include <mutex>
 
 namespace talvorn {
@@ -123,9 +124,19 @@ struct ScriptedIncomingCalls final : IncomingCallSource {
         return ringing;
     }
     bool press(IncomingCallAction action, const QString& id) override {
-        std::lock_guard guard(mutex);
+        std::unique_lock guard(mutex);
         presses.push_back({action, id});
+        // A held press waits (at most 5 s) until let go, so the test sees it under way: a press that
+        // ends before the controller looks is told at once, with no busy moment.
+        letGo.wait_for(guard, std::chrono::seconds(5), [this] { return !holdPresses; });
         return ringing && ringing->id == id && pressSucceeds;
+    }
+    void hold(bool held) {
+        {
+            std::lock_guard guard(mutex);
+            holdPresses = held;
+        }
+        letGo.notify_all();
     }
     void reset() override {}
     void ring(std::optional<IncomingCall> call) {
@@ -133,6 +144,8 @@ struct ScriptedIncomingCalls final : IncomingCallSource {
         ringing = std::move(call);
     }
     std::mutex mutex;
+    std::condition_variable letGo;
+    bool holdPresses = false;
     std::optional<IncomingCall> ringing;
     bool pressSucceeds = true;
     QList<std::pair<IncomingCallAction, QString>> presses;
@@ -535,9 +548,11 @@ TEST_F(IslandFeedsTest, ARingingCallIsShownWhileTheIslandMayShowItAndOnePressAns
     EXPECT_EQ(island.notice()->title, QStringLiteral("Anna")) << "a ringing call is not displaced";
 
     incoming->pressSucceeds = false;
+    incoming->hold(true);
     island.respondToIncomingCall(IncomingCallAction::decline);
     island.respondToIncomingCall(IncomingCallAction::decline);
     EXPECT_TRUE(island.noticeActionBusy());
+    incoming->hold(false);
     ASSERT_TRUE(testing::waitUntil(
         [&] {
             QCoreApplication::processEvents();
