@@ -39,9 +39,9 @@ namespace {
 constexpr double shortestPart = 0.1;
 
 // The preview's sound is kept decoded whole, so Play and every move of the head start at once: at
-// the recorder's own 48 kHz stereo (about 11 MB a minute), and for recordings longer than this at
-// 16 kHz mono, which keeps an hour under 120 MB.
-constexpr double fullSoundSeconds = 20 * 60;
+// the recorder's own 48 kHz stereo (about 11.5 MB a minute), and for recordings longer than this at
+// 16 kHz mono, so that neither ten minutes of the one nor an hour of the other passes 120 MB.
+constexpr double fullSoundSeconds = 10 * 60;
 
 QString clockText(double seconds)
 {

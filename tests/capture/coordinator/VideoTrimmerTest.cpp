@@ -211,15 +211,16 @@ TEST_F(VideoTrimmerWindowTest, PlayRunsThroughTheKeptPartAndStopsAtItsEnd)
     EXPECT_EQ(window->playButton()->text(), QStringLiteral("Play"));
 }
 
-// Streams the server plays now (the microphone's own loopback feeds none).
+// Streams this test program plays into the sound server now.
 int playbackStreams()
 {
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
     if (!pactl.waitForFinished(5000))
         return -1;
+    const QByteArray ours = "application.process.id = \"" + QByteArray::number(QCoreApplication::applicationPid()) + '"';
     const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
-    return int(std::ranges::count_if(lines, [](const QByteArray& line) { return !line.trimmed().isEmpty(); }));
+    return int(std::ranges::count_if(lines, [&](const QByteArray& line) { return line.trimmed() == ours; }));
 }
 
 // How loud the 16-bit samples between two byte offsets are (root mean square, 0…1).
@@ -233,7 +234,7 @@ double loudness(const QByteArray& pcm, qint64 from, qint64 to)
     return count > 0 ? std::sqrt(squares / double(count)) / 32768.0 : 0.0;
 }
 
-TEST_F(VideoTrimmerWindowTest, PlayFeedsTheRecordingsSoundFromThePlayHeadAndPauseOrADragStopsIt)
+TEST_F(VideoTrimmerWindowTest, PlayFeedsTheRecordingsSoundToPulseFromThePlayHeadAndPauseOrADragStopsIt)
 {
     TALVORN_REQUIRE_SOUND_SERVER();
     // Silent for three seconds, then a tone: where the output starts reading shows where it starts.
@@ -247,6 +248,7 @@ TEST_F(VideoTrimmerWindowTest, PlayFeedsTheRecordingsSoundFromThePlayHeadAndPaus
     ASSERT_EQ(window->soundChannels(), 2);
     const qint64 bytesPerSecond = 48000 * 2 * 2;
     const int streamsBefore = playbackStreams();
+    ASSERT_EQ(streamsBefore, 0);
 
     struct Case {
         double head;
