@@ -1,12 +1,12 @@
 #include "TALVORN/capture/coordinator/VideoTrimmer.h"
 
+#include "TALVORN/capture/dictation/DictationPlayback.h"
 #include "TALVORN/capture/dictation/DictationSoundFile.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
 #include <QApplication>
-#include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -391,13 +390,6 @@ void VideoTrimmerWindow::startSound()
     stopSound();
     if (!m_sound)
         return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return;
-    QAudioFormat format;
-    format.setSampleRate(m_soundRate);
-    format.setChannelCount(m_soundChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
     // Where the pictures stand now: the sound may have arrived after Play was pressed.
     const double at = m_playFrom + double(QDateTime::currentMSecsSinceEpoch() - m_playStartedMs) / 1000.0;
     const qint64 frameBytes = qint64(m_soundChannels) * qint64(sizeof(qint16));
@@ -406,15 +398,12 @@ void VideoTrimmerWindow::startSound()
     m_soundBuffer = std::make_unique<QBuffer>(const_cast<QByteArray*>(m_sound.get()));
     m_soundBuffer->open(QIODevice::ReadOnly);
     m_soundBuffer->seek(offset);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        // The output went away: the pictures play on, silent.
-        if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError)
-            stopSound();
-    });
-    m_sink->start(m_soundBuffer.get());
-    if (m_sink->state() == QAudio::StoppedState) {
-        stopSound();
+    // The sound ran out (a track shorter than the pictures) or the output went away: the pictures
+    // play on, silent.
+    m_sink = startSoundOutput(DictationSoundFormat{m_soundRate, m_soundChannels}, *m_soundBuffer, *this,
+                              [this] { stopSound(); });
+    if (!m_sink) {
+        m_soundBuffer.reset();
         return;
     }
     emit soundChanged();
@@ -422,16 +411,11 @@ void VideoTrimmerWindow::startSound()
 
 void VideoTrimmerWindow::stopSound()
 {
-    if (!m_sink) {
-        m_soundBuffer.reset();
-        return;
-    }
-    // A sink stopped from its own state signal is deleted later, silenced first.
-    m_sink->disconnect(this);
-    m_sink->stop();
-    m_sink.release()->deleteLater();
+    const bool was = m_sink != nullptr;
+    stopSoundOutput(m_sink, *this);
     m_soundBuffer.reset();
-    emit soundChanged();
+    if (was)
+        emit soundChanged();
 }
 
 void VideoTrimmerWindow::loadPictures(const QString& path)
