@@ -1,9 +1,14 @@
 #include "TALVORN/capture/coordinator/VideoTrimmer.h"
 
+#include "TALVORN/capture/dictation/DictationPlayback.h"
+#include "TALVORN/capture/dictation/DictationSoundFile.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
+#include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
 #include <QApplication>
+#include <QAudioSink>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvorn {
 
@@ -30,6 +36,11 @@ namespace {
 
 // The handles never meet: a part shorter than this holds no picture worth a file.
 constexpr double shortestPart = 0.1;
+
+// The preview's sound is kept decoded whole, so Play and every move of the head start at once: at
+// the recorder's own 48 kHz stereo (about 11.5 MB a minute), and for recordings longer than this at
+// 16 kHz mono, so that neither ten minutes of the one nor an hour of the other passes 120 MB.
+constexpr double fullSoundSeconds = 10 * 60;
 
 QString clockText(double seconds)
 {
@@ -225,6 +236,10 @@ protected:
             m_dragging = Drag::end;
         else
             m_dragging = Drag::head;
+        // Moving the head or a handle pauses; letting go plays on from where the head then stands,
+        // the sound with the pictures.
+        m_resume = m_window.playing();
+        m_window.setPlaying(false);
         follow(x);
     }
     void mouseMoveEvent(QMouseEvent* event) override
@@ -232,7 +247,12 @@ protected:
         if (m_dragging != Drag::none)
             follow(event->position().toPoint().x());
     }
-    void mouseReleaseEvent(QMouseEvent*) override { m_dragging = Drag::none; }
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        m_dragging = Drag::none;
+        if (std::exchange(m_resume, false))
+            m_window.setPlaying(true);
+    }
 
 private:
     static constexpr int handleWidth = 12;
@@ -260,6 +280,7 @@ private:
 
     VideoTrimmerWindow& m_window;
     Drag m_dragging = Drag::none;
+    bool m_resume = false;
 };
 
 // ---- The window ------------------------------------------------------------------------------------
@@ -320,13 +341,81 @@ VideoTrimmerWindow::VideoTrimmerWindow(VideoTrimmer& trimmer, const QString& pat
     connect(m_clock, &QTimer::timeout, this, &VideoTrimmerWindow::tick);
     refreshControls();
     loadPictures(path);
+    loadSound(path);
 }
 
 VideoTrimmerWindow::~VideoTrimmerWindow()
 {
     m_cancelled->store(true);
+    stopSound();
     // The reader's one task holds the pictures it reads; it is waited for so that none outlives us.
     m_reader.waitForDone();
+}
+
+// The sound is decoded beside the pictures, on a thread of its own, so the first picture never waits
+// for it; a recording without sound (or one it can't read) plays silent.
+void VideoTrimmerWindow::loadSound(const QString& path)
+{
+    QPointer<VideoTrimmerWindow> self(this);
+    const auto cancelled = m_cancelled;
+    QThreadPool::globalInstance()->start([self, cancelled, path] {
+        DictationSoundReadHandlers handlers;
+        const std::optional<double> seconds = soundFileDuration(path);
+        if (!seconds || *seconds <= fullSoundSeconds)
+            handlers.format = DictationSoundFormat{ScreenRecordingVideoWriter::soundRate, ScreenRecordingVideoWriter::soundChannels};
+        auto pcm = std::make_shared<QByteArray>();
+        handlers.samples = [&pcm](const qint16* samples, qsizetype count) {
+            pcm->append(reinterpret_cast<const char*>(samples), count * qsizetype(sizeof(qint16)));
+        };
+        if (!readSoundFile(path, handlers, [cancelled] { return cancelled->load(); }) || pcm->isEmpty())
+            return;
+        QMetaObject::invokeMethod(qApp, [self, pcm, format = handlers.format] {
+            if (!self)
+                return;
+            self->m_sound = pcm;
+            self->m_soundRate = format.sampleRate;
+            self->m_soundChannels = format.channels;
+            if (self->playing())
+                self->startSound();
+            emit self->soundChanged();
+        });
+    });
+}
+
+QIODevice* VideoTrimmerWindow::soundSource() const { return m_soundBuffer.get(); }
+
+// Starts the sound at the play head, in step with the clock that moves the pictures from there.
+void VideoTrimmerWindow::startSound()
+{
+    stopSound();
+    if (!m_sound)
+        return;
+    // Where the pictures stand now: the sound may have arrived after Play was pressed.
+    const double at = m_playFrom + double(QDateTime::currentMSecsSinceEpoch() - m_playStartedMs) / 1000.0;
+    const qint64 frameBytes = qint64(m_soundChannels) * qint64(sizeof(qint16));
+    const qint64 offset = std::clamp(qint64(std::llround(at * m_soundRate)) * frameBytes, qint64(0), qint64(m_sound->size()));
+    // QBuffer wants a writable array; it is opened read-only and never changes it.
+    m_soundBuffer = std::make_unique<QBuffer>(const_cast<QByteArray*>(m_sound.get()));
+    m_soundBuffer->open(QIODevice::ReadOnly);
+    m_soundBuffer->seek(offset);
+    // The sound ran out (a track shorter than the pictures) or the output went away: the pictures
+    // play on, silent.
+    m_sink = startSoundOutput(DictationSoundFormat{m_soundRate, m_soundChannels}, *m_soundBuffer, *this,
+                              [this] { stopSound(); });
+    if (!m_sink) {
+        m_soundBuffer.reset();
+        return;
+    }
+    emit soundChanged();
+}
+
+void VideoTrimmerWindow::stopSound()
+{
+    const bool was = m_sink != nullptr;
+    stopSoundOutput(m_sink, *this);
+    m_soundBuffer.reset();
+    if (was)
+        emit soundChanged();
 }
 
 void VideoTrimmerWindow::loadPictures(const QString& path)
@@ -436,8 +525,10 @@ void VideoTrimmerWindow::setPlaying(bool play)
         m_playFrom = m_position;
         m_playStartedMs = QDateTime::currentMSecsSinceEpoch();
         m_clock->start();
+        startSound();
     } else {
         m_clock->stop();
+        stopSound();
     }
     m_play->setText(play ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
@@ -490,7 +581,7 @@ void VideoTrimmerWindow::closeEvent(QCloseEvent* event)
 {
     // A copy under way stops, and what it wrote is removed.
     m_cancelled->store(true);
-    m_clock->stop();
+    setPlaying(false);
     QWidget::closeEvent(event);
     // From now on the trimmer has no window: the next open starts afresh.
     if (m_trimmer && m_trimmer->m_window == this)

@@ -13,6 +13,9 @@
 #include <optional>
 
 class QAbstractButton;
+class QAudioSink;
+class QBuffer;
+class QIODevice;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -83,6 +86,17 @@ public:
     double start() const { return m_start; }
     double end() const { return m_end; }
     double position() const { return m_position; }
+    // The recording's first sound track, decoded whole off the main thread once the window opens;
+    // false while it is decoded, and for good when there is none (it then plays silent).
+    bool hasSound() const { return m_sound != nullptr; }
+    // What plays the sound while the recording plays; null when paused, silent or without a sound
+    // device (the pictures play on).
+    QAudioSink* soundOutput() const { return m_sink.get(); }
+    // What the output reads: the decoded sound, interleaved 16-bit samples at `soundRate()` ×
+    // `soundChannels()`; null while nothing plays.
+    QIODevice* soundSource() const;
+    int soundRate() const { return m_soundRate; }
+    int soundChannels() const { return m_soundChannels; }
     // Moves the handles (kept in order, within the recording, at least a tenth of a second apart).
     void setRange(double start, double end);
     void setPosition(double seconds);
@@ -100,6 +114,8 @@ public:
 signals:
     void pictureShown();
     void rangeChanged();
+    // The sound started or stopped playing, or finished decoding.
+    void soundChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +126,9 @@ private:
     class Screen;
     class RangeBar;
     void loadPictures(const QString& path);
+    void loadSound(const QString& path);
+    void startSound();
+    void stopSound();
     void requestPicture();
     void tick();
     void refreshControls();
@@ -143,6 +162,11 @@ private:
     // Real time since Play, and where it started.
     qint64 m_playStartedMs = 0;
     double m_playFrom = 0;
+    std::shared_ptr<const QByteArray> m_sound;
+    int m_soundRate = 0;
+    int m_soundChannels = 0;
+    std::unique_ptr<QBuffer> m_soundBuffer;
+    std::unique_ptr<QAudioSink> m_sink;
 };
 
 } // namespace talvorn

@@ -13,6 +13,39 @@
 
 namespace talvorn {
 
+std::unique_ptr<QAudioSink> startSoundOutput(DictationSoundFormat format, QIODevice& source, QObject& context,
+                                             std::function<void()> ended) {
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return nullptr;
+    QAudioFormat audio;
+    audio.setSampleRate(format.sampleRate);
+    audio.setChannelCount(format.channels);
+    audio.setSampleFormat(QAudioFormat::Int16);
+    auto sink = std::make_unique<QAudioSink>(device, audio);
+    QAudioSink* raw = sink.get();
+    QObject::connect(raw, &QAudioSink::stateChanged, &context, [raw, ended = std::move(ended)](QAudio::State state) {
+        // Idle: every sample played; stopped with an error: the output went away.
+        if (state == QAudio::IdleState || (state == QAudio::StoppedState && raw->error() != QAudio::NoError))
+            ended();
+    });
+    sink->start(&source);
+    if (sink->state() == QAudio::StoppedState) {
+        stopSoundOutput(sink, context);
+        return nullptr;
+    }
+    return sink;
+}
+
+void stopSoundOutput(std::unique_ptr<QAudioSink>& sink, QObject& context) {
+    if (!sink)
+        return;
+    // Silenced before it goes: a sink stopped from its own state signal is deleted later.
+    sink->disconnect(&context);
+    sink->stop();
+    sink.release()->deleteLater();
+}
+
 DictationPlayback::DictationPlayback(QObject* parent) : QObject(parent) {}
 
 DictationPlayback::~DictationPlayback() {
@@ -30,12 +63,7 @@ void DictationPlayback::setPlaying(std::optional<QUuid> playing) {
 
 void DictationPlayback::stop() {
     ++m_attempt;
-    if (m_sink) {
-        // Silences it before it goes: a sink stopped from its own state signal is deleted later.
-        m_sink->disconnect(this);
-        m_sink->stop();
-        m_sink.release()->deleteLater();
-    }
+    stopSoundOutput(m_sink, *this);
     m_buffer.reset();
     m_sound.reset();
     setPlaying(std::nullopt);
@@ -74,21 +102,11 @@ void DictationPlayback::begin(quint64 attempt, const QUuid& record, std::shared_
         setPlaying(std::nullopt);
         return;
     }
-    QAudioFormat format;
-    format.setSampleRate(16000);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
     m_sound = std::move(pcm);
     m_buffer = std::make_unique<QBuffer>(m_sound.get());
     m_buffer->open(QIODevice::ReadOnly);
-    m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        // Idle: every sample played; stopped with an error: the output went away.
-        if (state == QAudio::IdleState || (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError))
-            stop();
-    });
-    m_sink->start(m_buffer.get());
-    if (m_sink->state() == QAudio::StoppedState) {
+    m_sink = startSoundOutput(DictationSoundFormat{}, *m_buffer, *this, [this] { stop(); });
+    if (!m_sink) {
         stop();
         return;
     }

@@ -1,14 +1,26 @@
 #pragma once
 
+#include "TALVORN/capture/dictation/DictationSoundFile.h"
+
 #include <QObject>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QAudioSink;
 class QBuffer;
+class QIODevice;
 
 namespace talvorn {
+
+// Plays what `source` holds (interleaved signed 16-bit samples in `format`, from where it stands) on
+// the desktop's default sound output. Null when there is no output or it refuses to start. `ended`
+// runs on `context`'s thread once every sample was handed over or the output went away.
+std::unique_ptr<QAudioSink> startSoundOutput(DictationSoundFormat format, QIODevice& source, QObject& context,
+                                             std::function<void()> ended);
+// Silences `sink` at once and lets it go; safe from its own signal. Nothing when it is null.
+void stopSoundOutput(std::unique_ptr<QAudioSink>& sink, QObject& context);
 
 // Plays the kept sound of one history record at a time through the desktop's sound server (Qt
 // Multimedia's audio output). The file is decoded by the dictation sound reader off the main thread,

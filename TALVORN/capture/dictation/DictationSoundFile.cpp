@@ -26,8 +26,6 @@ constexpr auto& functions = platform::ffmpegReady;
 constexpr auto& ff = platform::ffmpeg;
 constexpr auto& sentence = platform::ffmpegSentence;
 
-constexpr int readRate = 16000;
-
 // An input opened through the file protocol only.
 struct Input {
     AVFormatContext* context = nullptr;
@@ -245,28 +243,33 @@ std::expected<void, DictationSoundReadFailure> readSoundFile(const QString& path
 
     const double duration = input.context->duration > 0 ? double(input.context->duration) / AV_TIME_BASE : 0;
     const double timeBase = av_q2d(stream->time_base);
+    const int outRate = handlers.format.sampleRate;
+    const int outChannels = handlers.format.channels;
+    if (outRate <= 0 || outChannels <= 0 || outChannels > AV_NUM_DATA_POINTERS)
+        return fail(Failure::Kind::unreadable);
     std::vector<qint16> converted;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    AVChannelLayout layout{};
+    ff().av_channel_layout_default(&layout, outChannels);
     // Made from the first decoded frame: a header's layout and rate may differ from what the decoder gives.
     // Returns the samples made, or -1; `frame` null drains what the resampler holds.
     const auto convert = [&](AVFrame* frame) -> int {
         if (!r.resample) {
             if (!frame ||
-                ff().swr_alloc_set_opts2(&r.resample, &mono, AV_SAMPLE_FMT_S16, readRate, &frame->ch_layout,
+                ff().swr_alloc_set_opts2(&r.resample, &layout, AV_SAMPLE_FMT_S16, outRate, &frame->ch_layout,
                                          AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
                 ff().swr_init(r.resample) < 0)
                 return -1;
         }
         const int room =
-            (frame ? int(std::ceil(double(frame->nb_samples) * readRate / std::max(1, frame->sample_rate))) : 0) + 256;
-        converted.resize(size_t(room));
+            (frame ? int(std::ceil(double(frame->nb_samples) * outRate / std::max(1, frame->sample_rate))) : 0) + 256;
+        converted.resize(size_t(room) * size_t(outChannels));
         auto* out = reinterpret_cast<uint8_t*>(converted.data());
         const int made = ff().swr_convert(r.resample, &out, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
                                           frame ? frame->nb_samples : 0);
         if (made < 0)
             return -1;
         if (made > 0 && handlers.samples)
-            handlers.samples(converted.data(), made);
+            handlers.samples(converted.data(), qsizetype(made) * outChannels);
         return made;
     };
 

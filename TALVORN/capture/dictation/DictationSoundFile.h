@@ -52,14 +52,17 @@ struct DictationSoundReadFailure {
 
 // What reading a file's sound reports as it goes.
 struct DictationSoundReadHandlers {
-    // 16 kHz mono signed 16-bit samples, in order, in blocks of any length.
+    // What the sound is converted to: the recogniser's 16 kHz mono unless a player asks for more.
+    DictationSoundFormat format;
+    // Interleaved signed 16-bit samples in `format`, in order, in blocks of any length (`count`
+    // counts samples, not frames).
     std::function<void(const qint16* samples, qsizetype count)> samples;
     // The part of the file read so far, 0…1, when its length is known.
     std::function<void(double fraction)> progress;
 };
 
 // Decodes the first sound track of a sound or video file of any format FFmpeg reads, converted to the
-// recogniser's 16 kHz mono. Only the file itself is read: FFmpeg's file protocol alone, so a playlist
+// handlers' format. Only the file itself is read: FFmpeg's file protocol alone, so a playlist
 // or a reference inside it can reach no network and no other program. Blocking; call off the main thread.
 // Cancellation is asked between packets.
 std::expected<void, DictationSoundReadFailure> readSoundFile(const QString& path, const DictationSoundReadHandlers& handlers,

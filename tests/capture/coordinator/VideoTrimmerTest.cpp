@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/VideoTrimmer.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "tests/capture/recording/RecordingMediaFixture.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -9,9 +10,15 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QFileInfo>
+#include <QBuffer>
+#include <QProcess>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace talvorn {
 namespace {
@@ -202,6 +209,111 @@ TEST_F(VideoTrimmerWindowTest, PlayRunsThroughTheKeptPartAndStopsAtItsEnd)
     ASSERT_TRUE(testing::waitUntil([&] { return !window->playing(); }, 5000));
     EXPECT_DOUBLE_EQ(window->position(), 1.5);
     EXPECT_EQ(window->playButton()->text(), QStringLiteral("Play"));
+}
+
+// Streams this test program plays into the sound server now.
+int playbackStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000))
+        return -1;
+    const QByteArray ours = "application.process.id = \"" + QByteArray::number(QCoreApplication::applicationPid()) + '"';
+    const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
+    return int(std::ranges::count_if(lines, [&](const QByteArray& line) { return line.trimmed() == ours; }));
+}
+
+// How loud the 16-bit samples between two byte offsets are (root mean square, 0…1).
+double loudness(const QByteArray& pcm, qint64 from, qint64 to)
+{
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    double squares = 0;
+    qint64 count = 0;
+    for (qint64 i = from / 2; i < to / 2; ++i, ++count)
+        squares += double(samples[i]) * samples[i];
+    return count > 0 ? std::sqrt(squares / double(count)) / 32768.0 : 0.0;
+}
+
+TEST_F(VideoTrimmerWindowTest, PlayFeedsTheRecordingsSoundToPulseFromThePlayHeadAndPauseOrADragStopsIt)
+{
+    TALVORN_REQUIRE_SOUND_SERVER();
+    // Silent for three seconds, then a tone: where the output starts reading shows where it starts.
+    const QString source = QDir(folder).filePath(QStringLiteral("Tone.mp4"));
+    const auto written = testing::writeRecorderFile(source, 6, 1, 3.0);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    ASSERT_TRUE(opens(source));
+    VideoTrimmerWindow* window = trimmer.window();
+    ASSERT_TRUE(testing::waitUntil([&] { return window->hasSound(); }, 10000)) << "the sound track was never decoded";
+    ASSERT_EQ(window->soundRate(), 48000);
+    ASSERT_EQ(window->soundChannels(), 2);
+    const qint64 bytesPerSecond = 48000 * 2 * 2;
+    const int streamsBefore = playbackStreams();
+    ASSERT_EQ(streamsBefore, 0);
+
+    struct Case {
+        double head;
+        bool loud;
+    };
+    for (const Case& c : {Case{3.5, true}, Case{0.5, false}}) {
+        SCOPED_TRACE(c.head);
+        window->setPosition(c.head);
+        window->playButton()->click();
+        ASSERT_TRUE(window->playing());
+        const qint64 from = qint64(std::llround(c.head * 48000)) * 4;
+        ASSERT_TRUE(testing::waitUntil([&] { return window->soundSource() && window->soundSource()->pos() > from; }, 5000))
+            << "the sound output read nothing from the play head";
+        ASSERT_NE(window->soundOutput(), nullptr);
+        const qint64 read = window->soundSource()->pos();
+        EXPECT_LE(read, from + 2 * bytesPerSecond) << "the output read far past the head at once";
+        const auto* pcm = static_cast<QBuffer*>(window->soundSource());
+        const double level = loudness(pcm->data(), from, std::min(read, from + bytesPerSecond / 4));
+        if (c.loud)
+            EXPECT_GT(level, 0.1) << "the tone after three seconds was not what played";
+        else
+            EXPECT_LT(level, 0.02) << "the silent start played as sound";
+        EXPECT_TRUE(testing::waitUntil([&] { return playbackStreams() > streamsBefore; }, 5000))
+            << "no playback stream on the sound server";
+        window->playButton()->click();
+        EXPECT_FALSE(window->playing());
+        EXPECT_EQ(window->soundOutput(), nullptr) << "Pause left the sound playing";
+        EXPECT_TRUE(testing::waitUntil([&] { return playbackStreams() == streamsBefore; }, 5000))
+            << "the playback stream outlived Pause";
+    }
+
+    // Pressing on the range bar while playing pauses the sound with the pictures; letting go plays on
+    // from the new head.
+    window->show();
+    window->playButton()->click();
+    ASSERT_NE(window->soundOutput(), nullptr);
+    QWidget* bar = window->rangeBar();
+    const QPoint middle(bar->width() / 2, bar->height() / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(window->playing());
+    EXPECT_EQ(window->soundOutput(), nullptr);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
+    ASSERT_TRUE(window->playing());
+    ASSERT_NE(window->soundSource(), nullptr);
+    EXPECT_GE(window->soundSource()->pos(), qint64(std::llround(window->position() * 48000)) * 4 - bytesPerSecond / 10);
+    window->close();
+    EXPECT_TRUE(testing::waitUntil([&] { return playbackStreams() == streamsBefore; }, 5000))
+        << "closing the window left its sound playing";
+}
+
+TEST_F(VideoTrimmerWindowTest, ARecordingWithoutSoundPlaysSilent)
+{
+    const QString source = QDir(folder).filePath(QStringLiteral("Mute.mp4"));
+    const auto written = testing::writeRecorderFile(source, 3, 0);
+    ASSERT_TRUE(written) << written.error().toStdString();
+    ASSERT_TRUE(opens(source));
+    VideoTrimmerWindow* window = trimmer.window();
+    window->setRange(0, 0.6);
+    window->playButton()->click();
+    ASSERT_TRUE(window->playing());
+    EXPECT_EQ(window->soundOutput(), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return !window->playing(); }, 5000));
+    EXPECT_DOUBLE_EQ(window->position(), 0.6);
+    EXPECT_FALSE(window->hasSound());
+    EXPECT_TRUE(problems.isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -218,7 +219,8 @@ std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path)
                              samples > 0 ? std::sqrt(squares / double(samples)) : 0.0};
 }
 
-std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks)
+std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks,
+                                               std::optional<double> toneFrom)
 {
     ScreenRecordingVideoWriter::Settings settings;
     settings.path = path;
@@ -237,9 +239,17 @@ std::expected<void, QString> writeRecorderFile(const QString& path, double secon
             return appended;
     }
     const auto frames = qint64(seconds * ScreenRecordingVideoWriter::soundRate);
-    const std::vector<float> silence(size_t(frames) * 2, 0.0f);
+    std::vector<float> sound(size_t(frames) * 2, 0.0f);
+    if (toneFrom) {
+        const auto from = qint64(*toneFrom * ScreenRecordingVideoWriter::soundRate);
+        for (qint64 frame = std::max<qint64>(from, 0); frame < frames; ++frame) {
+            const auto value = float(0.5 * std::sin(2 * M_PI * 440 * double(frame) / ScreenRecordingVideoWriter::soundRate));
+            sound[size_t(frame) * 2] = value;
+            sound[size_t(frame) * 2 + 1] = value;
+        }
+    }
     for (int track = 0; track < soundTracks; ++track)
-        if (auto appended = (*writer)->appendSound(track, silence.data(), frames); !appended)
+        if (auto appended = (*writer)->appendSound(track, sound.data(), frames); !appended)
             return appended;
     return (*writer)->finish();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <expected>
+#include <optional>
 
 namespace talvorn::testing {
 
@@ -24,8 +25,10 @@ struct RecordingFixture {
 std::expected<void, QString> writeRecordingFixture(const QString& path, const RecordingFixture& fixture);
 
 // A file as the recorder writes it (H.264, a key frame every two seconds): `seconds` at 10 pictures a
-// second, picture n a grey level of 4 × n, with `soundTracks` silent sound tracks.
-std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks = 1);
+// second, picture n a grey level of 4 × n, with `soundTracks` sound tracks: silent, or silent until
+// `toneFrom` seconds and a 440 Hz tone at half of full scale from there to the end.
+std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks = 1,
+                                               std::optional<double> toneFrom = std::nullopt);
 // The index of the picture above, read back from its middle.
 int recorderFileIndex(const QImage& picture);
 
