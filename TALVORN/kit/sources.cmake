@@ -28,6 +28,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFocusRing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitLayouts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitLinkButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitPicker.cpp

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -59,15 +60,7 @@ KitText* secondary(const QString& value, qreal size) {
 // Empties a part of the page that is drawn again. Its widgets leave the page at once and go once the
 // event that asked for the redraw (often a click on one of them) is over.
 void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout())
-            clear(inner);
-        delete item;
-    }
+    emptyLayout(layout);
 }
 
 // Shows what a redraw added to an already visible part at once, not at the next turn of the event
@@ -86,17 +79,7 @@ void redraw(QLayout* layout, const std::function<void()>& fill) {
 }
 
 QWidget* row(std::initializer_list<QWidget*> widgets, int stretchAfter = -1, int spacing = 12) {
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(spacing);
-    int index = 0;
-    for (QWidget* widget : widgets) {
-        line->addWidget(widget, 0, Qt::AlignVCenter);
-        if (index++ == stretchAfter)
-            line->addStretch(1);
-    }
-    return holder;
+    return kitRow(widgets, stretchAfter, spacing);
 }
 
 // The message with its warning sign, as the key card and the file card show a problem.

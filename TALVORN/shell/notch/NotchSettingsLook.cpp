@@ -1,6 +1,7 @@
 #include "TALVORN/shell/notch/NotchSettingsLook.h"
 
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
@@ -30,30 +31,11 @@ KitText* smallNote(const QString& text) {
 }
 
 QWidget* row(std::initializer_list<QWidget*> widgets, int stretchAfter, int spacing) {
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(spacing);
-    int index = 0;
-    for (QWidget* widget : widgets) {
-        line->addWidget(widget, 0, Qt::AlignVCenter);
-        if (index++ == stretchAfter)
-            line->addStretch(1);
-    }
-    return holder;
+    return kitRow(widgets, stretchAfter, spacing);
 }
 
 void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
+    emptyLayout(layout);
 }
 
 QWidget* warning(const QString& text, QWidget* control) {
