@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygon>
 #include <QRegion>
 
@@ -106,6 +107,11 @@ IslandView::IslandView(QWidget* parent)
     m_pulse.setDuration(1600);
     m_pulse.setLoopCount(-1);
     connect(&m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    m_spin.setStartValue(0.0);
+    m_spin.setEndValue(360.0);
+    m_spin.setDuration(900);
+    m_spin.setLoopCount(-1);
+    connect(&m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 bool IslandView::showsRecordingDot() const {
@@ -120,12 +126,22 @@ bool IslandView::showsRecordingDot() const {
     return inEars || inBubble;
 }
 
+bool IslandView::showsSpinner() const {
+    return m_state && m_state->phase == IslandPhase::notice && m_state->notice && m_state->notice->readingText &&
+           !m_state->notice->level;
+}
+
 void IslandView::followPulse() {
     const bool pulses = isVisible() && showsRecordingDot() && !KitEnvironment::appearance(this).reduceMotion;
     if (pulses && !isPulsing())
         m_pulse.start();
     else if (!pulses && isPulsing())
         m_pulse.stop();
+    const bool spins = isVisible() && showsSpinner();
+    if (spins && !isSpinning())
+        m_spin.start();
+    else if (!spins && isSpinning())
+        m_spin.stop();
 }
 
 void IslandView::showEvent(QShowEvent* event) {
@@ -137,6 +153,7 @@ void IslandView::showEvent(QShowEvent* event) {
 void IslandView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_pulse.stop();
+    m_spin.stop();
 }
 
 double IslandView::recordingDotOpacity() const {
@@ -441,6 +458,20 @@ void IslandView::paintNotice(QPainter& painter, const IslandNotice& notice) cons
     }
     if (!layout->trailing)
         return;
+    if (notice.readingText && !notice.level) {
+        // Reading with no progress to tell: a small spinner at the bar's end, next to Cancel.
+        const QRectF trailing = *layout->trailing;
+        const QRectF ring(trailing.right() - 14, trailing.center().y() - 7, 14, 14);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(white(0.18), 2));
+        painter.drawEllipse(ring.adjusted(1, 1, -1, -1));
+        QPen arc(white(0.85), 2);
+        arc.setCapStyle(Qt::RoundCap);
+        painter.setPen(arc);
+        const double angle = isSpinning() ? m_spin.currentValue().toDouble() : 0;
+        painter.drawArc(ring.adjusted(1, 1, -1, -1), int(-angle * 16), 100 * 16);
+        return;
+    }
     if (notice.level || notice.readingText) {
         // A level bar, or how far the reading has come.
         const QRectF track = *layout->trailing;

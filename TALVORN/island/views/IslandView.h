@@ -93,6 +93,8 @@ public:
     // reduced motion or without a dot.
     double recordingDotOpacity() const;
     bool isPulsing() const { return m_pulse.state() == QAbstractAnimation::Running; }
+    // A reading that tells no progress turns a spinner while on screen.
+    bool isSpinning() const { return m_spin.state() == QAbstractAnimation::Running; }
 
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
@@ -119,6 +121,7 @@ protected:
 private:
     QPainterPath outline() const;
     bool showsRecordingDot() const;
+    bool showsSpinner() const;
     void followPulse();
     void paintRecordingDot(QPainter& painter, QPointF centre, bool paused) const;
     void refreshFromController();
@@ -144,6 +147,7 @@ private:
     IslandButton* m_cancel;
     bool m_compositing = true;
     QVariantAnimation m_pulse;
+    QVariantAnimation m_spin;
 };
 
 } // namespace talvorn

@@ -204,6 +204,31 @@ TEST(IslandView, TheNoticesButtonsReachTheirActionOnceAndTheCallsWaitWhileBusy) 
     }
 }
 
+// A reading that tells no progress turns a spinner beside its Cancel while on screen; one with progress
+// shows its bar instead.
+TEST(IslandView, AReadingWithoutProgressSpinsAndOneWithProgressShowsItsBar) {
+    IslandNotice reading = notice(IslandNoticeKind::capture, QStringLiteral("text.viewfinder"), QStringLiteral("Reading text…"));
+    reading.readingText = true;
+    IslandView view;
+    view.resize(760, 440);
+    view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    EXPECT_FALSE(view.isSpinning()) << "nothing turns off screen";
+    view.show();
+    EXPECT_TRUE(view.isSpinning());
+    const QRectF trailing = *view.noticeLayout()->trailing;
+    const QImage image = view.grab().toImage();
+    EXPECT_TRUE(drawsIn(image, QRectF(trailing.right() - 14, trailing.center().y() - 7, 14, 14))) << "the spinner";
+    EXPECT_FALSE(drawsIn(image, QRectF(trailing.left(), trailing.top(), trailing.width() - 20, trailing.height())))
+        << "no bar without progress";
+    testing::writeShot(view, QStringLiteral("island-notice-reading-spinner"));
+    reading.level = 0.4;
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    EXPECT_FALSE(view.isSpinning());
+    view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24});
+    EXPECT_FALSE(view.isSpinning());
+}
+
 TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
     const QRectF island(241, 0, 278, 24);
     const QRectF bubble(525, 0, 32, 24);
