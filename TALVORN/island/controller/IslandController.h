@@ -110,6 +110,8 @@ public:
         std::function<void(const IslandCapture&)> openCapture = {};
         // Shows text recognition on the Capture page, the main window in front.
         std::function<void()> showTextRecognition = {};
+        // Stops the text recognition under way; none: the reading notice cannot stop it.
+        std::function<void()> cancelTextRecognition = {};
         // The default input's mute, while the audio devices are on and know it; none: a call is muted
         // by its application's own key.
         std::function<bool()> canToggleMicrophoneMute = {};
@@ -292,6 +294,8 @@ public:
     void showIncomingCall(const std::optional<IncomingCall>& call);
     // The shown call's answer or decline button was pressed; one press is under way at most.
     void respondToIncomingCall(IncomingCallAction action);
+    // The reading notice's Cancel: stops the text recognition it shows; nothing while no reading shows.
+    void cancelTextRecognition();
 
 
 signals:

@@ -115,6 +115,13 @@ void IslandController::textRecognitionChanged(const IslandTextRecognition& state
     showNotice(notice, std::move(action));
 }
 
+void IslandController::cancelTextRecognition() {
+    // A Cancel left on screen after the reading ended must not stop a reading started since.
+    if (!m_notice || !m_notice->readingText || !m_textRecognitionBusy || !m_deps.cancelTextRecognition)
+        return;
+    m_deps.cancelTextRecognition();
+}
+
 void IslandController::knowTasks(const QList<IslandTask>& tasks) {
     m_taskStates.clear();
     for (const IslandTask& task : tasks)

@@ -55,7 +55,7 @@ QSize IslandButton::sizeHint() const {
     } else {
         width = std::max(m_look.height, width + 2 * m_look.padding);
     }
-    return QSize(int(std::ceil(width)), int(std::ceil(m_look.height)));
+    return QSize(int(std::ceil(std::max(width, m_look.minimumWidth))), int(std::ceil(m_look.height)));
 }
 
 bool IslandButton::hitButton(const QPoint& position) const {
@@ -82,8 +82,18 @@ void IslandButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = area.height() / 2;
+    // A button that cannot be pressed now shows it by fading.
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(1, 1, 1, float(fillOpacity())));
+    if (m_look.tint) {
+        QColor fill = *m_look.tint;
+        if (isEnabled() && (isDown() || m_hovering))
+            fill = fill.lighter(isDown() ? 125 : 112);
+        painter.setBrush(fill);
+    } else {
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, float(fillOpacity())));
+    }
     painter.drawRoundedRect(area, radius, radius);
     if (m_look.dashedEdge) {
         QPen edge(QColor::fromRgbF(1, 1, 1, 0.14f), 1);

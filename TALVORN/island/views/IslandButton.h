@@ -31,6 +31,10 @@ public:
         bool blackContent = false;
         // A dashed edge, for a choice that is off.
         bool dashedEdge = false;
+        // A prominent button filled with its colour (brighter while pressed), its content in white.
+        std::optional<QColor> tint;
+        // At least this wide.
+        double minimumWidth = 0;
         friend bool operator==(const Look&, const Look&) = default;
     };
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/views/IslandActivityTint.h"
+#include "TALVORN/island/views/IslandButton.h"
 #include "TALVORN/island/views/IslandOpenView.h"
 #include "TALVORN/island/views/IslandShape.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygon>
 #include <QRegion>
 
@@ -43,18 +45,73 @@ void drawElided(QPainter& painter, const QRectF& rect, const QString& text, Qt::
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
 }
 
+// A ringing call's button: green to answer, red to decline, its content in white.
+IslandButton* callButton(IncomingCallAction action, QWidget* parent) {
+    const bool answer = action == IncomingCallAction::answer;
+    IslandButton::Look look;
+    look.symbol = answer ? QStringLiteral("phone.fill") : QStringLiteral("phone.down.fill");
+    look.title = answer ? QStringLiteral("Answer") : QStringLiteral("Decline");
+    look.symbolPixels = 12;
+    look.titlePixels = 13;
+    look.height = 24;
+    look.padding = 12;
+    look.content = 1;
+    look.hoverContent = 1;
+    look.minimumWidth = 96;
+    look.tint = answer ? QColor(0x30, 0xD1, 0x58) : QColor(0xFF, 0x45, 0x3A);
+    auto* button = new IslandButton(std::move(look), parent);
+    button->hide();
+    return button;
+}
+
+IslandButton* cancelReadingButton(QWidget* parent) {
+    IslandButton::Look look;
+    look.title = QStringLiteral("Cancel");
+    look.titlePixels = 12;
+    look.height = 22;
+    look.padding = 9;
+    look.fill = 0.14;
+    look.hoverFill = 0.22;
+    look.pressedFill = 0.3;
+    look.content = 0.9;
+    look.hoverContent = 1;
+    auto* button = new IslandButton(std::move(look), parent);
+    button->setAccessibleName(QStringLiteral("Cancel reading text"));
+    button->hide();
+    return button;
+}
+
 } // namespace
 
 IslandView::IslandView(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_answer(callButton(IncomingCallAction::answer, this))
+    , m_decline(callButton(IncomingCallAction::decline, this))
+    , m_cancel(cancelReadingButton(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("TALVORN notch"));
+    for (const auto& [button, action] : {std::pair{m_answer, IncomingCallAction::answer},
+                                         std::pair{m_decline, IncomingCallAction::decline}}) {
+        connect(button, &QAbstractButton::clicked, this, [this, action] {
+            if (m_noticeActions.respondToCall)
+                m_noticeActions.respondToCall(action);
+        });
+    }
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (m_noticeActions.cancelReading)
+            m_noticeActions.cancelReading();
+    });
     // Bright to dim in 0.8 s and back, easing in and out each way, for as long as a dot shows.
     m_pulse.setStartValue(0.0);
     m_pulse.setEndValue(1.0);
     m_pulse.setDuration(1600);
     m_pulse.setLoopCount(-1);
     connect(&m_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    m_spin.setStartValue(0.0);
+    m_spin.setEndValue(360.0);
+    m_spin.setDuration(900);
+    m_spin.setLoopCount(-1);
+    connect(&m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 bool IslandView::showsRecordingDot() const {
@@ -69,12 +126,22 @@ bool IslandView::showsRecordingDot() const {
     return inEars || inBubble;
 }
 
+bool IslandView::showsSpinner() const {
+    return m_state && m_state->phase == IslandPhase::notice && m_state->notice && m_state->notice->readingText &&
+           !m_state->notice->level;
+}
+
 void IslandView::followPulse() {
     const bool pulses = isVisible() && showsRecordingDot() && !KitEnvironment::appearance(this).reduceMotion;
     if (pulses && !isPulsing())
         m_pulse.start();
     else if (!pulses && isPulsing())
         m_pulse.stop();
+    const bool spins = isVisible() && showsSpinner();
+    if (spins && !isSpinning())
+        m_spin.start();
+    else if (!spins && isSpinning())
+        m_spin.stop();
 }
 
 void IslandView::showEvent(QShowEvent* event) {
@@ -86,6 +153,7 @@ void IslandView::showEvent(QShowEvent* event) {
 void IslandView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_pulse.stop();
+    m_spin.stop();
 }
 
 double IslandView::recordingDotOpacity() const {
@@ -125,6 +193,7 @@ void IslandView::setShape(const QRectF& island, double bottomRadius, const std::
     m_bottomRadius = bottomRadius;
     m_bubble = bubble;
     placeOpenView();
+    placeNoticeButtons();
     followPulse();
     update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-14, -1, 14, 18));
 }
@@ -148,8 +217,18 @@ void IslandView::follow(IslandController& controller) {
     for (auto signal : {&IslandController::phaseChanged, &IslandController::activitiesChanged,
                         &IslandController::noticeChanged, &IslandController::behaviorChanged,
                         &IslandController::hoveringChanged, &IslandController::geometryChanged,
-                        &IslandController::tabChanged, &IslandController::editingChanged})
+                        &IslandController::tabChanged, &IslandController::editingChanged,
+                        &IslandController::noticeActionBusyChanged})
         connect(&controller, signal, this, &IslandView::refreshFromController);
+    QPointer<IslandController> followed(&controller);
+    setNoticeActions({[followed](IncomingCallAction action) {
+                          if (followed)
+                              followed->respondToIncomingCall(action);
+                      },
+                      [followed] {
+                          if (followed)
+                              followed->cancelTextRecognition();
+                      }});
     refreshFromController();
 }
 
@@ -163,6 +242,7 @@ void IslandView::refreshFromController() {
     state.notice = c.notice();
     state.glass = c.behavior().glass;
     state.earControls = !c.earControls().isEmpty();
+    state.noticeActionBusy = c.noticeActionBusy();
     if (c.geometry()) {
         const QRectF notch = c.geometry()->notchArea();
         state.notchWidth = notch.width();
@@ -204,6 +284,28 @@ void IslandView::refreshFromController() {
     placeOpenView();
 }
 
+void IslandView::setNoticeActions(NoticeActions actions) { m_noticeActions = std::move(actions); }
+
+void IslandView::placeNoticeButtons() {
+    const std::optional<NoticeLayout> layout = noticeLayout();
+    const auto place = [](IslandButton* button, const std::optional<QRectF>& rect) {
+        if (rect)
+            button->setGeometry(rect->toAlignedRect());
+        button->setVisible(rect.has_value());
+    };
+    place(m_answer, layout ? layout->answer : std::nullopt);
+    place(m_decline, layout ? layout->decline : std::nullopt);
+    place(m_cancel, layout ? layout->cancel : std::nullopt);
+    const bool busy = m_state && m_state->noticeActionBusy;
+    m_answer->setEnabled(!busy);
+    m_decline->setEnabled(!busy);
+    if (layout && layout->answer && m_state && m_state->notice && m_state->notice->incomingCall) {
+        const QString app = m_state->notice->incomingCall->app;
+        m_answer->setAccessibleName(QStringLiteral("Answer incoming %1 call").arg(app));
+        m_decline->setAccessibleName(QStringLiteral("Decline incoming %1 call").arg(app));
+    }
+}
+
 void IslandView::setServices(IslandViewServices services) { m_services = std::move(services); }
 
 void IslandView::refreshBattery() {
@@ -224,6 +326,7 @@ void IslandView::setState(const IslandViewState& state) {
     if (m_state == state)
         return;
     m_state = state;
+    placeNoticeButtons();
     followPulse();
     update();
 }
@@ -286,16 +389,33 @@ std::optional<IslandView::NoticeLayout> IslandView::noticeLayout() const {
     if (!m_state || m_state->phase != IslandPhase::notice || !m_state->notice || m_island.width() <= 1)
         return std::nullopt;
     const IslandNotice& notice = *m_state->notice;
+    NoticeLayout layout;
+    // A ringing call's buttons stand in the strip the island grows by, 8 above its bottom.
+    double rowBottom = m_island.bottom() - 6;
+    if (notice.incomingCall) {
+        const double top = m_island.bottom() - callStrip + (callStrip - 8 - 24);
+        const double answer = std::max(96, m_answer->sizeHint().width());
+        const double decline = std::max(96, m_decline->sizeHint().width());
+        const double left = m_island.center().x() - (answer + 12 + decline) / 2;
+        layout.answer = QRectF(left, top, answer, 24);
+        layout.decline = QRectF(left + answer + 12, top, decline, 24);
+        rowBottom = m_island.bottom() - callStrip;
+    }
     // Below the notch, clear of the shoulders that flare into the screen's edge.
     const double inset = std::min(m_island.height() / 2, 6.0) + 14;
-    const double top = m_island.top() + std::min(m_state->notchHeight, m_island.height() - 28);
-    const QRectF body(m_island.left() + inset, top, m_island.width() - 2 * inset,
-                      std::max(0.0, m_island.bottom() - top - 6));
-    NoticeLayout layout;
+    const double top = m_island.top() + std::min(m_state->notchHeight, std::max(0.0, rowBottom - m_island.top() - 22));
+    const QRectF body(m_island.left() + inset, top, m_island.width() - 2 * inset, std::max(0.0, rowBottom - top));
     const double side = std::min(26.0, body.height());
     layout.icon = QRectF(body.left(), body.center().y() - side / 2, side, side);
     double textRight = body.right();
-    if (notice.level || notice.readingText) {
+    if (notice.readingText) {
+        // How far the reading has come, and its Cancel after it.
+        const QSize cancel = m_cancel->sizeHint();
+        layout.cancel = QRectF(body.right() - cancel.width(), body.center().y() - cancel.height() / 2.0,
+                               cancel.width(), cancel.height());
+        layout.trailing = QRectF(layout.cancel->left() - 8 - readingBarWidth, body.center().y() - 3, readingBarWidth, 6);
+        textRight = layout.trailing->left() - 10;
+    } else if (notice.level) {
         layout.trailing = QRectF(body.right() - levelBarWidth, body.center().y() - 3, levelBarWidth, 6);
         textRight = layout.trailing->left() - 12;
     } else if (notice.shortText) {
@@ -338,6 +458,20 @@ void IslandView::paintNotice(QPainter& painter, const IslandNotice& notice) cons
     }
     if (!layout->trailing)
         return;
+    if (notice.readingText && !notice.level) {
+        // Reading with no progress to tell: a small spinner at the bar's end, next to Cancel.
+        const QRectF trailing = *layout->trailing;
+        const QRectF ring(trailing.right() - 14, trailing.center().y() - 7, 14, 14);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(white(0.18), 2));
+        painter.drawEllipse(ring.adjusted(1, 1, -1, -1));
+        QPen arc(white(0.85), 2);
+        arc.setCapStyle(Qt::RoundCap);
+        painter.setPen(arc);
+        const double angle = isSpinning() ? m_spin.currentValue().toDouble() : 0;
+        painter.drawArc(ring.adjusted(1, 1, -1, -1), int(-angle * 16), 100 * 16);
+        return;
+    }
     if (notice.level || notice.readingText) {
         // A level bar, or how far the reading has come.
         const QRectF track = *layout->trailing;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/island/controller/IncomingCallReader.h"
 #include "TALVORN/island/controller/IslandValues.h"
 #include "TALVORN/island/views/IslandViewServices.h"
 
@@ -10,10 +11,12 @@
 #include <QString>
 #include <utility>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace talvorn {
 
+class IslandButton;
 class IslandController;
 class IslandOpenView;
 
@@ -30,6 +33,8 @@ struct IslandViewState {
     bool earControls = false;
     double notchWidth = 190;
     double notchHeight = 24;
+    // An answer or decline is under way: the call's buttons wait for it.
+    bool noticeActionBusy = false;
     friend bool operator==(const IslandViewState&, const IslandViewState&) = default;
 };
 
@@ -44,6 +49,9 @@ public:
     // Glass: the island's dark at this opacity, so the desktop shines through.
     static constexpr double glassOpacity = 0.82;
     static constexpr double levelBarWidth = 96;
+    static constexpr double readingBarWidth = 54;
+    // How much taller the island stands while a call rings, for its Answer and Decline.
+    static constexpr double callStrip = 44;
 
     explicit IslandView(QWidget* parent = nullptr);
 
@@ -55,6 +63,17 @@ public:
     void setTexts(const QList<std::pair<QString, QRectF>>& texts);
     // The drawn area, for a window that must be cut to it when nothing can show transparent pixels.
     QRegion drawnRegion() const;
+
+    // What the notice's buttons do: a ringing call's Answer and Decline, the reading's Cancel.
+    struct NoticeActions {
+        std::function<void(IncomingCallAction)> respondToCall;
+        std::function<void()> cancelReading;
+    };
+    void setNoticeActions(NoticeActions actions);
+    // The notice's buttons, shown only while their notice is.
+    IslandButton& answerButton() const { return *m_answer; }
+    IslandButton& declineButton() const { return *m_decline; }
+    IslandButton& cancelButton() const { return *m_cancel; }
 
     // Draws what the controller publishes from now on, for as long as it lives, and acts through it.
     void follow(IslandController& controller);
@@ -74,6 +93,8 @@ public:
     // reduced motion or without a dot.
     double recordingDotOpacity() const;
     bool isPulsing() const { return m_pulse.state() == QAbstractAnimation::Running; }
+    // A reading that tells no progress turns a spinner while on screen.
+    bool isSpinning() const { return m_spin.state() == QAbstractAnimation::Running; }
 
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
@@ -82,6 +103,11 @@ public:
         std::optional<QRectF> detail;
         // The level bar, the reading progress or the short value.
         std::optional<QRectF> trailing;
+        // The reading's Cancel, beside its progress.
+        std::optional<QRectF> cancel;
+        // A ringing call's buttons, side by side under the row.
+        std::optional<QRectF> answer;
+        std::optional<QRectF> decline;
     };
     std::optional<NoticeLayout> noticeLayout() const;
     // The colour a notice's symbol is drawn in.
@@ -95,6 +121,7 @@ protected:
 private:
     QPainterPath outline() const;
     bool showsRecordingDot() const;
+    bool showsSpinner() const;
     void followPulse();
     void paintRecordingDot(QPainter& painter, QPointF centre, bool paused) const;
     void refreshFromController();
@@ -109,12 +136,18 @@ private:
     QList<std::pair<QString, QRectF>> m_texts;
     std::optional<IslandViewState> m_state;
     void placeOpenView();
+    void placeNoticeButtons();
 
     QPointer<IslandController> m_controller;
     IslandViewServices m_services;
     IslandOpenView* m_open = nullptr;
+    NoticeActions m_noticeActions;
+    IslandButton* m_answer;
+    IslandButton* m_decline;
+    IslandButton* m_cancel;
     bool m_compositing = true;
     QVariantAnimation m_pulse;
+    QVariantAnimation m_spin;
 };
 
 } // namespace talvorn

@@ -237,6 +237,10 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         const std::optional<ModuleState> state = self->moduleState(TalvornModule::audioDevices);
         return state && state->isEnabled ? self->audioDevices()->microphone() : nullptr;
     };
+    dependencies.cancelTextRecognition = [ocr] {
+        if (ocr)
+            ocr->cancel();
+    };
     dependencies.mail = m_platform.mailComposer.get();
     if (m_platform.accessibilityTree)
         dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);

@@ -2,6 +2,7 @@
 #include "TALVORN/island/controller/CallWatch.h"
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandButton.h"
 #include "TALVORN/island/views/IslandView.h"
 #include "platform/testing/FakeOverlayWindowing.h"
 #include "platform/testing/FakeContinuousClock.h"
@@ -11,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -227,6 +229,7 @@ public:
         dependencies.showTasks = [this] { ++tasksShown; };
         dependencies.incomingCalls = incoming;
         dependencies.openApplication = [this](const QString& id) { opened.push_back(id); };
+        dependencies.cancelTextRecognition = [this] { ++readingsCancelled; };
         controller = std::make_unique<IslandController>(std::move(dependencies), options);
         QCoreApplication::processEvents();
         return *controller;
@@ -265,6 +268,7 @@ public:
     int tasksShown = 0;
     std::shared_ptr<ScriptedIncomingCalls> incoming = std::make_shared<ScriptedIncomingCalls>();
     QStringList opened;
+    int readingsCancelled = 0;
 };
 
 TEST_F(IslandFeedsTest, ACallApplicationOnTheMicrophoneShowsTheCallUntilTheMicrophoneIdles) {
@@ -628,6 +632,54 @@ TEST_F(IslandFeedsTest, AFullScreenWindowInFrontHidesTheIslandAMomentAfterItCome
     island.applyOptions(options);
     island.refreshActivities(false);
     EXPECT_TRUE(surface->visible) << "not hidden with the option off";
+}
+
+// The notice's buttons as the island draws them, clicked: a ringing call answered once while its press is
+// under way, and the reading's Cancel stopping only a reading that still runs.
+TEST_F(IslandFeedsTest, TheNoticesButtonsAnswerTheRingingCallOnceAndCancelOnlyARunningReading) {
+    const IncomingCall anna{QStringLiteral("a1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Anna"),
+                            QStringLiteral("Calls")};
+    IslandController& island = make();
+    IslandView view;
+    view.resize(760, 440);
+    view.setShape(QRectF(210, 0, 340, 114), 20, std::nullopt);
+    view.follow(island);
+    view.show();
+    incoming->ring(anna);
+    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), island.notice() && island.notice()->incomingCall); }, 3000))
+        << "waited for the ringing call's notice";
+    ASSERT_TRUE(view.answerButton().isVisible() && view.declineButton().isVisible());
+    EXPECT_EQ(view.answerButton().accessibleName(), QStringLiteral("Answer incoming Calls call"));
+
+    QTest::mouseClick(&view.answerButton(), Qt::LeftButton, {}, view.answerButton().rect().center());
+    ASSERT_TRUE(island.noticeActionBusy());
+    EXPECT_FALSE(view.answerButton().isEnabled() || view.declineButton().isEnabled()) << "both wait for the press";
+    QTest::mouseClick(&view.declineButton(), Qt::LeftButton, {}, view.declineButton().rect().center());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !island.noticeActionBusy();
+        },
+        3000))
+        << "waited for the press to end";
+    ASSERT_EQ(incoming->presses.size(), 1);
+    EXPECT_EQ(incoming->presses.first(), std::pair(IncomingCallAction::answer, anna.id));
+    EXPECT_FALSE(island.notice()) << "answered: the notice goes";
+    EXPECT_FALSE(view.answerButton().isVisible());
+    incoming->ring(std::nullopt);
+    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), !island.incomingCalls().call()); }, 3000));
+
+    island.textRecognitionChanged(IslandTextRecognition{true, true, 0.4, false, {}});
+    view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
+    ASSERT_TRUE(view.cancelButton().isVisible());
+    QTest::mouseClick(&view.cancelButton(), Qt::LeftButton, {}, view.cancelButton().rect().center());
+    EXPECT_EQ(readingsCancelled, 1);
+    island.textRecognitionChanged(IslandTextRecognition{false, false, std::nullopt, false, QStringLiteral("Reading cancelled")});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Reading cancelled"));
+    EXPECT_FALSE(view.cancelButton().isVisible()) << "no Cancel once the reading ended";
+    island.cancelTextRecognition();
+    EXPECT_EQ(readingsCancelled, 1) << "a late Cancel stops nothing";
 }
 
 TEST(IslandPanelSpring, TheShapeSpringsToEachPhaseUnlessMotionIsReduced) {

@@ -4,6 +4,8 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandView.h"
 #include "platform/input/GlobalInputXcb.h"
 #include "platform/overlay/OverlayWindowingXcb.h"
 #include "platform/pasteboard/DragPasteboardXcb.h"
@@ -177,6 +179,34 @@ TEST(IslandPanelX11Child, PlacementInputRegionClickThroughFocusAndShapes) {
     EXPECT_TRUE(testing::waitUntil([&] { return island.phase() == IslandPhase::closed; }, 3000)) << "Escape closes";
     EXPECT_TRUE(testing::waitUntil([&] { return inputFocus(c) == focusBefore; }, 3000))
         << "the focus goes back to the window below";
+
+    // A ringing call's Answer and Decline lie inside the island's input region, and an XTest click on
+    // Answer reaches the controller's answer: with nothing to press the call by, it says where to answer.
+    panel->view().follow(island);
+    IslandNotice ringing;
+    ringing.kind = IslandNoticeKind::message;
+    ringing.title = QStringLiteral("Anna");
+    ringing.seconds = 60;
+    ringing.incomingCall = IncomingCall{QStringLiteral("a1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Anna"),
+                                        QStringLiteral("Calls")};
+    island.showNotice(ringing);
+    EXPECT_EQ(region(), (QList<QRect>{QRect(210, 0, 340, menuBar + 46 + 44 + 1)})) << "a call's notice, 44 taller";
+    IslandButton& answer = panel->view().answerButton();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto layout = panel->view().noticeLayout();
+            return answer.isVisible() && layout && layout->answer &&
+                   panel->view().island().height() == menuBar + 46 + 44 && answer.geometry() == layout->answer->toAlignedRect();
+        },
+        3000))
+        << "waited for the call's notice to settle with its buttons";
+    EXPECT_TRUE(QRect(210, 0, 340, menuBar + 90).contains(answer.geometry().translated(panel->view().pos())));
+    click(user, answer.mapToGlobal(answer.rect().center()));
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return island.notice() && island.notice()->title == QStringLiteral("Open Calls to answer"); }, 3000))
+        << "waited for the click on Answer to reach the controller";
+    EXPECT_EQ(below.presses, 1) << "the click stayed on the island";
+    island.dismissNotice();
 
     // The bounding shape: the outline without a compositing manager, the whole window with one.
     island.showNotice(notice);

@@ -1,3 +1,4 @@
+#include "TALVORN/island/views/IslandButton.h"
 #include "TALVORN/island/views/IslandShape.h"
 #include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -5,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -97,8 +99,9 @@ TEST(IslandView, DrawsEveryNoticeBelowTheNotchWithItsTrailingPart) {
     reading.readingText = true;
     reading.level = 0.25;
     const NoticeCase cases[] = {{"level", level}, {"call", call}, {"download", download}, {"reading", reading}};
-    const QRectF island(210, 0, 340, 70);
     for (const NoticeCase& each : cases) {
+        // A ringing call's island stands taller by the strip its buttons take.
+        const QRectF island(210, 0, 340, each.notice.incomingCall ? 70 + IslandView::callStrip : 70);
         IslandView view;
         view.resize(760, 440);
         view.setShape(island, 20, std::nullopt);
@@ -113,8 +116,34 @@ TEST(IslandView, DrawsEveryNoticeBelowTheNotchWithItsTrailingPart) {
         EXPECT_FALSE(drawsIn(image, QRectF(island.center().x() - 60, 2, 120, 18))) << each.shot << ": nothing under the notch";
         const bool bar = each.notice.level.has_value();
         EXPECT_EQ(layout->trailing.has_value(), bar || each.notice.shortText.has_value()) << each.shot;
-        if (bar) {
+        EXPECT_EQ(layout->answer.has_value() && layout->decline.has_value(), each.notice.incomingCall.has_value())
+            << each.shot;
+        EXPECT_EQ(view.answerButton().isVisibleTo(&view), each.notice.incomingCall.has_value()) << each.shot;
+        EXPECT_EQ(view.cancelButton().isVisibleTo(&view), each.notice.readingText) << each.shot;
+        if (layout->answer) {
+            // Side by side under the row, inside the island, clear of the text and of its rounded bottom.
+            EXPECT_TRUE(island.adjusted(0, 0, 0, -8).contains(layout->answer->united(*layout->decline))) << each.shot;
+            EXPECT_GE(layout->answer->top(), layout->icon.bottom());
+            EXPECT_GE(layout->answer->width(), 96);
+            EXPECT_NEAR(layout->decline->left() - layout->answer->right(), 12, 0.5);
+            EXPECT_NEAR((layout->answer->left() + layout->decline->right()) / 2, island.center().x(), 0.5);
+            EXPECT_EQ(view.answerButton().geometry(), layout->answer->toAlignedRect());
+            const QImage image = view.grab().toImage();
+            const QColor answer = image.pixelColor(layout->answer->topLeft().toPoint() + QPoint(6, 12));
+            const QColor decline = image.pixelColor(layout->decline->topRight().toPoint() + QPoint(-6, 12));
+            EXPECT_GT(answer.green(), answer.red()) << "Answer is green";
+            EXPECT_GT(decline.red(), decline.green()) << "Decline is red";
+        }
+        if (layout->cancel) {
+            EXPECT_TRUE(island.contains(*layout->cancel)) << each.shot;
+            EXPECT_GE(layout->cancel->left(), layout->trailing->right()) << "Cancel follows the progress";
+            EXPECT_DOUBLE_EQ(layout->trailing->width(), IslandView::readingBarWidth);
+            EXPECT_GE(layout->trailing->left(), layout->title.right());
+        }
+        if (bar && !each.notice.readingText) {
             EXPECT_DOUBLE_EQ(layout->trailing->width(), IslandView::levelBarWidth);
+        }
+        if (bar) {
             // Filled up to the level, the track after it.
             const QRectF track = *layout->trailing;
             const double edge = track.left() + track.width() * *each.notice.level;
@@ -124,6 +153,80 @@ TEST(IslandView, DrawsEveryNoticeBelowTheNotchWithItsTrailingPart) {
         testing::writeShot(view, QStringLiteral("island-notice-%1").arg(QLatin1String(each.shot)));
     }
     EXPECT_EQ(IslandView::noticeTint(call).green() > IslandView::noticeTint(call).red(), true) << "a call is green";
+}
+
+// Each of the notice's buttons, clicked, reaches its own action once; the call's wait while an answer or
+// decline is under way, and none stays once its notice is gone.
+TEST(IslandView, TheNoticesButtonsReachTheirActionOnceAndTheCallsWaitWhileBusy) {
+    IslandNotice call = notice(IslandNoticeKind::message, QStringLiteral("phone.fill"), QStringLiteral("Ada"));
+    call.incomingCall = IncomingCall{QStringLiteral("1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Ada"),
+                                     QStringLiteral("Calls")};
+    IslandNotice reading = notice(IslandNoticeKind::capture, QStringLiteral("text.viewfinder"), QStringLiteral("Reading text…"));
+    reading.readingText = true;
+    struct Case {
+        const char* what;
+        IslandNotice notice;
+        IslandButton& (IslandView::*button)() const;
+        const char* expected;
+    };
+    const Case cases[] = {{"answer", call, &IslandView::answerButton, "answer"},
+                          {"decline", call, &IslandView::declineButton, "decline"},
+                          {"cancel", reading, &IslandView::cancelButton, "cancel"}};
+    for (const Case& each : cases) {
+        IslandView view;
+        QStringList done;
+        view.setNoticeActions({[&](IncomingCallAction action) {
+                                   done.push_back(action == IncomingCallAction::answer ? QStringLiteral("answer")
+                                                                                       : QStringLiteral("decline"));
+                               },
+                               [&] { done.push_back(QStringLiteral("cancel")); }});
+        view.resize(760, 440);
+        view.setShape(QRectF(210, 0, 340, each.notice.incomingCall ? 114 : 70), 20, std::nullopt);
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false});
+        view.show();
+        IslandButton& button = (view.*each.button)();
+        ASSERT_TRUE(button.isVisible()) << each.what;
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+        EXPECT_EQ(done, QStringList{QLatin1String(each.expected)}) << each.what;
+
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, true});
+        QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+        // Only the call's buttons wait for an answer or decline; Cancel stays pressable.
+        EXPECT_EQ(done.size(), each.notice.incomingCall ? 1 : 2) << each.what << ": a press while busy";
+        EXPECT_EQ(button.isEnabled(), !each.notice.incomingCall) << each.what;
+        if (each.notice.incomingCall) {
+            EXPECT_FALSE(view.answerButton().isEnabled() || view.declineButton().isEnabled()) << "both wait";
+            testing::writeShot(view, QStringLiteral("island-notice-call-busy"));
+        }
+
+        view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false});
+        EXPECT_FALSE(button.isVisible()) << each.what << ": gone with its notice";
+    }
+}
+
+// A reading that tells no progress turns a spinner beside its Cancel while on screen; one with progress
+// shows its bar instead.
+TEST(IslandView, AReadingWithoutProgressSpinsAndOneWithProgressShowsItsBar) {
+    IslandNotice reading = notice(IslandNoticeKind::capture, QStringLiteral("text.viewfinder"), QStringLiteral("Reading text…"));
+    reading.readingText = true;
+    IslandView view;
+    view.resize(760, 440);
+    view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    EXPECT_FALSE(view.isSpinning()) << "nothing turns off screen";
+    view.show();
+    EXPECT_TRUE(view.isSpinning());
+    const QRectF trailing = *view.noticeLayout()->trailing;
+    const QImage image = view.grab().toImage();
+    EXPECT_TRUE(drawsIn(image, QRectF(trailing.right() - 14, trailing.center().y() - 7, 14, 14))) << "the spinner";
+    EXPECT_FALSE(drawsIn(image, QRectF(trailing.left(), trailing.top(), trailing.width() - 20, trailing.height())))
+        << "no bar without progress";
+    testing::writeShot(view, QStringLiteral("island-notice-reading-spinner"));
+    reading.level = 0.4;
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    EXPECT_FALSE(view.isSpinning());
+    view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24});
+    EXPECT_FALSE(view.isSpinning());
 }
 
 TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
