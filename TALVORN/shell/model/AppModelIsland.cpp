@@ -20,6 +20,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/IslandNotchPreferences.h"
+#include "TALVORN/shell/model/IslandTimerInput.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -143,6 +144,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     QPointer<ClipboardController> clipboard(m_clipboard.get());
     QPointer<CaptureCoordinator> capture(m_capture.get());
     QPointer<OCRController> ocr(m_ocr.get());
+    QPointer<TimerController> timer(&this->timer());
     NavigationRouter* router = m_router.get();
     platform::ContinuousClock* clock = m_platform.power->clock.get();
 
@@ -185,7 +187,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             return panel;
         },
         // The other tools join as their feeds are built.
-        [self = QPointer<AppModel>(this), awake, recording, clipboard, clock] {
+        [self = QPointer<AppModel>(this), awake, recording, clipboard, timer, clock] {
             IslandInputs inputs;
             // A tool's state counts only while its module is on.
             const auto on = [&self](TalvornModule module) {
@@ -208,6 +210,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                 if (const auto& position = clipboard->pasteSequence().position())
                     inputs.sequence = IslandSequencePosition{position->item, position->total};
             }
+            if (timer && timer->run())
+                inputs.timer = islandTimerOf(*timer->run(), clock->wallNow());
             return inputs;
         },
         m_platform.dragPasteboard.get(), m_platform.pasteboard.get(), std::move(calls),
@@ -278,6 +282,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     if (awake)
         connect(awake.data(), &KeepAwakeController::changed, debounce, qOverload<>(&QTimer::start));
     connect(this, &AppModel::moduleStatesChanged, debounce, qOverload<>(&QTimer::start));
+    if (timer)
+        connect(timer.data(), &TimerController::runChanged, debounce, qOverload<>(&QTimer::start));
     if (recording)
         connect(recording.data(), &ScreenRecordingController::stateChanged, debounce, qOverload<>(&QTimer::start));
     if (clipboard)

@@ -19,6 +19,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFavorites.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelIsland.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandTimerInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandNotchPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelMenuBar.cpp

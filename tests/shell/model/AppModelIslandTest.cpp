@@ -1,6 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/IslandTimerInput.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
 #include "platform/power/Power.h"
@@ -8,6 +9,7 @@
 #include "platform/testing/FakeWindowSystem.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 namespace talvorn::testing {
 namespace {
@@ -37,6 +39,61 @@ TEST(AppModelIslandTest, theIslandFollowsTheStoredNotchOptionsWithoutARestart) {
     EXPECT_TRUE(island->behavior().opensOnHover);
     ASSERT_TRUE(app.model->interfaceSettings().setNotchEnabled(false).has_value());
     EXPECT_FALSE(island->isRunning());
+}
+
+TEST(AppModelIslandTest, theTimerIsListedByWhatItTimesWithTheTimeShownOrLeft) {
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    const auto run = [&](TimerMode mode, std::optional<FocusPhase> phase, double anchorSeconds,
+                         std::optional<double> paused = std::nullopt) {
+        return TimerRun{mode, phase, 600.0, now.addMSecs(qint64(anchorSeconds * 1000)), paused, 0};
+    };
+    const struct {
+        TimerRun run;
+        IslandTimer shown;
+    } cases[] = {
+        {run(TimerMode::countdown, std::nullopt, 245.2), {QStringLiteral("Timer"), QStringLiteral("4:06"), false}},
+        {run(TimerMode::countdown, std::nullopt, -65), {QStringLiteral("Timer"), QStringLiteral("+1:05"), false}},
+        {run(TimerMode::countdown, std::nullopt, 0, 90),
+         {QStringLiteral("Timer \u00b7 paused"), QStringLiteral("1:30"), true}},
+        {run(TimerMode::stopwatch, std::nullopt, -3725), {QStringLiteral("Stopwatch"), QStringLiteral("1:02:05"), false}},
+        {run(TimerMode::stopwatch, std::nullopt, 0, 12.7),
+         {QStringLiteral("Stopwatch \u00b7 paused"), QStringLiteral("0:12"), true}},
+        {run(TimerMode::focus, FocusPhase::focus, 1500), {QStringLiteral("Focus"), QStringLiteral("25:00"), false}},
+        {run(TimerMode::focus, std::nullopt, 60), {QStringLiteral("Focus"), QStringLiteral("1:00"), false}},
+        {run(TimerMode::focus, FocusPhase::shortBreak, 300), {QStringLiteral("Break"), QStringLiteral("5:00"), false}},
+        {run(TimerMode::focus, FocusPhase::longBreak, 0, 899.5),
+         {QStringLiteral("Long Break \u00b7 paused"), QStringLiteral("15:00"), true}},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(islandTimerOf(item.run, now), item.shown) << item.shown.title.toStdString();
+}
+
+TEST(AppModelIslandTest, aStartedTimerJoinsTheIslandsActivities) {
+    SettingsTestModel app;
+    if (!app.platform.power) {
+        platform::Power power;
+        power.clock = std::make_unique<platform::FakeContinuousClock>();
+        app.platform.power = std::make_unique<platform::Power>(std::move(power));
+    }
+    if (!app.platform.windowSystem)
+        app.platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
+    std::unique_ptr<IslandController> island = app.model->makeIsland();
+    ASSERT_TRUE(island);
+    ASSERT_TRUE(app.model->interfaceSettings().turnOnNotch(false).has_value());
+    ASSERT_TRUE(waitUntil([&] { return island->isRunning(); }, 2000));
+    const auto timerShown = [&]() -> std::optional<IslandActivity> {
+        for (const IslandActivity& activity : island->activities())
+            if (activity.kind == IslandActivityKind::timer)
+                return activity;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(timerShown());
+    app.model->timer().startStopwatch();
+    ASSERT_TRUE(waitUntil([&] { return timerShown().has_value(); }, 2000)) << "waited for the stopwatch on the island";
+    EXPECT_EQ(timerShown()->title, QStringLiteral("Stopwatch"));
+    app.model->timer().pause();
+    ASSERT_TRUE(waitUntil([&] { return timerShown() && timerShown()->paused; }, 2000)) << "waited for the pause";
+    EXPECT_EQ(timerShown()->title, QStringLiteral("Stopwatch \u00b7 paused"));
 }
 
 } // namespace
