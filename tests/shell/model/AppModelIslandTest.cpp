@@ -14,8 +14,8 @@
 namespace talvorn::testing {
 namespace {
 
-TEST(AppModelIslandTest, theIslandFollowsTheStoredNotchOptionsWithoutARestart) {
-    SettingsTestModel app;
+// The model's island on a virtual clock and a fake window system.
+std::unique_ptr<IslandController> makeIsland(SettingsTestModel& app) {
     if (!app.platform.power) {
         platform::Power power;
         power.clock = std::make_unique<platform::FakeContinuousClock>();
@@ -23,7 +23,12 @@ TEST(AppModelIslandTest, theIslandFollowsTheStoredNotchOptionsWithoutARestart) {
     }
     if (!app.platform.windowSystem)
         app.platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
-    std::unique_ptr<IslandController> island = app.model->makeIsland();
+    return app.model->makeIsland();
+}
+
+TEST(AppModelIslandTest, theIslandFollowsTheStoredNotchOptionsWithoutARestart) {
+    SettingsTestModel app;
+    std::unique_ptr<IslandController> island = makeIsland(app);
     ASSERT_TRUE(island);
     QCoreApplication::processEvents();
     EXPECT_FALSE(island->isRunning()) << "a new user's island is off";
@@ -70,14 +75,7 @@ TEST(AppModelIslandTest, theTimerIsListedByWhatItTimesWithTheTimeShownOrLeft) {
 
 TEST(AppModelIslandTest, aStartedTimerJoinsTheIslandsActivities) {
     SettingsTestModel app;
-    if (!app.platform.power) {
-        platform::Power power;
-        power.clock = std::make_unique<platform::FakeContinuousClock>();
-        app.platform.power = std::make_unique<platform::Power>(std::move(power));
-    }
-    if (!app.platform.windowSystem)
-        app.platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
-    std::unique_ptr<IslandController> island = app.model->makeIsland();
+    std::unique_ptr<IslandController> island = makeIsland(app);
     ASSERT_TRUE(island);
     ASSERT_TRUE(app.model->interfaceSettings().turnOnNotch(false).has_value());
     ASSERT_TRUE(waitUntil([&] { return island->isRunning(); }, 2000));
