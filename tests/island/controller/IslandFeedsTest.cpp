@@ -651,10 +651,12 @@ TEST_F(IslandFeedsTest, TheNoticesButtonsAnswerTheRingingCallOnceAndCancelOnlyAR
     ASSERT_TRUE(view.answerButton().isVisible() && view.declineButton().isVisible());
     EXPECT_EQ(view.answerButton().accessibleName(), QStringLiteral("Answer incoming Calls call"));
 
+    incoming->hold(true);
     QTest::mouseClick(&view.answerButton(), Qt::LeftButton, {}, view.answerButton().rect().center());
     ASSERT_TRUE(island.noticeActionBusy());
     EXPECT_FALSE(view.answerButton().isEnabled() || view.declineButton().isEnabled()) << "both wait for the press";
     QTest::mouseClick(&view.declineButton(), Qt::LeftButton, {}, view.declineButton().rect().center());
+    incoming->hold(false);
     ASSERT_TRUE(testing::waitUntil(
         [&] {
             QCoreApplication::processEvents();
