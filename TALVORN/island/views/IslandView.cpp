@@ -241,7 +241,9 @@ void IslandView::refreshFromController() {
     state.activities = c.activities();
     state.notice = c.notice();
     state.glass = c.behavior().glass;
-    state.earControls = !c.earControls().isEmpty();
+    // The ear buttons show only while the pointer is over the compact island; otherwise the short
+    // text (a recording's or a timer's time) stands in their place.
+    state.earControls = c.hovering() && !c.earControls().isEmpty();
     state.noticeActionBusy = c.noticeActionBusy();
     if (c.geometry()) {
         const QRectF notch = c.geometry()->notchArea();

@@ -636,6 +636,23 @@ TEST_F(IslandFeedsTest, AFullScreenWindowInFrontHidesTheIslandAMomentAfterItCome
 
 // The notice's buttons as the island draws them, clicked: a ringing call answered once while its press is
 // under way, and the reading's Cancel stopping only a reading that still runs.
+// A compact activity with ear buttons (a running timer's pause and stop) still shows its time while
+// the pointer is elsewhere: the buttons take the ear's place only while the island is hovered.
+TEST_F(IslandFeedsTest, ACompactTimerShowsItsTimeUntilThePointerBringsItsButtons) {
+    inputs.timer = IslandTimer{QStringLiteral("Stopwatch"), QStringLiteral("0:42"), false};
+    IslandController& island = make();
+    IslandView view;
+    view.resize(760, 440);
+    view.follow(island);
+    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), !island.activities().isEmpty()); }, 3000))
+        << "waited for the timer's activity";
+    ASSERT_FALSE(island.earControls().isEmpty()) << "a timer offers pause and stop";
+    ASSERT_FALSE(island.hovering());
+    ASSERT_TRUE(view.state());
+    EXPECT_FALSE(view.state()->earControls) << "no buttons drawn without the pointer, so the time shows";
+    EXPECT_EQ(view.state()->activities.first().shortText, QStringLiteral("0:42"));
+}
+
 TEST_F(IslandFeedsTest, TheNoticesButtonsAnswerTheRingingCallOnceAndCancelOnlyARunningReading) {
     const IncomingCall anna{QStringLiteral("a1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Anna"),
                             QStringLiteral("Calls")};
