@@ -1188,14 +1188,23 @@ void IslandController::performEarControl(IslandEarControl control) {
     case IslandEarControl::callLeave:
         performCallControl(control);
         break;
-    // The media, recording, agent, timer and meeting controls act through their tools, which the
-    // island does not reach yet; their activities are not listed either.
+    case IslandEarControl::stopRecording:
+        if (m_deps.stopRecording)
+            m_deps.stopRecording();
+        break;
+    case IslandEarControl::pauseTimer:
+        if (m_deps.toggleTimer)
+            m_deps.toggleTimer();
+        break;
+    case IslandEarControl::stopTimer:
+        if (m_deps.stopTimer)
+            m_deps.stopTimer();
+        break;
+    // The media, agent and meeting controls act through their tools, which the island does not reach
+    // yet; their activities are not listed either.
     case IslandEarControl::playPause:
     case IslandEarControl::next:
-    case IslandEarControl::stopRecording:
     case IslandEarControl::openSession:
-    case IslandEarControl::pauseTimer:
-    case IslandEarControl::stopTimer:
     case IslandEarControl::joinMeeting:
     case IslandEarControl::dismissMeeting:
         break;

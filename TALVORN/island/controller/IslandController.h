@@ -112,6 +112,11 @@ public:
         std::function<void()> showTextRecognition = {};
         // Stops the text recognition under way; none: the reading notice cannot stop it.
         std::function<void()> cancelTextRecognition = {};
+        // Pauses or resumes, and stops, the running timer; none: the timer's ear buttons do nothing.
+        std::function<void()> toggleTimer = {};
+        std::function<void()> stopTimer = {};
+        // Stops and saves the screen recording under way; none: its ear button does nothing.
+        std::function<void()> stopRecording = {};
         // The default input's mute, while the audio devices are on and know it; none: a call is muted
         // by its application's own key.
         std::function<bool()> canToggleMicrophoneMute = {};

@@ -245,6 +245,18 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         if (ocr)
             ocr->cancel();
     };
+    dependencies.toggleTimer = [timer] {
+        if (timer)
+            timer->toggle();
+    };
+    dependencies.stopTimer = [timer] {
+        if (timer)
+            timer->stop();
+    };
+    dependencies.stopRecording = [capture] {
+        if (capture)
+            capture->stopRecording();
+    };
     dependencies.mail = m_platform.mailComposer.get();
     if (m_platform.accessibilityTree)
         dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);

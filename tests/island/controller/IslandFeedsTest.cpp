@@ -653,6 +653,32 @@ TEST_F(IslandFeedsTest, ACompactTimerShowsItsTimeUntilThePointerBringsItsButtons
     EXPECT_EQ(view.state()->activities.first().shortText, QStringLiteral("0:42"));
 }
 
+// The ear buttons of the activities the island lists reach their tools; a tool the island was not
+// given leaves its button doing nothing rather than failing.
+TEST_F(IslandFeedsTest, TheTimerAndRecordingEarButtonsReachTheirTools) {
+    QStringList done;
+    IslandController& island = make();
+    island.performEarControl(IslandEarControl::pauseTimer);
+    EXPECT_TRUE(done.isEmpty());
+    controller.reset();
+    IslandController::Dependencies dependencies{clock, desktop,
+                                                [this](IslandController&) {
+                                                    auto made = std::make_unique<NullSurface>();
+                                                    surface = made.get();
+                                                    return made;
+                                                },
+                                                [this] { return inputs; }, nullptr, nullptr,
+                                                sound.sources(&windows, &keys)};
+    dependencies.toggleTimer = [&] { done.append(QStringLiteral("toggle")); };
+    dependencies.stopTimer = [&] { done.append(QStringLiteral("stop timer")); };
+    dependencies.stopRecording = [&] { done.append(QStringLiteral("stop recording")); };
+    controller = std::make_unique<IslandController>(std::move(dependencies), options);
+    controller->performEarControl(IslandEarControl::pauseTimer);
+    controller->performEarControl(IslandEarControl::stopTimer);
+    controller->performEarControl(IslandEarControl::stopRecording);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("toggle"), QStringLiteral("stop timer"), QStringLiteral("stop recording")}));
+}
+
 TEST_F(IslandFeedsTest, TheNoticesButtonsAnswerTheRingingCallOnceAndCancelOnlyARunningReading) {
     const IncomingCall anna{QStringLiteral("a1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Anna"),
                             QStringLiteral("Calls")};
