@@ -51,6 +51,7 @@ ToolRegistration ocrTool();
 ToolRegistration islandTool();
 ToolRegistration notesTool();
 ToolRegistration todoTool();
+ToolRegistration textTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.
