@@ -131,7 +131,12 @@ TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& p
     suggestionColumn->addWidget(scroller);
     card->addContent(m_suggestionBlock);
 
-    card->addContent(new KitDivider);
+    // A build without the recipe catalogue keeps the editor, Paste, Copy and the count, and shows no
+    // filters over an empty catalogue.
+    const bool hasRecipes = !m_book.recipes.isEmpty();
+    auto* divider = new KitDivider;
+    divider->setVisible(hasRecipes);
+    card->addContent(divider);
 
     // The search field and the group chips.
     auto* filters = new QWidget;
@@ -157,6 +162,7 @@ TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& p
         m_groupChips.append(chip);
     }
     filterRow->addWidget(chips, 1);
+    filters->setVisible(hasRecipes);
     card->addContent(filters);
 
     m_grid = new QWidget;
@@ -343,7 +349,7 @@ void TextWorkspace::refreshGrid() {
     for (DSChip* chip : recipeChips())
         chip->setEnabled(!m_text.isEmpty() || chip->objectName() == QLatin1String("uuid"));
     m_noMatch->setText(QStringLiteral("No change matches “") + m_query + QStringLiteral("”."));
-    m_noMatch->setVisible(visible.isEmpty());
+    m_noMatch->setVisible(visible.isEmpty() && !m_book.recipes.isEmpty());
 }
 
 void TextWorkspace::refreshSuggestions() {
