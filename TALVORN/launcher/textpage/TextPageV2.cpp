@@ -351,8 +351,14 @@ QWidget* TextPageV2::buildSaved() {
     return new V3Section(QStringLiteral("snippets"), QStringLiteral("Saved texts"), content, trailing);
 }
 
+QString TextPageV2::savedSubtitle(const TextSnippet& snippet) const {
+    return m_copied == snippet.id ? QStringLiteral("Copied. Paste it anywhere")
+                                  : QString(snippet.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 void TextPageV2::refreshSaved() {
     emptyLayout(m_savedColumn);
+    m_savedRows.clear();
     const QList<TextSnippet>& snippets = m_deps.snippets.snippets();
     if (snippets.isEmpty()) {
         auto* save = new V2Button(QStringLiteral("Save a Text"), std::nullopt, V2Button::Role::primary, violet());
@@ -368,11 +374,8 @@ void TextPageV2::refreshSaved() {
     list->setObjectName(QStringLiteral("textSavedList"));
     for (qsizetype index = 0; index < std::min<qsizetype>(snippets.size(), savedTextRows); ++index) {
         const TextSnippet snippet = snippets[index];
-        const bool copiedNow = m_copied == snippet.id;
-        const QString subtitle =
-            copiedNow ? QStringLiteral("Copied. Paste it anywhere") : QString(snippet.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto* row = new V3Row(snippet.title, subtitle, QStringLiteral("text.quote"), notesAccent(), std::nullopt,
-                              [this, snippet, copiedNow](bool hovering) -> QWidget* {
+        auto* row = new V3Row(snippet.title, savedSubtitle(snippet), QStringLiteral("text.quote"), notesAccent(), std::nullopt,
+                              [this, snippet](bool hovering) -> QWidget* {
                                   auto* holder = new QWidget;
                                   auto* line = new QHBoxLayout(holder);
                                   line->setContentsMargins(0, 0, 0, 0);
@@ -384,7 +387,8 @@ void TextPageV2::refreshSaved() {
                                       connect(edit, &QAbstractButton::clicked, this, [this, snippet] { editSnippet(snippet); });
                                       line->addWidget(edit);
                                   }
-                                  auto* copy = new V3IconButton(copiedNow ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
+                                  auto* copy = new V3IconButton(m_copied == snippet.id ? QStringLiteral("checkmark")
+                                                                                       : QStringLiteral("doc.on.doc"),
                                                                 hasBlanks(snippet) ? QStringLiteral("Fill in and copy")
                                                                                    : QStringLiteral("Copy"),
                                                                 notesAccent());
@@ -395,6 +399,7 @@ void TextPageV2::refreshSaved() {
                               });
         row->setObjectName(snippet.id.toString(QUuid::WithoutBraces));
         list->addRow(row);
+        m_savedRows.append({snippet, row});
     }
     m_savedColumn->addWidget(list);
 }
@@ -425,7 +430,13 @@ void TextPageV2::setCopied(std::optional<QUuid> copied) {
         m_copiedExpiry->start();
     else
         m_copiedExpiry->stop();
-    refreshSaved();
+    // In place: the row under the pointer keeps its hover and its edit button.
+    for (const auto& [snippet, row] : m_savedRows) {
+        if (!row)
+            continue;
+        row->subtitleText()->setText(savedSubtitle(snippet));
+        row->refreshTrailing();
+    }
 }
 
 QWidget* TextPageV2::buildTypingCard() {

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
+#include "TALVORN/clipboard/snippets/TextSnippet.h"
 #include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/launcher/textpage/TextRecipeBook.h"
 
@@ -29,7 +30,7 @@ class Navigation;
 class SnippetLibrary;
 class TextWorkspace;
 class V3OptionRow;
-struct TextSnippet;
+class V3Row;
 
 // The main window's Text page: the workspace, one-click changes of the copied text by pinned recipes,
 // the first saved texts with the typing-shortcuts card, and the sheets of the selection bar, the text
@@ -91,6 +92,7 @@ private:
     void refreshPinned();
     void refreshStatus();
     void refreshSaved();
+    QString savedSubtitle(const TextSnippet& snippet) const;
     void refreshTyping();
     void setDone(std::optional<QString> done);
     void setCopied(std::optional<QUuid> copied);
@@ -111,6 +113,7 @@ private:
     QWidget* m_grid = nullptr;
     QStringList m_shownPinned;
     QVBoxLayout* m_savedColumn = nullptr;
+    QList<std::pair<TextSnippet, QPointer<V3Row>>> m_savedRows;
     V3OptionRow* m_typingRow = nullptr;
     QWidget* m_whenPicker = nullptr;
     QWidget* m_typingHelp = nullptr;

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2BigChoice.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/V3List.h"
 #include "TALVORN/kit/V3Row.h"
 #include "TALVORN/kit/V3SheetFrame.h"
@@ -20,6 +21,7 @@
 #include "tests/launcher/textpage/FakeTextRecipes.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -180,10 +182,17 @@ TEST(TextPageV2Test, SavedTextsListTheFirstTwentyAndCopyOrOpenForTheirBlanks) {
     EXPECT_EQ(f.savedRows().first()->subtitleText()->text(), QStringLiteral("Line one line two 1"));
 
     const TextSnippet plain = f.library.snippets().first();
-    f.page->copySnippet(plain);
+    V3Row* first = f.savedRows().first();
+    first->setHovering(true);
+    first->trailingWidget()->findChild<QAbstractButton*>(QStringLiteral("copy"))->click();
     EXPECT_EQ(f.pasteboard.string(), QStringLiteral("Line one\nline two 1"));
     EXPECT_EQ(f.page->copied(), plain.id);
     EXPECT_EQ(f.savedRows().first()->subtitleText()->text(), QStringLiteral("Copied. Paste it anywhere"));
+    ASSERT_EQ(f.savedRows().first(), first) << "the row is changed in place";
+    EXPECT_NE(first->trailingWidget()->findChild<QAbstractButton*>(QStringLiteral("edit")), nullptr)
+        << "the row under the pointer keeps its edit button";
+    EXPECT_EQ(static_cast<V3IconButton*>(first->trailingWidget()->findChild<QAbstractButton*>(QStringLiteral("copy")))->symbol(),
+              QStringLiteral("checkmark"));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !f.page->copied(); }, 4000)) << "waited for the copied mark to go";
 
     const TextSnippet withBlank = f.library.snippets().last();
