@@ -1,21 +1,12 @@
 #include "TALVORN/launcher/timer/TimerAnswer.h"
 
+#include "TALVORN/launcher/notes/NoteAnswer.h"
+#include "TALVORN/launcher/search/LauncherEntry.h"
 #include "TALVORN/launcher/timer/Timer.h"
 
 namespace talvorn {
 
 namespace {
-
-QString trimmedSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text[start]))
-        ++start;
-    while (end > start && blank(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 std::pair<QString, TimerCommand> stopSuggestion() {
     return {QStringLiteral("Stop the Timer"), TimerCommand{TimerCommand::Stop{}}};
@@ -24,12 +15,8 @@ std::pair<QString, TimerCommand> stopSuggestion() {
 } // namespace
 
 QList<std::pair<QString, TimerCommand>> timerSuggestions(const QString& query, bool running) {
-    const QString typed = trimmedSpacesAndTabs(query.toLower());
-    const qsizetype space = typed.indexOf(QLatin1Char(' '));
-    QStringList pieces{space < 0 ? typed : typed.left(space)};
-    if (space >= 0)
-        pieces.append(typed.mid(space + 1));
-    pieces.removeAll(QString());
+    const QString typed = trimSpacesAndTabs(query.toLower());
+    const QStringList pieces = splitKeyword(typed);
     if (pieces.isEmpty())
         return {};
     if (running && (typed == QLatin1String("stop timer") || typed == QLatin1String("stop")))

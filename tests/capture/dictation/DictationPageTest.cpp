@@ -108,6 +108,15 @@ protected:
         page->show();
     }
 
+    // A short recording in `dir` that the fake recognizer hears as "Hello world".
+    static QString recordedSound(const QString& dir) {
+        auto recorder = DictationRecorder::make(dir, {16000, 1});
+        const std::vector<qint16> sound(4800, 700);
+        recorder->write(sound.data(), qsizetype(sound.size()));
+        recorder->close();
+        return QDir(dir).filePath(recorder->name());
+    }
+
     template <class W>
     W* named(const QString& name, QWidget* in = nullptr) {
         return (in ? in : page.get())->findChild<W*>(name);
@@ -261,11 +270,7 @@ TEST_F(DictationPageTest, HistoryRowsPlayStopAndAreTrimmedToThirty) {
 
 TEST_F(DictationPageTest, AFileShowsItsProgressTextAndFailureAndAFailedSaveKeepsTheText) {
     const QString dir = testing::temporaryFolder();
-    auto recorder = DictationRecorder::make(dir, {16000, 1});
-    const std::vector<qint16> sound(4800, 700);
-    recorder->write(sound.data(), qsizetype(sound.size()));
-    recorder->close();
-    chosen = QDir(dir).filePath(recorder->name());
+    chosen = recordedSound(dir);
     make();
     named<QAbstractButton>(QStringLiteral("dictationChooseFile"))->click();
     ASSERT_TRUE(named<QProgressBar>(QStringLiteral("dictationFileProgress"))) << "the job shows as working at once";
@@ -297,11 +302,7 @@ TEST_F(DictationPageTest, AFileShowsItsProgressTextAndFailureAndAFailedSaveKeeps
 
 TEST_F(DictationPageTest, AFinishedTranscriptIsSavedAsANoteOnceUntilTheNextJob) {
     const QString dir = testing::temporaryFolder();
-    auto recorder = DictationRecorder::make(dir, {16000, 1});
-    const std::vector<qint16> sound(4800, 700);
-    recorder->write(sound.data(), qsizetype(sound.size()));
-    recorder->close();
-    chosen = QDir(dir).filePath(recorder->name());
+    chosen = recordedSound(dir);
     QStringList notes;
     bool notesWritable = false;
     saveNote = [&](const QString& text) {
