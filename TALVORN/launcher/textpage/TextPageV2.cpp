@@ -456,6 +456,7 @@ QWidget* TextPageV2::buildTypingCard() {
         m_deps.snippets.setExpansion(preferences);
     });
     auto* toggle = new KitSwitch;
+    m_typingToggle = toggle;
     toggle->setObjectName(QStringLiteral("typingShortcutsToggle"));
     toggle->setAccessibleName(QStringLiteral("Typing shortcuts"));
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
@@ -486,13 +487,11 @@ QWidget* TextPageV2::buildTypingCard() {
 
 void TextPageV2::refreshTyping() {
     const SnippetExpansionPreferences& preferences = m_deps.snippets.expansion();
-    auto* picker = static_cast<KitPicker*>(m_whenPicker);
-    picker->setCurrentIndex(preferences.trigger == SnippetExpansionTrigger::afterSpace ? 1 : 0);
-    picker->setEnabled(preferences.enabled);
-    auto* toggle = m_typingRow->findChild<KitSwitch*>(QStringLiteral("typingShortcutsToggle"));
-    if (toggle->isChecked() != preferences.enabled) {
-        const QSignalBlocker quiet(toggle);
-        toggle->setChecked(preferences.enabled);
+    m_whenPicker->setCurrentIndex(preferences.trigger == SnippetExpansionTrigger::afterSpace ? 1 : 0);
+    m_whenPicker->setEnabled(preferences.enabled);
+    if (m_typingToggle->isChecked() != preferences.enabled) {
+        const QSignalBlocker quiet(m_typingToggle);
+        m_typingToggle->setChecked(preferences.enabled);
     }
     const SnippetExpander::Status status = m_deps.snippets.expansionStatus();
     m_typingRow->hintText()->setText(typingHint(status));

@@ -25,6 +25,8 @@ class Pasteboard;
 } // namespace platform
 
 class KitBorderedButton;
+class KitPicker;
+class KitSwitch;
 class KitText;
 class Navigation;
 class SnippetLibrary;
@@ -115,7 +117,8 @@ private:
     QVBoxLayout* m_savedColumn = nullptr;
     QList<std::pair<TextSnippet, QPointer<V3Row>>> m_savedRows;
     V3OptionRow* m_typingRow = nullptr;
-    QWidget* m_whenPicker = nullptr;
+    KitPicker* m_whenPicker = nullptr;
+    KitSwitch* m_typingToggle = nullptr;
     QWidget* m_typingHelp = nullptr;
 };
 

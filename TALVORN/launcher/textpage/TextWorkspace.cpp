@@ -10,12 +10,12 @@
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/LiteralInputTextView.h"
 #include "TALVORN/kit/LiteralTextEditor.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "platform/pasteboard/Pasteboard.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
@@ -64,20 +64,12 @@ TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& p
     auto* card = new V3Card(16);
     outer->addWidget(card);
 
-    // The editor with its placeholder over the top-left corner; clicks pass through the placeholder.
-    auto* editorHolder = new QWidget;
-    auto* editorStack = new QGridLayout(editorHolder);
-    editorStack->setContentsMargins(0, 0, 0, 0);
+    // The editor draws its own placeholder while it is empty, so clicks on it reach the text.
     m_editor = new LiteralTextEditor(QString(), 0, QStringLiteral("Text to work on"));
     m_editor->setMinimumHeight(150);
     m_editor->setMaximumHeight(280);
-    editorStack->addWidget(m_editor, 0, 0);
-    m_placeholder = new KitText(QStringLiteral("Paste or type here: JSON, a link, a list, an email…"),
-                                KitFont::make(13, QFont::Normal), KitSystemColors::tertiaryLabel());
-    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_placeholder->setContentsMargins(13, 8, 0, 0);
-    editorStack->addWidget(m_placeholder, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    card->addContent(editorHolder);
+    m_editor->textView()->setPlaceholderText(QStringLiteral("Paste or type here: JSON, a link, a list, an email…"));
+    card->addContent(m_editor);
     connect(m_editor, &LiteralTextEditor::textEdited, this, [this](const QString& text) { setText(text); });
 
     // Paste, Undo, Clear … count line, Copy.
@@ -371,7 +363,6 @@ void TextWorkspace::refreshSuggestions() {
 void TextWorkspace::refresh() {
     if (m_editor->text() != m_text)
         m_editor->setText(m_text);
-    m_placeholder->setVisible(m_text.isEmpty());
     m_undoButton->setEnabled(!m_undo.isEmpty());
     m_clearButton->setEnabled(!m_text.isEmpty());
     m_copyButton->setEnabled(!m_text.isEmpty());

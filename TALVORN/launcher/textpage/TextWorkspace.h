@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <optional>
 
-class QGridLayout;
 class QHBoxLayout;
 class QScrollArea;
 
@@ -74,7 +73,6 @@ public:
     KitBorderedButton* undoButton() const { return m_undoButton; }
     KitBorderedButton* clearButton() const { return m_clearButton; }
     KitBorderedButton* copyButton() const { return m_copyButton; }
-    KitText* placeholder() const { return m_placeholder; }
     KitText* countText() const { return m_count; }
     QList<DSChip*> recipeChips() const;
     QList<DSChip*> suggestionChips() const;
@@ -101,7 +99,6 @@ private:
     std::optional<QString> m_group = QStringLiteral("casing");
 
     LiteralTextEditor* m_editor = nullptr;
-    KitText* m_placeholder = nullptr;
     KitBorderedButton* m_undoButton = nullptr;
     KitBorderedButton* m_clearButton = nullptr;
     KitBorderedButton* m_copyButton = nullptr;

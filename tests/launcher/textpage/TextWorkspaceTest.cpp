@@ -2,6 +2,8 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/LiteralInputTextView.h"
+#include "TALVORN/kit/LiteralTextEditor.h"
 #include "TALVORN/launcher/textpage/TextWorkspace.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakePasteboard.h"
@@ -37,7 +39,8 @@ struct WorkspaceFixture {
 
 TEST(TextWorkspaceTest, ANewWorkspaceOpensOnCaseWithEverythingButTheEditorWaitingForText) {
     WorkspaceFixture f;
-    EXPECT_TRUE(f.workspace.placeholder()->isVisibleTo(&f.workspace));
+    EXPECT_EQ(f.workspace.editor()->textView()->placeholderText(),
+              QStringLiteral("Paste or type here: JSON, a link, a list, an email…"));
     EXPECT_FALSE(f.workspace.undoButton()->isEnabled());
     EXPECT_FALSE(f.workspace.clearButton()->isEnabled());
     EXPECT_FALSE(f.workspace.copyButton()->isEnabled());
