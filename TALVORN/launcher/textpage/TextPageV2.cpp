@@ -51,12 +51,6 @@ const QString& sheetSnippets() {
     return id;
 }
 
-const AdaptiveColor& violet() {
-    static const AdaptiveColor color{QColor(0x73, 0x57, 0xE8), QColor(0x73, 0x57, 0xE8), QColor(0x5E, 0x43, 0xD6),
-                                     QColor(0x5E, 0x43, 0xD6)};
-    return color;
-}
-
 KitText* smallText(const QString& text, const AdaptiveColor& color, qreal size = 12) {
     auto* label = new KitText(text, KitFont::make(size, QFont::Normal), color);
     return label;
@@ -361,7 +355,7 @@ void TextPageV2::refreshSaved() {
     m_savedRows.clear();
     const QList<TextSnippet>& snippets = m_deps.snippets.snippets();
     if (snippets.isEmpty()) {
-        auto* save = new V2Button(QStringLiteral("Save a Text"), std::nullopt, V2Button::Role::primary, violet());
+        auto* save = new V2Button(QStringLiteral("Save a Text"), std::nullopt, V2Button::Role::primary, textPageViolet());
         connect(save, &QAbstractButton::clicked, this, [this] { openSheet(sheetSnippets()); });
         auto* empty = new V2Empty(QStringLiteral("text.quote"),
                                   QStringLiteral("Nothing saved yet. Save your first one, or save the result from “Work on text”."),

@@ -46,13 +46,13 @@ bool sameText(const QString& a, const QString& b) {
     return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
-const AdaptiveColor& violet() {
+} // namespace
+
+const AdaptiveColor& textPageViolet() {
     static const AdaptiveColor color{QColor(0x73, 0x57, 0xE8), QColor(0x73, 0x57, 0xE8), QColor(0x5E, 0x43, 0xD6),
                                      QColor(0x5E, 0x43, 0xD6)};
     return color;
 }
-
-} // namespace
 
 TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& pasteboard, QWidget* parent)
     : QWidget(parent)
@@ -148,7 +148,7 @@ TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& p
         choices.append(entry.id);
     for (const std::optional<QString>& choice : choices) {
         auto* chip = new DSChip(choice ? m_book.groupTitle(*choice) : QStringLiteral("All"), std::nullopt, m_group == choice);
-        chip->setTint(violet());
+        chip->setTint(textPageViolet());
         connect(chip, &QAbstractButton::clicked, this, [this, choice] { setGroup(choice); });
         chipFlow->addWidget(chip);
         m_groupChips.append(chip);
@@ -319,7 +319,7 @@ QList<DSChip*> TextWorkspace::suggestionChips() const {
 DSChip* TextWorkspace::recipeChip(const TextRecipeEntry& recipe, bool suggestion) {
     auto* chip = new DSChip(recipe.title, recipe.symbol, suggestion);
     chip->setObjectName(recipe.id);
-    chip->setTint(violet());
+    chip->setTint(textPageViolet());
     chip->setToolTip(m_book.groupTitle(recipe.group));
     const QString id = recipe.id;
     connect(chip, &QAbstractButton::clicked, this, [this, id] {

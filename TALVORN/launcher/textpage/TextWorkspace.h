@@ -24,6 +24,11 @@ class KitBorderedButton;
 class KitSearchField;
 class KitText;
 class LiteralTextEditor;
+struct AdaptiveColor;
+
+// The filled violet of the text page (the same in light and dark; deeper with increased contrast): the
+// "Save a Text" button, suggestion chips and the selected group chip.
+const AdaptiveColor& textPageViolet();
 
 // The text page's scratch area: an editor whose text is changed by one click on a recipe, with the
 // recipes that fit the text first, search and group filters over the whole catalogue, an undo stack of
