@@ -37,6 +37,7 @@
 #include "platform/input/CaretLocatorAtspi.h"
 #include "platform/input/CaretLocatorUnsupported.h"
 #include "platform/input/InjectionLedger.h"
+#include "platform/input/HyperKeyXkb.h"
 #include "platform/input/KeyGuardXcb.h"
 #include "platform/input/KeyListener.h"
 #include "platform/input/KeyListenerUnsupported.h"
@@ -268,6 +269,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             platform.keySender = std::move(sender);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
         platform.keyGuard = std::make_unique<KeyGuardXcb>();
+        platform.hyperKey = std::make_unique<HyperKeyXkb>();
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
@@ -282,6 +284,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     }
     if (!platform.keyGuard)
         platform.keyGuard = std::make_unique<KeyGuardUnsupported>();
+    if (!platform.hyperKey)
+        platform.hyperKey = std::make_unique<HyperKeyUnsupported>();
     if (!platform.globalInput)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)

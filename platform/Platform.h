@@ -36,6 +36,7 @@ class ProcessHandles;
 struct Power;
 class InjectionLedger;
 class KeyGuard;
+class HyperKey;
 class KeyListener;
 class KeySender;
 class Pasteboard;
@@ -128,6 +129,8 @@ struct Platform {
     std::unique_ptr<KeySender> keySender;
     // Holds Ctrl+Q and Ctrl+W back from other applications for the quit and close guards.
     std::unique_ptr<KeyGuard> keyGuard;
+    // Caps Lock as the hyper key, in the keyboard map.
+    std::unique_ptr<HyperKey> hyperKey;
     // The text caret of the focused application.
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.

@@ -2,7 +2,9 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
+#include "platform/input/HyperKey.h"
 #include "platform/input/KeySender.h"
+#include "platform/input/PointerDevices.h"
 
 namespace talvorn {
 
@@ -29,6 +31,8 @@ InputTweaksController& AppModel::input() {
         .applicationName = [identity](const QString& desktopId) -> std::optional<QString> {
             return identity ? identity->applicationName(desktopId) : std::nullopt;
         },
+        .hyperKey = p.hyperKey.get(),
+        .pointerDevices = p.pointerDevices.get(),
     };
     m_input = std::make_unique<InputTweaksController>(std::move(deps));
     return *m_input;
