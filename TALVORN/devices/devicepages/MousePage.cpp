@@ -15,6 +15,14 @@
 
 namespace talvorn {
 
+namespace {
+
+QString hyperHint() {
+    return QStringLiteral("Caps Lock acts as Ctrl, Alt, Shift and Super held together, for shortcuts no app uses.");
+}
+
+} // namespace
+
 MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies))
@@ -24,6 +32,14 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     , m_closeGuard(new V2SwitchRow(QStringLiteral("Close Guard"),
                                    QStringLiteral("Ctrl+W closes only when pressed twice or held down."),
                                    QStringLiteral("xmark.circle"), false, this))
+    , m_hyperKey(new V2SwitchRow(QStringLiteral("Caps Lock as Hyper"), hyperHint(), QStringLiteral("capslock"), false, this))
+    , m_linearMouse(new V2SwitchRow(QStringLiteral("Turn off mouse acceleration"),
+                                    QStringLiteral("The pointer moves exactly as far as the mouse, however fast."),
+                                    QStringLiteral("cursorarrow"), false, this))
+    , m_middleClick(new V2SwitchRow(QStringLiteral("Click with three fingers for a middle click"),
+                                    QStringLiteral("Opens links in a new tab and closes tabs, like a mouse's middle button. "
+                                                   "A two-finger click is then a right click."),
+                                    QStringLiteral("hand.tap"), false, this))
     , m_exceptions(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this))
     , m_addApp(new V2Button(QStringLiteral("Add App"), QStringLiteral("plus"), V2Button::Role::normal,
                             KitSystemColors::accent(), this))
@@ -47,7 +63,22 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     layout->addLayout(exceptionsRow);
     m_state->setMaxLines(0);
     layout->addWidget(m_state);
+    layout->addWidget(m_hyperKey);
+    layout->addWidget(new KitText(QStringLiteral("Pointer and Touchpad"), V3Palette::heading(), KitSystemColors::label(), this));
+    layout->addWidget(m_linearMouse);
+    layout->addWidget(m_middleClick);
     layout->addStretch(1);
+
+    const auto bind = [this](V2SwitchRow* row, bool InputTweaksPreferences::*field) {
+        connect(row, &V2SwitchRow::toggled, this, [this, field](bool on) {
+            InputTweaksPreferences preferences = m_deps.input.preferences();
+            preferences.*field = on;
+            m_deps.input.update(preferences);
+        });
+    };
+    bind(m_hyperKey, &InputTweaksPreferences::hyperKey);
+    bind(m_linearMouse, &InputTweaksPreferences::linearMouse);
+    bind(m_middleClick, &InputTweaksPreferences::middleClick);
 
     connect(m_quitGuard, &V2SwitchRow::toggled, this, [this](bool on) {
         InputTweaksPreferences preferences = m_deps.input.preferences();
@@ -97,6 +128,10 @@ void MousePage::refresh() {
     const InputTweaksPreferences& preferences = m_deps.input.preferences();
     m_quitGuard->setChecked(preferences.quitGuard);
     m_closeGuard->setChecked(preferences.closeGuard);
+    m_hyperKey->setChecked(preferences.hyperKey);
+    m_hyperKey->subtitleView()->setText(m_deps.input.hyperProblem().value_or(hyperHint()));
+    m_linearMouse->setChecked(preferences.linearMouse);
+    m_middleClick->setChecked(preferences.middleClick);
     QStringList names;
     for (const QString& id : preferences.guardExceptions)
         names.append(m_deps.applicationName ? m_deps.applicationName(id) : id);

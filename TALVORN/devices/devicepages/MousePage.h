@@ -15,7 +15,8 @@ class KitText;
 class V2Button;
 class V2SwitchRow;
 
-// The Mouse page: the keyboard and mouse tweaks, of which the quit and close guards act here.
+// The Mouse page: the keyboard and mouse tweaks (the quit and close guards, Caps Lock as hyper) and the
+// pointer and touchpad ones (acceleration, three-finger middle click).
 class MousePage final : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +42,9 @@ private:
     Dependencies m_deps;
     V2SwitchRow* m_quitGuard;
     V2SwitchRow* m_closeGuard;
+    V2SwitchRow* m_hyperKey;
+    V2SwitchRow* m_linearMouse;
+    V2SwitchRow* m_middleClick;
     KitText* m_exceptions;
     V2Button* m_addApp;
     V2Button* m_clear;

@@ -8,7 +8,9 @@
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHyperKey.h"
 #include "platform/testing/FakeKeyGuard.h"
+#include "platform/testing/FakePointerDevices.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +45,7 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
                                                             {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
                     },
                     [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; }});
-    page.resize(720, 460);
+    page.resize(720, 700);
 
     V2SwitchRow* quit = row(page, QStringLiteral("Quit Guard"));
     ASSERT_TRUE(quit);
@@ -62,6 +64,8 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     EXPECT_TRUE(showsText(page, QStringLiteral("Not guarded in: Firefox")));
     EXPECT_EQ(page.fillAddMenu()->actions().size(), 1) << "an excepted application is not offered again";
 
+    // Shown at its size, as in the window: an unshown page would be shot at its size hint.
+    page.show();
     KitEnvironment::setAppearance(&page, {});
     testing::writeShot(page, QStringLiteral("mouse-page-light"));
     platform::AppearanceState dark;
@@ -79,6 +83,45 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     QTest::mouseClick(row(page, QStringLiteral("Close Guard"))->findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_EQ(controller.state(), InputTweaksController::State::needsAccess);
     EXPECT_TRUE(showsText(page, QStringLiteral("Another application holds Ctrl+Q")));
+}
+
+TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapShowsWhy) {
+    platform::FakeDefaults defaults;
+    platform::FakeKeyGuard guard;
+    platform::FakeHyperKey hyper;
+    platform::FakePointerDevices pointers;
+    pointers.add({{4, QStringLiteral("Logitech USB Mouse"), false}, QList<quint8>{1, 0}, std::nullopt});
+    pointers.add({{5, QStringLiteral("SynPS/2 Touchpad"), true}, std::nullopt, QList<quint8>{1, 0}});
+    InputTweaksController controller({defaults, &guard, {}, {}, false, &hyper, &pointers});
+    MousePage page({controller, {}, {}});
+    page.resize(720, 700);
+
+    const struct {
+        const char* title;
+        bool InputTweaksPreferences::*field;
+    } switches[] = {
+        {"Caps Lock as Hyper", &InputTweaksPreferences::hyperKey},
+        {"Turn off mouse acceleration", &InputTweaksPreferences::linearMouse},
+        {"Click with three fingers for a middle click", &InputTweaksPreferences::middleClick},
+    };
+    for (const auto& s : switches) {
+        V2SwitchRow* found = row(page, QString::fromLatin1(s.title));
+        ASSERT_TRUE(found) << s.title;
+        QTest::mouseClick(found->findChild<KitSwitch*>(), Qt::LeftButton);
+        EXPECT_TRUE(controller.preferences().*(s.field)) << s.title;
+    }
+    EXPECT_TRUE(hyper.hyper());
+    EXPECT_EQ(pointers.device(4)->accelerationProfile, (QList<quint8>{0, 1}));
+    EXPECT_EQ(pointers.device(5)->clickMethod, (QList<quint8>{0, 1}));
+    EXPECT_TRUE(showsText(page, QStringLiteral("held together")));
+
+    // A remap the server refuses: the row says so instead of its hint, and stays on.
+    QTest::mouseClick(row(page, QStringLiteral("Caps Lock as Hyper"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    hyper.setRefusing(true);
+    QTest::mouseClick(row(page, QStringLiteral("Caps Lock as Hyper"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(row(page, QStringLiteral("Caps Lock as Hyper"))->isChecked());
+    EXPECT_TRUE(showsText(page, QStringLiteral("Caps Lock couldn't be remapped.")));
+    EXPECT_FALSE(showsText(page, QStringLiteral("held together")));
 }
 
 } // namespace
