@@ -37,6 +37,7 @@ struct Power;
 class InjectionLedger;
 class KeyGuard;
 class HyperKey;
+class SideButtons;
 class KeyListener;
 class KeySender;
 class Pasteboard;
@@ -131,6 +132,8 @@ struct Platform {
     std::unique_ptr<KeyGuard> keyGuard;
     // Caps Lock as the hyper key, in the keyboard map.
     std::unique_ptr<HyperKey> hyperKey;
+    // The mouse's thumb buttons, taken from the applications for back and forward.
+    std::unique_ptr<SideButtons> sideButtons;
     // The text caret of the focused application.
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.

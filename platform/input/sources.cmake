@@ -8,5 +8,6 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeyListenerXcb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeySenderXtest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PointerDevicesXcb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SideButtonsXcb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XcbWindowFacts.cpp
 )

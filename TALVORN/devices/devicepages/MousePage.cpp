@@ -32,6 +32,10 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     , m_closeGuard(new V2SwitchRow(QStringLiteral("Close Guard"),
                                    QStringLiteral("Ctrl+W closes only when pressed twice or held down."),
                                    QStringLiteral("xmark.circle"), false, this))
+    , m_sideButtons(new V2SwitchRow(QStringLiteral("Mouse side buttons go back and forward"),
+                                    QStringLiteral("The two thumb buttons press Alt+Left and Alt+Right in browsers, file "
+                                                   "managers and most apps."),
+                                    QStringLiteral("computermouse"), false, this))
     , m_hyperKey(new V2SwitchRow(QStringLiteral("Caps Lock as Hyper"), hyperHint(), QStringLiteral("capslock"), false, this))
     , m_linearMouse(new V2SwitchRow(QStringLiteral("Turn off mouse acceleration"),
                                     QStringLiteral("The pointer moves exactly as far as the mouse, however fast."),
@@ -63,6 +67,7 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     layout->addLayout(exceptionsRow);
     m_state->setMaxLines(0);
     layout->addWidget(m_state);
+    layout->addWidget(m_sideButtons);
     layout->addWidget(m_hyperKey);
     layout->addWidget(new KitText(QStringLiteral("Pointer and Touchpad"), V3Palette::heading(), KitSystemColors::label(), this));
     layout->addWidget(m_linearMouse);
@@ -76,20 +81,13 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
             m_deps.input.update(preferences);
         });
     };
+    bind(m_quitGuard, &InputTweaksPreferences::quitGuard);
+    bind(m_closeGuard, &InputTweaksPreferences::closeGuard);
+    bind(m_sideButtons, &InputTweaksPreferences::sideButtons);
     bind(m_hyperKey, &InputTweaksPreferences::hyperKey);
     bind(m_linearMouse, &InputTweaksPreferences::linearMouse);
     bind(m_middleClick, &InputTweaksPreferences::middleClick);
 
-    connect(m_quitGuard, &V2SwitchRow::toggled, this, [this](bool on) {
-        InputTweaksPreferences preferences = m_deps.input.preferences();
-        preferences.quitGuard = on;
-        m_deps.input.update(preferences);
-    });
-    connect(m_closeGuard, &V2SwitchRow::toggled, this, [this](bool on) {
-        InputTweaksPreferences preferences = m_deps.input.preferences();
-        preferences.closeGuard = on;
-        m_deps.input.update(preferences);
-    });
     connect(m_addApp, &V2Button::clicked, this, [this] {
         fillAddMenu()->popup(m_addApp->mapToGlobal(QPoint(0, m_addApp->height())));
     });
@@ -128,6 +126,7 @@ void MousePage::refresh() {
     const InputTweaksPreferences& preferences = m_deps.input.preferences();
     m_quitGuard->setChecked(preferences.quitGuard);
     m_closeGuard->setChecked(preferences.closeGuard);
+    m_sideButtons->setChecked(preferences.sideButtons);
     m_hyperKey->setChecked(preferences.hyperKey);
     m_hyperKey->subtitleView()->setText(m_deps.input.hyperProblem().value_or(hyperHint()));
     m_linearMouse->setChecked(preferences.linearMouse);

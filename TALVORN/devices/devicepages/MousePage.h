@@ -42,6 +42,7 @@ private:
     Dependencies m_deps;
     V2SwitchRow* m_quitGuard;
     V2SwitchRow* m_closeGuard;
+    V2SwitchRow* m_sideButtons;
     V2SwitchRow* m_hyperKey;
     V2SwitchRow* m_linearMouse;
     V2SwitchRow* m_middleClick;

@@ -5,6 +5,7 @@
 #include "TALVORN/windows/tweaks/TrackpadFingers.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/HyperKey.h"
+#include "platform/input/KeySender.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -56,31 +57,59 @@ void InputTweaksController::apply() {
     else
         restoreHyperKey();
     applyPointer();
+    std::optional<QString> problem = applyGuards();
+    if (const std::optional<QString> buttons = applySideButtons(); buttons && !problem)
+        problem = buttons;
+    if (problem)
+        setState(State::needsAccess, problem);
+    else if (m_guarding || m_sideButtons || m_preferences.hyperKey || m_preferences.middleClick)
+        setState(State::working, std::nullopt);
+    else
+        setState(State::off, std::nullopt);
+}
 
+std::optional<QString> InputTweaksController::applyGuards() {
     const platform::KeyGuard::Keys wanted{m_preferences.quitGuard, m_preferences.closeGuard};
     if (!wanted.quit && !wanted.close) {
         m_guarding.reset();
-        setState(m_preferences.hyperKey || m_preferences.middleClick ? State::working : State::off, std::nullopt);
-        return;
+        return std::nullopt;
     }
     if (!m_guarding || m_guardedKeys.quit != wanted.quit || m_guardedKeys.close != wanted.close) {
         m_guarding.reset();
-        if (!m_deps.guard) {
-            setState(State::needsAccess,
-                     QStringLiteral("This desktop session does not let TALVORN hold Ctrl+Q and Ctrl+W back from other applications."));
-            return;
-        }
+        if (!m_deps.guard)
+            return QStringLiteral("This desktop session does not let TALVORN hold Ctrl+Q and Ctrl+W back from other applications.");
         auto started = m_deps.guard->guard(wanted, [this](const GuardedKeyEvent& event) { return decide(event); });
-        if (!started) {
-            // Nothing is kept of a guard that does not run, so the state never claims it works.
-            setState(State::needsAccess, started.error().message);
-            return;
-        }
+        // Nothing is kept of a guard that does not run, so the state never claims it works.
+        if (!started)
+            return started.error().message;
         m_guarding = std::move(*started);
         m_guardedKeys = wanted;
     }
     frontmostChanged();
-    setState(State::working, std::nullopt);
+    return std::nullopt;
+}
+
+std::optional<QString> InputTweaksController::applySideButtons() {
+    if (!m_preferences.sideButtons) {
+        m_sideButtons.reset();
+        return std::nullopt;
+    }
+    if (m_sideButtons)
+        return std::nullopt;
+    if (!m_deps.sideButtons || !m_deps.keySender || !m_deps.keySender->canPostKeys())
+        return QStringLiteral("This desktop session does not let TALVORN turn the mouse's side buttons into back and forward.");
+    auto held = m_deps.sideButtons->hold([this](platform::SideButtons::Button button) { sideButtonPressed(button); });
+    if (!held)
+        return held.error().message;
+    m_sideButtons = std::move(*held);
+    return std::nullopt;
+}
+
+void InputTweaksController::sideButtonPressed(platform::SideButtons::Button button) {
+    // Alt+Left and Alt+Right: back and forward in browsers, file managers and most other applications.
+    const quint32 arrow = button == platform::SideButtons::Button::back ? 0xff51 : 0xff53;
+    if (const auto key = m_deps.keySender ? m_deps.keySender->keyCodeForSymbol(arrow) : std::nullopt)
+        m_deps.keySender->postKeyPress(*key, platform::KeyModifier::alt, platform::InjectionMark::none);
 }
 
 void InputTweaksController::frontmostChanged() {

@@ -3,6 +3,7 @@
 #include "TALVORN/devices/input/InputTweaksPreferences.h"
 #include "TALVORN/devices/input/QuitGuard.h"
 #include "platform/input/KeyGuard.h"
+#include "platform/input/SideButtons.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,7 @@ namespace talvorn {
 namespace platform {
 class Defaults;
 class HyperKey;
+class KeySender;
 class PointerDevices;
 } // namespace platform
 
@@ -24,12 +26,13 @@ class TrackpadFingers;
 class QuitHintPanel;
 
 // The one main-thread owner of the input tweaks: keeps and stores their settings and brings the
-// session in line with them. Of the tweaks, the quit and close guards act here.
+// session in line with them: the quit and close guards, the side buttons, Caps Lock as hyper, pointer
+// acceleration and the three-finger middle click.
 class InputTweaksController final : public QObject {
     Q_OBJECT
 public:
     // off: nothing runs; needsAccess: a switched-on tweak can't run here (problem() says why);
-    // working: the guards hold their keys.
+    // working: the switched-on tweaks act.
     enum class State { off, needsAccess, working };
 
     struct Dependencies {
@@ -45,6 +48,9 @@ public:
         platform::HyperKey* hyperKey = nullptr;
         // Mice and touchpads, for acceleration and the click method; null: neither can be changed.
         platform::PointerDevices* pointerDevices = nullptr;
+        // The mouse's thumb buttons, and the keys they then press; null: side buttons can't be had.
+        platform::SideButtons* sideButtons = nullptr;
+        platform::KeySender* keySender = nullptr;
     };
 
     // True while Caps Lock is the hyper key by our doing, and what the key was before.
@@ -86,6 +92,10 @@ private:
     void restoreHyperKey();
     void setHyperProblem(std::optional<QString> problem);
     void applyPointer();
+    // Each answers the sentence why its tweak can't run, or nothing.
+    std::optional<QString> applyGuards();
+    std::optional<QString> applySideButtons();
+    void sideButtonPressed(platform::SideButtons::Button button);
 
     Dependencies m_deps;
     InputTweaksPreferences m_preferences;
@@ -93,6 +103,7 @@ private:
     std::optional<QString> m_problem;
     std::optional<QString> m_hyperProblem;
     std::unique_ptr<TrackpadFingers> m_fingers;
+    std::unique_ptr<platform::SideButtons::Holding> m_sideButtons;
     QString m_lastHint;
     std::unique_ptr<QuitHintPanel> m_hint;
 

@@ -5,6 +5,7 @@
 #include "platform/input/HyperKey.h"
 #include "platform/input/KeySender.h"
 #include "platform/input/PointerDevices.h"
+#include "platform/input/SideButtons.h"
 
 namespace talvorn {
 
@@ -33,6 +34,8 @@ InputTweaksController& AppModel::input() {
         },
         .hyperKey = p.hyperKey.get(),
         .pointerDevices = p.pointerDevices.get(),
+        .sideButtons = p.sideButtons.get(),
+        .keySender = p.keySender.get(),
     };
     m_input = std::make_unique<InputTweaksController>(std::move(deps));
     return *m_input;

@@ -5,7 +5,9 @@
 #include "TALVORN/windows/tweaks/MouseAcceleration.h"
 #include "platform/testing/FakeHyperKey.h"
 #include "platform/testing/FakeKeyGuard.h"
+#include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePointerDevices.h"
+#include "platform/testing/FakeSideButtons.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,8 @@ struct ControllerFixture {
     platform::FakeKeyGuard guard;
     platform::FakeHyperKey hyper;
     platform::FakePointerDevices pointers;
+    platform::FakeSideButtons buttons;
+    platform::FakeKeySender keys;
     std::optional<QString> front;
 
     InputTweaksController::Dependencies dependencies() {
@@ -105,7 +109,7 @@ struct ControllerFixture {
                         return QStringLiteral("Text Editor");
                     return std::nullopt;
                 },
-                false, &hyper, &pointers};
+                false, &hyper, &pointers, &buttons, &keys};
     }
     bool hyperApplied() const { return defaults.boolean(InputTweaksController::hyperAppliedKey).value_or(false); }
     std::optional<platform::KeyDefinition> recordedOriginal() const {
@@ -346,6 +350,34 @@ TEST(InputTweaksControllerTest, WhatAnEarlierRunLeftInForceGoesBackWhenTheRecord
     InputTweaksController fromBroken(broken.dependencies());
     EXPECT_EQ(broken.hyper.caps(), platform::KeyDefinition::standardCapsLock());
     EXPECT_FALSE(broken.hyperApplied());
+}
+
+TEST(InputTweaksControllerTest, TheSideButtonsPressAltArrowsAndAButtonThatCannotBeHadSaysWhy) {
+    using Button = platform::SideButtons::Button;
+    ControllerFixture fixture;
+    InputTweaksController controller(fixture.dependencies());
+    controller.update(with({}, &InputTweaksPreferences::sideButtons, true));
+    EXPECT_EQ(controller.state(), InputTweaksController::State::working);
+    ASSERT_TRUE(fixture.buttons.press(Button::back));
+    ASSERT_TRUE(fixture.buttons.press(Button::forward));
+    ASSERT_EQ(fixture.keys.sent().size(), 2);
+    EXPECT_EQ(fixture.keys.sent()[0].keyCode, 113u);
+    EXPECT_EQ(fixture.keys.sent()[1].keyCode, 114u);
+    for (const auto& sent : fixture.keys.sent())
+        EXPECT_EQ(sent.modifiers, platform::KeyModifiers(platform::KeyModifier::alt));
+
+    controller.update({});
+    EXPECT_FALSE(fixture.buttons.held()) << "off gives the buttons back";
+    EXPECT_EQ(controller.state(), InputTweaksController::State::off);
+
+    fixture.buttons.refuse(QStringLiteral("Another application holds the mouse's side buttons, so TALVORN can't make them go back and forward."));
+    controller.update(with({}, &InputTweaksPreferences::sideButtons, true));
+    EXPECT_EQ(controller.state(), InputTweaksController::State::needsAccess);
+    EXPECT_TRUE(controller.problem()->contains(QStringLiteral("Another application holds")));
+    fixture.buttons.refuse(std::nullopt);
+    controller.apply();
+    EXPECT_EQ(controller.state(), InputTweaksController::State::working);
+    EXPECT_TRUE(fixture.buttons.held());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/QuitHintPanel.h"
 #include "platform/input/HyperKeyXkb.h"
+#include "platform/input/InjectionLedger.h"
 #include "platform/input/KeyGuardXcb.h"
+#include "platform/input/KeySenderXtest.h"
+#include "platform/input/SideButtonsXcb.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/OtherXClient.h"
 #include "tests/support/TestSupport.h"
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <thread>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace talvorn {
 namespace {
@@ -32,7 +36,7 @@ public:
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_window = xcb_generate_id(m_connection);
         // Override-redirect keeps the window manager from moving the focus elsewhere.
-        const uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS};
+        const uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 10, 10, 200, 120, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -53,9 +57,15 @@ public:
                 ++m_presses;
                 m_lastState = press->state;
             }
+            if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+                ++m_buttons;
             std::free(event);
         }
         return m_presses;
+    }
+    int buttons() {
+        presses();
+        return m_buttons;
     }
     quint16 lastState() {
         presses();
@@ -68,6 +78,7 @@ private:
     xcb_keycode_t m_counted;
     int m_presses = 0;
     quint16 m_lastState = 0;
+    int m_buttons = 0;
 };
 
 // As a person types: the key stays down a moment, so that its release comes after the press was
@@ -226,6 +237,46 @@ TEST(InputTweaksXcbTest, CapsLockAsHyperAddsFourModifiersOutlivesSetxkbmapAndGiv
     user.rawKey(caps, false);
     ASSERT_TRUE(capsWith(false)) << "waited 2000 ms for K with Caps Lock off";
     EXPECT_EQ(client.lastState() & XCB_MOD_MASK_LOCK, 0);
+}
+
+TEST(InputTweaksXcbTest, TheSideButtonsGoBackAndForwardInTheFocusedWindowAndReachNoApplication) {
+    TALVORN_REQUIRE_X_SERVER();
+    constexpr xcb_keysym_t left = 0xff51;
+    constexpr xcb_keysym_t right = 0xff53;
+    testing::OtherXClient user;
+    KeyCountingClient backs(user.keycode(left));
+    platform::FakeDefaults defaults;
+    platform::SideButtonsXcb buttons(*testing::xDisplay());
+    const auto keys = platform::KeySenderXtest::open(std::make_shared<platform::InjectionLedger>(), *testing::xDisplay());
+    ASSERT_TRUE(keys);
+    InputTweaksController controller({defaults, nullptr, {}, {}, false, nullptr, nullptr, &buttons, keys.get()});
+    InputTweaksPreferences preferences;
+    preferences.sideButtons = true;
+    controller.update(preferences);
+    ASSERT_EQ(controller.state(), InputTweaksController::State::working) << controller.problem().value_or(QString()).toStdString();
+
+    auto click = [&](xcb_button_t button) {
+        xcb_test_fake_input(user.connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_NONE, 60, 60, 0);
+        xcb_test_fake_input(user.connection(), XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(user.connection(), XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        user.sync();
+    };
+    click(8);
+    ASSERT_TRUE(testing::waitUntil([&] { return backs.presses() == 1; }, 2000)) << "waited 2000 ms for Left after button 8";
+    EXPECT_EQ(backs.lastState() & (XCB_MOD_MASK_1 | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT), XCB_MOD_MASK_1) << "Alt+Left";
+    KeyCountingClient forwards(user.keycode(right));
+    click(9);
+    ASSERT_TRUE(testing::waitUntil([&] { return forwards.presses() == 1; }, 2000)) << "waited 2000 ms for Right after button 9";
+    EXPECT_EQ(forwards.buttons(), 0) << "the side buttons themselves reach no application";
+    click(2);
+    EXPECT_TRUE(testing::waitUntil([&] { return forwards.buttons() == 1; }, 2000)) << "the middle button is left alone";
+
+    // Off: the buttons are the applications' again.
+    controller.update(InputTweaksPreferences{});
+    click(8);
+    EXPECT_TRUE(testing::waitUntil([&] { return forwards.buttons() == 2; }, 2000)) << "waited 2000 ms for button 8 at the window";
+    QTest::qWait(100);
+    EXPECT_EQ(backs.presses(), 1);
 }
 
 } // namespace
