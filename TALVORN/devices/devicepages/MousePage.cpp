@@ -1,6 +1,7 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
 
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
@@ -55,6 +56,29 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(new KitText(QStringLiteral("Mouse"), V3Palette::pageTitle(), KitSystemColors::label(), this));
+    if (MouseScrollController* mouse = m_deps.mouse) {
+        layout->addWidget(new KitText(QStringLiteral("Mouse Wheel"), V3Palette::heading(), KitSystemColors::label(), this));
+        m_wheel = new V2SwitchRow(QStringLiteral("Reverse the mouse wheel"),
+                                  QStringLiteral("The wheel scrolls the other way, in every app. Touchpads keep their own direction."),
+                                  QStringLiteral("computermouse"), false, this);
+        m_wheelBoth = new V2SwitchRow(QStringLiteral("Left and right too"),
+                                      QStringLiteral("A side wheel, a tilting wheel, or Shift with the wheel. Here it turns "
+                                                     "with the wheel itself."),
+                                      QStringLiteral("arrow.left.and.right"), false, this);
+        m_wheelState = new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this);
+        m_wheelState->setMaxLines(0);
+        layout->addWidget(m_wheel);
+        layout->addWidget(m_wheelBoth);
+        layout->addWidget(m_wheelState);
+        connect(m_wheel, &V2SwitchRow::toggled, this, [mouse](bool on) { mouse->setEnabled(on); });
+        connect(m_wheelBoth, &V2SwitchRow::toggled, this, [mouse](bool on) {
+            MouseScrollPreferences preferences = mouse->preferences();
+            preferences.reverseHorizontal = on;
+            mouse->update(preferences);
+        });
+        connect(mouse, &MouseScrollController::preferencesChanged, this, &MousePage::refresh);
+        connect(mouse, &MouseScrollController::stateChanged, this, &MousePage::refresh);
+    }
     layout->addWidget(new KitText(QStringLiteral("Keyboard and Mouse"), V3Palette::heading(), KitSystemColors::label(), this));
     layout->addWidget(m_quitGuard);
     layout->addWidget(m_closeGuard);
@@ -123,6 +147,15 @@ QMenu* MousePage::fillAddMenu() {
 }
 
 void MousePage::refresh() {
+    if (MouseScrollController* mouse = m_deps.mouse) {
+        m_wheel->setChecked(mouse->preferences().enabled);
+        m_wheelBoth->setChecked(mouse->preferences().reverseHorizontal);
+        m_wheelBoth->setEnabled(mouse->preferences().enabled);
+        const bool working = mouse->state() == MouseScrollController::State::working;
+        m_wheelState->setText(mouse->problem() ? *mouse->problem()
+                              : working        ? QStringLiteral("The mouse wheel scrolls the other way.")
+                                               : QStringLiteral("Off. The mouse scrolls the same way as the touchpad."));
+    }
     const InputTweaksPreferences& preferences = m_deps.input.preferences();
     m_quitGuard->setChecked(preferences.quitGuard);
     m_closeGuard->setChecked(preferences.closeGuard);

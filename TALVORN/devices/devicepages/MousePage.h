@@ -11,12 +11,13 @@ class QMenu;
 namespace talvorn {
 
 class InputTweaksController;
+class MouseScrollController;
 class KitText;
 class V2Button;
 class V2SwitchRow;
 
 // The Mouse page: the keyboard and mouse tweaks (the quit and close guards, Caps Lock as hyper) and the
-// pointer and touchpad ones (acceleration, three-finger middle click).
+// pointer and touchpad ones (acceleration, three-finger middle click), and the mouse wheel's direction.
 class MousePage final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
         std::function<QList<RunningApp>()> runningApplications;
         // An application's name from its desktop id, for the exceptions line.
         std::function<QString(const QString& desktopId)> applicationName;
+        // Mouse scrolling; null leaves the wheel's card out.
+        MouseScrollController* mouse = nullptr;
     };
 
     explicit MousePage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -51,6 +54,9 @@ private:
     V2Button* m_clear;
     QMenu* m_addMenu;
     KitText* m_state;
+    V2SwitchRow* m_wheel = nullptr;
+    V2SwitchRow* m_wheelBoth = nullptr;
+    KitText* m_wheelState = nullptr;
 };
 
 } // namespace talvorn

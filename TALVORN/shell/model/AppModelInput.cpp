@@ -1,4 +1,5 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -39,6 +40,13 @@ InputTweaksController& AppModel::input() {
     };
     m_input = std::make_unique<InputTweaksController>(std::move(deps));
     return *m_input;
+}
+
+MouseScrollController& AppModel::mouse() {
+    if (!m_mouse)
+        m_mouse = std::make_unique<MouseScrollController>(
+            MouseScrollController::Dependencies{*m_settingsStore.defaults(), m_platform.pointerDevices.get()});
+    return *m_mouse;
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
 
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
@@ -39,13 +40,15 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     platform::FakeDefaults defaults;
     platform::FakeKeyGuard guard;
     InputTweaksController controller({defaults, &guard, {}, {}, false});
+    MouseScrollController mouse({defaults, nullptr});
     MousePage page({controller,
                     [] {
                         return QList<MousePage::RunningApp>{{QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor")},
                                                             {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
                     },
-                    [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; }});
-    page.resize(720, 700);
+                    [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; },
+                    &mouse});
+    page.resize(720, 900);
 
     V2SwitchRow* quit = row(page, QStringLiteral("Quit Guard"));
     ASSERT_TRUE(quit);
@@ -92,9 +95,21 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
     platform::FakePointerDevices pointers;
     pointers.add({{4, QStringLiteral("Logitech USB Mouse"), false}, QList<quint8>{1, 0}, std::nullopt});
     pointers.add({{5, QStringLiteral("SynPS/2 Touchpad"), true}, std::nullopt, QList<quint8>{1, 0}});
+    pointers.device(4)->naturalScrolling = QList<quint8>{0};
     InputTweaksController controller({defaults, &guard, {}, {}, false, &hyper, &pointers});
-    MousePage page({controller, {}, {}});
-    page.resize(720, 700);
+    MouseScrollController mouse({defaults, &pointers});
+    MousePage page({controller, {}, {}, &mouse});
+    page.resize(720, 900);
+
+    // The wheel: turned around on the mouse, and said so.
+    EXPECT_TRUE(showsText(page, QStringLiteral("Off. The mouse scrolls the same way")));
+    QTest::mouseClick(row(page, QStringLiteral("Reverse the mouse wheel"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(mouse.preferences().enabled);
+    EXPECT_EQ(pointers.device(4)->naturalScrolling, QList<quint8>{1});
+    EXPECT_TRUE(showsText(page, QStringLiteral("The mouse wheel scrolls the other way.")));
+    QTest::mouseClick(row(page, QStringLiteral("Left and right too"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_FALSE(mouse.preferences().reverseHorizontal);
+    EXPECT_TRUE(showsText(page, QStringLiteral("this session doesn't allow")));
 
     const struct {
         const char* title;
