@@ -51,7 +51,10 @@ struct Keymap {
             XkbFreeKeyboard(xkb, 0, True);
             xkb = nullptr;
         }
+        caps = capsKey();
     }
+    // Both the map and its Caps Lock key were read.
+    bool usable() const { return xkb && caps; }
     ~Keymap() {
         if (xkb)
             XkbFreeKeyboard(xkb, 0, True);
@@ -100,6 +103,7 @@ struct Keymap {
 
     Display* display;
     XkbDescPtr xkb = nullptr;
+    int caps = 0;
 };
 
 void markKey(XkbMapChangesRec& changes, int key) {
@@ -182,10 +186,10 @@ std::expected<KeyDefinition, PlatformError> HyperKeyXkb::capsDefinition() const 
         return std::unexpected(unreadable());
     const Keymap map(m_session->display);
     m_session->drain();
-    const int key = map.capsKey();
-    if (!map.xkb || !key)
+    if (!map.usable())
         return std::unexpected(unreadable());
     XkbDescPtr xkb = map.xkb;
+    const int key = map.caps;
     KeyDefinition definition;
     definition.keyName = QString::fromLatin1(capsName);
     definition.groupInfo = xkb->map->key_sym_map[key].group_info;
@@ -217,10 +221,10 @@ std::expected<bool, PlatformError> HyperKeyXkb::hyperInForce() const {
         return std::unexpected(unreadable());
     const Keymap map(m_session->display);
     m_session->drain();
-    const int key = map.capsKey();
-    if (!map.xkb || !key)
+    if (!map.usable())
         return std::unexpected(unreadable());
     XkbDescPtr xkb = map.xkb;
+    const int key = map.caps;
     if (!XkbKeyHasActions(xkb, key) || (xkb->map->modmap[key] & LockMask))
         return false;
     const XkbAction& action = XkbKeyActionsPtr(xkb, key)[0];
@@ -232,10 +236,10 @@ std::expected<void, PlatformError> HyperKeyXkb::makeHyper() {
     if (!m_session)
         return std::unexpected(refused);
     const Keymap map(m_session->display);
-    const int key = map.capsKey();
-    if (!map.xkb || !key)
+    if (!map.usable())
         return std::unexpected(refused);
     XkbDescPtr xkb = map.xkb;
+    const int key = map.caps;
     XkbMapChangesRec changes{};
     int types[XkbNumKbdGroups] = {XkbOneLevelIndex, 0, 0, 0};
     if (XkbChangeTypesOfKey(xkb, key, 1, XkbGroup1Mask, types, &changes) != Success)
@@ -266,10 +270,10 @@ std::expected<void, PlatformError> HyperKeyXkb::restore(const KeyDefinition& def
     if (!m_session || definition.groups() < 1 || definition.width() < 1)
         return std::unexpected(refused);
     const Keymap map(m_session->display);
-    const int key = map.capsKey();
-    if (!map.xkb || !key)
+    if (!map.usable())
         return std::unexpected(refused);
     XkbDescPtr xkb = map.xkb;
+    const int key = map.caps;
     XkbMapChangesRec changes{};
     int types[XkbNumKbdGroups] = {};
     unsigned groupMask = 0;

@@ -61,7 +61,8 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     layout->addWidget(m_enabled);
 
     auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(new KitText(QStringLiteral("Key to hold"), V3Palette::body(), KitSystemColors::label(), this));
+    keyRow->addWidget(new KitText(QStringLiteral("Key to hold"), V3Palette::body(), KitSystemColors::label(), this), 0,
+                      Qt::AlignVCenter);
     for (RadialHoldKey key : allRadialHoldKeys()) {
         // Fn never reaches the desktop, and Left Ctrl is only seen as a held modifier.
         if (RadialController::isHoldKeyAvailable(key))
@@ -70,7 +71,8 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     m_holdKey->setAccessibleName(QStringLiteral("Key to hold"));
     keyRow->addWidget(m_holdKey);
     keyRow->addSpacing(16);
-    keyRow->addWidget(new KitText(QStringLiteral("Or a mouse button"), V3Palette::body(), KitSystemColors::label(), this));
+    keyRow->addWidget(new KitText(QStringLiteral("Or a mouse button"), V3Palette::body(), KitSystemColors::label(), this),
+                      0, Qt::AlignVCenter);
     m_mouseButton->addItem(QStringLiteral("None"), 0);
     for (int button = RadialPreferences::lowestMouseButton; button <= RadialPreferences::highestMouseButton; ++button)
         m_mouseButton->addItem(mouseButtonTitle(button), button);
