@@ -260,7 +260,10 @@ std::expected<void, PlatformError> HyperKeyXkb::makeHyper() {
     xkb->server->vmodmap[key] = 0;
     markKey(changes, key);
     ErrorTrap trap;
-    if (!XkbChangeMap(m_session->display, xkb, &changes) || trap.error(m_session->display))
+    const bool changed = XkbChangeMap(m_session->display, xkb, &changes) && !trap.error(m_session->display);
+    // The sync read what the server had sent meanwhile, which the socket no longer announces.
+    m_session->drain();
+    if (!changed)
         return std::unexpected(refused);
     return {};
 }
@@ -315,7 +318,10 @@ std::expected<void, PlatformError> HyperKeyXkb::restore(const KeyDefinition& def
     xkb->server->vmodmap[key] = definition.virtualModifiers;
     markKey(changes, key);
     ErrorTrap trap;
-    if (!XkbChangeMap(m_session->display, xkb, &changes) || trap.error(m_session->display))
+    const bool changed = XkbChangeMap(m_session->display, xkb, &changes) && !trap.error(m_session->display);
+    // The sync read what the server had sent meanwhile, which the socket no longer announces.
+    m_session->drain();
+    if (!changed)
         return std::unexpected(refused);
     return {};
 }

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,7 +53,19 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     , m_addMenu(new QMenu(this))
     , m_state(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
     setObjectName(QStringLiteral("MousePage"));
-    auto* layout = new QVBoxLayout(this);
+    // The rows keep their height however small the window is: the page scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(new KitText(QStringLiteral("Mouse"), V3Palette::pageTitle(), KitSystemColors::label(), this));
