@@ -131,6 +131,13 @@ struct HyperKeyXkb::Session {
             XCloseDisplay(display);
     }
 
+    // The live map and its Caps Lock key; null when either can't be read.
+    std::unique_ptr<Keymap> read() {
+        auto map = std::make_unique<Keymap>(display);
+        drain();
+        return map->usable() ? std::move(map) : nullptr;
+    }
+
     // Reads what the server sent; a keyboard map event starts the settle timer.
     void drain() {
         bool changed = false;
@@ -182,14 +189,11 @@ void HyperKeyXkb::onKeymapChanged(std::function<void()> handler) {
 }
 
 std::expected<KeyDefinition, PlatformError> HyperKeyXkb::capsDefinition() const {
-    if (!m_session)
+    const std::unique_ptr<Keymap> map = m_session ? m_session->read() : nullptr;
+    if (!map)
         return std::unexpected(unreadable());
-    const Keymap map(m_session->display);
-    m_session->drain();
-    if (!map.usable())
-        return std::unexpected(unreadable());
-    XkbDescPtr xkb = map.xkb;
-    const int key = map.caps;
+    XkbDescPtr xkb = map->xkb;
+    const int key = map->caps;
     KeyDefinition definition;
     definition.keyName = QString::fromLatin1(capsName);
     definition.groupInfo = xkb->map->key_sym_map[key].group_info;
@@ -198,7 +202,7 @@ std::expected<KeyDefinition, PlatformError> HyperKeyXkb::capsDefinition() const 
     if (groups < 1 || width < 1)
         return std::unexpected(unreadable());
     for (int group = 0; group < groups; ++group)
-        definition.types.append(map.atomName(XkbKeyKeyType(xkb, key, group)->name));
+        definition.types.append(map->atomName(XkbKeyKeyType(xkb, key, group)->name));
     const KeySym* symbols = XkbKeySymsPtr(xkb, key);
     for (int i = 0; i < groups * width; ++i)
         definition.symbols.append(quint32(symbols[i]));
@@ -217,29 +221,24 @@ std::expected<KeyDefinition, PlatformError> HyperKeyXkb::capsDefinition() const 
 }
 
 std::expected<bool, PlatformError> HyperKeyXkb::hyperInForce() const {
-    if (!m_session)
+    const std::unique_ptr<Keymap> map = m_session ? m_session->read() : nullptr;
+    if (!map)
         return std::unexpected(unreadable());
-    const Keymap map(m_session->display);
-    m_session->drain();
-    if (!map.usable())
-        return std::unexpected(unreadable());
-    XkbDescPtr xkb = map.xkb;
-    const int key = map.caps;
+    XkbDescPtr xkb = map->xkb;
+    const int key = map->caps;
     if (!XkbKeyHasActions(xkb, key) || (xkb->map->modmap[key] & LockMask))
         return false;
     const XkbAction& action = XkbKeyActionsPtr(xkb, key)[0];
-    return action.type == XkbSA_SetMods && action.mods.mask == map.hyperModifiers();
+    return action.type == XkbSA_SetMods && action.mods.mask == map->hyperModifiers();
 }
 
 std::expected<void, PlatformError> HyperKeyXkb::makeHyper() {
     const PlatformError refused{QStringLiteral("Caps Lock couldn't be remapped.")};
-    if (!m_session)
+    const std::unique_ptr<Keymap> map = m_session ? m_session->read() : nullptr;
+    if (!map)
         return std::unexpected(refused);
-    const Keymap map(m_session->display);
-    if (!map.usable())
-        return std::unexpected(refused);
-    XkbDescPtr xkb = map.xkb;
-    const int key = map.caps;
+    XkbDescPtr xkb = map->xkb;
+    const int key = map->caps;
     XkbMapChangesRec changes{};
     int types[XkbNumKbdGroups] = {XkbOneLevelIndex, 0, 0, 0};
     if (XkbChangeTypesOfKey(xkb, key, 1, XkbGroup1Mask, types, &changes) != Success)
@@ -252,7 +251,7 @@ std::expected<void, PlatformError> HyperKeyXkb::makeHyper() {
     XkbAction hyper{};
     hyper.mods.type = XkbSA_SetMods;
     hyper.mods.flags = XkbSA_ClearLocks;
-    hyper.mods.mask = hyper.mods.real_mods = static_cast<unsigned char>(map.hyperModifiers());
+    hyper.mods.mask = hyper.mods.real_mods = static_cast<unsigned char>(map->hyperModifiers());
     actions[0] = hyper;
     // Explicit, so that the server never derives the key's action and type from its symbol again.
     xkb->server->c_explicit[key] = XkbExplicitInterpretMask | XkbExplicitKeyType1Mask;
@@ -270,18 +269,18 @@ std::expected<void, PlatformError> HyperKeyXkb::makeHyper() {
 
 std::expected<void, PlatformError> HyperKeyXkb::restore(const KeyDefinition& definition) {
     const PlatformError refused{QStringLiteral("Caps Lock couldn't be put back as it was.")};
-    if (!m_session || definition.groups() < 1 || definition.width() < 1)
+    if (definition.groups() < 1 || definition.width() < 1)
         return std::unexpected(refused);
-    const Keymap map(m_session->display);
-    if (!map.usable())
+    const std::unique_ptr<Keymap> map = m_session ? m_session->read() : nullptr;
+    if (!map)
         return std::unexpected(refused);
-    XkbDescPtr xkb = map.xkb;
-    const int key = map.caps;
+    XkbDescPtr xkb = map->xkb;
+    const int key = map->caps;
     XkbMapChangesRec changes{};
     int types[XkbNumKbdGroups] = {};
     unsigned groupMask = 0;
     for (int group = 0; group < definition.groups(); ++group) {
-        types[group] = map.typeIndex(definition.types.at(group),
+        types[group] = map->typeIndex(definition.types.at(group),
                                      definition.width() == 1 ? XkbOneLevelIndex : XkbTwoLevelIndex);
         groupMask |= 1u << group;
     }
