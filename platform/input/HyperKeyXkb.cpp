@@ -138,6 +138,16 @@ struct HyperKeyXkb::Session {
         return map->usable() ? std::move(map) : nullptr;
     }
 
+    // Sends the changed key of `xkb`; false when the server refused it.
+    bool write(XkbDescPtr xkb, XkbMapChangesRec& changes, int key) {
+        markKey(changes, key);
+        ErrorTrap trap;
+        const bool changed = XkbChangeMap(display, xkb, &changes) && !trap.error(display);
+        // The sync read what the server had sent meanwhile, which the socket no longer announces.
+        drain();
+        return changed;
+    }
+
     // Reads what the server sent; a keyboard map event starts the settle timer.
     void drain() {
         bool changed = false;
@@ -257,12 +267,7 @@ std::expected<void, PlatformError> HyperKeyXkb::makeHyper() {
     xkb->server->c_explicit[key] = XkbExplicitInterpretMask | XkbExplicitKeyType1Mask;
     xkb->map->modmap[key] = 0;
     xkb->server->vmodmap[key] = 0;
-    markKey(changes, key);
-    ErrorTrap trap;
-    const bool changed = XkbChangeMap(m_session->display, xkb, &changes) && !trap.error(m_session->display);
-    // The sync read what the server had sent meanwhile, which the socket no longer announces.
-    m_session->drain();
-    if (!changed)
+    if (!m_session->write(xkb, changes, key))
         return std::unexpected(refused);
     return {};
 }
@@ -315,12 +320,7 @@ std::expected<void, PlatformError> HyperKeyXkb::restore(const KeyDefinition& def
     xkb->server->c_explicit[key] = definition.explicitComponents;
     xkb->map->modmap[key] = definition.modifiers;
     xkb->server->vmodmap[key] = definition.virtualModifiers;
-    markKey(changes, key);
-    ErrorTrap trap;
-    const bool changed = XkbChangeMap(m_session->display, xkb, &changes) && !trap.error(m_session->display);
-    // The sync read what the server had sent meanwhile, which the socket no longer announces.
-    m_session->drain();
-    if (!changed)
+    if (!m_session->write(xkb, changes, key))
         return std::unexpected(refused);
     return {};
 }
