@@ -37,7 +37,9 @@
 #include "platform/input/CaretLocatorAtspi.h"
 #include "platform/input/CaretLocatorUnsupported.h"
 #include "platform/input/InjectionLedger.h"
+#include "platform/input/HyperKeyXkb.h"
 #include "platform/input/KeyGuardXcb.h"
+#include "platform/input/SideButtonsXcb.h"
 #include "platform/input/KeyListener.h"
 #include "platform/input/KeyListenerUnsupported.h"
 #include "platform/input/KeyListenerXcb.h"
@@ -268,6 +270,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             platform.keySender = std::move(sender);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
         platform.keyGuard = std::make_unique<KeyGuardXcb>();
+        platform.hyperKey = std::make_unique<HyperKeyXkb>();
+        platform.sideButtons = std::make_unique<SideButtonsXcb>();
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
@@ -282,6 +286,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     }
     if (!platform.keyGuard)
         platform.keyGuard = std::make_unique<KeyGuardUnsupported>();
+    if (!platform.hyperKey)
+        platform.hyperKey = std::make_unique<HyperKeyUnsupported>();
+    if (!platform.sideButtons)
+        platform.sideButtons = std::make_unique<SideButtonsUnsupported>();
     if (!platform.globalInput)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)

@@ -36,6 +36,8 @@ class ProcessHandles;
 struct Power;
 class InjectionLedger;
 class KeyGuard;
+class HyperKey;
+class SideButtons;
 class KeyListener;
 class KeySender;
 class Pasteboard;
@@ -128,6 +130,10 @@ struct Platform {
     std::unique_ptr<KeySender> keySender;
     // Holds Ctrl+Q and Ctrl+W back from other applications for the quit and close guards.
     std::unique_ptr<KeyGuard> keyGuard;
+    // Caps Lock as the hyper key, in the keyboard map.
+    std::unique_ptr<HyperKey> hyperKey;
+    // The mouse's thumb buttons, taken from the applications for back and forward.
+    std::unique_ptr<SideButtons> sideButtons;
     // The text caret of the focused application.
     std::unique_ptr<CaretLocator> caretLocator;
     // The screen's pixels for still captures, read on connections of its own.

@@ -40,6 +40,9 @@ struct InputEvent {
         // One of the right-hand modifier keys went down or up (modifierKey, keyPressed): the key
         // itself, whatever its left-hand twin does meanwhile.
         sideModifierChanged,
+        // A button other than the left, the right and the wheel's went down or up (button).
+        otherMouseDown,
+        otherMouseUp,
     };
     // The physical right-hand modifier keys, by position on the keyboard.
     enum class ModifierKey : quint8 {
@@ -57,6 +60,8 @@ struct InputEvent {
     bool isEscape = false;
     ModifierKey modifierKey = ModifierKey::none;
     bool keyPressed = false;
+    // The X button number of an other-mouse event: 2 the middle button, 8 and 9 the thumb buttons.
+    quint8 button = 0;
 };
 
 // Which kinds of event a monitor receives: a bit per InputEvent::Kind.

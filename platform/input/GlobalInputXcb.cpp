@@ -153,16 +153,22 @@ struct GlobalInputXcb::Private {
         event.modifiers = modifiersOf(state->mask);
         switch (ge.event_type) {
         case XCB_INPUT_RAW_BUTTON_PRESS:
-            if (raw.detail != 1 && raw.detail != 3)
+            // Buttons 4 to 7 are the wheel's steps.
+            if (raw.detail >= 4 && raw.detail <= 7)
                 return;
-            event.kind = raw.detail == 1 ? InputEvent::Kind::leftMouseDown : InputEvent::Kind::rightMouseDown;
+            event.kind = raw.detail == 1   ? InputEvent::Kind::leftMouseDown
+                         : raw.detail == 3 ? InputEvent::Kind::rightMouseDown
+                                           : InputEvent::Kind::otherMouseDown;
+            event.button = quint8(raw.detail);
             leftHeld = leftHeld || raw.detail == 1;
             break;
         case XCB_INPUT_RAW_BUTTON_RELEASE:
-            if (raw.detail != 1)
+            if (raw.detail == 3 || (raw.detail >= 4 && raw.detail <= 7))
                 return;
-            event.kind = InputEvent::Kind::leftMouseUp;
-            leftHeld = false;
+            event.kind = raw.detail == 1 ? InputEvent::Kind::leftMouseUp : InputEvent::Kind::otherMouseUp;
+            event.button = quint8(raw.detail);
+            if (raw.detail == 1)
+                leftHeld = false;
             break;
         case XCB_INPUT_RAW_MOTION:
             event.kind = leftHeld ? InputEvent::Kind::leftMouseDragged : InputEvent::Kind::mouseMoved;

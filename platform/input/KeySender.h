@@ -32,6 +32,12 @@ public:
     // The key that types `character` (one character; compared lower-cased) in the current layout
     // without modifiers: the lowest such key code; nothing when no key of the layout types it.
     virtual std::optional<quint32> keyCodeForCharacter(const QString& character) const = 0;
+    // The key that gives the X key symbol `keysym` (an arrow, a function key, Return…) in the current
+    // layout: the lowest such key code; nothing when no key has it.
+    virtual std::optional<quint32> keyCodeForSymbol(quint32 keysym) const {
+        static_cast<void>(keysym);
+        return std::nullopt;
+    }
     // One press and release of `keyCode` with `modifiers` pressed around it, marked as `mark`'s.
     virtual void postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) = 0;
     // `count` presses of BackSpace (none for 0 or less), marked.

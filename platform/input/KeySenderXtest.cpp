@@ -120,6 +120,12 @@ std::optional<quint32> KeySenderXtest::keyCodeForCharacter(const QString& charac
     return d->keyForSymbol(symbol);
 }
 
+std::optional<quint32> KeySenderXtest::keyCodeForSymbol(quint32 keysym) const {
+    if (keysym == XKB_KEY_NoSymbol)
+        return std::nullopt;
+    return d->keyForSymbol(xkb_keysym_t(keysym));
+}
+
 void KeySenderXtest::postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) {
     if (!canPostKeys())
         return;

@@ -19,6 +19,7 @@ public:
 
     bool canPostKeys() const override;
     std::optional<quint32> keyCodeForCharacter(const QString& character) const override;
+    std::optional<quint32> keyCodeForSymbol(quint32 keysym) const override;
     void postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) override;
     void postBackspaces(int count, InjectionMark mark) override;
     Chord pasteChord() const override;

@@ -23,8 +23,8 @@ struct PointerDevice {
 
 // The configuration of the session's mice and touchpads as the input driver (libinput) offers it: a
 // flag per choice, exactly one set. An acceleration profile is {adaptive, flat} (a third flag, custom,
-// on newer drivers); a click method is {button areas, click finger}. A value is read and written
-// whole, so a saved one goes back exactly as it was.
+// on newer drivers); a click method is {button areas, click finger}; natural scrolling is {on}. A
+// value is read and written whole, so a saved one goes back exactly as it was.
 //
 // Main thread. Changes take effect for the whole session at once, and last until the session ends or
 // someone changes them again.
@@ -45,6 +45,9 @@ public:
     virtual std::expected<void, PlatformError> setAccelerationProfile(qint32 device, const QList<quint8>& flags) = 0;
     virtual std::expected<std::optional<QList<quint8>>, PlatformError> clickMethod(qint32 device) const = 0;
     virtual std::expected<void, PlatformError> setClickMethod(qint32 device, const QList<quint8>& flags) = 0;
+    // Scrolling that moves the content with the wheel (or the fingers) rather than the view; both axes.
+    virtual std::expected<std::optional<QList<quint8>>, PlatformError> naturalScrolling(qint32 device) const = 0;
+    virtual std::expected<void, PlatformError> setNaturalScrolling(qint32 device, const QList<quint8>& flags) = 0;
 };
 
 } // namespace talvorn::platform

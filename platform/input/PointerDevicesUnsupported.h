@@ -26,6 +26,10 @@ public:
         return refused();
     }
     std::expected<void, PlatformError> setClickMethod(qint32, const QList<quint8>&) override { return refused(); }
+    std::expected<std::optional<QList<quint8>>, PlatformError> naturalScrolling(qint32) const override {
+        return refused();
+    }
+    std::expected<void, PlatformError> setNaturalScrolling(qint32, const QList<quint8>&) override { return refused(); }
 
 private:
     std::unexpected<PlatformError> refused() const { return std::unexpected(PlatformError{m_reason}); }

@@ -22,6 +22,7 @@ constexpr std::array propertyNames{
     "libinput Accel Profile Enabled",
     "libinput Click Method Enabled",
     "libinput Tapping Enabled",
+    "libinput Natural Scrolling Enabled",
 };
 
 // More flags than any driver has: a longer answer is not a setting we know.
@@ -118,7 +119,8 @@ std::expected<QList<PointerDevice>, PlatformError> PointerDevicesXcb::devices() 
         for (int i = 0; i < count; ++i) {
             if (atoms[i] == XCB_ATOM_NONE)
                 continue;
-            if (atoms[i] == m_atoms[accelProfile] || atoms[i] == m_atoms[clickMethodProperty])
+            if (atoms[i] == m_atoms[accelProfile] || atoms[i] == m_atoms[clickMethodProperty]
+                || atoms[i] == m_atoms[naturalScrollingProperty])
                 configurable = true;
             if (atoms[i] == m_atoms[tapping])
                 candidate.device.isTouchpad = true;
@@ -199,6 +201,14 @@ std::expected<std::optional<QList<quint8>>, PlatformError> PointerDevicesXcb::cl
 
 std::expected<void, PlatformError> PointerDevicesXcb::setClickMethod(qint32 device, const QList<quint8>& flags) {
     return write(device, clickMethodProperty, flags);
+}
+
+std::expected<std::optional<QList<quint8>>, PlatformError> PointerDevicesXcb::naturalScrolling(qint32 device) const {
+    return read(device, naturalScrollingProperty);
+}
+
+std::expected<void, PlatformError> PointerDevicesXcb::setNaturalScrolling(qint32 device, const QList<quint8>& flags) {
+    return write(device, naturalScrollingProperty, flags);
 }
 
 } // namespace talvorn::platform

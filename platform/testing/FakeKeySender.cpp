@@ -22,6 +22,15 @@ std::optional<quint32> FakeKeySender::keyCodeForCharacter(const QString& charact
     return *found;
 }
 
+std::optional<quint32> FakeKeySender::keyCodeForSymbol(quint32 keysym) const {
+    static const QMap<quint32, quint32> keys{{0xff51, 113}, {0xff52, 111}, {0xff53, 114}, {0xff54, 116},
+                                              {0xff0d, 36},  {0xff1b, 9},   {0xff09, 23},  {0xff08, 22}};
+    const auto found = keys.constFind(keysym);
+    if (found == keys.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 void FakeKeySender::postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) {
     m_sent.append(Sent{Sent::Kind::keyPress, keyCode, modifiers, 0, mark, m_held, m_window});
 }

@@ -17,11 +17,13 @@ public:
         std::optional<QList<quint8>> clickMethod;
         bool unreadable = false;
         bool refusesWrites = false;
+        std::optional<QList<quint8>> naturalScrolling = std::nullopt;
     };
     struct Write {
         qint32 device;
         bool acceleration;
         QList<quint8> flags;
+        bool naturalScrolling = false;
     };
 
     bool canConfigure() const override { return m_reason.isEmpty(); }
@@ -46,6 +48,12 @@ public:
     std::expected<void, PlatformError> setClickMethod(qint32 id, const QList<quint8>& flags) override {
         return write(id, false, flags);
     }
+    std::expected<std::optional<QList<quint8>>, PlatformError> naturalScrolling(qint32 id) const override {
+        return read(id, false, &Device::naturalScrolling);
+    }
+    std::expected<void, PlatformError> setNaturalScrolling(qint32 id, const QList<quint8>& flags) override {
+        return write(id, false, flags, &Device::naturalScrolling);
+    }
 
     void setUnsupportedReason(QString reason) { m_reason = std::move(reason); }
     void add(Device device) { m_devices.append(std::move(device)); }
@@ -62,7 +70,9 @@ public:
     const QList<Write>& writes() const { return m_writes; }
 
 private:
-    std::expected<std::optional<QList<quint8>>, PlatformError> read(qint32 id, bool acceleration) const {
+    using Setting = std::optional<QList<quint8>> Device::*;
+    std::expected<std::optional<QList<quint8>>, PlatformError> read(qint32 id, bool acceleration,
+                                                                    Setting setting = nullptr) const {
         if (!m_reason.isEmpty())
             return std::unexpected(PlatformError{m_reason});
         const Device* found = const_cast<FakePointerDevices*>(this)->device(id);
@@ -70,19 +80,23 @@ private:
             return std::unexpected(PlatformError{QStringLiteral("The input device %1 is no longer connected.").arg(id)});
         if (found->unreadable)
             return std::unexpected(PlatformError{QStringLiteral("The input device %1 could not be read.").arg(id)});
+        if (setting)
+            return found->*setting;
         return acceleration ? found->accelerationProfile : found->clickMethod;
     }
-    std::expected<void, PlatformError> write(qint32 id, bool acceleration, const QList<quint8>& flags) {
+    std::expected<void, PlatformError> write(qint32 id, bool acceleration, const QList<quint8>& flags,
+                                             Setting setting = nullptr) {
         if (!m_reason.isEmpty())
             return std::unexpected(PlatformError{m_reason});
         Device* found = device(id);
         if (!found)
             return std::unexpected(PlatformError{QStringLiteral("The input device %1 is no longer connected.").arg(id)});
-        std::optional<QList<quint8>>& value = acceleration ? found->accelerationProfile : found->clickMethod;
+        std::optional<QList<quint8>>& value =
+            setting ? found->*setting : (acceleration ? found->accelerationProfile : found->clickMethod);
         if (found->refusesWrites || !value || value->size() != flags.size())
             return std::unexpected(PlatformError{QStringLiteral("The input device %1 refused the setting.").arg(id)});
         value = flags;
-        m_writes.append({id, acceleration, flags});
+        m_writes.append({id, acceleration, flags, setting != nullptr});
         return {};
     }
 

@@ -1,9 +1,15 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
 
 #include "TALVORN/devices/input/QuitHintPanel.h"
+#include "TALVORN/windows/tweaks/MouseAcceleration.h"
+#include "TALVORN/windows/tweaks/TrackpadFingers.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/input/HyperKey.h"
+#include "platform/input/KeySender.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QVariant>
 
 namespace talvorn {
@@ -16,11 +22,23 @@ InputTweaksController::InputTweaksController(Dependencies dependencies) : m_deps
     if (const auto stored = m_deps.defaults.value(InputTweaksPreferences::defaultsKey))
         if (auto decoded = InputTweaksPreferences::fromJson(stored->toByteArray()))
             m_preferences = std::move(*decoded);
+    if (m_deps.hyperKey) {
+        // A desktop that loads its keyboard map again (a layout switch, setxkbmap) brings Caps Lock back.
+        m_deps.hyperKey->onKeymapChanged([self = QPointer(this)] {
+            if (self && self->m_preferences.hyperKey)
+                self->applyHyperKey();
+        });
+    }
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &InputTweaksController::restoreAtQuit);
+    // What an earlier run left in force and the record no longer wants goes back here too.
     apply();
 }
 
 InputTweaksController::~InputTweaksController() {
     m_guarding.reset();
+    if (m_deps.hyperKey)
+        m_deps.hyperKey->onKeymapChanged({});
 }
 
 void InputTweaksController::update(const InputTweaksPreferences& preferences) {
@@ -33,30 +51,65 @@ void InputTweaksController::update(const InputTweaksPreferences& preferences) {
 }
 
 void InputTweaksController::apply() {
+    // Only applying sets or clears the problem: switching the hyper key off leaves the last one.
+    if (m_preferences.hyperKey)
+        applyHyperKey();
+    else
+        restoreHyperKey();
+    applyPointer();
+    std::optional<QString> problem = applyGuards();
+    if (const std::optional<QString> buttons = applySideButtons(); buttons && !problem)
+        problem = buttons;
+    if (problem)
+        setState(State::needsAccess, problem);
+    else if (m_guarding || m_sideButtons || m_preferences.hyperKey || m_preferences.middleClick)
+        setState(State::working, std::nullopt);
+    else
+        setState(State::off, std::nullopt);
+}
+
+std::optional<QString> InputTweaksController::applyGuards() {
     const platform::KeyGuard::Keys wanted{m_preferences.quitGuard, m_preferences.closeGuard};
     if (!wanted.quit && !wanted.close) {
         m_guarding.reset();
-        setState(State::off, std::nullopt);
-        return;
+        return std::nullopt;
     }
     if (!m_guarding || m_guardedKeys.quit != wanted.quit || m_guardedKeys.close != wanted.close) {
         m_guarding.reset();
-        if (!m_deps.guard) {
-            setState(State::needsAccess,
-                     QStringLiteral("This desktop session does not let TALVORN hold Ctrl+Q and Ctrl+W back from other applications."));
-            return;
-        }
+        if (!m_deps.guard)
+            return QStringLiteral("This desktop session does not let TALVORN hold Ctrl+Q and Ctrl+W back from other applications.");
         auto started = m_deps.guard->guard(wanted, [this](const GuardedKeyEvent& event) { return decide(event); });
-        if (!started) {
-            // Nothing is kept of a guard that does not run, so the state never claims it works.
-            setState(State::needsAccess, started.error().message);
-            return;
-        }
+        // Nothing is kept of a guard that does not run, so the state never claims it works.
+        if (!started)
+            return started.error().message;
         m_guarding = std::move(*started);
         m_guardedKeys = wanted;
     }
     frontmostChanged();
-    setState(State::working, std::nullopt);
+    return std::nullopt;
+}
+
+std::optional<QString> InputTweaksController::applySideButtons() {
+    if (!m_preferences.sideButtons) {
+        m_sideButtons.reset();
+        return std::nullopt;
+    }
+    if (m_sideButtons)
+        return std::nullopt;
+    if (!m_deps.sideButtons || !m_deps.keySender || !m_deps.keySender->canPostKeys())
+        return QStringLiteral("This desktop session does not let TALVORN turn the mouse's side buttons into back and forward.");
+    auto held = m_deps.sideButtons->hold([this](platform::SideButtons::Button button) { sideButtonPressed(button); });
+    if (!held)
+        return held.error().message;
+    m_sideButtons = std::move(*held);
+    return std::nullopt;
+}
+
+void InputTweaksController::sideButtonPressed(platform::SideButtons::Button button) {
+    // Alt+Left and Alt+Right: back and forward in browsers, file managers and most other applications.
+    const quint32 arrow = button == platform::SideButtons::Button::back ? 0xff51 : 0xff53;
+    if (const auto key = m_deps.keySender ? m_deps.keySender->keyCodeForSymbol(arrow) : std::nullopt)
+        m_deps.keySender->postKeyPress(*key, platform::KeyModifier::alt, platform::InjectionMark::none);
 }
 
 void InputTweaksController::frontmostChanged() {
@@ -101,6 +154,96 @@ void InputTweaksController::showHint(GuardedKeyEvent::Key key) {
         m_hint->show(m_lastHint);
     }
     emit hintShown(m_lastHint);
+}
+
+void InputTweaksController::applyHyperKey() {
+    platform::Defaults& defaults = m_deps.defaults;
+    if (!m_deps.hyperKey) {
+        setHyperProblem(QStringLiteral("This desktop session has no X keyboard map, so Caps Lock stays as it is."));
+        return;
+    }
+    const auto inForce = m_deps.hyperKey->hyperInForce();
+    if (!inForce) {
+        setHyperProblem(inForce.error().message);
+        return;
+    }
+    const bool applied = defaults.boolean(hyperAppliedKey).value_or(false);
+    if (*inForce) {
+        if (!applied) {
+            // In force with nothing recorded (the record was lost): Caps Lock as the maps ship it is what
+            // to go back to.
+            static_cast<void>(defaults.setValue(hyperOriginalKey, platform::KeyDefinition::standardCapsLock().toJson()));
+            static_cast<void>(defaults.setValue(hyperAppliedKey, true));
+        }
+        setHyperProblem(std::nullopt);
+        return;
+    }
+    // Not in force, whatever the flag says (a new session, a reloaded map): the key as it is now is what
+    // to go back to, and any older record describes a map that is gone.
+    const auto caps = m_deps.hyperKey->capsDefinition();
+    if (!caps) {
+        static_cast<void>(defaults.remove(hyperAppliedKey));
+        setHyperProblem(caps.error().message);
+        return;
+    }
+    static_cast<void>(defaults.setValue(hyperOriginalKey, caps->toJson()));
+    if (const auto made = m_deps.hyperKey->makeHyper(); !made) {
+        static_cast<void>(defaults.remove(hyperAppliedKey));
+        setHyperProblem(QStringLiteral("Caps Lock couldn't be remapped."));
+        return;
+    }
+    static_cast<void>(defaults.setValue(hyperAppliedKey, true));
+    setHyperProblem(std::nullopt);
+}
+
+void InputTweaksController::restoreHyperKey() {
+    platform::Defaults& defaults = m_deps.defaults;
+    if (!defaults.boolean(hyperAppliedKey).value_or(false) || !m_deps.hyperKey)
+        return;
+    const auto inForce = m_deps.hyperKey->hyperInForce();
+    if (!inForce)
+        return;
+    if (*inForce) {
+        const std::optional<QByteArray> stored = defaults.data(hyperOriginalKey);
+        const std::optional<platform::KeyDefinition> original =
+            stored ? platform::KeyDefinition::fromJson(*stored) : std::nullopt;
+        // Kept for the next try when the server refuses.
+        if (!m_deps.hyperKey->restore(original.value_or(platform::KeyDefinition::standardCapsLock())))
+            return;
+    }
+    // Not in force: the map was loaded afresh since, and its Caps Lock is the desktop's own already.
+    static_cast<void>(defaults.remove(hyperAppliedKey));
+    static_cast<void>(defaults.remove(hyperOriginalKey));
+}
+
+void InputTweaksController::setHyperProblem(std::optional<QString> problem) {
+    if (problem == m_hyperProblem)
+        return;
+    m_hyperProblem = std::move(problem);
+    emit stateChanged();
+}
+
+void InputTweaksController::applyPointer() {
+    if (!m_deps.pointerDevices)
+        return;
+    if (m_preferences.linearMouse)
+        MouseAcceleration::apply(*m_deps.pointerDevices, m_deps.defaults);
+    else
+        MouseAcceleration::restoreOriginal(*m_deps.pointerDevices, m_deps.defaults);
+    if (!m_fingers)
+        m_fingers = std::make_unique<TrackpadFingers>(*m_deps.pointerDevices);
+    if (m_preferences.middleClick)
+        m_fingers->start();
+    else
+        m_fingers->stop();
+}
+
+void InputTweaksController::restoreAtQuit() {
+    restoreHyperKey();
+    if (m_deps.pointerDevices)
+        MouseAcceleration::restoreOriginal(*m_deps.pointerDevices, m_deps.defaults);
+    if (m_fingers)
+        m_fingers->stop();
 }
 
 void InputTweaksController::setState(State state, std::optional<QString> problem) {

@@ -3,6 +3,7 @@
 #include "TALVORN/devices/input/InputTweaksPreferences.h"
 #include "TALVORN/devices/input/QuitGuard.h"
 #include "platform/input/KeyGuard.h"
+#include "platform/input/SideButtons.h"
 
 #include <QObject>
 #include <QString>
@@ -15,17 +16,23 @@ namespace talvorn {
 
 namespace platform {
 class Defaults;
-}
+class HyperKey;
+class KeySender;
+class PointerDevices;
+} // namespace platform
+
+class TrackpadFingers;
 
 class QuitHintPanel;
 
 // The one main-thread owner of the input tweaks: keeps and stores their settings and brings the
-// session in line with them. Of the tweaks, the quit and close guards act here.
+// session in line with them: the quit and close guards, the side buttons, Caps Lock as hyper, pointer
+// acceleration and the three-finger middle click.
 class InputTweaksController final : public QObject {
     Q_OBJECT
 public:
     // off: nothing runs; needsAccess: a switched-on tweak can't run here (problem() says why);
-    // working: the guards hold their keys.
+    // working: the switched-on tweaks act.
     enum class State { off, needsAccess, working };
 
     struct Dependencies {
@@ -37,7 +44,18 @@ public:
         std::function<std::optional<QString>(const QString& desktopId)> applicationName;
         // Whether the hint is put on screen (tests of the logic leave it off).
         bool showHintPanel = true;
+        // Caps Lock as the hyper key; null: the hyper key can't be had here.
+        platform::HyperKey* hyperKey = nullptr;
+        // Mice and touchpads, for acceleration and the click method; null: neither can be changed.
+        platform::PointerDevices* pointerDevices = nullptr;
+        // The mouse's thumb buttons, and the keys they then press; null: side buttons can't be had.
+        platform::SideButtons* sideButtons = nullptr;
+        platform::KeySender* keySender = nullptr;
     };
+
+    // True while Caps Lock is the hyper key by our doing, and what the key was before.
+    static inline const QString hyperAppliedKey = QStringLiteral("talvorn.input.hyper.applied");
+    static inline const QString hyperOriginalKey = QStringLiteral("talvorn.input.hyper.original");
 
     explicit InputTweaksController(Dependencies dependencies);
     ~InputTweaksController() override;
@@ -45,6 +63,8 @@ public:
     const InputTweaksPreferences& preferences() const { return m_preferences; }
     State state() const { return m_state; }
     const std::optional<QString>& problem() const { return m_problem; }
+    // Why the hyper key is not in effect although it is switched on; absent when it is (or is off).
+    const std::optional<QString>& hyperProblem() const { return m_hyperProblem; }
     // The newest hint's text, empty before the first.
     const QString& lastHint() const { return m_lastHint; }
     QuitHintPanel* hintPanel() const { return m_hint.get(); }
@@ -55,6 +75,9 @@ public:
     // Another application came forward: in an excepted one the guards let every press through.
     void frontmostChanged();
     void showHint(platform::GuardedKeyEvent::Key key);
+    // What the session keeps after TALVORN ends, put back: Caps Lock, the pointer's acceleration and the
+    // touchpads' click method. Run when the application quits.
+    void restoreAtQuit();
 
 signals:
     void preferencesChanged();
@@ -65,11 +88,22 @@ private:
     // On the guard's thread with the keyboard frozen: decides from memory, posts the hint, never waits.
     platform::GuardAnswer decide(const platform::GuardedKeyEvent& event);
     void setState(State state, std::optional<QString> problem);
+    void applyHyperKey();
+    void restoreHyperKey();
+    void setHyperProblem(std::optional<QString> problem);
+    void applyPointer();
+    // Each answers the sentence why its tweak can't run, or nothing.
+    std::optional<QString> applyGuards();
+    std::optional<QString> applySideButtons();
+    void sideButtonPressed(platform::SideButtons::Button button);
 
     Dependencies m_deps;
     InputTweaksPreferences m_preferences;
     State m_state = State::off;
     std::optional<QString> m_problem;
+    std::optional<QString> m_hyperProblem;
+    std::unique_ptr<TrackpadFingers> m_fingers;
+    std::unique_ptr<platform::SideButtons::Holding> m_sideButtons;
     QString m_lastHint;
     std::unique_ptr<QuitHintPanel> m_hint;
 

@@ -235,9 +235,21 @@ void RadialController::applyTriggers() {
         if (m_conflict)
             state = GlobalHotKeyRegistrationState::conflict;
         break;
-    case RadialTrigger::mouseButton:
-        // The extra mouse buttons are not watched on this desktop yet.
+    case RadialTrigger::mouseButton: {
+        if (!m_deps.input)
+            break;
+        QPointer<RadialController> self(this);
+        // Watched, not taken: the application under the pointer still gets the click.
+        auto monitor = m_deps.input->monitor(
+            platform::InputEventMask::of({InputEvent::Kind::otherMouseDown, InputEvent::Kind::otherMouseUp}),
+            [self](const InputEvent& event) {
+                if (self)
+                    self->handleMouseButton(event);
+            });
+        if (monitor)
+            m_monitor = std::move(*monitor);
         break;
+    }
     }
     publishState(state);
 }
@@ -273,6 +285,34 @@ void RadialController::handleInput(const InputEvent& event) {
     if (others.bits != 0)
         return;
     m_holdTimer.start(m_timing.holdDelay);
+}
+
+quint8 RadialController::xButtonOf(int mouseButton) {
+    // The stored numbering counts the extra buttons from the middle one (2); X numbers the thumb
+    // buttons after the wheel's four.
+    switch (mouseButton) {
+    case 2: return 2;
+    case 3: return 8;
+    case 4: return 9;
+    case 5: return 10;
+    case 6: return 11;
+    default: return 0;
+    }
+}
+
+void RadialController::handleMouseButton(const InputEvent& event) {
+    if (event.button == 0 || event.button != xButtonOf(m_preferences.mouseButton))
+        return;
+    if (event.kind == InputEvent::Kind::otherMouseDown) {
+        if (m_isShown)
+            hide();
+        else
+            show(false);
+        return;
+    }
+    if (m_isShown && m_opened.isValid() && m_opened.elapsed() > m_timing.mouseReleaseChooses.count() &&
+        m_state.hovered)
+        choose(m_state.hovered);
 }
 
 void RadialController::handleShortcutPressed() {

@@ -53,6 +53,8 @@ public:
         std::chrono::milliseconds trackerInterval{11};
         std::chrono::milliseconds dwell{450};
         std::chrono::milliseconds shortcutReleaseChooses{350};
+        // A mouse button let go this long after it opened the ring chooses the lit slice.
+        std::chrono::milliseconds mouseReleaseChooses{300};
         RadialActionRunner::Timing runner;
     };
     struct Dependencies {
@@ -91,6 +93,8 @@ public:
     RadialPanel* panel() const { return m_panel; }
     // Whether the chosen hold key can be watched on this desktop (Fn and Left Ctrl cannot).
     static bool isHoldKeyAvailable(RadialHoldKey key);
+    // The X button of a stored mouse button (2 to 6); 0 for any other number.
+    static quint8 xButtonOf(int mouseButton);
 
     // Runs a built-in command; set by the application model.
     std::function<void(RadialCommand command)> perform;
@@ -133,6 +137,7 @@ private:
     void handleInput(const platform::InputEvent& event);
     void handleShortcutPressed();
     void handleShortcutReleased();
+    void handleMouseButton(const platform::InputEvent& event);
     void descend(std::vector<RadialItem> children);
     void ensurePanel();
 

@@ -15,6 +15,15 @@ namespace talvorn {
 
 namespace {
 
+QString mouseButtonTitle(int button) {
+    switch (button) {
+    case 2: return QStringLiteral("Middle button");
+    case 3: return QStringLiteral("Back button");
+    case 4: return QStringLiteral("Forward button");
+    default: return QStringLiteral("Mouse button %1").arg(RadialController::xButtonOf(button));
+    }
+}
+
 QString summary(const RadialPreferences& preferences) {
     switch (preferences.trigger) {
     case RadialTrigger::holdKey:
@@ -26,7 +35,9 @@ QString summary(const RadialPreferences& preferences) {
                          .arg(preferences.shortcut->displayText())
                    : QStringLiteral("Choose a shortcut to open the ring.");
     case RadialTrigger::mouseButton:
-        return QStringLiteral("Opening the ring with a mouse button isn't supported on this desktop yet.");
+        return QStringLiteral("Hold the %1 to open a ring of slices at the pointer, move onto a slice and let go to "
+                              "run it.")
+            .arg(mouseButtonTitle(preferences.mouseButton).toLower());
     }
     return {};
 }
@@ -39,6 +50,7 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     , m_enabled(new V2SwitchRow(QStringLiteral("Radial Menu"), summary(controller.preferences()),
                                 QStringLiteral("circle.circle"), controller.preferences().enabled, this))
     , m_holdKey(new QComboBox(this))
+    , m_mouseButton(new QComboBox(this))
     , m_preview(new RadialRing(this))
     , m_message(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
     setObjectName(QStringLiteral("RadialPage"));
@@ -49,7 +61,8 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     layout->addWidget(m_enabled);
 
     auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(new KitText(QStringLiteral("Key to hold"), V3Palette::body(), KitSystemColors::label(), this));
+    keyRow->addWidget(new KitText(QStringLiteral("Key to hold"), V3Palette::body(), KitSystemColors::label(), this), 0,
+                      Qt::AlignVCenter);
     for (RadialHoldKey key : allRadialHoldKeys()) {
         // Fn never reaches the desktop, and Left Ctrl is only seen as a held modifier.
         if (RadialController::isHoldKeyAvailable(key))
@@ -57,6 +70,14 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     }
     m_holdKey->setAccessibleName(QStringLiteral("Key to hold"));
     keyRow->addWidget(m_holdKey);
+    keyRow->addSpacing(16);
+    keyRow->addWidget(new KitText(QStringLiteral("Or a mouse button"), V3Palette::body(), KitSystemColors::label(), this),
+                      0, Qt::AlignVCenter);
+    m_mouseButton->addItem(QStringLiteral("None"), 0);
+    for (int button = RadialPreferences::lowestMouseButton; button <= RadialPreferences::highestMouseButton; ++button)
+        m_mouseButton->addItem(mouseButtonTitle(button), button);
+    m_mouseButton->setAccessibleName(QStringLiteral("Mouse button"));
+    keyRow->addWidget(m_mouseButton);
     keyRow->addStretch(1);
     auto* tryIt = new V2Button(QStringLiteral("Try It"), QStringLiteral("play"), V2Button::Role::normal,
                                KitSystemColors::accent(), this);
@@ -79,6 +100,14 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
             preferences.holdKey = key;
         });
     });
+    connect(m_mouseButton, &QComboBox::activated, this, [this](int index) {
+        const int button = m_mouseButton->itemData(index).toInt();
+        m_controller.update([button](RadialPreferences& preferences) {
+            preferences.trigger = button ? RadialTrigger::mouseButton : RadialTrigger::holdKey;
+            if (button)
+                preferences.mouseButton = button;
+        });
+    });
     connect(tryIt, &V2Button::clicked, this,
             [this] { m_controller.show(false, m_controller.preferences().everywhereMenu()); });
     connect(&m_controller, &RadialController::preferencesChanged, this, &RadialPage::refresh);
@@ -93,6 +122,8 @@ void RadialPage::refresh() {
         subtitle->setText(summary(preferences));
     const int index = m_holdKey->findData(int(preferences.holdKey));
     m_holdKey->setCurrentIndex(index);
+    m_mouseButton->setCurrentIndex(
+        m_mouseButton->findData(preferences.trigger == RadialTrigger::mouseButton ? preferences.mouseButton : 0));
     std::vector<RadialItem> items = preferences.everywhereMenu().items;
     if (items.size() > size_t(RadialMenu::maximumItems))
         items.resize(size_t(RadialMenu::maximumItems));

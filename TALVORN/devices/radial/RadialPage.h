@@ -21,6 +21,7 @@ public:
 
     V2SwitchRow& enabledRow() const { return *m_enabled; }
     QComboBox& holdKeyPicker() const { return *m_holdKey; }
+    QComboBox& mouseButtonPicker() const { return *m_mouseButton; }
 
 private:
     void refresh();
@@ -28,6 +29,7 @@ private:
     RadialController& m_controller;
     V2SwitchRow* m_enabled;
     QComboBox* m_holdKey;
+    QComboBox* m_mouseButton;
     RadialRing* m_preview;
     KitText* m_message;
 };

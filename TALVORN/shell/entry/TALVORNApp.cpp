@@ -317,8 +317,11 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         // Made at every launch, so that the radial menu's trigger is watched from the start while it is on.
         {QStringLiteral("Radial menu"), [this] { m_model->radial(); }},
         // The guards act from the start; in safe mode nothing of them runs until the Mouse page is shown.
+        // Mouse scrolling is made at every launch, so a wheel left turned around by a run that ended
+        // without putting it back goes back when the setting is off.
         {QStringLiteral("Mouse"),
          [this] {
+             m_model->mouse();
              if (!m_model->safeMode())
                  m_model->input();
          }},

@@ -9,6 +9,7 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/dictation/DictationController.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"

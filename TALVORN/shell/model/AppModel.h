@@ -63,6 +63,7 @@ class CleanPasteController;
 class DictationController;
 class RadialController;
 class InputTweaksController;
+class MouseScrollController;
 class ServiceRegistration;
 class MenuBarClock;
 class MenuBarManager;
@@ -422,6 +423,8 @@ public:
     // The input tweaks (AppModelInput.cpp): made by the start-up step "Mouse", or in safe mode when the
     // Mouse page is first shown.
     InputTweaksController& input();
+    // Mouse scrolling (AppModelInput.cpp): made on the first read, which the start-up step "Mouse" is.
+    MouseScrollController& mouse();
     // The desktop id of the application whose window has the focus, read when called.
     std::function<std::optional<QString>()> frontApplicationLookup() const;
     // Icon hiding, made on first use; null where the platform brings no status bar for it.
@@ -789,6 +792,7 @@ private:
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<RadialController> m_radial;
     std::unique_ptr<InputTweaksController> m_input;
+    std::unique_ptr<MouseScrollController> m_mouse;
     std::shared_ptr<ShortcutOwner> m_radialShortcutOwner;
     std::unique_ptr<MenuBarClock> m_menuBarClock;
     std::unique_ptr<MenuBarManager> m_menuBarManager;

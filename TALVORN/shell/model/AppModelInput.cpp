@@ -1,8 +1,12 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
+#include "platform/input/HyperKey.h"
 #include "platform/input/KeySender.h"
+#include "platform/input/PointerDevices.h"
+#include "platform/input/SideButtons.h"
 
 namespace talvorn {
 
@@ -29,9 +33,20 @@ InputTweaksController& AppModel::input() {
         .applicationName = [identity](const QString& desktopId) -> std::optional<QString> {
             return identity ? identity->applicationName(desktopId) : std::nullopt;
         },
+        .hyperKey = p.hyperKey.get(),
+        .pointerDevices = p.pointerDevices.get(),
+        .sideButtons = p.sideButtons.get(),
+        .keySender = p.keySender.get(),
     };
     m_input = std::make_unique<InputTweaksController>(std::move(deps));
     return *m_input;
+}
+
+MouseScrollController& AppModel::mouse() {
+    if (!m_mouse)
+        m_mouse = std::make_unique<MouseScrollController>(
+            MouseScrollController::Dependencies{*m_settingsStore.defaults(), m_platform.pointerDevices.get()});
+    return *m_mouse;
 }
 
 } // namespace talvorn

@@ -85,12 +85,15 @@ RadialActionSteps radialSteps(platform::Platform& p) {
         const auto key = platform::VirtualKeyTable::find(shortcut.keyCode);
         if (!keys || !key)
             return;
-        // The layout's key for the combination's character; keys without one (arrows, F-keys) by label.
+        // The layout's key for the combination's character; keys without one (arrows, F-keys) by their
+        // key symbol.
         std::optional<quint32> code;
         if (key->keysym >= 0x20 && key->keysym < 0x100)
             code = keys->keyCodeForCharacter(QString(QChar(char16_t(key->keysym))));
         if (!code && shortcut.keyLabel.size() == 1)
             code = keys->keyCodeForCharacter(shortcut.keyLabel);
+        if (!code)
+            code = keys->keyCodeForSymbol(key->keysym);
         if (code)
             keys->postKeyPress(*code, keyModifiersOf(shortcut.modifiers), platform::InjectionMark::none);
     };

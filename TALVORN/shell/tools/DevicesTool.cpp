@@ -171,7 +171,8 @@ ToolRegistration devicesTool() {
                  [identity](const QString& id) {
                      const auto name = identity ? identity->applicationName(id) : std::nullopt;
                      return name && !name->isEmpty() ? *name : id;
-                 }};
+                 },
+                 &model.mouse()};
              return new MousePage(std::move(dependencies));
          }},
     };

@@ -2,7 +2,12 @@
 #include "TALVORN/devices/input/InputTweaksPreferences.h"
 #include "TALVORN/devices/input/QuitGuard.h"
 #include "platform/testing/FakeDefaults.h"
+#include "TALVORN/windows/tweaks/MouseAcceleration.h"
+#include "platform/testing/FakeHyperKey.h"
 #include "platform/testing/FakeKeyGuard.h"
+#include "platform/testing/FakeKeySender.h"
+#include "platform/testing/FakePointerDevices.h"
+#include "platform/testing/FakeSideButtons.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +96,10 @@ TEST(InputTweaksPreferencesTest, EachKeyDecodesOnItsOwnAndTheRecordRoundTripsInT
 struct ControllerFixture {
     platform::FakeDefaults defaults;
     platform::FakeKeyGuard guard;
+    platform::FakeHyperKey hyper;
+    platform::FakePointerDevices pointers;
+    platform::FakeSideButtons buttons;
+    platform::FakeKeySender keys;
     std::optional<QString> front;
 
     InputTweaksController::Dependencies dependencies() {
@@ -100,9 +109,28 @@ struct ControllerFixture {
                         return QStringLiteral("Text Editor");
                     return std::nullopt;
                 },
-                false};
+                false, &hyper, &pointers, &buttons, &keys};
+    }
+    bool hyperApplied() const { return defaults.boolean(InputTweaksController::hyperAppliedKey).value_or(false); }
+    std::optional<platform::KeyDefinition> recordedOriginal() const {
+        const auto data = defaults.data(InputTweaksController::hyperOriginalKey);
+        return data ? platform::KeyDefinition::fromJson(*data) : std::nullopt;
     }
 };
+
+// Caps Lock as a desktop option can leave it: an Escape key.
+platform::KeyDefinition capsAsEscape() {
+    platform::KeyDefinition escape = platform::KeyDefinition::standardCapsLock();
+    escape.symbols = {0xff1b};
+    escape.actions.clear();
+    escape.modifiers = 0;
+    return escape;
+}
+
+InputTweaksPreferences with(InputTweaksPreferences preferences, bool InputTweaksPreferences::*field, bool on) {
+    preferences.*field = on;
+    return preferences;
+}
 
 GuardedKeyEvent quitPress(double at, bool repeat = false) {
     return {GuardedKeyEvent::Key::quit, true, repeat, at};
@@ -195,6 +223,161 @@ TEST(InputTweaksControllerTest, AGuardThatCannotRunReportsWhyAndKeepsNoHandle) {
     InputTweaksController fromBroken({broken, &other.guard, {}, {}, false});
     EXPECT_EQ(fromBroken.preferences(), InputTweaksPreferences{});
     EXPECT_EQ(storedRecord(broken), QByteArray("{broken"));
+}
+
+TEST(InputTweaksControllerTest, TheAppliedFlagIsTrustedOnlyWhenTheLiveKeymapHasTheHyperKey) {
+    ControllerFixture fixture;
+    // A run that ended without putting Caps Lock back, then a new session: the flag says applied, the
+    // keyboard map has the desktop's Caps Lock (here an Escape key).
+    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperAppliedKey, true));
+    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperOriginalKey,
+                                                platform::KeyDefinition::standardCapsLock().toJson()));
+    fixture.hyper.reload(capsAsEscape());
+    InputTweaksPreferences stored;
+    stored.hyperKey = true;
+    static_cast<void>(fixture.defaults.setValue(InputTweaksPreferences::defaultsKey, stored.toJson()));
+
+    InputTweaksController controller(fixture.dependencies());
+    EXPECT_TRUE(fixture.hyper.hyper()) << "the flag alone is not trusted";
+    EXPECT_EQ(fixture.hyper.makeHyperCalls, 1);
+    EXPECT_FALSE(controller.hyperProblem());
+    EXPECT_EQ(controller.state(), InputTweaksController::State::working);
+    EXPECT_TRUE(fixture.hyperApplied());
+    EXPECT_EQ(fixture.recordedOriginal(), capsAsEscape()) << "the key as it is now, not the stale record";
+
+    // Applying again with the hyper key in force changes nothing.
+    controller.apply();
+    EXPECT_EQ(fixture.hyper.makeHyperCalls, 1);
+
+    // The desktop loads its map again (setxkbmap, a layout switch): the hyper key comes back.
+    fixture.hyper.reload(platform::KeyDefinition::standardCapsLock());
+    EXPECT_TRUE(fixture.hyper.hyper());
+    EXPECT_EQ(fixture.recordedOriginal(), platform::KeyDefinition::standardCapsLock());
+
+    // Off: Caps Lock as the map had it, and nothing recorded any more.
+    controller.update(with(controller.preferences(), &InputTweaksPreferences::hyperKey, false));
+    EXPECT_FALSE(fixture.hyper.hyper());
+    EXPECT_EQ(fixture.hyper.caps(), platform::KeyDefinition::standardCapsLock());
+    EXPECT_FALSE(fixture.hyperApplied());
+    EXPECT_FALSE(fixture.recordedOriginal());
+    EXPECT_EQ(controller.state(), InputTweaksController::State::off);
+
+    // Switched off, a reloaded map stays as the desktop made it.
+    fixture.hyper.reload(capsAsEscape());
+    EXPECT_FALSE(fixture.hyper.hyper());
+}
+
+TEST(InputTweaksControllerTest, AHyperKeyThatCannotBeHadSaysWhyAndTheOtherTweaksStillRun) {
+    struct Case {
+        const char* name;
+        bool unreadable;
+        bool refusing;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"map unreadable", true, false, "The keyboard map couldn't be read, so Caps Lock stays as it is."},
+        {"change refused", false, true, "Caps Lock couldn't be remapped."},
+    };
+    for (const Case& c : cases) {
+        ControllerFixture fixture;
+        fixture.hyper.setUnreadable(c.unreadable);
+        fixture.hyper.setRefusing(c.refusing);
+        InputTweaksController controller(fixture.dependencies());
+        InputTweaksPreferences preferences;
+        preferences.hyperKey = true;
+        preferences.closeGuard = true;
+        controller.update(preferences);
+        EXPECT_EQ(controller.hyperProblem(), QString::fromLatin1(c.problem)) << c.name;
+        EXPECT_FALSE(fixture.hyperApplied()) << c.name;
+        EXPECT_EQ(controller.state(), InputTweaksController::State::working) << c.name;
+        EXPECT_TRUE(fixture.guard.live()) << c.name;
+        // Switching it off keeps the last problem; the next working apply clears it.
+        controller.update(with(preferences, &InputTweaksPreferences::hyperKey, false));
+        EXPECT_EQ(controller.hyperProblem(), QString::fromLatin1(c.problem)) << c.name;
+        fixture.hyper.setUnreadable(false);
+        fixture.hyper.setRefusing(false);
+        controller.update(preferences);
+        EXPECT_FALSE(controller.hyperProblem()) << c.name;
+        EXPECT_TRUE(fixture.hyper.hyper()) << c.name;
+    }
+}
+
+TEST(InputTweaksControllerTest, QuittingPutsBackCapsLockAccelerationAndTheClickMethod) {
+    ControllerFixture fixture;
+    fixture.pointers.add({{7, QStringLiteral("Logitech USB Mouse"), false}, QList<quint8>{1, 0}, std::nullopt});
+    fixture.pointers.add({{9, QStringLiteral("SynPS/2 Touchpad"), true}, QList<quint8>{1, 0}, QList<quint8>{1, 0}});
+    fixture.hyper.reload(capsAsEscape());
+    InputTweaksController controller(fixture.dependencies());
+    InputTweaksPreferences preferences;
+    preferences.hyperKey = true;
+    preferences.linearMouse = true;
+    preferences.middleClick = true;
+    controller.update(preferences);
+    EXPECT_TRUE(fixture.hyper.hyper());
+    EXPECT_EQ(fixture.pointers.device(7)->accelerationProfile, (QList<quint8>{0, 1}));
+    EXPECT_EQ(fixture.pointers.device(9)->accelerationProfile, (QList<quint8>{0, 1}));
+    EXPECT_EQ(fixture.pointers.device(9)->clickMethod, (QList<quint8>{0, 1})) << "three fingers click middle";
+
+    controller.restoreAtQuit();
+    EXPECT_EQ(fixture.hyper.caps(), capsAsEscape());
+    EXPECT_FALSE(fixture.hyperApplied());
+    EXPECT_EQ(fixture.pointers.device(7)->accelerationProfile, (QList<quint8>{1, 0}));
+    EXPECT_EQ(fixture.pointers.device(9)->accelerationProfile, (QList<quint8>{1, 0}));
+    EXPECT_EQ(fixture.pointers.device(9)->clickMethod, (QList<quint8>{1, 0}));
+    EXPECT_FALSE(fixture.defaults.boolean(QString::fromLatin1(MouseAcceleration::appliedKey)));
+}
+
+TEST(InputTweaksControllerTest, WhatAnEarlierRunLeftInForceGoesBackWhenTheRecordNoLongerWantsIt) {
+    ControllerFixture fixture;
+    fixture.pointers.add({{7, QStringLiteral("Logitech USB Mouse"), false}, QList<quint8>{0, 1}, std::nullopt});
+    static_cast<void>(fixture.hyper.makeHyper());
+    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperAppliedKey, true));
+    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperOriginalKey, capsAsEscape().toJson()));
+    static_cast<void>(fixture.defaults.setValue(QString::fromLatin1(MouseAcceleration::appliedKey), true));
+    static_cast<void>(fixture.defaults.setValue(QString::fromLatin1(MouseAcceleration::originalKey),
+                                                QVariantMap{{QStringLiteral("Logitech USB Mouse"), QVariantList{qint64(1), qint64(0)}}}));
+
+    InputTweaksController controller(fixture.dependencies());
+    EXPECT_EQ(fixture.hyper.caps(), capsAsEscape());
+    EXPECT_FALSE(fixture.hyperApplied());
+    EXPECT_EQ(fixture.pointers.device(7)->accelerationProfile, (QList<quint8>{1, 0}));
+
+    // A record that can't be read puts back the standard Caps Lock rather than nothing.
+    ControllerFixture broken;
+    static_cast<void>(broken.hyper.makeHyper());
+    static_cast<void>(broken.defaults.setValue(InputTweaksController::hyperAppliedKey, true));
+    static_cast<void>(broken.defaults.setValue(InputTweaksController::hyperOriginalKey, QByteArray("{\"key\":")));
+    InputTweaksController fromBroken(broken.dependencies());
+    EXPECT_EQ(broken.hyper.caps(), platform::KeyDefinition::standardCapsLock());
+    EXPECT_FALSE(broken.hyperApplied());
+}
+
+TEST(InputTweaksControllerTest, TheSideButtonsPressAltArrowsAndAButtonThatCannotBeHadSaysWhy) {
+    using Button = platform::SideButtons::Button;
+    ControllerFixture fixture;
+    InputTweaksController controller(fixture.dependencies());
+    controller.update(with({}, &InputTweaksPreferences::sideButtons, true));
+    EXPECT_EQ(controller.state(), InputTweaksController::State::working);
+    ASSERT_TRUE(fixture.buttons.press(Button::back));
+    ASSERT_TRUE(fixture.buttons.press(Button::forward));
+    ASSERT_EQ(fixture.keys.sent().size(), 2);
+    EXPECT_EQ(fixture.keys.sent()[0].keyCode, 113u);
+    EXPECT_EQ(fixture.keys.sent()[1].keyCode, 114u);
+    for (const auto& sent : fixture.keys.sent())
+        EXPECT_EQ(sent.modifiers, platform::KeyModifiers(platform::KeyModifier::alt));
+
+    controller.update({});
+    EXPECT_FALSE(fixture.buttons.held()) << "off gives the buttons back";
+    EXPECT_EQ(controller.state(), InputTweaksController::State::off);
+
+    fixture.buttons.refuse(QStringLiteral("Another application holds the mouse's side buttons, so TALVORN can't make them go back and forward."));
+    controller.update(with({}, &InputTweaksPreferences::sideButtons, true));
+    EXPECT_EQ(controller.state(), InputTweaksController::State::needsAccess);
+    EXPECT_TRUE(controller.problem()->contains(QStringLiteral("Another application holds")));
+    fixture.buttons.refuse(std::nullopt);
+    controller.apply();
+    EXPECT_EQ(controller.state(), InputTweaksController::State::working);
+    EXPECT_TRUE(fixture.buttons.held());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
 
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
@@ -8,7 +9,9 @@
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHyperKey.h"
 #include "platform/testing/FakeKeyGuard.h"
+#include "platform/testing/FakePointerDevices.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +40,15 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     platform::FakeDefaults defaults;
     platform::FakeKeyGuard guard;
     InputTweaksController controller({defaults, &guard, {}, {}, false});
+    MouseScrollController mouse({defaults, nullptr});
     MousePage page({controller,
                     [] {
                         return QList<MousePage::RunningApp>{{QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor")},
                                                             {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
                     },
-                    [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; }});
-    page.resize(720, 460);
+                    [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; },
+                    &mouse});
+    page.resize(720, 900);
 
     V2SwitchRow* quit = row(page, QStringLiteral("Quit Guard"));
     ASSERT_TRUE(quit);
@@ -62,6 +67,8 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     EXPECT_TRUE(showsText(page, QStringLiteral("Not guarded in: Firefox")));
     EXPECT_EQ(page.fillAddMenu()->actions().size(), 1) << "an excepted application is not offered again";
 
+    // Shown at its size, as in the window: an unshown page would be shot at its size hint.
+    page.show();
     KitEnvironment::setAppearance(&page, {});
     testing::writeShot(page, QStringLiteral("mouse-page-light"));
     platform::AppearanceState dark;
@@ -79,6 +86,57 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     QTest::mouseClick(row(page, QStringLiteral("Close Guard"))->findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_EQ(controller.state(), InputTweaksController::State::needsAccess);
     EXPECT_TRUE(showsText(page, QStringLiteral("Another application holds Ctrl+Q")));
+}
+
+TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapShowsWhy) {
+    platform::FakeDefaults defaults;
+    platform::FakeKeyGuard guard;
+    platform::FakeHyperKey hyper;
+    platform::FakePointerDevices pointers;
+    pointers.add({{4, QStringLiteral("Logitech USB Mouse"), false}, QList<quint8>{1, 0}, std::nullopt});
+    pointers.add({{5, QStringLiteral("SynPS/2 Touchpad"), true}, std::nullopt, QList<quint8>{1, 0}});
+    pointers.device(4)->naturalScrolling = QList<quint8>{0};
+    InputTweaksController controller({defaults, &guard, {}, {}, false, &hyper, &pointers});
+    MouseScrollController mouse({defaults, &pointers});
+    MousePage page({controller, {}, {}, &mouse});
+    page.resize(720, 900);
+
+    // The wheel: turned around on the mouse, and said so.
+    EXPECT_TRUE(showsText(page, QStringLiteral("Off. The mouse scrolls the same way")));
+    QTest::mouseClick(row(page, QStringLiteral("Reverse the mouse wheel"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(mouse.preferences().enabled);
+    EXPECT_EQ(pointers.device(4)->naturalScrolling, QList<quint8>{1});
+    EXPECT_TRUE(showsText(page, QStringLiteral("The mouse wheel scrolls the other way.")));
+    QTest::mouseClick(row(page, QStringLiteral("Left and right too"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_FALSE(mouse.preferences().reverseHorizontal);
+    EXPECT_TRUE(showsText(page, QStringLiteral("this session doesn't allow")));
+
+    const struct {
+        const char* title;
+        bool InputTweaksPreferences::*field;
+    } switches[] = {
+        {"Caps Lock as Hyper", &InputTweaksPreferences::hyperKey},
+        {"Turn off mouse acceleration", &InputTweaksPreferences::linearMouse},
+        {"Click with three fingers for a middle click", &InputTweaksPreferences::middleClick},
+    };
+    for (const auto& s : switches) {
+        V2SwitchRow* found = row(page, QString::fromLatin1(s.title));
+        ASSERT_TRUE(found) << s.title;
+        QTest::mouseClick(found->findChild<KitSwitch*>(), Qt::LeftButton);
+        EXPECT_TRUE(controller.preferences().*(s.field)) << s.title;
+    }
+    EXPECT_TRUE(hyper.hyper());
+    EXPECT_EQ(pointers.device(4)->accelerationProfile, (QList<quint8>{0, 1}));
+    EXPECT_EQ(pointers.device(5)->clickMethod, (QList<quint8>{0, 1}));
+    EXPECT_TRUE(showsText(page, QStringLiteral("held together")));
+
+    // A remap the server refuses: the row says so instead of its hint, and stays on.
+    QTest::mouseClick(row(page, QStringLiteral("Caps Lock as Hyper"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    hyper.setRefusing(true);
+    QTest::mouseClick(row(page, QStringLiteral("Caps Lock as Hyper"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(row(page, QStringLiteral("Caps Lock as Hyper"))->isChecked());
+    EXPECT_TRUE(showsText(page, QStringLiteral("Caps Lock couldn't be remapped.")));
+    EXPECT_FALSE(showsText(page, QStringLiteral("held together")));
 }
 
 } // namespace

@@ -54,6 +54,7 @@ struct Rig {
         RadialController::Timing timing;
         timing.holdDelay = std::chrono::milliseconds(30);
         timing.dwell = std::chrono::milliseconds(40);
+        timing.mouseReleaseChooses = std::chrono::milliseconds(60);
         timing.runner = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
         radial->setTiming(timing);
         radial->perform = [this](RadialCommand command) { performed.append(command); };
@@ -116,6 +117,48 @@ TEST(RadialControllerTest, ReleasingTheHoldKeyChoosesTheLitSliceEvenWhileItsLeft
     EXPECT_FALSE(rig.radial->isShown());
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !rig.performed.isEmpty(); }, 2000)) << "the slice running";
     EXPECT_EQ(rig.performed, QList{RadialCommand::lockScreen});
+}
+
+InputEvent mouseButton(quint8 button, bool down) {
+    InputEvent event;
+    event.kind = down ? InputEvent::Kind::otherMouseDown : InputEvent::Kind::otherMouseUp;
+    event.button = button;
+    return event;
+}
+
+TEST(RadialControllerTest, TheChosenMouseButtonOpensTheRingAndItsLateReleaseChoosesTheLitSlice) {
+    Rig rig;
+    rig.enableWith({commandSlice(RadialCommand::lockScreen), commandSlice(RadialCommand::keepAwake)});
+    // The stored "back button" (3) is X's button 8.
+    rig.radial->update([](RadialPreferences& preferences) {
+        preferences.trigger = RadialTrigger::mouseButton;
+        preferences.mouseButton = 3;
+    });
+    rig.input.send(mouseButton(9, true));
+    rig.input.send(mouseButton(2, true));
+    EXPECT_FALSE(rig.radial->isShown()) << "other buttons open nothing";
+    rig.input.send(sideKey(InputEvent::ModifierKey::rightAlt, true));
+    QTest::qWait(80);
+    EXPECT_FALSE(rig.radial->isShown()) << "the hold key is not watched meanwhile";
+
+    rig.input.send(mouseButton(8, true));
+    ASSERT_TRUE(rig.radial->isShown());
+    rig.input.setPointer(above(rig.radial->ringCenter()));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.radial->state().hovered == 0; }, 2000)) << "slice 0 lit";
+    // A quick click leaves the ring open; a later release runs the lit slice.
+    QTest::qWait(80);
+    rig.input.send(mouseButton(8, false));
+    EXPECT_FALSE(rig.radial->isShown());
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !rig.performed.isEmpty(); }, 2000)) << "the slice running";
+    EXPECT_EQ(rig.performed, QList{RadialCommand::lockScreen});
+
+    // Pressed again while open, the button closes it.
+    rig.input.send(mouseButton(8, true));
+    rig.input.send(mouseButton(8, false));
+    ASSERT_TRUE(rig.radial->isShown()) << "released at once: still open";
+    rig.input.send(mouseButton(8, true));
+    EXPECT_FALSE(rig.radial->isShown());
+    EXPECT_EQ(rig.performed.size(), 1);
 }
 
 TEST(RadialControllerTest, ReleaseInTheDeadZoneEscapeAndClicksElsewhereCloseWithoutRunning) {

@@ -3,6 +3,7 @@
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "platform/appearance/Appearance.h"
@@ -44,6 +45,17 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     const auto stored = defaults.data(RadialPreferences::defaultsKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(RadialPreferences::fromJson(*stored), radial.preferences());
+
+    // A mouse button instead of the key, and back.
+    const int back = page.mouseButtonPicker().findText(QStringLiteral("Back button"));
+    ASSERT_GE(back, 0);
+    emit page.mouseButtonPicker().activated(back);
+    EXPECT_EQ(radial.preferences().trigger, RadialTrigger::mouseButton);
+    EXPECT_EQ(radial.preferences().mouseButton, 3);
+    EXPECT_TRUE(page.enabledRow().subtitleView()->text().startsWith(QStringLiteral("Hold the back button")));
+    emit page.holdKeyPicker().activated(1);
+    EXPECT_EQ(radial.preferences().trigger, RadialTrigger::holdKey);
+    EXPECT_EQ(page.mouseButtonPicker().currentText(), QStringLiteral("None"));
 
     // Try It shows the Everywhere ring; choosing a slice there tells what would run and runs nothing.
     int runs = 0;

@@ -93,5 +93,23 @@ TEST_F(AppModelRadialTest, TypedTextIsMarkedPassingAndTheClipboardComesBackOnlyO
         << "the user's clipboard coming back";
 }
 
+TEST_F(AppModelRadialTest, AKeysStepPressesKeysThatTypeNoCharacterToo) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    sender->setLayout({{QStringLiteral("t"), 28}});
+    platform.keySender = std::move(keys);
+    auto model = makeModel();
+    settle();
+
+    // Ctrl+Alt+Left Arrow (stored key 123) and Ctrl+T (stored key 17).
+    const KeyboardShortcut left{123, QStringLiteral("←"), ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::option)};
+    const KeyboardShortcut letter{17, QStringLiteral("T"), ShortcutModifiers(ShortcutModifiers::control)};
+    model->radial().runActions({RadialAction{RadialAction::Keys{left}}, RadialAction{RadialAction::Keys{letter}}});
+    ASSERT_TRUE(waitUntil([&] { return sender->sent().size() == 2; }, 3000)) << "waited 3000 ms for both key steps";
+    EXPECT_EQ(sender->sent()[0].keyCode, 113u) << "the layout's Left key";
+    EXPECT_EQ(sender->sent()[0].modifiers, platform::KeyModifiers(platform::KeyModifier::control | platform::KeyModifier::alt));
+    EXPECT_EQ(sender->sent()[1].keyCode, 28u);
+}
+
 } // namespace
 } // namespace talvorn::testing

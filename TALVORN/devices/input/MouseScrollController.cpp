@@ -1,0 +1,172 @@
+#include "TALVORN/devices/input/MouseScrollController.h"
+
+#include "platform/defaults/Defaults.h"
+#include "platform/input/PointerDevices.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace talvorn {
+
+namespace {
+
+Q_LOGGING_CATEGORY(scrollLog, "talvorn.input.scrolling")
+
+const QList<quint8> natural{1};
+
+QVariant valueOf(const QList<quint8>& flags) {
+    QVariantList list;
+    for (quint8 flag : flags)
+        list.append(qint64(flag));
+    return list;
+}
+
+std::optional<QList<quint8>> flagsOf(const QVariant& value) {
+    if (value.typeId() != QMetaType::QVariantList || value.toList().size() != 1)
+        return std::nullopt;
+    const QVariant flag = value.toList().constFirst();
+    if (flag.typeId() != QMetaType::LongLong || flag.toLongLong() < 0 || flag.toLongLong() > 1)
+        return std::nullopt;
+    return QList<quint8>{quint8(flag.toLongLong())};
+}
+
+} // namespace
+
+MouseScrollController::MouseScrollController(Dependencies dependencies) : m_deps(std::move(dependencies)) {
+    // Data too large, undecodable or of another version is left in place; the defaults apply.
+    if (const auto stored = m_deps.defaults.data(MouseScrollPreferences::defaultsKey))
+        if (auto decoded = MouseScrollPreferences::fromJson(*stored))
+            m_preferences = *decoded;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &MouseScrollController::restoreAtQuit);
+    // Wheels an earlier run left turned around and the record no longer wants go back here too.
+    apply();
+}
+
+MouseScrollController::~MouseScrollController() = default;
+
+void MouseScrollController::update(const MouseScrollPreferences& preferences) {
+    if (m_preferences.version != 1)
+        return;
+    MouseScrollPreferences next = preferences;
+    next.version = 1;
+    if (next == m_preferences)
+        return;
+    static_cast<void>(m_deps.defaults.setValue(MouseScrollPreferences::defaultsKey, next.toJson()));
+    m_preferences = next;
+    emit preferencesChanged();
+    apply();
+}
+
+void MouseScrollController::setEnabled(bool enabled) {
+    MouseScrollPreferences next = m_preferences;
+    next.enabled = enabled;
+    update(next);
+}
+
+void MouseScrollController::apply() {
+    const MouseScrollPreferences& p = m_preferences;
+    const bool reverse = p.enabled && p.reverseVertical;
+    std::optional<QString> problem;
+    if ((p.enabled && (p.smooth || p.reverseHorizontal != p.reverseVertical)) || p.sideways != SidewaysKey::none)
+        problem = QStringLiteral("Gliding, scrolling sideways with a key and turning only one of the wheel's "
+                                 "directions need TALVORN to read the mouse itself, which this session doesn't "
+                                 "allow. Both directions together can be turned.");
+    if (!reverse) {
+        restoreWheels();
+        setState(problem ? State::needsAccess : State::off, problem);
+        return;
+    }
+    const std::optional<int> reversed = reverseWheels();
+    if (!reversed || *reversed == 0) {
+        const QString reason = !m_deps.pointerDevices ? QStringLiteral("This session has no mice TALVORN can change.")
+                               : !reversed            ? m_deps.pointerDevices->unsupportedReason()
+                                                      : QStringLiteral("No mouse with a wheel is connected.");
+        setState(State::needsAccess, problem ? *problem : reason);
+        return;
+    }
+    setState(problem ? State::needsAccess : State::working, problem);
+}
+
+std::optional<int> MouseScrollController::reverseWheels() {
+    platform::PointerDevices* devices = m_deps.pointerDevices;
+    if (!devices)
+        return std::nullopt;
+    const auto list = devices->devices();
+    if (!list) {
+        qCInfo(scrollLog) << "No mice to change:" << list.error().message;
+        return std::nullopt;
+    }
+    QVariantMap originals = m_deps.defaults.value(originalKey).value_or(QVariant()).toMap();
+    int reversed = 0;
+    for (const platform::PointerDevice& device : *list) {
+        // A touchpad keeps the direction the user set for it.
+        if (device.isTouchpad)
+            continue;
+        const auto flags = devices->naturalScrolling(device.id);
+        if (!flags || !*flags || (*flags)->size() != 1)
+            continue;
+        if (**flags == natural) {
+            ++reversed;
+            continue;
+        }
+        // Saved before it changes, and never over a value saved earlier: that one is the user's.
+        if (!originals.contains(device.name)) {
+            originals.insert(device.name, valueOf(**flags));
+            static_cast<void>(m_deps.defaults.setValue(originalKey, originals));
+        }
+        if (const auto written = devices->setNaturalScrolling(device.id, natural); written)
+            ++reversed;
+        else
+            qCInfo(scrollLog) << "Wheel not turned around:" << written.error().message;
+    }
+    return reversed;
+}
+
+void MouseScrollController::restoreWheels() {
+    const std::optional<QVariant> stored = m_deps.defaults.value(originalKey);
+    if (!stored)
+        return;
+    QVariantMap originals = stored->toMap();
+    if (m_deps.pointerDevices) {
+        const auto list = m_deps.pointerDevices->devices();
+        if (!list)
+            return;
+        for (auto it = originals.begin(); it != originals.end();) {
+            const std::optional<QList<quint8>> flags = flagsOf(it.value());
+            bool done = !flags;
+            for (const platform::PointerDevice& device : *list) {
+                if (!flags || device.name != it.key() || device.isTouchpad)
+                    continue;
+                // A direction the user chose since is theirs now.
+                const auto now = m_deps.pointerDevices->naturalScrolling(device.id);
+                if (now && *now && **now != natural)
+                    done = true;
+                else if (m_deps.pointerDevices->setNaturalScrolling(device.id, *flags))
+                    done = true;
+            }
+            // An unplugged mouse keeps its saved value for the next time.
+            it = done ? originals.erase(it) : std::next(it);
+        }
+    }
+    if (originals.isEmpty())
+        static_cast<void>(m_deps.defaults.remove(originalKey));
+    else
+        static_cast<void>(m_deps.defaults.setValue(originalKey, originals));
+}
+
+void MouseScrollController::restoreAtQuit() {
+    restoreWheels();
+}
+
+void MouseScrollController::setState(State state, std::optional<QString> problem) {
+    if (state == m_state && problem == m_problem)
+        return;
+    m_state = state;
+    m_problem = std::move(problem);
+    emit stateChanged();
+}
+
+} // namespace talvorn
