@@ -1,0 +1,24 @@
+#include "TALVORN/devices/media/MediaCommand.h"
+
+namespace talvorn {
+
+QString mediaCommandRawValue(MediaCommand command) {
+    switch (command) {
+    case MediaCommand::previous:
+        return QStringLiteral("previous");
+    case MediaCommand::playPause:
+        return QStringLiteral("playPause");
+    case MediaCommand::next:
+        break;
+    }
+    return QStringLiteral("next");
+}
+
+std::optional<MediaCommand> mediaCommandFromRawValue(const QString& raw) {
+    for (const MediaCommand command : allMediaCommands)
+        if (mediaCommandRawValue(command) == raw)
+            return command;
+    return std::nullopt;
+}
+
+} // namespace talvorn
