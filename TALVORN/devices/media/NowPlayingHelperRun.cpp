@@ -67,6 +67,7 @@ void NowPlayingHelperRun::run(const QString& program, const QStringList& argumen
             finish(std::nullopt);
     });
     limit->setSingleShot(true);
+    limit->setTimerType(Qt::PreciseTimer);
     QObject::connect(limit, &QTimer::timeout, process, [finish] { finish(std::nullopt); });
     limit->start(timeLimitMs);
     process->start();

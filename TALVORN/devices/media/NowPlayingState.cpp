@@ -84,13 +84,11 @@ double NowPlaying::livePosition(const QDateTime& moment) const {
 }
 
 QString formatPlaybackTime(double seconds) {
-    if (std::isnan(seconds))
+    // Past 9e15 a double no longer counts whole seconds, and the cast below would be undefined.
+    if (!std::isfinite(seconds) || seconds >= 9.0e15)
         return QStringLiteral("—");
     if (seconds < 0)
         seconds = 0;
-    // Past this a double no longer counts whole seconds, and the cast below would be undefined.
-    if (!std::isfinite(seconds) || seconds >= 9.0e15)
-        return QStringLiteral("—");
     const auto whole = static_cast<qint64>(seconds);
     const qint64 hours = whole / 3600;
     const qint64 minutes = whole / 60 % 60;
