@@ -108,6 +108,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     playing->setSpacing(4);
     QWidget* titleRow = row(6);
     m_playIcon = new QLabel;
+    m_playIcon->setTextFormat(Qt::PlainText);
     m_playIcon->setFixedSize(14, 14);
     titleRow->layout()->addWidget(m_playIcon);
     m_title = new KitText({}, KitFont::make(13, QFont::Bold), KitSystemColors::label());
@@ -121,11 +122,15 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     m_positionRow = row(8);
     m_elapsed = plainLabel(KitFont::make(11, QFont::Normal), false);
     m_elapsed->setWordWrap(false);
+    // Room for the longest time ("100:00:00"), so the slider does not move as the time grows.
+    m_elapsed->setMinimumWidth(m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
     m_slider = new QSlider(Qt::Horizontal);
     m_slider->setObjectName(QStringLiteral("nowPlayingPosition"));
     m_slider->setAccessibleName(QStringLiteral("Position"));
     m_duration = plainLabel(KitFont::make(11, QFont::Normal), false);
     m_duration->setWordWrap(false);
+    m_duration->setMinimumWidth(m_elapsed->minimumWidth());
+    m_duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_positionRow->layout()->addWidget(m_elapsed);
     m_positionRow->layout()->addWidget(m_slider);
     m_positionRow->layout()->addWidget(m_duration);
@@ -134,6 +139,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     m_sourceRow = row(8);
     m_source = plainLabel(KitFont::make(11, QFont::Normal), false);
     m_source->setObjectName(QStringLiteral("nowPlayingSource"));
+    m_source->setWordWrap(false);
     m_open = new KitBorderedButton({}, KitBorderedButton::Size::small);
     m_open->setObjectName(QStringLiteral("openPlayingApp"));
     m_sourceRow->layout()->addWidget(m_source);
@@ -200,28 +206,26 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
 }
 
 QString MediaControlsView::statusText() const {
-    return m_status->isHidden() ? QString() : m_status->text();
+    return m_status->isVisibleTo(this) ? m_status->text() : QString();
 }
 
 QString MediaControlsView::titleText() const {
-    return m_playing->isHidden() ? QString() : m_title->text();
+    return m_playing->isVisibleTo(this) ? m_title->text() : QString();
 }
 
 QString MediaControlsView::artistLine() const {
-    return m_playing->isHidden() || m_artist->isHidden() ? QString() : m_artist->text();
+    return m_artist->isVisibleTo(this) ? m_artist->text() : QString();
 }
 
 QString MediaControlsView::sourceText() const {
-    return m_playing->isHidden() || m_sourceRow->isHidden() ? QString() : m_source->text();
+    return m_sourceRow->isVisibleTo(this) ? m_source->text() : QString();
 }
 
 void MediaControlsView::refresh() {
     const bool shows = m_controller.preferences().showsNowPlaying;
     m_section->setVisible(shows);
-    {
-        const QSignalBlocker blocker(m_switch);
-        m_switch->setChecked(shows);
-    }
+    // Not blocked: the switch slides on its own toggled signal, and the handler ignores an unchanged value.
+    m_switch->setChecked(shows);
     const std::optional<NowPlayingState>& state = m_controller.state();
     const NowPlaying* record = state ? state->record() : nullptr;
     m_status->setVisible(!record);
