@@ -57,6 +57,8 @@ bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConn
         call += QLatin1Char(' ')
                 + (argument.canConvert<QDBusObjectPath>() ? argument.value<QDBusObjectPath>().path() : argument.toString());
     calls.append(call);
+    if (onCall)
+        onCall(call);
     if (commands == Commands::silent) {
         message.setDelayedReply(true);
         return true;

@@ -4,6 +4,7 @@
 #include <QDBusVirtualObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace talvorn::testing {
@@ -31,6 +32,8 @@ public:
     std::optional<qlonglong> position;
     Commands commands = Commands::answer;
     QStringList calls;
+    // Run after each recorded call, before its answer.
+    std::function<void(const QString& call)> onCall;
 
 private:
     QString m_connectionName;
