@@ -21,4 +21,28 @@ std::optional<MediaCommand> mediaCommandFromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
+QString mediaCommandTitle(MediaCommand command) {
+    switch (command) {
+    case MediaCommand::previous:
+        return QStringLiteral("Previous Track");
+    case MediaCommand::playPause:
+        return QStringLiteral("Play or Pause");
+    case MediaCommand::next:
+        break;
+    }
+    return QStringLiteral("Next Track");
+}
+
+QString mediaCommandSymbol(MediaCommand command) {
+    switch (command) {
+    case MediaCommand::previous:
+        return QStringLiteral("backward.fill");
+    case MediaCommand::playPause:
+        return QStringLiteral("playpause.fill");
+    case MediaCommand::next:
+        break;
+    }
+    return QStringLiteral("forward.fill");
+}
+
 } // namespace talvorn

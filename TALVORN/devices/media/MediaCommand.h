@@ -15,6 +15,9 @@ inline constexpr std::array<MediaCommand, 3> allMediaCommands{MediaCommand::prev
 // "previous", "playPause", "next": the helper's argument and the stored form.
 QString mediaCommandRawValue(MediaCommand command);
 std::optional<MediaCommand> mediaCommandFromRawValue(const QString& raw);
+// The button's title (also its hover help and accessible name) and its symbol.
+QString mediaCommandTitle(MediaCommand command);
+QString mediaCommandSymbol(MediaCommand command);
 
 // How one command went: the player took it; nothing was sent (no bus or no able player: a media key
 // may still be tried); the player refused it; or no usable answer came.

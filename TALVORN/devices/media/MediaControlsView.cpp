@@ -44,30 +44,6 @@ QLabel* plainLabel(const QFont& font, bool selectable) {
     return label;
 }
 
-QString commandTitle(MediaCommand command) {
-    switch (command) {
-    case MediaCommand::previous:
-        return QStringLiteral("Previous Track");
-    case MediaCommand::playPause:
-        return QStringLiteral("Play or Pause");
-    case MediaCommand::next:
-        break;
-    }
-    return QStringLiteral("Next Track");
-}
-
-QString commandSymbol(MediaCommand command) {
-    switch (command) {
-    case MediaCommand::previous:
-        return QStringLiteral("backward.fill");
-    case MediaCommand::playPause:
-        return QStringLiteral("playpause.fill");
-    case MediaCommand::next:
-        break;
-    }
-    return QStringLiteral("forward.fill");
-}
-
 QWidget* row(int spacing) {
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
@@ -151,7 +127,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
 
     QWidget* buttons = row(8);
     for (const MediaCommand command : allMediaCommands) {
-        auto* button = new V3IconButton(commandSymbol(command), commandTitle(command), KitSystemColors::label());
+        auto* button = new V3IconButton(mediaCommandSymbol(command), mediaCommandTitle(command), KitSystemColors::label());
         button->setObjectName(QStringLiteral("media-") + mediaCommandRawValue(command));
         connect(button, &QAbstractButton::clicked, this, [this, command] { m_controller.requestCommand(command); });
         buttons->layout()->addWidget(button);

@@ -15,22 +15,6 @@
 
 namespace talvorn {
 
-namespace {
-
-struct CommandButton {
-    MediaCommand command;
-    const char16_t* symbol;
-    const char* title;
-};
-
-constexpr CommandButton commandButtons[] = {
-    {MediaCommand::previous, u"backward.fill", "Previous Track"},
-    {MediaCommand::playPause, u"playpause.fill", "Play or Pause"},
-    {MediaCommand::next, u"forward.fill", "Next Track"},
-};
-
-} // namespace
-
 NowPlayingCard::NowPlayingCard(MediaControlsController& media, QWidget* parent)
     : QWidget(parent), m_media(media) {
     setObjectName(QStringLiteral("nowPlayingCard"));
@@ -51,16 +35,16 @@ NowPlayingCard::NowPlayingCard(MediaControlsController& media, QWidget* parent)
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     rowLayout->addLayout(texts, 1);
-    for (const CommandButton& entry : commandButtons) {
+    for (const MediaCommand command : allMediaCommands) {
         auto* button = new QToolButton;
         button->setAutoRaise(true);
         button->setFixedSize(22, 22);
         button->setIconSize(QSize(14, 14));
-        button->setIcon(QIcon(KitSymbols::pixmap(QStringView(entry.symbol), 14, QColor(0x55, 0x55, 0x5c), 2)));
-        button->setToolTip(QString::fromLatin1(entry.title));
-        button->setAccessibleName(QString::fromLatin1(entry.title));
-        button->setObjectName(QStringLiteral("card-") + mediaCommandRawValue(entry.command));
-        connect(button, &QToolButton::clicked, this, [this, command = entry.command] { m_media.requestCommand(command); });
+        button->setIcon(QIcon(KitSymbols::pixmap(mediaCommandSymbol(command), 14, QColor(0x55, 0x55, 0x5c), 2)));
+        button->setToolTip(mediaCommandTitle(command));
+        button->setAccessibleName(mediaCommandTitle(command));
+        button->setObjectName(QStringLiteral("card-") + mediaCommandRawValue(command));
+        connect(button, &QToolButton::clicked, this, [this, command] { m_media.requestCommand(command); });
         rowLayout->addWidget(button, 0, Qt::AlignVCenter);
     }
     card->contentLayout()->addLayout(rowLayout);

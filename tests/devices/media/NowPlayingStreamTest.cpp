@@ -1,10 +1,8 @@
 #include "TALVORN/devices/media/NowPlayingStream.h"
 
+#include "tests/devices/media/HelperScript.h"
 #include "tests/devices/media/ManualMediaSchedule.h"
 #include "tests/support/TestSupport.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -15,16 +13,6 @@ namespace talvorn {
 namespace {
 
 using testing::waitUntil;
-
-QString writeScript(const QString& body) {
-    const QString path = QDir(testing::temporaryFolder()).filePath(QStringLiteral("watcher"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
 
 struct Received {
     QList<NowPlayingState> states;
@@ -39,7 +27,7 @@ bool processGone(qint64 pid) {
 
 TEST(NowPlayingStream, LinesAreDecodedWhenTheirLineFeedArrivesAndBadLinesAreDropped) {
     testing::ManualMediaSchedule clock;
-    NowPlayingStream stream(writeScript(QStringLiteral("exec sleep 30")), {}, clock.after());
+    NowPlayingStream stream(testing::writeHelperScript(QStringLiteral("exec sleep 30")), {}, clock.after());
     Received received;
     received.attach(stream);
     stream.start();
@@ -62,7 +50,7 @@ TEST(NowPlayingStream, LinesAreDecodedWhenTheirLineFeedArrivesAndBadLinesAreDrop
 
 TEST(NowPlayingStream, ABufferPastItsLimitIsEmptiedEvenOfCompleteLines) {
     testing::ManualMediaSchedule clock;
-    NowPlayingStream stream(writeScript(QStringLiteral("exec sleep 30")), {}, clock.after());
+    NowPlayingStream stream(testing::writeHelperScript(QStringLiteral("exec sleep 30")), {}, clock.after());
     Received received;
     received.attach(stream);
     stream.start();
@@ -79,7 +67,7 @@ TEST(NowPlayingStream, ABufferPastItsLimitIsEmptiedEvenOfCompleteLines) {
 
 TEST(NowPlayingStream, AWatcherThatKeepsEndingIsRelaunchedWithAGrowingDelay) {
     testing::ManualMediaSchedule clock;
-    NowPlayingStream stream(writeScript(QStringLiteral("exit 0")), {}, clock.after());
+    NowPlayingStream stream(testing::writeHelperScript(QStringLiteral("exit 0")), {}, clock.after());
     stream.start();
     QList<int> delays;
     for (int launch = 0; launch < 7; ++launch) {
@@ -101,7 +89,7 @@ TEST(NowPlayingStream, AWatcherThatKeepsEndingIsRelaunchedWithAGrowingDelay) {
 
 TEST(NowPlayingStream, StartingTwiceLaunchesOnceAndStopOrReleaseEndsTheWatcher) {
     testing::ManualMediaSchedule clock;
-    auto stream = std::make_unique<NowPlayingStream>(writeScript(QStringLiteral("exec sleep 30")), QStringList{},
+    auto stream = std::make_unique<NowPlayingStream>(testing::writeHelperScript(QStringLiteral("exec sleep 30")), QStringList{},
                                                      clock.after());
     stream->start();
     const qint64 generation = stream->generation();

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/media/SystemNowPlayingReader.h"
 
+#include "tests/devices/media/HelperScript.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -21,15 +22,7 @@ class FakeHelper {
 public:
     FakeHelper() : m_folder(testing::temporaryFolder()) {}
 
-    QString script(const QString& body) {
-        const QString path = QDir(m_folder).filePath(QStringLiteral("helper-%1").arg(++m_count));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    }
+    QString script(const QString& body) { return testing::writeHelperScript(body); }
     // A helper that prints `reply` as it stands and exits with `status`.
     QString printing(const QByteArray& reply, int status = 0) {
         const QString data = QDir(m_folder).filePath(QStringLiteral("reply-%1").arg(++m_count));
