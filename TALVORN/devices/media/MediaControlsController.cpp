@@ -21,7 +21,7 @@ MediaControlsController::MediaControlsController(Dependencies dependencies, QObj
     : QObject(parent), m_defaults(dependencies.defaults), m_schedulesRefresh(dependencies.schedulesRefresh),
       m_stream(std::move(dependencies.stream)), m_keys(std::move(dependencies.keys)),
       m_reader(std::move(dependencies.reader)), m_applications(std::move(dependencies.applications)),
-      m_schedule(std::move(dependencies.schedule)) {
+      m_schedule(std::move(dependencies.schedule)), m_lyrics(std::move(dependencies.lyrics)) {
     loadPreferences();
     if (m_stream) {
         QPointer<MediaControlsController> self(this);
@@ -202,6 +202,9 @@ void MediaControlsController::deliver(const NowPlayingState& delivered) {
     const NowPlayingState state = identifyPlayingApp(delivered);
     setState(state);
     updateArtwork();
+    // The track as the player gave it, before its application was named; nothing clears the lyrics.
+    if (m_lyrics)
+        m_lyrics->update(delivered.record() ? std::optional(*delivered.record()) : std::nullopt);
 }
 
 void MediaControlsController::refreshNow(std::function<void()> then) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/devices/media/LyricsController.h"
 #include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaKeySending.h"
 #include "TALVORN/devices/media/MediaPreferences.h"
@@ -52,6 +53,8 @@ public:
         std::unique_ptr<NowPlayingReading> reader;
         Applications applications;
         MediaSchedule schedule = MediaSchedule::system();
+        // The synced lyrics of every delivered track; null: no lyrics.
+        std::unique_ptr<LyricsController> lyrics = nullptr;
     };
 
     explicit MediaControlsController(Dependencies dependencies, QObject* parent = nullptr);
@@ -73,6 +76,7 @@ public:
     int waiting() const { return m_waiting; }
     bool hasRefreshTask() const { return m_refreshActive; }
     NowPlayingStreaming* stream() const { return m_stream.get(); }
+    LyricsController* lyrics() const { return m_lyrics.get(); }
 
     // Run when a media key was needed and could not be sent for want of access (the island's notice).
     std::function<void()> onKeyAccessNeeded;
@@ -159,6 +163,7 @@ private:
     std::unique_ptr<NowPlayingReading> m_reader;
     Applications m_applications;
     MediaSchedule m_schedule;
+    std::unique_ptr<LyricsController> m_lyrics;
 
     Preferences m_preferences;
     std::optional<NowPlayingState> m_state;

@@ -1,6 +1,7 @@
 #include "TALVORN/devices/media/MediaControlsView.h"
 
 #include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/NowPlayingLyricsLine.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -95,6 +96,12 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     m_artist = plainLabel(KitFont::make(12, QFont::Normal), true);
     m_artist->setObjectName(QStringLiteral("nowPlayingArtist"));
     playing->addWidget(m_artist);
+    if (LyricsController* lyrics = controller.lyrics()) {
+        m_lyricsLine = new NowPlayingLyricsLine(controller, *lyrics, 2, QColor(0x6e, 0x6e, 0x73));
+        m_lyricsLine->setMaximumWidth(360);
+        playing->addSpacing(4);
+        playing->addWidget(m_lyricsLine);
+    }
     m_positionRow = row(8);
     m_elapsed = plainLabel(KitFont::make(11, QFont::Normal), false);
     m_elapsed->setWordWrap(false);
@@ -159,6 +166,27 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
             m_controller.setShowsNowPlaying(on);
     });
     column->addWidget(switchRow);
+    if (LyricsController* lyrics = controller.lyrics()) {
+        QWidget* lyricsRow = row(8);
+        lyricsRow->layout()->addWidget(new KitText(QStringLiteral("Show Synced Lyrics"), KitFont::make(13, QFont::Normal),
+                                                   KitSystemColors::label()));
+        static_cast<QHBoxLayout*>(lyricsRow->layout())->setStretch(0, 1);
+        m_lyricsSwitch = new KitSwitch;
+        m_lyricsSwitch->setObjectName(QStringLiteral("showLyrics"));
+        m_lyricsSwitch->setAccessibleName(QStringLiteral("Show Synced Lyrics"));
+        m_lyricsSwitch->setChecked(lyrics->isEnabled());
+        lyricsRow->layout()->addWidget(m_lyricsSwitch);
+        connect(m_lyricsSwitch, &QAbstractButton::toggled, this, [this, lyrics](bool on) {
+            if (on == lyrics->isEnabled())
+                return;
+            lyrics->setEnabled(on);
+            // The next reading looks the track up; this one does at once.
+            if (on && m_controller.state())
+                lyrics->update(m_controller.state()->record() ? std::optional(*m_controller.state()->record()) : std::nullopt);
+        });
+        connect(lyrics, &LyricsController::enabledChanged, this, &MediaControlsView::refresh);
+        column->addWidget(lyricsRow);
+    }
     column->addWidget(new KitText(explanation, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
 
     connect(m_slider, &QSlider::sliderMoved, this, [this](int value) {
@@ -202,6 +230,8 @@ void MediaControlsView::refresh() {
     m_section->setVisible(shows);
     // Not blocked: the switch slides on its own toggled signal, and the handler ignores an unchanged value.
     m_switch->setChecked(shows);
+    if (m_lyricsSwitch)
+        m_lyricsSwitch->setChecked(m_controller.lyrics()->isEnabled());
     const std::optional<NowPlayingState>& state = m_controller.state();
     const NowPlaying* record = state ? state->record() : nullptr;
     m_status->setVisible(!record);

@@ -13,6 +13,7 @@ class KitBorderedButton;
 class KitSwitch;
 class KitText;
 class MediaControlsController;
+class NowPlayingLyricsLine;
 class NowPlayingViewer;
 
 // The media card: what plays now (while the user lets it show), the three media buttons, the notice
@@ -59,6 +60,9 @@ private:
     KitText* m_keyNotice = nullptr;
     QLabel* m_message = nullptr;
     KitSwitch* m_switch = nullptr;
+    // Null without a lyrics controller.
+    NowPlayingLyricsLine* m_lyricsLine = nullptr;
+    KitSwitch* m_lyricsSwitch = nullptr;
 };
 
 } // namespace talvorn

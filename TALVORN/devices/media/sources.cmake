@@ -1,4 +1,5 @@
 list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LyricsController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsArtwork.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsController.cpp
@@ -9,9 +10,11 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingArt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingHelperRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NowPlayingLyricsLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingViewer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SongLyrics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemNowPlayingReader.cpp
 )

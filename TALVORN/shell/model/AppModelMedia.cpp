@@ -53,6 +53,7 @@ void AppModel::startMedia(bool enabled) {
         std::make_unique<SystemNowPlayingReader>(helper),
         mediaApplications(m_platform.applicationIdentity.get()),
     };
+    dependencies.lyrics = std::make_unique<LyricsController>(LyricsController::Dependencies{*m_settingsStore.defaults()});
     m_media = std::make_unique<MediaControlsController>(std::move(dependencies));
     m_media->setEnabled(enabled);
     m_moduleControllers.push_back(ModuleControllerRow{
