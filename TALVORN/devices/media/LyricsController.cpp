@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -67,7 +65,7 @@ LyricsController::LyricsController(Dependencies dependencies, QObject* parent)
         m_cacheFolder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
                         + QStringLiteral("/TALVORN/Lyrics");
     if (!m_fetch)
-        m_fetch = networkFetch(this);
+        m_fetch = mediaNetworkFetch(this);
     const std::optional<QVariant> stored = m_defaults.value(QString::fromLatin1(enabledKey));
     m_enabled = stored && stored->typeId() == QMetaType::Bool && stored->toBool();
 }
@@ -127,7 +125,7 @@ void LyricsController::update(const std::optional<NowPlaying>& track) {
     const double duration = *track->duration;
     QPointer<LyricsController> self(this);
     m_fetch(requestFor(*track->title, *track->artist, track->album, duration),
-            [self, task, key, duration](std::optional<LyricsResponse> response) {
+            [self, task, key, duration](std::optional<MediaHttpResponse> response) {
                 if (!self || task != self->m_task || self->m_trackKey != key)
                     return;
                 self->setLoading(false);
@@ -154,7 +152,7 @@ QString LyricsController::makeTrackKey(const QString& title, const QString& arti
     return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-LyricsRequest LyricsController::requestFor(const QString& title, const QString& artist,
+MediaHttpRequest LyricsController::requestFor(const QString& title, const QString& artist,
                                            const std::optional<QString>& album, double duration) const {
     QUrl url = m_service;
     url.setPath(QStringLiteral("/api/get"));
@@ -165,10 +163,15 @@ LyricsRequest LyricsController::requestFor(const QString& title, const QString& 
     if (album)
         query.addQueryItem(QStringLiteral("album_name"), *album);
     url.setQuery(query);
-    return LyricsRequest{url, QByteArrayLiteral("TALVORN (https://talvorn.app)"), 8000};
+    MediaHttpRequest request;
+    request.url = url;
+    request.headers = {{QByteArrayLiteral("User-Agent"), QByteArrayLiteral("TALVORN (https://talvorn.app)")}};
+    request.timeoutMilliseconds = 8000;
+    request.bodyLimit = bodyLimit;
+    return request;
 }
 
-LyricsFetchOutcome LyricsController::outcomeOf(const std::optional<LyricsResponse>& response, double duration) {
+LyricsFetchOutcome LyricsController::outcomeOf(const std::optional<MediaHttpResponse>& response, double duration) {
     if (!response)
         return {};
     if (response->status == 404)
@@ -224,42 +227,6 @@ void LyricsController::storeEntry(const QString& key, const std::optional<SongLy
         return;
     file.write(Entry{m_now(), lyrics}.toJson());
     file.commit();
-}
-
-LyricsController::Fetch LyricsController::networkFetch(QObject* owner) {
-    auto* network = new QNetworkAccessManager(owner);
-    return [network = QPointer<QNetworkAccessManager>(network)](const LyricsRequest& request,
-                                                               std::function<void(std::optional<LyricsResponse>)> done) {
-        if (!network) {
-            done(std::nullopt);
-            return;
-        }
-        QNetworkRequest outgoing(request.url);
-        outgoing.setRawHeader("User-Agent", request.userAgent);
-        outgoing.setTransferTimeout(request.timeoutMilliseconds);
-        // A redirect could lead the lookup anywhere: the service answers where it was asked.
-        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = network->get(outgoing);
-        auto body = std::make_shared<QByteArray>();
-        auto tooLarge = std::make_shared<bool>(false);
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge] {
-            *body += reply->readAll();
-            if (body->size() > bodyLimit) {
-                *tooLarge = true;
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, tooLarge, done = std::move(done)] {
-            reply->deleteLater();
-            *body += reply->readAll();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (*tooLarge || !status.isValid()) {
-                done(std::nullopt);
-                return;
-            }
-            done(LyricsResponse{status.toInt(), *body});
-        });
-    };
 }
 
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/devices/media/MediaHttp.h"
 #include "TALVORN/devices/media/NowPlayingState.h"
 #include "TALVORN/devices/media/SongLyrics.h"
 
@@ -16,18 +17,6 @@ namespace platform {
 class Defaults;
 }
 
-// One request to the lyrics service and its answer: the status and body, or nothing when there was no
-// answer (no network, time-out, a body past the cap).
-struct LyricsRequest {
-    QUrl url;
-    QByteArray userAgent;
-    int timeoutMilliseconds = 8000;
-};
-struct LyricsResponse {
-    int status = 0;
-    QByteArray body;
-};
-
 // What one lookup found: lyrics, definitely none, or no answer to conclude anything from.
 struct LyricsFetchOutcome {
     enum class Kind { lyricsFound, noLyrics, lookupFailed };
@@ -42,14 +31,12 @@ struct LyricsFetchOutcome {
 class LyricsController final : public QObject {
     Q_OBJECT
 public:
-    using Fetch = std::function<void(const LyricsRequest&, std::function<void(std::optional<LyricsResponse>)>)>;
-
     struct Dependencies {
         platform::Defaults& defaults;
         // Where the answers are kept; empty: $XDG_CACHE_HOME/TALVORN/Lyrics.
         QString cacheFolder = {};
-        // Empty: the network, through networkFetch.
-        Fetch fetch = {};
+        // Empty: the network, through a client of its own.
+        MediaHttpFetch fetch = {};
         // The service's address without a path: "https://lrclib.net", or a loopback server in tests.
         QUrl service = QUrl(QStringLiteral("https://lrclib.net"));
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -79,13 +66,9 @@ public:
                                 double duration);
     static LyricsFetchOutcome parseLyricsResponse(const QByteArray& body, double duration);
     // The outcome of one answer of the service to a track of `duration`.
-    static LyricsFetchOutcome outcomeOf(const std::optional<LyricsResponse>& response, double duration);
-    LyricsRequest requestFor(const QString& title, const QString& artist, const std::optional<QString>& album,
+    static LyricsFetchOutcome outcomeOf(const std::optional<MediaHttpResponse>& response, double duration);
+    MediaHttpRequest requestFor(const QString& title, const QString& artist, const std::optional<QString>& album,
                              double duration) const;
-
-    // The application's fetch: one network client of its own, redirects refused, the body read up to
-    // its cap.
-    static Fetch networkFetch(QObject* owner);
 
     static constexpr const char* enabledKey = "talvorn.lyrics.v1";
     static constexpr qint64 bodyLimit = 1048576;
@@ -106,7 +89,7 @@ private:
 
     platform::Defaults& m_defaults;
     QString m_cacheFolder;
-    Fetch m_fetch;
+    MediaHttpFetch m_fetch;
     QUrl m_service;
     std::function<QDateTime()> m_now;
     bool m_enabled = false;

@@ -1,6 +1,7 @@
 list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LyricsController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaCommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MediaHttp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsArtwork.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsView.cpp

@@ -63,24 +63,24 @@ TEST(SyncedLyrics, RecordsRoundTripAndNeedTheirLines) {
     EXPECT_FALSE(SongLyrics::fromJson(QJsonDocument::fromJson(R"({"lines": [{"time": "1", "text": "x"}]})").object()));
 }
 
-TEST(LyricsResponses, EachAnswerOfTheServiceGivesItsOutcome) {
+TEST(MediaHttpResponses, EachAnswerOfTheServiceGivesItsOutcome) {
     struct Case {
-        std::optional<LyricsResponse> response;
+        std::optional<MediaHttpResponse> response;
         Kind kind;
     };
     const QByteArray synced = R"({"duration": 200, "syncedLyrics": "[00:01.00]One", "plainLyrics": "One"})";
     const Case cases[] = {
         {std::nullopt, Kind::lookupFailed},
-        {LyricsResponse{404, {}}, Kind::noLyrics},
-        {LyricsResponse{500, synced}, Kind::lookupFailed},
-        {LyricsResponse{200, "not json"}, Kind::lookupFailed},
-        {LyricsResponse{200, synced}, Kind::lyricsFound},
-        {LyricsResponse{200, R"({"duration": 202, "plainLyrics": "x"})"}, Kind::lyricsFound},
-        {LyricsResponse{200, R"({"duration": 202.01, "plainLyrics": "x"})"}, Kind::noLyrics},
-        {LyricsResponse{200, R"({"instrumental": true, "syncedLyrics": "[00:01.00]One"})"}, Kind::noLyrics},
-        {LyricsResponse{200, R"({"plainLyrics": "  \n "})"}, Kind::noLyrics},
-        {LyricsResponse{200, R"({"syncedLyrics": null, "plainLyrics": 3})"}, Kind::noLyrics},
-        {LyricsResponse{200, synced + QByteArray(LyricsController::bodyLimit, ' ')}, Kind::lookupFailed},
+        {MediaHttpResponse{404, {}}, Kind::noLyrics},
+        {MediaHttpResponse{500, synced}, Kind::lookupFailed},
+        {MediaHttpResponse{200, "not json"}, Kind::lookupFailed},
+        {MediaHttpResponse{200, synced}, Kind::lyricsFound},
+        {MediaHttpResponse{200, R"({"duration": 202, "plainLyrics": "x"})"}, Kind::lyricsFound},
+        {MediaHttpResponse{200, R"({"duration": 202.01, "plainLyrics": "x"})"}, Kind::noLyrics},
+        {MediaHttpResponse{200, R"({"instrumental": true, "syncedLyrics": "[00:01.00]One"})"}, Kind::noLyrics},
+        {MediaHttpResponse{200, R"({"plainLyrics": "  \n "})"}, Kind::noLyrics},
+        {MediaHttpResponse{200, R"({"syncedLyrics": null, "plainLyrics": 3})"}, Kind::noLyrics},
+        {MediaHttpResponse{200, synced + QByteArray(LyricsController::bodyLimit, ' ')}, Kind::lookupFailed},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LyricsController::outcomeOf(c.response, 200).kind, c.kind)
@@ -90,7 +90,7 @@ TEST(LyricsResponses, EachAnswerOfTheServiceGivesItsOutcome) {
     EXPECT_EQ(plainOnly.lyrics.plain, QStringLiteral(" Words "));
 }
 
-TEST(LyricsResponses, TheTrackKeyIgnoresLetterCaseAndAnAbsentAlbumIsEmpty) {
+TEST(MediaHttpResponses, TheTrackKeyIgnoresLetterCaseAndAnAbsentAlbumIsEmpty) {
     const QString key = LyricsController::makeTrackKey(QStringLiteral("Song"), QStringLiteral("Band"), std::nullopt, 200.4);
     EXPECT_EQ(key.size(), 64);
     EXPECT_EQ(key, LyricsController::makeTrackKey(QStringLiteral("SONG"), QStringLiteral("band"), QString(), 199.5));
@@ -103,7 +103,7 @@ protected:
     void make() {
         controller = std::make_unique<LyricsController>(LyricsController::Dependencies{
             defaults, folder,
-            [this](const LyricsRequest& request, std::function<void(std::optional<LyricsResponse>)> done) {
+            [this](const MediaHttpRequest& request, std::function<void(std::optional<MediaHttpResponse>)> done) {
                 requests.append(request);
                 answers.append(std::move(done));
             },
@@ -117,13 +117,13 @@ protected:
         record.duration = duration;
         return record;
     }
-    void answer(int status, const QByteArray& body = {}) { answers.takeFirst()(LyricsResponse{status, body}); }
+    void answer(int status, const QByteArray& body = {}) { answers.takeFirst()(MediaHttpResponse{status, body}); }
 
     platform::FakeDefaults defaults;
     QString folder = testing::temporaryFolder();
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
-    QList<LyricsRequest> requests;
-    QList<std::function<void(std::optional<LyricsResponse>)>> answers;
+    QList<MediaHttpRequest> requests;
+    QList<std::function<void(std::optional<MediaHttpResponse>)>> answers;
     std::unique_ptr<LyricsController> controller;
 };
 
@@ -202,7 +202,7 @@ TEST_F(LyricsControllerTest, ACacheFilePastItsCapIsIgnored) {
     EXPECT_EQ(requests.size(), 1);
 }
 
-TEST(LyricsNetworkFetch, AnswersStatusAndBodyAndRefusesABodyPastItsCap) {
+TEST(MediaNetworkFetch, AnswersStatusAndBodyAndRefusesABodyPastItsCap) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QByteArray reply;
@@ -216,13 +216,15 @@ TEST(LyricsNetworkFetch, AnswersStatusAndBodyAndRefusesABodyPastItsCap) {
         });
     });
     QObject owner;
-    const LyricsController::Fetch fetch = LyricsController::networkFetch(&owner);
-    const LyricsRequest request{QUrl(QStringLiteral("http://127.0.0.1:%1/api/get?track_name=a").arg(server.serverPort())),
-                                QByteArrayLiteral("TALVORN (test)"), 3000};
+    const MediaHttpFetch fetch = mediaNetworkFetch(&owner);
+    MediaHttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/get?track_name=a").arg(server.serverPort()));
+    request.headers = {{QByteArrayLiteral("User-Agent"), QByteArrayLiteral("TALVORN (test)")}};
+    request.timeoutMilliseconds = 3000;
     auto fetched = [&](const QByteArray& response) {
         reply = response;
-        std::optional<std::optional<LyricsResponse>> result;
-        fetch(request, [&](std::optional<LyricsResponse> got) { result = std::move(got); });
+        std::optional<std::optional<MediaHttpResponse>> result;
+        fetch(request, [&](std::optional<MediaHttpResponse> got) { result = std::move(got); });
         EXPECT_TRUE(testing::waitUntil([&] { return result.has_value(); })) << "waited for the loopback answer";
         return result.value_or(std::nullopt);
     };
@@ -230,7 +232,7 @@ TEST(LyricsNetworkFetch, AnswersStatusAndBodyAndRefusesABodyPastItsCap) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->status, 404);
     EXPECT_TRUE(asked.contains("User-Agent: TALVORN (test)"));
-    const QByteArray big(LyricsController::bodyLimit + 10, 'x');
+    const QByteArray big(request.bodyLimit + 10, 'x');
     EXPECT_FALSE(fetched("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(big.size()) + "\r\n\r\n" + big));
     const auto moved = fetched("HTTP/1.1 302 Found\r\nLocation: http://example.invalid/\r\nContent-Length: 0\r\n\r\n");
     ASSERT_TRUE(moved);
