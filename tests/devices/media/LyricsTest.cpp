@@ -63,7 +63,7 @@ TEST(SyncedLyrics, RecordsRoundTripAndNeedTheirLines) {
     EXPECT_FALSE(SongLyrics::fromJson(QJsonDocument::fromJson(R"({"lines": [{"time": "1", "text": "x"}]})").object()));
 }
 
-TEST(MediaHttpResponses, EachAnswerOfTheServiceGivesItsOutcome) {
+TEST(LyricsReplies, EachAnswerOfTheServiceGivesItsOutcome) {
     struct Case {
         std::optional<MediaHttpResponse> response;
         Kind kind;
@@ -90,7 +90,7 @@ TEST(MediaHttpResponses, EachAnswerOfTheServiceGivesItsOutcome) {
     EXPECT_EQ(plainOnly.lyrics.plain, QStringLiteral(" Words "));
 }
 
-TEST(MediaHttpResponses, TheTrackKeyIgnoresLetterCaseAndAnAbsentAlbumIsEmpty) {
+TEST(LyricsReplies, TheTrackKeyIgnoresLetterCaseAndAnAbsentAlbumIsEmpty) {
     const QString key = LyricsController::makeTrackKey(QStringLiteral("Song"), QStringLiteral("Band"), std::nullopt, 200.4);
     EXPECT_EQ(key.size(), 64);
     EXPECT_EQ(key, LyricsController::makeTrackKey(QStringLiteral("SONG"), QStringLiteral("band"), QString(), 199.5));
