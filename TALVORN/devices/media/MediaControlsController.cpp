@@ -21,7 +21,8 @@ MediaControlsController::MediaControlsController(Dependencies dependencies, QObj
     : QObject(parent), m_defaults(dependencies.defaults), m_schedulesRefresh(dependencies.schedulesRefresh),
       m_stream(std::move(dependencies.stream)), m_keys(std::move(dependencies.keys)),
       m_reader(std::move(dependencies.reader)), m_applications(std::move(dependencies.applications)),
-      m_schedule(std::move(dependencies.schedule)), m_lyrics(std::move(dependencies.lyrics)) {
+      m_schedule(std::move(dependencies.schedule)), m_lyrics(std::move(dependencies.lyrics)),
+      m_spotify(std::move(dependencies.spotify)) {
     loadPreferences();
     if (m_stream) {
         QPointer<MediaControlsController> self(this);
@@ -39,6 +40,14 @@ MediaControlsController::~MediaControlsController() {
         m_stream->onState = {};
         m_stream->stop();
     }
+}
+
+bool MediaControlsController::isSpotifyPlaying() const {
+    const NowPlaying* record = m_state ? m_state->record() : nullptr;
+    if (!record || !record->bundleID)
+        return false;
+    const QString id = record->bundleID->toLower();
+    return id == QStringLiteral("spotify") || id == QStringLiteral("com.spotify.client");
 }
 
 void MediaControlsController::loadPreferences() {

@@ -7,6 +7,7 @@
 #include "TALVORN/devices/media/MediaSchedule.h"
 #include "TALVORN/devices/media/NowPlayingReading.h"
 #include "TALVORN/devices/media/NowPlayingStreaming.h"
+#include "TALVORN/devices/media/SpotifyQueueController.h"
 
 #include <QColor>
 #include <QIcon>
@@ -55,6 +56,8 @@ public:
         MediaSchedule schedule = MediaSchedule::system();
         // The synced lyrics of every delivered track; null: no lyrics.
         std::unique_ptr<LyricsController> lyrics = nullptr;
+        // The music service's up-next queue; null: none.
+        std::unique_ptr<SpotifyQueueController> spotify = nullptr;
     };
 
     explicit MediaControlsController(Dependencies dependencies, QObject* parent = nullptr);
@@ -77,6 +80,9 @@ public:
     bool hasRefreshTask() const { return m_refreshActive; }
     NowPlayingStreaming* stream() const { return m_stream.get(); }
     LyricsController* lyrics() const { return m_lyrics.get(); }
+    SpotifyQueueController* spotify() const { return m_spotify.get(); }
+    // Whether the playing application is Spotify (its desktop entry or its Flatpak id).
+    bool isSpotifyPlaying() const;
 
     // Run when a media key was needed and could not be sent for want of access (the island's notice).
     std::function<void()> onKeyAccessNeeded;
@@ -164,6 +170,7 @@ private:
     Applications m_applications;
     MediaSchedule m_schedule;
     std::unique_ptr<LyricsController> m_lyrics;
+    std::unique_ptr<SpotifyQueueController> m_spotify;
 
     Preferences m_preferences;
     std::optional<NowPlayingState> m_state;

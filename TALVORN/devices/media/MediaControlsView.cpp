@@ -3,6 +3,8 @@
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/NowPlayingLyricsLine.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
+#include "TALVORN/devices/media/SpotifyConnectCard.h"
+#include "TALVORN/devices/media/SpotifyUpNextWatch.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -119,6 +121,10 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     m_positionRow->layout()->addWidget(m_duration);
     static_cast<QHBoxLayout*>(m_positionRow->layout())->setStretch(1, 1);
     playing->addWidget(m_positionRow);
+    if (SpotifyQueueController* spotify = controller.spotify()) {
+        m_upNext = new SpotifyUpNextWatch(*spotify, 3, false);
+        playing->addWidget(m_upNext);
+    }
     m_sourceRow = row(8);
     m_source = plainLabel(KitFont::make(11, QFont::Normal), false);
     m_source->setObjectName(QStringLiteral("nowPlayingSource"));
@@ -188,6 +194,8 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
         column->addWidget(lyricsRow);
     }
     column->addWidget(new KitText(explanation, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    if (SpotifyQueueController* spotify = controller.spotify())
+        outer->addWidget(new SpotifyConnectCard(*spotify));
 
     connect(m_slider, &QSlider::sliderMoved, this, [this](int value) {
         m_scrubbing = value / sliderSteps;
@@ -264,6 +272,9 @@ void MediaControlsView::refresh() {
             m_open->setText(QStringLiteral("Open ") + *name);
         }
         m_open->setVisible(name && m_controller.playingAppURL());
+        // The queue is read only while Spotify plays: no other player's queue comes from it.
+        if (m_upNext)
+            m_upNext->setVisible(m_controller.isSpotifyPlaying());
     }
     m_allowKeys->setVisible(m_controller.needsKeyAccess());
     m_keyNotice->setVisible(m_controller.needsKeyAccess());

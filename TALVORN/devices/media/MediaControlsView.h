@@ -15,6 +15,7 @@ class KitText;
 class MediaControlsController;
 class NowPlayingLyricsLine;
 class NowPlayingViewer;
+class SpotifyUpNextWatch;
 
 // The media card: what plays now (while the user lets it show), the three media buttons, the notice
 // for media keys, the controller's last message and the switch for Now Playing. One viewer of the
@@ -63,6 +64,8 @@ private:
     // Null without a lyrics controller.
     NowPlayingLyricsLine* m_lyricsLine = nullptr;
     KitSwitch* m_lyricsSwitch = nullptr;
+    // Null without the music service.
+    SpotifyUpNextWatch* m_upNext = nullptr;
 };
 
 } // namespace talvorn

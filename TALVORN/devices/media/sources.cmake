@@ -17,5 +17,8 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingViewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SongLyrics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpotifyConnectCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpotifyQueueController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpotifyUpNextWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemNowPlayingReader.cpp
 )

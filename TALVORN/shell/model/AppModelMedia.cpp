@@ -54,6 +54,8 @@ void AppModel::startMedia(bool enabled) {
         mediaApplications(m_platform.applicationIdentity.get()),
     };
     dependencies.lyrics = std::make_unique<LyricsController>(LyricsController::Dependencies{*m_settingsStore.defaults()});
+    dependencies.spotify = std::make_unique<SpotifyQueueController>(
+        SpotifyQueueController::Dependencies{*m_settingsStore.defaults(), m_platform.keychain.get()});
     m_media = std::make_unique<MediaControlsController>(std::move(dependencies));
     m_media->setEnabled(enabled);
     m_moduleControllers.push_back(ModuleControllerRow{
