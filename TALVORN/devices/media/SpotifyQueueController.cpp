@@ -30,13 +30,13 @@ const QString scope = QStringLiteral("user-read-playback-state user-read-current
 // The keyring blocks (it may wait for an unlock): its calls run on the thread pool, and their results
 // come back on the main thread while `context` lives.
 template <typename T>
-void offMainThread(QObject* context, std::function<T()> work, std::function<void(T)> done) {
+void offMainThread(QObject* context, QThreadPool& pool, std::function<T()> work, std::function<void(T)> done) {
     auto* watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done = std::move(done)] {
         watcher->deleteLater();
         done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&pool, std::move(work)));
 }
 
 std::optional<QString> textOf(const QJsonObject& object, const char* key) {
@@ -111,6 +111,7 @@ SpotifyQueueController::SpotifyQueueController(Dependencies dependencies, QObjec
       m_http(std::move(dependencies.http)), m_openBrowser(std::move(dependencies.openBrowser)),
       m_accounts(std::move(dependencies.accounts)), m_api(std::move(dependencies.api)), m_port(dependencies.port),
       m_schedule(std::move(dependencies.schedule)) {
+    m_keyring.setMaxThreadCount(1);
     if (!m_http)
         m_http = mediaNetworkFetch(this);
     if (!m_openBrowser)
@@ -128,6 +129,8 @@ SpotifyQueueController::SpotifyQueueController(Dependencies dependencies, QObjec
 
 SpotifyQueueController::~SpotifyQueueController() {
     stopPolling();
+    // The keyring outlives no call of ours.
+    m_keyring.waitForDone();
 }
 
 bool SpotifyQueueController::isListening() const {
@@ -169,7 +172,7 @@ void SpotifyQueueController::setClientID(const QString& text) {
 void SpotifyQueueController::disconnect() {
     if (m_keychain) {
         platform::Keychain* keychain = m_keychain;
-        offMainThread<bool>(this, [keychain] {
+        offMainThread<bool>(this, m_keyring, [keychain] {
             return bool(keychain->deleteGenericPassword(QString::fromLatin1(keychainService), QString::fromLatin1(keychainAccount)));
         }, [](bool) {});
     }
@@ -412,7 +415,7 @@ void SpotifyQueueController::loadRefreshToken(std::function<void(std::optional<Q
         return;
     }
     platform::Keychain* keychain = m_keychain;
-    offMainThread<std::optional<QString>>(this, [keychain]() -> std::optional<QString> {
+    offMainThread<std::optional<QString>>(this, m_keyring, [keychain]() -> std::optional<QString> {
         const auto found = keychain->findGenericPassword(QString::fromLatin1(keychainService), QString::fromLatin1(keychainAccount));
         if (!found || !*found || (*found)->isEmpty())
             return std::nullopt;
@@ -426,7 +429,7 @@ void SpotifyQueueController::keepRefreshToken(const QString& token, std::functio
         return;
     }
     platform::Keychain* keychain = m_keychain;
-    offMainThread<bool>(this, [keychain, token] {
+    offMainThread<bool>(this, m_keyring, [keychain, token] {
         return bool(keychain->replaceGenericPassword(QString::fromLatin1(keychainService), QString::fromLatin1(keychainAccount),
                                                      QStringLiteral("TALVORN Spotify sign-in"), token.toUtf8()));
     }, std::move(done));

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <expected>
 #include <functional>
@@ -151,6 +152,9 @@ private:
     quint64 m_pollGeneration = 0;
     std::function<void()> m_cancelPollWait;
     int m_watchers = 0;
+    // The keyring's calls, one at a time and in the order asked (a removal before a new sign-in's
+    // token), away from the main thread; the controller waits for them when it goes.
+    QThreadPool m_keyring;
 };
 
 } // namespace talvorn
