@@ -1,6 +1,7 @@
 #include "TALVORN/devices/media/MediaControlsView.h"
 
 #include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/MediaPlainLabel.h"
 #include "TALVORN/devices/media/NowPlayingLyricsLine.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
 #include "TALVORN/devices/media/SpotifyConnectCard.h"
@@ -36,17 +37,6 @@ const QString MediaControlsView::keyAccessNotice = QStringLiteral(
 
 namespace {
 
-// A label that never reads its text as markup: player metadata is outside input.
-QLabel* plainLabel(const QFont& font, bool selectable) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (selectable)
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
-}
-
 QWidget* row(int spacing) {
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
@@ -78,7 +68,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     auto* section = new QVBoxLayout(m_section);
     section->setContentsMargins(0, 0, 0, 0);
     section->setSpacing(4);
-    m_status = plainLabel(KitFont::make(13, QFont::Normal), false);
+    m_status = mediaPlainLabel(KitFont::make(13, QFont::Normal), false);
     m_status->setObjectName(QStringLiteral("nowPlayingStatus"));
     section->addWidget(m_status);
     m_playing = new QWidget;
@@ -95,7 +85,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     titleRow->layout()->addWidget(m_title);
     static_cast<QHBoxLayout*>(titleRow->layout())->setStretch(1, 1);
     playing->addWidget(titleRow);
-    m_artist = plainLabel(KitFont::make(12, QFont::Normal), true);
+    m_artist = mediaPlainLabel(KitFont::make(12, QFont::Normal), true);
     m_artist->setObjectName(QStringLiteral("nowPlayingArtist"));
     playing->addWidget(m_artist);
     if (LyricsController* lyrics = controller.lyrics()) {
@@ -105,14 +95,14 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
         playing->addWidget(m_lyricsLine);
     }
     m_positionRow = row(8);
-    m_elapsed = plainLabel(KitFont::make(11, QFont::Normal), false);
+    m_elapsed = mediaPlainLabel(KitFont::make(11, QFont::Normal), false);
     m_elapsed->setWordWrap(false);
     // Room for the longest time ("100:00:00"), so the slider does not move as the time grows.
     m_elapsed->setMinimumWidth(m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
     m_slider = new QSlider(Qt::Horizontal);
     m_slider->setObjectName(QStringLiteral("nowPlayingPosition"));
     m_slider->setAccessibleName(QStringLiteral("Position"));
-    m_duration = plainLabel(KitFont::make(11, QFont::Normal), false);
+    m_duration = mediaPlainLabel(KitFont::make(11, QFont::Normal), false);
     m_duration->setWordWrap(false);
     m_duration->setMinimumWidth(m_elapsed->minimumWidth());
     m_duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -126,7 +116,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
         playing->addWidget(m_upNext);
     }
     m_sourceRow = row(8);
-    m_source = plainLabel(KitFont::make(11, QFont::Normal), false);
+    m_source = mediaPlainLabel(KitFont::make(11, QFont::Normal), false);
     m_source->setObjectName(QStringLiteral("nowPlayingSource"));
     m_source->setWordWrap(false);
     m_open = new KitBorderedButton({}, KitBorderedButton::Size::small);
@@ -154,7 +144,7 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
 
     m_keyNotice = new KitText(keyAccessNotice, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     column->addWidget(m_keyNotice);
-    m_message = plainLabel(KitFont::make(12, QFont::Normal), true);
+    m_message = mediaPlainLabel(KitFont::make(12, QFont::Normal), true);
     m_message->setObjectName(QStringLiteral("mediaMessage"));
     column->addWidget(m_message);
 

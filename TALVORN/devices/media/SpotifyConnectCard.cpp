@@ -1,5 +1,6 @@
 #include "TALVORN/devices/media/SpotifyConnectCard.h"
 
+#include "TALVORN/devices/media/MediaPlainLabel.h"
 #include "TALVORN/devices/media/SpotifyQueueController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -19,18 +20,6 @@ const QString SpotifyConnectCard::helpText = QStringLiteral(
     "No player on the desktop shares its queue, but Spotify's Web API does for your own account. It needs your own "
     "free Spotify app: at developer.spotify.com › Dashboard › Create app, add the redirect URI "
     "http://127.0.0.1:43117/spotify, tick Web API, then paste its Client ID here. Only the song queue is read.");
-
-namespace {
-
-QLabel* plainLabel(const QFont& font) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
 
 SpotifyConnectCard::SpotifyConnectCard(SpotifyQueueController& spotify, QWidget* parent)
     : QWidget(parent), m_spotify(spotify) {
@@ -67,7 +56,7 @@ SpotifyConnectCard::SpotifyConnectCard(SpotifyQueueController& spotify, QWidget*
     row->addWidget(m_connect);
     row->addStretch(0);
     column->addLayout(row);
-    m_problem = plainLabel(KitFont::make(11, QFont::Normal));
+    m_problem = mediaPlainLabel(KitFont::make(11, QFont::Normal));
     m_problem->setObjectName(QStringLiteral("spotifyProblem"));
     column->addWidget(m_problem);
 

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/media/SpotifyUpNextWatch.h"
 
+#include "TALVORN/devices/media/MediaPlainLabel.h"
 #include "TALVORN/devices/media/SpotifyQueueController.h"
 #include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/kit/KitFont.h"
@@ -10,17 +11,6 @@
 #include <QVBoxLayout>
 
 namespace talvorn {
-
-namespace {
-
-QLabel* plainLabel(const QFont& font) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
 
 SpotifyUpNextWatch::SpotifyUpNextWatch(SpotifyQueueController& spotify, int count, bool light, QWidget* parent)
     : QWidget(parent), m_spotify(spotify), m_count(std::max(0, count)), m_light(light) {
@@ -86,14 +76,12 @@ void SpotifyUpNextWatch::refresh() {
         art->setFixedSize(18, 18);
         art->setStyleSheet(QStringLiteral("background: rgba(128,128,128,77); border-radius: 3px;"));
         line->addWidget(art);
-        auto* title = plainLabel(KitFont::make(11.5, QFont::DemiBold));
+        auto* title = mediaPlainLabel(KitFont::make(11.5, QFont::DemiBold), false);
         if (m_light)
             title->setStyleSheet(QStringLiteral("color: white;"));
-        title->setWordWrap(false);
         title->setObjectName(QStringLiteral("upNextTitle"));
         line->addWidget(title);
-        auto* artist = plainLabel(KitFont::make(11, QFont::Normal));
-        artist->setWordWrap(false);
+        auto* artist = mediaPlainLabel(KitFont::make(11, QFont::Normal), false);
         artist->setObjectName(QStringLiteral("upNextArtist"));
         line->addWidget(artist, 1);
         column->addWidget(row);

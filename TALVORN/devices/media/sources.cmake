@@ -6,6 +6,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaControlsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaKeySender.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MediaPlainLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaSchedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingArt.cpp

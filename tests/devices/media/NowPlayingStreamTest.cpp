@@ -25,13 +25,21 @@ bool processGone(qint64 pid) {
     return ::kill(pid_t(pid), 0) != 0;
 }
 
-TEST(NowPlayingStream, LinesAreDecodedWhenTheirLineFeedArrivesAndBadLinesAreDropped) {
+// A stream whose watcher runs (and says nothing): the test feeds its output.
+class NowPlayingStreamRunning : public ::testing::Test {
+protected:
+    NowPlayingStreamRunning() {
+        received.attach(stream);
+        stream.start();
+        generation = stream.generation();
+    }
     testing::ManualMediaSchedule clock;
-    NowPlayingStream stream(testing::writeHelperScript(QStringLiteral("exec sleep 30")), {}, clock.after());
+    NowPlayingStream stream{testing::writeHelperScript(QStringLiteral("exec sleep 30")), {}, clock.after()};
     Received received;
-    received.attach(stream);
-    stream.start();
-    const qint64 generation = stream.generation();
+    qint64 generation = 0;
+};
+
+TEST_F(NowPlayingStreamRunning, LinesAreDecodedWhenTheirLineFeedArrivesAndBadLinesAreDropped) {
     stream.consumeOutput(R"({"available": true, "ti)", generation);
     EXPECT_TRUE(received.states.isEmpty());
     EXPECT_FALSE(stream.isLive());
@@ -48,13 +56,7 @@ TEST(NowPlayingStream, LinesAreDecodedWhenTheirLineFeedArrivesAndBadLinesAreDrop
     EXPECT_FALSE(stream.isLive());
 }
 
-TEST(NowPlayingStream, ABufferPastItsLimitIsEmptiedEvenOfCompleteLines) {
-    testing::ManualMediaSchedule clock;
-    NowPlayingStream stream(testing::writeHelperScript(QStringLiteral("exec sleep 30")), {}, clock.after());
-    Received received;
-    received.attach(stream);
-    stream.start();
-    const qint64 generation = stream.generation();
+TEST_F(NowPlayingStreamRunning, ABufferPastItsLimitIsEmptiedEvenOfCompleteLines) {
     stream.consumeOutput(QByteArray(200000, 'x'), generation);
     stream.consumeOutput(QByteArray(99990, 'y') + "\n{\"available\": true}\n", generation);
     EXPECT_TRUE(received.states.isEmpty());
