@@ -1,7 +1,8 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 
 #include "TALVORN/launcher/search/EmojiCatalog.h"
-#include "TALVORN/launcher/search/LauncherCalculator.h"
+#include "TALVORN/launcher/search/LauncherAnswers.h"
+#include "TALVORN/launcher/search/LauncherCatalogue.h"
 #include "TALVORN/launcher/search/LauncherQuicklinks.h"
 #include "platform/defaults/Defaults.h"
 
@@ -124,6 +125,7 @@ void LauncherController::show() {
         return;
     if (m_indexed.isEmpty() || !m_indexedAt || now() - *m_indexedAt > staleIndexSeconds)
         refreshIndex();
+    rebuildLocal();
     m_query.clear();
     emit queryChanged();
     m_mode.reset();
@@ -232,6 +234,7 @@ void LauncherController::commit(LauncherPreferences preferences) {
                            || preferences.emojiShortcut != m_preferences.emojiShortcut
                            || preferences.emoji != m_preferences.emoji;
     const bool sources = preferences.settings != m_preferences.settings || preferences.bookmarks != m_preferences.bookmarks;
+    const bool local = preferences.commands != m_preferences.commands || preferences.scripts != m_preferences.scripts;
     m_preferences = std::move(preferences);
     emit preferencesChanged();
     static_cast<void>(m_defaults->setValue(QString::fromLatin1(LauncherPreferences::defaultsKey), m_preferences.encoded()));
@@ -246,6 +249,8 @@ void LauncherController::commit(LauncherPreferences preferences) {
         m_indexing = false;
         refreshIndex();
     }
+    if (local)
+        rebuildLocal();
     if (m_isShown)
         updateResults();
 }
@@ -282,6 +287,20 @@ void LauncherController::warmUp() {
         refreshIndex();
 }
 
+void LauncherController::rebuildLocal() {
+    QList<LauncherEntry> local;
+    if (m_preferences.commands) {
+        local.append(pageEntries());
+        local.append(systemCommandEntries());
+    }
+    if (m_preferences.scripts) {
+        const QString folder = m_dependencies.scriptsFolder.isEmpty() ? launcherScriptsFolder() : m_dependencies.scriptsFolder;
+        for (const LauncherScript& script : loadScripts(folder))
+            local.append(scriptEntry(script));
+    }
+    m_local = std::move(local);
+}
+
 // Results -----------------------------------------------------------------------------------------
 
 double LauncherController::kindBoost(const LauncherResult& result) const {
@@ -296,31 +315,15 @@ double LauncherController::kindBoost(const LauncherResult& result) const {
 }
 
 QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed) const {
-    QList<LauncherResult> rows;
-    if (auto quicklink = quicklinkRow(trimmed, m_preferences.quicklinks))
-        rows.append(std::move(*quicklink));
-    if (m_preferences.calculator) {
-        if (const auto answer = calculatorAnswer(trimmed)) {
-            LauncherResult row;
-            row.id = QStringLiteral("calc");
-            row.title = answer->first;
-            row.subtitle = answer->second;
-            row.section = LauncherSection::calculator;
-            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("equal.circle.fill")};
-            row.actions = {LauncherAction{LauncherAction::Copy{answer->first}}};
-            row.kind = QStringLiteral("Calculator");
-            rows.append(std::move(row));
-        }
-    }
-    return rows;
+    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences});
 }
 
 QList<LauncherResult> LauncherController::browseList(LauncherCategory mode) const {
     QList<LauncherResult> rows;
-    for (const LauncherEntry& entry : m_indexed) {
+    forEachEntry([&](const LauncherEntry& entry) {
         if (entry.result.category == mode && (mode != LauncherCategory::applications || m_preferences.apps))
             rows.append(entry.result);
-    }
+    });
     std::ranges::stable_sort(rows, [](const LauncherResult& a, const LauncherResult& b) {
         return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
     });
@@ -333,13 +336,13 @@ QList<LauncherResult> LauncherController::suggestionRows() const {
     // The entries used most and most lately, as the empty home list offers them.
     const double at = now();
     QList<std::pair<double, LauncherResult>> used;
-    for (const LauncherEntry& entry : m_indexed) {
+    forEachEntry([&](const LauncherEntry& entry) {
         if (entry.result.category == LauncherCategory::applications && !m_preferences.apps)
-            continue;
+            return;
         const double boost = m_usage.usageBoost(entry.result.id, at);
         if (boost > 0)
             used.append({boost, entry.result});
-    }
+    });
     std::ranges::stable_sort(used, [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<LauncherResult> rows;
     for (qsizetype i = 0; i < used.size() && i < suggestionLimit; ++i)
@@ -403,18 +406,18 @@ void LauncherController::updateResults() {
 
     const double at = now();
     QList<LauncherResult> scored;
-    for (const LauncherEntry& entry : m_indexed) {
+    forEachEntry([&](const LauncherEntry& entry) {
         if (m_mode && entry.result.category != m_mode)
-            continue;
+            return;
         if (entry.result.category == LauncherCategory::applications && !m_preferences.apps)
-            continue;
+            return;
         const std::optional<double> match = matchScore(entry, query);
         if (!match)
-            continue;
+            return;
         LauncherResult row = entry.result;
         row.score = *match + m_usage.usageBoost(row.id, at) + kindBoost(row);
         scored.append(std::move(row));
-    }
+    });
     std::ranges::stable_sort(scored, [](const LauncherResult& a, const LauncherResult& b) { return a.score > b.score; });
     const qsizetype limit = m_mode ? modeLimit : mixedLimit;
     for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
@@ -566,7 +569,15 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                        else if (openIn.application.isEmpty() && h.openUrl)
                            h.openUrl(openIn.url);
                    },
-                   // The rest need the hand-off to the previous window or the system commands.
+                   [&](const LauncherAction::System& system) {
+                       if (h.runSystemCommand)
+                           h.runSystemCommand(system.command);
+                   },
+                   [&](const LauncherAction::Script& script) {
+                       if (h.runScript && script.url.isLocalFile())
+                           h.runScript(script.url.toLocalFile());
+                   },
+                   // The rest need the hand-off to the previous window.
                    [](const auto&) {},
                },
                action.value);

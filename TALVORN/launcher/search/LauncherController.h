@@ -42,6 +42,8 @@ public:
         std::function<double()> now;
         // Shows or hides the panel (the view); absent in tests.
         std::function<void(bool shown)> showPanel;
+        // The scripts folder; empty for "$XDG_DATA_HOME/TALVORN/Scripts".
+        QString scriptsFolder;
     };
 
     // What carrying out a row needs of the rest of the program; an absent hook does nothing.
@@ -56,6 +58,10 @@ public:
         std::function<void(const QUrl& url)> reveal;
         std::function<void(const QString& text)> copyText;
         std::function<void(TalvornDestination page)> openPage;
+        // Carries a session command out (asking first where the command needs it).
+        std::function<void(LauncherSystemCommand command)> runSystemCommand;
+        // Starts a script file: itself when it is executable, else through the POSIX shell.
+        std::function<void(const QString& path)> runScript;
     };
 
     static constexpr qsizetype mixedLimit = 14;
@@ -88,6 +94,8 @@ public:
     int appCount() const { return m_appCount; }
     bool isIndexing() const { return m_indexing; }
     const QList<LauncherEntry>& indexed() const { return m_indexed; }
+    // TALVORN's own entries (pages, session commands, scripts), built again at every opening.
+    const QList<LauncherEntry>& local() const { return m_local; }
     const LauncherUsage& usage() const { return m_usage; }
 
     // The rows the keys move through: the suggestions on the empty home list, else the results.
@@ -115,6 +123,9 @@ public:
     void refreshIndex();
     // The start-up step: the index is built ahead of the first opening.
     void warmUp();
+    // Reads the scripts folder again and replaces `local`: pages and session commands while the
+    // commands switch is on, scripts while the scripts switch is on.
+    void rebuildLocal();
 
     // A key while the panel has the keyboard: true when it was the launcher's. Ctrl stands for Command.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
@@ -147,6 +158,14 @@ private:
     QList<LauncherResult> suggestionRows() const;
     QList<LauncherResult> instantAnswers(const QString& trimmed) const;
     double kindBoost(const LauncherResult& result) const;
+    // Calls `visit` with every catalogue entry: the index first, then TALVORN's own.
+    template <class Visit>
+    void forEachEntry(Visit&& visit) const {
+        for (const LauncherEntry& entry : m_indexed)
+            visit(entry);
+        for (const LauncherEntry& entry : m_local)
+            visit(entry);
+    }
 
     std::shared_ptr<platform::Defaults> m_defaults;
     std::unique_ptr<GlobalShortcutRegistering> m_registry;
@@ -167,6 +186,7 @@ private:
     std::optional<LauncherResult> m_inApp;
     int m_appCount = 0;
     QList<LauncherEntry> m_indexed;
+    QList<LauncherEntry> m_local;
     bool m_indexing = false;
     std::optional<double> m_indexedAt;
     bool m_recording = false;

@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/launcher/commands/LauncherSystemCommand.h"
 #include "TALVORN/launcher/panel/LauncherKeyHold.h"
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
@@ -18,11 +19,16 @@
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/processes/ProcessLauncher.h"
+#include "platform/systemactions/SystemActions.h"
 
 #include <QCursor>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
@@ -89,7 +95,8 @@ LauncherController& AppModel::launcher() {
         &buildLauncherIndex, {}, [panelHook](bool shown) {
             if (*panelHook)
                 (*panelHook)(shown);
-        }});
+        },
+        {}});
     LauncherController* launcher = made.get();
 
     platform::ProcessLauncher* processes = m_platform.processLauncher.get();
@@ -140,6 +147,51 @@ LauncherController& AppModel::launcher() {
         // The launcher's own copy stays out of clipboard history.
         if (self && self->clipboard() && self->clipboard()->isMonitoring())
             self->clipboard()->takeChangeAsSeen(board->changeCount());
+    };
+    LauncherSystemServices system;
+    system.actions = m_platform.systemActions.get();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // A modal question of our own: logind ends the session at once, it never asks.
+        system.confirm = [](const QString& message, const QString& information, const QString& button) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("TALVORN"), message);
+            box.setInformativeText(information);
+            QPushButton* confirm = box.addButton(button, QMessageBox::AcceptRole);
+            box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.show();
+            box.raise();
+            box.activateWindow();
+            box.exec();
+            return box.clickedButton() == confirm;
+        };
+    }
+    system.launchFirstOf = [processes, identity](const QStringList& desktopIds) {
+        if (!processes || !identity)
+            return false;
+        for (const QString& desktopId : desktopIds) {
+            const std::optional<QStringList> command = identity->launchCommand(desktopId);
+            if (command && !command->isEmpty())
+                return processes->spawnDetached(command->first(), command->mid(1)).has_value();
+        }
+        return false;
+    };
+    system.openFolder = [opener](const QUrl& folder) {
+        if (opener)
+            static_cast<void>(opener->openItem(folder));
+    };
+    system.trashFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    launcher->hooks.runSystemCommand = [system](LauncherSystemCommand command) {
+        // Launcher commands report nothing; a failure only leaves the command undone.
+        runSystemCommand(system, command, [](std::expected<void, platform::PlatformError>) {});
+    };
+    launcher->hooks.runScript = [processes](const QString& path) {
+        if (!processes)
+            return;
+        // A script that is not executable runs through the POSIX shell, its path one argument.
+        if (QFileInfo(path).isExecutable())
+            static_cast<void>(processes->spawnDetached(path, {}));
+        else
+            static_cast<void>(processes->spawnDetached(QStringLiteral("/bin/sh"), {path}));
     };
     launcher->onShortcutConfigurationChanged = [self] {
         if (self)

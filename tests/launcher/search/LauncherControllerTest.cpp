@@ -2,6 +2,8 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,10 @@ struct Fixture {
     QList<QUrl> opened;
     QList<QUrl> revealed;
     QStringList copied;
+    QList<LauncherSystemCommand> commands;
+    QStringList scriptsRun;
+    // No scripts unless a test makes a folder.
+    QString scriptsFolder = QStringLiteral("/nonexistent/TALVORN/Scripts");
 
     explicit Fixture(QList<LauncherResult> rows = {}) {
         for (const LauncherResult& result : rows)
@@ -82,11 +88,13 @@ struct Fixture {
                 indexThread = QThread::currentThreadId();
                 return index;
             },
-            [] { return now; }, {}});
+            [] { return now; }, {}, scriptsFolder});
         launcher->hooks.launchApplication = [this](const QString& entry, const QList<QUrl>& urls) { launched.append({entry, urls}); };
         launcher->hooks.openUrl = [this](const QUrl& url) { opened.append(url); };
         launcher->hooks.reveal = [this](const QUrl& url) { revealed.append(url); };
         launcher->hooks.copyText = [this](const QString& text) { copied.append(text); };
+        launcher->hooks.runSystemCommand = [this](LauncherSystemCommand command) { commands.append(command); };
+        launcher->hooks.runScript = [this](const QString& path) { scriptsRun.append(path); };
     }
 
     // Opens the panel and waits for the index built on the worker.
@@ -271,6 +279,58 @@ TEST(LauncherControllerTest, PerformingPicksTheActionClosesThePanelAndHandsUrlsO
     l.setQuery(QStringLiteral("2+2"));
     l.handleKey(Qt::Key_Return, {});
     EXPECT_EQ(f.copied, QStringList{QStringLiteral("4")});
+}
+
+TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollowTheirSwitches) {
+    QTemporaryDir scripts;
+    ASSERT_TRUE(scripts.isValid());
+    {
+        QFile file(scripts.filePath(QStringLiteral("backup.sh")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n# @raycast.title Reboot Backup Server\n");
+    }
+    Fixture f;
+    f.scriptsFolder = scripts.path();
+    f.make();
+    f.open();
+    LauncherController& l = *f.launcher;
+
+    // "reboot" finds Restart… by its extra word and the script by its title; Return on the command
+    // hands it to the session's commands, which ask before restarting.
+    l.setQuery(QStringLiteral("reboot"));
+    QStringList ids;
+    for (const LauncherResult& result : l.results())
+        ids.append(result.id);
+    ASSERT_TRUE(ids.contains(QStringLiteral("sys.restart"))) << ids.join(u' ').toStdString();
+    ASSERT_TRUE(ids.contains(QStringLiteral("script.") + scripts.filePath(QStringLiteral("backup.sh"))));
+    l.setSelection(static_cast<int>(ids.indexOf(QStringLiteral("sys.restart"))));
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_EQ(f.commands, QList<LauncherSystemCommand>{LauncherSystemCommand::restart});
+    EXPECT_FALSE(l.isShown());
+
+    l.show();
+    l.setQuery(QStringLiteral("reboot backup"));
+    ASSERT_FALSE(l.results().isEmpty());
+    EXPECT_EQ(l.results().first().kind, QStringLiteral("Script"));
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_EQ(f.scriptsRun, QStringList{scripts.filePath(QStringLiteral("backup.sh"))});
+
+    // A page opens its page; the actions category lists pages, commands and scripts.
+    l.show();
+    l.setQuery(QStringLiteral("keep awake"));
+    ASSERT_FALSE(l.results().isEmpty());
+    EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
+    l.setQuery(QString());
+    l.toggleMode(LauncherCategory::actions);
+    EXPECT_EQ(l.results().size(), 30 + 11 + 1);
+
+    // Commands off: no page or command entry, the script stays; scripts off as well: nothing.
+    l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });
+    ASSERT_EQ(l.local().size(), 1);
+    EXPECT_EQ(l.local().first().result.kind, QStringLiteral("Script"));
+    l.updatePreferences([](LauncherPreferences& p) { p.scripts = false; });
+    EXPECT_TRUE(l.local().isEmpty());
+    EXPECT_TRUE(l.results().isEmpty());
 }
 
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {
