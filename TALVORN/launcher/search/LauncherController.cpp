@@ -23,7 +23,7 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
-// Emoji rows copy the emoji; pasting into the previous window comes with the hand-off to it.
+// Emoji rows paste the emoji into the window the launcher opened over, or copy it.
 QList<LauncherResult> emojiRows(const QString& folded, int limit) {
     QList<LauncherResult> rows;
     for (const EmojiCatalog::Entry& entry : EmojiCatalog::search(folded, limit)) {
@@ -32,7 +32,7 @@ QList<LauncherResult> emojiRows(const QString& folded, int limit) {
         row.title = entry.name;
         row.section = LauncherSection::emoji;
         row.icon = {LauncherResult::Icon::Kind::emoji, entry.emoji};
-        row.actions = {LauncherAction{LauncherAction::Copy{entry.emoji}}};
+        row.actions = {LauncherAction{LauncherAction::Paste{entry.emoji}}, LauncherAction{LauncherAction::Copy{entry.emoji}}};
         row.kind = QStringLiteral("Emoji");
         row.category = LauncherCategory::emoji;
         rows.append(std::move(row));
@@ -125,6 +125,7 @@ void LauncherController::show() {
         return;
     if (m_indexed.isEmpty() || !m_indexedAt || now() - *m_indexedAt > staleIndexSeconds)
         refreshIndex();
+    m_target = hooks.frontWindow ? hooks.frontWindow() : std::nullopt;
     rebuildLocal();
     m_query.clear();
     emit queryChanged();
@@ -318,7 +319,33 @@ QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed)
     return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences});
 }
 
+QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, qsizetype limit) const {
+    QList<LauncherResult> rows;
+    if (!hooks.clipboardRecords)
+        return rows;
+    for (const ClipboardRecord& record : hooks.clipboardRecords(trimmed, limit)) {
+        if (rows.size() >= limit)
+            break;
+        LauncherResult row;
+        row.id = QStringLiteral("clip.") + record.id.toString(QUuid::WithoutBraces);
+        row.title = record.title;
+        if (record.copiedFrom)
+            row.subtitle = QStringLiteral("Copied from ") + *record.copiedFrom;
+        row.section = LauncherSection::clipboard;
+        row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("doc.on.clipboard")};
+        row.actions = {LauncherAction{LauncherAction::ClipboardEntry{record.id}}};
+        if (record.text)
+            row.actions.append(LauncherAction{LauncherAction::Copy{*record.text}});
+        row.kind = QStringLiteral("Clipboard");
+        row.category = LauncherCategory::clipboard;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
 QList<LauncherResult> LauncherController::browseList(LauncherCategory mode) const {
+    if (mode == LauncherCategory::clipboard)
+        return clipboardRows(QString(), clipboardModeLimit);
     QList<LauncherResult> rows;
     forEachEntry([&](const LauncherEntry& entry) {
         if (entry.result.category == mode && (mode != LauncherCategory::applications || m_preferences.apps))
@@ -422,6 +449,9 @@ void LauncherController::updateResults() {
     const qsizetype limit = m_mode ? modeLimit : mixedLimit;
     for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
         rows.append(std::move(scored[i]));
+
+    if (m_preferences.clipboard && (!m_mode || m_mode == LauncherCategory::clipboard))
+        rows.append(clipboardRows(trimmed, m_mode ? clipboardModeLimit : clipboardMixedLimit));
 
     if (m_preferences.emoji && !m_mode && trimmed.size() >= 2)
         rows.append(emojiRows(query.folded, 6));
@@ -568,6 +598,14 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                            h.launchApplication(openIn.application, {openIn.url});
                        else if (openIn.application.isEmpty() && h.openUrl)
                            h.openUrl(openIn.url);
+                   },
+                   [&](const LauncherAction::ClipboardEntry& entry) {
+                       if (h.pasteClipboardEntry)
+                           h.pasteClipboardEntry(entry.record, m_target);
+                   },
+                   [&](const LauncherAction::Paste& paste) {
+                       if (h.pasteText)
+                           h.pasteText(paste.text, m_target);
                    },
                    [&](const LauncherAction::System& system) {
                        if (h.runSystemCommand)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,8 +47,34 @@ public:
         QString scriptsFolder;
     };
 
+    // The window in front when the panel opened, and its process: where pastes go back to.
+    struct Target {
+        quint32 window = 0;
+        qint64 pid = 0;
+        friend bool operator==(const Target&, const Target&) = default;
+    };
+
+    // A clipboard-history record as the launcher lists it.
+    struct ClipboardRecord {
+        QUuid id;
+        QString title;
+        // The name of the application it was copied from.
+        std::optional<QString> copiedFrom;
+        // The text or link it holds; none for pictures and files.
+        std::optional<QString> text;
+    };
+
     // What carrying out a row needs of the rest of the program; an absent hook does nothing.
     struct Hooks {
+        // The window in front right now, unless it is TALVORN's own.
+        std::function<std::optional<Target>()> frontWindow;
+        // The clipboard records that match the typed text (all for an empty one), newest first, at most
+        // `limit`; absent while clipboard history is off.
+        std::function<QList<ClipboardRecord>(const QString& trimmed, qsizetype limit)> clipboardRecords;
+        // Copies a record and, only once the copy was made, pastes it into the target.
+        std::function<void(const QUuid& record, const std::optional<Target>& target)> pasteClipboardEntry;
+        // Types a text into the target (through the clipboard, which is given back afterwards).
+        std::function<void(const QString& text, const std::optional<Target>& target)> pasteText;
         // Starts the application of a desktop entry (a path), handing it the URLs as its arguments.
         std::function<void(const QString& desktopEntry, const QList<QUrl>& urls)> launchApplication;
         // Starts the application of a desktop-file id (a settings panel).
@@ -67,6 +94,8 @@ public:
     static constexpr qsizetype mixedLimit = 14;
     static constexpr qsizetype modeLimit = 60;
     static constexpr qsizetype suggestionLimit = 8;
+    static constexpr qsizetype clipboardMixedLimit = 4;
+    static constexpr qsizetype clipboardModeLimit = 40;
     static constexpr double staleIndexSeconds = 300;
 
     explicit LauncherController(Dependencies dependencies, QObject* parent = nullptr);
@@ -80,6 +109,8 @@ public:
     GlobalHotKeyRegistrationState shortcutState() const { return m_shortcutState; }
     GlobalHotKeyRegistrationState emojiShortcutState() const { return m_emojiShortcutState; }
     bool isShown() const { return m_isShown; }
+    // The window that was in front when the panel last opened.
+    const std::optional<Target>& target() const { return m_target; }
     const QString& query() const { return m_query; }
     // Stores the text and, when it changed, builds the rows again.
     void setQuery(const QString& query);
@@ -157,6 +188,7 @@ private:
     QList<LauncherResult> browseList(LauncherCategory mode) const;
     QList<LauncherResult> suggestionRows() const;
     QList<LauncherResult> instantAnswers(const QString& trimmed) const;
+    QList<LauncherResult> clipboardRows(const QString& trimmed, qsizetype limit) const;
     double kindBoost(const LauncherResult& result) const;
     // Calls `visit` with every catalogue entry: the index first, then TALVORN's own.
     template <class Visit>
@@ -176,6 +208,7 @@ private:
     GlobalHotKeyRegistrationState m_shortcutState = GlobalHotKeyRegistrationState::inactive;
     GlobalHotKeyRegistrationState m_emojiShortcutState = GlobalHotKeyRegistrationState::inactive;
     bool m_isShown = false;
+    std::optional<Target> m_target;
     QString m_query;
     QList<LauncherResult> m_results;
     QList<LauncherResult> m_suggestions;

@@ -3,6 +3,8 @@
 #include "TALVORN/shell/model/AppModel.h"
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/launcher/commands/LauncherSystemCommand.h"
@@ -17,6 +19,9 @@
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/apps/DesktopEntryIndex.h"
+#include "platform/input/KeySender.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/windows/WindowSystem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/systemactions/SystemActions.h"
@@ -29,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
@@ -148,6 +154,88 @@ LauncherController& AppModel::launcher() {
         if (self && self->clipboard() && self->clipboard()->isMonitoring())
             self->clipboard()->takeChangeAsSeen(board->changeCount());
     };
+    platform::WindowSystem* windows = m_platform.windowSystem.get();
+    platform::RunningApplications* running = m_platform.runningApplications.get();
+    platform::KeySender* keys = m_platform.keySender.get();
+    const qint64 ownPid = running ? running->current().pid : QCoreApplication::applicationPid();
+    launcher->hooks.frontWindow = [windows, running, ownPid]() -> std::optional<LauncherController::Target> {
+        const auto window = windows ? windows->activeWindow() : std::nullopt;
+        const auto front = running ? running->frontmost() : std::nullopt;
+        if (!window || !front || front->pid == ownPid)
+            return std::nullopt;
+        return LauncherController::Target{*window, front->pid};
+    };
+    launcher->hooks.clipboardRecords = [self](const QString& trimmed, qsizetype limit) {
+        QList<LauncherController::ClipboardRecord> records;
+        ClipboardController* clipboard = self ? self->clipboard() : nullptr;
+        if (!clipboard || !clipboard->isEnabled())
+            return records;
+        QList<const ClipboardEntry*> matching;
+        for (const ClipboardEntry& entry : clipboard->library().entries) {
+            if (trimmed.isEmpty() || entry.matches(trimmed))
+                matching.append(&entry);
+        }
+        std::ranges::stable_sort(matching, [](const ClipboardEntry* a, const ClipboardEntry* b) { return a->createdAt > b->createdAt; });
+        for (const ClipboardEntry* entry : matching) {
+            if (records.size() >= limit)
+                break;
+            LauncherController::ClipboardRecord record{entry->id, entry->displayTitle(), std::nullopt, std::nullopt};
+            if (entry->context && !entry->context->frontmostName.isEmpty())
+                record.copiedFrom = entry->context->frontmostName;
+            if (const QString* text = entry->payload.asText())
+                record.text = *text;
+            else if (const QUrl* link = entry->payload.asLink())
+                record.text = ClipboardPayload::linkText(*link);
+            records.append(std::move(record));
+        }
+        return records;
+    };
+    launcher->hooks.pasteClipboardEntry = [self](const QUuid& id, const std::optional<LauncherController::Target>& target) {
+        ClipboardController* clipboard = self ? self->clipboard() : nullptr;
+        if (!clipboard)
+            return;
+        const auto& entries = clipboard->library().entries;
+        const auto found = std::ranges::find(entries, id, &ClipboardEntry::id);
+        if (found == entries.end())
+            return;
+        // The picker's delivery: the record is copied first, and pasted only when the copy was made and
+        // the window the launcher opened over is in front again.
+        std::optional<ClipboardPickerController::Target> into;
+        if (target)
+            into = ClipboardPickerController::Target{target->window, target->pid};
+        static_cast<void>(self->clipboardPicker().deliver(*found, ClipboardPickerController::Choice::paste, into));
+    };
+    launcher->hooks.pasteText = [launcher = QPointer<LauncherController>(launcher), windows, keys,
+                                 board](const QString& text, const std::optional<LauncherController::Target>& target) {
+        const auto leaveOnClipboard = [launcher, text] {
+            if (launcher && launcher->hooks.copyText)
+                launcher->hooks.copyText(text);
+        };
+        if (!keys || !board || !target || !keys->canPostKeys()) {
+            leaveOnClipboard();
+            return;
+        }
+        const auto type = [keys, board, text, window = target->window, leaveOnClipboard] {
+            // Typing into whatever came forward instead could send the text to the wrong window.
+            if (keys->focusedWindow() != window) {
+                leaveOnClipboard();
+                return;
+            }
+            auto* typing = new TypedReplacement(*keys, *board);
+            TypedReplacement::Request request;
+            request.window = window;
+            request.text = text;
+            typing->start(request, [typing](TypedReplacement::Outcome) { typing->deleteLater(); });
+        };
+        if (keys->focusedWindow() == target->window) {
+            type();
+            return;
+        }
+        if (windows)
+            static_cast<void>(windows->activate(target->window));
+        QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
+    };
+
     LauncherSystemServices system;
     system.actions = m_platform.systemActions.get();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {

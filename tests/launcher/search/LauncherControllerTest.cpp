@@ -333,6 +333,75 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     EXPECT_TRUE(l.results().isEmpty());
 }
 
+TEST(LauncherControllerTest, ClipboardRecordsAndEmojiGoBackToTheWindowThePanelOpenedOver) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    std::optional<LauncherController::Target> front = LauncherController::Target{42, 500};
+    QList<std::pair<QString, qsizetype>> asked;
+    QList<LauncherController::ClipboardRecord> records;
+    for (int i = 0; i < 6; ++i)
+        records.append({QUuid::createUuid(), QStringLiteral("note %1").arg(i), std::nullopt, QStringLiteral("note %1").arg(i)});
+    records[0].copiedFrom = QStringLiteral("Text Editor");
+    records[1].text.reset();
+    QList<std::pair<QUuid, std::optional<LauncherController::Target>>> pastedRecords;
+    QList<std::pair<QString, std::optional<LauncherController::Target>>> typed;
+    l.hooks.frontWindow = [&] { return front; };
+    l.hooks.clipboardRecords = [&](const QString& trimmed, qsizetype limit) {
+        asked.append({trimmed, limit});
+        return records;
+    };
+    l.hooks.pasteClipboardEntry = [&](const QUuid& id, const std::optional<LauncherController::Target>& target) {
+        pastedRecords.append({id, target});
+    };
+    l.hooks.pasteText = [&](const QString& text, const std::optional<LauncherController::Target>& target) {
+        typed.append({text, target});
+    };
+    f.open();
+    // The window in front changes once the panel has the focus: the one from the opening counts.
+    front = LauncherController::Target{7, 1};
+
+    l.setQuery(QStringLiteral(" note "));
+    QList<LauncherResult> clip;
+    for (const LauncherResult& result : l.results()) {
+        if (result.section == LauncherSection::clipboard)
+            clip.append(result);
+    }
+    ASSERT_EQ(clip.size(), LauncherController::clipboardMixedLimit) << "at most four without a category";
+    EXPECT_EQ(asked.last(), (std::pair<QString, qsizetype>{QStringLiteral("note"), 4}));
+    EXPECT_EQ(clip.at(0).subtitle, QStringLiteral("Copied from Text Editor"));
+    EXPECT_EQ(clip.at(2).subtitle, std::nullopt);
+    EXPECT_EQ(clip.at(0).actions.size(), 2) << "a text record can also be copied";
+    EXPECT_EQ(clip.at(1).actions.size(), 1) << "a picture has only its paste";
+    EXPECT_EQ(clip.at(0).id, QStringLiteral("clip.") + records[0].id.toString(QUuid::WithoutBraces));
+
+    l.performAction(clip.at(0), 0);
+    ASSERT_EQ(pastedRecords.size(), 1);
+    EXPECT_EQ(pastedRecords.first().first, records[0].id);
+    EXPECT_EQ(pastedRecords.first().second, (LauncherController::Target{42, 500}));
+
+    // The clipboard category lists up to forty, also for an empty query; switched off, none are listed.
+    l.show();
+    l.toggleMode(LauncherCategory::clipboard);
+    EXPECT_EQ(l.results().size(), 6);
+    EXPECT_EQ(asked.last().second, LauncherController::clipboardModeLimit);
+    l.clearMode();
+    l.updatePreferences([](LauncherPreferences& p) { p.clipboard = false; });
+    l.setQuery(QStringLiteral("note"));
+    EXPECT_TRUE(std::ranges::none_of(l.results(), [](const LauncherResult& r) { return r.section == LauncherSection::clipboard; }));
+
+    // An emoji is typed into that window; its second action copies it.
+    l.setQuery(QStringLiteral("star"));
+    const auto star = std::ranges::find_if(l.results(), [](const LauncherResult& r) { return r.section == LauncherSection::emoji; });
+    ASSERT_NE(star, l.results().end());
+    const QString emoji = star->icon.text;
+    l.performAction(*star, 0);
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_EQ(typed.first().first, emoji);
+    EXPECT_EQ(typed.first().second, (LauncherController::Target{7, 1})) << "the second opening's window";
+    l.performAction(*star, 1);
+    EXPECT_EQ(f.copied, QStringList{emoji});
+}
+
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {
     Fixture f;
     LauncherController& l = *f.launcher;
