@@ -169,6 +169,20 @@ void runSystemCommand(const LauncherSystemServices& services, LauncherSystemComm
     done({});
 }
 
+std::expected<void, platform::PlatformError> forceQuitProcess(platform::ProcessHandles& handles, qint64 pid, double startedAt,
+                                                              const std::function<std::optional<double>(qint64 pid)>& startOf,
+                                                              const std::function<bool(qint64 pid)>& isOwn) {
+    auto handle = handles.open(pid);
+    if (!handle)
+        return std::unexpected(handle.error());
+    const std::optional<double> started = startOf ? startOf(pid) : std::nullopt;
+    if (!started || *started != startedAt)
+        return std::unexpected(platform::PlatformError{QStringLiteral("The application has already quit.")});
+    if (!isOwn || !isOwn(pid))
+        return std::unexpected(platform::PlatformError{QStringLiteral("TALVORN may end only your own applications.")});
+    return (*handle)->forceQuit();
+}
+
 void runSystemCommand(platform::SystemActions* actions, LauncherSystemCommand command,
                       platform::SystemActions::Done done) {
     runSystemCommand(LauncherSystemServices{actions, {}, {}, {}, {}}, command, std::move(done));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/processes/ProcessHandles.h"
 #include "platform/systemactions/SystemActions.h"
 
 #include <QString>
@@ -55,6 +56,13 @@ struct LauncherSystemServices {
 // confirmation counts as done with nothing run.
 void runSystemCommand(const LauncherSystemServices& services, LauncherSystemCommand command,
                       platform::SystemActions::Done done);
+// Ends the process `pid` at once, only while it is still the process a row was made for: it is pinned
+// first, then its start (`startOf`, seconds since 1970) must equal `startedAt` and `isOwn` must hold
+// (a process of this user). A later process that reuses the pid, or another user's, is never signalled.
+std::expected<void, platform::PlatformError> forceQuitProcess(platform::ProcessHandles& handles, qint64 pid, double startedAt,
+                                                              const std::function<std::optional<double>(qint64 pid)>& startOf,
+                                                              const std::function<bool(qint64 pid)>& isOwn);
+
 // The quick toggles' form: the session's actions only.
 void runSystemCommand(platform::SystemActions* actions, LauncherSystemCommand command,
                       platform::SystemActions::Done done);

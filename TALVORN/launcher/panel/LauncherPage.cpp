@@ -68,6 +68,7 @@ const SourceTile sourceTiles[] = {
     {"doc.on.clipboard", "Clipboard history", "Only while history is on", &LauncherPreferences::clipboard},
     {"face.smiling", "Emoji", "By name; Enter pastes it", &LauncherPreferences::emoji},
     {"gearshape", "Settings", "Every panel of the desktop's settings", &LauncherPreferences::settings},
+    {"macwindow", "Open windows", "Part of a window's title", &LauncherPreferences::windows},
     {"bookmark", "Browser bookmarks", "Chrome, Chromium, Brave and more", &LauncherPreferences::bookmarks},
     {"globe", "Web search", "As the last result, in your browser", &LauncherPreferences::web},
 };

@@ -126,6 +126,9 @@ void LauncherController::show() {
     if (m_indexed.isEmpty() || !m_indexedAt || now() - *m_indexedAt > staleIndexSeconds)
         refreshIndex();
     m_target = hooks.frontWindow ? hooks.frontWindow() : std::nullopt;
+    // Windows and applications are read once per opening, not at every key.
+    m_windows = hooks.windows ? hooks.windows() : QList<Window>();
+    m_running = hooks.runningApplications ? hooks.runningApplications() : QList<RunningApplication>();
     rebuildLocal();
     m_query.clear();
     emit queryChanged();
@@ -343,6 +346,61 @@ QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, 
     return rows;
 }
 
+QList<LauncherResult> LauncherController::windowRows(const LauncherQuery& query) const {
+    QList<LauncherResult> rows;
+    for (qsizetype i = 0; i < m_windows.size() && i < windowsMatched && rows.size() < windowLimit; ++i) {
+        const Window& window = m_windows.at(i);
+        QString title = window.title.simplified();
+        if (title.isEmpty())
+            title = QStringLiteral("Untitled window");
+        LauncherResult row;
+        row.id = QStringLiteral("window.%1").arg(window.id);
+        row.title = title + QStringLiteral(" · ") + window.ownerName;
+        row.subtitle = QStringLiteral("Open window");
+        row.section = LauncherSection::windows;
+        row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("macwindow")};
+        row.actions = {LauncherAction{LauncherAction::Window{window.id, static_cast<std::int32_t>(window.pid)}}};
+        row.kind = QStringLiteral("Window");
+        const std::optional<double> match = matchScore(LauncherEntry(row, {}), query);
+        if (!match || *match < 60)
+            continue;
+        row.score = *match * 0.7;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<LauncherResult> LauncherController::quitRows(const QString& trimmed) const {
+    static const QString prefixes[] = {QStringLiteral("force quit "), QStringLiteral("quit "), QStringLiteral("kill ")};
+    const QString lowered = trimmed.toLower();
+    const auto prefix = std::ranges::find_if(prefixes, [&](const QString& p) { return lowered.startsWith(p); });
+    if (prefix == std::end(prefixes))
+        return {};
+    const bool force = *prefix != QLatin1String("quit ");
+    const QString wanted = foldLauncherText(trimmed.mid(prefix->size()));
+    QList<LauncherResult> rows;
+    for (const RunningApplication& application : m_running) {
+        if (rows.size() >= quitLimit)
+            break;
+        if (!wanted.isEmpty() && !foldLauncherText(application.name).contains(wanted))
+            continue;
+        const QString name = application.name.isEmpty() ? QStringLiteral("App") : application.name;
+        const auto pid = static_cast<std::int32_t>(application.pid);
+        const LauncherAction quit{LauncherAction::Quit{pid}};
+        const LauncherAction forceQuit{LauncherAction::ForceQuit{pid, application.startedAt}};
+        LauncherResult row;
+        row.id = QStringLiteral("running.%1").arg(application.pid);
+        row.title = (force ? QStringLiteral("Force Quit ") : QStringLiteral("Quit ")) + name;
+        row.subtitle = QStringLiteral("Running");
+        row.section = LauncherSection::running;
+        row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("app")};
+        row.actions = force ? QList<LauncherAction>{forceQuit, quit} : QList<LauncherAction>{quit, forceQuit};
+        row.kind = QStringLiteral("Running");
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
 QList<LauncherResult> LauncherController::browseList(LauncherCategory mode) const {
     if (mode == LauncherCategory::clipboard)
         return clipboardRows(QString(), clipboardModeLimit);
@@ -445,11 +503,14 @@ void LauncherController::updateResults() {
         row.score = *match + m_usage.usageBoost(row.id, at) + kindBoost(row);
         scored.append(std::move(row));
     });
+    if (m_preferences.windows && !m_mode)
+        scored.append(windowRows(query));
     std::ranges::stable_sort(scored, [](const LauncherResult& a, const LauncherResult& b) { return a.score > b.score; });
     const qsizetype limit = m_mode ? modeLimit : mixedLimit;
     for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
         rows.append(std::move(scored[i]));
 
+    rows.append(quitRows(trimmed));
     if (m_preferences.clipboard && (!m_mode || m_mode == LauncherCategory::clipboard))
         rows.append(clipboardRows(trimmed, m_mode ? clipboardModeLimit : clipboardMixedLimit));
 
@@ -606,6 +667,18 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                    [&](const LauncherAction::Paste& paste) {
                        if (h.pasteText)
                            h.pasteText(paste.text, m_target);
+                   },
+                   [&](const LauncherAction::Window& window) {
+                       if (h.activateWindow)
+                           h.activateWindow(window.window);
+                   },
+                   [&](const LauncherAction::Quit& quit) {
+                       if (h.quitApplication)
+                           h.quitApplication(quit.pid);
+                   },
+                   [&](const LauncherAction::ForceQuit& forceQuit) {
+                       if (h.forceQuitApplication)
+                           h.forceQuitApplication(forceQuit.pid, forceQuit.startedAt);
                    },
                    [&](const LauncherAction::System& system) {
                        if (h.runSystemCommand)

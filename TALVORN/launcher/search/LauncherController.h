@@ -64,8 +64,32 @@ public:
         std::optional<QString> text;
     };
 
+    // An open window of another application.
+    struct Window {
+        quint32 id = 0;
+        qint64 pid = 0;
+        QString title;
+        QString ownerName;
+    };
+
+    // A running application with windows, as the quit rows name it.
+    struct RunningApplication {
+        qint64 pid = 0;
+        QString name;
+        std::optional<double> startedAt;
+    };
+
     // What carrying out a row needs of the rest of the program; an absent hook does nothing.
     struct Hooks {
+        // The open windows of other applications, front to back; read once per opening.
+        std::function<QList<Window>()> windows;
+        // The other applications that have windows, read once per opening.
+        std::function<QList<RunningApplication>()> runningApplications;
+        std::function<void(quint32 window)> activateWindow;
+        // Closes the application's windows as their close buttons do; no signal is sent.
+        std::function<void(qint64 pid)> quitApplication;
+        // Ends the process at once, only while it is still the one that started at `startedAt`.
+        std::function<void(qint64 pid, std::optional<double> startedAt)> forceQuitApplication;
         // The window in front right now, unless it is TALVORN's own.
         std::function<std::optional<Target>()> frontWindow;
         // The clipboard records that match the typed text (all for an empty one), newest first, at most
@@ -96,6 +120,9 @@ public:
     static constexpr qsizetype suggestionLimit = 8;
     static constexpr qsizetype clipboardMixedLimit = 4;
     static constexpr qsizetype clipboardModeLimit = 40;
+    static constexpr qsizetype windowsMatched = 80;
+    static constexpr qsizetype windowLimit = 4;
+    static constexpr qsizetype quitLimit = 10;
     static constexpr double staleIndexSeconds = 300;
 
     explicit LauncherController(Dependencies dependencies, QObject* parent = nullptr);
@@ -189,6 +216,8 @@ private:
     QList<LauncherResult> suggestionRows() const;
     QList<LauncherResult> instantAnswers(const QString& trimmed) const;
     QList<LauncherResult> clipboardRows(const QString& trimmed, qsizetype limit) const;
+    QList<LauncherResult> windowRows(const LauncherQuery& query) const;
+    QList<LauncherResult> quitRows(const QString& trimmed) const;
     double kindBoost(const LauncherResult& result) const;
     // Calls `visit` with every catalogue entry: the index first, then TALVORN's own.
     template <class Visit>
@@ -209,6 +238,8 @@ private:
     GlobalHotKeyRegistrationState m_emojiShortcutState = GlobalHotKeyRegistrationState::inactive;
     bool m_isShown = false;
     std::optional<Target> m_target;
+    QList<Window> m_windows;
+    QList<RunningApplication> m_running;
     QString m_query;
     QList<LauncherResult> m_results;
     QList<LauncherResult> m_suggestions;

@@ -37,7 +37,9 @@
 #include <QTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <unistd.h>
 
 namespace talvorn {
 
@@ -164,6 +166,67 @@ LauncherController& AppModel::launcher() {
         if (!window || !front || front->pid == ownPid)
             return std::nullopt;
         return LauncherController::Target{*window, front->pid};
+    };
+    // The other applications' own windows, normal ones first as the window manager stacks them.
+    const auto otherWindows = [windows, ownPid] {
+        QList<platform::WindowDescription> found;
+        if (!windows)
+            return found;
+        if (auto listed = windows->clientWindows()) {
+            for (const platform::WindowDescription& window : *listed) {
+                if (window.pid != ownPid && !window.dialog)
+                    found.append(window);
+            }
+        }
+        return found;
+    };
+    launcher->hooks.windows = [otherWindows] {
+        QList<LauncherController::Window> listed;
+        for (const platform::WindowDescription& window : otherWindows())
+            listed.append({window.id, window.pid, window.title, window.ownerName});
+        return listed;
+    };
+    launcher->hooks.runningApplications = [otherWindows, running] {
+        QList<LauncherController::RunningApplication> listed;
+        if (!running)
+            return listed;
+        QSet<qint64> withWindows;
+        for (const platform::WindowDescription& window : otherWindows())
+            withWindows.insert(window.pid);
+        for (const platform::RunningApplication& application : running->all()) {
+            if (!withWindows.contains(application.pid) || application.terminated)
+                continue;
+            std::optional<double> startedAt;
+            if (application.launchDate)
+                startedAt = static_cast<double>(application.launchDate->toMSecsSinceEpoch()) / 1000.0;
+            listed.append({application.pid, application.name, startedAt});
+        }
+        return listed;
+    };
+    launcher->hooks.activateWindow = [windows](quint32 window) {
+        if (windows)
+            static_cast<void>(windows->activate(window));
+    };
+    launcher->hooks.quitApplication = [windows, otherWindows](qint64 pid) {
+        // Each window is asked to close as its close button would; the application may ask to save.
+        for (const platform::WindowDescription& window : otherWindows()) {
+            if (window.pid == pid)
+                static_cast<void>(windows->close(window.id));
+        }
+    };
+    launcher->hooks.forceQuitApplication = [handles = m_platform.processHandles.get(), running](qint64 pid,
+                                                                                               std::optional<double> startedAt) {
+        if (!handles || !running || !startedAt)
+            return;
+        const auto startOf = [running](qint64 pid) -> std::optional<double> {
+            const QList<platform::RunningApplication> all = running->all();
+            const auto found = std::ranges::find(all, pid, &platform::RunningApplication::pid);
+            if (found == all.end() || !found->launchDate)
+                return std::nullopt;
+            return static_cast<double>(found->launchDate->toMSecsSinceEpoch()) / 1000.0;
+        };
+        const auto isOwn = [](qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1").arg(pid)).ownerId() == ::geteuid(); };
+        static_cast<void>(forceQuitProcess(*handles, pid, *startedAt, startOf, isOwn));
     };
     launcher->hooks.clipboardRecords = [self](const QString& trimmed, qsizetype limit) {
         QList<LauncherController::ClipboardRecord> records;

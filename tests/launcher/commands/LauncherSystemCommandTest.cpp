@@ -1,6 +1,8 @@
 #include "TALVORN/launcher/commands/LauncherSystemCommand.h"
+#include "platform/testing/FakeProcessHandles.h"
 #include "platform/testing/FakeSystemActions.h"
 
+#include <QHash>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,37 @@ TEST(LauncherSystemCommandTest, OtherCommandsActAtOnceThroughTheirService) {
     EXPECT_EQ(run(services, LauncherSystemCommand::sleep), QStringLiteral("The computer could not be put to sleep."));
     EXPECT_EQ(run(LauncherSystemServices{}, LauncherSystemCommand::hiddenFiles),
               QStringLiteral("Show or Hide Hidden Files is not available in this session."));
+}
+
+TEST(LauncherSystemCommandTest, ForceQuitEndsOnlyTheProcessTheRowWasMadeForAndOnlyTheUsersOwn) {
+    platform::FakeProcessHandles handles;
+    QHash<qint64, double> started;
+    bool own = true;
+    const auto startOf = [&](qint64 pid) -> std::optional<double> {
+        if (!started.contains(pid))
+            return std::nullopt;
+        return started.value(pid);
+    };
+    const auto isOwn = [&](qint64) { return own; };
+    handles.start(42);
+    started.insert(42, 1000.5);
+
+    // The pid was reused by a later process since the row was made: nothing is signalled.
+    handles.end(42);
+    handles.start(42);
+    started.insert(42, 2000.25);
+    EXPECT_FALSE(forceQuitProcess(handles, 42, 1000.5, startOf, isOwn));
+    // Another user's process of the right start is not ended either.
+    own = false;
+    EXPECT_FALSE(forceQuitProcess(handles, 42, 2000.25, startOf, isOwn));
+    EXPECT_TRUE(handles.forceQuits().isEmpty());
+    EXPECT_TRUE(handles.isRunning(42));
+
+    own = true;
+    EXPECT_TRUE(forceQuitProcess(handles, 42, 2000.25, startOf, isOwn));
+    EXPECT_EQ(handles.forceQuits(), QList<qint64>{42});
+    EXPECT_TRUE(handles.quitRequests().isEmpty());
+    EXPECT_FALSE(forceQuitProcess(handles, 42, 2000.25, startOf, isOwn)) << "gone: nothing to end";
 }
 
 } // namespace

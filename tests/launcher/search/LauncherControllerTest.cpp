@@ -402,6 +402,83 @@ TEST(LauncherControllerTest, ClipboardRecordsAndEmojiGoBackToTheWindowThePanelOp
     EXPECT_EQ(f.copied, QStringList{emoji});
 }
 
+TEST(LauncherControllerTest, QuitRowsAndWindowRowsComeFromWhatWasOpenWhenThePanelOpened) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    QList<LauncherController::Window> windows;
+    for (int i = 0; i < 20; ++i)
+        windows.append({quint32(100 + i), 7, QStringLiteral("Report %1.txt").arg(i), QStringLiteral("Text Editor")});
+    windows.prepend({99, 8, QStringLiteral("  \n "), QStringLiteral("Terminal")});
+    QList<LauncherController::RunningApplication> running{{7, QStringLiteral("Text Editor"), 10.0},
+                                                          {8, QStringLiteral("Terminal"), 20.0},
+                                                          {9, QString(), 30.0}};
+    int windowReads = 0;
+    QList<quint32> activated;
+    QList<qint64> quit;
+    QList<std::pair<qint64, std::optional<double>>> forced;
+    l.hooks.windows = [&] {
+        ++windowReads;
+        return windows;
+    };
+    l.hooks.runningApplications = [&] { return running; };
+    l.hooks.activateWindow = [&](quint32 window) { activated.append(window); };
+    l.hooks.quitApplication = [&](qint64 pid) { quit.append(pid); };
+    l.hooks.forceQuitApplication = [&](qint64 pid, std::optional<double> startedAt) { forced.append({pid, startedAt}); };
+    f.open();
+
+    const auto section = [&](LauncherSection wanted) {
+        QList<LauncherResult> rows;
+        for (const LauncherResult& result : l.results()) {
+            if (result.section == wanted)
+                rows.append(result);
+        }
+        return rows;
+    };
+    // Twenty matching windows give four rows, in window order; an empty title reads "Untitled window".
+    l.setQuery(QStringLiteral("report"));
+    l.setQuery(QStringLiteral("repor"));
+    EXPECT_EQ(windowReads, 1) << "windows are read once per opening, not per key";
+    const QList<LauncherResult> shown = section(LauncherSection::windows);
+    ASSERT_EQ(shown.size(), LauncherController::windowLimit);
+    EXPECT_EQ(shown.first().title, QStringLiteral("Report 0.txt · Text Editor"));
+    l.setQuery(QStringLiteral("untitled"));
+    ASSERT_EQ(section(LauncherSection::windows).size(), 1);
+    EXPECT_EQ(section(LauncherSection::windows).first().title, QStringLiteral("Untitled window · Terminal"));
+    l.performAction(section(LauncherSection::windows).first(), 0);
+    EXPECT_EQ(activated, QList<quint32>{99});
+
+    // Quit rows: the prefix decides the first action; "killall" and a bare "quit" match no prefix.
+    struct Case {
+        const char* typed;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"quit te", {QStringLiteral("Quit Text Editor"), QStringLiteral("Quit Terminal")}},
+        {"Force Quit TERM", {QStringLiteral("Force Quit Terminal")}},
+        {"kill ", {}},
+        // An application without a name matches no typed name.
+        {"kill a", {QStringLiteral("Force Quit Terminal")}},
+        {"quit ", {}},
+        {"killall", {}},
+        {"quit  ", {}},
+    };
+    for (const Case& c : cases) {
+        l.show();
+        l.setQuery(QString::fromUtf8(c.typed));
+        QStringList titles;
+        for (const LauncherResult& row : section(LauncherSection::running))
+            titles.append(row.title);
+        EXPECT_EQ(titles, c.titles) << c.typed;
+    }
+    l.show();
+    l.setQuery(QStringLiteral("force quit term"));
+    const LauncherResult terminal = section(LauncherSection::running).first();
+    l.performAction(terminal, 0);
+    l.performAction(terminal, 1);
+    EXPECT_EQ(forced, (QList<std::pair<qint64, std::optional<double>>>{{8, 20.0}})) << "the row's own process start";
+    EXPECT_EQ(quit, QList<qint64>{8});
+}
+
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {
     Fixture f;
     LauncherController& l = *f.launcher;
