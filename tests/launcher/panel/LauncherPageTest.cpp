@@ -40,11 +40,21 @@ struct LauncherPageTest : ::testing::Test {
         defaults, std::make_unique<QuietRegistry>(),
         [this](bool, bool) {
             ++refreshes;
-            return QList<LauncherEntry>{};
+            LauncherResult app;
+            app.id = QStringLiteral("app.xterm");
+            app.title = QStringLiteral("XTerm");
+            app.kind = QStringLiteral("Application");
+            app.category = LauncherCategory::applications;
+            return QList<LauncherEntry>{LauncherEntry(app, {})};
         },
         {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts")}};
     QList<bool> recordings;
     QList<QUrl> opened;
+
+    // A refresh the page started reads this fixture on a worker: it ends before the fixture does.
+    void TearDown() override {
+        ASSERT_TRUE(testing::waitUntil([&] { return !launcher.isIndexing(); }, 5000)) << "the index refresh never ended";
+    }
 
     std::unique_ptr<LauncherPage> make() {
         LauncherPage::Dependencies dependencies{launcher, *defaults, [this](bool on) { recordings.append(on); }, {},
@@ -73,7 +83,7 @@ struct LauncherPageTest : ::testing::Test {
 TEST_F(LauncherPageTest, WithoutAShortcutThePageOffersThreeAndTheChosenOneIsStored) {
     auto page = make();
     page->show();
-    ASSERT_TRUE(testing::waitUntil([&] { return refreshes == 1 && !launcher.isIndexing(); })) << "no apps: one refresh";
+    ASSERT_TRUE(testing::waitUntil([&] { return refreshes == 1 && !launcher.isIndexing(); })) << "no apps yet: one refresh";
     EXPECT_NE(find<KitText>(*page, QStringLiteral("Pick a shortcut")), nullptr);
     EXPECT_NE(find<KitText>(*page, QStringLiteral("Choose the keys that open it. Alt+Space is a common choice.")), nullptr);
     testing::writeShot(*page, QStringLiteral("launcher-page-light"));
@@ -86,7 +96,7 @@ TEST_F(LauncherPageTest, WithoutAShortcutThePageOffersThreeAndTheChosenOneIsStor
     EXPECT_EQ(launcher.preferences().shortcut->modifiers.rawValue, ShortcutModifiers::shift | ShortcutModifiers::command);
     EXPECT_NE(find<KitText>(*page, QStringLiteral("Press Shift+Super+Space anywhere")), nullptr);
     EXPECT_FALSE(second->isVisibleTo(page.get())) << "the suggestions go once a shortcut is set";
-    EXPECT_NE(find<KitText>(*page, QStringLiteral("0 apps, TALVORN, maths and more. All on this computer.")), nullptr);
+    EXPECT_NE(find<KitText>(*page, QStringLiteral("1 apps, TALVORN, maths and more. All on this computer.")), nullptr);
 
     // A source tile writes its switch through the controller; the emoji card follows the emoji switch.
     V3SwitchTile* emoji = nullptr;
@@ -110,6 +120,7 @@ TEST_F(LauncherPageTest, WithoutAShortcutThePageOffersThreeAndTheChosenOneIsStor
     // A second showing with apps found starts no refresh.
     page->hide();
     page->show();
+    EXPECT_FALSE(launcher.isIndexing());
     EXPECT_EQ(refreshes, 1);
 }
 
