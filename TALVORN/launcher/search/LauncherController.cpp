@@ -490,7 +490,8 @@ void LauncherController::updateResults() {
         rows.append(instantAnswers(trimmed));
 
     const double at = now();
-    QList<LauncherResult> scored;
+    // Scores with the rows they belong to: only the rows that make the list are copied.
+    QList<std::pair<double, const LauncherResult*>> scored;
     forEachEntry([&](const LauncherEntry& entry) {
         if (m_mode && entry.result.category != m_mode)
             return;
@@ -499,16 +500,18 @@ void LauncherController::updateResults() {
         const std::optional<double> match = matchScore(entry, query);
         if (!match)
             return;
-        LauncherResult row = entry.result;
-        row.score = *match + m_usage.usageBoost(row.id, at) + kindBoost(row);
-        scored.append(std::move(row));
+        scored.append({*match + m_usage.usageBoost(entry.result.id, at) + kindBoost(entry.result), &entry.result});
     });
-    if (m_preferences.windows && !m_mode)
-        scored.append(windowRows(query));
-    std::ranges::stable_sort(scored, [](const LauncherResult& a, const LauncherResult& b) { return a.score > b.score; });
+    const QList<LauncherResult> windows = m_preferences.windows && !m_mode ? windowRows(query) : QList<LauncherResult>();
+    for (const LauncherResult& window : windows)
+        scored.append({window.score, &window});
+    std::ranges::stable_sort(scored, [](const auto& a, const auto& b) { return a.first > b.first; });
     const qsizetype limit = m_mode ? modeLimit : mixedLimit;
-    for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
-        rows.append(std::move(scored[i]));
+    for (qsizetype i = 0; i < scored.size() && i < limit; ++i) {
+        LauncherResult row = *scored[i].second;
+        row.score = scored[i].first;
+        rows.append(std::move(row));
+    }
 
     rows.append(quitRows(trimmed));
     if (m_preferences.clipboard && (!m_mode || m_mode == LauncherCategory::clipboard))
