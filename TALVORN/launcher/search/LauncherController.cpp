@@ -126,9 +126,8 @@ void LauncherController::show() {
     if (m_indexed.isEmpty() || !m_indexedAt || now() - *m_indexedAt > staleIndexSeconds)
         refreshIndex();
     m_target = hooks.frontWindow ? hooks.frontWindow() : std::nullopt;
-    // Windows and applications are read once per opening, not at every key.
-    m_windows = hooks.windows ? hooks.windows() : QList<Window>();
-    m_running = hooks.runningApplications ? hooks.runningApplications() : QList<RunningApplication>();
+    m_windows.reset();
+    m_running.reset();
     rebuildLocal();
     m_query.clear();
     emit queryChanged();
@@ -347,9 +346,11 @@ QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, 
 }
 
 QList<LauncherResult> LauncherController::windowRows(const LauncherQuery& query) const {
+    if (!m_windows)
+        m_windows = hooks.windows ? hooks.windows() : QList<Window>();
     QList<LauncherResult> rows;
-    for (qsizetype i = 0; i < m_windows.size() && i < windowsMatched && rows.size() < windowLimit; ++i) {
-        const Window& window = m_windows.at(i);
+    for (qsizetype i = 0; i < m_windows->size() && i < windowsMatched && rows.size() < windowLimit; ++i) {
+        const Window& window = m_windows->at(i);
         QString title = window.title.simplified();
         if (title.isEmpty())
             title = QStringLiteral("Untitled window");
@@ -378,8 +379,10 @@ QList<LauncherResult> LauncherController::quitRows(const QString& trimmed) const
         return {};
     const bool force = *prefix != QLatin1String("quit ");
     const QString wanted = foldLauncherText(trimmed.mid(prefix->size()));
+    if (!m_running)
+        m_running = hooks.runningApplications ? hooks.runningApplications() : QList<RunningApplication>();
     QList<LauncherResult> rows;
-    for (const RunningApplication& application : m_running) {
+    for (const RunningApplication& application : *m_running) {
         if (rows.size() >= quitLimit)
             break;
         if (!wanted.isEmpty() && !foldLauncherText(application.name).contains(wanted))

@@ -238,8 +238,10 @@ private:
     GlobalHotKeyRegistrationState m_emojiShortcutState = GlobalHotKeyRegistrationState::inactive;
     bool m_isShown = false;
     std::optional<Target> m_target;
-    QList<Window> m_windows;
-    QList<RunningApplication> m_running;
+    // Read at the first key that needs them after an opening, then kept until the next opening, so
+    // the opening itself waits for neither.
+    mutable std::optional<QList<Window>> m_windows;
+    mutable std::optional<QList<RunningApplication>> m_running;
     QString m_query;
     QList<LauncherResult> m_results;
     QList<LauncherResult> m_suggestions;
