@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
@@ -34,17 +35,6 @@ QWidget* column(int spacing) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    return widget;
-}
-
-QWidget* row(std::initializer_list<QWidget*> parts, int stretchAt, int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    int index = 0;
-    for (QWidget* part : parts)
-        layout->addWidget(part, index++ == stretchAt ? 1 : 0, Qt::AlignVCenter);
     return widget;
 }
 
@@ -191,7 +181,7 @@ QWidget* LauncherPage::buildLauncherSection() {
         if (m_deps.setShortcutRecording)
             m_deps.setShortcutRecording(recording);
     });
-    card->addContent(row({badge, texts, m_recorder}, 1, 16));
+    card->addContent(kitRow({badge, texts, m_recorder}, 1, 16));
 
     m_suggestions = new QWidget;
     auto* suggestions = new QHBoxLayout(m_suggestions);
@@ -208,7 +198,7 @@ QWidget* LauncherPage::buildLauncherSection() {
     card->addContent(m_suggestions);
 
     auto* warning = new SymbolTile(QStringLiteral("exclamationmark.triangle"), 11, KitSystemColors::secondaryLabel(), QSizeF(14, 14));
-    m_conflict = row({warning, secondary(QStringLiteral("Another app already uses this shortcut. Pick different keys, or "
+    m_conflict = kitRow({warning, secondary(QStringLiteral("Another app already uses this shortcut. Pick different keys, or "
                                                         "free them in that app."),
                                          11)},
                      1, 6);
@@ -258,7 +248,7 @@ QWidget* LauncherPage::buildFinds() {
     auto* again = new KitBorderedButton(QStringLiteral("Find New Apps Again"), KitBorderedButton::Size::small);
     connect(again, &QAbstractButton::clicked, this, [this] { m_deps.launcher.refreshIndex(); });
     m_found = secondary(QString(), 11);
-    holder->layout()->addWidget(row({again, m_found}, 1, 12));
+    holder->layout()->addWidget(kitRow({again, m_found}, 1, 12));
     return holder;
 }
 
@@ -298,10 +288,8 @@ void LauncherPage::rebuildQuicklinkRows() {
         return;
     m_shownQuicklinks = ids;
     QLayout* layout = m_quicklinkRows->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // Emptied the kit's way: a click on a row's trash button may be what asked for this.
+    emptyLayout(layout);
     if (links.isEmpty()) {
         layout->addWidget(new V3OptionRow(QStringLiteral("None yet"), QStringLiteral("For example “g” for Google or “yt” for YouTube"),
                                           nullptr));

@@ -1,50 +1,27 @@
 #include "TALVORN/launcher/search/LauncherCatalogue.h"
 
+#include "TALVORN/kit/RegularFileReader.h"
 #include "TALVORN/launcher/commands/LauncherSystemCommand.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace talvorn {
 
 namespace {
 
-// The first characters of a regular file, or the empty text for anything else or any failure. Opened
-// without blocking and checked after opening, so a FIFO put in a script's place is never waited on.
+// The first characters of a regular file, or the empty text for anything else or any failure: the
+// kit's reader never waits on a FIFO put in a script's place.
 QString boundedText(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // A UTF-8 character takes at most four bytes.
+    const auto bytes = RegularFileReader::read(path, scriptCharacters * 4);
+    if (!bytes)
         return {};
-    QByteArray bytes;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        // A UTF-8 character takes at most four bytes.
-        constexpr qsizetype most = scriptCharacters * 4;
-        bytes.resize(most);
-        qsizetype filled = 0;
-        while (filled < most) {
-            const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(most - filled));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            filled += got;
-        }
-        bytes.resize(filled);
-    }
-    ::close(fd);
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    const QString text = decoder.decode(*bytes);
     return text.left(scriptCharacters);
 }
 

@@ -78,6 +78,11 @@ struct Fixture {
             index.append(LauncherEntry(result, {}));
         make();
     }
+    // An opening with an empty index refreshes it on a worker that reads this fixture: it ends first.
+    ~Fixture() {
+        if (launcher && !testing::waitUntil([&] { return !launcher->isIndexing(); }, 5000))
+            ADD_FAILURE() << "the index refresh never ended";
+    }
 
     void make() {
         auto owned = std::make_unique<Registry>();
