@@ -301,6 +301,22 @@ void LauncherController::rebuildLocal() {
         for (const LauncherScript& script : loadScripts(folder))
             local.append(scriptEntry(script));
     }
+    if (hooks.snippets) {
+        const QList<Snippet> snippets = hooks.snippets();
+        for (qsizetype i = 0; i < snippets.size() && i < snippetLimit; ++i) {
+            const Snippet& snippet = snippets.at(i);
+            LauncherResult row;
+            row.id = QStringLiteral("snippet.") + snippet.id.toString(QUuid::WithoutBraces);
+            row.title = snippet.title;
+            row.subtitle = snippet.text.left(80).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            row.section = LauncherSection::snippets;
+            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("text.quote")};
+            row.actions = {LauncherAction{LauncherAction::Snippet{snippet.id}}};
+            row.kind = QStringLiteral("Snippet");
+            row.category = LauncherCategory::actions;
+            local.append(LauncherEntry(std::move(row), {snippet.collection}));
+        }
+    }
     m_local = std::move(local);
 }
 
@@ -685,6 +701,10 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                    [&](const LauncherAction::ForceQuit& forceQuit) {
                        if (h.forceQuitApplication)
                            h.forceQuitApplication(forceQuit.pid, forceQuit.startedAt);
+                   },
+                   [&](const LauncherAction::Snippet& snippet) {
+                       if (h.useSnippet)
+                           h.useSnippet(snippet.snippet, m_target);
                    },
                    [&](const LauncherAction::System& system) {
                        if (h.runSystemCommand)

@@ -79,8 +79,20 @@ public:
         std::optional<double> startedAt;
     };
 
+    // A saved text of the snippet library.
+    struct Snippet {
+        QUuid id;
+        QString title;
+        QString text;
+        QString collection;
+    };
+
     // What carrying out a row needs of the rest of the program; an absent hook does nothing.
     struct Hooks {
+        // The snippet library's texts in its order; absent or empty while the library is off.
+        std::function<QList<Snippet>()> snippets;
+        // Pastes the snippet into the target, or opens it where its inputs are filled in first.
+        std::function<void(const QUuid& snippet, const std::optional<Target>& target)> useSnippet;
         // The open windows of other applications, front to back; read once per opening.
         std::function<QList<Window>()> windows;
         // The other applications that have windows, read once per opening.
@@ -123,6 +135,7 @@ public:
     static constexpr qsizetype windowsMatched = 80;
     static constexpr qsizetype windowLimit = 4;
     static constexpr qsizetype quitLimit = 10;
+    static constexpr qsizetype snippetLimit = 500;
     static constexpr double staleIndexSeconds = 300;
 
     explicit LauncherController(Dependencies dependencies, QObject* parent = nullptr);
@@ -182,7 +195,7 @@ public:
     // The start-up step: the index is built ahead of the first opening.
     void warmUp();
     // Reads the scripts folder again and replaces `local`: pages and session commands while the
-    // commands switch is on, scripts while the scripts switch is on.
+    // commands switch is on, scripts while the scripts switch is on, then the first 500 snippets.
     void rebuildLocal();
 
     // A key while the panel has the keyboard: true when it was the launcher's. Ctrl stands for Command.

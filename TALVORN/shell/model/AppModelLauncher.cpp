@@ -4,6 +4,8 @@
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/snippets/SnippetTemplate.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimeZone>
 #include <QTimer>
 #include <QPointer>
 #include <QScreen>
@@ -297,6 +300,35 @@ LauncherController& AppModel::launcher() {
         if (windows)
             static_cast<void>(windows->activate(target->window));
         QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
+    };
+
+    launcher->hooks.snippets = [self] {
+        QList<LauncherController::Snippet> listed;
+        if (!self || !self->snippetLibrary().isEnabled())
+            return listed;
+        for (const TextSnippet& snippet : self->snippetLibrary().snippets())
+            listed.append({snippet.id, snippet.title, snippet.text, snippet.collection});
+        return listed;
+    };
+    launcher->hooks.useSnippet = [self, launcher = QPointer<LauncherController>(launcher)](
+                                     const QUuid& id, const std::optional<LauncherController::Target>& target) {
+        if (!self || !launcher)
+            return;
+        SnippetLibrary& library = self->snippetLibrary();
+        const auto found = std::ranges::find(library.snippets(), id, &TextSnippet::id);
+        if (found == library.snippets().end())
+            return;
+        // A snippet that asks for inputs is filled in on the Text page; nothing is pasted now.
+        const auto inputs = SnippetTemplate::inputNames(found->text);
+        if (inputs && !inputs->isEmpty()) {
+            library.requestSnippet(id);
+            if (launcher->hooks.openPage)
+                launcher->hooks.openPage(TalvornDestination::text);
+            return;
+        }
+        const auto rendered = SnippetTemplate::render(found->text, {}, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+        if (rendered && launcher->hooks.pasteText)
+            launcher->hooks.pasteText(*rendered, target);
     };
 
     LauncherSystemServices system;

@@ -484,6 +484,33 @@ TEST(LauncherControllerTest, QuitRowsAndWindowRowsComeFromWhatWasOpenWhenThePane
     EXPECT_EQ(quit, QList<qint64>{8});
 }
 
+TEST(LauncherControllerTest, SnippetsAreEntriesOfTheirTitleAndCollectionAndGoToTheWindowThePanelOpenedOver) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    QList<LauncherController::Snippet> snippets;
+    for (int i = 0; i < 501; ++i)
+        snippets.append({QUuid::createUuid(), QStringLiteral("Reply %1").arg(i), QStringLiteral("text"), QString()});
+    snippets[0] = {snippets[0].id, QStringLiteral("Signature"), QStringLiteral("Best wishes,\nAnna"), QStringLiteral("Mail")};
+    QList<std::pair<QUuid, std::optional<LauncherController::Target>>> used;
+    l.hooks.snippets = [&] { return snippets; };
+    l.hooks.useSnippet = [&](const QUuid& id, const std::optional<LauncherController::Target>& target) { used.append({id, target}); };
+    l.hooks.frontWindow = [] { return std::optional(LauncherController::Target{42, 500}); };
+    f.open();
+
+    EXPECT_EQ(std::ranges::count_if(l.local(), [](const LauncherEntry& e) { return e.result.kind == QLatin1String("Snippet"); }),
+              LauncherController::snippetLimit)
+        << "the 501st snippet gets no entry";
+    // Found by its collection too; the two lines of its text are one subtitle.
+    l.setQuery(QStringLiteral("mail"));
+    const auto signature = std::ranges::find(l.results(), QStringLiteral("Signature"), &LauncherResult::title);
+    ASSERT_NE(signature, l.results().end());
+    EXPECT_EQ(signature->subtitle, QStringLiteral("Best wishes, Anna"));
+    l.performAction(*signature, 0);
+    ASSERT_EQ(used.size(), 1);
+    EXPECT_EQ(used.first().first, snippets[0].id);
+    EXPECT_EQ(used.first().second, (LauncherController::Target{42, 500}));
+}
+
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {
     Fixture f;
     LauncherController& l = *f.launcher;
