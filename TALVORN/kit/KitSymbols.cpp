@@ -434,6 +434,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"xmark.circle", "x-circle"},
     {"xmark.circle.fill", "x-circle-fill"},
     {"xmark.octagon.fill", "x-octagon-fill"},
+    {"xmark.square", "x-square"},
 };
 
 const QHash<QString, QString>& lookUp() {

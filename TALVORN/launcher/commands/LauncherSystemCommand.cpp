@@ -23,6 +23,8 @@ const CommandRow commandRows[] = {
     {LauncherSystemCommand::logOut, "logOut", "Log Out\u2026", "rectangle.portrait.and.arrow.right", {"sign out"}},
     {LauncherSystemCommand::ejectAll, "ejectAll", "Eject All Disks", "eject", {"unmount", "usb", "drive"}},
     {LauncherSystemCommand::darkMode, "darkMode", "Toggle Dark Mode", "circle.lefthalf.filled", {"appearance", "light mode", "theme"}},
+    {LauncherSystemCommand::hideOthers, "hideOthers", "Hide Other Apps", "eye.slash", {"minimize"}},
+    {LauncherSystemCommand::quitAll, "quitAll", "Quit All Apps", "xmark.square", {"close all"}},
     {LauncherSystemCommand::screenSaver, "screenSaver", "Start Screen Saver", "sparkles.tv", {}},
     {LauncherSystemCommand::hiddenFiles, "hiddenFiles", "Show or Hide Hidden Files", "eye", {"dotfiles", "file manager"}},
 };
@@ -51,6 +53,8 @@ std::optional<Confirmation> confirmationOf(LauncherSystemCommand command) {
                             "Open applications are closed; unsaved work in them may be lost.", "Shut Down"};
     case LauncherSystemCommand::logOut:
         return Confirmation{"Log out now?", "Open applications are closed; unsaved work in them may be lost.", "Log Out"};
+    case LauncherSystemCommand::quitAll:
+        return Confirmation{"Quit all apps?", "Every open app is asked to quit; unsaved work prompts as usual.", "Quit All"};
     default:
         return std::nullopt;
     }
@@ -69,6 +73,8 @@ std::optional<platform::SystemAction> sessionAction(LauncherSystemCommand comman
     case LauncherSystemCommand::settings:
     case LauncherSystemCommand::trash:
     case LauncherSystemCommand::activityMonitor:
+    case LauncherSystemCommand::hideOthers:
+    case LauncherSystemCommand::quitAll:
         return std::nullopt;
     }
     return std::nullopt;
@@ -106,7 +112,8 @@ std::span<const LauncherSystemCommand> allLauncherSystemCommands() {
         LauncherSystemCommand::sleep,      LauncherSystemCommand::settings,    LauncherSystemCommand::trash,
         LauncherSystemCommand::activityMonitor, LauncherSystemCommand::restart, LauncherSystemCommand::shutDown,
         LauncherSystemCommand::logOut,     LauncherSystemCommand::ejectAll,    LauncherSystemCommand::darkMode,
-        LauncherSystemCommand::screenSaver, LauncherSystemCommand::hiddenFiles};
+        LauncherSystemCommand::hideOthers, LauncherSystemCommand::quitAll,     LauncherSystemCommand::screenSaver,
+        LauncherSystemCommand::hiddenFiles};
     return commands;
 }
 
@@ -150,6 +157,19 @@ void runSystemCommand(const LauncherSystemServices& services, LauncherSystemComm
         services.actions->run(*action, std::move(done));
         return;
     }
+    if (command == LauncherSystemCommand::hideOthers || command == LauncherSystemCommand::quitAll) {
+        const bool hide = command == LauncherSystemCommand::hideOthers;
+        if (hide ? !services.hideOtherApplications : !services.quitOtherApplications) {
+            done(std::unexpected(unavailable(command)));
+            return;
+        }
+        if (hide)
+            services.hideOtherApplications(services.target);
+        else
+            services.quitOtherApplications();
+        done({});
+        return;
+    }
     if (command == LauncherSystemCommand::trash) {
         if (!services.openFolder || services.trashFolder.isEmpty()) {
             done(std::unexpected(unavailable(command)));
@@ -185,7 +205,9 @@ std::expected<void, platform::PlatformError> forceQuitProcess(platform::ProcessH
 
 void runSystemCommand(platform::SystemActions* actions, LauncherSystemCommand command,
                       platform::SystemActions::Done done) {
-    runSystemCommand(LauncherSystemServices{actions, {}, {}, {}, {}}, command, std::move(done));
+    LauncherSystemServices services;
+    services.actions = actions;
+    runSystemCommand(services, command, std::move(done));
 }
 
 } // namespace talvorn

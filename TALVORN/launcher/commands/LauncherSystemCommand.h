@@ -24,6 +24,8 @@ enum class LauncherSystemCommand {
     logOut,
     ejectAll,
     darkMode,
+    hideOthers,
+    quitAll,
     screenSaver,
     hiddenFiles,
 };
@@ -49,10 +51,17 @@ struct LauncherSystemServices {
     std::function<void(const QUrl& folder)> openFolder;
     // The user's Trash folder (its files).
     QString trashFolder;
+    // Minimises every window of the other applications, except those of `keep` (the application the
+    // launcher opened over).
+    std::function<void(std::optional<qint64> keep)> hideOtherApplications;
+    // Closes every window of the other applications, as their close buttons do.
+    std::function<void()> quitOtherApplications;
+    // The process of the window the launcher opened over, when there was one.
+    std::optional<qint64> target;
 };
 
 // Carries `command` out. Restart, Shut Down and Log Out end the session at once through the login
-// manager, so they run only after the user confirmed them. `done` hears the outcome; a declined
+// manager, so they run only after the user confirmed them, as Quit All Apps does. `done` hears the outcome; a declined
 // confirmation counts as done with nothing run.
 void runSystemCommand(const LauncherSystemServices& services, LauncherSystemCommand command,
                       platform::SystemActions::Done done);

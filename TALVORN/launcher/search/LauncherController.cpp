@@ -708,7 +708,7 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                    },
                    [&](const LauncherAction::System& system) {
                        if (h.runSystemCommand)
-                           h.runSystemCommand(system.command);
+                           h.runSystemCommand(system.command, m_target);
                    },
                    [&](const LauncherAction::Script& script) {
                        if (h.runScript && script.url.isLocalFile())

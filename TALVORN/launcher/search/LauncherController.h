@@ -121,8 +121,9 @@ public:
         std::function<void(const QUrl& url)> reveal;
         std::function<void(const QString& text)> copyText;
         std::function<void(TalvornDestination page)> openPage;
-        // Carries a session command out (asking first where the command needs it).
-        std::function<void(LauncherSystemCommand command)> runSystemCommand;
+        // Carries a session command out (asking first where the command needs it); Hide Other Apps
+        // spares the target's application.
+        std::function<void(LauncherSystemCommand command, const std::optional<Target>& target)> runSystemCommand;
         // Starts a script file: itself when it is executable, else through the POSIX shell.
         std::function<void(const QString& path)> runScript;
     };

@@ -363,9 +363,24 @@ LauncherController& AppModel::launcher() {
             static_cast<void>(opener->openItem(folder));
     };
     system.trashFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
-    launcher->hooks.runSystemCommand = [system](LauncherSystemCommand command) {
+    system.hideOtherApplications = [windows, otherWindows](std::optional<qint64> keep) {
+        for (const platform::WindowDescription& window : otherWindows()) {
+            if (!keep || window.pid != *keep)
+                static_cast<void>(windows->minimize(window.id));
+        }
+    };
+    system.quitOtherApplications = [windows, otherWindows] {
+        // Each window is asked to close as its close button would; applications may ask to save.
+        for (const platform::WindowDescription& window : otherWindows())
+            static_cast<void>(windows->close(window.id));
+    };
+    launcher->hooks.runSystemCommand = [system](LauncherSystemCommand command,
+                                                const std::optional<LauncherController::Target>& target) {
+        LauncherSystemServices services = system;
+        if (target)
+            services.target = target->pid;
         // Launcher commands report nothing; a failure only leaves the command undone.
-        runSystemCommand(system, command, [](std::expected<void, platform::PlatformError>) {});
+        runSystemCommand(services, command, [](std::expected<void, platform::PlatformError>) {});
     };
     launcher->hooks.runScript = [processes](const QString& path) {
         if (!processes)

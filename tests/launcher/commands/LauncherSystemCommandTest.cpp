@@ -18,6 +18,8 @@ struct Services {
     QList<QStringList> launched;
     bool installed = true;
     QList<QUrl> folders;
+    QList<std::optional<qint64>> hidden;
+    int quits = 0;
 
     LauncherSystemServices make(bool withConfirm = true) {
         LauncherSystemServices services;
@@ -34,6 +36,8 @@ struct Services {
         };
         services.openFolder = [this](const QUrl& folder) { folders.append(folder); };
         services.trashFolder = QStringLiteral("/home/someone/.local/share/Trash/files");
+        services.hideOtherApplications = [this](std::optional<qint64> keep) { hidden.append(keep); };
+        services.quitOtherApplications = [this] { ++quits; };
         return services;
     }
 };
@@ -99,6 +103,23 @@ TEST(LauncherSystemCommandTest, OtherCommandsActAtOnceThroughTheirService) {
     EXPECT_EQ(run(services, LauncherSystemCommand::sleep), QStringLiteral("The computer could not be put to sleep."));
     EXPECT_EQ(run(LauncherSystemServices{}, LauncherSystemCommand::hiddenFiles),
               QStringLiteral("Show or Hide Hidden Files is not available in this session."));
+}
+
+TEST(LauncherSystemCommandTest, HideOthersSparesTheTargetAndQuitAllAsksFirst) {
+    Services s;
+    LauncherSystemServices services = s.make();
+    EXPECT_EQ(run(services, LauncherSystemCommand::hideOthers), std::nullopt);
+    services.target = 500;
+    EXPECT_EQ(run(services, LauncherSystemCommand::hideOthers), std::nullopt);
+    EXPECT_EQ(s.hidden, (QList<std::optional<qint64>>{std::nullopt, 500}));
+    EXPECT_TRUE(s.asked.isEmpty());
+
+    EXPECT_EQ(run(services, LauncherSystemCommand::quitAll), std::nullopt);
+    EXPECT_EQ(s.asked, QStringList{QStringLiteral("Quit all apps? | Quit All")});
+    EXPECT_EQ(s.quits, 0) << "cancelled: every application keeps running";
+    s.answer = true;
+    EXPECT_EQ(run(services, LauncherSystemCommand::quitAll), std::nullopt);
+    EXPECT_EQ(s.quits, 1);
 }
 
 TEST(LauncherSystemCommandTest, ForceQuitEndsOnlyTheProcessTheRowWasMadeForAndOnlyTheUsersOwn) {

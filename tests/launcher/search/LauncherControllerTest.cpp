@@ -98,7 +98,9 @@ struct Fixture {
         launcher->hooks.openUrl = [this](const QUrl& url) { opened.append(url); };
         launcher->hooks.reveal = [this](const QUrl& url) { revealed.append(url); };
         launcher->hooks.copyText = [this](const QString& text) { copied.append(text); };
-        launcher->hooks.runSystemCommand = [this](LauncherSystemCommand command) { commands.append(command); };
+        launcher->hooks.runSystemCommand = [this](LauncherSystemCommand command, const std::optional<LauncherController::Target>&) {
+            commands.append(command);
+        };
         launcher->hooks.runScript = [this](const QString& path) { scriptsRun.append(path); };
     }
 
@@ -327,7 +329,7 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
     l.setQuery(QString());
     l.toggleMode(LauncherCategory::actions);
-    EXPECT_EQ(l.results().size(), 30 + 11 + 1);
+    EXPECT_EQ(l.results().size(), 30 + 13 + 1);
 
     // Commands off: no page or command entry, the script stays; scripts off as well: nothing.
     l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });
