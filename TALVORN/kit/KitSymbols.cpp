@@ -433,6 +433,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"xmark", "x-lg"},
     {"xmark.circle", "x-circle"},
     {"xmark.circle.fill", "x-circle-fill"},
+    {"xmark.octagon", "x-octagon"},
     {"xmark.octagon.fill", "x-octagon-fill"},
     {"xmark.square", "x-square"},
 };

@@ -18,6 +18,7 @@ const CommandRow commandRows[] = {
     {LauncherSystemCommand::settings, "settings", "Settings", "gearshape", {"preferences", "control center"}},
     {LauncherSystemCommand::trash, "trash", "Open Trash", "trash", {"bin"}},
     {LauncherSystemCommand::activityMonitor, "activityMonitor", "System Monitor", "waveform.path.ecg", {"task manager", "processes"}},
+    {LauncherSystemCommand::forceQuit, "forceQuit", "Force Quit Applications", "xmark.octagon", {"kill"}},
     {LauncherSystemCommand::restart, "restart", "Restart\u2026", "restart", {"reboot"}},
     {LauncherSystemCommand::shutDown, "shutDown", "Shut Down\u2026", "power", {"power off", "turn off"}},
     {LauncherSystemCommand::logOut, "logOut", "Log Out\u2026", "rectangle.portrait.and.arrow.right", {"sign out"}},
@@ -73,6 +74,7 @@ std::optional<platform::SystemAction> sessionAction(LauncherSystemCommand comman
     case LauncherSystemCommand::settings:
     case LauncherSystemCommand::trash:
     case LauncherSystemCommand::activityMonitor:
+    case LauncherSystemCommand::forceQuit:
     case LauncherSystemCommand::hideOthers:
     case LauncherSystemCommand::quitAll:
         return std::nullopt;
@@ -110,7 +112,8 @@ platform::PlatformError unavailable(LauncherSystemCommand command) {
 std::span<const LauncherSystemCommand> allLauncherSystemCommands() {
     static constexpr LauncherSystemCommand commands[] = {
         LauncherSystemCommand::sleep,      LauncherSystemCommand::settings,    LauncherSystemCommand::trash,
-        LauncherSystemCommand::activityMonitor, LauncherSystemCommand::restart, LauncherSystemCommand::shutDown,
+        LauncherSystemCommand::activityMonitor, LauncherSystemCommand::forceQuit, LauncherSystemCommand::restart,
+        LauncherSystemCommand::shutDown,
         LauncherSystemCommand::logOut,     LauncherSystemCommand::ejectAll,    LauncherSystemCommand::darkMode,
         LauncherSystemCommand::hideOthers, LauncherSystemCommand::quitAll,     LauncherSystemCommand::screenSaver,
         LauncherSystemCommand::hiddenFiles};
@@ -155,6 +158,15 @@ void runSystemCommand(const LauncherSystemServices& services, LauncherSystemComm
             return;
         }
         services.actions->run(*action, std::move(done));
+        return;
+    }
+    if (command == LauncherSystemCommand::forceQuit) {
+        if (!services.openForceQuit) {
+            done(std::unexpected(unavailable(command)));
+            return;
+        }
+        services.openForceQuit();
+        done({});
         return;
     }
     if (command == LauncherSystemCommand::hideOthers || command == LauncherSystemCommand::quitAll) {

@@ -19,6 +19,7 @@ enum class LauncherSystemCommand {
     settings,
     trash,
     activityMonitor,
+    forceQuit,
     restart,
     shutDown,
     logOut,
@@ -56,6 +57,8 @@ struct LauncherSystemServices {
     std::function<void(std::optional<qint64> keep)> hideOtherApplications;
     // Closes every window of the other applications, as their close buttons do.
     std::function<void()> quitOtherApplications;
+    // Opens the launcher on "force quit ", where typing a name lists the applications to end.
+    std::function<void()> openForceQuit;
     // The process of the window the launcher opened over, when there was one.
     std::optional<qint64> target;
 };

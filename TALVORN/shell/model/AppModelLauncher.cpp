@@ -374,6 +374,12 @@ LauncherController& AppModel::launcher() {
         for (const platform::WindowDescription& window : otherWindows())
             static_cast<void>(windows->close(window.id));
     };
+    system.openForceQuit = [launcher = QPointer<LauncherController>(launcher)] {
+        if (!launcher)
+            return;
+        launcher->show();
+        launcher->setQuery(QStringLiteral("force quit "));
+    };
     launcher->hooks.runSystemCommand = [system](LauncherSystemCommand command,
                                                 const std::optional<LauncherController::Target>& target) {
         LauncherSystemServices services = system;

@@ -20,6 +20,7 @@ struct Services {
     QList<QUrl> folders;
     QList<std::optional<qint64>> hidden;
     int quits = 0;
+    int forceQuitOpenings = 0;
 
     LauncherSystemServices make(bool withConfirm = true) {
         LauncherSystemServices services;
@@ -38,6 +39,7 @@ struct Services {
         services.trashFolder = QStringLiteral("/home/someone/.local/share/Trash/files");
         services.hideOtherApplications = [this](std::optional<qint64> keep) { hidden.append(keep); };
         services.quitOtherApplications = [this] { ++quits; };
+        services.openForceQuit = [this] { ++forceQuitOpenings; };
         return services;
     }
 };
@@ -119,6 +121,11 @@ TEST(LauncherSystemCommandTest, HideOthersSparesTheTargetAndQuitAllAsksFirst) {
     EXPECT_EQ(s.quits, 0) << "cancelled: every application keeps running";
     s.answer = true;
     EXPECT_EQ(run(services, LauncherSystemCommand::quitAll), std::nullopt);
+    EXPECT_EQ(s.quits, 1);
+
+    // Force Quit Applications ends nothing itself: it opens the launcher where the user names one.
+    EXPECT_EQ(run(services, LauncherSystemCommand::forceQuit), std::nullopt);
+    EXPECT_EQ(s.forceQuitOpenings, 1);
     EXPECT_EQ(s.quits, 1);
 }
 
