@@ -25,6 +25,9 @@ public:
         // own time, or refuse. Fails with a sentence when the request could not be delivered, also when
         // the process has already ended.
         virtual std::expected<void, PlatformError> requestQuit() = 0;
+        // Ends the process at once (SIGKILL), as a desktop's "Force Quit" does: unsaved work is lost.
+        // Fails with a sentence as requestQuit does.
+        virtual std::expected<void, PlatformError> forceQuit() = 0;
     };
 
     virtual ~ProcessHandles() = default;

@@ -31,9 +31,13 @@ public:
         return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLIN | POLLHUP | POLLERR));
     }
 
-    std::expected<void, PlatformError> requestQuit() override {
+    std::expected<void, PlatformError> requestQuit() override { return send(SIGTERM); }
+    std::expected<void, PlatformError> forceQuit() override { return send(SIGKILL); }
+
+private:
+    std::expected<void, PlatformError> send(int signal) {
         // Through syscall: the glibc wrapper is newer than some systems this runs on.
-        if (::syscall(SYS_pidfd_send_signal, m_descriptor, SIGTERM, nullptr, 0) == 0)
+        if (::syscall(SYS_pidfd_send_signal, m_descriptor, signal, nullptr, 0) == 0)
             return {};
         const int error = errno;
         if (error == ESRCH)
@@ -42,7 +46,6 @@ public:
             QStringLiteral("TALVORN could not ask process %1 to quit (%2).").arg(m_pid).arg(describe(error))});
     }
 
-private:
     qint64 m_pid;
     int m_descriptor;
 };

@@ -10,7 +10,8 @@
 
 namespace talvorn::platform {
 
-// The one-click actions on the whole session that the quick toggles offer.
+// The one-click actions on the whole session: the six the quick toggles offer, then the session's
+// power actions, which the launcher runs only after the user confirmed those that end the session.
 enum class SystemAction {
     darkMode,
     hiddenFiles,
@@ -18,13 +19,17 @@ enum class SystemAction {
     screenSaver,
     displaysOff,
     ejectAll,
+    sleep,
+    restart,
+    shutDown,
+    logOut,
 };
 
-// All six, in the order the toggles show them.
+// The six of the quick toggles, in the order they show them.
 std::span<const SystemAction> allSystemActions();
 
 // Actions on the session: the desktop's appearance and file-chooser settings, locking, the screen saver,
-// the displays' power and removable drives. Main thread; answers come back on it. Nothing here reads or
+// the displays' power, removable drives, sleep, restart, shut down and log out. Main thread; answers come back on it. Nothing here reads or
 // changes another application's state beyond the setting or service it names.
 class SystemActions {
 public:

@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -357,6 +358,10 @@ std::optional<QString> SystemActionsLinux::unavailableReason(SystemAction action
     case SystemAction::lockScreen:
     case SystemAction::screenSaver:
     case SystemAction::ejectAll:
+    case SystemAction::sleep:
+    case SystemAction::restart:
+    case SystemAction::shutDown:
+    case SystemAction::logOut:
         return std::nullopt;
     }
     return std::nullopt;
@@ -386,7 +391,40 @@ void SystemActionsLinux::run(SystemAction action, Done done) {
     case SystemAction::ejectAll:
         ejectAll(done);
         return;
+    case SystemAction::sleep:
+        askLogin1(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                  QStringLiteral("Suspend"), QStringLiteral("The computer could not be put to sleep."), done);
+        return;
+    case SystemAction::restart:
+        askLogin1(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                  QStringLiteral("Reboot"), QStringLiteral("The computer could not be restarted."), done);
+        return;
+    case SystemAction::shutDown:
+        askLogin1(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+                  QStringLiteral("PowerOff"), QStringLiteral("The computer could not be shut down."), done);
+        return;
+    case SystemAction::logOut:
+        askLogin1(QStringLiteral("/org/freedesktop/login1/session/auto"), QStringLiteral("org.freedesktop.login1.Session"),
+                  QStringLiteral("Terminate"), QStringLiteral("The session could not be ended."), done);
+        return;
     }
+}
+
+void SystemActionsLinux::askLogin1(const QString& path, const QString& interface, const QString& method,
+                                   const QString& failure, const Done& done) {
+    QDBusMessage call = QDBusMessage::createMethodCall(m_dependencies.login1Service, path, interface, method);
+    // The manager's calls take "interactive": logind may then ask for a password through polkit.
+    if (interface.endsWith(QLatin1String(".Manager")))
+        call << true;
+    auto* watcher = new QDBusPendingCallWatcher(m_buses->system.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, failure, done] {
+        watcher->deleteLater();
+        if (watcher->isError())
+            done(std::unexpected(PlatformError{failure + QStringLiteral(" The login manager answered: ") +
+                                               watcher->error().message()}));
+        else
+            done({});
+    });
 }
 
 void SystemActionsLinux::flipDarkMode(const Done& done) {

@@ -13,7 +13,8 @@ namespace talvorn::platform {
 class Appearance;
 class XcbEventDispatcher;
 
-// The session's actions on Linux: locking through logind (else the desktop's screen saver service),
+// The session's actions on Linux: locking, sleep, restart, shut down and log out through logind
+// (locking else through the desktop's screen saver service),
 // the screen saver through org.freedesktop.ScreenSaver, dark mode and the file chooser's hidden files
 // through the desktop's own settings (GNOME's gsettings, KDE Plasma's colour schemes), the displays'
 // power through the X server's DPMS extension and removable drives through UDisks2.
@@ -72,6 +73,9 @@ private:
     void startScreenSaver(const Done& done);
     void turnDisplaysOff(const Done& done);
     void ejectAll(const Done& done);
+    // One call to logind on the system bus; `failure` opens the sentence `done` hears when it fails.
+    void askLogin1(const QString& path, const QString& interface, const QString& method, const QString& failure,
+                   const Done& done);
 
     Dependencies m_dependencies;
     std::unique_ptr<Buses> m_buses;

@@ -27,6 +27,8 @@ public:
     void setQuitsWhenAsked(bool quits) { m_quitsWhenAsked = quits; }
     // The pids asked to quit, in order; a request to a process that had ended is not listed.
     const QList<qint64>& quitRequests() const { return m_quitRequests; }
+    // The pids ended by force, in order.
+    const QList<qint64>& forceQuits() const { return m_forceQuits; }
     int opens() const { return m_opens; }
 
 private:
@@ -47,6 +49,13 @@ private:
                 m_owner->end(m_pid);
             return {};
         }
+        std::expected<void, PlatformError> forceQuit() override {
+            if (hasExited())
+                return std::unexpected(PlatformError{QStringLiteral("The application has already quit.")});
+            m_owner->m_forceQuits.append(m_pid);
+            m_owner->end(m_pid);
+            return {};
+        }
 
     private:
         FakeProcessHandles* m_owner;
@@ -58,6 +67,7 @@ private:
     quint64 m_serial = 0;
     bool m_quitsWhenAsked = true;
     QList<qint64> m_quitRequests;
+    QList<qint64> m_forceQuits;
     int m_opens = 0;
 };
 

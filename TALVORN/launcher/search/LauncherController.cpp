@@ -1,7 +1,8 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 
 #include "TALVORN/launcher/search/EmojiCatalog.h"
-#include "TALVORN/launcher/search/LauncherCalculator.h"
+#include "TALVORN/launcher/search/LauncherAnswers.h"
+#include "TALVORN/launcher/search/LauncherCatalogue.h"
 #include "TALVORN/launcher/search/LauncherQuicklinks.h"
 #include "platform/defaults/Defaults.h"
 
@@ -22,7 +23,7 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
-// Emoji rows copy the emoji; pasting into the previous window comes with the hand-off to it.
+// Emoji rows paste the emoji into the window the launcher opened over, or copy it.
 QList<LauncherResult> emojiRows(const QString& folded, int limit) {
     QList<LauncherResult> rows;
     for (const EmojiCatalog::Entry& entry : EmojiCatalog::search(folded, limit)) {
@@ -31,7 +32,7 @@ QList<LauncherResult> emojiRows(const QString& folded, int limit) {
         row.title = entry.name;
         row.section = LauncherSection::emoji;
         row.icon = {LauncherResult::Icon::Kind::emoji, entry.emoji};
-        row.actions = {LauncherAction{LauncherAction::Copy{entry.emoji}}};
+        row.actions = {LauncherAction{LauncherAction::Paste{entry.emoji}}, LauncherAction{LauncherAction::Copy{entry.emoji}}};
         row.kind = QStringLiteral("Emoji");
         row.category = LauncherCategory::emoji;
         rows.append(std::move(row));
@@ -124,6 +125,10 @@ void LauncherController::show() {
         return;
     if (m_indexed.isEmpty() || !m_indexedAt || now() - *m_indexedAt > staleIndexSeconds)
         refreshIndex();
+    m_target = hooks.frontWindow ? hooks.frontWindow() : std::nullopt;
+    m_windows.reset();
+    m_running.reset();
+    rebuildLocal();
     m_query.clear();
     emit queryChanged();
     m_mode.reset();
@@ -232,6 +237,7 @@ void LauncherController::commit(LauncherPreferences preferences) {
                            || preferences.emojiShortcut != m_preferences.emojiShortcut
                            || preferences.emoji != m_preferences.emoji;
     const bool sources = preferences.settings != m_preferences.settings || preferences.bookmarks != m_preferences.bookmarks;
+    const bool local = preferences.commands != m_preferences.commands || preferences.scripts != m_preferences.scripts;
     m_preferences = std::move(preferences);
     emit preferencesChanged();
     static_cast<void>(m_defaults->setValue(QString::fromLatin1(LauncherPreferences::defaultsKey), m_preferences.encoded()));
@@ -246,6 +252,8 @@ void LauncherController::commit(LauncherPreferences preferences) {
         m_indexing = false;
         refreshIndex();
     }
+    if (local)
+        rebuildLocal();
     if (m_isShown)
         updateResults();
 }
@@ -282,6 +290,36 @@ void LauncherController::warmUp() {
         refreshIndex();
 }
 
+void LauncherController::rebuildLocal() {
+    QList<LauncherEntry> local;
+    if (m_preferences.commands) {
+        local.append(pageEntries());
+        local.append(systemCommandEntries());
+    }
+    if (m_preferences.scripts) {
+        const QString folder = m_dependencies.scriptsFolder.isEmpty() ? launcherScriptsFolder() : m_dependencies.scriptsFolder;
+        for (const LauncherScript& script : loadScripts(folder))
+            local.append(scriptEntry(script));
+    }
+    if (hooks.snippets) {
+        const QList<Snippet> snippets = hooks.snippets();
+        for (qsizetype i = 0; i < snippets.size() && i < snippetLimit; ++i) {
+            const Snippet& snippet = snippets.at(i);
+            LauncherResult row;
+            row.id = QStringLiteral("snippet.") + snippet.id.toString(QUuid::WithoutBraces);
+            row.title = snippet.title;
+            row.subtitle = snippet.text.left(80).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            row.section = LauncherSection::snippets;
+            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("text.quote")};
+            row.actions = {LauncherAction{LauncherAction::Snippet{snippet.id}}};
+            row.kind = QStringLiteral("Snippet");
+            row.category = LauncherCategory::actions;
+            local.append(LauncherEntry(std::move(row), {snippet.collection}));
+        }
+    }
+    m_local = std::move(local);
+}
+
 // Results -----------------------------------------------------------------------------------------
 
 double LauncherController::kindBoost(const LauncherResult& result) const {
@@ -296,31 +334,100 @@ double LauncherController::kindBoost(const LauncherResult& result) const {
 }
 
 QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed) const {
+    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences});
+}
+
+QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, qsizetype limit) const {
     QList<LauncherResult> rows;
-    if (auto quicklink = quicklinkRow(trimmed, m_preferences.quicklinks))
-        rows.append(std::move(*quicklink));
-    if (m_preferences.calculator) {
-        if (const auto answer = calculatorAnswer(trimmed)) {
-            LauncherResult row;
-            row.id = QStringLiteral("calc");
-            row.title = answer->first;
-            row.subtitle = answer->second;
-            row.section = LauncherSection::calculator;
-            row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("equal.circle.fill")};
-            row.actions = {LauncherAction{LauncherAction::Copy{answer->first}}};
-            row.kind = QStringLiteral("Calculator");
-            rows.append(std::move(row));
-        }
+    if (!hooks.clipboardRecords)
+        return rows;
+    for (const ClipboardRecord& record : hooks.clipboardRecords(trimmed, limit)) {
+        if (rows.size() >= limit)
+            break;
+        LauncherResult row;
+        row.id = QStringLiteral("clip.") + record.id.toString(QUuid::WithoutBraces);
+        row.title = record.title;
+        if (record.copiedFrom)
+            row.subtitle = QStringLiteral("Copied from ") + *record.copiedFrom;
+        row.section = LauncherSection::clipboard;
+        row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("doc.on.clipboard")};
+        row.actions = {LauncherAction{LauncherAction::ClipboardEntry{record.id}}};
+        if (record.text)
+            row.actions.append(LauncherAction{LauncherAction::Copy{*record.text}});
+        row.kind = QStringLiteral("Clipboard");
+        row.category = LauncherCategory::clipboard;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<LauncherResult> LauncherController::windowRows(const LauncherQuery& query) const {
+    if (!m_windows)
+        m_windows = hooks.windows ? hooks.windows() : QList<Window>();
+    QList<LauncherResult> rows;
+    for (qsizetype i = 0; i < m_windows->size() && i < windowsMatched && rows.size() < windowLimit; ++i) {
+        const Window& window = m_windows->at(i);
+        QString title = window.title.simplified();
+        if (title.isEmpty())
+            title = QStringLiteral("Untitled window");
+        LauncherResult row;
+        row.id = QStringLiteral("window.%1").arg(window.id);
+        row.title = title + QStringLiteral(" · ") + window.ownerName;
+        row.subtitle = QStringLiteral("Open window");
+        row.section = LauncherSection::windows;
+        row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("macwindow")};
+        row.actions = {LauncherAction{LauncherAction::Window{window.id, static_cast<std::int32_t>(window.pid)}}};
+        row.kind = QStringLiteral("Window");
+        const std::optional<double> match = matchScore(LauncherEntry(row, {}), query);
+        if (!match || *match < 60)
+            continue;
+        row.score = *match * 0.7;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<LauncherResult> LauncherController::quitRows(const QString& trimmed) const {
+    static const QString prefixes[] = {QStringLiteral("force quit "), QStringLiteral("quit "), QStringLiteral("kill ")};
+    const QString lowered = trimmed.toLower();
+    const auto prefix = std::ranges::find_if(prefixes, [&](const QString& p) { return lowered.startsWith(p); });
+    if (prefix == std::end(prefixes))
+        return {};
+    const bool force = *prefix != QLatin1String("quit ");
+    const QString wanted = foldLauncherText(trimmed.mid(prefix->size()));
+    if (!m_running)
+        m_running = hooks.runningApplications ? hooks.runningApplications() : QList<RunningApplication>();
+    QList<LauncherResult> rows;
+    for (const RunningApplication& application : *m_running) {
+        if (rows.size() >= quitLimit)
+            break;
+        if (!wanted.isEmpty() && !foldLauncherText(application.name).contains(wanted))
+            continue;
+        const QString name = application.name.isEmpty() ? QStringLiteral("App") : application.name;
+        const auto pid = static_cast<std::int32_t>(application.pid);
+        const LauncherAction quit{LauncherAction::Quit{pid}};
+        const LauncherAction forceQuit{LauncherAction::ForceQuit{pid, application.startedAt}};
+        LauncherResult row;
+        row.id = QStringLiteral("running.%1").arg(application.pid);
+        row.title = (force ? QStringLiteral("Force Quit ") : QStringLiteral("Quit ")) + name;
+        row.subtitle = QStringLiteral("Running");
+        row.section = LauncherSection::running;
+        row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("app")};
+        row.actions = force ? QList<LauncherAction>{forceQuit, quit} : QList<LauncherAction>{quit, forceQuit};
+        row.kind = QStringLiteral("Running");
+        rows.append(std::move(row));
     }
     return rows;
 }
 
 QList<LauncherResult> LauncherController::browseList(LauncherCategory mode) const {
+    if (mode == LauncherCategory::clipboard)
+        return clipboardRows(QString(), clipboardModeLimit);
     QList<LauncherResult> rows;
-    for (const LauncherEntry& entry : m_indexed) {
+    forEachEntry([&](const LauncherEntry& entry) {
         if (entry.result.category == mode && (mode != LauncherCategory::applications || m_preferences.apps))
             rows.append(entry.result);
-    }
+    });
     std::ranges::stable_sort(rows, [](const LauncherResult& a, const LauncherResult& b) {
         return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
     });
@@ -333,13 +440,13 @@ QList<LauncherResult> LauncherController::suggestionRows() const {
     // The entries used most and most lately, as the empty home list offers them.
     const double at = now();
     QList<std::pair<double, LauncherResult>> used;
-    for (const LauncherEntry& entry : m_indexed) {
+    forEachEntry([&](const LauncherEntry& entry) {
         if (entry.result.category == LauncherCategory::applications && !m_preferences.apps)
-            continue;
+            return;
         const double boost = m_usage.usageBoost(entry.result.id, at);
         if (boost > 0)
             used.append({boost, entry.result});
-    }
+    });
     std::ranges::stable_sort(used, [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<LauncherResult> rows;
     for (qsizetype i = 0; i < used.size() && i < suggestionLimit; ++i)
@@ -402,23 +509,32 @@ void LauncherController::updateResults() {
         rows.append(instantAnswers(trimmed));
 
     const double at = now();
-    QList<LauncherResult> scored;
-    for (const LauncherEntry& entry : m_indexed) {
+    // Scores with the rows they belong to: only the rows that make the list are copied.
+    QList<std::pair<double, const LauncherResult*>> scored;
+    forEachEntry([&](const LauncherEntry& entry) {
         if (m_mode && entry.result.category != m_mode)
-            continue;
+            return;
         if (entry.result.category == LauncherCategory::applications && !m_preferences.apps)
-            continue;
+            return;
         const std::optional<double> match = matchScore(entry, query);
         if (!match)
-            continue;
-        LauncherResult row = entry.result;
-        row.score = *match + m_usage.usageBoost(row.id, at) + kindBoost(row);
-        scored.append(std::move(row));
-    }
-    std::ranges::stable_sort(scored, [](const LauncherResult& a, const LauncherResult& b) { return a.score > b.score; });
+            return;
+        scored.append({*match + m_usage.usageBoost(entry.result.id, at) + kindBoost(entry.result), &entry.result});
+    });
+    const QList<LauncherResult> windows = m_preferences.windows && !m_mode ? windowRows(query) : QList<LauncherResult>();
+    for (const LauncherResult& window : windows)
+        scored.append({window.score, &window});
+    std::ranges::stable_sort(scored, [](const auto& a, const auto& b) { return a.first > b.first; });
     const qsizetype limit = m_mode ? modeLimit : mixedLimit;
-    for (qsizetype i = 0; i < scored.size() && i < limit; ++i)
-        rows.append(std::move(scored[i]));
+    for (qsizetype i = 0; i < scored.size() && i < limit; ++i) {
+        LauncherResult row = *scored[i].second;
+        row.score = scored[i].first;
+        rows.append(std::move(row));
+    }
+
+    rows.append(quitRows(trimmed));
+    if (m_preferences.clipboard && (!m_mode || m_mode == LauncherCategory::clipboard))
+        rows.append(clipboardRows(trimmed, m_mode ? clipboardModeLimit : clipboardMixedLimit));
 
     if (m_preferences.emoji && !m_mode && trimmed.size() >= 2)
         rows.append(emojiRows(query.folded, 6));
@@ -566,7 +682,39 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                        else if (openIn.application.isEmpty() && h.openUrl)
                            h.openUrl(openIn.url);
                    },
-                   // The rest need the hand-off to the previous window or the system commands.
+                   [&](const LauncherAction::ClipboardEntry& entry) {
+                       if (h.pasteClipboardEntry)
+                           h.pasteClipboardEntry(entry.record, m_target);
+                   },
+                   [&](const LauncherAction::Paste& paste) {
+                       if (h.pasteText)
+                           h.pasteText(paste.text, m_target);
+                   },
+                   [&](const LauncherAction::Window& window) {
+                       if (h.activateWindow)
+                           h.activateWindow(window.window);
+                   },
+                   [&](const LauncherAction::Quit& quit) {
+                       if (h.quitApplication)
+                           h.quitApplication(quit.pid);
+                   },
+                   [&](const LauncherAction::ForceQuit& forceQuit) {
+                       if (h.forceQuitApplication)
+                           h.forceQuitApplication(forceQuit.pid, forceQuit.startedAt);
+                   },
+                   [&](const LauncherAction::Snippet& snippet) {
+                       if (h.useSnippet)
+                           h.useSnippet(snippet.snippet, m_target);
+                   },
+                   [&](const LauncherAction::System& system) {
+                       if (h.runSystemCommand)
+                           h.runSystemCommand(system.command, m_target);
+                   },
+                   [&](const LauncherAction::Script& script) {
+                       if (h.runScript && script.url.isLocalFile())
+                           h.runScript(script.url.toLocalFile());
+                   },
+                   // The rest need the hand-off to the previous window.
                    [](const auto&) {},
                },
                action.value);

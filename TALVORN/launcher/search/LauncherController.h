@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,10 +43,74 @@ public:
         std::function<double()> now;
         // Shows or hides the panel (the view); absent in tests.
         std::function<void(bool shown)> showPanel;
+        // The scripts folder; empty for "$XDG_DATA_HOME/TALVORN/Scripts".
+        QString scriptsFolder;
+    };
+
+    // The window in front when the panel opened, and its process: where pastes go back to.
+    struct Target {
+        quint32 window = 0;
+        qint64 pid = 0;
+        friend bool operator==(const Target&, const Target&) = default;
+    };
+
+    // A clipboard-history record as the launcher lists it.
+    struct ClipboardRecord {
+        QUuid id;
+        QString title;
+        // The name of the application it was copied from.
+        std::optional<QString> copiedFrom;
+        // The text or link it holds; none for pictures and files.
+        std::optional<QString> text;
+    };
+
+    // An open window of another application.
+    struct Window {
+        quint32 id = 0;
+        qint64 pid = 0;
+        QString title;
+        QString ownerName;
+    };
+
+    // A running application with windows, as the quit rows name it.
+    struct RunningApplication {
+        qint64 pid = 0;
+        QString name;
+        std::optional<double> startedAt;
+    };
+
+    // A saved text of the snippet library.
+    struct Snippet {
+        QUuid id;
+        QString title;
+        QString text;
+        QString collection;
     };
 
     // What carrying out a row needs of the rest of the program; an absent hook does nothing.
     struct Hooks {
+        // The snippet library's texts in its order; absent or empty while the library is off.
+        std::function<QList<Snippet>()> snippets;
+        // Pastes the snippet into the target, or opens it where its inputs are filled in first.
+        std::function<void(const QUuid& snippet, const std::optional<Target>& target)> useSnippet;
+        // The open windows of other applications, front to back; read once per opening.
+        std::function<QList<Window>()> windows;
+        // The other applications that have windows, read once per opening.
+        std::function<QList<RunningApplication>()> runningApplications;
+        std::function<void(quint32 window)> activateWindow;
+        // Closes the application's windows as their close buttons do; no signal is sent.
+        std::function<void(qint64 pid)> quitApplication;
+        // Ends the process at once, only while it is still the one that started at `startedAt`.
+        std::function<void(qint64 pid, std::optional<double> startedAt)> forceQuitApplication;
+        // The window in front right now, unless it is TALVORN's own.
+        std::function<std::optional<Target>()> frontWindow;
+        // The clipboard records that match the typed text (all for an empty one), newest first, at most
+        // `limit`; absent while clipboard history is off.
+        std::function<QList<ClipboardRecord>(const QString& trimmed, qsizetype limit)> clipboardRecords;
+        // Copies a record and, only once the copy was made, pastes it into the target.
+        std::function<void(const QUuid& record, const std::optional<Target>& target)> pasteClipboardEntry;
+        // Types a text into the target (through the clipboard, which is given back afterwards).
+        std::function<void(const QString& text, const std::optional<Target>& target)> pasteText;
         // Starts the application of a desktop entry (a path), handing it the URLs as its arguments.
         std::function<void(const QString& desktopEntry, const QList<QUrl>& urls)> launchApplication;
         // Starts the application of a desktop-file id (a settings panel).
@@ -56,11 +121,22 @@ public:
         std::function<void(const QUrl& url)> reveal;
         std::function<void(const QString& text)> copyText;
         std::function<void(TalvornDestination page)> openPage;
+        // Carries a session command out (asking first where the command needs it); Hide Other Apps
+        // spares the target's application.
+        std::function<void(LauncherSystemCommand command, const std::optional<Target>& target)> runSystemCommand;
+        // Starts a script file: itself when it is executable, else through the POSIX shell.
+        std::function<void(const QString& path)> runScript;
     };
 
     static constexpr qsizetype mixedLimit = 14;
     static constexpr qsizetype modeLimit = 60;
     static constexpr qsizetype suggestionLimit = 8;
+    static constexpr qsizetype clipboardMixedLimit = 4;
+    static constexpr qsizetype clipboardModeLimit = 40;
+    static constexpr qsizetype windowsMatched = 80;
+    static constexpr qsizetype windowLimit = 4;
+    static constexpr qsizetype quitLimit = 10;
+    static constexpr qsizetype snippetLimit = 500;
     static constexpr double staleIndexSeconds = 300;
 
     explicit LauncherController(Dependencies dependencies, QObject* parent = nullptr);
@@ -74,6 +150,8 @@ public:
     GlobalHotKeyRegistrationState shortcutState() const { return m_shortcutState; }
     GlobalHotKeyRegistrationState emojiShortcutState() const { return m_emojiShortcutState; }
     bool isShown() const { return m_isShown; }
+    // The window that was in front when the panel last opened.
+    const std::optional<Target>& target() const { return m_target; }
     const QString& query() const { return m_query; }
     // Stores the text and, when it changed, builds the rows again.
     void setQuery(const QString& query);
@@ -88,6 +166,8 @@ public:
     int appCount() const { return m_appCount; }
     bool isIndexing() const { return m_indexing; }
     const QList<LauncherEntry>& indexed() const { return m_indexed; }
+    // TALVORN's own entries (pages, session commands, scripts), built again at every opening.
+    const QList<LauncherEntry>& local() const { return m_local; }
     const LauncherUsage& usage() const { return m_usage; }
 
     // The rows the keys move through: the suggestions on the empty home list, else the results.
@@ -115,6 +195,9 @@ public:
     void refreshIndex();
     // The start-up step: the index is built ahead of the first opening.
     void warmUp();
+    // Reads the scripts folder again and replaces `local`: pages and session commands while the
+    // commands switch is on, scripts while the scripts switch is on, then the first 500 snippets.
+    void rebuildLocal();
 
     // A key while the panel has the keyboard: true when it was the launcher's. Ctrl stands for Command.
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
@@ -146,7 +229,18 @@ private:
     QList<LauncherResult> browseList(LauncherCategory mode) const;
     QList<LauncherResult> suggestionRows() const;
     QList<LauncherResult> instantAnswers(const QString& trimmed) const;
+    QList<LauncherResult> clipboardRows(const QString& trimmed, qsizetype limit) const;
+    QList<LauncherResult> windowRows(const LauncherQuery& query) const;
+    QList<LauncherResult> quitRows(const QString& trimmed) const;
     double kindBoost(const LauncherResult& result) const;
+    // Calls `visit` with every catalogue entry: the index first, then TALVORN's own.
+    template <class Visit>
+    void forEachEntry(Visit&& visit) const {
+        for (const LauncherEntry& entry : m_indexed)
+            visit(entry);
+        for (const LauncherEntry& entry : m_local)
+            visit(entry);
+    }
 
     std::shared_ptr<platform::Defaults> m_defaults;
     std::unique_ptr<GlobalShortcutRegistering> m_registry;
@@ -157,6 +251,11 @@ private:
     GlobalHotKeyRegistrationState m_shortcutState = GlobalHotKeyRegistrationState::inactive;
     GlobalHotKeyRegistrationState m_emojiShortcutState = GlobalHotKeyRegistrationState::inactive;
     bool m_isShown = false;
+    std::optional<Target> m_target;
+    // Read at the first key that needs them after an opening, then kept until the next opening, so
+    // the opening itself waits for neither.
+    mutable std::optional<QList<Window>> m_windows;
+    mutable std::optional<QList<RunningApplication>> m_running;
     QString m_query;
     QList<LauncherResult> m_results;
     QList<LauncherResult> m_suggestions;
@@ -167,6 +266,7 @@ private:
     std::optional<LauncherResult> m_inApp;
     int m_appCount = 0;
     QList<LauncherEntry> m_indexed;
+    QList<LauncherEntry> m_local;
     bool m_indexing = false;
     std::optional<double> m_indexedAt;
     bool m_recording = false;

@@ -33,9 +33,14 @@ qsizetype characterCount(const QString& text) {
     return count;
 }
 
-// Exact prefix test of folded texts, which need only their units compared.
+// Exact prefix test of folded texts, which need only their units compared. Most words of a catalogue
+// differ from the typed text in their first unit, so that one is looked at before the rest.
 bool startsWith(QStringView text, QStringView prefix) {
-    return text.size() >= prefix.size() &&
+    if (text.size() < prefix.size())
+        return false;
+    if (prefix.isEmpty())
+        return true;
+    return text.front() == prefix.front() &&
            std::memcmp(text.utf16(), prefix.utf16(), size_t(prefix.size()) * sizeof(char16_t)) == 0;
 }
 
@@ -45,6 +50,14 @@ bool hasWordStartingWith(const QStringList& words, const QString& prefix, qsizet
             return true;
     }
     return false;
+}
+
+// The same over an entry's title words, asking its initials first: one short text says whether any word
+// can start with the prefix, so most entries never have their scattered words read.
+bool titleHasWordStartingWith(const LauncherEntry& entry, const QString& prefix, qsizetype from = 0) {
+    if (!prefix.isEmpty() && !entry.initials.contains(prefix.front()))
+        return false;
+    return hasWordStartingWith(entry.words, prefix, from);
 }
 
 // The code point at `i`, moving `i` past it.
@@ -203,9 +216,9 @@ std::optional<double> matchScore(const LauncherEntry& entry, const LauncherQuery
     }
     if (query.words.size() >= 2 && !entry.words.isEmpty() &&
         std::all_of(query.words.cbegin(), query.words.cend(),
-                    [&](const QString& word) { return hasWordStartingWith(entry.words, word); }))
+                    [&](const QString& word) { return titleHasWordStartingWith(entry, word); }))
         return 80.0;
-    if (hasWordStartingWith(entry.words, typed, 1))
+    if (titleHasWordStartingWith(entry, typed, 1))
         return 78.0;
     const qsizetype typedLength = characterCount(typed);
     if (typedLength >= 2 && !typed.contains(QLatin1Char(' ')) && startsWith(entry.initials, typed))

@@ -88,7 +88,13 @@ struct LauncherAction {
         bool operator==(const Window&) const = default;
     };
     struct Quit { std::int32_t pid = 0; bool operator==(const Quit&) const = default; };
-    struct ForceQuit { std::int32_t pid = 0; bool operator==(const ForceQuit&) const = default; };
+    struct ForceQuit {
+        std::int32_t pid = 0;
+        // When the process the row was made for started (seconds since 1970): a later process that
+        // reuses the pid is never ended in its place.
+        std::optional<double> startedAt;
+        bool operator==(const ForceQuit&) const = default;
+    };
     struct Snippet { QUuid snippet; bool operator==(const Snippet&) const = default; };
     struct OpenIn {
         QUrl url;

@@ -3,8 +3,13 @@
 #include "TALVORN/shell/model/AppModel.h"
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/snippets/SnippetTemplate.h"
+#include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/launcher/commands/LauncherSystemCommand.h"
 #include "TALVORN/launcher/panel/LauncherKeyHold.h"
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
@@ -16,16 +21,28 @@
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/apps/DesktopEntryIndex.h"
+#include "platform/input/KeySender.h"
+#include "platform/instances/RunningApplications.h"
+#include "platform/windows/WindowSystem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/processes/ProcessLauncher.h"
+#include "platform/systemactions/SystemActions.h"
 
 #include <QCursor>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <unistd.h>
 
 namespace talvorn {
 
@@ -89,7 +106,8 @@ LauncherController& AppModel::launcher() {
         &buildLauncherIndex, {}, [panelHook](bool shown) {
             if (*panelHook)
                 (*panelHook)(shown);
-        }});
+        },
+        {}});
     LauncherController* launcher = made.get();
 
     platform::ProcessLauncher* processes = m_platform.processLauncher.get();
@@ -140,6 +158,244 @@ LauncherController& AppModel::launcher() {
         // The launcher's own copy stays out of clipboard history.
         if (self && self->clipboard() && self->clipboard()->isMonitoring())
             self->clipboard()->takeChangeAsSeen(board->changeCount());
+    };
+    platform::WindowSystem* windows = m_platform.windowSystem.get();
+    platform::RunningApplications* running = m_platform.runningApplications.get();
+    platform::KeySender* keys = m_platform.keySender.get();
+    const qint64 ownPid = running ? running->current().pid : QCoreApplication::applicationPid();
+    launcher->hooks.frontWindow = [windows, running, ownPid]() -> std::optional<LauncherController::Target> {
+        const auto window = windows ? windows->activeWindow() : std::nullopt;
+        const auto front = running ? running->frontmost() : std::nullopt;
+        if (!window || !front || front->pid == ownPid)
+            return std::nullopt;
+        return LauncherController::Target{*window, front->pid};
+    };
+    // The other applications' own windows, normal ones first as the window manager stacks them.
+    const auto otherWindows = [windows, ownPid] {
+        QList<platform::WindowDescription> found;
+        if (!windows)
+            return found;
+        if (auto listed = windows->clientWindows()) {
+            for (const platform::WindowDescription& window : *listed) {
+                if (window.pid != ownPid && !window.dialog)
+                    found.append(window);
+            }
+        }
+        return found;
+    };
+    launcher->hooks.windows = [otherWindows] {
+        QList<LauncherController::Window> listed;
+        for (const platform::WindowDescription& window : otherWindows())
+            listed.append({window.id, window.pid, window.title, window.ownerName});
+        return listed;
+    };
+    launcher->hooks.runningApplications = [otherWindows, running] {
+        QList<LauncherController::RunningApplication> listed;
+        if (!running)
+            return listed;
+        QSet<qint64> withWindows;
+        for (const platform::WindowDescription& window : otherWindows())
+            withWindows.insert(window.pid);
+        for (const platform::RunningApplication& application : running->all()) {
+            if (!withWindows.contains(application.pid) || application.terminated)
+                continue;
+            std::optional<double> startedAt;
+            if (application.launchDate)
+                startedAt = static_cast<double>(application.launchDate->toMSecsSinceEpoch()) / 1000.0;
+            listed.append({application.pid, application.name, startedAt});
+        }
+        return listed;
+    };
+    launcher->hooks.activateWindow = [windows](quint32 window) {
+        if (windows)
+            static_cast<void>(windows->activate(window));
+    };
+    launcher->hooks.quitApplication = [windows, otherWindows](qint64 pid) {
+        // Each window is asked to close as its close button would; the application may ask to save.
+        for (const platform::WindowDescription& window : otherWindows()) {
+            if (window.pid == pid)
+                static_cast<void>(windows->close(window.id));
+        }
+    };
+    launcher->hooks.forceQuitApplication = [handles = m_platform.processHandles.get(), running](qint64 pid,
+                                                                                               std::optional<double> startedAt) {
+        if (!handles || !running || !startedAt)
+            return;
+        const auto startOf = [running](qint64 pid) -> std::optional<double> {
+            const QList<platform::RunningApplication> all = running->all();
+            const auto found = std::ranges::find(all, pid, &platform::RunningApplication::pid);
+            if (found == all.end() || !found->launchDate)
+                return std::nullopt;
+            return static_cast<double>(found->launchDate->toMSecsSinceEpoch()) / 1000.0;
+        };
+        const auto isOwn = [](qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1").arg(pid)).ownerId() == ::geteuid(); };
+        static_cast<void>(forceQuitProcess(*handles, pid, *startedAt, startOf, isOwn));
+    };
+    launcher->hooks.clipboardRecords = [self](const QString& trimmed, qsizetype limit) {
+        QList<LauncherController::ClipboardRecord> records;
+        ClipboardController* clipboard = self ? self->clipboard() : nullptr;
+        if (!clipboard || !clipboard->isEnabled())
+            return records;
+        QList<const ClipboardEntry*> matching;
+        for (const ClipboardEntry& entry : clipboard->library().entries) {
+            if (trimmed.isEmpty() || entry.matches(trimmed))
+                matching.append(&entry);
+        }
+        std::ranges::stable_sort(matching, [](const ClipboardEntry* a, const ClipboardEntry* b) { return a->createdAt > b->createdAt; });
+        for (const ClipboardEntry* entry : matching) {
+            if (records.size() >= limit)
+                break;
+            LauncherController::ClipboardRecord record{entry->id, entry->displayTitle(), std::nullopt, std::nullopt};
+            if (entry->context && !entry->context->frontmostName.isEmpty())
+                record.copiedFrom = entry->context->frontmostName;
+            if (const QString* text = entry->payload.asText())
+                record.text = *text;
+            else if (const QUrl* link = entry->payload.asLink())
+                record.text = ClipboardPayload::linkText(*link);
+            records.append(std::move(record));
+        }
+        return records;
+    };
+    launcher->hooks.pasteClipboardEntry = [self](const QUuid& id, const std::optional<LauncherController::Target>& target) {
+        ClipboardController* clipboard = self ? self->clipboard() : nullptr;
+        if (!clipboard)
+            return;
+        const auto& entries = clipboard->library().entries;
+        const auto found = std::ranges::find(entries, id, &ClipboardEntry::id);
+        if (found == entries.end())
+            return;
+        // The picker's delivery: the record is copied first, and pasted only when the copy was made and
+        // the window the launcher opened over is in front again.
+        std::optional<ClipboardPickerController::Target> into;
+        if (target)
+            into = ClipboardPickerController::Target{target->window, target->pid};
+        static_cast<void>(self->clipboardPicker().deliver(*found, ClipboardPickerController::Choice::paste, into));
+    };
+    launcher->hooks.pasteText = [launcher = QPointer<LauncherController>(launcher), windows, keys,
+                                 board](const QString& text, const std::optional<LauncherController::Target>& target) {
+        const auto leaveOnClipboard = [launcher, text] {
+            if (launcher && launcher->hooks.copyText)
+                launcher->hooks.copyText(text);
+        };
+        if (!keys || !board || !target || !keys->canPostKeys()) {
+            leaveOnClipboard();
+            return;
+        }
+        const auto type = [keys, board, text, window = target->window, leaveOnClipboard] {
+            // Typing into whatever came forward instead could send the text to the wrong window.
+            if (keys->focusedWindow() != window) {
+                leaveOnClipboard();
+                return;
+            }
+            auto* typing = new TypedReplacement(*keys, *board);
+            TypedReplacement::Request request;
+            request.window = window;
+            request.text = text;
+            typing->start(request, [typing](TypedReplacement::Outcome) { typing->deleteLater(); });
+        };
+        if (keys->focusedWindow() == target->window) {
+            type();
+            return;
+        }
+        if (windows)
+            static_cast<void>(windows->activate(target->window));
+        QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
+    };
+
+    launcher->hooks.snippets = [self] {
+        QList<LauncherController::Snippet> listed;
+        if (!self || !self->snippetLibrary().isEnabled())
+            return listed;
+        for (const TextSnippet& snippet : self->snippetLibrary().snippets())
+            listed.append({snippet.id, snippet.title, snippet.text, snippet.collection});
+        return listed;
+    };
+    launcher->hooks.useSnippet = [self, launcher = QPointer<LauncherController>(launcher)](
+                                     const QUuid& id, const std::optional<LauncherController::Target>& target) {
+        if (!self || !launcher)
+            return;
+        SnippetLibrary& library = self->snippetLibrary();
+        const auto found = std::ranges::find(library.snippets(), id, &TextSnippet::id);
+        if (found == library.snippets().end())
+            return;
+        // A snippet that asks for inputs is filled in on the Text page; nothing is pasted now.
+        const auto inputs = SnippetTemplate::inputNames(found->text);
+        if (inputs && !inputs->isEmpty()) {
+            library.requestSnippet(id);
+            if (launcher->hooks.openPage)
+                launcher->hooks.openPage(TalvornDestination::text);
+            return;
+        }
+        const auto rendered = SnippetTemplate::render(found->text, {}, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+        if (rendered && launcher->hooks.pasteText)
+            launcher->hooks.pasteText(*rendered, target);
+    };
+
+    LauncherSystemServices system;
+    system.actions = m_platform.systemActions.get();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // A modal question of our own: logind ends the session at once, it never asks.
+        system.confirm = [](const QString& message, const QString& information, const QString& button) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("TALVORN"), message);
+            box.setInformativeText(information);
+            QPushButton* confirm = box.addButton(button, QMessageBox::AcceptRole);
+            box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            box.show();
+            box.raise();
+            box.activateWindow();
+            box.exec();
+            return box.clickedButton() == confirm;
+        };
+    }
+    system.launchFirstOf = [processes, identity](const QStringList& desktopIds) {
+        if (!processes || !identity)
+            return false;
+        for (const QString& desktopId : desktopIds) {
+            const std::optional<QStringList> command = identity->launchCommand(desktopId);
+            if (command && !command->isEmpty())
+                return processes->spawnDetached(command->first(), command->mid(1)).has_value();
+        }
+        return false;
+    };
+    system.openFolder = [opener](const QUrl& folder) {
+        if (opener)
+            static_cast<void>(opener->openItem(folder));
+    };
+    system.trashFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    system.hideOtherApplications = [windows, otherWindows](std::optional<qint64> keep) {
+        for (const platform::WindowDescription& window : otherWindows()) {
+            if (!keep || window.pid != *keep)
+                static_cast<void>(windows->minimize(window.id));
+        }
+    };
+    system.quitOtherApplications = [windows, otherWindows] {
+        // Each window is asked to close as its close button would; applications may ask to save.
+        for (const platform::WindowDescription& window : otherWindows())
+            static_cast<void>(windows->close(window.id));
+    };
+    system.openForceQuit = [launcher = QPointer<LauncherController>(launcher)] {
+        if (!launcher)
+            return;
+        launcher->show();
+        launcher->setQuery(QStringLiteral("force quit "));
+    };
+    launcher->hooks.runSystemCommand = [system](LauncherSystemCommand command,
+                                                const std::optional<LauncherController::Target>& target) {
+        LauncherSystemServices services = system;
+        if (target)
+            services.target = target->pid;
+        // Launcher commands report nothing; a failure only leaves the command undone.
+        runSystemCommand(services, command, [](std::expected<void, platform::PlatformError>) {});
+    };
+    launcher->hooks.runScript = [processes](const QString& path) {
+        if (!processes)
+            return;
+        // A script that is not executable runs through the POSIX shell, its path one argument.
+        if (QFileInfo(path).isExecutable())
+            static_cast<void>(processes->spawnDetached(path, {}));
+        else
+            static_cast<void>(processes->spawnDetached(QStringLiteral("/bin/sh"), {path}));
     };
     launcher->onShortcutConfigurationChanged = [self] {
         if (self)

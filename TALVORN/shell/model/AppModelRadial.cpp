@@ -1,12 +1,13 @@
 // The built-in commands that the radial menu's slices run, each handed to the tool that carries it
-// out. Commands whose tool is not part of this build (the launcher and its to-dos
-// and emoji, wallpapers, media keys, the microphone) stay in the catalogue and in stored rings, and do
+// out. Commands whose tool is not part of this build (the launcher's to-dos, wallpapers, media keys,
+// the microphone) stay in the catalogue and in stored rings, and do
 // nothing here until their tool lands; the desktops' overview has no common way in and does nothing.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
+#include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/windows/extras/WindowExtrasController.h"
@@ -112,6 +113,12 @@ void AppModel::performRadialCommand(RadialCommand command) {
         return;
     case RadialCommand::sleepDisplays:
         runRadialSystemAction(platform::SystemAction::displaysOff);
+        return;
+    case RadialCommand::launcher:
+        launcher().show();
+        return;
+    case RadialCommand::emoji:
+        launcher().showEmoji();
         return;
     default:
         return;

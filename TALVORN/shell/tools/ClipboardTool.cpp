@@ -47,6 +47,8 @@ std::function<bool()> canPasteForUser(const AppModel& model) {
     return [keys = model.platform().keySender.get()] { return keys && keys->canPostKeys(); };
 }
 
+} // namespace
+
 QWidget* emojiTypingSwitch(EmojiTypingController& emoji) {
     const auto hint = [&emoji] {
         return emoji.state() == EmojiTypingController::State::needsAccess
@@ -63,6 +65,8 @@ QWidget* emojiTypingSwitch(EmojiTypingController& emoji) {
                      [row, hint] { row->hintText()->setText(hint()); });
     return row;
 }
+
+namespace {
 
 // The typing shortcuts' switch: abbreviations of saved texts expanded in any application. It changes
 // only whether expansion is on; the trigger stays as stored.

@@ -16,6 +16,7 @@
 namespace talvorn {
 
 class AppModel;
+class EmojiTypingController;
 
 // Everything one tool adds to the shell, in one place: its pages, sidebar badges, control tiles, the
 // panel's details of those tiles, the module windows' content and its quit steps. A tool that lands
@@ -52,6 +53,9 @@ ToolRegistration islandTool();
 ToolRegistration notesTool();
 ToolRegistration todoTool();
 ToolRegistration textTool();
+ToolRegistration launcherTool();
+// Emoji typing's switch, shown with the snippets and on the Launcher page.
+QWidget* emojiTypingSwitch(EmojiTypingController& emoji);
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.

@@ -133,6 +133,17 @@ TEST_F(ClipboardPickerTest, whenTheTargetDoesNotComeBackNothingIsPastedAndTheRec
                                               "nothing was pasted; paste with Ctrl+V."));
 }
 
+TEST_F(ClipboardPickerTest, aRecordWhoseCopyIsDeclinedIsNeverPasted) {
+    // The launcher hands a record it listed earlier; history dropped it meanwhile, so the copy is
+    // declined and the paste keys must not paste whatever the clipboard holds instead.
+    const ClipboardEntry middle = controller->library().entries.at(1);
+    ASSERT_EQ(middle.title, QStringLiteral("middle"));
+    wait(controller->removeEntries({middle.id}, controller->revision()));
+    waitFor(picker->deliver(middle, Choice::paste, Target{42, 500}));
+    EXPECT_EQ(pastes(), 0);
+    EXPECT_EQ(board.string(), QStringLiteral("newest"));
+}
+
 TEST_F(ClipboardPickerTest, choicesCopyOnlyPasteOrPasteAsPlainText) {
     picker->showPicker();
     EXPECT_TRUE(picker->handleKey(Qt::Key_Return, Qt::ShiftModifier));

@@ -2,6 +2,8 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -66,11 +68,20 @@ struct Fixture {
     QList<QUrl> opened;
     QList<QUrl> revealed;
     QStringList copied;
+    QList<LauncherSystemCommand> commands;
+    QStringList scriptsRun;
+    // No scripts unless a test makes a folder.
+    QString scriptsFolder = QStringLiteral("/nonexistent/TALVORN/Scripts");
 
     explicit Fixture(QList<LauncherResult> rows = {}) {
         for (const LauncherResult& result : rows)
             index.append(LauncherEntry(result, {}));
         make();
+    }
+    // An opening with an empty index refreshes it on a worker that reads this fixture: it ends first.
+    ~Fixture() {
+        if (launcher && !testing::waitUntil([&] { return !launcher->isIndexing(); }, 5000))
+            ADD_FAILURE() << "the index refresh never ended";
     }
 
     void make() {
@@ -82,11 +93,15 @@ struct Fixture {
                 indexThread = QThread::currentThreadId();
                 return index;
             },
-            [] { return now; }, {}});
+            [] { return now; }, {}, scriptsFolder});
         launcher->hooks.launchApplication = [this](const QString& entry, const QList<QUrl>& urls) { launched.append({entry, urls}); };
         launcher->hooks.openUrl = [this](const QUrl& url) { opened.append(url); };
         launcher->hooks.reveal = [this](const QUrl& url) { revealed.append(url); };
         launcher->hooks.copyText = [this](const QString& text) { copied.append(text); };
+        launcher->hooks.runSystemCommand = [this](LauncherSystemCommand command, const std::optional<LauncherController::Target>&) {
+            commands.append(command);
+        };
+        launcher->hooks.runScript = [this](const QString& path) { scriptsRun.append(path); };
     }
 
     // Opens the panel and waits for the index built on the worker.
@@ -271,6 +286,231 @@ TEST(LauncherControllerTest, PerformingPicksTheActionClosesThePanelAndHandsUrlsO
     l.setQuery(QStringLiteral("2+2"));
     l.handleKey(Qt::Key_Return, {});
     EXPECT_EQ(f.copied, QStringList{QStringLiteral("4")});
+}
+
+TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollowTheirSwitches) {
+    QTemporaryDir scripts;
+    ASSERT_TRUE(scripts.isValid());
+    {
+        QFile file(scripts.filePath(QStringLiteral("backup.sh")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n# @raycast.title Reboot Backup Server\n");
+    }
+    Fixture f;
+    f.scriptsFolder = scripts.path();
+    f.make();
+    f.open();
+    LauncherController& l = *f.launcher;
+
+    // "reboot" finds Restart… by its extra word and the script by its title; Return on the command
+    // hands it to the session's commands, which ask before restarting.
+    l.setQuery(QStringLiteral("reboot"));
+    QStringList ids;
+    for (const LauncherResult& result : l.results())
+        ids.append(result.id);
+    ASSERT_TRUE(ids.contains(QStringLiteral("sys.restart"))) << ids.join(u' ').toStdString();
+    ASSERT_TRUE(ids.contains(QStringLiteral("script.") + scripts.filePath(QStringLiteral("backup.sh"))));
+    l.setSelection(static_cast<int>(ids.indexOf(QStringLiteral("sys.restart"))));
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_EQ(f.commands, QList<LauncherSystemCommand>{LauncherSystemCommand::restart});
+    EXPECT_FALSE(l.isShown());
+
+    l.show();
+    l.setQuery(QStringLiteral("reboot backup"));
+    ASSERT_FALSE(l.results().isEmpty());
+    EXPECT_EQ(l.results().first().kind, QStringLiteral("Script"));
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_EQ(f.scriptsRun, QStringList{scripts.filePath(QStringLiteral("backup.sh"))});
+
+    // A page opens its page; the actions category lists pages, commands and scripts.
+    l.show();
+    l.setQuery(QStringLiteral("keep awake"));
+    ASSERT_FALSE(l.results().isEmpty());
+    EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
+    l.setQuery(QString());
+    l.toggleMode(LauncherCategory::actions);
+    EXPECT_EQ(l.results().size(), 30 + 14 + 1);
+
+    // Commands off: no page or command entry, the script stays; scripts off as well: nothing.
+    l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });
+    ASSERT_EQ(l.local().size(), 1);
+    EXPECT_EQ(l.local().first().result.kind, QStringLiteral("Script"));
+    l.updatePreferences([](LauncherPreferences& p) { p.scripts = false; });
+    EXPECT_TRUE(l.local().isEmpty());
+    EXPECT_TRUE(l.results().isEmpty());
+}
+
+TEST(LauncherControllerTest, ClipboardRecordsAndEmojiGoBackToTheWindowThePanelOpenedOver) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    std::optional<LauncherController::Target> front = LauncherController::Target{42, 500};
+    QList<std::pair<QString, qsizetype>> asked;
+    QList<LauncherController::ClipboardRecord> records;
+    for (int i = 0; i < 6; ++i)
+        records.append({QUuid::createUuid(), QStringLiteral("note %1").arg(i), std::nullopt, QStringLiteral("note %1").arg(i)});
+    records[0].copiedFrom = QStringLiteral("Text Editor");
+    records[1].text.reset();
+    QList<std::pair<QUuid, std::optional<LauncherController::Target>>> pastedRecords;
+    QList<std::pair<QString, std::optional<LauncherController::Target>>> typed;
+    l.hooks.frontWindow = [&] { return front; };
+    l.hooks.clipboardRecords = [&](const QString& trimmed, qsizetype limit) {
+        asked.append({trimmed, limit});
+        return records;
+    };
+    l.hooks.pasteClipboardEntry = [&](const QUuid& id, const std::optional<LauncherController::Target>& target) {
+        pastedRecords.append({id, target});
+    };
+    l.hooks.pasteText = [&](const QString& text, const std::optional<LauncherController::Target>& target) {
+        typed.append({text, target});
+    };
+    f.open();
+    // The window in front changes once the panel has the focus: the one from the opening counts.
+    front = LauncherController::Target{7, 1};
+
+    l.setQuery(QStringLiteral(" note "));
+    QList<LauncherResult> clip;
+    for (const LauncherResult& result : l.results()) {
+        if (result.section == LauncherSection::clipboard)
+            clip.append(result);
+    }
+    ASSERT_EQ(clip.size(), LauncherController::clipboardMixedLimit) << "at most four without a category";
+    EXPECT_EQ(asked.last(), (std::pair<QString, qsizetype>{QStringLiteral("note"), 4}));
+    EXPECT_EQ(clip.at(0).subtitle, QStringLiteral("Copied from Text Editor"));
+    EXPECT_EQ(clip.at(2).subtitle, std::nullopt);
+    EXPECT_EQ(clip.at(0).actions.size(), 2) << "a text record can also be copied";
+    EXPECT_EQ(clip.at(1).actions.size(), 1) << "a picture has only its paste";
+    EXPECT_EQ(clip.at(0).id, QStringLiteral("clip.") + records[0].id.toString(QUuid::WithoutBraces));
+
+    l.performAction(clip.at(0), 0);
+    ASSERT_EQ(pastedRecords.size(), 1);
+    EXPECT_EQ(pastedRecords.first().first, records[0].id);
+    EXPECT_EQ(pastedRecords.first().second, (LauncherController::Target{42, 500}));
+
+    // The clipboard category lists up to forty, also for an empty query; switched off, none are listed.
+    l.show();
+    l.toggleMode(LauncherCategory::clipboard);
+    EXPECT_EQ(l.results().size(), 6);
+    EXPECT_EQ(asked.last().second, LauncherController::clipboardModeLimit);
+    l.clearMode();
+    l.updatePreferences([](LauncherPreferences& p) { p.clipboard = false; });
+    l.setQuery(QStringLiteral("note"));
+    EXPECT_TRUE(std::ranges::none_of(l.results(), [](const LauncherResult& r) { return r.section == LauncherSection::clipboard; }));
+
+    // An emoji is typed into that window; its second action copies it.
+    l.setQuery(QStringLiteral("star"));
+    const auto star = std::ranges::find_if(l.results(), [](const LauncherResult& r) { return r.section == LauncherSection::emoji; });
+    ASSERT_NE(star, l.results().end());
+    const QString emoji = star->icon.text;
+    l.performAction(*star, 0);
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_EQ(typed.first().first, emoji);
+    EXPECT_EQ(typed.first().second, (LauncherController::Target{7, 1})) << "the second opening's window";
+    l.performAction(*star, 1);
+    EXPECT_EQ(f.copied, QStringList{emoji});
+}
+
+TEST(LauncherControllerTest, QuitRowsAndWindowRowsComeFromWhatWasOpenWhenThePanelOpened) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    QList<LauncherController::Window> windows;
+    for (int i = 0; i < 20; ++i)
+        windows.append({quint32(100 + i), 7, QStringLiteral("Report %1.txt").arg(i), QStringLiteral("Text Editor")});
+    windows.prepend({99, 8, QStringLiteral("  \n "), QStringLiteral("Terminal")});
+    QList<LauncherController::RunningApplication> running{{7, QStringLiteral("Text Editor"), 10.0},
+                                                          {8, QStringLiteral("Terminal"), 20.0},
+                                                          {9, QString(), 30.0}};
+    int windowReads = 0;
+    QList<quint32> activated;
+    QList<qint64> quit;
+    QList<std::pair<qint64, std::optional<double>>> forced;
+    l.hooks.windows = [&] {
+        ++windowReads;
+        return windows;
+    };
+    l.hooks.runningApplications = [&] { return running; };
+    l.hooks.activateWindow = [&](quint32 window) { activated.append(window); };
+    l.hooks.quitApplication = [&](qint64 pid) { quit.append(pid); };
+    l.hooks.forceQuitApplication = [&](qint64 pid, std::optional<double> startedAt) { forced.append({pid, startedAt}); };
+    f.open();
+
+    const auto section = [&](LauncherSection wanted) {
+        QList<LauncherResult> rows;
+        for (const LauncherResult& result : l.results()) {
+            if (result.section == wanted)
+                rows.append(result);
+        }
+        return rows;
+    };
+    // Twenty matching windows give four rows, in window order; an empty title reads "Untitled window".
+    l.setQuery(QStringLiteral("report"));
+    l.setQuery(QStringLiteral("repor"));
+    EXPECT_EQ(windowReads, 1) << "windows are read once per opening, not per key";
+    const QList<LauncherResult> shown = section(LauncherSection::windows);
+    ASSERT_EQ(shown.size(), LauncherController::windowLimit);
+    EXPECT_EQ(shown.first().title, QStringLiteral("Report 0.txt · Text Editor"));
+    l.setQuery(QStringLiteral("untitled"));
+    ASSERT_EQ(section(LauncherSection::windows).size(), 1);
+    EXPECT_EQ(section(LauncherSection::windows).first().title, QStringLiteral("Untitled window · Terminal"));
+    l.performAction(section(LauncherSection::windows).first(), 0);
+    EXPECT_EQ(activated, QList<quint32>{99});
+
+    // Quit rows: the prefix decides the first action; "killall" and a bare "quit" match no prefix.
+    struct Case {
+        const char* typed;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"quit te", {QStringLiteral("Quit Text Editor"), QStringLiteral("Quit Terminal")}},
+        {"Force Quit TERM", {QStringLiteral("Force Quit Terminal")}},
+        {"kill ", {}},
+        // An application without a name matches no typed name.
+        {"kill a", {QStringLiteral("Force Quit Terminal")}},
+        {"quit ", {}},
+        {"killall", {}},
+        {"quit  ", {}},
+    };
+    for (const Case& c : cases) {
+        l.show();
+        l.setQuery(QString::fromUtf8(c.typed));
+        QStringList titles;
+        for (const LauncherResult& row : section(LauncherSection::running))
+            titles.append(row.title);
+        EXPECT_EQ(titles, c.titles) << c.typed;
+    }
+    l.show();
+    l.setQuery(QStringLiteral("force quit term"));
+    const LauncherResult terminal = section(LauncherSection::running).first();
+    l.performAction(terminal, 0);
+    l.performAction(terminal, 1);
+    EXPECT_EQ(forced, (QList<std::pair<qint64, std::optional<double>>>{{8, 20.0}})) << "the row's own process start";
+    EXPECT_EQ(quit, QList<qint64>{8});
+}
+
+TEST(LauncherControllerTest, SnippetsAreEntriesOfTheirTitleAndCollectionAndGoToTheWindowThePanelOpenedOver) {
+    Fixture f;
+    LauncherController& l = *f.launcher;
+    QList<LauncherController::Snippet> snippets;
+    for (int i = 0; i < 501; ++i)
+        snippets.append({QUuid::createUuid(), QStringLiteral("Reply %1").arg(i), QStringLiteral("text"), QString()});
+    snippets[0] = {snippets[0].id, QStringLiteral("Signature"), QStringLiteral("Best wishes,\nAnna"), QStringLiteral("Mail")};
+    QList<std::pair<QUuid, std::optional<LauncherController::Target>>> used;
+    l.hooks.snippets = [&] { return snippets; };
+    l.hooks.useSnippet = [&](const QUuid& id, const std::optional<LauncherController::Target>& target) { used.append({id, target}); };
+    l.hooks.frontWindow = [] { return std::optional(LauncherController::Target{42, 500}); };
+    f.open();
+
+    EXPECT_EQ(std::ranges::count_if(l.local(), [](const LauncherEntry& e) { return e.result.kind == QLatin1String("Snippet"); }),
+              LauncherController::snippetLimit)
+        << "the 501st snippet gets no entry";
+    // Found by its collection too; the two lines of its text are one subtitle.
+    l.setQuery(QStringLiteral("mail"));
+    const auto signature = std::ranges::find(l.results(), QStringLiteral("Signature"), &LauncherResult::title);
+    ASSERT_NE(signature, l.results().end());
+    EXPECT_EQ(signature->subtitle, QStringLiteral("Best wishes, Anna"));
+    l.performAction(*signature, 0);
+    ASSERT_EQ(used.size(), 1);
+    EXPECT_EQ(used.first().first, snippets[0].id);
+    EXPECT_EQ(used.first().second, (LauncherController::Target{42, 500}));
 }
 
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {

@@ -25,7 +25,7 @@ TEST(LauncherRecordsTest, ActionTitlesAndEquality) {
     EXPECT_EQ((A{A::Timer{TimerCommand{TimerCommand::Countdown{60}}}}.title()), QStringLiteral("Start"));
 
     EXPECT_EQ((A{A::Quit{42}}), (A{A::Quit{42}}));
-    EXPECT_NE((A{A::Quit{42}}), (A{A::ForceQuit{42}}));
+    EXPECT_NE((A{A::Quit{42}}), (A{A::ForceQuit{42, std::nullopt}}));
     EXPECT_NE((A{A::Window{1, 2}}), (A{A::Window{1, 3}}));
 
     LauncherResult first;

@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QMap>
 #include <QObject>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace {
@@ -32,6 +33,26 @@ public:
     int locks = 0;
 public Q_SLOTS:
     void Lock() { ++locks; }
+};
+
+class Login1ManagerStandIn final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    QStringList calls;
+public Q_SLOTS:
+    void Suspend(bool interactive) { calls.append(QStringLiteral("Suspend %1").arg(interactive)); }
+    void Reboot(bool interactive) { calls.append(QStringLiteral("Reboot %1").arg(interactive)); }
+    void PowerOff(bool interactive) { calls.append(QStringLiteral("PowerOff %1").arg(interactive)); }
+};
+
+class Login1TerminatingSessionStandIn final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+public:
+    int terminations = 0;
+public Q_SLOTS:
+    void Terminate() { ++terminations; }
 };
 
 class ScreenSaverStandIn final : public QObject {
@@ -169,6 +190,29 @@ TEST_F(SystemActionsLinuxTest, WithNobodyToAskLockAndScreenSaverSaySo) {
         ASSERT_FALSE(*outcome.value);
         EXPECT_FALSE(outcome.value->error().message.isEmpty());
     }
+}
+
+TEST_F(SystemActionsLinuxTest, SessionPowerActionsAskLogindOnceEachAndSayWhenNobodyAnswers) {
+    SystemActionsLinux& backend = make();
+    Outcome unanswered;
+    backend.run(SystemAction::sleep, unanswered.done());
+    wait(unanswered);
+    ASSERT_FALSE(*unanswered.value);
+    EXPECT_TRUE(unanswered.value->error().message.startsWith(QStringLiteral("The computer could not be put to sleep.")));
+
+    Login1ManagerStandIn manager;
+    Login1TerminatingSessionStandIn session;
+    registerAt(QStringLiteral("/org/freedesktop/login1"), &manager);
+    registerAt(QStringLiteral("/org/freedesktop/login1/session/auto"), &session);
+    ASSERT_TRUE(server->registerService(QStringLiteral("org.freedesktop.login1")));
+    for (const SystemAction action : {SystemAction::sleep, SystemAction::restart, SystemAction::shutDown, SystemAction::logOut}) {
+        Outcome outcome;
+        backend.run(action, outcome.done());
+        wait(outcome);
+        EXPECT_OK(*outcome.value);
+    }
+    EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("Suspend 1"), QStringLiteral("Reboot 1"), QStringLiteral("PowerOff 1")}));
+    EXPECT_EQ(session.terminations, 1);
 }
 
 QVariantMap block(const QString& drive, const QString& label, bool system = false) {

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeKeySender.h"
@@ -55,13 +56,27 @@ TEST_F(AppModelRadialTest, LockAndDisplaysOffGoToTheSessionsActions) {
     model->performRadialCommand(RadialCommand::lockScreen);
     model->performRadialCommand(RadialCommand::sleepDisplays);
     // Commands whose tool this build has not got do nothing, and nothing breaks.
-    for (const RadialCommand command : {RadialCommand::pickColor, RadialCommand::launcher, RadialCommand::newTodo,
-                                        RadialCommand::emoji, RadialCommand::nextWallpaper, RadialCommand::missionControl})
+    for (const RadialCommand command : {RadialCommand::pickColor, RadialCommand::newTodo, RadialCommand::nextWallpaper,
+                                        RadialCommand::missionControl})
         model->performRadialCommand(command);
     EXPECT_EQ(systemActions->runs, (QList<platform::SystemAction>{platform::SystemAction::lockScreen,
                                                                    platform::SystemAction::displaysOff}));
 }
 
+TEST_F(AppModelRadialTest, TheLauncherSlicesOpenTheLauncherAndItsEmojiList) {
+    auto model = makeModel();
+    settle();
+    model->performRadialCommand(RadialCommand::launcher);
+    EXPECT_TRUE(model->launcher().isShown());
+    EXPECT_FALSE(model->launcher().mode());
+    model->launcher().hide();
+    model->performRadialCommand(RadialCommand::emoji);
+    EXPECT_TRUE(model->launcher().isShown());
+    EXPECT_EQ(model->launcher().mode(), LauncherCategory::emoji);
+    model->launcher().hide();
+    // Its index refresh ends before the model goes.
+    ASSERT_TRUE(waitUntil([&] { return !model->launcher().isIndexing(); }, 5000));
+}
 
 TEST_F(AppModelRadialTest, TypedTextIsMarkedPassingAndTheClipboardComesBackOnlyOnceTheWindowFetchedIt) {
     auto keys = std::make_unique<platform::FakeKeySender>();

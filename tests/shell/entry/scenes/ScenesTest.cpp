@@ -185,14 +185,14 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     scenes.openWindow(QStringLiteral("main"));
     QMainWindow& window = *scenes.mainWindows()[0];
     // A favourite whose page has not landed adds nothing either.
-    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::launcher).value_or(false));
+    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::teleprompter).value_or(false));
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
     // A group's section is its one separator: never two in a row, none to close the menu.
     EXPECT_FALSE(pages.join(QLatin1Char('|')).contains(QStringLiteral("-|-"))) << pages.join(QLatin1Char('|')).toStdString();
     EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
-                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"),
+                                  QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"), QStringLiteral("Launcher"),
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Sound"), QStringLiteral("Camera"),

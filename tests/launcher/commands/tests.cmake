@@ -1,0 +1,3 @@
+list(APPEND LAUNCHER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherSystemCommandTest.cpp
+)
