@@ -7,6 +7,8 @@
 #include "TALVORN/shortcuts/ShortcutCaptureView.h"
 #include "platform/appearance/Appearance.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -163,6 +165,9 @@ void ShortcutRecorderButton::refresh() {
         m_recordButton->setText(QStringLiteral("Press Shortcut…"));
     else
         m_recordButton->setText(m_shortcut ? display : QStringLiteral("Record Shortcut"));
+    // A set minimum replaces the button's own, so a row short of room would cut the text to the
+    // minimum: the minimum follows the text.
+    m_recordButton->setMinimumWidth(std::max(minimumButtonWidth, m_recordButton->sizeHint().width()));
     m_recordButton->setAccessibleName(
         (m_recording ? QStringLiteral("Recording shortcut for ") : QStringLiteral("Record shortcut for ")) +
         m_actionTitle);
