@@ -20,7 +20,11 @@ public:
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
         m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                                QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                                // Without it the server resets whenever its last client
+                                                // leaves, and refuses connections while it does: a test
+                                                // that connects twice in turn would meet a closed door.
+                                                QStringLiteral("-noreset")});
         if (!m_server.waitForStarted(5000))
             return;
         // The number is written once the server takes connections.

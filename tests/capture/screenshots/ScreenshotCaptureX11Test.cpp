@@ -207,7 +207,7 @@ TEST(ScreenshotCaptureX11Test, AScreenPast24MegapixelsIsRefusedBeforeGrabbing) {
         ASSERT_TRUE(targets->front().isDisplay());
         const auto still = f.capture.grabNow(targets->front(), false);
         ASSERT_FALSE(still.has_value());
-        EXPECT_EQ(still.error().kind, ScreenshotError::Kind::limit);
+        EXPECT_EQ(still.error().kind, ScreenshotError::Kind::limit) << still.error().message.toStdString();
     }
 }
 
