@@ -87,6 +87,7 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     // Room below the disc for its shadow.
     m_preview->setFixedSize(144, 144);
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_preview->applicationIcon = [this](const QString& entry) { return m_controller.applicationIcon(entry); };
     layout->addWidget(m_preview, 0, Qt::AlignHCenter);
     m_message->setMaxLines(0);
     layout->addWidget(m_message);

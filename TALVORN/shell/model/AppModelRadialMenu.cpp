@@ -16,6 +16,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPointer>
 
 namespace talvorn {
@@ -62,6 +63,20 @@ QString loginShell() {
     if (info.isAbsolute() && info.isExecutable())
         return shell;
     return QStringLiteral("/bin/sh");
+}
+
+// An entry's icon names a theme icon or an image file; a missing one leaves the slice its symbol.
+std::function<QIcon(const QString&)> applicationIconLookup(platform::ApplicationIdentity* identity) {
+    return [identity](const QString& entry) -> QIcon {
+        if (!identity)
+            return {};
+        const auto name = identity->applicationIcon(QFileInfo(entry).fileName());
+        if (!name || name->isEmpty())
+            return {};
+        if (QFileInfo(*name).isAbsolute())
+            return QFileInfo::exists(*name) ? QIcon(*name) : QIcon();
+        return QIcon::fromTheme(*name);
+    };
 }
 
 RadialActionSteps radialSteps(platform::Platform& p) {
@@ -134,6 +149,7 @@ RadialController& AppModel::radial() {
         .visibleFrame = {},
         .overlay = p.overlayWindowing.get(),
         .steps = radialSteps(p),
+        .applicationIcon = applicationIconLookup(p.applicationIdentity.get()),
     };
     m_radial = std::make_unique<RadialController>(std::move(deps));
     QPointer<AppModel> self(this);

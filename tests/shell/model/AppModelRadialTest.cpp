@@ -111,5 +111,28 @@ TEST_F(AppModelRadialTest, AKeysStepPressesKeysThatTypeNoCharacterToo) {
     EXPECT_EQ(sender->sent()[1].keyCode, 28u);
 }
 
+TEST_F(AppModelRadialTest, MediaCommandsPressTheDesktopsMediaKeys) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    platform.keySender = std::move(keys);
+    auto model = makeModel();
+    settle();
+    const std::pair<RadialCommand, quint32> presses[] = {
+        {RadialCommand::playPause, 172}, {RadialCommand::nextTrack, 171},  {RadialCommand::previousTrack, 173},
+        {RadialCommand::volumeUp, 123},  {RadialCommand::volumeDown, 122}, {RadialCommand::muteSound, 121}};
+    for (const auto& [command, code] : presses) {
+        sender->clearSent();
+        model->performRadialCommand(command);
+        ASSERT_EQ(sender->sent().size(), 1) << radialCommandRawValue(command).toStdString();
+        EXPECT_EQ(sender->sent()[0].keyCode, code) << radialCommandRawValue(command).toStdString();
+        EXPECT_EQ(sender->sent()[0].modifiers, platform::KeyModifiers());
+    }
+    // Where synthetic keys reach nobody, nothing is sent.
+    sender->clearSent();
+    sender->setCanPostKeys(false);
+    model->performRadialCommand(RadialCommand::playPause);
+    EXPECT_TRUE(sender->sent().isEmpty());
+}
+
 } // namespace
 } // namespace talvorn::testing
