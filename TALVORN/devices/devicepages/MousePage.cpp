@@ -1,5 +1,6 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
 
+#include "TALVORN/devices/devicepages/MouseDirectionCompare.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -83,6 +84,10 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
         layout->addWidget(m_wheel);
         layout->addWidget(m_wheelBoth);
         layout->addWidget(m_wheelState);
+        m_compareHolder = new QWidget(this);
+        auto* holder = new QVBoxLayout(m_compareHolder);
+        holder->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_compareHolder);
         connect(m_wheel, &V2SwitchRow::toggled, this, [mouse](bool on) { mouse->setEnabled(on); });
         connect(m_wheelBoth, &V2SwitchRow::toggled, this, [mouse](bool on) {
             MouseScrollPreferences preferences = mouse->preferences();
@@ -168,6 +173,20 @@ void MousePage::refresh() {
         m_wheelState->setText(mouse->problem() ? *mouse->problem()
                               : working        ? QStringLiteral("The mouse wheel scrolls the other way.")
                                                : QStringLiteral("Off. The mouse scrolls the same way as the touchpad."));
+        // Made afresh only when what it shows changes, so the bars keep swinging meanwhile.
+        std::optional<std::optional<bool>> compared;
+        if (working)
+            compared.emplace(mouse->touchpadNatural());
+        if (compared != m_comparedTouchpad || (compared && !m_compare)) {
+            m_comparedTouchpad = compared;
+            delete m_compare;
+            m_compare = nullptr;
+            if (compared) {
+                m_compare = new DirectionCompare(*compared, m_compareHolder);
+                m_compareHolder->layout()->addWidget(m_compare);
+            }
+        }
+        m_compareHolder->setVisible(m_compare != nullptr);
     }
     const InputTweaksPreferences& preferences = m_deps.input.preferences();
     m_quitGuard->setChecked(preferences.quitGuard);
