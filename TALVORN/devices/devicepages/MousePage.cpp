@@ -1,5 +1,6 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
 
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/MouseDirectionCompare.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
@@ -11,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -54,19 +54,7 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     , m_addMenu(new QMenu(this))
     , m_state(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
     setObjectName(QStringLiteral("MousePage"));
-    // The rows keep their height however small the window is: the page scrolls.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
+    auto* layout = DevicePageLayout::scrollingColumn(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(new KitText(QStringLiteral("Mouse"), V3Palette::pageTitle(), KitSystemColors::label(), this));
