@@ -18,10 +18,7 @@
 namespace talvorn {
 namespace {
 
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
+using DevicePageColors::withAlpha;
 
 // The card's symbol on a tinted square.
 class SymbolBadge final : public QWidget {

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/radial/RadialRingView.h"
 
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -18,6 +19,8 @@ namespace talvorn {
 
 namespace {
 
+using DevicePageColors::withAlpha;
+
 constexpr double gapDegrees = 1.2;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -28,11 +31,6 @@ QPointF onCircle(QPointF centre, double radius, double degrees) {
 
 QRectF circle(QPointF centre, double radius) {
     return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 } // namespace
