@@ -2,15 +2,19 @@
 
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/kit/V3Step.h"
+#include "TALVORN/kit/V3Steps.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -21,6 +25,9 @@
 namespace talvorn {
 
 namespace {
+
+// The Radial page's tint.
+const AdaptiveColor radialTint{QColor(0x7357E8), QColor(0x9D88FF), QColor(0x5E43D6), QColor(0x9D88FF)};
 
 QString mouseButtonTitle(int button) {
     switch (button) {
@@ -70,6 +77,26 @@ QStringList sizeTitles() {
         titles << name;
     }
     return titles;
+}
+
+// What the user holds to open the ring, as the steps name it.
+QString triggerName(const RadialPreferences& preferences) {
+    switch (preferences.trigger) {
+    case RadialTrigger::holdKey: return radialHoldKeyTitle(preferences.holdKey);
+    case RadialTrigger::shortcut:
+        return preferences.shortcut ? preferences.shortcut->displayText() : QStringLiteral("your shortcut");
+    case RadialTrigger::mouseButton: return QStringLiteral("the ") + mouseButtonTitle(preferences.mouseButton).toLower();
+    }
+    return {};
+}
+
+QList<V3Step> howItWorks(const QString& trigger) {
+    return {{QStringLiteral("hand.tap"), QStringLiteral("Hold ") + trigger,
+             QStringLiteral("In any app. The ring opens at the pointer.")},
+            {QStringLiteral("arrow.up.right"), QStringLiteral("Move towards a slice"),
+             QStringLiteral("Just the direction. No need to aim precisely.")},
+            {QStringLiteral("hand.raised"), QStringLiteral("Let go"),
+             QStringLiteral("The slice runs in the app you were in. Esc or the middle closes it.")}};
 }
 
 } // namespace
@@ -122,6 +149,12 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     layout->addWidget(m_preview, 0, Qt::AlignHCenter);
     m_message->setMaxLines(0);
     layout->addWidget(m_message);
+
+    layout->addWidget(new KitText(QStringLiteral("How it works"), V3Palette::heading(), KitSystemColors::label(), this));
+    m_stepsHolder = new QWidget(this);
+    auto* steps = new QVBoxLayout(m_stepsHolder);
+    steps->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stepsHolder);
 
     auto* ring = new V3OptionGroup(QStringLiteral("Ring"), std::nullopt, this);
     m_size->setAccessibleName(QStringLiteral("Size"));
@@ -189,6 +222,13 @@ void RadialPage::refresh() {
     }
     for (qsizetype i = 0; i < m_ringRows.size(); ++i)
         m_ringRows[i]->setChecked(preferences.*(ringSwitches[i].field));
+    // Made afresh only when the trigger's name changes.
+    if (const QString trigger = triggerName(preferences); trigger != m_stepsTrigger || !m_steps) {
+        m_stepsTrigger = trigger;
+        delete m_steps;
+        m_steps = V3Steps::make(howItWorks(trigger), radialTint, m_stepsHolder);
+        m_stepsHolder->layout()->addWidget(m_steps);
+    }
     m_message->setText(m_controller.message().value_or(QString()));
     m_message->setVisible(m_controller.message().has_value());
 }

@@ -15,7 +15,7 @@ class V2SwitchRow;
 class V3OptionRow;
 
 // The Radial Menu page: the switch that turns the ring on, the key held to open it, a preview of the
-// Everywhere ring and "Try It", the ring's look and place, and the controller's last message.
+// Everywhere ring and "Try It", how the ring is used, its look and place, and the controller's last message.
 class RadialPage final : public QWidget {
     Q_OBJECT
 
@@ -29,6 +29,8 @@ public:
     // The ring's switch rows: "Names under icons", "Open at the pointer", "Light up in the accent
     // colour", "Faster animation".
     const QList<V3OptionRow*>& ringRows() const { return m_ringRows; }
+    // The "How it works" steps.
+    QWidget* howItWorksCard() const { return m_steps; }
 
 private:
     void refresh();
@@ -38,6 +40,9 @@ private:
     QComboBox* m_holdKey;
     QComboBox* m_mouseButton;
     RadialRing* m_preview;
+    QWidget* m_stepsHolder = nullptr;
+    QWidget* m_steps = nullptr;
+    QString m_stepsTrigger;
     KitSegmentedControl* m_size;
     QList<V3OptionRow*> m_ringRows;
     KitText* m_message;

@@ -128,5 +128,36 @@ TEST(RadialPageTest, TheRingsLookAndPlaceAreStoredAndTheRingIsDrawnWithThem) {
     talvorn::testing::writeShot(page, QStringLiteral("radial-page-ring-options"));
 }
 
+TEST(RadialPageTest, HowItWorksNamesTheTriggerThatOpensTheRing) {
+    platform::FakeDefaults defaults;
+    platform::FakeGlobalInput input;
+    RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
+    RadialPage page(radial);
+    const auto firstStep = [&] {
+        for (KitText* text : page.howItWorksCard()->findChildren<KitText*>())
+            if (text->text().startsWith(QStringLiteral("Hold ")))
+                return text->text();
+        return QString();
+    };
+    const struct {
+        RadialTrigger trigger;
+        int mouseButton;
+        QString expected;
+    } cases[] = {
+        {RadialTrigger::holdKey, 2, QStringLiteral("Hold ") + radialHoldKeyTitle(RadialHoldKey::rightOption)},
+        {RadialTrigger::shortcut, 2, QStringLiteral("Hold your shortcut")},
+        {RadialTrigger::mouseButton, 2, QStringLiteral("Hold the middle button")},
+        {RadialTrigger::mouseButton, 4, QStringLiteral("Hold the forward button")},
+    };
+    for (const auto& c : cases) {
+        radial.update([&](RadialPreferences& preferences) {
+            preferences.trigger = c.trigger;
+            preferences.mouseButton = c.mouseButton;
+        });
+        EXPECT_EQ(firstStep(), c.expected);
+    }
+    ASSERT_EQ(page.howItWorksCard()->findChildren<KitText*>().size() >= 6, true) << "three titles and three sentences";
+}
+
 } // namespace
 } // namespace talvorn
