@@ -24,7 +24,10 @@ std::optional<quint32> FakeKeySender::keyCodeForCharacter(const QString& charact
 
 std::optional<quint32> FakeKeySender::keyCodeForSymbol(quint32 keysym) const {
     static const QMap<quint32, quint32> keys{{0xff51, 113}, {0xff52, 111}, {0xff53, 114}, {0xff54, 116},
-                                              {0xff0d, 36},  {0xff1b, 9},   {0xff09, 23},  {0xff08, 22}};
+                                              {0xff0d, 36},  {0xff1b, 9},   {0xff09, 23},  {0xff08, 22},
+                                              // The media keys of a pc105 keyboard.
+                                              {0x1008ff14, 172}, {0x1008ff17, 171}, {0x1008ff16, 173},
+                                              {0x1008ff13, 123}, {0x1008ff11, 122}, {0x1008ff12, 121}};
     const auto found = keys.constFind(keysym);
     if (found == keys.constEnd())
         return std::nullopt;

@@ -27,7 +27,7 @@ public:
 
     bool canPostKeys() const override { return m_canPost; }
     std::optional<quint32> keyCodeForCharacter(const QString& character) const override;
-    // The arrows, Return, Escape, Tab and BackSpace at their usual key codes.
+    // The arrows, Return, Escape, Tab, BackSpace and the media keys at their usual key codes.
     std::optional<quint32> keyCodeForSymbol(quint32 keysym) const override;
     void postKeyPress(quint32 keyCode, KeyModifiers modifiers, InjectionMark mark) override;
     void postBackspaces(int count, InjectionMark mark) override;

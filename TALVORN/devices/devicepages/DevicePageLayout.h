@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFrame>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -12,6 +14,23 @@ inline QWidget* column(int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return widget;
+}
+
+// Fills `page` with a scrolling column and returns the column's layout: the rows keep their height
+// however small the window is, and the page scrolls instead.
+inline QVBoxLayout* scrollingColumn(QWidget* page) {
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    return new QVBoxLayout(content);
 }
 
 } // namespace talvorn::DevicePageLayout

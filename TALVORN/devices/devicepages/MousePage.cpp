@@ -1,5 +1,7 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
 
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
+#include "TALVORN/devices/devicepages/MouseDirectionCompare.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -10,7 +12,6 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QScrollArea>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,19 +54,7 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     , m_addMenu(new QMenu(this))
     , m_state(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
     setObjectName(QStringLiteral("MousePage"));
-    // The rows keep their height however small the window is: the page scrolls.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
+    auto* layout = DevicePageLayout::scrollingColumn(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(new KitText(QStringLiteral("Mouse"), V3Palette::pageTitle(), KitSystemColors::label(), this));
@@ -83,6 +72,10 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
         layout->addWidget(m_wheel);
         layout->addWidget(m_wheelBoth);
         layout->addWidget(m_wheelState);
+        m_compareHolder = new QWidget(this);
+        auto* holder = new QVBoxLayout(m_compareHolder);
+        holder->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_compareHolder);
         connect(m_wheel, &V2SwitchRow::toggled, this, [mouse](bool on) { mouse->setEnabled(on); });
         connect(m_wheelBoth, &V2SwitchRow::toggled, this, [mouse](bool on) {
             MouseScrollPreferences preferences = mouse->preferences();
@@ -168,6 +161,20 @@ void MousePage::refresh() {
         m_wheelState->setText(mouse->problem() ? *mouse->problem()
                               : working        ? QStringLiteral("The mouse wheel scrolls the other way.")
                                                : QStringLiteral("Off. The mouse scrolls the same way as the touchpad."));
+        // Made afresh only when what it shows changes, so the bars keep swinging meanwhile.
+        std::optional<std::optional<bool>> compared;
+        if (working)
+            compared.emplace(mouse->touchpadNatural());
+        if (compared != m_comparedTouchpad || (compared && !m_compare)) {
+            m_comparedTouchpad = compared;
+            delete m_compare;
+            m_compare = nullptr;
+            if (compared) {
+                m_compare = new DirectionCompare(*compared, m_compareHolder);
+                m_compareHolder->layout()->addWidget(m_compare);
+            }
+        }
+        m_compareHolder->setVisible(m_compare != nullptr);
     }
     const InputTweaksPreferences& preferences = m_deps.input.preferences();
     m_quitGuard->setChecked(preferences.quitGuard);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QMenu;
@@ -57,6 +58,10 @@ private:
     V2SwitchRow* m_wheel = nullptr;
     V2SwitchRow* m_wheelBoth = nullptr;
     KitText* m_wheelState = nullptr;
+    // Holds the comparison of the two directions while the wheel is turned around.
+    QWidget* m_compareHolder = nullptr;
+    QWidget* m_compare = nullptr;
+    std::optional<std::optional<bool>> m_comparedTouchpad;
 };
 
 } // namespace talvorn

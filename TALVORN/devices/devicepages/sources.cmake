@@ -12,5 +12,6 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoundPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplaysPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorControlsSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MouseDirectionCompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MousePage.cpp
 )

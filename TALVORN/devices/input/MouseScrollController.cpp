@@ -90,6 +90,23 @@ void MouseScrollController::apply() {
     setState(problem ? State::needsAccess : State::working, problem);
 }
 
+std::optional<bool> MouseScrollController::touchpadNatural() const {
+    platform::PointerDevices* devices = m_deps.pointerDevices;
+    if (!devices)
+        return std::nullopt;
+    const auto list = devices->devices();
+    if (!list)
+        return std::nullopt;
+    for (const platform::PointerDevice& device : *list) {
+        if (!device.isTouchpad)
+            continue;
+        const auto flags = devices->naturalScrolling(device.id);
+        if (flags && *flags && (*flags)->size() == 1)
+            return **flags == natural;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> MouseScrollController::reverseWheels() {
     platform::PointerDevices* devices = m_deps.pointerDevices;
     if (!devices)

@@ -42,6 +42,9 @@ public:
     const MouseScrollPreferences& preferences() const { return m_preferences; }
     State state() const { return m_state; }
     const std::optional<QString>& problem() const { return m_problem; }
+    // Whether the first touchpad scrolls naturally (the content follows the fingers); none when no
+    // touchpad can be read.
+    std::optional<bool> touchpadNatural() const;
 
     // Stores and applies a changed record; an equal one does nothing.
     void update(const MouseScrollPreferences& preferences);

@@ -1,5 +1,7 @@
 #include "TALVORN/devices/radial/RadialActionRunner.h"
 
+#include "platform/input/KeySender.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
@@ -10,6 +12,8 @@ namespace talvorn {
 namespace {
 
 bool needsKeys(const RadialAction& action) {
+    if (const auto* builtIn = std::get_if<RadialAction::Talvorn>(&action.value))
+        return RadialActionRunner::mediaKeySymbol(builtIn->command).has_value();
     return action.kind() == RadialAction::Kind::keys || action.kind() == RadialAction::Kind::typeText;
 }
 
@@ -93,6 +97,29 @@ std::chrono::milliseconds RadialActionRunner::delayFor(double seconds) {
 
 bool RadialActionRunner::isUnavailable(RadialAction::Kind kind) {
     return kind == RadialAction::Kind::shortcut || kind == RadialAction::Kind::appleScript;
+}
+
+std::optional<quint32> RadialActionRunner::mediaKeySymbol(RadialCommand command) {
+    // XF86AudioPlay, XF86AudioNext, XF86AudioPrev, XF86AudioRaiseVolume, XF86AudioLowerVolume, XF86AudioMute.
+    switch (command) {
+    case RadialCommand::playPause: return 0x1008ff14;
+    case RadialCommand::nextTrack: return 0x1008ff17;
+    case RadialCommand::previousTrack: return 0x1008ff16;
+    case RadialCommand::volumeUp: return 0x1008ff13;
+    case RadialCommand::volumeDown: return 0x1008ff11;
+    case RadialCommand::muteSound: return 0x1008ff12;
+    default: return std::nullopt;
+    }
+}
+
+bool postMediaKey(platform::KeySender& keys, quint32 keysym) {
+    if (!keys.canPostKeys())
+        return false;
+    const auto code = keys.keyCodeForSymbol(keysym);
+    if (!code)
+        return false;
+    keys.postKeyPress(*code, {}, platform::InjectionMark::none);
+    return true;
 }
 
 void RadialActionRunner::run(QList<RadialAction> actions, RadialActionSteps steps, Timing timing,

@@ -13,6 +13,10 @@
 
 namespace talvorn {
 
+namespace platform {
+class KeySender;
+} // namespace platform
+
 // What the steps of a slice reach on this desktop. Each is optional: a step whose facility is missing
 // does nothing, and the run goes on.
 struct RadialActionSteps {
@@ -56,11 +60,19 @@ public:
     static std::chrono::milliseconds delayFor(double seconds);
     // Steps this desktop keeps in a stored ring but never runs (the other platform's automation).
     static bool isUnavailable(RadialAction::Kind kind);
+    // The X key symbol of the media key a built-in command presses (play or pause, next, previous,
+    // volume up and down, mute); nothing for every other command.
+    static std::optional<quint32> mediaKeySymbol(RadialCommand command);
 
     // Starts a run of `actions` and returns at once. `message` is called with a sentence when some
     // steps cannot run in this session.
     static void run(QList<RadialAction> actions, RadialActionSteps steps, Timing timing,
                     const std::function<void(const QString&)>& message);
 };
+
+// One press and release of the media key `keysym` in this session, for the desktop's own handler of
+// those keys (its volume, the player in front). False, and nothing sent, when synthetic keys don't
+// reach other applications or the keyboard map has no key for it.
+bool postMediaKey(platform::KeySender& keys, quint32 keysym);
 
 } // namespace talvorn

@@ -8,6 +8,7 @@
 #include "platform/input/GlobalInput.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -68,6 +69,8 @@ public:
         std::function<QRect(QPoint point)> visibleFrame;
         platform::OverlayWindowing* overlay = nullptr;
         RadialActionSteps steps;
+        // The icon of the installed application a desktop entry names (path or file name); null when none.
+        std::function<QIcon(const QString& desktopEntry)> applicationIcon;
         // Whether the ring is drawn at all: tests of the logic leave it out.
         bool showsPanel = true;
     };
@@ -91,6 +94,10 @@ public:
     const RadialState& state() const { return m_state; }
     QPointF ringCenter() const { return m_ringCenter; }
     RadialPanel* panel() const { return m_panel; }
+    // The icon a slice that opens the application of `desktopEntry` shows; null when none is known.
+    QIcon applicationIcon(const QString& desktopEntry) const {
+        return m_deps.applicationIcon ? m_deps.applicationIcon(desktopEntry) : QIcon();
+    }
     // Whether the chosen hold key can be watched on this desktop (Fn and Left Ctrl cannot).
     static bool isHoldKeyAvailable(RadialHoldKey key);
     // The X button of a stored mouse button (2 to 6); 0 for any other number.

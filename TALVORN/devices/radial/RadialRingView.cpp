@@ -1,5 +1,6 @@
 #include "TALVORN/devices/radial/RadialRingView.h"
 
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -18,6 +19,8 @@ namespace talvorn {
 
 namespace {
 
+using DevicePageColors::withAlpha;
+
 constexpr double gapDegrees = 1.2;
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -28,11 +31,6 @@ QPointF onCircle(QPointF centre, double radius, double degrees) {
 
 QRectF circle(QPointF centre, double radius) {
     return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
 }
 
 } // namespace
@@ -170,8 +168,11 @@ void RadialRing::paintEvent(QPaintEvent*) {
         const QPointF labelCentre = centre + RadialRingGeometry::labelOffset(i, count, radius);
         double top = labelCentre.y() - (iconSize + 4 + titleHeight + markHeight) / 2;
         const QRectF iconRect(labelCentre.x() - (iconSize + 4) / 2, top, iconSize + 4, iconSize + 4);
-        KitSymbols::paint(painter, iconRect, item.symbol.isEmpty() ? QStringLiteral("circle") : item.symbol,
-                          iconSize * 0.8, white ? QColor(Qt::white) : primary);
+        if (const QIcon appIcon = iconOf(item); !appIcon.isNull())
+            appIcon.paint(&painter, iconRect.toAlignedRect());
+        else
+            KitSymbols::paint(painter, iconRect, item.symbol.isEmpty() ? QStringLiteral("circle") : item.symbol,
+                              iconSize * 0.8, white ? QColor(Qt::white) : primary);
         top += iconSize + 4 + 3;
         if (m_values.showsLabels) {
             const double limit = 0.62 * radius;
@@ -220,6 +221,15 @@ void RadialRing::mouseReleaseEvent(QMouseEvent* event) {
 
 // MARK: the panel
 
+QIcon RadialRing::iconOf(const RadialItem& item) const {
+    if (!applicationIcon || item.actions.size() != 1)
+        return {};
+    const auto* open = std::get_if<RadialAction::OpenApp>(&item.actions.front().value);
+    if (!open || open->path.isEmpty())
+        return {};
+    return applicationIcon(open->path);
+}
+
 RadialPanel::RadialPanel(RadialController& controller, platform::OverlayWindowing* overlay)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
@@ -236,6 +246,7 @@ RadialPanel::RadialPanel(RadialController& controller, platform::OverlayWindowin
     layout->addWidget(m_ring);
     m_ring->choose = [this](int index) { m_controller.choose(index); };
     m_ring->middle = [this] { m_controller.middle(); };
+    m_ring->applicationIcon = [this](const QString& entry) { return m_controller.applicationIcon(entry); };
     connect(&m_controller, &RadialController::stateChanged, this, &RadialPanel::refresh);
     connect(&m_controller, &RadialController::preferencesChanged, this, &RadialPanel::refresh);
     m_appear.setStartValue(0.0);

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/radial/RadialItem.h"
 
+#include <QIcon>
 #include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
@@ -62,6 +63,13 @@ public:
 
     std::function<void(int index)> choose;
     std::function<void()> middle;
+    // The icon of the installed application a desktop entry (its path or file name) names; a null
+    // icon when there is none. A slice whose only step opens an application shows it.
+    std::function<QIcon(const QString& desktopEntry)> applicationIcon;
+
+    // The application icon slice `item` shows instead of its symbol; a null icon when it shows its
+    // symbol.
+    QIcon iconOf(const RadialItem& item) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,10 +1,11 @@
 // The built-in commands that the radial menu's slices run, each handed to the tool that carries it
-// out. Commands whose tool is not part of this build (the launcher's to-dos, wallpapers, media keys,
-// the microphone) stay in the catalogue and in stored rings, and do
+// out. Commands whose tool is not part of this build (the launcher's to-dos, wallpapers, the
+// microphone) stay in the catalogue and in stored rings, and do
 // nothing here until their tool lands; the desktops' overview has no common way in and does nothing.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/devices/radial/RadialActionRunner.h"
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/launcher/search/LauncherController.h"
@@ -12,6 +13,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/windows/extras/WindowExtrasController.h"
 #include "platform/Platform.h"
+#include "platform/input/KeySender.h"
 #include "platform/systemactions/SystemActions.h"
 
 #include <QLoggingCategory>
@@ -114,11 +116,22 @@ void AppModel::performRadialCommand(RadialCommand command) {
     case RadialCommand::sleepDisplays:
         runRadialSystemAction(platform::SystemAction::displaysOff);
         return;
+<<<<<<< HEAD
     case RadialCommand::launcher:
         launcher().show();
         return;
     case RadialCommand::emoji:
         launcher().showEmoji();
+=======
+    case RadialCommand::playPause:
+    case RadialCommand::nextTrack:
+    case RadialCommand::previousTrack:
+    case RadialCommand::volumeUp:
+    case RadialCommand::volumeDown:
+    case RadialCommand::muteSound:
+        if (m_platform.keySender && !postMediaKey(*m_platform.keySender, *RadialActionRunner::mediaKeySymbol(command)))
+            qCInfo(radialCommandLog) << "No media key could be pressed for" << radialCommandRawValue(command);
+>>>>>>> s6-65input
         return;
     default:
         return;

@@ -6,6 +6,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/hotkeys/VirtualKeyTable.h"
@@ -16,7 +17,10 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
+#include <memory>
 
 namespace talvorn {
 namespace {
@@ -64,6 +68,35 @@ QString loginShell() {
     return QStringLiteral("/bin/sh");
 }
 
+// A ring names its application by the desktop entry's path, its file name or its id alike; the
+// installed entries are known by id (the file name without ".desktop").
+QString desktopIdOf(const QString& entry) {
+    QString id = QFileInfo(entry).fileName();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(std::char_traits<char>::length(".desktop")));
+    return id;
+}
+
+// An entry's icon names a theme icon or an image file; a missing one leaves the slice its symbol. Each
+// is rendered once: a theme icon reads its files at every paint otherwise.
+std::function<QIcon(const QString&)> applicationIconLookup(platform::ApplicationIdentity* identity) {
+    auto icons = std::make_shared<QHash<QString, QIcon>>();
+    return [identity, icons](const QString& entry) -> QIcon {
+        const QString id = desktopIdOf(entry);
+        if (const auto found = icons->constFind(id); found != icons->constEnd())
+            return *found;
+        QIcon icon;
+        if (const auto name = identity ? identity->applicationIcon(id) : std::nullopt; name)
+            icon = ProcessIcons::iconNamed(*name);
+        // One not found yet is asked for again: the entry may be installed meanwhile.
+        if (!icon.isNull()) {
+            icon = QIcon(icon.pixmap(64, 64));
+            icons->insert(id, icon);
+        }
+        return icon;
+    };
+}
+
 RadialActionSteps radialSteps(platform::Platform& p) {
     platform::KeySender* keys = p.keySender.get();
     platform::Pasteboard* pasteboard = p.pasteboard.get();
@@ -71,8 +104,7 @@ RadialActionSteps radialSteps(platform::Platform& p) {
     platform::ProcessLauncher* launcher = p.processLauncher.get();
     RadialActionSteps steps;
     steps.openApp = [identity, launcher](const QString& entry, std::function<void()> done) {
-        // A ring names its application by the desktop entry, a path or the entry's file name alike.
-        const QString id = QFileInfo(entry).fileName();
+        const QString id = desktopIdOf(entry);
         if (identity && launcher) {
             if (const auto command = identity->launchCommand(id); command && !command->isEmpty())
                 static_cast<void>(launcher->spawnDetached(command->first(), command->mid(1)));
@@ -134,6 +166,7 @@ RadialController& AppModel::radial() {
         .visibleFrame = {},
         .overlay = p.overlayWindowing.get(),
         .steps = radialSteps(p),
+        .applicationIcon = applicationIconLookup(p.applicationIdentity.get()),
     };
     m_radial = std::make_unique<RadialController>(std::move(deps));
     QPointer<AppModel> self(this);

@@ -1,4 +1,5 @@
 #include "TALVORN/devices/devicepages/MousePage.h"
+#include "TALVORN/devices/devicepages/MouseDirectionCompare.h"
 
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
@@ -137,6 +138,60 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
     EXPECT_TRUE(row(page, QStringLiteral("Caps Lock as Hyper"))->isChecked());
     EXPECT_TRUE(showsText(page, QStringLiteral("Caps Lock couldn't be remapped.")));
     EXPECT_FALSE(showsText(page, QStringLiteral("held together")));
+}
+
+TEST(MousePageTest, WhileTheWheelIsTurnedAroundTheTouchpadAndTheWheelDirectionsAreCompared) {
+    const struct {
+        const char* name;
+        std::optional<bool> touchpadNatural;
+    } cases[] = {{"natural touchpad", true}, {"standard touchpad", false}, {"no touchpad", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeDefaults defaults;
+        platform::FakeKeyGuard guard;
+        platform::FakePointerDevices pointers;
+        pointers.add({{4, QStringLiteral("Logitech USB Mouse"), false}, std::nullopt, std::nullopt, false, false,
+                      QList<quint8>{0}});
+        if (c.touchpadNatural)
+            pointers.add({{5, QStringLiteral("SynPS/2 Touchpad"), true}, std::nullopt, std::nullopt, false, false,
+                          QList<quint8>{quint8(*c.touchpadNatural)}});
+        InputTweaksController controller({defaults, &guard, {}, {}, false, nullptr, &pointers});
+        MouseScrollController mouse({defaults, &pointers});
+        MousePage page({controller, {}, {}, &mouse});
+        page.resize(720, 900);
+        page.show();
+        EXPECT_EQ(page.findChild<DirectionCompare*>(), nullptr) << "nothing to compare while the wheel is as it was";
+
+        mouse.setEnabled(true);
+        auto* compare = page.findChild<DirectionCompare*>();
+        ASSERT_TRUE(compare);
+        EXPECT_TRUE(compare->isVisibleTo(&page));
+        EXPECT_TRUE(showsText(page, QStringLiteral("Turned around: wheel down goes up the page")));
+        const QList<ScrollHint*> hints = compare->findChildren<ScrollHint*>();
+        ASSERT_EQ(hints.size(), c.touchpadNatural ? 2 : 1);
+        if (c.touchpadNatural) {
+            EXPECT_TRUE(showsText(page, DirectionCompare::touchpadText(*c.touchpadNatural)));
+            EXPECT_EQ(hints[0]->down(), *c.touchpadNatural) << "the touchpad's bars go its way";
+        }
+        EXPECT_TRUE(hints.back()->down()) << "the turned wheel's bars";
+        ASSERT_TRUE(testing::waitUntil([&] { return hints.back()->travel() > 0.2; }, 2000)) << "waited for the bars to swing";
+        if (c.touchpadNatural && *c.touchpadNatural)
+            testing::writeShot(page, QStringLiteral("mouse-page-direction-compare"));
+
+        mouse.setEnabled(false);
+        EXPECT_EQ(page.findChild<DirectionCompare*>(), nullptr);
+    }
+}
+
+TEST(MousePageTest, WithReduceMotionTheScrollHintsBarsStayAtRest) {
+    QWidget root;
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&root, still);
+    auto* hint = new ScrollHint(true, &root);
+    root.show();
+    QTest::qWait(300);
+    EXPECT_EQ(hint->travel(), 0.0);
 }
 
 } // namespace

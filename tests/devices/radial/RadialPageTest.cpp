@@ -2,10 +2,12 @@
 
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
@@ -81,6 +83,80 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     dark.colorScheme = platform::ColorScheme::dark;
     KitEnvironment::setAppearance(&page, dark);
     talvorn::testing::writeShot(page, QStringLiteral("radial-page-dark"));
+}
+
+TEST(RadialPageTest, TheRingsLookAndPlaceAreStoredAndTheRingIsDrawnWithThem) {
+    platform::FakeDefaults defaults;
+    platform::FakeGlobalInput input;
+    RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
+    RadialPage page(radial);
+    page.resize(720, 900);
+    EXPECT_EQ(page.sizePicker().currentIndex(), 1) << "Medium";
+    EXPECT_EQ(page.sizePicker().titles(), (QStringList{QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large")}));
+
+    page.sizePicker().setCurrentIndex(2);
+    EXPECT_EQ(radial.preferences().size, RadialSize::large);
+    const struct {
+        const char* title;
+        bool RadialPreferences::*field;
+        bool initially;
+    } rows[] = {{"Names under icons", &RadialPreferences::showsLabels, true},
+                {"Open at the pointer", &RadialPreferences::atPointer, true},
+                {"Light up in the accent colour", &RadialPreferences::accentHover, true},
+                {"Faster animation", &RadialPreferences::fastAnimation, false}};
+    ASSERT_EQ(page.ringRows().size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        V3OptionRow* row = page.ringRows()[i];
+        EXPECT_EQ(row->titleText()->text(), QString::fromUtf8(rows[i].title));
+        EXPECT_EQ(row->isChecked(), rows[i].initially) << rows[i].title;
+        QTest::mouseClick(row->findChild<KitSwitch*>(), Qt::LeftButton);
+        EXPECT_EQ(radial.preferences().*(rows[i].field), !rows[i].initially) << rows[i].title;
+    }
+    const auto stored = defaults.data(RadialPreferences::defaultsKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(RadialPreferences::fromJson(*stored), radial.preferences()) << "stored as changed";
+
+    // A change made elsewhere shows on the page.
+    radial.update([](RadialPreferences& preferences) {
+        preferences.size = RadialSize::small;
+        preferences.showsLabels = true;
+    });
+    EXPECT_EQ(page.sizePicker().currentIndex(), 0);
+    EXPECT_TRUE(page.ringRows()[0]->isChecked());
+    EXPECT_EQ(radial.preferences().size, RadialSize::small) << "showing the change wrote nothing back";
+    page.show();
+    talvorn::testing::writeShot(page, QStringLiteral("radial-page-ring-options"));
+}
+
+TEST(RadialPageTest, HowItWorksNamesTheTriggerThatOpensTheRing) {
+    platform::FakeDefaults defaults;
+    platform::FakeGlobalInput input;
+    RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
+    RadialPage page(radial);
+    const auto firstStep = [&] {
+        for (KitText* text : page.howItWorksCard()->findChildren<KitText*>())
+            if (text->text().startsWith(QStringLiteral("Hold ")))
+                return text->text();
+        return QString();
+    };
+    const struct {
+        RadialTrigger trigger;
+        int mouseButton;
+        QString expected;
+    } cases[] = {
+        {RadialTrigger::holdKey, 2, QStringLiteral("Hold ") + radialHoldKeyTitle(RadialHoldKey::rightOption)},
+        {RadialTrigger::shortcut, 2, QStringLiteral("Hold your shortcut")},
+        {RadialTrigger::mouseButton, 2, QStringLiteral("Hold the middle button")},
+        {RadialTrigger::mouseButton, 4, QStringLiteral("Hold the forward button")},
+    };
+    for (const auto& c : cases) {
+        radial.update([&](RadialPreferences& preferences) {
+            preferences.trigger = c.trigger;
+            preferences.mouseButton = c.mouseButton;
+        });
+        EXPECT_EQ(firstStep(), c.expected);
+    }
+    ASSERT_EQ(page.howItWorksCard()->findChildren<KitText*>().size() >= 6, true) << "three titles and three sentences";
 }
 
 } // namespace

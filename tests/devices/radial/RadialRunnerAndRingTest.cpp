@@ -86,6 +86,63 @@ TEST(RadialActionRunnerTest, WithoutSyntheticKeysTypingIsSkippedTheRestRunsAndTh
     EXPECT_EQ(log, QStringList{QStringLiteral("file:///tmp/notes.txt")});
 }
 
+TEST(RadialActionRunnerTest, AMediaCommandWithoutSyntheticKeysTellsTheUserAndIsStillHandedOn) {
+    RadialActionSteps steps;
+    steps.canPostKeys = [] { return false; };
+    QList<RadialCommand> performed;
+    steps.perform = [&](RadialCommand command) { performed << command; };
+    QString message;
+    RadialActionRunner::run({{RadialAction::Talvorn{RadialCommand::volumeUp}}}, steps, {0ms, 0ms},
+                            [&](const QString& text) { message = text; });
+    EXPECT_EQ(message, RadialActionRunner::accessMessage);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !performed.isEmpty(); }, 2000)) << "the command handed on";
+    EXPECT_EQ(performed, QList<RadialCommand>{RadialCommand::volumeUp});
+
+    // A command that presses no key says nothing.
+    message.clear();
+    RadialActionRunner::run({{RadialAction::Talvorn{RadialCommand::maximize}}}, steps, {0ms, 0ms},
+                            [&](const QString& text) { message = text; });
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return performed.size() == 2; }, 2000)) << "the second command";
+    EXPECT_TRUE(message.isEmpty());
+}
+
+TEST(RadialRingTest, ASliceThatOnlyOpensAnApplicationShowsThatApplicationsIcon) {
+    RadialRing ring;
+    ring.resize(280, 280);
+    QPixmap red(64, 64);
+    red.fill(Qt::red);
+    QStringList asked;
+    ring.applicationIcon = [&](const QString& entry) {
+        asked << entry;
+        return entry.endsWith(QStringLiteral("editor.desktop")) ? QIcon(red) : QIcon();
+    };
+    RadialItem editor{QUuid::createUuid(), QStringLiteral("Editor"), QStringLiteral("app"),
+                      {{RadialAction::OpenApp{QStringLiteral("/usr/share/applications/editor.desktop")}}}, std::nullopt};
+    EXPECT_FALSE(ring.iconOf(editor).isNull());
+    RadialItem unknown = editor;
+    unknown.actions = {{RadialAction::OpenApp{QStringLiteral("gone.desktop")}}};
+    EXPECT_TRUE(ring.iconOf(unknown).isNull()) << "an entry with no icon keeps the symbol";
+    RadialItem twoSteps = editor;
+    twoSteps.actions.append(RadialAction{RadialAction::Delay{1}});
+    EXPECT_TRUE(ring.iconOf(twoSteps).isNull()) << "a second step brings the symbol back";
+    asked.clear();
+    EXPECT_TRUE(ring.iconOf(twoSteps).isNull());
+    EXPECT_TRUE(asked.isEmpty()) << "no lookup for a slice that shows its symbol";
+
+    // Drawn: the top slice's label holds the application's own colours.
+    ring.setValues({{editor, twoSteps, unknown}, std::nullopt, 140, true, false, 0, std::nullopt});
+    const QImage image = ring.grab().toImage();
+    talvorn::testing::writeShot(ring, QStringLiteral("radial-ring-app-icon"));
+    const QPointF label = QPointF(140, 140) + RadialRingGeometry::labelOffset(0, 3, 140);
+    int redPixels = 0;
+    for (int dx = -12; dx <= 12; ++dx)
+        for (int dy = -20; dy <= 4; ++dy) {
+            const QColor c = image.pixelColor(QPoint(int(label.x()) + dx, int(label.y()) + dy) * image.devicePixelRatio());
+            redPixels += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(redPixels, 100) << "the application's icon at the first slice's label";
+}
+
 TEST(RadialRingTest, ClicksLandOnlyInsideASliceShape) {
     struct Case {
         int count;

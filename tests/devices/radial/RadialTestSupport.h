@@ -16,6 +16,7 @@ inline RadialController::Dependencies radialTestDependencies(platform::Defaults&
         .visibleFrame = [](QPoint) { return QRect(0, 0, 1280, 800); },
         .overlay = nullptr,
         .steps = {},
+        .applicationIcon = {},
         .showsPanel = false,
     };
 }

@@ -3,13 +3,17 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/testing/FakeKeySender.h"
+#include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeSystemActions.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace talvorn::testing {
@@ -124,6 +128,58 @@ TEST_F(AppModelRadialTest, AKeysStepPressesKeysThatTypeNoCharacterToo) {
     EXPECT_EQ(sender->sent()[0].keyCode, 113u) << "the layout's Left key";
     EXPECT_EQ(sender->sent()[0].modifiers, platform::KeyModifiers(platform::KeyModifier::control | platform::KeyModifier::alt));
     EXPECT_EQ(sender->sent()[1].keyCode, 28u);
+}
+
+TEST_F(AppModelRadialTest, AnApplicationSliceNamedByItsEntrysPathStartsItAndShowsItsIcon) {
+    auto identity = std::make_unique<platform::FakeApplicationIdentity>();
+    identity->setLaunchCommand(QStringLiteral("org.example.Editor"), {QStringLiteral("/usr/bin/editor"), QStringLiteral("--new")});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString image = folder.filePath(QStringLiteral("editor.png"));
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(image));
+    identity->setApplicationIcon(QStringLiteral("org.example.Editor"), image);
+    platform.applicationIdentity = std::move(identity);
+    auto launcher = std::make_unique<platform::FakeProcessLauncher>();
+    platform::FakeProcessLauncher* spawned = launcher.get();
+    platform.processLauncher = std::move(launcher);
+    auto model = makeModel();
+    settle();
+
+    // The entry's path, its file name and its id all name the same application.
+    const QString path = QStringLiteral("/usr/share/applications/org.example.Editor.desktop");
+    for (const QString& entry : {path, QStringLiteral("org.example.Editor.desktop"), QStringLiteral("org.example.Editor")}) {
+        EXPECT_FALSE(model->radial().applicationIcon(entry).isNull()) << entry.toStdString();
+        model->radial().runActions({RadialAction{RadialAction::OpenApp{entry}}});
+    }
+    ASSERT_TRUE(waitUntil([&] { return spawned->spawns().size() == 3; }, 3000)) << "waited 3000 ms for three starts";
+    for (const auto& spawn : spawned->spawns())
+        EXPECT_EQ(spawn, (platform::FakeProcessLauncher::Spawn{QStringLiteral("/usr/bin/editor"), {QStringLiteral("--new")}}));
+    EXPECT_TRUE(model->radial().applicationIcon(QStringLiteral("gone.desktop")).isNull());
+}
+
+TEST_F(AppModelRadialTest, MediaCommandsPressTheDesktopsMediaKeys) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    platform.keySender = std::move(keys);
+    auto model = makeModel();
+    settle();
+    const std::pair<RadialCommand, quint32> presses[] = {
+        {RadialCommand::playPause, 172}, {RadialCommand::nextTrack, 171},  {RadialCommand::previousTrack, 173},
+        {RadialCommand::volumeUp, 123},  {RadialCommand::volumeDown, 122}, {RadialCommand::muteSound, 121}};
+    for (const auto& [command, code] : presses) {
+        sender->clearSent();
+        model->performRadialCommand(command);
+        ASSERT_EQ(sender->sent().size(), 1) << radialCommandRawValue(command).toStdString();
+        EXPECT_EQ(sender->sent()[0].keyCode, code) << radialCommandRawValue(command).toStdString();
+        EXPECT_EQ(sender->sent()[0].modifiers, platform::KeyModifiers());
+    }
+    // Where synthetic keys reach nobody, nothing is sent.
+    sender->clearSent();
+    sender->setCanPostKeys(false);
+    model->performRadialCommand(RadialCommand::playPause);
+    EXPECT_TRUE(sender->sent().isEmpty());
 }
 
 } // namespace
