@@ -116,13 +116,12 @@ void AppModel::performRadialCommand(RadialCommand command) {
     case RadialCommand::sleepDisplays:
         runRadialSystemAction(platform::SystemAction::displaysOff);
         return;
-<<<<<<< HEAD
     case RadialCommand::launcher:
         launcher().show();
         return;
     case RadialCommand::emoji:
         launcher().showEmoji();
-=======
+        return;
     case RadialCommand::playPause:
     case RadialCommand::nextTrack:
     case RadialCommand::previousTrack:
@@ -131,7 +130,6 @@ void AppModel::performRadialCommand(RadialCommand command) {
     case RadialCommand::muteSound:
         if (m_platform.keySender && !postMediaKey(*m_platform.keySender, *RadialActionRunner::mediaKeySymbol(command)))
             qCInfo(radialCommandLog) << "No media key could be pressed for" << radialCommandRawValue(command);
->>>>>>> s6-65input
         return;
     default:
         return;
