@@ -105,7 +105,7 @@ TEST(IslandView, DrawsEveryNoticeBelowTheNotchWithItsTrailingPart) {
         IslandView view;
         view.resize(760, 440);
         view.setShape(island, 20, std::nullopt);
-        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24});
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false, {}});
         const std::optional<IslandView::NoticeLayout> layout = view.noticeLayout();
         ASSERT_TRUE(layout) << each.shot;
         EXPECT_GE(layout->icon.top(), 24) << each.shot << ": the notch stays clear";
@@ -182,14 +182,14 @@ TEST(IslandView, TheNoticesButtonsReachTheirActionOnceAndTheCallsWaitWhileBusy) 
                                [&] { done.push_back(QStringLiteral("cancel")); }});
         view.resize(760, 440);
         view.setShape(QRectF(210, 0, 340, each.notice.incomingCall ? 114 : 70), 20, std::nullopt);
-        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false});
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false, {}});
         view.show();
         IslandButton& button = (view.*each.button)();
         ASSERT_TRUE(button.isVisible()) << each.what;
         QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
         EXPECT_EQ(done, QStringList{QLatin1String(each.expected)}) << each.what;
 
-        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, true});
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, true, {}});
         QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
         // Only the call's buttons wait for an answer or decline; Cancel stays pressable.
         EXPECT_EQ(done.size(), each.notice.incomingCall ? 1 : 2) << each.what << ": a press while busy";
@@ -199,7 +199,7 @@ TEST(IslandView, TheNoticesButtonsReachTheirActionOnceAndTheCallsWaitWhileBusy) 
             testing::writeShot(view, QStringLiteral("island-notice-call-busy"));
         }
 
-        view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false});
+        view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false, {}});
         EXPECT_FALSE(button.isVisible()) << each.what << ": gone with its notice";
     }
 }
@@ -212,7 +212,7 @@ TEST(IslandView, AReadingWithoutProgressSpinsAndOneWithProgressShowsItsBar) {
     IslandView view;
     view.resize(760, 440);
     view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
-    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24, false, {}});
     EXPECT_FALSE(view.isSpinning()) << "nothing turns off screen";
     view.show();
     EXPECT_TRUE(view.isSpinning());
@@ -223,9 +223,9 @@ TEST(IslandView, AReadingWithoutProgressSpinsAndOneWithProgressShowsItsBar) {
         << "no bar without progress";
     testing::writeShot(view, QStringLiteral("island-notice-reading-spinner"));
     reading.level = 0.4;
-    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24, false, {}});
     EXPECT_FALSE(view.isSpinning());
-    view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24});
+    view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false, {}});
     EXPECT_FALSE(view.isSpinning());
 }
 
@@ -239,7 +239,7 @@ TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
     IslandView view;
     view.resize(760, 440);
     view.setShape(island, 12, bubble);
-    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24});
+    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24, false, {}});
     QImage image = view.grab().toImage();
     const double ear = (island.width() - 190) / 2;
     const QColor dot = image.pixelColor(QPoint(int(island.left() + ear / 2), 12));
@@ -270,7 +270,7 @@ TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
     view.hide();
 
     // With its buttons showing, the right ear leaves the short text to them.
-    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, true, 190, 24});
+    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, true, 190, 24, false, {}});
     view.setShape(island, 12, std::nullopt);
     image = view.grab().toImage();
     EXPECT_FALSE(drawsIn(image, QRectF(island.right() - ear, 0, ear, 24)));
@@ -291,7 +291,7 @@ TEST(IslandView, GlassIsTranslucentOnlyWhenOpenWithACompositorAndChosen) {
         view.resize(760, 440);
         view.setShape(island, 28, std::nullopt);
         view.setCompositing(each.compositing);
-        view.setState({each.phase, {}, std::nullopt, each.glass, false, 190, 24});
+        view.setState({each.phase, {}, std::nullopt, each.glass, false, 190, 24, false, {}});
         EXPECT_EQ(view.usesGlass(), each.expected);
         const int alpha = view.grab().toImage().pixelColor(island.center().toPoint()).alpha();
         EXPECT_EQ(alpha < 255, each.expected) << alpha;
