@@ -705,7 +705,10 @@ void IslandView::paintEarButtons(QPainter& painter) const {
         const double side = std::min({tile.rect.width() - 2, tile.rect.height() - 4, 22.0});
         if (side <= 4)
             continue;
-        const QRectF disc(tile.rect.center().x() - side / 2, tile.rect.center().y() - side / 2, side, side);
+        // Kept inside the body below the shoulders: a window cut to the outline would cut it off.
+        const double body = m_island.right() - IslandShape{}.shoulder - 3;
+        const double x = std::min(tile.rect.center().x() - side / 2, body - side);
+        const QRectF disc(x, tile.rect.center().y() - side / 2, side, side);
         const bool ends = *control == IslandEarControl::callLeave;
         painter.setPen(Qt::NoPen);
         painter.setBrush(ends ? islandActivityTint(IslandActivityKind::recording).resolve(darkAppearance(this))

@@ -20,6 +20,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/IslandNotchPreferences.h"
+#include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/model/IslandTimerInput.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
@@ -172,6 +173,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     views.battery = [battery]() -> std::optional<BatterySnapshot> {
         return battery ? battery->snapshot() : std::nullopt;
     };
+    views.tabContent = islandTabPages(*this, views.openMainWindow);
 
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,
