@@ -1,6 +1,7 @@
 #include "TALVORN/island/views/IslandClipboardTab.h"
 
 #include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandEmptyCard.h"
 #include "TALVORN/island/views/IslandPaint.h"
 #include "TALVORN/kit/KitSymbols.h"
 
@@ -236,39 +237,10 @@ IslandClipboardTab::IslandClipboardTab(Actions actions, QWidget* parent)
     column->setSpacing(8);
 
     // The message card standing in for the records.
-    m_card = new QWidget;
-    m_card->setFixedHeight(104);
-    m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 15); border-radius: 16px;"));
-    auto* card = new QHBoxLayout(m_card);
-    card->setContentsMargins(14, 0, 14, 0);
-    card->setSpacing(10);
-    auto* symbol = new QLabel;
-    symbol->setPixmap(KitSymbols::pixmap(QStringLiteral("doc.on.clipboard"), 20, islandWhite(0.5), devicePixelRatioF()));
-    symbol->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_message = new QLabel;
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(islandFont(font(), 12.5));
-    m_message->setStyleSheet(QStringLiteral("background: transparent; color: rgba(255, 255, 255, 191);"));
-    IslandButton::Look look;
-    look.title = QStringLiteral("Turn On");
-    look.titlePixels = 12;
-    look.height = 24;
-    look.padding = 12;
-    look.fill = 0.16;
-    look.hoverFill = 0.24;
-    look.pressedFill = 0.3;
-    look.content = 0.95;
-    look.hoverContent = 1;
-    m_turnOn = new IslandButton(look);
-    connect(m_turnOn, &QAbstractButton::clicked, this, [this] {
+    m_card = new IslandEmptyCard(QStringLiteral("doc.on.clipboard"), QString(), QStringLiteral("Turn On"), [this] {
         if (m_actions.turnOn)
             m_actions.turnOn();
     });
-    card->addWidget(symbol);
-    card->addWidget(m_message);
-    card->addStretch(1);
-    card->addWidget(m_turnOn);
     column->addWidget(m_card);
 
     m_scroll = new SidewaysScroll;
@@ -310,7 +282,9 @@ void IslandClipboardTab::setState(const State& state) {
     rebuild();
 }
 
-QString IslandClipboardTab::message() const { return m_card->isHidden() ? QString() : m_message->text(); }
+QString IslandClipboardTab::message() const { return m_card->isHidden() ? QString() : m_card->text(); }
+
+IslandButton* IslandClipboardTab::turnOnButton() const { return m_card->button(); }
 
 QString IslandClipboardTab::footer() const { return m_footer->text(); }
 
@@ -319,9 +293,9 @@ void IslandClipboardTab::rebuild() {
     const bool records = m_state.enabled && !clips.isEmpty();
     m_card->setVisible(!records);
     m_scroll->setVisible(records);
-    m_turnOn->setVisible(!m_state.enabled);
-    m_message->setText(m_state.enabled ? QStringLiteral("Copy something and it shows up here.")
-                                       : QStringLiteral("Clipboard history is off."));
+    m_card->setButtonVisible(!m_state.enabled);
+    m_card->setText(m_state.enabled ? QStringLiteral("Copy something and it shows up here.")
+                                    : QStringLiteral("Clipboard history is off."));
     // The footer keeps its line when it has nothing to say.
     m_footer->setText(records ? QStringLiteral("Click one to copy it again") : QStringLiteral(" "));
 

@@ -18,6 +18,7 @@ class QScrollArea;
 namespace talvorn {
 
 class IslandButton;
+class IslandEmptyCard;
 
 // A clipboard record as the island's Clipboard tab shows it.
 struct IslandClip {
@@ -103,7 +104,7 @@ public:
     // The message standing in for the records (history off, or none yet); empty while records show.
     QString message() const;
     QString footer() const;
-    IslandButton* turnOnButton() const { return m_turnOn; }
+    IslandButton* turnOnButton() const;
     QAbstractButton* openButton() const { return m_open; }
 
 private:
@@ -115,9 +116,7 @@ private:
     bool m_built = false;
     std::optional<QUuid> m_copied;
     QList<IslandClipChip*> m_chips;
-    QWidget* m_card;
-    QLabel* m_message;
-    IslandButton* m_turnOn;
+    IslandEmptyCard* m_card;
     QScrollArea* m_scroll;
     QHBoxLayout* m_row;
     QLabel* m_footer;

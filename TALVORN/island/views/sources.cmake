@@ -2,10 +2,12 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandActivityTint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandBatteryPill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandCalendarTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandClipboardTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandDropView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandEditChip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandEditView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandEmptyCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandFlow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandHeaderButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandLabels.cpp

@@ -1,4 +1,6 @@
 #include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandCalendarTab.h"
+#include "TALVORN/island/views/IslandEmptyCard.h"
 #include "TALVORN/island/views/IslandClipboardTab.h"
 #include "TALVORN/island/views/IslandMediaCard.h"
 #include "TALVORN/island/views/IslandNowTab.h"
@@ -31,6 +33,9 @@ void shoot(QWidget& page, QSize size, const QString& name) {
     page.setGeometry(QRect(QPoint(26, 8), size));
     page.show();
     island.show();
+    // What the page lays out as it comes on screen is placed on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing::writeShot(island, name);
     page.setParent(nullptr);
 }
@@ -358,6 +363,99 @@ TEST(IslandOpenView, AskForTheIslandsHeightAgainWhenItsPageGrows) {
     extra->show();
     EXPECT_TRUE(testing::waitUntil([&] { return heights.last() > before + 50; }, 2000))
         << "waited for the grown page's height";
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+using Calendar = IslandCalendarTab;
+
+TEST(IslandCalendarTab, CaptionsCountWholeMinutesAndNameTheDay) {
+    const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    const QDateTime now(QDate(2026, 5, 4), QTime(10, 0));
+    const auto event = [&](qint64 secondsFromNow, bool allDay = false) {
+        return Calendar::Event{QStringLiteral("e"), QStringLiteral("Stand-up"), now.addSecs(secondsFromNow),
+                               now.addSecs(secondsFromNow + 1800), allDay, std::nullopt, std::nullopt};
+    };
+    struct Row {
+        qint64 seconds;
+        bool allDay;
+        const char* text;
+    };
+    for (const Row& row : {Row{30, false, "In 1 min"}, Row{90, false, "In 1 min"}, Row{120, false, "In 2 min"},
+                           Row{59 * 60 + 59, false, "In 59 min"}, Row{3600, false, "11:00"}, Row{0, false, "Now"},
+                           Row{-600, false, "Now"}, Row{-86400, false, "Now"}, Row{23 * 3600, false, "Tomorrow 09:00"},
+                           Row{-3600, true, "All day"}, Row{-86400, true, "All day"}, Row{86400, true, "Tomorrow"}})
+        EXPECT_EQ(Calendar::timeText(event(row.seconds, row.allDay), now, locale), QLatin1String(row.text)) << row.seconds;
+
+    const auto reminder = [](std::optional<QDateTime> due) {
+        return Calendar::Reminder{QStringLiteral("r"), QStringLiteral("Post the parcel"), due, std::nullopt};
+    };
+    EXPECT_EQ(Calendar::dueText(reminder(std::nullopt), now, locale), QStringLiteral("Today"));
+    EXPECT_EQ(Calendar::dueText(reminder(QDateTime(now.date(), QTime(0, 0))), now, locale), QStringLiteral("Today"));
+    EXPECT_EQ(Calendar::dueText(reminder(now.addDays(-1)), now, locale), QStringLiteral("Late"));
+    EXPECT_EQ(Calendar::dueText(reminder(now.addSecs(-3600)), now, locale), QStringLiteral("Late · 09:00"));
+    EXPECT_EQ(Calendar::dueText(reminder(now.addSecs(6 * 3600)), now, locale), QStringLiteral("16:00"));
+}
+
+TEST(IslandCalendarTab, ListsSixEventsOrFourBesideRemindersAndAsksWhereItMayNotRead) {
+    int asks = 0;
+    QList<QUrl> opened;
+    int closes = 0;
+    QStringList done;
+    Calendar::Actions actions;
+    actions.requestEventAccess = [&] { ++asks; };
+    actions.openLink = [&](const QUrl& url) { opened.push_back(url); };
+    actions.close = [&] { ++closes; };
+    actions.markDone = [&](const Calendar::Reminder& reminder) { done << reminder.id; };
+    Calendar tab(actions);
+    const QDateTime now = QDateTime::currentDateTime();
+    tab.setNow(now);
+    ASSERT_EQ(tab.rows().size(), 1);
+    auto* card = dynamic_cast<IslandEmptyCard*>(tab.rows().first());
+    ASSERT_NE(card, nullptr);
+    card->button()->click();
+    EXPECT_EQ(asks, 1);
+    shoot(tab, QSize(548, 104), QStringLiteral("island-today-ask"));
+
+    Calendar::State state;
+    state.access = Calendar::Access::granted;
+    state.reminderAccess = Calendar::Access::denied;
+    for (int n = 0; n < 8; ++n)
+        state.events.push_back({QString::number(n), QStringLiteral("Event %1").arg(n), now.addSecs(600 * (n + 1)),
+                                now.addSecs(600 * (n + 2)), false, std::nullopt, std::nullopt});
+    state.events[0].link = QUrl(QStringLiteral("https://meet.example.org/abc"));
+    tab.setState(state);
+    EXPECT_EQ(tab.rows().size(), 6);
+    IslandButton* join = tab.rows().first()->findChild<IslandButton*>();
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->accessibleName(), QStringLiteral("Join Event 0"));
+    join->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://meet.example.org/abc"))});
+    EXPECT_EQ(closes, 1) << "the island collapses once the link is open";
+    EXPECT_EQ(tab.rows().at(1)->findChild<IslandButton*>(), nullptr) << "no link, no Join";
+
+    state.reminderAccess = Calendar::Access::granted;
+    state.reminders = {{QStringLiteral("r1"), QStringLiteral("Post the parcel"), now.addSecs(-60), std::nullopt}};
+    tab.setState(state);
+    EXPECT_EQ(tab.rows().size(), 5) << "four events, then the reminder";
+    QAbstractButton* circle = tab.rows().last()->findChild<QAbstractButton*>();
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->toolTip(), QStringLiteral("Mark as done"));
+    circle->click();
+    EXPECT_EQ(done, QStringList{QStringLiteral("r1")});
+    shoot(tab, QSize(548, 5 * 42 + 4 * 6), QStringLiteral("island-today"));
+
+    state.events.clear();
+    tab.setState(state);
+    ASSERT_EQ(tab.rows().size(), 2);
+    EXPECT_EQ(dynamic_cast<IslandEmptyCard*>(tab.rows().first())->text(), QStringLiteral("Nothing else today or tomorrow."));
+    state.access = Calendar::Access::denied;
+    tab.setState(state);
+    ASSERT_EQ(tab.rows().size(), 1) << "denied: the card alone, no reminders either";
 }
 
 } // namespace
