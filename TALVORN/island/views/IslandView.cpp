@@ -9,6 +9,7 @@
 #include "TALVORN/island/views/IslandShape.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/V3Motion.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QColor>
@@ -128,6 +129,21 @@ IslandView::IslandView(QWidget* parent)
             !KitEnvironment::appearance(this).reduceMotion)
             m_breathing.start();
     });
+    m_transition.setStartValue(0.0);
+    m_transition.setEndValue(1.0);
+    m_transition.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this, [this] {
+        if (m_open) {
+            if (auto* effect = dynamic_cast<IslandBlurEffect*>(m_open->graphicsEffect()))
+                effect->setBlur(transitionBlur());
+        }
+        update();
+    });
+    connect(&m_transition, &QVariantAnimation::finished, this, [this] {
+        if (m_open && dynamic_cast<IslandBlurEffect*>(m_open->graphicsEffect()))
+            m_open->setGraphicsEffect(nullptr);
+        update();
+    });
     m_bars.setInterval(MusicBars::frameMilliseconds);
     connect(&m_bars, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
@@ -144,6 +160,46 @@ double IslandView::breathingOpacity() const {
     if (m_breathing.state() != QAbstractAnimation::Running)
         return 1;
     return 1 - 0.45 * (0.5 - 0.5 * std::cos(2 * M_PI * m_breathing.currentValue().toDouble()));
+}
+
+IslandBlur IslandView::transitionBlur() const {
+    if (!isTransitioning())
+        return {};
+    const double p = m_transition.currentValue().toDouble();
+    if (KitEnvironment::appearance(this).reduceMotion)
+        return {0, p, 1, {0.5, 0.5}};
+    if (m_expands)
+        return {8 * (1 - p), p, 0.94 + 0.06 * p, {0.5, 0}};
+    return {4 * (1 - p), p, 0.6 + 0.4 * p, {0.5, 0.5}};
+}
+
+void IslandView::followTransition(const std::optional<IslandViewState>& before) {
+    // What the content stands for: the ears by their activity, a notice by its identity.
+    const auto identity = [](const std::optional<IslandViewState>& state) -> std::pair<int, QString> {
+        if (!state)
+            return {-1, {}};
+        switch (state->phase) {
+        case IslandPhase::compact:
+            return {1, state->activities.isEmpty() ? QString() : QString::number(int(state->activities.first().kind))};
+        case IslandPhase::notice:
+            return {2, state->notice ? state->notice->id.toString() : QString()};
+        case IslandPhase::open:
+            return {3, {}};
+        case IslandPhase::drop:
+            return {4, {}};
+        case IslandPhase::closed:
+            break;
+        }
+        return {0, {}};
+    };
+    const auto now = identity(m_state);
+    if (now == identity(before) || now.first <= 0 || !isVisible())
+        return;
+    m_transition.stop();
+    m_expands = m_state->phase != IslandPhase::compact;
+    // The expanding content follows a spring (0.38 s, damping 0.8); the ears follow the island's change.
+    m_transition.setDuration(m_expands ? int(V3Motion::springSettleSeconds(0.38, 0.8) * 1000) : 300);
+    m_transition.start();
 }
 
 void IslandView::followMarks(const std::optional<IslandViewState>& before) {
@@ -363,6 +419,11 @@ void IslandView::refreshFromController() {
                 controller->reportOpenHeight(height);
         };
         m_open = new IslandOpenView(m_services, std::move(actions), this);
+        if (isTransitioning()) {
+            auto* effect = new IslandBlurEffect(m_open);
+            effect->setBlur(transitionBlur());
+            m_open->setGraphicsEffect(effect);
+        }
         m_open->show();
     }
     m_open->setState({c.tab(), c.editing(), c.behavior(), state.notchWidth, state.notchHeight, 0});
@@ -414,6 +475,7 @@ void IslandView::setState(const IslandViewState& state) {
     if (state.phase != IslandPhase::drop)
         m_dragPoint.reset();
     followMarks(before);
+    followTransition(before);
     placeNoticeButtons();
     followPulse();
     update();
@@ -655,6 +717,33 @@ void IslandView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(white(0.12), 1));
         painter.drawPath(shape);
     }
+    // The bubble beside the island keeps its own place, whatever comes in inside the island.
+    if (m_state && m_state->activities.size() > 1 && m_state->phase != IslandPhase::open &&
+        m_state->phase != IslandPhase::drop)
+        paintBubble(painter, m_state->activities.at(1));
+    if (!isTransitioning()) {
+        paintContent(painter);
+        return;
+    }
+    // Coming in: the content is drawn aside, then blurred, faded and scaled into place.
+    const QRect area = m_island.toAlignedRect().intersected(rect());
+    if (area.isEmpty())
+        return;
+    QImage content(area.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    content.setDevicePixelRatio(devicePixelRatioF());
+    content.fill(Qt::transparent);
+    {
+        QPainter aside(&content);
+        aside.setRenderHint(QPainter::Antialiasing);
+        aside.setFont(painter.font());
+        aside.translate(-area.topLeft());
+        paintContent(aside);
+    }
+    painter.setClipPath(shape);
+    transitionBlur().draw(painter, content, area.topLeft());
+}
+
+void IslandView::paintContent(QPainter& painter) {
     QFont font = painter.font();
     font.setPixelSize(13);
     painter.setFont(font);
@@ -687,13 +776,7 @@ void IslandView::paintEvent(QPaintEvent*) {
         paintNotice(painter, *m_state->notice);
     if (m_state->phase == IslandPhase::compact && !m_state->activities.isEmpty())
         paintEars(painter, m_state->activities.first());
-    if (m_state->activities.size() > 1 && m_state->phase != IslandPhase::open && m_state->phase != IslandPhase::drop)
-        paintBubble(painter, m_state->activities.at(1));
 }
-
-} // namespace talvorn
-
-namespace talvorn {
 
 void IslandView::paintEarButtons(QPainter& painter) const {
     const bool paused = !m_state->activities.isEmpty() && m_state->activities.first().paused;

@@ -3,6 +3,7 @@
 #include "TALVORN/island/controller/IncomingCallReader.h"
 #include "TALVORN/island/controller/IslandSurface.h"
 #include "TALVORN/island/controller/IslandValues.h"
+#include "TALVORN/island/views/IslandBlur.h"
 #include "TALVORN/island/views/IslandViewServices.h"
 
 #include <QList>
@@ -111,6 +112,10 @@ public:
     // breathes a few times after (an opacity now, 1 at rest).
     double arrivalScale() const;
     double breathingOpacity() const;
+    // New content comes in blurred, faded and scaled: the ears from the centre, a notice, the drop
+    // tiles and the open island from the top; with reduced motion it only fades in.
+    bool isTransitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
+    IslandBlur transitionBlur() const;
 
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
@@ -147,6 +152,8 @@ private:
     void paintEarButtons(QPainter& painter) const;
     void paintDropView(QPainter& painter) const;
     void followMarks(const std::optional<IslandViewState>& before);
+    void followTransition(const std::optional<IslandViewState>& before);
+    void paintContent(QPainter& painter);
 
     QRectF m_island;
     double m_bottomRadius = 9;
@@ -170,6 +177,8 @@ private:
     QVariantAnimation m_spin;
     QVariantAnimation m_arrival;
     QVariantAnimation m_breathing;
+    QVariantAnimation m_transition;
+    bool m_expands = false;
     QTimer m_bars;
 };
 

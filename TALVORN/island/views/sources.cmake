@@ -1,6 +1,7 @@
 list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandActivityTint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandBatteryPill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandBlur.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandCalendarTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandClipboardTab.cpp

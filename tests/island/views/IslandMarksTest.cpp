@@ -1,3 +1,4 @@
+#include "TALVORN/island/views/IslandBlur.h"
 #include "TALVORN/island/views/IslandDropView.h"
 #include "TALVORN/island/views/IslandMarks.h"
 #include "TALVORN/island/views/IslandView.h"
@@ -184,6 +185,63 @@ TEST(IslandView, TheDropViewDrawsTheOfferedTilesAndLightsTheOneUnderTheDrag) {
         view.setDragPoint(std::nullopt);
         EXPECT_FALSE(view.targetedDropTile());
     }
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST(IslandBlur, SpreadsTheContentIntoTransparencyAndLeavesItAloneAtRadiusZero) {
+    QImage square(40, 40, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 30; ++x)
+            square.setPixelColor(x, y, Qt::white);
+    EXPECT_EQ(IslandBlur::blurred(square, 0), square);
+    const QImage soft = IslandBlur::blurred(square, 8);
+    ASSERT_EQ(soft.size(), QSize(40 + 32, 40 + 32)) << "grown by twice the radius each side";
+    const int outside = soft.pixelColor(16 + 8, 16 + 20).alpha();
+    EXPECT_GT(outside, 10) << "the edge spreads out";
+    EXPECT_LT(outside, 250);
+    EXPECT_GT(soft.pixelColor(16 + 20, 16 + 20).alpha(), 150) << "the middle stays";
+    EXPECT_EQ(soft.pixelColor(0, 0).alpha(), 0) << "no solid border: the far corner stays clear";
+}
+
+TEST(IslandView, NewContentComesInBlurredFromTheTopAndOnlyFadesWithReducedMotion) {
+    IslandNotice notice;
+    notice.title = QStringLiteral("Copied");
+    IslandView view;
+    view.resize(760, 200);
+    view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
+    view.setState({IslandPhase::notice, {}, notice, false, false, 190, 24, false, {}});
+    EXPECT_FALSE(view.isTransitioning()) << "off screen nothing moves";
+    view.show();
+    IslandNotice next = notice;
+    next.id = QUuid::createUuid();
+    view.setState({IslandPhase::notice, {}, next, false, false, 190, 24, false, {}});
+    ASSERT_TRUE(view.isTransitioning()) << "a new notice comes in";
+    const IslandBlur start = view.transitionBlur();
+    EXPECT_GT(start.radius, 4);
+    EXPECT_LT(start.scale, 1);
+    EXPECT_DOUBLE_EQ(start.anchor.y(), 0) << "anchored at the top";
+    (void)view.grab();
+    EXPECT_TRUE(testing::waitUntil([&] { return !view.isTransitioning(); }, 3000)) << "waited for it to settle";
+    EXPECT_TRUE(view.transitionBlur().isIdentity());
+    next.title = QStringLiteral("Copied 2");
+    view.setState({IslandPhase::notice, {}, next, false, false, 190, 24, false, {}});
+    EXPECT_FALSE(view.isTransitioning()) << "the same notice updated in place";
+
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&view, still);
+    next.id = QUuid::createUuid();
+    view.setState({IslandPhase::notice, {}, next, false, false, 190, 24, false, {}});
+    ASSERT_TRUE(view.isTransitioning());
+    EXPECT_DOUBLE_EQ(view.transitionBlur().radius, 0);
+    EXPECT_DOUBLE_EQ(view.transitionBlur().scale, 1);
+    view.hide();
 }
 
 } // namespace

@@ -27,6 +27,28 @@ TEST(IslandShape, FlaresIntoTheTopEdgeRoundsTheBottomAndDrawsNothingTooSmall) {
     EXPECT_TRUE(path.contains(QPointF(110, 31.5)));
 }
 
+TEST(IslandShape, TakesLessShoulderAndRadiusInASmallRectangleAndMovesBothTogether) {
+    struct Row {
+        QRectF rect;
+        IslandShape shape;
+        double shoulder;
+        double radius;
+    };
+    for (const Row& row : {Row{QRectF(0, 0, 200, 32), {28, 10}, 10, 22}, Row{QRectF(0, 0, 30, 100), {28, 10}, 7.5, 7.5},
+                           Row{QRectF(0, 0, 200, 32), {0, 10}, 10, 0}, Row{QRectF(0, 0, 200, 32), {12, 0}, 0, 12}}) {
+        EXPECT_DOUBLE_EQ(row.shape.shoulderIn(row.rect), row.shoulder);
+        EXPECT_DOUBLE_EQ(row.shape.radiusIn(row.rect), row.radius);
+    }
+    // A shoulder of 0 is a plain rectangle down to its rounded bottom.
+    const QPainterPath plain = IslandShape{12, 0}.path(QRectF(0, 0, 200, 32));
+    EXPECT_TRUE(plain.contains(QPointF(0.5, 10)));
+    EXPECT_FALSE(plain.contains(QPointF(1, 31.5)));
+    const IslandShape halfway = IslandShape::between({9, 6}, {28, 10}, 0.5);
+    EXPECT_DOUBLE_EQ(halfway.bottomRadius, 18.5);
+    EXPECT_DOUBLE_EQ(halfway.shoulder, 8);
+    EXPECT_EQ(IslandShape::between({9, 6}, {28, 10}, 1), (IslandShape{28, 10}));
+}
+
 // The bare island at each phase's size, as the controller gives it for a 1920-wide screen.
 TEST(IslandView, FillsTheShapeBlackAtEachPhasesSize) {
     struct Phase {
