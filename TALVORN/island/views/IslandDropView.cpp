@@ -1,6 +1,7 @@
 #include "TALVORN/island/views/IslandDropView.h"
 
 #include "TALVORN/island/views/IslandLabels.h"
+#include "TALVORN/island/views/IslandPaint.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "platform/appearance/Appearance.h"
@@ -14,15 +15,6 @@
 namespace talvorn {
 
 namespace {
-
-QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
-
-QFont sized(const QFont& base, int pixels, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 NotchDropTile tileOf(IslandDropTarget target) {
     switch (target) {
@@ -103,14 +95,14 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
     const Summary about = summary(dragged);
     const double symbolSide = KitSymbols::sideForFont(11);
     KitSymbols::paint(painter, QRectF(left.left(), left.center().y() - symbolSide / 2, symbolSide, symbolSide),
-                      about.symbol, symbolSide, white(0.7));
-    painter.setFont(sized(font, 12, QFont::DemiBold));
-    painter.setPen(white(0.85));
+                      about.symbol, symbolSide, islandWhite(0.7));
+    painter.setFont(islandFont(font, 12, QFont::DemiBold));
+    painter.setPen(islandWhite(0.85));
     const QRectF text = left.adjusted(symbolSide + 6, 0, 0, 0);
     painter.drawText(text, int(Qt::AlignLeft | Qt::AlignVCenter),
                      painter.fontMetrics().elidedText(about.text, Qt::ElideMiddle, int(text.width())));
-    painter.setFont(sized(font, 11, QFont::Normal));
-    painter.setPen(white(0.45));
+    painter.setFont(islandFont(font, 11, QFont::Normal));
+    painter.setPen(islandWhite(0.45));
     painter.drawText(right, int(Qt::AlignRight | Qt::AlignVCenter), QStringLiteral("Drop on a tile"));
 
     for (qsizetype index = 0; index < tiles.size(); ++index) {
@@ -125,8 +117,8 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
         }
         QPainterPath body;
         body.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(body, white(lit ? 0.12 : 0.05));
-        QPen edge(lit ? tint : white(0.18), lit ? 1.5 : 1);
+        painter.fillPath(body, islandWhite(lit ? 0.12 : 0.05));
+        QPen edge(lit ? tint : islandWhite(0.18), lit ? 1.5 : 1);
         edge.setCapStyle(Qt::FlatCap);
         edge.setJoinStyle(Qt::MiterJoin);
         if (!lit)
@@ -136,9 +128,9 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
         painter.drawPath(body);
 
         // The well, the title and the caption, 6 apart, centred in the tile.
-        painter.setFont(sized(font, 12, QFont::DemiBold));
+        painter.setFont(islandFont(font, 12, QFont::DemiBold));
         const double titleHeight = QFontMetricsF(painter.font()).height();
-        const QFont captionFont = sized(font, 10, QFont::Normal);
+        const QFont captionFont = islandFont(font, 10, QFont::Normal);
         const double captionHeight = QFontMetricsF(captionFont).height();
         const double column = 38 + 6 + titleHeight + 6 + captionHeight;
         double y = rect.center().y() - column / 2;
@@ -158,7 +150,7 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
                          painter.fontMetrics().elidedText(look.title, Qt::ElideRight, int(title.width())));
         y += titleHeight + 6;
         painter.setFont(captionFont);
-        painter.setPen(lit ? tint : white(0.5));
+        painter.setPen(lit ? tint : islandWhite(0.5));
         const QRectF line(rect.left() + 4, y, rect.width() - 8, captionHeight);
         painter.drawText(line, int(Qt::AlignCenter),
                          painter.fontMetrics().elidedText(caption(look, lit), Qt::ElideRight, int(line.width())));
