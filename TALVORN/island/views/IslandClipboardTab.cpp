@@ -6,6 +6,8 @@
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -255,6 +257,16 @@ IslandClipboardTab::IslandClipboardTab(Actions actions, QWidget* parent)
     m_row->setContentsMargins(0, 2, 24, 2);
     m_row->setSpacing(8);
     m_scroll->setWidget(rowWidget);
+    // The row fades out over the last tenth of its width, so a chip cut at the edge reads as "more".
+    auto* fade = new QGraphicsOpacityEffect(m_scroll);
+    fade->setOpacity(1);
+    QLinearGradient mask(0, 0, 1, 0);
+    mask.setCoordinateMode(QGradient::ObjectBoundingMode);
+    mask.setColorAt(0, Qt::black);
+    mask.setColorAt(0.9, Qt::black);
+    mask.setColorAt(1, Qt::transparent);
+    fade->setOpacityMask(mask);
+    m_scroll->setGraphicsEffect(fade);
     column->addWidget(m_scroll);
 
     auto* footer = new QHBoxLayout;
