@@ -30,6 +30,11 @@ IslandNowTab::IslandNowTab(Sources sources, Actions actions, QWidget* parent)
     refresh();
 }
 
+IslandNowTab::~IslandNowTab() {
+    if (m_showing && m_sources.showing)
+        m_sources.showing(false);
+}
+
 void IslandNowTab::refresh() {
     if (m_sources.status)
         m_status->setStatus(m_sources.status());

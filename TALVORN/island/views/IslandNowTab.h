@@ -31,6 +31,8 @@ public:
     };
 
     IslandNowTab(Sources sources, Actions actions, QWidget* parent = nullptr);
+    // A tab that goes while on screen stops the live sampling it asked for.
+    ~IslandNowTab() override;
     void refresh();
 
     IslandMediaCard* mediaCard() const { return m_media; }

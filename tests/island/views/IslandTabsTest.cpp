@@ -327,6 +327,11 @@ TEST(IslandNowTab, ReadsItsSourcesWhileShownAndSamplesStatisticsOnlyThen) {
         tab.hide();
     }
     EXPECT_EQ(showing, (std::vector<bool>{true, false}));
+    {
+        IslandNowTab gone(sources, {});
+        gone.show();
+    }
+    EXPECT_EQ(showing, (std::vector<bool>{true, false, true, false})) << "a tab that goes on screen stops its sampling";
     sources.nowPlaying = [] { return std::optional(IslandNowPlaying{QStringLiteral("Song"), {}, {}, true}); };
     IslandNowTab tab(sources, {});
     ASSERT_NE(tab.mediaCard(), nullptr);
