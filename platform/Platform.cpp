@@ -44,6 +44,8 @@
 #include "platform/input/KeySender.h"
 #include "platform/input/KeySenderUnsupported.h"
 #include "platform/input/KeySenderXtest.h"
+#include "platform/mediakeys/MediaKeysUnsupported.h"
+#include "platform/mediakeys/MediaKeysXtest.h"
 #include "platform/overlay/OverlayWindowingUnsupported.h"
 #include "platform/overlay/OverlayWindowingXcb.h"
 #include "platform/pasteboard/DragPasteboardXcb.h"
@@ -113,6 +115,7 @@ Platform::Platform()
     , keyListener(std::make_unique<KeyListenerUnsupported>(
           QStringLiteral("Typing shortcuts and emoji typing are not available in this session.")))
     , keySender(std::make_unique<KeySenderUnsupported>())
+    , mediaKeys(std::make_unique<MediaKeysUnsupported>())
     , caretLocator(std::make_unique<CaretLocatorUnsupported>())
     , screenCapture(std::make_unique<ScreenCaptureUnsupported>())
     , webPages(std::make_unique<WebPagesUnsupported>())
@@ -266,6 +269,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             platform.pasteboard = std::move(opened);
         if (auto sender = keySender.get())
             platform.keySender = std::move(sender);
+        if (auto keys = MediaKeysXtest::open())
+            platform.mediaKeys = std::move(keys);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
         platform.keyGuard = std::make_unique<KeyGuardXcb>();
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();

@@ -57,6 +57,7 @@ class DoNotDisturb;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
+class MediaKeys;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -126,6 +127,8 @@ struct Platform {
     std::shared_ptr<InjectionLedger> injectionLedger;
     std::unique_ptr<KeyListener> keyListener;
     std::unique_ptr<KeySender> keySender;
+    // The keyboard's media keys, sent for a player that took no command over the bus.
+    std::unique_ptr<MediaKeys> mediaKeys;
     // Holds Ctrl+Q and Ctrl+W back from other applications for the quit and close guards.
     std::unique_ptr<KeyGuard> keyGuard;
     // The text caret of the focused application.

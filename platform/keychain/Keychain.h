@@ -26,6 +26,13 @@ public:
     // account already exists.
     virtual std::expected<void, PlatformError> addGenericPassword(const QString& service, const QString& account,
                                                                   const QString& label, const QByteArray& secret) = 0;
+
+    // Puts `secret` in the item's place in one step, creating it when there is none: the old secret
+    // stays until the new one is kept, so a failure loses nothing.
+    virtual std::expected<void, PlatformError> replaceGenericPassword(const QString& service, const QString& account,
+                                                                      const QString& label, const QByteArray& secret) = 0;
+    // Removes the item; removing an item that is not there is no failure.
+    virtual std::expected<void, PlatformError> deleteGenericPassword(const QString& service, const QString& account) = 0;
 };
 
 } // namespace talvorn::platform

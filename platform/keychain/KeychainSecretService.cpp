@@ -25,6 +25,7 @@ namespace {
     X(secret_item_create_sync) \
     X(secret_item_get_locked) \
     X(secret_item_get_secret) \
+    X(secret_service_clear_sync) \
     X(secret_service_get_sync) \
     X(secret_service_search_sync) \
     X(secret_value_get) \
@@ -116,6 +117,29 @@ std::expected<Service, PlatformError> connect()
     return Service(service);
 }
 
+std::expected<void, PlatformError> createItem(const QString& service, const QString& account, const QString& label,
+                                              const QByteArray& secret, SecretItemCreateFlags flags)
+{
+    auto connection = connect();
+    if (!connection)
+        return std::unexpected(connection.error());
+    GError* error = nullptr;
+    std::unique_ptr<SecretCollection, GObjectDeleter> collection(lib().secret_collection_for_alias_sync(
+        connection->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+    if (!collection)
+        return std::unexpected(failure(QStringLiteral("The desktop's keyring has no default collection to keep the item in"), error));
+    const QByteArray serviceText = service.toUtf8(), accountText = account.toUtf8();
+    auto itemAttributes = attributes(serviceText, accountText);
+    std::unique_ptr<SecretValue, ValueDeleter> value(
+        lib().secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream"));
+    std::unique_ptr<SecretItem, GObjectDeleter> item(
+        lib().secret_item_create_sync(collection.get(), schema(), itemAttributes.get(), label.toUtf8().constData(), value.get(),
+                                flags, nullptr, &error));
+    if (!item)
+        return std::unexpected(failure(QStringLiteral("The desktop's keyring did not accept the item"), error));
+    return {};
+}
+
 } // namespace
 
 std::expected<std::optional<QByteArray>, PlatformError>
@@ -158,24 +182,33 @@ std::expected<void, PlatformError> KeychainSecretService::addGenericPassword(con
     if (*existing)
         return std::unexpected(PlatformError{QStringLiteral("The desktop's keyring already holds this item; it was left as it was.")});
 
+    // SECRET_ITEM_CREATE_NONE: an item that appeared meanwhile is kept, never overwritten.
+    return createItem(service, account, label, secret, SECRET_ITEM_CREATE_NONE);
+}
+
+std::expected<void, PlatformError> KeychainSecretService::replaceGenericPassword(const QString& service,
+                                                                                const QString& account,
+                                                                                const QString& label,
+                                                                                const QByteArray& secret)
+{
+    // One call that swaps the secret of a matching item: never a delete first, which would leave
+    // nothing behind when the new secret is not kept.
+    return createItem(service, account, label, secret, SECRET_ITEM_CREATE_REPLACE);
+}
+
+std::expected<void, PlatformError> KeychainSecretService::deleteGenericPassword(const QString& service,
+                                                                               const QString& account)
+{
     auto connection = connect();
     if (!connection)
         return std::unexpected(connection.error());
-    GError* error = nullptr;
-    std::unique_ptr<SecretCollection, GObjectDeleter> collection(lib().secret_collection_for_alias_sync(
-        connection->get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
-    if (!collection)
-        return std::unexpected(failure(QStringLiteral("The desktop's keyring has no default collection to keep the item in"), error));
     const QByteArray serviceText = service.toUtf8(), accountText = account.toUtf8();
-    auto itemAttributes = attributes(serviceText, accountText);
-    std::unique_ptr<SecretValue, ValueDeleter> value(
-        lib().secret_value_new(secret.constData(), gssize(secret.size()), "application/octet-stream"));
-    // SECRET_ITEM_CREATE_NONE: an item that appeared meanwhile is kept, never overwritten.
-    std::unique_ptr<SecretItem, GObjectDeleter> item(
-        lib().secret_item_create_sync(collection.get(), schema(), itemAttributes.get(), label.toUtf8().constData(), value.get(),
-                                SECRET_ITEM_CREATE_NONE, nullptr, &error));
-    if (!item)
-        return std::unexpected(failure(QStringLiteral("The desktop's keyring did not accept the item"), error));
+    auto query = attributes(serviceText, accountText);
+    GError* error = nullptr;
+    // False without an error when nothing matched: that is no failure.
+    lib().secret_service_clear_sync(connection->get(), schema(), query.get(), nullptr, &error);
+    if (error)
+        return std::unexpected(failure(QStringLiteral("The desktop's keyring could not remove the item"), error));
     return {};
 }
 

@@ -13,6 +13,9 @@ public:
                                                                                  const QString& account) override;
     std::expected<void, PlatformError> addGenericPassword(const QString& service, const QString& account,
                                                           const QString& label, const QByteArray& secret) override;
+    std::expected<void, PlatformError> replaceGenericPassword(const QString& service, const QString& account,
+                                                              const QString& label, const QByteArray& secret) override;
+    std::expected<void, PlatformError> deleteGenericPassword(const QString& service, const QString& account) override;
 };
 
 } // namespace talvorn::platform

@@ -30,6 +30,27 @@ std::expected<void, PlatformError> FakeKeychain::addGenericPassword(const QStrin
     return {};
 }
 
+std::expected<void, PlatformError> FakeKeychain::replaceGenericPassword(const QString& service, const QString& account,
+                                                                        const QString& label, const QByteArray& secret)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.append(QStringLiteral("replace %1/%2").arg(service, account));
+    if (m_addFailure)
+        return std::unexpected(*m_addFailure);
+    m_items.insert({service, account}, {label, secret});
+    return {};
+}
+
+std::expected<void, PlatformError> FakeKeychain::deleteGenericPassword(const QString& service, const QString& account)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.append(QStringLiteral("delete %1/%2").arg(service, account));
+    if (m_lookupFailure)
+        return std::unexpected(*m_lookupFailure);
+    m_items.remove({service, account});
+    return {};
+}
+
 void FakeKeychain::failLookupsWith(std::optional<PlatformError> error)
 {
     QMutexLocker lock(&m_mutex);

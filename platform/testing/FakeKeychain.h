@@ -12,13 +12,17 @@
 namespace talvorn::platform {
 
 // An in-memory keyring. failLookupsWith / failAddsWith script the keyring's failures (a locked
-// keyring, a refused unlock); calls() logs every request as "find service/account" or "add …".
+// keyring, a refused unlock; failAddsWith also fails replacing); calls() logs every request as
+// "find service/account", "add …", "replace …" or "delete …".
 class FakeKeychain final : public Keychain {
 public:
     std::expected<std::optional<QByteArray>, PlatformError> findGenericPassword(const QString& service,
                                                                                  const QString& account) override;
     std::expected<void, PlatformError> addGenericPassword(const QString& service, const QString& account,
                                                           const QString& label, const QByteArray& secret) override;
+    std::expected<void, PlatformError> replaceGenericPassword(const QString& service, const QString& account,
+                                                              const QString& label, const QByteArray& secret) override;
+    std::expected<void, PlatformError> deleteGenericPassword(const QString& service, const QString& account) override;
 
     void failLookupsWith(std::optional<PlatformError> error);
     void failAddsWith(std::optional<PlatformError> error);

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/media/MediaControlsView.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -91,6 +92,8 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_inputGrid);
     inputs->layout()->addWidget(m_inputGrid);
     body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs));
+    if (m_dependencies.media)
+        body->addWidget(new MediaControlsView(*m_dependencies.media));
 
     m_footer = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     m_footer->setObjectName(QStringLiteral("soundFooter"));

@@ -15,6 +15,7 @@ namespace talvorn {
 class AudioDeviceController;
 class EqualGrid;
 class KitText;
+class MediaControlsController;
 class V2Empty;
 class V2PickRow;
 class V3Page;
@@ -28,6 +29,8 @@ public:
     struct Dependencies {
         AudioDeviceController& audio;
         platform::Defaults& defaults;
+        // Null: no media card.
+        MediaControlsController* media = nullptr;
     };
 
     explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);

@@ -37,6 +37,7 @@
 #include "platform/windows/WindowSystem.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
@@ -149,7 +150,8 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::battery, [this](bool on) { startBattery(on); }},
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
         {TalvornModule::tasks, {}},
-        {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }}, {TalvornModule::pdf, {}},
+        {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }},
+        {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }}, {TalvornModule::pdf, {}},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, [this](bool on) { startCamera(on); }},
         {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},

@@ -84,6 +84,7 @@ class KeepAwakeController;
 class CameraController;
 class DisplayInventoryController;
 class AudioDeviceController;
+class MediaControlsController;
 class DisplayInventoryReader;
 class DisplayModeSwitcher;
 class SoftwareDimmingController;
@@ -375,6 +376,8 @@ public:
     DisplayInventoryController* displays() const { return m_displays.get(); }
     // The Audio Devices module; none without a sound server connection.
     AudioDeviceController* audioDevices() const { return m_audioDevices.get(); }
+    // What plays now and the media commands, switched with the Audio Devices module.
+    MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
     VirtualDisplayController* virtualDisplays() const { return m_virtualDisplays.get(); }
     // Made on first use: looking for monitors touches their buses.
@@ -604,6 +607,9 @@ private:
     void startCamera(bool enabled);
     // Audio devices (AppModelAudio.cpp): the device engine over the sound server and its controller.
     void startAudioDevices(bool enabled);
+    // Media controls (AppModelMedia.cpp): the now-playing helper's reader and stream, the media keys and
+    // the controller, following the Audio Devices module's switch.
+    void startMedia(bool enabled);
     // The Screenshots module's startup row: makes the capture coordinator (AppModelCapture.cpp).
     void startCapture();
     // Another application came forward: a copy read before it must not be recorded after it.
@@ -813,6 +819,7 @@ private:
     std::unique_ptr<DisplayInventoryController> m_displays;
     std::unique_ptr<ExtraBrightnessController> m_extraBrightness;
     std::unique_ptr<AudioDeviceController> m_audioDevices;
+    std::unique_ptr<MediaControlsController> m_media;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<platform::DdcBus> m_ddcBus;

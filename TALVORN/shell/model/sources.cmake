@@ -4,6 +4,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelArchives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCamera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelAudio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelMedia.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDisplays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelOCR.cpp

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
 #include "TALVORN/shell/tiles/FocusRingOverlay.h"
 
+#include "TALVORN/devices/media/NowPlayingCard.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/kit/DSTileGrid.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -274,6 +275,9 @@ QWidget* MenuBarPanelView::makeBoard() {
         body->addWidget(tiles);
     else
         delete tiles;
+    // The track playing now, when Sound shows it; the card hides itself while nothing plays.
+    if (m_model.media() && m_model.interfaceSettings().preferences().panelNowPlaying.value_or(true))
+        body->addWidget(new NowPlayingCard(*m_model.media()));
     m_boardScroll = scrollArea(m_boardBody);
     m_boardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_boardScroll->setMinimumHeight(0);

@@ -12,6 +12,7 @@
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 
 #include <QVBoxLayout>
 
@@ -128,6 +129,20 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
     // The other surfaces' switches (sound devices, what's playing) join with their tools.
     m_surfaces = new V3OptionGroup(QStringLiteral("Devices and surfaces"), std::nullopt);
     InterfaceSettings& interface = m_model.interfaceSettings();
+    if (MediaControlsController* media = m_model.media()) {
+        m_nowPlaying = V3OptionRow::withSwitch(QStringLiteral("Show what's playing"),
+                                               QStringLiteral("Reads Now Playing only while it's on screen"),
+                                               media->preferences().showsNowPlaying);
+        connect(m_nowPlaying, &V3OptionRow::toggled, this, [this, media](bool on) {
+            if (on != media->preferences().showsNowPlaying)
+                media->setShowsNowPlaying(on);
+            refresh();
+        });
+        connect(media, &MediaControlsController::preferencesChanged, this, &BackgroundActivitySettings::refresh);
+        connect(media, &MediaControlsController::enabledChanged, this, &BackgroundActivitySettings::refresh);
+        m_surfaces->addContent(m_nowPlaying);
+        m_surfaces->addContent(new KitDivider);
+    }
     m_notch = V3OptionRow::withSwitch(QStringLiteral("Notch"),
                                       QStringLiteral("Music, quick controls and the Shelf in the notch"),
                                       interface.preferences().notchEnabled);
@@ -156,6 +171,11 @@ void BackgroundActivitySettings::refresh() {
     if (m_sleepHistory)
         m_sleepHistory->setChecked(m_model.sleepDiagnostics()->isRecording());
     m_notch->setChecked(m_model.interfaceSettings().preferences().notchEnabled);
+    if (const MediaControlsController* media = m_model.media(); media && m_nowPlaying) {
+        m_nowPlaying->setChecked(media->preferences().showsNowPlaying);
+        // Off with Audio Devices: nothing would read it.
+        m_nowPlaying->setEnabled(media->isEnabled());
+    }
     if (const ClipboardController* clipboard = m_model.clipboard(); clipboard && m_clipboardHistory) {
         m_clipboardHistory->setChecked(clipboard->isMonitoring());
         // Busy, loading or waiting for recovery: the switch cannot be changed.

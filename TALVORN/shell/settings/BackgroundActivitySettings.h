@@ -45,6 +45,8 @@ public:
     V3OptionRow* keepAwakeRulesRow() const { return m_keepAwakeRules; }
     V3OptionGroup* surfacesGroup() const { return m_surfaces; }
     V3OptionRow* notchRow() const { return m_notch; }
+    // Null without the media controller.
+    V3OptionRow* nowPlayingRow() const { return m_nowPlaying; }
 
 private:
     void refresh();
@@ -61,6 +63,7 @@ private:
     QWidget* m_rulesDivider = nullptr;
     V3OptionGroup* m_surfaces = nullptr;
     V3OptionRow* m_notch = nullptr;
+    V3OptionRow* m_nowPlaying = nullptr;
 };
 
 } // namespace talvorn

@@ -46,5 +46,16 @@ TEST_F(KeychainSecretServiceTest, AnItemIsAddedOnceAndFoundAgainButNeverReplaced
     EXPECT_FALSE(*keychain.findGenericPassword(service, QStringLiteral("another-account")));
 }
 
+TEST_F(KeychainSecretServiceTest, ReplacingSwapsTheSecretInOneItemAndDeletingAMissingItemIsNoFailure)
+{
+    const QString account = QStringLiteral("refresh-token");
+    ASSERT_OK(keychain.replaceGenericPassword(service, account, QStringLiteral("TALVORN test token"), "first"));
+    ASSERT_OK(keychain.replaceGenericPassword(service, account, QStringLiteral("TALVORN test token"), "second"));
+    EXPECT_EQ(**keychain.findGenericPassword(service, account), QByteArray("second"));
+    ASSERT_OK(keychain.deleteGenericPassword(service, account));
+    EXPECT_FALSE(*keychain.findGenericPassword(service, account));
+    EXPECT_OK(keychain.deleteGenericPassword(service, account));
+}
+
 } // namespace
 } // namespace talvorn::platform

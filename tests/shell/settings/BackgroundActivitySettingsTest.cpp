@@ -6,6 +6,7 @@
 #include "tests/shell/settings/SettingsTestModel.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/power/Power.h"
@@ -54,6 +55,27 @@ TEST(BackgroundActivitySettingsTest, aSwitchTurnsItsWholeModuleOnAndOffAndFollow
     app.model->setModuleEnabled(TalvornModule::switcher, true);
     EXPECT_TRUE(tab.moduleRows()[3]->isChecked());
     EXPECT_FALSE(tab.moduleRows()[2]->isChecked());
+}
+
+TEST(BackgroundActivitySettingsTest, showWhatsPlayingSwitchesNowPlayingAndWaitsForAudioDevices) {
+    SettingsTestModel app;
+    ASSERT_NE(app.model->media(), nullptr);
+    app.model->setModuleEnabled(TalvornModule::audioDevices, true);
+    BackgroundActivitySettings tab(*app.model);
+    tab.resize(800, 700);
+    tab.show();
+    QCoreApplication::processEvents();
+    V3OptionRow* row = tab.nowPlayingRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->titleText()->text(), QStringLiteral("Show what's playing"));
+    EXPECT_EQ(row->hintText()->text(), QStringLiteral("Reads Now Playing only while it's on screen"));
+    ASSERT_FALSE(row->isChecked());
+    QTest::mouseClick(row->control(), Qt::LeftButton);
+    EXPECT_TRUE(app.model->media()->preferences().showsNowPlaying);
+    app.model->media()->setShowsNowPlaying(false);
+    EXPECT_FALSE(row->isChecked());
+    app.model->setModuleEnabled(TalvornModule::audioDevices, false);
+    EXPECT_FALSE(row->isEnabled()) << "nothing reads what plays while Audio Devices is off";
 }
 
 TEST(BackgroundActivitySettingsTest, recordingShowsClipboardHistoryAndTheKeepAwakeRulesOnceARuleExists) {

@@ -1,0 +1,256 @@
+#include "TALVORN/devices/media/SystemNowPlayingReader.h"
+
+#include "tests/devices/media/FakeMprisPlayer.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace talvorn {
+namespace {
+
+using testing::FakeMprisPlayer;
+using testing::fillCapablePlayer;
+using testing::waitUntil;
+
+// The helper against a bus of the test's own, where only the test's fake players live.
+class NowPlayingHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus.address.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed or did not start.";
+    }
+
+    struct Run {
+        int exitCode = -1;
+        QByteArray output;
+        QJsonObject object() const { return QJsonDocument::fromJson(output).object(); }
+    };
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+        for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            environment.remove(QString::fromLatin1(proxy));
+        return environment;
+    }
+
+    Run run(const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(TALVORN_NOWPLAYING_HELPER), arguments);
+        // The fake players answer from this event loop while the helper waits for them.
+        EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 8000))
+            << "waited for the helper's " << arguments.join(' ').toStdString();
+        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+    }
+
+    testing::PrivateSessionBus bus;
+};
+
+TEST_F(NowPlayingHelperTest, ThePlayingOneOfTwoPlayersIsShownWithEveryField) {
+    FakeMprisPlayer playing(bus.address, QStringLiteral("b.instance42"));
+    fillCapablePlayer(playing, QStringLiteral("org.example.Bplayer"), QStringLiteral("B song"), true);
+    FakeMprisPlayer paused(bus.address, QStringLiteral("a"));
+    fillCapablePlayer(paused, QStringLiteral("a"), QStringLiteral("A song"), false);
+    const QJsonObject object = run({QStringLiteral("read")}).object();
+    EXPECT_EQ(object.value(QStringLiteral("available")), true);
+    EXPECT_EQ(object.value(QStringLiteral("playing")), true);
+    EXPECT_EQ(object.value(QStringLiteral("bundle")), QStringLiteral("org.example.Bplayer"));
+    EXPECT_EQ(object.value(QStringLiteral("app")), QStringLiteral("ORG.EXAMPLE.BPLAYER"));
+    EXPECT_EQ(object.value(QStringLiteral("title")), QStringLiteral("B song"));
+    EXPECT_EQ(object.value(QStringLiteral("artist")), QStringLiteral("One, Two"));
+    EXPECT_EQ(object.value(QStringLiteral("duration")), 200.0);
+    EXPECT_EQ(object.value(QStringLiteral("elapsed")), 30.0);
+
+    // Paused both: the most recently connected shows; no position and no desktop entry leave their
+    // fields out or fall back to the bus name.
+    playing.player.insert(QStringLiteral("PlaybackStatus"), QStringLiteral("Paused"));
+    paused.position.reset();
+    paused.root.remove(QStringLiteral("DesktopEntry"));
+    const QJsonObject second = run({QStringLiteral("read")}).object();
+    EXPECT_EQ(second.value(QStringLiteral("title")), QStringLiteral("A song"));
+    EXPECT_EQ(second.value(QStringLiteral("bundle")), QStringLiteral("a"));
+    EXPECT_FALSE(second.contains(QStringLiteral("elapsed")));
+
+    // Stopped without metadata is nothing playing.
+    paused.player.insert(QStringLiteral("PlaybackStatus"), QStringLiteral("Stopped"));
+    paused.player.insert(QStringLiteral("Metadata"), QVariantMap());
+    EXPECT_TRUE(NowPlayingState::decode(run({QStringLiteral("read")}).object(), QDateTime::currentDateTimeUtc())
+                    .isNothingPlaying());
+}
+
+TEST_F(NowPlayingHelperTest, CommandsReachTheAblePlayerAndErrorsAndSilenceAreTold) {
+    FakeMprisPlayer able(bus.address, QStringLiteral("able"));
+    fillCapablePlayer(able, QStringLiteral("able"), QStringLiteral("Able"), false);
+    FakeMprisPlayer shown(bus.address, QStringLiteral("shown"));
+    fillCapablePlayer(shown, QStringLiteral("shown"), QStringLiteral("Shown"), true);
+    shown.player.insert(QStringLiteral("CanGoNext"), false);
+    Run next = run({QStringLiteral("send"), QStringLiteral("next")});
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(next.output), MediaCommandResult::sent);
+    EXPECT_EQ(able.calls, QStringList{QStringLiteral("Next")});
+    EXPECT_TRUE(shown.calls.isEmpty());
+    run({QStringLiteral("send"), QStringLiteral("playPause")});
+    EXPECT_EQ(shown.calls, QStringList{QStringLiteral("PlayPause")});
+
+    shown.commands = FakeMprisPlayer::Commands::fail;
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(run({QStringLiteral("send"), QStringLiteral("playPause")}).output),
+              MediaCommandResult::notTaken);
+    shown.commands = FakeMprisPlayer::Commands::silent;
+    const Run silent = run({QStringLiteral("send"), QStringLiteral("playPause")});
+    EXPECT_EQ(silent.exitCode, 1);
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(std::nullopt), MediaCommandResult::noAnswer);
+
+    for (FakeMprisPlayer* player : {&able, &shown})
+        player->player.insert(QStringLiteral("CanControl"), false);
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(run({QStringLiteral("send"), QStringLiteral("previous")}).output),
+              MediaCommandResult::noPlayer);
+}
+
+TEST_F(NowPlayingHelperTest, SeeksNameTheTrackOrMoveRelativeToThePosition) {
+    FakeMprisPlayer player(bus.address, QStringLiteral("seeker"));
+    fillCapablePlayer(player, QStringLiteral("seeker"), QStringLiteral("Song"), true);
+    EXPECT_TRUE(SystemNowPlayingReader::seekReply(run({QStringLiteral("seek"), QStringLiteral("42.5")}).output));
+    QVariantMap metadata = player.player.value(QStringLiteral("Metadata")).toMap();
+    metadata.insert(QStringLiteral("mpris:trackid"),
+                    QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+    player.player.insert(QStringLiteral("Metadata"), metadata);
+    EXPECT_TRUE(SystemNowPlayingReader::seekReply(run({QStringLiteral("seek"), QStringLiteral("10")}).output));
+    EXPECT_EQ(player.calls, (QStringList{QStringLiteral("SetPosition /track/1 42500000"), QStringLiteral("Seek -20000000")}));
+    player.player.insert(QStringLiteral("CanSeek"), false);
+    EXPECT_FALSE(SystemNowPlayingReader::seekReply(run({QStringLiteral("seek"), QStringLiteral("10")}).output));
+    EXPECT_EQ(player.calls.size(), 2);
+}
+
+TEST_F(NowPlayingHelperTest, ArtworkComesFromAFileADataAddressOrHttpAndNeverPastItsCap) {
+    FakeMprisPlayer player(bus.address, QStringLiteral("art"));
+    fillCapablePlayer(player, QStringLiteral("art"), QStringLiteral("Song"), true);
+    auto artworkFrom = [&](const QString& address) {
+        QVariantMap metadata = player.player.value(QStringLiteral("Metadata")).toMap();
+        metadata.insert(QStringLiteral("mpris:artUrl"), address);
+        player.player.insert(QStringLiteral("Metadata"), metadata);
+        return SystemNowPlayingReader::artworkReply(run({QStringLiteral("artwork")}).output);
+    };
+    const QString folder = testing::temporaryFolder();
+    const QByteArray image = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(5000, 'i');
+    QFile file(QDir(folder).filePath(QStringLiteral("cover.png")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(image);
+    file.close();
+    EXPECT_EQ(artworkFrom(QUrl::fromLocalFile(file.fileName()).toString()), image);
+    EXPECT_EQ(artworkFrom(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(image.toBase64())), image);
+
+    ASSERT_TRUE(QFile::link(file.fileName(), QDir(folder).filePath(QStringLiteral("link.png"))));
+    EXPECT_FALSE(artworkFrom(QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("link.png"))).toString()))
+        << "a link is not followed";
+    QFile large(QDir(folder).filePath(QStringLiteral("large.png")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(4 * 1024 * 1024, 'x'));
+    large.close();
+    EXPECT_FALSE(artworkFrom(QUrl::fromLocalFile(large.fileName()).toString()));
+    EXPECT_FALSE(artworkFrom(QStringLiteral("data:image/png;base64,")
+                             + QString::fromLatin1(QByteArray(4 * 1024 * 1024, 'x').toBase64())));
+
+    // A loopback server stands in for a player's web address: once within the cap, once past it.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray body = image;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    const QString web = QStringLiteral("http://127.0.0.1:%1/cover.png").arg(server.serverPort());
+    EXPECT_EQ(artworkFrom(web), image);
+    body = QByteArray(4 * 1024 * 1024, 'w');
+    EXPECT_FALSE(artworkFrom(web));
+}
+
+TEST_F(NowPlayingHelperTest, TheWatcherPrintsOneLinePerChange) {
+    FakeMprisPlayer player(bus.address, QStringLiteral("watched"));
+    fillCapablePlayer(player, QStringLiteral("watched"), QStringLiteral("First"), true);
+    player.position.reset();
+    QProcess watcher;
+    watcher.setProcessEnvironment(environment());
+    watcher.start(QStringLiteral(TALVORN_NOWPLAYING_HELPER), {QStringLiteral("watch")});
+    QList<QJsonObject> lines;
+    QByteArray pending;
+    auto collect = [&] {
+        pending += watcher.readAllStandardOutput();
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            lines.append(QJsonDocument::fromJson(pending.left(end)).object());
+            pending.remove(0, end + 1);
+        }
+    };
+    ASSERT_TRUE(waitUntil([&] { collect(); return lines.size() == 1; })) << "waited for the first line";
+    EXPECT_EQ(lines[0].value(QStringLiteral("title")), QStringLiteral("First"));
+
+    QVariantMap metadata = player.player.value(QStringLiteral("Metadata")).toMap();
+    metadata.insert(QStringLiteral("xesam:title"), QStringLiteral("Second"));
+    player.changePlayer({{QStringLiteral("Metadata"), metadata}});
+    ASSERT_TRUE(waitUntil([&] { collect(); return lines.size() == 2; })) << "waited for the change's line";
+    EXPECT_EQ(lines[1].value(QStringLiteral("title")), QStringLiteral("Second"));
+    // The same values again are no change; a pause is.
+    player.changePlayer({{QStringLiteral("Metadata"), metadata}});
+    player.changePlayer({{QStringLiteral("PlaybackStatus"), QStringLiteral("Paused")}});
+    ASSERT_TRUE(waitUntil([&] { collect(); return lines.size() >= 3; })) << "waited for the pause's line";
+    waitUntil([] { return false; }, 200);
+    collect();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2].value(QStringLiteral("playing")), false);
+    watcher.kill();
+    watcher.waitForFinished(2000);
+}
+
+bool processGone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "Z";
+}
+
+TEST_F(NowPlayingHelperTest, NoWatcherOutlivesItsParentEvenAfterKillNine) {
+    // A shell stands in for TALVORN: it starts the watcher, says its pid, and is then killed outright.
+    QProcess parent;
+    parent.setProcessEnvironment(environment());
+    parent.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("\"$0\" watch & echo $!; exec sleep 30"), QStringLiteral(TALVORN_NOWPLAYING_HELPER)});
+    ASSERT_TRUE(waitUntil([&] { return parent.canReadLine(); })) << "waited for the watcher's pid";
+    const qint64 watcher = parent.readLine().trimmed().toLongLong();
+    ASSERT_GT(watcher, 0);
+    waitUntil([] { return false; }, 300);
+    ASSERT_FALSE(processGone(watcher)) << "the watcher runs while its parent does";
+    ::kill(pid_t(parent.processId()), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return processGone(watcher); }, 3000)) << "waited for the orphaned watcher to end";
+    parent.waitForFinished(2000);
+
+    // A helper whose named parent is not its parent has lost it already: it prints nothing.
+    QProcess orphan;
+    QProcessEnvironment environment = this->environment();
+    environment.insert(QStringLiteral("TALVORN_NOWPLAYING_PARENT"), QStringLiteral("999999"));
+    orphan.setProcessEnvironment(environment);
+    orphan.start(QStringLiteral(TALVORN_NOWPLAYING_HELPER), {QStringLiteral("read")});
+    ASSERT_TRUE(waitUntil([&] { return orphan.state() == QProcess::NotRunning; })) << "waited for the orphan to end";
+    EXPECT_EQ(orphan.exitCode(), 1);
+    EXPECT_TRUE(orphan.readAllStandardOutput().isEmpty());
+}
+
+} // namespace
+} // namespace talvorn
