@@ -1203,10 +1203,16 @@ void IslandController::performEarControl(IslandEarControl control) {
         if (m_deps.stopTimer)
             m_deps.stopTimer();
         break;
-    // The media, agent and meeting controls act through their tools, which the island does not reach
-    // yet; their activities are not listed either.
     case IslandEarControl::playPause:
+        if (m_deps.playPause)
+            m_deps.playPause();
+        break;
     case IslandEarControl::next:
+        if (m_deps.nextTrack)
+            m_deps.nextTrack();
+        break;
+    // The agent and meeting controls act through their tools, which the island does not reach yet;
+    // their activities are not listed either.
     case IslandEarControl::openSession:
     case IslandEarControl::joinMeeting:
     case IslandEarControl::dismissMeeting:

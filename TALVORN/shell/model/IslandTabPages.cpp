@@ -7,11 +7,15 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/devices/media/MediaCommand.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/NowPlayingViewer.h"
 #include "TALVORN/island/views/IslandClipboardTab.h"
 #include "TALVORN/island/views/IslandNowTab.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/IslandMediaFeed.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 
 #include <QCoreApplication>
@@ -28,6 +32,23 @@ namespace {
 bool moduleOn(const AppModel& model, TalvornModule module) {
     const std::optional<ModuleState> state = model.moduleState(module);
     return state && state->isEnabled;
+}
+
+// The media controls while the audio devices are on.
+MediaControlsController* mediaOf(const AppModel& model) {
+    return moduleOn(model, TalvornModule::audioDevices) ? model.media() : nullptr;
+}
+
+MediaCommand mediaCommandOf(IslandMediaCommand command) {
+    switch (command) {
+    case IslandMediaCommand::previous:
+        return MediaCommand::previous;
+    case IslandMediaCommand::playPause:
+        break;
+    case IslandMediaCommand::next:
+        return MediaCommand::next;
+    }
+    return MediaCommand::playPause;
 }
 
 MicrophoneMuteController* microphoneOf(const AppModel& model) {
@@ -110,6 +131,9 @@ QWidget* nowPage(AppModel& model, const IslandTabActions& island,
     IslandNowTab::Sources sources;
     sources.status = [app] { return app ? statusOf(*app) : IslandStatus{}; };
     sources.textBusy = [app] { return app && app->ocr() && app->ocr()->isBusy(); };
+    // The media card is there whenever the media controls are; it says so while nothing plays.
+    if (model.media())
+        sources.nowPlaying = [app] { return app && mediaOf(*app) ? islandNowPlayingOf(mediaOf(*app)->state()) : std::nullopt; };
     sources.showing = [app, token](bool showing) {
         StatisticsController* statistics = app ? app->statistics() : nullptr;
         if (!statistics)
@@ -129,6 +153,10 @@ QWidget* nowPage(AppModel& model, const IslandTabActions& island,
             (void)awake->startSession(KeepAwakeLength::indefinitely());
         else
             awake->endAllSessions();
+    };
+    actions.media = [app](IslandMediaCommand command) {
+        if (MediaControlsController* media = app ? mediaOf(*app) : nullptr)
+            media->requestCommand(mediaCommandOf(command));
     };
     actions.status.toggleMute = [app] {
         if (MicrophoneMuteController* microphone = app ? microphoneOf(*app) : nullptr)
@@ -166,6 +194,11 @@ QWidget* nowPage(AppModel& model, const IslandTabActions& island,
         QObject::connect(ocr, &OCRController::changed, page, refresh);
     if (MicrophoneMuteController* microphone = microphoneOf(model))
         QObject::connect(microphone, &MicrophoneMuteController::changed, page, refresh);
+    if (MediaControlsController* media = model.media()) {
+        // The music is read while the tab is on screen.
+        new NowPlayingViewer(*page, *media);
+        QObject::connect(media, &MediaControlsController::stateChanged, page, refresh);
+    }
     QObject::connect(&model, &AppModel::moduleStatesChanged, page, refresh);
     return page;
 }
