@@ -681,7 +681,7 @@ TEST_F(IslandFeedsTest, TheDropViewSizesTheIslandFromItsTileRowAndDrawsTheContro
 
 // The ear buttons of the activities the island lists reach their tools; a tool the island was not
 // given leaves its button doing nothing rather than failing.
-TEST_F(IslandFeedsTest, TheTimerAndRecordingEarButtonsReachTheirTools) {
+TEST_F(IslandFeedsTest, TheTimerRecordingAndMusicEarButtonsReachTheirTools) {
     QStringList done;
     IslandController& island = make();
     island.performEarControl(IslandEarControl::pauseTimer);
@@ -698,11 +698,16 @@ TEST_F(IslandFeedsTest, TheTimerAndRecordingEarButtonsReachTheirTools) {
     dependencies.toggleTimer = [&] { done.append(QStringLiteral("toggle")); };
     dependencies.stopTimer = [&] { done.append(QStringLiteral("stop timer")); };
     dependencies.stopRecording = [&] { done.append(QStringLiteral("stop recording")); };
+    dependencies.playPause = [&] { done.append(QStringLiteral("play or pause")); };
+    dependencies.nextTrack = [&] { done.append(QStringLiteral("next track")); };
     controller = std::make_unique<IslandController>(std::move(dependencies), options);
     controller->performEarControl(IslandEarControl::pauseTimer);
     controller->performEarControl(IslandEarControl::stopTimer);
     controller->performEarControl(IslandEarControl::stopRecording);
-    EXPECT_EQ(done, (QStringList{QStringLiteral("toggle"), QStringLiteral("stop timer"), QStringLiteral("stop recording")}));
+    controller->performEarControl(IslandEarControl::playPause);
+    controller->performEarControl(IslandEarControl::next);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("toggle"), QStringLiteral("stop timer"), QStringLiteral("stop recording"),
+                                 QStringLiteral("play or pause"), QStringLiteral("next track")}));
 }
 
 TEST_F(IslandFeedsTest, TheNoticesButtonsAnswerTheRingingCallOnceAndCancelOnlyARunningReading) {
