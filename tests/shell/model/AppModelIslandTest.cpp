@@ -2,6 +2,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandMediaCard.h"
 #include "TALVORN/island/views/IslandClipboardTab.h"
 #include "TALVORN/island/views/IslandNowTab.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
@@ -128,6 +129,9 @@ TEST(AppModelIslandTest, theOpenIslandsPagesActOnTheApplication) {
     std::unique_ptr<QWidget> nowPage(pages(IslandTab::now, island));
     auto* now = dynamic_cast<IslandNowTab*>(nowPage.get());
     ASSERT_NE(now, nullptr);
+    ASSERT_TRUE(app.model->media());
+    ASSERT_NE(now->mediaCard(), nullptr) << "the media controls feed the Now tab's card";
+    EXPECT_FALSE(now->mediaCard()->nowPlaying()) << "nothing was read yet";
     now->quickRow().button(IslandQuickRow::Button::shelf).click();
     EXPECT_EQ(tabs, QList<IslandTab>{IslandTab::shelf});
     EXPECT_EQ(closes, 1) << "Shelf keeps the island open";
