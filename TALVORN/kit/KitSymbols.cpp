@@ -339,6 +339,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"rectangle.portrait.and.arrow.right", "box-arrow-right"},
     {"rectangle.righthalf.filled", "layout-sidebar-reverse"},
     {"rectangle.split.2x1", "layout-split"},
+    {"rectangle.split.2x1.fill", "layout-split"},
     {"rectangle.split.2x2", "grid"},
     {"rectangle.split.3x1", "layout-three-columns"},
     {"rectangle.stack", "stack"},

@@ -544,10 +544,10 @@ void IslandController::updateSurface() {
         outline.bubble = m_geometry->bubbleFrame(size.width());
     if (m_phase == Phase::drop) {
         for (const auto& [target, rect] : dropTiles())
-            outline.tiles.push_back({dropTileTitle(target), rect});
+            outline.tiles.push_back({dropTileTitle(target), rect, target});
     }
     for (const auto& [control, rect] : earButtons())
-        outline.tiles.push_back({earButtonLabel(control), rect});
+        outline.tiles.push_back({earButtonLabel(control), rect, control});
     const QRectF island = outline.island;
     const double notchHeight = m_geometry->notchArea().height();
     if (m_phase == Phase::notice && m_notice) {
@@ -1018,14 +1018,17 @@ QList<std::pair<IslandDropTarget, QRectF>> IslandController::dropTiles() const {
     const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles, m_deps.mail != nullptr);
     if (offered.isEmpty())
         return tiles;
-    // Side by side in the drop view below the notch, with a margin and gaps of their own.
-    constexpr double margin = 14;
+    // Side by side in the drop view's row below the notch: 26 in from the sides, 6 below the header
+    // and 20 above the bottom (y grows upwards here), 8 apart.
+    constexpr double sides = 26;
+    constexpr double below = 6;
+    constexpr double above = 20;
     constexpr double gap = 8;
     const QRectF n = m_geometry->notchArea();
     const QSizeF size(560, m_dropHeight + n.height());
     const QRectF island = m_geometry->islandRect(size.width(), size.height());
-    const QRectF area(island.x() + margin, island.y() + margin, island.width() - 2 * margin,
-                      island.height() - n.height() - 2 * margin);
+    const QRectF area(island.x() + sides, island.y() + above, island.width() - 2 * sides,
+                      island.height() - n.height() - below - above);
     const double width = (area.width() - gap * double(offered.size() - 1)) / double(offered.size());
     for (qsizetype index = 0; index < offered.size(); ++index)
         tiles.push_back({offered[index].second,
@@ -1200,10 +1203,16 @@ void IslandController::performEarControl(IslandEarControl control) {
         if (m_deps.stopTimer)
             m_deps.stopTimer();
         break;
-    // The media, agent and meeting controls act through their tools, which the island does not reach
-    // yet; their activities are not listed either.
     case IslandEarControl::playPause:
+        if (m_deps.playPause)
+            m_deps.playPause();
+        break;
     case IslandEarControl::next:
+        if (m_deps.nextTrack)
+            m_deps.nextTrack();
+        break;
+    // The agent and meeting controls act through their tools, which the island does not reach yet;
+    // their activities are not listed either.
     case IslandEarControl::openSession:
     case IslandEarControl::joinMeeting:
     case IslandEarControl::dismissMeeting:

@@ -117,6 +117,9 @@ public:
         std::function<void()> stopTimer = {};
         // Stops and saves the screen recording under way; none: its ear button does nothing.
         std::function<void()> stopRecording = {};
+        // Plays or pauses, and skips, what plays now; none: the music's ear buttons do nothing.
+        std::function<void()> playPause = {};
+        std::function<void()> nextTrack = {};
         // The default input's mute, while the audio devices are on and know it; none: a call is muted
         // by its application's own key.
         std::function<bool()> canToggleMicrophoneMute = {};

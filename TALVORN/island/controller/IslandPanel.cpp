@@ -124,9 +124,9 @@ void IslandPanel::setOutline(const IslandOutline& outline) {
     m_toIsland = local(outline.island);
     m_toBubble = outline.bubble ? std::optional(local(*outline.bubble)) : std::nullopt;
     m_toRadius = outline.bottomRadius;
-    QList<std::pair<QString, QRectF>> tiles;
-    for (const auto& [label, rect] : outline.tiles)
-        tiles.push_back({label, local(rect)});
+    QList<IslandOutlineTile> tiles = outline.tiles;
+    for (IslandOutlineTile& tile : tiles)
+        tile.rect = local(tile.rect);
     m_view->setTiles(tiles);
     QList<std::pair<QString, QRectF>> texts;
     for (const auto& [text, rect] : outline.texts)
@@ -238,8 +238,16 @@ void IslandPanel::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void IslandPanel::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    // The tile under the pointer lights up while the drag is over it.
+    m_view->setDragPoint(event->position());
+}
+
+void IslandPanel::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_view->setDragPoint(std::nullopt);
+    QWidget::dragLeaveEvent(event);
 }
 
 void IslandPanel::dropEvent(QDropEvent* event) {
@@ -247,6 +255,7 @@ void IslandPanel::dropEvent(QDropEvent* event) {
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
+    m_view->setDragPoint(std::nullopt);
     const double height = m_deps.primaryHeight ? m_deps.primaryHeight() : 0;
     const QPointF screen = mapToGlobal(event->position());
     if (onDrop)

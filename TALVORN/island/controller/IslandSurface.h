@@ -7,8 +7,18 @@
 #include <QUrl>
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace talvorn {
+
+// A drop tile, or an ear control's button, where it stands; the label is its name for a window that
+// draws only text.
+struct IslandOutlineTile {
+    QString label;
+    QRectF rect;
+    std::variant<IslandDropTarget, IslandEarControl> what;
+    friend bool operator==(const IslandOutlineTile&, const IslandOutlineTile&) = default;
+};
 
 // What the island's window draws: the island shape and, with more than one activity, the bubble,
 // in the island's global space (bottom-left origin, y up).
@@ -17,8 +27,8 @@ struct IslandOutline {
     QRectF island;
     std::optional<QRectF> bubble;
     double bottomRadius = 9;
-    // The drop phase's tiles, or the ear controls' buttons: each one's label and place.
-    QList<std::pair<QString, QRectF>> tiles;
+    // The drop phase's tiles, or the ear controls' buttons.
+    QList<IslandOutlineTile> tiles;
     // Lines of text: the notice's, the shown activity's; each with its place.
     QList<std::pair<QString, QRectF>> texts;
     friend bool operator==(const IslandOutline&, const IslandOutline&) = default;

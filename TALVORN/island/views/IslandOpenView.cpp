@@ -139,7 +139,7 @@ void IslandOpenView::rebuildContent() {
     }
     QWidget* content = nullptr;
     if (!m_state.editing && m_services.tabContent) {
-        content = m_services.tabContent(m_state.tab);
+        content = m_services.tabContent(m_state.tab, IslandTabActions{m_actions.close, m_actions.setTab});
     } else if (m_state.editing) {
         content = new IslandEditView(
             m_services,
@@ -154,6 +154,8 @@ void IslandOpenView::rebuildContent() {
     }
     m_content = content;
     if (content) {
+        // A page that grows or shrinks (a card filling in, a list emptied) sizes the island anew.
+        content->installEventFilter(this);
         m_contentLayout->addWidget(content);
         appear(content);
     }
@@ -185,6 +187,12 @@ void IslandOpenView::appear(QWidget* content) {
         place(0);
     });
     motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool IslandOpenView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, [this] { report(); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void IslandOpenView::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,19 @@
 
 namespace talvorn {
 
+double IslandShape::shoulderIn(const QRectF& rect) const {
+    return std::min({rect.height() / 2, shoulder, rect.width() / 4});
+}
+
+double IslandShape::radiusIn(const QRectF& rect) const {
+    const double s = shoulderIn(rect);
+    return std::max(0.0, std::min({(rect.width() - 2 * s) / 2, rect.height() - s, bottomRadius}));
+}
+
+IslandShape IslandShape::between(const IslandShape& from, const IslandShape& to, double t) {
+    return {from.bottomRadius + (to.bottomRadius - from.bottomRadius) * t, from.shoulder + (to.shoulder - from.shoulder) * t};
+}
+
 QPainterPath IslandShape::path(const QRectF& rect) const {
     QPainterPath path;
     const double w = rect.width();
@@ -12,8 +25,8 @@ QPainterPath IslandShape::path(const QRectF& rect) const {
         return path;
     const double x = rect.x();
     const double y = rect.y();
-    const double s = std::min({h / 2, shoulder, w / 4});
-    const double r = std::max(0.0, std::min({(w - 2 * s) / 2, h - s, bottomRadius}));
+    const double s = shoulderIn(rect);
+    const double r = radiusIn(rect);
     path.moveTo(x, y);
     path.quadTo(x + s, y, x + s, y + s);
     path.lineTo(x + s, y + h - r);

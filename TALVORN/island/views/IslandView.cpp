@@ -3,10 +3,13 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/views/IslandActivityTint.h"
 #include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandDropView.h"
+#include "TALVORN/island/views/IslandMarks.h"
 #include "TALVORN/island/views/IslandOpenView.h"
 #include "TALVORN/island/views/IslandShape.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/V3Motion.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QColor>
@@ -112,6 +115,107 @@ IslandView::IslandView(QWidget* parent)
     m_spin.setDuration(900);
     m_spin.setLoopCount(-1);
     connect(&m_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    for (QVariantAnimation* mark : {&m_arrival, &m_breathing}) {
+        mark->setStartValue(0.0);
+        mark->setEndValue(1.0);
+        connect(mark, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_arrival.setDuration(450);
+    // Keep-awake breathes three times, then rests.
+    m_breathing.setDuration(1600);
+    m_breathing.setLoopCount(3);
+    connect(&m_arrival, &QVariantAnimation::finished, this, [this] {
+        if (m_state && !m_state->activities.isEmpty() && m_state->activities.first().kind == IslandActivityKind::awake &&
+            !KitEnvironment::appearance(this).reduceMotion)
+            m_breathing.start();
+    });
+    m_transition.setStartValue(0.0);
+    m_transition.setEndValue(1.0);
+    m_transition.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_transition, &QVariantAnimation::valueChanged, this, [this] {
+        if (m_open) {
+            if (auto* effect = dynamic_cast<IslandBlurEffect*>(m_open->graphicsEffect()))
+                effect->setBlur(transitionBlur());
+        }
+        update();
+    });
+    connect(&m_transition, &QVariantAnimation::finished, this, [this] {
+        if (m_open && dynamic_cast<IslandBlurEffect*>(m_open->graphicsEffect()))
+            m_open->setGraphicsEffect(nullptr);
+        update();
+    });
+    m_bars.setInterval(MusicBars::frameMilliseconds);
+    connect(&m_bars, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+double IslandView::arrivalScale() const {
+    if (m_arrival.state() != QAbstractAnimation::Running)
+        return 1;
+    // Up by a quarter and back, settling with a small overshoot.
+    const double t = m_arrival.currentValue().toDouble();
+    return 1 + 0.25 * std::sin(M_PI * std::min(1.0, t * 1.25)) * (1 - t) - 0.05 * std::sin(M_PI * t) * t;
+}
+
+double IslandView::breathingOpacity() const {
+    if (m_breathing.state() != QAbstractAnimation::Running)
+        return 1;
+    return 1 - 0.45 * (0.5 - 0.5 * std::cos(2 * M_PI * m_breathing.currentValue().toDouble()));
+}
+
+IslandBlur IslandView::transitionBlur() const {
+    if (!isTransitioning())
+        return {};
+    const double p = m_transition.currentValue().toDouble();
+    if (KitEnvironment::appearance(this).reduceMotion)
+        return {0, p, 1, {0.5, 0.5}};
+    if (m_expands)
+        return {8 * (1 - p), p, 0.94 + 0.06 * p, {0.5, 0}};
+    return {4 * (1 - p), p, 0.6 + 0.4 * p, {0.5, 0.5}};
+}
+
+void IslandView::followTransition(const std::optional<IslandViewState>& before) {
+    // What the content stands for: the ears by their activity, a notice by its identity.
+    const auto identity = [](const std::optional<IslandViewState>& state) -> std::pair<int, QString> {
+        if (!state)
+            return {-1, {}};
+        switch (state->phase) {
+        case IslandPhase::compact:
+            return {1, state->activities.isEmpty() ? QString() : QString::number(int(state->activities.first().kind))};
+        case IslandPhase::notice:
+            return {2, state->notice ? state->notice->id.toString() : QString()};
+        case IslandPhase::open:
+            return {3, {}};
+        case IslandPhase::drop:
+            return {4, {}};
+        case IslandPhase::closed:
+            break;
+        }
+        return {0, {}};
+    };
+    const auto now = identity(m_state);
+    if (now == identity(before) || now.first <= 0 || !isVisible())
+        return;
+    m_transition.stop();
+    m_expands = m_state->phase != IslandPhase::compact;
+    // The expanding content follows a spring (0.38 s, damping 0.8); the ears follow the island's change.
+    m_transition.setDuration(m_expands ? int(V3Motion::springSettleSeconds(0.38, 0.8) * 1000) : 300);
+    m_transition.start();
+}
+
+void IslandView::followMarks(const std::optional<IslandViewState>& before) {
+    const auto firstKind = [](const std::optional<IslandViewState>& state) -> std::optional<IslandActivityKind> {
+        if (!state || state->phase != IslandPhase::compact || state->activities.isEmpty())
+            return std::nullopt;
+        return state->activities.first().kind;
+    };
+    const std::optional<IslandActivityKind> now = firstKind(m_state);
+    if (now == firstKind(before))
+        return;
+    m_arrival.stop();
+    m_breathing.stop();
+    // A new symbol in the ears bounces once; with reduced motion it simply appears.
+    if (now && isVisible() && !KitEnvironment::appearance(this).reduceMotion)
+        m_arrival.start();
 }
 
 bool IslandView::showsRecordingDot() const {
@@ -137,6 +241,13 @@ void IslandView::followPulse() {
         m_pulse.start();
     else if (!pulses && isPulsing())
         m_pulse.stop();
+    const bool bars = isVisible() && m_state && m_state->phase == IslandPhase::compact && !m_state->earControls &&
+                      !m_state->activities.isEmpty() && m_state->activities.first().kind == IslandActivityKind::nowPlaying &&
+                      !m_state->activities.first().paused && !KitEnvironment::appearance(this).reduceMotion;
+    if (bars && !m_bars.isActive())
+        m_bars.start();
+    else if (!bars)
+        m_bars.stop();
     const bool spins = isVisible() && showsSpinner();
     if (spins && !isSpinning())
         m_spin.start();
@@ -154,6 +265,9 @@ void IslandView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_pulse.stop();
     m_spin.stop();
+    m_bars.stop();
+    m_arrival.stop();
+    m_breathing.stop();
 }
 
 double IslandView::recordingDotOpacity() const {
@@ -198,11 +312,32 @@ void IslandView::setShape(const QRectF& island, double bottomRadius, const std::
     update(before.united(outline().boundingRect().toAlignedRect()).adjusted(-14, -1, 14, 18));
 }
 
-void IslandView::setTiles(const QList<std::pair<QString, QRectF>>& tiles) {
+void IslandView::setTiles(const QList<IslandOutlineTile>& tiles) {
     if (tiles == m_tiles)
         return;
     m_tiles = tiles;
     update();
+}
+
+void IslandView::setDragPoint(const std::optional<QPointF>& point) {
+    const std::optional<qsizetype> before = targetedDropTile();
+    m_dragPoint = point;
+    if (targetedDropTile() != before)
+        update();
+}
+
+std::optional<qsizetype> IslandView::targetedDropTile() const {
+    if (!m_dragPoint)
+        return std::nullopt;
+    qsizetype index = 0;
+    for (const IslandOutlineTile& tile : m_tiles) {
+        if (!std::holds_alternative<IslandDropTarget>(tile.what))
+            continue;
+        if (tile.rect.contains(*m_dragPoint))
+            return index;
+        ++index;
+    }
+    return std::nullopt;
 }
 
 void IslandView::setTexts(const QList<std::pair<QString, QRectF>>& texts) {
@@ -218,7 +353,7 @@ void IslandView::follow(IslandController& controller) {
                         &IslandController::noticeChanged, &IslandController::behaviorChanged,
                         &IslandController::hoveringChanged, &IslandController::geometryChanged,
                         &IslandController::tabChanged, &IslandController::editingChanged,
-                        &IslandController::noticeActionBusyChanged})
+                        &IslandController::noticeActionBusyChanged, &IslandController::draggedChanged})
         connect(&controller, signal, this, &IslandView::refreshFromController);
     QPointer<IslandController> followed(&controller);
     setNoticeActions({[followed](IncomingCallAction action) {
@@ -245,6 +380,7 @@ void IslandView::refreshFromController() {
     // text (a recording's or a timer's time) stands in their place.
     state.earControls = c.hovering() && !c.earControls().isEmpty();
     state.noticeActionBusy = c.noticeActionBusy();
+    state.dragged = c.dragged();
     if (c.geometry()) {
         const QRectF notch = c.geometry()->notchArea();
         state.notchWidth = notch.width();
@@ -252,6 +388,9 @@ void IslandView::refreshFromController() {
     }
     setState(state);
     setAccessibleName(c.accessibilityLabel());
+    // The island is sized from the drop view's row: its tiles with their padding.
+    if (state.phase == IslandPhase::drop)
+        c.reportDropHeight(IslandDropView::rowHeight(c.dropTiles().size()));
     if (state.phase != IslandPhase::open) {
         if (m_open) {
             m_open->hide();
@@ -280,6 +419,11 @@ void IslandView::refreshFromController() {
                 controller->reportOpenHeight(height);
         };
         m_open = new IslandOpenView(m_services, std::move(actions), this);
+        if (isTransitioning()) {
+            auto* effect = new IslandBlurEffect(m_open);
+            effect->setBlur(transitionBlur());
+            m_open->setGraphicsEffect(effect);
+        }
         m_open->show();
     }
     m_open->setState({c.tab(), c.editing(), c.behavior(), state.notchWidth, state.notchHeight, 0});
@@ -327,7 +471,11 @@ void IslandView::placeOpenView() {
 void IslandView::setState(const IslandViewState& state) {
     if (m_state == state)
         return;
-    m_state = state;
+    const std::optional<IslandViewState> before = std::exchange(m_state, state);
+    if (state.phase != IslandPhase::drop)
+        m_dragPoint.reset();
+    followMarks(before);
+    followTransition(before);
     placeNoticeButtons();
     followPulse();
     update();
@@ -504,11 +652,29 @@ void IslandView::paintEars(QPainter& painter, const IslandActivity& activity) co
     if (activity.kind == IslandActivityKind::recording) {
         paintRecordingDot(painter, left.center(), activity.paused);
     } else if (!activity.symbol.isEmpty()) {
+        painter.save();
+        const double scale = arrivalScale();
+        painter.translate(left.center());
+        painter.scale(scale, scale);
+        painter.translate(-left.center());
+        painter.setOpacity(breathingOpacity());
         KitSymbols::paint(painter, left, activity.symbol, side, activity.paused ? white(0.55) : tint);
+        painter.restore();
     }
-    if (m_state->earControls || activity.shortText.isEmpty())
+    if (m_state->earControls)
         return;
     const QRectF right(m_island.right() - ear, m_island.top(), ear - 12, m_island.height());
+    if (activity.kind == IslandActivityKind::nowPlaying) {
+        // Music shows its bars where other activities show their time.
+        const QRectF bars(right.right() - MusicBars::width() - 4, right.center().y() - MusicBars::rowHeight / 2,
+                          MusicBars::width() + 4, MusicBars::rowHeight);
+        MusicBars::paint(painter, bars, tint,
+                         MusicBars::heights(secondsSinceReferenceDate(), !activity.paused,
+                                            KitEnvironment::appearance(this).reduceMotion));
+        return;
+    }
+    if (activity.shortText.isEmpty())
+        return;
     QFont digits = pixelFont(font(), 12, QFont::DemiBold);
     digits.setStyleHint(QFont::Monospace);
     painter.setFont(digits);
@@ -551,20 +717,53 @@ void IslandView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(white(0.12), 1));
         painter.drawPath(shape);
     }
+    // The bubble beside the island keeps its own place, whatever comes in inside the island.
+    if (m_state && m_state->activities.size() > 1 && m_state->phase != IslandPhase::open &&
+        m_state->phase != IslandPhase::drop)
+        paintBubble(painter, m_state->activities.at(1));
+    if (!isTransitioning()) {
+        paintContent(painter);
+        return;
+    }
+    // Coming in: the content is drawn aside, then blurred, faded and scaled into place.
+    const QRect area = m_island.toAlignedRect().intersected(rect());
+    if (area.isEmpty())
+        return;
+    QImage content(area.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    content.setDevicePixelRatio(devicePixelRatioF());
+    content.fill(Qt::transparent);
+    {
+        QPainter aside(&content);
+        aside.setRenderHint(QPainter::Antialiasing);
+        aside.setFont(painter.font());
+        aside.translate(-area.topLeft());
+        paintContent(aside);
+    }
+    painter.setClipPath(shape);
+    transitionBlur().draw(painter, content, area.topLeft());
+}
+
+void IslandView::paintContent(QPainter& painter) {
     QFont font = painter.font();
     font.setPixelSize(13);
     painter.setFont(font);
-    for (const auto& [label, rect] : m_tiles) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(white(0.1));
-        const double radius = std::min(14.0, std::min(rect.width(), rect.height()) / 2);
-        painter.drawRoundedRect(rect, radius, radius);
-        painter.setPen(white(0.9));
-        // An ear's buttons are small: their labels shrink to fit.
-        QFont tileFont = font;
-        tileFont.setPixelSize(std::clamp(int(rect.width() / 3), 8, 13));
-        painter.setFont(tileFont);
-        painter.drawText(rect, Qt::AlignCenter, label);
+    if (m_state && m_state->phase == IslandPhase::drop) {
+        paintDropView(painter);
+    } else if (m_state) {
+        paintEarButtons(painter);
+    } else {
+        // A window that follows no state draws its tiles as bare labels.
+        for (const auto& [label, rect, what] : m_tiles) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(white(0.1));
+            const double radius = std::min(14.0, std::min(rect.width(), rect.height()) / 2);
+            painter.drawRoundedRect(rect, radius, radius);
+            painter.setPen(white(0.9));
+            QFont tileFont = font;
+            tileFont.setPixelSize(std::clamp(int(rect.width() / 3), 8, 13));
+            painter.setFont(tileFont);
+            painter.drawText(rect, Qt::AlignCenter, label);
+        }
     }
     painter.setFont(font);
     if (!m_state) {
@@ -577,8 +776,39 @@ void IslandView::paintEvent(QPaintEvent*) {
         paintNotice(painter, *m_state->notice);
     if (m_state->phase == IslandPhase::compact && !m_state->activities.isEmpty())
         paintEars(painter, m_state->activities.first());
-    if (m_state->activities.size() > 1 && m_state->phase != IslandPhase::open && m_state->phase != IslandPhase::drop)
-        paintBubble(painter, m_state->activities.at(1));
+}
+
+void IslandView::paintEarButtons(QPainter& painter) const {
+    const bool paused = !m_state->activities.isEmpty() && m_state->activities.first().paused;
+    for (const IslandOutlineTile& tile : m_tiles) {
+        const auto* control = std::get_if<IslandEarControl>(&tile.what);
+        if (!control)
+            continue;
+        // A round button in its share of the ear; ending a call is red, as everywhere.
+        const double side = std::min({tile.rect.width() - 2, tile.rect.height() - 4, 22.0});
+        if (side <= 4)
+            continue;
+        // Kept inside the body below the shoulders: a window cut to the outline would cut it off.
+        const double body = m_island.right() - IslandShape{}.shoulder - 3;
+        const double x = std::min(tile.rect.center().x() - side / 2, body - side);
+        const QRectF disc(x, tile.rect.center().y() - side / 2, side, side);
+        const bool ends = *control == IslandEarControl::callLeave;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ends ? islandActivityTint(IslandActivityKind::recording).resolve(darkAppearance(this))
+                              : white(0.14));
+        painter.drawEllipse(disc);
+        KitSymbols::paint(painter, disc, islandEarControlSymbol(*control, paused), side * 0.5, white(0.95));
+    }
+}
+
+void IslandView::paintDropView(QPainter& painter) const {
+    QList<std::pair<IslandDropView::Tile, QRectF>> tiles;
+    for (const IslandOutlineTile& tile : m_tiles) {
+        if (const auto* target = std::get_if<IslandDropTarget>(&tile.what))
+            tiles.push_back({IslandDropView::tile(*target), tile.rect});
+    }
+    IslandDropView::paint(painter, m_island, QSizeF(m_state->notchWidth, m_state->notchHeight), m_state->dragged, tiles,
+                          targetedDropTile(), font());
 }
 
 } // namespace talvorn

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "TALVORN/island/controller/IncomingCallReader.h"
+#include "TALVORN/island/controller/IslandSurface.h"
 #include "TALVORN/island/controller/IslandValues.h"
+#include "TALVORN/island/views/IslandBlur.h"
 #include "TALVORN/island/views/IslandViewServices.h"
 
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QRectF>
 #include <QVariantAnimation>
 #include <QString>
+#include <QTimer>
 #include <utility>
 #include <QWidget>
 #include <functional>
@@ -35,6 +38,8 @@ struct IslandViewState {
     double notchHeight = 24;
     // An answer or decline is under way: the call's buttons wait for it.
     bool noticeActionBusy = false;
+    // What is dragged over the island in the drop phase.
+    IslandDragged dragged;
     friend bool operator==(const IslandViewState&, const IslandViewState&) = default;
 };
 
@@ -57,8 +62,14 @@ public:
 
     void setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble);
     const QRectF& island() const { return m_island; }
-    // The drop phase's tiles, each a label in its place; none outside the drop phase.
-    void setTiles(const QList<std::pair<QString, QRectF>>& tiles);
+    // The drop phase's tiles, or the ear controls' buttons, each in its place.
+    void setTiles(const QList<IslandOutlineTile>& tiles);
+    const QList<IslandOutlineTile>& tiles() const { return m_tiles; }
+    // Where a drag over the island's window is now (none: it left or dropped): the drop tile under it
+    // lights up.
+    void setDragPoint(const std::optional<QPointF>& point);
+    // The drop tile under the drag now, by its place among the drop tiles.
+    std::optional<qsizetype> targetedDropTile() const;
     // Lines of text, each elided to its place; drawn only while the view follows no state.
     void setTexts(const QList<std::pair<QString, QRectF>>& texts);
     // The drawn area, for a window that must be cut to it when nothing can show transparent pixels.
@@ -95,6 +106,16 @@ public:
     bool isPulsing() const { return m_pulse.state() == QAbstractAnimation::Running; }
     // A reading that tells no progress turns a spinner while on screen.
     bool isSpinning() const { return m_spin.state() == QAbstractAnimation::Running; }
+    // The music bars move while a song plays in the ears, with motion allowed and the island on screen.
+    bool barsMove() const { return m_bars.isActive(); }
+    // The first activity's symbol bounces when it arrives (a scale now, 1 at rest), and keep-awake's
+    // breathes a few times after (an opacity now, 1 at rest).
+    double arrivalScale() const;
+    double breathingOpacity() const;
+    // New content comes in blurred, faded and scaled: the ears from the centre, a notice, the drop
+    // tiles and the open island from the top; with reduced motion it only fades in.
+    bool isTransitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
+    IslandBlur transitionBlur() const;
 
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
@@ -128,11 +149,17 @@ private:
     void paintNotice(QPainter& painter, const IslandNotice& notice) const;
     void paintEars(QPainter& painter, const IslandActivity& activity) const;
     void paintBubble(QPainter& painter, const IslandActivity& activity) const;
+    void paintEarButtons(QPainter& painter) const;
+    void paintDropView(QPainter& painter) const;
+    void followMarks(const std::optional<IslandViewState>& before);
+    void followTransition(const std::optional<IslandViewState>& before);
+    void paintContent(QPainter& painter);
 
     QRectF m_island;
     double m_bottomRadius = 9;
     std::optional<QRectF> m_bubble;
-    QList<std::pair<QString, QRectF>> m_tiles;
+    QList<IslandOutlineTile> m_tiles;
+    std::optional<QPointF> m_dragPoint;
     QList<std::pair<QString, QRectF>> m_texts;
     std::optional<IslandViewState> m_state;
     void placeOpenView();
@@ -148,6 +175,11 @@ private:
     bool m_compositing = true;
     QVariantAnimation m_pulse;
     QVariantAnimation m_spin;
+    QVariantAnimation m_arrival;
+    QVariantAnimation m_breathing;
+    QVariantAnimation m_transition;
+    bool m_expands = false;
+    QTimer m_bars;
 };
 
 } // namespace talvorn

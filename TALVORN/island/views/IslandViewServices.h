@@ -20,6 +20,13 @@ struct IslandLayoutSaving {
     QString reason;
 };
 
+// What a tab's page may do to the island: close it (before it brings something else forward) or show
+// another of its tabs.
+struct IslandTabActions {
+    std::function<void()> close = {};
+    std::function<void(IslandTab)> setTab = {};
+};
+
 // What the island's views need of the application beyond the controller; an empty function does
 // nothing (or reads nothing).
 struct IslandViewServices {
@@ -29,10 +36,10 @@ struct IslandViewServices {
     std::function<IslandLayoutSaving(const NotchLayoutDraft::Saved&)> saveLayout = {};
     // Brings the main window forward at a page.
     std::function<void(TalvornDestination)> openMainWindow = {};
-    // The page of a tab, made anew each time it is shown; none while the tab's feed has no page yet
-    // (Now waits for the media and status cards, Shelf and Clipboard for their island pages, Today for
-    // the calendar feed, Mirror for the camera).
-    std::function<QWidget*(IslandTab)> tabContent = {};
+    // The page of a tab, made anew each time it is shown, acting on the island through `actions`; none
+    // while the tab has no page yet (Shelf waits for the shelf's island page, Today for the calendar
+    // feed, Mirror for the camera).
+    std::function<QWidget*(IslandTab, const IslandTabActions& actions)> tabContent = {};
     // The battery's latest reading.
     std::function<std::optional<BatterySnapshot>()> battery = {};
 };

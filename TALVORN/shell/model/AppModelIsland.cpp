@@ -9,6 +9,8 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/devices/audio/AudioAppActivity.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/media/MediaCommand.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
@@ -19,7 +21,9 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/IslandMediaFeed.h"
 #include "TALVORN/shell/model/IslandNotchPreferences.h"
+#include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/model/IslandTimerInput.h"
 #include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
@@ -148,6 +152,10 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     NavigationRouter* router = m_router.get();
     platform::ContinuousClock* clock = m_platform.power->clock.get();
 
+    QPointer<MediaControlsController> media(m_media.get());
+    // Made once the controller is: the island's refreshes read the music through it.
+    auto music = std::make_shared<QPointer<IslandMediaFollower>>();
+
     CallWatch::Sources calls;
     if (std::shared_ptr<platform::AudioSystem> audio = m_platform.audio) {
         const platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
@@ -172,6 +180,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     views.battery = [battery]() -> std::optional<BatterySnapshot> {
         return battery ? battery->snapshot() : std::nullopt;
     };
+    views.tabContent = islandTabPages(*this, views.openMainWindow);
 
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,
@@ -187,7 +196,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             return panel;
         },
         // The other tools join as their feeds are built.
-        [self = QPointer<AppModel>(this), awake, recording, clipboard, timer, clock] {
+        [self = QPointer<AppModel>(this), awake, recording, clipboard, timer, clock, music] {
             IslandInputs inputs;
             // A tool's state counts only while its module is on.
             const auto on = [&self](TalvornModule module) {
@@ -212,6 +221,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             }
             if (timer && timer->run())
                 inputs.timer = islandTimerOf(*timer->run(), clock->wallNow());
+            if (*music)
+                (*music)->fill(inputs);
             return inputs;
         },
         m_platform.dragPasteboard.get(), m_platform.pasteboard.get(), std::move(calls),
@@ -257,6 +268,14 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         if (capture)
             capture->stopRecording();
     };
+    dependencies.playPause = [media] {
+        if (media)
+            media->requestCommand(MediaCommand::playPause);
+    };
+    dependencies.nextTrack = [media] {
+        if (media)
+            media->requestCommand(MediaCommand::next);
+    };
     dependencies.mail = m_platform.mailComposer.get();
     if (m_platform.accessibilityTree)
         dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);
@@ -281,6 +300,14 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();
     new DesktopHolder(std::move(desktop), controller);
+
+    if (media) {
+        // The music counts, and is watched, while the audio devices are on and the user wants to see it.
+        *music = new IslandMediaFollower(*controller, *media, *clock, [self = QPointer<AppModel>(this), media] {
+            const std::optional<ModuleState> state = self ? self->moduleState(TalvornModule::audioDevices) : std::nullopt;
+            return state && state->isEnabled && media && media->preferences().showsNowPlaying;
+        });
+    }
 
     InterfaceSettings* settings = m_interfaceSettings.get();
     connect(settings, &InterfaceSettings::preferencesChanged, controller,

@@ -22,6 +22,8 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelIsland.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandTimerInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandNotchPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandTabPages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandMediaFeed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelMenuBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModules.cpp

@@ -3,6 +3,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandDropView.h"
 #include "TALVORN/island/views/IslandView.h"
 #include "platform/testing/FakeOverlayWindowing.h"
 #include "platform/testing/FakeContinuousClock.h"
@@ -653,9 +654,34 @@ TEST_F(IslandFeedsTest, ACompactTimerShowsItsTimeUntilThePointerBringsItsButtons
     EXPECT_EQ(view.state()->activities.first().shortText, QStringLiteral("0:42"));
 }
 
+// The drop view sizes the island from its tile row, and draws the controller's own tiles, which the
+// drop is judged against.
+TEST_F(IslandFeedsTest, TheDropViewSizesTheIslandFromItsTileRowAndDrawsTheControllersTiles) {
+    IslandController& island = make();
+    IslandView view;
+    view.resize(760, 440);
+    view.follow(island);
+    island.dragEntered(IslandController::draggedContent(
+        {QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))}));
+    ASSERT_EQ(island.phase(), IslandPhase::drop);
+    EXPECT_DOUBLE_EQ(island.dropHeight(), IslandDropView::rowHeight(island.dropTiles().size()));
+    const auto tiles = island.dropTiles();
+    ASSERT_FALSE(tiles.isEmpty());
+    for (const auto& [target, rect] : tiles)
+        EXPECT_DOUBLE_EQ(rect.height(), IslandDropView::tileHeight) << "the row's padding leaves the tile its height";
+    ASSERT_EQ(surface->outline.tiles.size(), tiles.size());
+    for (qsizetype n = 0; n < tiles.size(); ++n) {
+        const auto* target = std::get_if<IslandDropTarget>(&surface->outline.tiles[n].what);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(*target, tiles[n].first);
+    }
+    ASSERT_TRUE(view.state());
+    EXPECT_EQ(view.state()->dragged.count, 2);
+}
+
 // The ear buttons of the activities the island lists reach their tools; a tool the island was not
 // given leaves its button doing nothing rather than failing.
-TEST_F(IslandFeedsTest, TheTimerAndRecordingEarButtonsReachTheirTools) {
+TEST_F(IslandFeedsTest, TheTimerRecordingAndMusicEarButtonsReachTheirTools) {
     QStringList done;
     IslandController& island = make();
     island.performEarControl(IslandEarControl::pauseTimer);
@@ -672,11 +698,16 @@ TEST_F(IslandFeedsTest, TheTimerAndRecordingEarButtonsReachTheirTools) {
     dependencies.toggleTimer = [&] { done.append(QStringLiteral("toggle")); };
     dependencies.stopTimer = [&] { done.append(QStringLiteral("stop timer")); };
     dependencies.stopRecording = [&] { done.append(QStringLiteral("stop recording")); };
+    dependencies.playPause = [&] { done.append(QStringLiteral("play or pause")); };
+    dependencies.nextTrack = [&] { done.append(QStringLiteral("next track")); };
     controller = std::make_unique<IslandController>(std::move(dependencies), options);
     controller->performEarControl(IslandEarControl::pauseTimer);
     controller->performEarControl(IslandEarControl::stopTimer);
     controller->performEarControl(IslandEarControl::stopRecording);
-    EXPECT_EQ(done, (QStringList{QStringLiteral("toggle"), QStringLiteral("stop timer"), QStringLiteral("stop recording")}));
+    controller->performEarControl(IslandEarControl::playPause);
+    controller->performEarControl(IslandEarControl::next);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("toggle"), QStringLiteral("stop timer"), QStringLiteral("stop recording"),
+                                 QStringLiteral("play or pause"), QStringLiteral("next track")}));
 }
 
 TEST_F(IslandFeedsTest, TheNoticesButtonsAnswerTheRingingCallOnceAndCancelOnlyARunningReading) {

@@ -27,6 +27,28 @@ TEST(IslandShape, FlaresIntoTheTopEdgeRoundsTheBottomAndDrawsNothingTooSmall) {
     EXPECT_TRUE(path.contains(QPointF(110, 31.5)));
 }
 
+TEST(IslandShape, TakesLessShoulderAndRadiusInASmallRectangleAndMovesBothTogether) {
+    struct Row {
+        QRectF rect;
+        IslandShape shape;
+        double shoulder;
+        double radius;
+    };
+    for (const Row& row : {Row{QRectF(0, 0, 200, 32), {28, 10}, 10, 22}, Row{QRectF(0, 0, 30, 100), {28, 10}, 7.5, 7.5},
+                           Row{QRectF(0, 0, 200, 32), {0, 10}, 10, 0}, Row{QRectF(0, 0, 200, 32), {12, 0}, 0, 12}}) {
+        EXPECT_DOUBLE_EQ(row.shape.shoulderIn(row.rect), row.shoulder);
+        EXPECT_DOUBLE_EQ(row.shape.radiusIn(row.rect), row.radius);
+    }
+    // A shoulder of 0 is a plain rectangle down to its rounded bottom.
+    const QPainterPath plain = IslandShape{12, 0}.path(QRectF(0, 0, 200, 32));
+    EXPECT_TRUE(plain.contains(QPointF(0.5, 10)));
+    EXPECT_FALSE(plain.contains(QPointF(1, 31.5)));
+    const IslandShape halfway = IslandShape::between({9, 6}, {28, 10}, 0.5);
+    EXPECT_DOUBLE_EQ(halfway.bottomRadius, 18.5);
+    EXPECT_DOUBLE_EQ(halfway.shoulder, 8);
+    EXPECT_EQ(IslandShape::between({9, 6}, {28, 10}, 1), (IslandShape{28, 10}));
+}
+
 // The bare island at each phase's size, as the controller gives it for a 1920-wide screen.
 TEST(IslandView, FillsTheShapeBlackAtEachPhasesSize) {
     struct Phase {
@@ -105,7 +127,7 @@ TEST(IslandView, DrawsEveryNoticeBelowTheNotchWithItsTrailingPart) {
         IslandView view;
         view.resize(760, 440);
         view.setShape(island, 20, std::nullopt);
-        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24});
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false, {}});
         const std::optional<IslandView::NoticeLayout> layout = view.noticeLayout();
         ASSERT_TRUE(layout) << each.shot;
         EXPECT_GE(layout->icon.top(), 24) << each.shot << ": the notch stays clear";
@@ -182,14 +204,14 @@ TEST(IslandView, TheNoticesButtonsReachTheirActionOnceAndTheCallsWaitWhileBusy) 
                                [&] { done.push_back(QStringLiteral("cancel")); }});
         view.resize(760, 440);
         view.setShape(QRectF(210, 0, 340, each.notice.incomingCall ? 114 : 70), 20, std::nullopt);
-        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false});
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, false, {}});
         view.show();
         IslandButton& button = (view.*each.button)();
         ASSERT_TRUE(button.isVisible()) << each.what;
         QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
         EXPECT_EQ(done, QStringList{QLatin1String(each.expected)}) << each.what;
 
-        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, true});
+        view.setState({IslandPhase::notice, {}, each.notice, false, false, 190, 24, true, {}});
         QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
         // Only the call's buttons wait for an answer or decline; Cancel stays pressable.
         EXPECT_EQ(done.size(), each.notice.incomingCall ? 1 : 2) << each.what << ": a press while busy";
@@ -199,7 +221,7 @@ TEST(IslandView, TheNoticesButtonsReachTheirActionOnceAndTheCallsWaitWhileBusy) 
             testing::writeShot(view, QStringLiteral("island-notice-call-busy"));
         }
 
-        view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false});
+        view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false, {}});
         EXPECT_FALSE(button.isVisible()) << each.what << ": gone with its notice";
     }
 }
@@ -212,7 +234,7 @@ TEST(IslandView, AReadingWithoutProgressSpinsAndOneWithProgressShowsItsBar) {
     IslandView view;
     view.resize(760, 440);
     view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
-    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24, false, {}});
     EXPECT_FALSE(view.isSpinning()) << "nothing turns off screen";
     view.show();
     EXPECT_TRUE(view.isSpinning());
@@ -223,9 +245,9 @@ TEST(IslandView, AReadingWithoutProgressSpinsAndOneWithProgressShowsItsBar) {
         << "no bar without progress";
     testing::writeShot(view, QStringLiteral("island-notice-reading-spinner"));
     reading.level = 0.4;
-    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24});
+    view.setState({IslandPhase::notice, {}, reading, false, false, 190, 24, false, {}});
     EXPECT_FALSE(view.isSpinning());
-    view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24});
+    view.setState({IslandPhase::compact, {}, std::nullopt, false, false, 190, 24, false, {}});
     EXPECT_FALSE(view.isSpinning());
 }
 
@@ -239,7 +261,7 @@ TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
     IslandView view;
     view.resize(760, 440);
     view.setShape(island, 12, bubble);
-    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24});
+    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24, false, {}});
     QImage image = view.grab().toImage();
     const double ear = (island.width() - 190) / 2;
     const QColor dot = image.pixelColor(QPoint(int(island.left() + ear / 2), 12));
@@ -270,7 +292,7 @@ TEST(IslandView, CompactEarsShowThePrimaryActivityAndTheBubbleTheSecond) {
     view.hide();
 
     // With its buttons showing, the right ear leaves the short text to them.
-    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, true, 190, 24});
+    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, true, 190, 24, false, {}});
     view.setShape(island, 12, std::nullopt);
     image = view.grab().toImage();
     EXPECT_FALSE(drawsIn(image, QRectF(island.right() - ear, 0, ear, 24)));
@@ -291,7 +313,7 @@ TEST(IslandView, GlassIsTranslucentOnlyWhenOpenWithACompositorAndChosen) {
         view.resize(760, 440);
         view.setShape(island, 28, std::nullopt);
         view.setCompositing(each.compositing);
-        view.setState({each.phase, {}, std::nullopt, each.glass, false, 190, 24});
+        view.setState({each.phase, {}, std::nullopt, each.glass, false, 190, 24, false, {}});
         EXPECT_EQ(view.usesGlass(), each.expected);
         const int alpha = view.grab().toImage().pixelColor(island.center().toPoint()).alpha();
         EXPECT_EQ(alpha < 255, each.expected) << alpha;

@@ -1,6 +1,11 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandMediaCard.h"
+#include "TALVORN/island/views/IslandClipboardTab.h"
+#include "TALVORN/island/views/IslandNowTab.h"
+#include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/model/IslandTimerInput.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
@@ -92,6 +97,47 @@ TEST(AppModelIslandTest, aStartedTimerJoinsTheIslandsActivities) {
     app.model->timer().pause();
     ASSERT_TRUE(waitUntil([&] { return timerShown() && timerShown()->paused; }, 2000)) << "waited for the pause";
     EXPECT_EQ(timerShown()->title, QStringLiteral("Stopwatch \u00b7 paused"));
+}
+
+// The open island's pages act on the application: the Clipboard page turns history on and opens its
+// page with the island closed first; the Now page's Shelf button only switches the tab, Windows closes
+// the island and opens the Windows page.
+TEST(AppModelIslandTest, theOpenIslandsPagesActOnTheApplication) {
+    SettingsTestModel app;
+    QList<TalvornDestination> shown;
+    int closes = 0;
+    QList<IslandTab> tabs;
+    const auto pages = islandTabPages(*app.model, [&](TalvornDestination page) { shown.push_back(page); });
+    const IslandTabActions island{[&] { ++closes; }, [&](IslandTab tab) { tabs.push_back(tab); }};
+    EXPECT_EQ(pages(IslandTab::shelf, island), nullptr) << "the Shelf's page waits for the shelf's island view";
+
+    std::unique_ptr<QWidget> clipboardPage(pages(IslandTab::clipboard, island));
+    auto* clipboard = dynamic_cast<IslandClipboardTab*>(clipboardPage.get());
+    ASSERT_NE(clipboard, nullptr);
+    const auto historyOn = [&] {
+        const std::optional<ModuleState> state = app.model->moduleState(TalvornModule::clipboard);
+        return state && state->isEnabled;
+    };
+    ASSERT_FALSE(historyOn()) << "a new user's history is off";
+    EXPECT_FALSE(clipboard->state().enabled);
+    clipboard->turnOnButton()->click();
+    ASSERT_TRUE(waitUntil(historyOn, 3000)) << "waited for history to be switched on";
+    clipboard->openButton()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(shown, QList<TalvornDestination>{TalvornDestination::clipboard});
+
+    std::unique_ptr<QWidget> nowPage(pages(IslandTab::now, island));
+    auto* now = dynamic_cast<IslandNowTab*>(nowPage.get());
+    ASSERT_NE(now, nullptr);
+    ASSERT_TRUE(app.model->media());
+    ASSERT_NE(now->mediaCard(), nullptr) << "the media controls feed the Now tab's card";
+    EXPECT_FALSE(now->mediaCard()->nowPlaying()) << "nothing was read yet";
+    now->quickRow().button(IslandQuickRow::Button::shelf).click();
+    EXPECT_EQ(tabs, QList<IslandTab>{IslandTab::shelf});
+    EXPECT_EQ(closes, 1) << "Shelf keeps the island open";
+    now->quickRow().button(IslandQuickRow::Button::windows).click();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(shown.last(), TalvornDestination::windows);
 }
 
 } // namespace
