@@ -1,9 +1,11 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
 #include "TALVORN/devices/audio/AudioDevicePreferences.h"
+#include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +334,49 @@ TEST_F(AudioPreferencesControllerTest, DetailsOfAListedDeviceAreCopied) {
     speakers.objectID += 7; // not the device the read listed
     controller->copyDetails(speakers, pasteboard);
     EXPECT_FALSE(controller->actionMessage()) << "nothing happens, nothing is said";
+}
+
+TEST(AudioPreferencesServer, APreferredOutputAndMicrophonePluggedInBecomeTheDefaultsOutputFirst) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    using namespace std::chrono_literals;
+    using testing::pactl;
+    const QString sinkBefore = pactl({QStringLiteral("get-default-sink")});
+    const QString sourceBefore = pactl({QStringLiteral("get-default-source")});
+    platform::FakeDefaults defaults;
+    ASSERT_TRUE(defaults.setValue(AudioDevicePreferences::key,
+                                  prefer({QStringLiteral("pref_headset")}, {QStringLiteral("pref_headset_mic")}).toJson()));
+    platform::AudioSystemPulse audio;
+    AudioDeviceController controller(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
+                                     nullptr, std::make_shared<AudioDeviceMonitor>(audio, 3s), &defaults);
+    controller.setEnabled(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.isMonitoring() && controller.snapshot() && !controller.isBusy(); }))
+        << "the first read and the watch";
+    // The chain's lines stand until the next read (our own default changes cause one): collect them.
+    QStringList lines;
+    QObject::connect(&controller, &AudioDeviceController::changed, &controller, [&] {
+        if (controller.message() && controller.message()->startsWith(QLatin1String("Default ")) &&
+            (lines.isEmpty() || !controller.message()->endsWith(lines.last())))
+            lines << controller.message()->split(u'\n');
+    });
+    const QString sink = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=pref_headset"), QStringLiteral("sink_properties=device.description=Headset")});
+    const QString source = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                  QStringLiteral("source_name=pref_headset_mic"), QStringLiteral("master=pref_headset.monitor"),
+                                  QStringLiteral("source_properties=device.description=Headset_Microphone")});
+    ASSERT_FALSE(sink.isEmpty());
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_TRUE(testing::waitUntil([&] { return lines.size() >= 2 && !controller.isBusy(); }, 10000))
+        << "both switches: " << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Default output confirmed: Headset."),
+                                  QStringLiteral("Default input confirmed: Headset_Microphone.")}));
+    EXPECT_EQ(pactl({QStringLiteral("get-default-sink")}), QStringLiteral("pref_headset"));
+    EXPECT_EQ(pactl({QStringLiteral("get-default-source")}), QStringLiteral("pref_headset_mic"));
+
+    controller.setEnabled(false);
+    pactl({QStringLiteral("set-default-sink"), sinkBefore});
+    pactl({QStringLiteral("set-default-source"), sourceBefore});
+    pactl({QStringLiteral("unload-module"), source});
+    pactl({QStringLiteral("unload-module"), sink});
 }
 
 } // namespace
