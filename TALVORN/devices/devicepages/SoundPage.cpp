@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/SoundSwitchingView.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -57,11 +58,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_outputGrid->setObjectName(QStringLiteral("soundOutputs"));
     new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_outputGrid);
     outputs->layout()->addWidget(m_outputGrid);
-    // The server tells of no device change yet: the list is read again on request.
-    auto* refreshButton = new KitBorderedButton(QStringLiteral("Refresh"), KitBorderedButton::Size::small);
-    refreshButton->setObjectName(QStringLiteral("soundRefresh"));
-    connect(refreshButton, &QAbstractButton::clicked, this, [this] { m_dependencies.audio.refreshNow(); });
-    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, refreshButton));
+    auto* switchingButton = new KitBorderedButton(QStringLiteral("Automatic Switching"), KitBorderedButton::Size::small);
+    switchingButton->setObjectName(QStringLiteral("soundSwitching"));
+    connect(switchingButton, &QAbstractButton::clicked, this, &SoundPage::openSwitching);
+    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, switchingButton));
 
     // Microphone: the mute card above the inputs.
     QWidget* inputs = column(12);
@@ -101,10 +101,16 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     page.destination = {QStringLiteral("sound"), QStringLiteral("Sound"), QStringLiteral("speaker.wave.2"),
                         std::nullopt};
     page.sections = {{QStringLiteral("output"), QStringLiteral("Sound output"), QStringLiteral("hifispeaker"), true},
-                     {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true}};
-    page.openSheet = [](const V3SectionItem&) {};
+                     {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true},
+                     {QStringLiteral("devices"), QStringLiteral("Auto switching"), QStringLiteral("arrow.triangle.swap"), false}};
+    page.openSheet = [this](const V3SectionItem& item) {
+        if (item.id == QLatin1String("devices"))
+            openSwitching();
+    };
     page.content = content;
-    page.sheetContent = [](const PageSheet&) -> QWidget* { return new QWidget; };
+    page.sheetContent = [this](const PageSheet&) -> QWidget* {
+        return new SoundSwitchingView(m_dependencies.audio, m_dependencies.pasteboard);
+    };
     m_page = new V3Page(std::move(page), m_dependencies.defaults, this);
     layout->addWidget(m_page);
 
@@ -117,6 +123,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
 }
 
 SoundPage::~SoundPage() = default;
+
+void SoundPage::openSwitching() {
+    m_page->setSheet(PageSheet{QStringLiteral("devices"), QStringLiteral("Automatic Switching & All Devices"), false});
+}
 
 void SoundPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace talvorn::platform {
 class Defaults;
+class Pasteboard;
 } // namespace talvorn::platform
 
 namespace talvorn {
@@ -28,6 +29,8 @@ public:
     struct Dependencies {
         AudioDeviceController& audio;
         platform::Defaults& defaults;
+        // Where "Copy Device Details" writes; none leaves the item out.
+        platform::Pasteboard* pasteboard = nullptr;
     };
 
     explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -39,6 +42,8 @@ public:
     QList<V2PickRow*> inputRows() const { return m_inputRows; }
     // The microphone card's mute button ("Mute" or "Unmute").
     QAbstractButton* muteButton() const { return m_muteButton; }
+    // Opens the "Automatic Switching & All Devices" sheet, as the output section's button does.
+    void openSwitching();
 
 protected:
     void showEvent(QShowEvent* event) override;

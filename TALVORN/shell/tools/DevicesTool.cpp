@@ -135,7 +135,8 @@ ToolRegistration devicesTool() {
              if (!model.audioDevices())
                  return new V2Empty(QStringLiteral("speaker.wave.2"),
                                     QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
-             return new SoundPage(SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults()});
+             return new SoundPage(SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults(),
+                                                          model.platform().pasteboard.get()});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
