@@ -1,4 +1,5 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -29,13 +30,15 @@ const QString AudioDeviceController::preferencesNotSaved =
 AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
                                              std::shared_ptr<MicrophoneMuteOperating> microphoneEngine,
                                              std::shared_ptr<AudioDeviceMonitor> monitor, platform::Defaults* defaults,
-                                             QObject* parent)
+                                             std::unique_ptr<GlobalShortcutRegistering> microphoneShortcuts,
+                                             std::chrono::milliseconds holdDuration, QObject* parent)
     : QObject(parent)
     , m_engine(std::move(engine))
     , m_monitor(std::move(monitor))
     , m_defaults(defaults) {
     if (microphoneEngine)
-        m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine));
+        m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine), defaults,
+                                                                  std::move(microphoneShortcuts), holdDuration);
     loadPreferences();
 }
 

@@ -19,6 +19,7 @@ class Pasteboard;
 
 namespace talvorn {
 
+
 // The Audio Devices module on the main thread: reads the devices through the engine, publishes the
 // last read and its messages, and makes devices the defaults one request after another, each checked
 // by the engine and reported in one line. Work started for an earlier period of the module (switched
@@ -32,11 +33,15 @@ public:
     };
 
     // `microphoneEngine` null: the module has no microphone mute. `defaults` null: the preferences are
-    // the standard ones and cannot be saved.
+    // the standard ones and cannot be saved. `microphoneShortcuts` is the microphone's own hot-key
+    // registry (none: no microphone shortcuts).
     explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
                                    std::shared_ptr<MicrophoneMuteOperating> microphoneEngine = nullptr,
                                    std::shared_ptr<AudioDeviceMonitor> monitor = nullptr,
-                                   platform::Defaults* defaults = nullptr, QObject* parent = nullptr);
+                                   platform::Defaults* defaults = nullptr,
+                                   std::unique_ptr<GlobalShortcutRegistering> microphoneShortcuts = nullptr,
+                                   std::chrono::milliseconds holdDuration = MicrophoneMuteController::standardHoldDuration,
+                                   QObject* parent = nullptr);
     ~AudioDeviceController() override;
 
     bool isEnabled() const { return m_enabled; }

@@ -2,7 +2,10 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/MicrophoneMuteView.h"
 #include "TALVORN/devices/devicepages/SoundSwitchingView.h"
+#include "TALVORN/kit/KitLayouts.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -82,6 +85,12 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_microphoneSubtitle->setObjectName(QStringLiteral("microphoneSubtitle"));
     texts->layout()->addWidget(m_microphoneTitle);
     texts->layout()->addWidget(m_microphoneSubtitle);
+    m_shortcutLine = new QWidget;
+    m_shortcutLine->setObjectName(QStringLiteral("microphoneShortcutLine"));
+    auto* shortcutLayout = new QHBoxLayout(m_shortcutLine);
+    shortcutLayout->setContentsMargins(0, 0, 0, 0);
+    shortcutLayout->setSpacing(6);
+    texts->layout()->addWidget(m_shortcutLine);
     cardLayout->addWidget(texts);
     cardLayout->addStretch();
     card->addContent(cardRow);
@@ -90,7 +99,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_inputGrid->setObjectName(QStringLiteral("soundInputs"));
     new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_inputGrid);
     inputs->layout()->addWidget(m_inputGrid);
-    body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs));
+    auto* shortcutsButton = new KitBorderedButton(QStringLiteral("Shortcuts"), KitBorderedButton::Size::small);
+    shortcutsButton->setObjectName(QStringLiteral("microphoneShortcuts"));
+    connect(shortcutsButton, &QAbstractButton::clicked, this, &SoundPage::openMicrophoneOptions);
+    body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs, shortcutsButton));
 
     m_footer = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     m_footer->setObjectName(QStringLiteral("soundFooter"));
@@ -102,13 +114,19 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
                         std::nullopt};
     page.sections = {{QStringLiteral("output"), QStringLiteral("Sound output"), QStringLiteral("hifispeaker"), true},
                      {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true},
-                     {QStringLiteral("devices"), QStringLiteral("Auto switching"), QStringLiteral("arrow.triangle.swap"), false}};
+                     {QStringLiteral("devices"), QStringLiteral("Auto switching"), QStringLiteral("arrow.triangle.swap"), false},
+                     {QStringLiteral("microphoneOptions"), QStringLiteral("Mic shortcuts"), QStringLiteral("keyboard"), false}};
     page.openSheet = [this](const V3SectionItem& item) {
         if (item.id == QLatin1String("devices"))
             openSwitching();
+        else
+            openMicrophoneOptions();
     };
     page.content = content;
-    page.sheetContent = [this](const PageSheet&) -> QWidget* {
+    page.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        MicrophoneMuteController* microphone = m_dependencies.audio.microphone();
+        if (sheet.id == QLatin1String("microphoneOptions") && microphone)
+            return new MicrophoneMuteView(*microphone, m_dependencies.setShortcutRecording);
         return new SoundSwitchingView(m_dependencies.audio, m_dependencies.pasteboard);
     };
     m_page = new V3Page(std::move(page), m_dependencies.defaults, this);
@@ -123,6 +141,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
 }
 
 SoundPage::~SoundPage() = default;
+
+void SoundPage::openMicrophoneOptions() {
+    m_page->setSheet(PageSheet{QStringLiteral("microphoneOptions"), QStringLiteral("Microphone Mute"), false});
+}
 
 void SoundPage::openSwitching() {
     m_page->setSheet(PageSheet{QStringLiteral("devices"), QStringLiteral("Automatic Switching & All Devices"), false});
@@ -167,6 +189,15 @@ void SoundPage::refreshMicrophone() {
     else
         subtitle = *state->muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");
     m_microphoneSubtitle->setText(subtitle);
+    emptyLayout(m_shortcutLine->layout());
+    const auto toggleShortcut = microphone->shortcuts().constFind(MicrophoneAction::toggle);
+    m_shortcutLine->setVisible(toggleShortcut != microphone->shortcuts().cend());
+    if (toggleShortcut != microphone->shortcuts().cend()) {
+        m_shortcutLine->layout()->addWidget(new KitText(QStringLiteral("From anywhere:"), KitFont::make(11, QFont::Normal),
+                                                        KitSystemColors::secondaryLabel()));
+        m_shortcutLine->layout()->addWidget(KeyCaps::make(*toggleShortcut, false));
+        static_cast<QHBoxLayout*>(m_shortcutLine->layout())->addStretch();
+    }
     // The button is made anew: its title, symbol and colour all follow the mute. The old one may be
     // the one whose click led here, so it goes once the click is over.
     if (m_muteButton) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -31,6 +32,8 @@ public:
         platform::Defaults& defaults;
         // Where "Copy Device Details" writes; none leaves the item out.
         platform::Pasteboard* pasteboard = nullptr;
+        // Tells the application a shortcut recorder started or ended recording.
+        std::function<void(bool)> setShortcutRecording;
     };
 
     explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -44,6 +47,8 @@ public:
     QAbstractButton* muteButton() const { return m_muteButton; }
     // Opens the "Automatic Switching & All Devices" sheet, as the output section's button does.
     void openSwitching();
+    // Opens the "Microphone Mute" sheet (the shortcuts, a hold, a failed restore).
+    void openMicrophoneOptions();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +71,7 @@ private:
     QAbstractButton* m_muteButton = nullptr;
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;
+    QWidget* m_shortcutLine = nullptr;
 };
 
 } // namespace talvorn

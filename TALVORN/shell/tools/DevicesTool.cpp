@@ -135,8 +135,12 @@ ToolRegistration devicesTool() {
              if (!model.audioDevices())
                  return new V2Empty(QStringLiteral("speaker.wave.2"),
                                     QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
+             QPointer<AppModel> owner(&model);
              return new SoundPage(SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults(),
-                                                          model.platform().pasteboard.get()});
+                                                          model.platform().pasteboard.get(), [owner](bool recording) {
+                                                              if (owner)
+                                                                  owner->setShortcutRecording(recording);
+                                                          }});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {

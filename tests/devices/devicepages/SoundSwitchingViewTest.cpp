@@ -149,7 +149,7 @@ TEST_F(SoundSwitchingViewTest, AFullOrderTakesNoMoreAndThePageOpensTheSheet) {
     EXPECT_FALSE(find(QStringLiteral("outputOrderAdd"))->isEnabled()) << "32 entries";
     EXPECT_TRUE(find(QStringLiteral("inputOrderAdd"))->isEnabled());
 
-    SoundPage page(SoundPage::Dependencies{controller, defaults, &pasteboard});
+    SoundPage page(SoundPage::Dependencies{controller, defaults, &pasteboard, {}});
     page.resize(900, 700);
     page.show();
     page.findChild<QAbstractButton*>(QStringLiteral("soundSwitching"))->click();
