@@ -16,6 +16,17 @@ namespace {
 const QString cancelledLine = QStringLiteral(
     "Remaining route changes cancelled. Any change already accepted by the sound server remains in effect.");
 
+// Asked again every 20 ms until the last operation (a hold's restore, a few server round trips) ended.
+void waitForQuit(QPointer<AudioDeviceController> self, std::function<void()> done,
+                 std::chrono::steady_clock::time_point deadline) {
+    const bool working = self && (self->isBusy() || (self->microphone() && self->microphone()->isBusy()));
+    if (!working || std::chrono::steady_clock::now() >= deadline)
+        return done();
+    QTimer::singleShot(20, qApp, [self, done = std::move(done), deadline]() mutable {
+        waitForQuit(self, std::move(done), deadline);
+    });
+}
+
 QString roleTitle(AudioDeviceRole role) {
     return role == AudioDeviceRole::input ? QStringLiteral("Input") : QStringLiteral("Output");
 }
@@ -136,7 +147,7 @@ void AudioDeviceController::noteDeviceChange(bool topology) {
 }
 
 void AudioDeviceController::refresh() {
-    if (!m_enabled || m_busy || !m_pendingRefresh)
+    if (!m_enabled || m_busy || m_terminating || !m_pendingRefresh)
         return;
     std::optional<AudioDeviceSnapshot> baseline = std::exchange(m_topologyBaseline, std::nullopt);
     const bool topology = std::exchange(m_pendingTopology, false);
@@ -188,7 +199,7 @@ void AudioDeviceController::setEnabled(bool enabled) {
 }
 
 void AudioDeviceController::refreshNow() {
-    if (!m_enabled)
+    if (!m_enabled || m_terminating)
         return;
     // A watch that was lost is tried again with the read.
     startMonitoring();
@@ -209,8 +220,36 @@ void AudioDeviceController::cancel() {
     publish();
 }
 
+void AudioDeviceController::prepareForQuit() {
+    m_terminating = true;
+    m_pendingRefresh = false;
+    stopMonitoring();
+    if (m_microphone)
+        m_microphone->prepareForQuit();
+    publish();
+}
+
+bool AudioDeviceController::hasPendingWork() const {
+    return m_busy || (m_microphone && m_microphone->hasPendingWork());
+}
+
+void AudioDeviceController::finishForQuit(std::function<void()> done, std::chrono::milliseconds limit) {
+    waitForQuit(QPointer<AudioDeviceController>(this), std::move(done), std::chrono::steady_clock::now() + limit);
+}
+
+void AudioDeviceController::resumeAfterQuitCancelled() {
+    m_terminating = false;
+    if (m_microphone)
+        m_microphone->resumeAfterQuitCancelled();
+    if (!m_enabled)
+        return;
+    startMonitoring();
+    m_pendingRefresh = true;
+    refresh();
+}
+
 bool AudioDeviceController::beginOperation() {
-    if (!m_enabled || m_busy)
+    if (!m_enabled || m_busy || m_terminating)
         return false;
     m_busy = true;
     m_cancelling = false;
@@ -267,7 +306,7 @@ void AudioDeviceController::beginRead(std::optional<AudioDeviceSnapshot> baselin
 }
 
 bool AudioDeviceController::canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const {
-    if (!m_enabled || m_busy || !m_snapshot)
+    if (!m_enabled || m_busy || m_terminating || !m_snapshot)
         return false;
     const std::optional<AudioRouteIdentity> current = m_snapshot->defaultOf(role);
     if (!current || !m_snapshot->canChange(role) || !device.canServe(role))

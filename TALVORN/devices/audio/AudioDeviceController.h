@@ -88,6 +88,15 @@ public:
     void setAutomaticSwitching(bool on, AudioDeviceRole role);
     void savePreferences(const AudioDevicePreferences& preferences);
 
+    // Quitting: nothing new starts, the watch ends and a microphone hold is put back. `done` runs once
+    // the last operation (the hold's restore) has ended, or after `limit` at the latest.
+    void prepareForQuit();
+    void finishForQuit(std::function<void()> done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool hasPendingWork() const;
+    // The quit was cancelled: watching and reading start again.
+    void resumeAfterQuitCancelled();
+    bool isTerminating() const { return m_terminating; }
+
     // Copies a listed device's name, maker, transport, UID and channel counts as plain text.
     void copyDetails(const AudioDeviceRecord& device, platform::Pasteboard& pasteboard);
 
@@ -134,6 +143,7 @@ private:
     bool m_settling = false;
     std::optional<QString> m_monitoringIssue;
     // The read before the first device-list change of a burst: newly connected devices are told by it.
+    bool m_terminating = false;
     bool m_pendingTopology = false;
     std::optional<AudioDeviceSnapshot> m_topologyBaseline;
     platform::Defaults* m_defaults = nullptr;

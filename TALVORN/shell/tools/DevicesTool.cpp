@@ -203,6 +203,35 @@ ToolRegistration devicesTool() {
          }},
     };
     tool.quitSteps = {
+        // A microphone hold is put back before the program goes; the device watch ends at once.
+        {QuitSlot::audioDevices, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.audioDevices())
+                 return std::nullopt;
+             QuitComponent component;
+             QPointer<AudioDeviceController> audio(model.audioDevices());
+             component.owner = audio.data();
+             component.stopNow = [audio] {
+                 if (audio)
+                     audio->prepareForQuit();
+             };
+             component.hasPendingWork = [audio] { return audio && audio->hasPendingWork(); };
+             component.finishForQuit = [audio](const QuitComponent::Done& done) {
+                 if (!audio)
+                     return done();
+                 audio->finishForQuit(done);
+             };
+             component.restoreAfterCancelledQuit = [audio] {
+                 if (audio)
+                     audio->resumeAfterQuitCancelled();
+             };
+             component.findings = [audio] {
+                 std::vector<QuitFinding> findings;
+                 if (audio && audio->microphone() && audio->microphone()->restoreIssue())
+                     findings.push_back({QuitFinding::Concern::microphoneState, *audio->microphone()->restoreIssue()});
+                 return findings;
+             };
+             return component;
+         }},
         // A running preview is stopped at once, and an export that is writing is awaited.
         {QuitSlot::camera, [](AppModel& model) -> std::optional<QuitComponent> {
              if (!model.camera())

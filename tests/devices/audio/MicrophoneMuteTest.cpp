@@ -1,3 +1,4 @@
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/audio/AudioSystemPulse.h"
@@ -216,6 +217,33 @@ TEST_F(MicrophoneMuteTest, ShortcutsAreStoredWholeAndTakeNoKeysWhileARecorderRec
     controller->setShortcut(std::nullopt, Action::toggle);
     EXPECT_EQ(controller->issue(), MicrophoneMuteController::shortcutsNotSaved);
     EXPECT_EQ(controller->shortcuts().value(Action::toggle), toggle);
+}
+
+TEST_F(MicrophoneMuteTest, QuittingPutsAHoldBackBeforeItEndsAndACancelledQuitReadsAgain) {
+    audio.setSourceMuted(QStringLiteral("mic"), true);
+    AudioDeviceController devices(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                  std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
+                                  std::make_shared<AudioDeviceMonitor>(audio), &defaults);
+    devices.setEnabled(true);
+    MicrophoneMuteController& microphone = *devices.microphone();
+    ASSERT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute() && devices.isMonitoring(); }));
+    microphone.handleShortcut(QStringLiteral("talk"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !microphone.isBusy() && !muted(); })) << "open while held";
+
+    devices.prepareForQuit();
+    EXPECT_TRUE(devices.hasPendingWork());
+    EXPECT_FALSE(devices.isMonitoring());
+    bool finished = false;
+    devices.finishForQuit([&] { finished = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return finished; })) << "the quit step to end";
+    EXPECT_TRUE(muted()) << "the hold was put back before the quit went on";
+    EXPECT_FALSE(microphone.heldAction());
+    microphone.handleShortcut(QStringLiteral("talk"));
+    EXPECT_FALSE(microphone.heldAction()) << "nothing new while quitting";
+
+    devices.resumeAfterQuitCancelled();
+    EXPECT_TRUE(testing::waitUntil([&] { return devices.isMonitoring() && microphone.canToggleMute(); }))
+        << "watching and reading again";
 }
 
 TEST(MicrophoneMuteServer, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
