@@ -91,6 +91,10 @@ void AudioDeviceController::startMonitoring() {
         if (self && self->m_enabled && self->m_lifecycle == lifecycle)
             self->noteDeviceChange(topology);
     };
+    handlers.inputChanged = [self, lifecycle] {
+        if (self && self->m_enabled && self->m_lifecycle == lifecycle && self->m_microphone)
+            self->m_microphone->inputMuteChanged();
+    };
     handlers.ended = [self, lifecycle](const platform::PlatformError& error) {
         if (!self || self->m_lifecycle != lifecycle)
             return;

@@ -171,6 +171,11 @@ void MicrophoneMuteController::refresh() {
     });
 }
 
+void MicrophoneMuteController::inputMuteChanged() {
+    if (m_input && m_input->objectID != 0)
+        refresh();
+}
+
 bool MicrophoneMuteController::canToggleMute() const {
     return m_enabled && !m_terminating && !m_busy && !m_heldAction && !m_restoreIssue && m_state &&
            m_state->muted.has_value() && m_state->writable;

@@ -61,6 +61,8 @@ public:
     void observeInput(const std::optional<AudioRouteIdentity>& input);
     // Reads the input's mute again, now or when the running operation ends.
     void refresh();
+    // The server told of a change of an input: a mute set elsewhere shows, and ends a hold.
+    void inputMuteChanged();
     bool canToggleMute() const;
     void toggleMute();
     // Ends the hold (putting back what it changed), or retries a restore that failed.

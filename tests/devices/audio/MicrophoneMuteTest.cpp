@@ -246,21 +246,36 @@ TEST_F(MicrophoneMuteTest, QuittingPutsAHoldBackBeforeItEndsAndACancelledQuitRea
         << "watching and reading again";
 }
 
+TEST_F(MicrophoneMuteTest, AMuteChangedElsewhereDuringAHoldEndsItWithoutWritingBack) {
+    AudioDeviceController devices(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                  std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
+                                  std::make_shared<AudioDeviceMonitor>(audio), &defaults);
+    devices.setEnabled(true);
+    MicrophoneMuteController& microphone = *devices.microphone();
+    ASSERT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute() && devices.isMonitoring(); }));
+    microphone.handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !microphone.isBusy() && muted(); })) << "muted while held";
+    const qsizetype before = writes();
+    audio.setSourceMuted(QStringLiteral("mic"), false);
+    audio.announceInputChange();
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(microphone); })) << "the hold ends with the keys still down";
+    EXPECT_FALSE(muted());
+    EXPECT_EQ(writes(), before) << "the user's unmute stands";
+    EXPECT_EQ(microphone.state()->muted, false);
+}
+
 TEST(MicrophoneMuteServer, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
     TALVORN_REQUIRE_SOUND_SERVER();
     using testing::pactl;
     const auto serverMuted = [] { return pactl({QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}); };
     ASSERT_EQ(serverMuted(), QStringLiteral("Mute: no"));
     platform::AudioSystemPulse audio;
-    MicrophoneMuteController controller(std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 3s)));
-    controller.setEnabled(true);
-    const QString name = pactl({QStringLiteral("get-default-source")});
-    const auto devices = audio.devices(3s);
-    ASSERT_TRUE(devices);
-    for (const auto& device : devices->devices) {
-        if (!device.output && device.name == name)
-            controller.observeInput(AudioRouteIdentity{audioObjectID(false, device.index), name});
-    }
+    AudioDeviceController devices(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
+                                  std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 3s)),
+                                  std::make_shared<AudioDeviceMonitor>(audio, 3s));
+    devices.setEnabled(true);
+    MicrophoneMuteController& controller = *devices.microphone();
+    ASSERT_TRUE(testing::waitUntil([&] { return devices.isMonitoring(); })) << "the watch";
     ASSERT_TRUE(testing::waitUntil([&] { return controller.canToggleMute(); })) << "the default input's state";
 
     controller.handleShortcut(QStringLiteral("mute"));
@@ -270,15 +285,17 @@ TEST(MicrophoneMuteServer, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlon
     ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && !controller.heldAction(); }));
     EXPECT_EQ(serverMuted(), QStringLiteral("Mute: no"));
 
-    // Unmuted with pactl mid-hold: nothing is written back.
+    // Unmuted with pactl mid-hold: the hold ends by itself, keys still down, and nothing is written back.
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.canToggleMute(); })) << "the read after the restore";
     controller.handleShortcut(QStringLiteral("mute"));
     ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+    ASSERT_EQ(serverMuted(), QStringLiteral("Mute: yes"));
     pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("0")});
-    pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("1")});
-    pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("0")});
-    controller.prepareForQuit();
-    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && !controller.heldAction(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && !controller.heldAction(); }))
+        << "the hold to end on the server's notice";
+    EXPECT_FALSE(controller.restoreIssue());
     EXPECT_EQ(serverMuted(), QStringLiteral("Mute: no"));
+    devices.setEnabled(false);
 }
 
 } // namespace
