@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/devices/audio/MicrophoneAction.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -17,12 +18,6 @@ struct MicrophoneMuteState {
     bool writable = false;
     friend bool operator==(const MicrophoneMuteState&, const MicrophoneMuteState&) = default;
 };
-
-// The three things the microphone shortcuts do: flip the mute, hold it open to talk, hold it muted.
-enum class MicrophoneAction { toggle, talk, mute };
-// "toggle", "talk", "mute": the action's id in shortcuts and settings.
-QString microphoneActionID(MicrophoneAction action);
-std::optional<MicrophoneAction> microphoneActionFromID(const QString& id);
 
 // Why a mute read or change failed.
 struct MicrophoneMuteError {
