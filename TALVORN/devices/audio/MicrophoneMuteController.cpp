@@ -189,17 +189,8 @@ void MicrophoneMuteController::toggleMute() {
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     m_engine->toggle(*m_state).then(qApp, [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
-        if (!self)
-            return;
-        if (result) {
-            if (self->m_enabled && self->m_input == result->identity)
-                self->m_state = *result;
-        } else {
-            self->m_state.reset();
-            self->m_issue = result.error().errorDescription();
-            self->m_pendingRefresh = true;
-        }
-        self->finishOperation();
+        if (self)
+            self->finishWrite(result, false);
     });
 }
 
@@ -228,18 +219,8 @@ void MicrophoneMuteController::beginHold(MicrophoneAction action) {
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     m_engine->hold(action, *m_state).then(qApp, [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
-        if (!self)
-            return;
-        if (result) {
-            if (self->m_enabled && self->m_input == result->identity)
-                self->m_state = *result;
-        } else {
-            self->m_state.reset();
-            self->m_issue = result.error().errorDescription();
-            // Whatever half-happened is put back at once.
-            self->m_pendingRelease = true;
-        }
-        self->finishOperation();
+        if (self)
+            self->finishWrite(result, true);
     });
 }
 
@@ -285,6 +266,19 @@ void MicrophoneMuteController::keepInputAsIs() {
         self->m_issue = inputLeftAsIs;
         self->finishOperation();
     });
+}
+
+void MicrophoneMuteController::finishWrite(const std::expected<MicrophoneMuteState, MicrophoneMuteError>& result, bool hold) {
+    if (result) {
+        if (m_enabled && m_input == result->identity)
+            m_state = *result;
+    } else {
+        m_state.reset();
+        m_issue = result.error().errorDescription();
+        // A failed hold puts back at once whatever half-happened; a failed toggle reads again.
+        (hold ? m_pendingRelease : m_pendingRefresh) = true;
+    }
+    finishOperation();
 }
 
 void MicrophoneMuteController::finishOperation() {

@@ -93,6 +93,8 @@ signals:
 
 private:
     void beginHold(MicrophoneAction action);
+    // The end of a toggle's or a hold's write.
+    void finishWrite(const std::expected<MicrophoneMuteState, MicrophoneMuteError>& result, bool hold);
     void finishOperation();
     void applyShortcutRegistration();
     void loadShortcuts();

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
@@ -42,14 +43,6 @@ QString titleOf(MicrophoneAction action) {
             return QString::fromLatin1(text.title);
     }
     return {};
-}
-
-QWidget* stack(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
 }
 
 KitText* small(const QString& text, const AdaptiveColor& color = KitSystemColors::secondaryLabel()) {
@@ -102,7 +95,7 @@ void MicrophoneMuteView::redraw() {
         headline = !state->muted ? QStringLiteral("Can't be muted here") : (muted ? QStringLiteral("Muted") : QStringLiteral("On"));
     else
         headline = busy ? QStringLiteral("Checking…") : QStringLiteral("Unknown");
-    QWidget* texts = stack(2);
+    QWidget* texts = DevicePageLayout::column(2);
     auto* headlineText = new KitText(headline, KitFont::make(15, QFont::DemiBold), KitSystemColors::label());
     headlineText->setObjectName(QStringLiteral("microphoneHeadline"));
     texts->layout()->addWidget(headlineText);
@@ -210,7 +203,7 @@ QWidget* MicrophoneMuteView::buildKeys() {
         first = false;
         const MicrophoneAction action = text.action;
         const QString id = microphoneActionID(action);
-        QWidget* texts = stack(2);
+        QWidget* texts = DevicePageLayout::column(2);
         texts->layout()->addWidget(new KitText(QString::fromLatin1(text.title), KitFont::make(13, QFont::Normal),
                                                KitSystemColors::label()));
         texts->layout()->addWidget(small(QString::fromUtf8(text.description)));

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/MicrophoneMuteView.h"
 #include "TALVORN/devices/devicepages/SoundSwitchingView.h"
 #include "TALVORN/kit/KitLayouts.h"
@@ -29,13 +30,7 @@ constexpr qreal gridMinimumWidth = 260;
 constexpr qreal gridSpacing = 12;
 constexpr int gridColumns = 6;
 
-QWidget* column(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
+using DevicePageLayout::column;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -27,14 +28,6 @@
 namespace talvorn {
 
 namespace {
-
-QWidget* stack(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
 
 KitText* small(const QString& text) {
     auto* label = new KitText(text, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
@@ -94,7 +87,7 @@ void SoundSwitchingView::redraw() {
 }
 
 QWidget* SoundSwitchingView::buildMessages() {
-    QWidget* messages = stack(2);
+    QWidget* messages = DevicePageLayout::column(2);
     messages->setObjectName(QStringLiteral("switchingMessages"));
     const std::optional<QString> action = m_controller.actionMessage() ? m_controller.actionMessage() : m_controller.message();
     for (const std::optional<QString>& text : {m_controller.preferencesIssue(), m_controller.monitoringIssue(), action}) {
@@ -148,7 +141,7 @@ QWidget* SoundSwitchingView::buildPriorityList(bool input) {
                                   connected ? DevicePageColors::accentMark : KitSystemColors::secondaryLabel());
         badge->setObjectName(prefix + QStringLiteral("Badge"));
         badge->setToolTip(connected ? QStringLiteral("Connected") : QStringLiteral("Not connected"));
-        QWidget* names = stack(0);
+        QWidget* names = DevicePageLayout::column(0);
         names->layout()->addWidget(new KitText(audioDisplayText(entry.name, entry.uid), KitFont::make(13, QFont::Normal),
                                                KitSystemColors::label()));
         names->layout()->addWidget(small(connected ? QStringLiteral("Connected") : QStringLiteral("Not connected")));
@@ -231,7 +224,7 @@ QWidget* SoundSwitchingView::buildDevices() {
     });
     trailing->layout()->addWidget(refresh);
 
-    QWidget* content = stack(8);
+    QWidget* content = DevicePageLayout::column(8);
     if (!snapshot) {
         content->layout()->addWidget(new V2Empty(QStringLiteral("speaker.slash"),
                                                  m_controller.isBusy() ? QStringLiteral("Reading devices…")

@@ -51,6 +51,17 @@ struct MicrophoneMuteTest : ::testing::Test {
         EXPECT_TRUE(testing::waitUntil([&] { return controller->canToggleMute(); })) << "the microphone's state";
         return controller;
     }
+    // The whole module: device reads and their watch feed the microphone its input and its changes.
+    std::unique_ptr<AudioDeviceController> startDevices() {
+        auto devices = std::make_unique<AudioDeviceController>(
+            std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
+            std::make_shared<AudioDeviceMonitor>(audio), &defaults);
+        devices->setEnabled(true);
+        EXPECT_TRUE(testing::waitUntil([&] { return devices->microphone()->canToggleMute() && devices->isMonitoring(); }))
+            << "the first read, its watch and the microphone's state";
+        return devices;
+    }
     bool muted() { return audio.sourceMuted(QStringLiteral("mic"), 1s).value_or(false); }
     qsizetype writes() const { return audio.calls().filter(QStringLiteral("setSourceMute")).size(); }
     static bool settled(const MicrophoneMuteController& c) { return !c.isBusy() && !c.heldAction(); }
@@ -221,12 +232,9 @@ TEST_F(MicrophoneMuteTest, ShortcutsAreStoredWholeAndTakeNoKeysWhileARecorderRec
 
 TEST_F(MicrophoneMuteTest, QuittingPutsAHoldBackBeforeItEndsAndACancelledQuitReadsAgain) {
     audio.setSourceMuted(QStringLiteral("mic"), true);
-    AudioDeviceController devices(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
-                                  std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
-                                  std::make_shared<AudioDeviceMonitor>(audio), &defaults);
-    devices.setEnabled(true);
+    auto owner = startDevices();
+    AudioDeviceController& devices = *owner;
     MicrophoneMuteController& microphone = *devices.microphone();
-    ASSERT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute() && devices.isMonitoring(); }));
     microphone.handleShortcut(QStringLiteral("talk"));
     ASSERT_TRUE(testing::waitUntil([&] { return !microphone.isBusy() && !muted(); })) << "open while held";
 
@@ -247,12 +255,9 @@ TEST_F(MicrophoneMuteTest, QuittingPutsAHoldBackBeforeItEndsAndACancelledQuitRea
 }
 
 TEST_F(MicrophoneMuteTest, AMuteChangedElsewhereDuringAHoldEndsItWithoutWritingBack) {
-    AudioDeviceController devices(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
-                                  std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
-                                  std::make_shared<AudioDeviceMonitor>(audio), &defaults);
-    devices.setEnabled(true);
+    auto owner = startDevices();
+    AudioDeviceController& devices = *owner;
     MicrophoneMuteController& microphone = *devices.microphone();
-    ASSERT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute() && devices.isMonitoring(); }));
     microphone.handleShortcut(QStringLiteral("mute"));
     ASSERT_TRUE(testing::waitUntil([&] { return !microphone.isBusy() && muted(); })) << "muted while held";
     const qsizetype before = writes();
