@@ -7,4 +7,5 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneSleep.cpp
 )

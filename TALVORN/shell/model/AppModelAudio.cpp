@@ -2,12 +2,14 @@
 // sound server connection, with the microphone's own hot keys ("TVMI", in the registration pass under
 // the "microphone" prefix).
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneSleep.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/power/Power.h"
 
 #include <QPointer>
 
@@ -63,6 +65,8 @@ void AppModel::startAudioDevices(bool enabled) {
         };
         m_microphoneShortcutOwner = std::make_shared<MicrophoneShortcutOwner>(*mic);
         m_shortcutOwners.push_back(m_microphoneShortcutOwner.get());
+        if (m_platform.power && m_platform.power->microphoneEvents)
+            endMicrophoneHoldsOnSleep(*mic, *m_platform.power->microphoneEvents);
     }
     m_audioDevices->setEnabled(enabled);
     followModuleController(m_audioDevices.get(), TalvornModule::audioDevices);

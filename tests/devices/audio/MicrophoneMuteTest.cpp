@@ -1,10 +1,13 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/devices/audio/MicrophoneSleep.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakePowerHubFeed.h"
+#include "platform/power/PowerHub.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -267,6 +270,25 @@ TEST_F(MicrophoneMuteTest, AMuteChangedElsewhereDuringAHoldEndsItWithoutWritingB
     EXPECT_FALSE(muted());
     EXPECT_EQ(writes(), before) << "the user's unmute stands";
     EXPECT_EQ(microphone.state()->muted, false);
+}
+
+TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDuringAHold) {
+    auto owned = std::make_unique<platform::FakePowerHubFeed>();
+    platform::FakePowerHubFeed* feed = owned.get();
+    auto hub = std::make_shared<platform::PowerHub>(std::move(owned), [] { return std::chrono::nanoseconds(0); });
+    auto events = hub->subscribe(platform::PowerHub::Subscriber::microphone, QStringLiteral("Put the microphone's mute back"));
+    auto controller = start();
+    endMicrophoneHoldsOnSleep(*controller, *events);
+    EXPECT_FALSE(events->isRunning()) << "no hold, no hold on the sleep";
+
+    controller->handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
+    EXPECT_TRUE(events->isRunning());
+    EXPECT_TRUE(feed->lockReason.contains(QLatin1String("microphone"))) << feed->lockReason.toStdString();
+    hub->prepareForSleep(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); })) << "the hold to end on the sleep";
+    EXPECT_FALSE(muted()) << "put back";
+    EXPECT_FALSE(events->isRunning());
 }
 
 TEST(MicrophoneMuteServer, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
