@@ -11,7 +11,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuickTogglesTile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SoundTiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileBoard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileGallery.cpp

@@ -16,7 +16,6 @@
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/panel/DisplaysDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
-#include "TALVORN/shell/tiles/SoundTiles.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -182,10 +181,6 @@ ToolRegistration devicesTool() {
          }},
     };
     tool.tiles = {
-        {ControlTile::sound,
-         [](AppModel& model, bool compact) -> QWidget* { return new SoundTile(model.audioDevices(), compact); }},
-        {ControlTile::microphone,
-         [](AppModel& model, bool compact) -> QWidget* { return new MicrophoneTile(model.audioDevices(), compact); }},
         {ControlTile::displays,
          [](AppModel& model, bool) -> QWidget* {
              return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);

@@ -4,6 +4,5 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ControlTilesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationTileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTileTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SoundTilesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileBoardTest.cpp
 )
