@@ -286,6 +286,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"person.crop.square", "person-square"},
     {"person.crop.square.fill", "person-square"},
     {"person.fill.questionmark", "person-fill-exclamation"},
+    {"person.wave.2", "megaphone"},
     {"personalhotspot", "broadcast"},
     {"perspective", "badge-3d"},
     {"phone.down.fill", "telephone-x-fill"},

@@ -89,6 +89,9 @@ public:
         QPointer<QObject> context;
         std::function<void(bool topology)> changed;
         std::function<void(const PlatformError& error)> ended;
+        // An input's own state changed (its mute, a volume step): no device change, but a mute shown
+        // or held is read again.
+        std::function<void()> inputChanged;
     };
     // Destroying it stops the watch.
     class DeviceWatch {

@@ -720,7 +720,13 @@ public:
             topology = true;
         else if (facility == PA_SUBSCRIPTION_EVENT_SERVER)
             topology = false;
-        // Every volume and mute step is a sink or source change: none of them is a device change.
+        // Every volume and mute step is a sink or source change: none of them is a device change,
+        // though an input's tells a mute that someone else set.
+        if (!topology && facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
+            m_handlers.context && m_handlers.inputChanged) {
+            QMetaObject::invokeMethod(m_handlers.context, m_handlers.inputChanged, Qt::QueuedConnection);
+            return;
+        }
         if (!topology || !m_handlers.context || !m_handlers.changed)
             return;
         QMetaObject::invokeMethod(

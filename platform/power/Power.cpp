@@ -28,6 +28,7 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
     diaryEvents = hub->subscribe(PowerHub::Subscriber::diary, QStringLiteral("Note the sleep in the sleep diary"));
     statisticsEvents = hub->subscribe(PowerHub::Subscriber::statistics, QStringLiteral("Pause system statistics"));
     displaysEvents = hub->subscribe(PowerHub::Subscriber::displays, QStringLiteral("Clear software dimming"));
+    microphoneEvents = hub->subscribe(PowerHub::Subscriber::microphone, QStringLiteral("Put the microphone's mute back"));
 }
 
 Power Power::probe(const PowerBuses& buses, std::shared_ptr<XcbEventDispatcher> x11) {

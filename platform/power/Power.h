@@ -57,6 +57,8 @@ struct Power {
     std::unique_ptr<PowerEvents> statisticsEvents;
     // Software dimming's sleep events: a sleep clears every overlay.
     std::unique_ptr<PowerEvents> displaysEvents;
+    // The microphone's sleep events, running only while a hold stands: a sleep puts the mute back.
+    std::unique_ptr<PowerEvents> microphoneEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
     // The power profile the desktop's power-profile service runs; followed on the main thread, read

@@ -141,6 +141,13 @@ void FakeAudioSystem::announceDeviceChange(bool topology) {
         Qt::QueuedConnection);
 }
 
+void FakeAudioSystem::announceInputChange() {
+    std::lock_guard guard(m_mutex);
+    if (!m_watch || !m_watch->m_handlers.context || !m_watch->m_handlers.inputChanged)
+        return;
+    QMetaObject::invokeMethod(m_watch->m_handlers.context, m_watch->m_handlers.inputChanged, Qt::QueuedConnection);
+}
+
 void FakeAudioSystem::loseDeviceWatch() {
     std::lock_guard guard(m_mutex);
     if (!m_watch || !m_watch->m_handlers.context)

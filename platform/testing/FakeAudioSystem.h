@@ -34,6 +34,8 @@ public:
                                                                            Timeout timeout) override;
     // Tells the open device watch of a change, or ends it as a lost server would.
     void announceDeviceChange(bool topology);
+    // What the server tells when an input's mute or volume changed.
+    void announceInputChange();
     void loseDeviceWatch();
     bool watchingDevices() const;
     // The server takes the next default change without answering for it (another program changed it back).

@@ -41,6 +41,15 @@ inline bool someoneRecords() {
     return false;
 }
 
+// What `pactl` printed (trimmed), or nothing when it did not end within 5 s.
+inline QString pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(5000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 } // namespace talvorn::testing
 
 #define TALVORN_REQUIRE_SOUND_SERVER()                                                               \

@@ -1,8 +1,13 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace talvorn {
 
@@ -11,20 +16,57 @@ namespace {
 const QString cancelledLine = QStringLiteral(
     "Remaining route changes cancelled. Any change already accepted by the sound server remains in effect.");
 
+// Asked again every 20 ms until the last operation (a hold's restore, a few server round trips) ended.
+void waitForQuit(QPointer<AudioDeviceController> self, std::function<void()> done,
+                 std::chrono::steady_clock::time_point deadline) {
+    const bool working = self && (self->isBusy() || (self->microphone() && self->microphone()->isBusy()));
+    if (!working || std::chrono::steady_clock::now() >= deadline)
+        return done();
+    QTimer::singleShot(20, qApp, [self, done = std::move(done), deadline]() mutable {
+        waitForQuit(self, std::move(done), deadline);
+    });
+}
+
 QString roleTitle(AudioDeviceRole role) {
     return role == AudioDeviceRole::input ? QStringLiteral("Input") : QStringLiteral("Output");
 }
 
 } // namespace
 
+const QString AudioDeviceController::preferencesUnreadable = QStringLiteral(
+    "Saved audio preferences could not be read. Connection rules are off; review and save your preferences.");
+const QString AudioDeviceController::preferencesNotSaved =
+    QStringLiteral("Audio preferences could not be saved or validated. Review your choices and try again.");
+
 AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
                                              std::shared_ptr<MicrophoneMuteOperating> microphoneEngine,
-                                             std::shared_ptr<AudioDeviceMonitor> monitor, QObject* parent)
+                                             std::shared_ptr<AudioDeviceMonitor> monitor, platform::Defaults* defaults,
+                                             std::unique_ptr<GlobalShortcutRegistering> microphoneShortcuts,
+                                             std::chrono::milliseconds holdDuration, QObject* parent)
     : QObject(parent)
     , m_engine(std::move(engine))
-    , m_monitor(std::move(monitor)) {
+    , m_monitor(std::move(monitor))
+    , m_defaults(defaults) {
     if (microphoneEngine)
-        m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine));
+        m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine), defaults,
+                                                                  std::move(microphoneShortcuts), holdDuration);
+    loadPreferences();
+}
+
+void AudioDeviceController::loadPreferences() {
+    if (!m_defaults)
+        return;
+    const std::optional<QVariant> stored = m_defaults->value(AudioDevicePreferences::key);
+    if (!stored)
+        return;
+    // Unusable data stays where it is until the user saves: reading never rewrites it.
+    std::optional<AudioDevicePreferences> read;
+    if (stored->typeId() == QMetaType::QByteArray)
+        read = AudioDevicePreferences::fromJson(stored->toByteArray());
+    if (read)
+        m_preferences = std::move(*read);
+    else
+        m_preferencesIssue = preferencesUnreadable;
 }
 
 void AudioDeviceController::setSnapshot(std::optional<AudioDeviceSnapshot> snapshot) {
@@ -48,6 +90,10 @@ void AudioDeviceController::startMonitoring() {
     handlers.changed = [self, lifecycle](bool topology) {
         if (self && self->m_enabled && self->m_lifecycle == lifecycle)
             self->noteDeviceChange(topology);
+    };
+    handlers.inputChanged = [self, lifecycle] {
+        if (self && self->m_enabled && self->m_lifecycle == lifecycle && self->m_microphone)
+            self->m_microphone->inputMuteChanged();
     };
     handlers.ended = [self, lifecycle](const platform::PlatformError& error) {
         if (!self || self->m_lifecycle != lifecycle)
@@ -83,8 +129,13 @@ void AudioDeviceController::stopMonitoring() {
     m_monitoringIssue.reset();
 }
 
-void AudioDeviceController::noteDeviceChange(bool) {
+void AudioDeviceController::noteDeviceChange(bool topology) {
     m_pendingRefresh = true;
+    // Later list changes before the read keep the first baseline.
+    if (topology && !m_pendingTopology) {
+        m_topologyBaseline = m_snapshot;
+        m_pendingTopology = true;
+    }
     // The window counts from the first change: later ones in it don't move it.
     if (m_settling)
         return;
@@ -95,11 +146,17 @@ void AudioDeviceController::noteDeviceChange(bool) {
         if (!self || self->m_lifecycle != lifecycle)
             return;
         self->m_settling = false;
-        if (self->m_pendingRefresh && !self->m_busy && self->m_enabled) {
-            self->m_pendingRefresh = false;
-            self->beginRead();
-        }
+        self->refresh();
     });
+}
+
+void AudioDeviceController::refresh() {
+    if (!m_enabled || m_busy || m_terminating || !m_pendingRefresh)
+        return;
+    std::optional<AudioDeviceSnapshot> baseline = std::exchange(m_topologyBaseline, std::nullopt);
+    const bool topology = std::exchange(m_pendingTopology, false);
+    m_pendingRefresh = false;
+    beginRead(std::move(baseline), topology);
 }
 
 ModuleRuntimeState AudioDeviceController::runtimeState() const {
@@ -126,6 +183,8 @@ void AudioDeviceController::setEnabled(bool enabled) {
     if (m_microphone)
         m_microphone->setEnabled(enabled);
     m_settling = false;
+    m_pendingTopology = false;
+    m_topologyBaseline.reset();
     if (!enabled) {
         stopMonitoring();
         cancel();
@@ -144,7 +203,7 @@ void AudioDeviceController::setEnabled(bool enabled) {
 }
 
 void AudioDeviceController::refreshNow() {
-    if (!m_enabled)
+    if (!m_enabled || m_terminating)
         return;
     // A watch that was lost is tried again with the read.
     startMonitoring();
@@ -165,8 +224,36 @@ void AudioDeviceController::cancel() {
     publish();
 }
 
+void AudioDeviceController::prepareForQuit() {
+    m_terminating = true;
+    m_pendingRefresh = false;
+    stopMonitoring();
+    if (m_microphone)
+        m_microphone->prepareForQuit();
+    publish();
+}
+
+bool AudioDeviceController::hasPendingWork() const {
+    return m_busy || (m_microphone && m_microphone->hasPendingWork());
+}
+
+void AudioDeviceController::finishForQuit(std::function<void()> done, std::chrono::milliseconds limit) {
+    waitForQuit(QPointer<AudioDeviceController>(this), std::move(done), std::chrono::steady_clock::now() + limit);
+}
+
+void AudioDeviceController::resumeAfterQuitCancelled() {
+    m_terminating = false;
+    if (m_microphone)
+        m_microphone->resumeAfterQuitCancelled();
+    if (!m_enabled)
+        return;
+    startMonitoring();
+    m_pendingRefresh = true;
+    refresh();
+}
+
 bool AudioDeviceController::beginOperation() {
-    if (!m_enabled || m_busy)
+    if (!m_enabled || m_busy || m_terminating)
         return false;
     m_busy = true;
     m_cancelling = false;
@@ -178,13 +265,11 @@ void AudioDeviceController::endOperation(bool runPending) {
     m_busy = false;
     m_cancelling = false;
     publish();
-    if (runPending && m_pendingRefresh && m_enabled) {
-        m_pendingRefresh = false;
-        beginRead();
-    }
+    if (runPending)
+        refresh();
 }
 
-void AudioDeviceController::beginRead() {
+void AudioDeviceController::beginRead(std::optional<AudioDeviceSnapshot> baseline, bool topology) {
     if (!beginOperation())
         return;
     m_message = QStringLiteral("Reading audio devices…");
@@ -193,9 +278,11 @@ void AudioDeviceController::beginRead() {
     const quint64 lifecycle = m_lifecycle;
     // Continued on the application, not on this object: a controller that goes first is checked below.
     m_engine->snapshot(m_stop.get_token())
-        .then(qApp, [self, lifecycle](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
+        .then(qApp, [self, lifecycle, baseline = std::move(baseline),
+                     topology](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
             if (!self)
                 return;
+            QList<RouteRequest> switches;
             if (lifecycle == self->m_lifecycle) {
                 if (!read && read.error().kind == AudioDeviceError::Kind::cancelled) {
                     self->m_failed = false;
@@ -205,16 +292,25 @@ void AudioDeviceController::beginRead() {
                     self->m_message = read.error().errorDescription();
                 } else if (self->m_enabled) {
                     self->m_failed = false;
+                    // Only a read after a device-list change, heard by the watch, switches by itself.
+                    if (topology && self->m_monitoring) {
+                        for (const auto& [role, device] : self->m_preferences.switchesForConnected(baseline, *read))
+                            switches.push_back({role, device});
+                    }
                     self->setSnapshot(std::move(*read));
                     self->m_message.reset();
                 }
             }
-            self->endOperation(true);
+            self->endOperation(false);
+            if (!switches.isEmpty() && self->m_enabled && !self->m_busy)
+                self->applyPreferencesForConnected(switches, true);
+            else
+                self->refresh();
         });
 }
 
 bool AudioDeviceController::canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const {
-    if (!m_enabled || m_busy || !m_snapshot)
+    if (!m_enabled || m_busy || m_terminating || !m_snapshot)
         return false;
     const std::optional<AudioRouteIdentity> current = m_snapshot->defaultOf(role);
     if (!current || !m_snapshot->canChange(role) || !device.canServe(role))
@@ -238,6 +334,94 @@ void AudioDeviceController::applyPreferencesForConnected(const QList<RouteReques
                           : QStringLiteral("Changing the default audio device…");
     publish();
     runRoutes(std::move(routes), 0, {}, false);
+}
+
+void AudioDeviceController::usePreferredDevice(AudioDeviceRole role) {
+    if (!m_snapshot)
+        return;
+    const std::optional<AudioDeviceRecord> preferred = m_preferences.preferredDevice(role, *m_snapshot);
+    if (preferred && canMakeDefault(*preferred, role))
+        applyPreferencesForConnected({{role, *preferred}}, false);
+}
+
+void AudioDeviceController::addPreferred(const AudioDeviceRecord& device, AudioDeviceRole role) {
+    if (!m_enabled || m_busy || !device.canServe(role) || !m_snapshot)
+        return;
+    const std::optional<AudioDeviceRecord> listed = m_snapshot->device(device.uid);
+    if (!listed || listed->objectID != device.objectID)
+        return;
+    AudioDevicePreferences changed = m_preferences;
+    QList<AudioPreferredDevice>& entries = changed.list(role);
+    if (entries.size() >= AudioDevicePreferences::maxDevices ||
+        std::any_of(entries.cbegin(), entries.cend(), [&](const AudioPreferredDevice& e) { return e.uid == device.uid; }))
+        return;
+    entries.push_back({device.uid, device.name});
+    savePreferences(changed);
+}
+
+void AudioDeviceController::removePreferred(const QString& uid, AudioDeviceRole role) {
+    AudioDevicePreferences changed = m_preferences;
+    changed.list(role).removeIf([&](const AudioPreferredDevice& e) { return e.uid == uid; });
+    savePreferences(changed);
+}
+
+void AudioDeviceController::movePreferred(const QString& uid, AudioDeviceRole role, int offset) {
+    if (offset != -1 && offset != 1)
+        return;
+    AudioDevicePreferences changed = m_preferences;
+    QList<AudioPreferredDevice>& entries = changed.list(role);
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const AudioPreferredDevice& e) { return e.uid == uid; });
+    if (found == entries.end())
+        return;
+    const qsizetype from = found - entries.begin();
+    const qsizetype to = from + offset;
+    if (to < 0 || to >= entries.size())
+        return;
+    entries.swapItemsAt(from, to);
+    savePreferences(changed);
+}
+
+void AudioDeviceController::setAutomaticSwitching(bool on, AudioDeviceRole role) {
+    // Switching on needs the watch that tells a connection; switching off always goes through.
+    if (on && (!m_enabled || !m_monitoring))
+        return;
+    AudioDevicePreferences changed = m_preferences;
+    changed.setAutomatic(role, on);
+    savePreferences(changed);
+}
+
+void AudioDeviceController::savePreferences(const AudioDevicePreferences& preferences) {
+    const QByteArray data = preferences.toJson();
+    const bool storable = !m_busy && m_defaults && preferences.isValid() && data.size() <= AudioDevicePreferences::maxStoredBytes;
+    // Adopted only once the store gives back exactly what was written.
+    if (storable && m_defaults->setValue(AudioDevicePreferences::key, data) &&
+        m_defaults->data(AudioDevicePreferences::key) == data) {
+        m_preferences = preferences;
+        m_preferencesIssue.reset();
+    } else {
+        m_preferencesIssue = preferencesNotSaved;
+    }
+    publish();
+}
+
+void AudioDeviceController::copyDetails(const AudioDeviceRecord& device, platform::Pasteboard& pasteboard) {
+    if (!m_enabled || m_busy || !m_snapshot)
+        return;
+    const std::optional<AudioDeviceRecord> listed = m_snapshot->device(device.uid);
+    if (!listed || listed->objectID != device.objectID)
+        return;
+    const auto channels = [](const std::optional<int>& count) {
+        return count ? QString::number(*count) : QStringLiteral("Unavailable");
+    };
+    const QString text = device.name + QLatin1Char('\n') + device.manufacturer + QStringLiteral(" · ") +
+                         device.transport + QStringLiteral("\nUID: ") + device.uid +
+                         QStringLiteral("\nInput channels: ") + channels(device.inputChannels) +
+                         QStringLiteral("\nOutput channels: ") + channels(device.outputChannels);
+    const platform::Pasteboard::Item item{{{QString::fromLatin1(platform::Pasteboard::plainTextType), text.toUtf8()}}};
+    m_actionMessage = pasteboard.write(item) ? QStringLiteral("Device details copied.")
+                                             : QStringLiteral("Device details could not be copied. Try again.");
+    publish();
 }
 
 void AudioDeviceController::runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
+#include "TALVORN/devices/audio/AudioDevicePreferences.h"
 #include "TALVORN/devices/audio/AudioDeviceMonitor.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -11,7 +12,13 @@
 #include <optional>
 #include <stop_token>
 
+namespace talvorn::platform {
+class Defaults;
+class Pasteboard;
+} // namespace talvorn::platform
+
 namespace talvorn {
+
 
 // The Audio Devices module on the main thread: reads the devices through the engine, publishes the
 // last read and its messages, and makes devices the defaults one request after another, each checked
@@ -25,10 +32,16 @@ public:
         AudioDeviceRecord device;
     };
 
-    // `microphoneEngine` null: the module has no microphone mute.
+    // `microphoneEngine` null: the module has no microphone mute. `defaults` null: the preferences are
+    // the standard ones and cannot be saved. `microphoneShortcuts` is the microphone's own hot-key
+    // registry (none: no microphone shortcuts).
     explicit AudioDeviceController(std::shared_ptr<AudioDeviceOperating> engine,
                                    std::shared_ptr<MicrophoneMuteOperating> microphoneEngine = nullptr,
-                                   std::shared_ptr<AudioDeviceMonitor> monitor = nullptr, QObject* parent = nullptr);
+                                   std::shared_ptr<AudioDeviceMonitor> monitor = nullptr,
+                                   platform::Defaults* defaults = nullptr,
+                                   std::unique_ptr<GlobalShortcutRegistering> microphoneShortcuts = nullptr,
+                                   std::chrono::milliseconds holdDuration = MicrophoneMuteController::standardHoldDuration,
+                                   QObject* parent = nullptr);
     ~AudioDeviceController() override;
 
     bool isEnabled() const { return m_enabled; }
@@ -48,6 +61,12 @@ public:
     // The default input's mute, switched with the module and following every read's default input.
     MicrophoneMuteController* microphone() const { return m_microphone.get(); }
 
+    // The preferred devices and the automatic switches, and why they could not be read or saved.
+    const AudioDevicePreferences& preferences() const { return m_preferences; }
+    const std::optional<QString>& preferencesIssue() const { return m_preferencesIssue; }
+    static const QString preferencesUnreadable;
+    static const QString preferencesNotSaved;
+
     void setEnabled(bool enabled);
     // Reads the devices now, or as soon as the running work ends.
     void refreshNow();
@@ -58,6 +77,28 @@ public:
     bool canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const;
     // Makes each device the default of its role, in order, against the defaults of the last read.
     void applyPreferencesForConnected(const QList<RouteRequest>& requests, bool automatic);
+    // Makes the best connected preferred device of `role` the default, unless it already is.
+    void usePreferredDevice(AudioDeviceRole role);
+
+    // Preference edits: each saves a changed copy, adopted only once it reads back as written.
+    void addPreferred(const AudioDeviceRecord& device, AudioDeviceRole role);
+    void removePreferred(const QString& uid, AudioDeviceRole role);
+    // `offset` -1 moves the entry one place up, +1 one place down; anything else does nothing.
+    void movePreferred(const QString& uid, AudioDeviceRole role, int offset);
+    void setAutomaticSwitching(bool on, AudioDeviceRole role);
+    void savePreferences(const AudioDevicePreferences& preferences);
+
+    // Quitting: nothing new starts, the watch ends and a microphone hold is put back. `done` runs once
+    // the last operation (the hold's restore) has ended, or after `limit` at the latest.
+    void prepareForQuit();
+    void finishForQuit(std::function<void()> done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool hasPendingWork() const;
+    // The quit was cancelled: watching and reading start again.
+    void resumeAfterQuitCancelled();
+    bool isTerminating() const { return m_terminating; }
+
+    // Copies a listed device's name, maker, transport, UID and channel counts as plain text.
+    void copyDetails(const AudioDeviceRecord& device, platform::Pasteboard& pasteboard);
 
     // Called after every change that can alter runtimeState (the model records it).
     std::function<void()> onStateChanged;
@@ -73,7 +114,10 @@ private:
 
     bool beginOperation();
     void endOperation(bool runPending);
-    void beginRead();
+    // The read a change (or a running task) left pending, with the baseline of its device-list change.
+    void refresh();
+    void beginRead(std::optional<AudioDeviceSnapshot> baseline = std::nullopt, bool topology = false);
+    void loadPreferences();
     void runRoutes(QList<PendingRoute> routes, qsizetype next, QStringList lines, bool failure);
     void publish();
     void setSnapshot(std::optional<AudioDeviceSnapshot> snapshot);
@@ -98,6 +142,13 @@ private:
     bool m_watchStarting = false;
     bool m_settling = false;
     std::optional<QString> m_monitoringIssue;
+    // The read before the first device-list change of a burst: newly connected devices are told by it.
+    bool m_terminating = false;
+    bool m_pendingTopology = false;
+    std::optional<AudioDeviceSnapshot> m_topologyBaseline;
+    platform::Defaults* m_defaults = nullptr;
+    AudioDevicePreferences m_preferences;
+    std::optional<QString> m_preferencesIssue;
 };
 
 } // namespace talvorn

@@ -1,32 +1,131 @@
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "platform/defaults/Defaults.h"
+
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
+#include <algorithm>
+#include <utility>
 
 namespace talvorn {
 
-MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMuteOperating> engine, QObject* parent)
-    : QObject(parent)
-    , m_engine(std::move(engine)) {}
+const QString MicrophoneMuteController::holdTimedOut =
+    QStringLiteral("The hold ended after 60 seconds. Release the shortcut before holding it again.");
+const QString MicrophoneMuteController::shortcutsUnreadable =
+    QStringLiteral("Saved microphone shortcuts could not be read. Assign them again in Keyboard Shortcuts.");
+const QString MicrophoneMuteController::shortcutsNotSaved = QStringLiteral("Microphone shortcuts could not be saved. Try again.");
+const QString MicrophoneMuteController::inputLeftAsIs =
+    QStringLiteral("The input was left as it is. No further restoration will be attempted.");
 
-MicrophoneMuteController::~MicrophoneMuteController() = default;
+namespace {
+
+QByteArray encodeShortcuts(const QMap<MicrophoneAction, KeyboardShortcut>& shortcuts) {
+    QJsonArray pairs;
+    for (auto it = shortcuts.cbegin(); it != shortcuts.cend(); ++it) {
+        pairs.append(microphoneActionID(it.key()));
+        pairs.append(it.value().toJson());
+    }
+    return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QMap<MicrophoneAction, KeyboardShortcut>> decodeShortcuts(const QByteArray& data) {
+    if (data.size() > MicrophoneMuteController::maxShortcutBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray pairs = document.array();
+    if (pairs.size() % 2 != 0 || pairs.size() > 6)
+        return std::nullopt;
+    QMap<MicrophoneAction, KeyboardShortcut> shortcuts;
+    for (qsizetype i = 0; i < pairs.size(); i += 2) {
+        const std::optional<MicrophoneAction> action = microphoneActionFromID(pairs[i].toString());
+        const auto shortcut = KeyboardShortcut::fromJson(pairs[i + 1]);
+        if (!pairs[i].isString() || !action || !shortcut || !shortcut->isValid() || shortcuts.contains(*action))
+            return std::nullopt;
+        shortcuts.insert(*action, *shortcut);
+    }
+    return shortcuts;
+}
+
+} // namespace
+
+MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMuteOperating> engine,
+                                                   platform::Defaults* defaults,
+                                                   std::unique_ptr<GlobalShortcutRegistering> registry,
+                                                   std::chrono::milliseconds holdDuration, QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+    , m_defaults(defaults)
+    , m_registry(std::move(registry))
+    , m_holdDuration(holdDuration) {
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        m_issue = holdTimedOut;
+        releaseHold();
+        emit changed();
+    });
+    loadShortcuts();
+    if (m_registry) {
+        QPointer<MicrophoneMuteController> self(this);
+        m_registry->setOnShortcut([self](const QString& id) {
+            if (self)
+                self->handleShortcut(id);
+        });
+        m_registry->setOnShortcutReleased([self](const QString& id) {
+            if (self)
+                self->handleShortcutReleased(id);
+        });
+    }
+}
+
+MicrophoneMuteController::~MicrophoneMuteController() {
+    m_holdTimer.stop();
+    if (m_registry)
+        m_registry->unregisterAll();
+}
+
+void MicrophoneMuteController::loadShortcuts() {
+    if (!m_defaults)
+        return;
+    const std::optional<QVariant> stored = m_defaults->value(shortcutsKey);
+    if (!stored)
+        return;
+    std::optional<QMap<MicrophoneAction, KeyboardShortcut>> read;
+    if (stored->typeId() == QMetaType::QByteArray)
+        read = decodeShortcuts(stored->toByteArray());
+    // Unreadable data stays stored until the user assigns again.
+    if (read)
+        m_shortcuts = *read;
+    else
+        m_issue = shortcutsUnreadable;
+}
 
 void MicrophoneMuteController::setEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
     if (!enabled) {
+        releaseHold();
         m_state.reset();
         m_input.reset();
-        m_issue.reset();
     }
+    applyShortcutRegistration();
+    if (onShortcutConfigurationChanged)
+        onShortcutConfigurationChanged();
     emit changed();
 }
 
 void MicrophoneMuteController::observeInput(const std::optional<AudioRouteIdentity>& input) {
-    if (!m_enabled)
+    if (!m_enabled || m_terminating)
         return;
     if (input != m_input) {
+        // A hold belongs to the input it was made on.
+        releaseHold();
         m_state.reset();
         m_input = input;
         emit changed();
@@ -35,7 +134,7 @@ void MicrophoneMuteController::observeInput(const std::optional<AudioRouteIdenti
 }
 
 void MicrophoneMuteController::refresh() {
-    if (!m_enabled)
+    if (!m_enabled || m_terminating)
         return;
     if (m_busy) {
         m_pendingRefresh = true;
@@ -58,19 +157,30 @@ void MicrophoneMuteController::refresh() {
         if (self->m_enabled && self->m_input == asked) {
             if (read && read->identity == asked) {
                 self->m_state = *read;
-                self->m_issue.reset();
+                // The user changed the mute on the device during a hold: the hold is over.
+                if (self->m_heldAction &&
+                    read->muted != std::optional<bool>(*self->m_heldAction == MicrophoneAction::mute))
+                    self->m_pendingRelease = true;
             } else {
                 self->m_state.reset();
                 self->m_issue = read ? MicrophoneMuteError::of(MicrophoneMuteError::Kind::changed).errorDescription()
                                      : read.error().errorDescription();
+                if (self->m_heldAction)
+                    self->m_pendingRelease = true;
             }
         }
         self->finishOperation();
     });
 }
 
+void MicrophoneMuteController::inputMuteChanged() {
+    if (m_input && m_input->objectID != 0)
+        refresh();
+}
+
 bool MicrophoneMuteController::canToggleMute() const {
-    return m_enabled && !m_busy && m_state && m_state->muted.has_value() && m_state->writable;
+    return m_enabled && !m_terminating && !m_busy && !m_heldAction && !m_restoreIssue && m_state &&
+           m_state->muted.has_value() && m_state->writable;
 }
 
 void MicrophoneMuteController::toggleMute() {
@@ -81,25 +191,192 @@ void MicrophoneMuteController::toggleMute() {
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     m_engine->toggle(*m_state).then(qApp, [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
+        if (self)
+            self->finishWrite(result, false);
+    });
+}
+
+void MicrophoneMuteController::handleShortcut(const QString& id) {
+    const std::optional<MicrophoneAction> action = microphoneActionFromID(id);
+    if (!action)
+        return;
+    if (*action == MicrophoneAction::toggle)
+        toggleMute();
+    else
+        beginHold(*action);
+}
+
+void MicrophoneMuteController::handleShortcutReleased(const QString& id) {
+    if (m_heldAction && microphoneActionID(*m_heldAction) == id)
+        releaseHold();
+}
+
+void MicrophoneMuteController::beginHold(MicrophoneAction action) {
+    if (action == MicrophoneAction::toggle || !canToggleMute())
+        return;
+    m_heldAction = action;
+    m_busy = true;
+    m_issue.reset();
+    m_holdTimer.start(m_holdDuration);
+    emit changed();
+    QPointer<MicrophoneMuteController> self(this);
+    m_engine->hold(action, *m_state).then(qApp, [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
+        if (self)
+            self->finishWrite(result, true);
+    });
+}
+
+void MicrophoneMuteController::releaseHold() {
+    if (!m_heldAction && !m_restoreIssue)
+        return;
+    m_holdTimer.stop();
+    // A key-up during the hold's own write ends the hold right after it.
+    if (m_busy) {
+        m_pendingRelease = true;
+        return;
+    }
+    m_pendingRelease = false;
+    m_busy = true;
+    emit changed();
+    QPointer<MicrophoneMuteController> self(this);
+    m_engine->restore().then(qApp, [self](std::expected<void, MicrophoneMuteError> result) {
         if (!self)
             return;
-        if (result) {
-            if (self->m_enabled && self->m_input == result->identity)
-                self->m_state = *result;
-        } else {
-            self->m_state.reset();
-            self->m_issue = result.error().errorDescription();
-            self->m_pendingRefresh = true;
-        }
+        if (result)
+            self->m_restoreIssue.reset();
+        else if (result.error().kind == MicrophoneMuteError::Kind::restore)
+            self->m_restoreIssue = result.error().errorDescription(); // said once, not twice over
+        else
+            self->m_restoreIssue = MicrophoneMuteError::of(MicrophoneMuteError::Kind::restore).errorDescription() +
+                                   QLatin1Char(' ') + result.error().errorDescription();
+        self->m_heldAction.reset();
+        self->m_pendingRefresh = true;
         self->finishOperation();
     });
 }
 
+void MicrophoneMuteController::keepInputAsIs() {
+    if (!m_restoreIssue || m_busy)
+        return;
+    m_busy = true;
+    emit changed();
+    QPointer<MicrophoneMuteController> self(this);
+    m_engine->forget().then(qApp, [self] {
+        if (!self)
+            return;
+        self->m_restoreIssue.reset();
+        self->m_issue = inputLeftAsIs;
+        self->finishOperation();
+    });
+}
+
+void MicrophoneMuteController::finishWrite(const std::expected<MicrophoneMuteState, MicrophoneMuteError>& result, bool hold) {
+    if (result) {
+        if (m_enabled && m_input == result->identity)
+            m_state = *result;
+    } else {
+        m_state.reset();
+        m_issue = result.error().errorDescription();
+        // A failed hold puts back at once whatever half-happened; a failed toggle reads again.
+        (hold ? m_pendingRelease : m_pendingRefresh) = true;
+    }
+    finishOperation();
+}
+
 void MicrophoneMuteController::finishOperation() {
     m_busy = false;
+    if (!m_enabled)
+        m_state.reset();
+    if (m_pendingRelease) {
+        m_pendingRelease = false;
+        if (m_heldAction || m_restoreIssue) {
+            emit changed();
+            releaseHold();
+            return;
+        }
+    }
     emit changed();
-    if (m_pendingRefresh)
+    if (m_pendingRefresh) {
+        m_pendingRefresh = false;
         refresh();
+    }
+}
+
+void MicrophoneMuteController::setShortcut(const std::optional<KeyboardShortcut>& shortcut, MicrophoneAction action) {
+    if (m_busy || (shortcut && !shortcut->isValid()))
+        return;
+    QMap<MicrophoneAction, KeyboardShortcut> next = m_shortcuts;
+    if (shortcut)
+        next.insert(action, *shortcut);
+    else
+        next.remove(action);
+    const QByteArray data = encodeShortcuts(next);
+    if (m_defaults && m_defaults->setValue(shortcutsKey, data) && m_defaults->data(shortcutsKey) == data) {
+        m_shortcuts = next;
+        emit changed();
+        if (onShortcutConfigurationChanged)
+            onShortcutConfigurationChanged();
+        applyShortcutRegistration();
+    } else {
+        m_issue = shortcutsNotSaved;
+        emit changed();
+    }
+}
+
+QMap<QString, KeyboardShortcut> MicrophoneMuteController::shortcutAssignments() const {
+    QMap<QString, KeyboardShortcut> assignments;
+    for (auto it = m_shortcuts.cbegin(); it != m_shortcuts.cend(); ++it)
+        assignments.insert(microphoneActionID(it.key()), it.value());
+    return assignments;
+}
+
+void MicrophoneMuteController::applyShortcutContext(bool recording, const QSet<QString>& conflicts) {
+    const bool anyConflict = std::any_of(m_shortcutStates.cbegin(), m_shortcutStates.cend(),
+                                         [](GlobalHotKeyRegistrationState s) { return s == GlobalHotKeyRegistrationState::conflict; });
+    if (m_contextApplied && recording == m_recording && conflicts == m_conflicts && !anyConflict)
+        return;
+    m_recording = recording;
+    m_conflicts = conflicts;
+    m_contextApplied = true;
+    applyShortcutRegistration();
+}
+
+void MicrophoneMuteController::applyShortcutRegistration() {
+    if (!m_registry)
+        return;
+    QMap<QString, GlobalHotKeyRegistrationState> states;
+    if (m_enabled && !m_recording && !m_terminating) {
+        QMap<QString, KeyboardShortcut> assignments = shortcutAssignments();
+        for (const QString& id : std::as_const(m_conflicts))
+            assignments.remove(id);
+        states = m_registry->applyAssignments(assignments);
+        for (const QString& id : std::as_const(m_conflicts))
+            states.insert(id, GlobalHotKeyRegistrationState::conflict);
+    } else {
+        m_registry->unregisterAll();
+    }
+    if (states != m_shortcutStates) {
+        m_shortcutStates = states;
+        emit changed();
+    }
+}
+
+void MicrophoneMuteController::prepareForQuit() {
+    m_terminating = true;
+    if (m_registry)
+        m_registry->unregisterAll();
+    // The restore still runs while quitting; reads do not.
+    releaseHold();
+    emit changed();
+}
+
+void MicrophoneMuteController::resumeAfterQuitCancelled() {
+    m_terminating = false;
+    const std::optional<AudioRouteIdentity> input = std::exchange(m_input, std::nullopt);
+    if (m_enabled)
+        observeInput(input);
+    applyShortcutRegistration();
+    emit changed();
 }
 
 } // namespace talvorn

@@ -1,47 +1,124 @@
 #pragma once
 
 #include "TALVORN/devices/audio/MicrophoneMuteEngine.h"
+#include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
+#include "TALVORN/shortcuts/KeyboardShortcut.h"
 
+#include <QMap>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+} // namespace talvorn::platform
 
 namespace talvorn {
 
 // The default input's mute on the main thread: follows the default input of every device read,
-// publishes its state, and flips it through the engine one operation at a time.
+// publishes its state, flips it, and holds it open (talk) or shut (mute) while the user holds a
+// global shortcut, one engine operation at a time. A hold always ends with what it changed put back
+// (key-up, its time limit, sleep, a new default input, the module off, quitting), unless the user
+// changed the mute meanwhile; a restore that fails stays until the user retries or gives up.
 class MicrophoneMuteController final : public QObject {
     Q_OBJECT
 public:
-    explicit MicrophoneMuteController(std::shared_ptr<MicrophoneMuteOperating> engine, QObject* parent = nullptr);
+    static inline const QString shortcutsKey = QStringLiteral("talvorn.microphone.shortcuts.v1");
+    static constexpr qsizetype maxShortcutBytes = 16384;
+    static constexpr std::chrono::milliseconds standardHoldDuration{60000};
+    static const QString holdTimedOut;
+    static const QString shortcutsUnreadable;
+    static const QString shortcutsNotSaved;
+    static const QString inputLeftAsIs;
+
+    // `defaults` null: no shortcuts are loaded or saved. `registry` null: there are no hot keys.
+    explicit MicrophoneMuteController(std::shared_ptr<MicrophoneMuteOperating> engine,
+                                      platform::Defaults* defaults = nullptr,
+                                      std::unique_ptr<GlobalShortcutRegistering> registry = nullptr,
+                                      std::chrono::milliseconds holdDuration = standardHoldDuration,
+                                      QObject* parent = nullptr);
     ~MicrophoneMuteController() override;
 
     bool isEnabled() const { return m_enabled; }
     bool isBusy() const { return m_busy; }
+    bool isTerminating() const { return m_terminating; }
     const std::optional<MicrophoneMuteState>& state() const { return m_state; }
     const std::optional<QString>& issue() const { return m_issue; }
+    // The hold in effect, kept until what it changed has been put back.
+    const std::optional<MicrophoneAction>& heldAction() const { return m_heldAction; }
+    // Why the mute before a hold was not put back; while set, nothing else changes the mute.
+    const std::optional<QString>& restoreIssue() const { return m_restoreIssue; }
+    const QMap<MicrophoneAction, KeyboardShortcut>& shortcuts() const { return m_shortcuts; }
+    const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
 
     void setEnabled(bool enabled);
     // The default input of the latest device read (nothing without a read).
     void observeInput(const std::optional<AudioRouteIdentity>& input);
     // Reads the input's mute again, now or when the running operation ends.
     void refresh();
+    // The server told of a change of an input: a mute set elsewhere shows, and ends a hold.
+    void inputMuteChanged();
     bool canToggleMute() const;
     void toggleMute();
+    // Ends the hold (putting back what it changed), or retries a restore that failed.
+    void releaseHold();
+    // Gives up a restore that failed: the input stays as it is.
+    void keepInputAsIs();
+    bool hasPendingWork() const { return m_busy || m_heldAction || m_restoreIssue; }
+
+    // What a shortcut press and release do (the registry calls them with the action's id).
+    void handleShortcut(const QString& id);
+    void handleShortcutReleased(const QString& id);
+
+    // Assigns (or, with nothing, clears) the shortcut of `action` and saves them all.
+    void setShortcut(const std::optional<KeyboardShortcut>& shortcut, MicrophoneAction action);
+    // The shortcuts keyed by action id, as the application's conflict check takes them.
+    QMap<QString, KeyboardShortcut> shortcutAssignments() const;
+    // Whether a recorder is recording, and which action ids the application found taken twice.
+    void applyShortcutContext(bool recording, const QSet<QString>& conflicts);
+    // Called after the set of active shortcuts may have changed (the application model sets it).
+    std::function<void()> onShortcutConfigurationChanged;
+
+    // Quitting: no more hot keys or reads; a hold is put back.
+    void prepareForQuit();
+    void resumeAfterQuitCancelled();
 
 signals:
     void changed();
 
 private:
+    void beginHold(MicrophoneAction action);
+    // The end of a toggle's or a hold's write.
+    void finishWrite(const std::expected<MicrophoneMuteState, MicrophoneMuteError>& result, bool hold);
     void finishOperation();
+    void applyShortcutRegistration();
+    void loadShortcuts();
 
     std::shared_ptr<MicrophoneMuteOperating> m_engine;
+    platform::Defaults* m_defaults = nullptr;
+    std::unique_ptr<GlobalShortcutRegistering> m_registry;
+    std::chrono::milliseconds m_holdDuration;
     bool m_enabled = false;
     bool m_busy = false;
+    bool m_terminating = false;
     bool m_pendingRefresh = false;
+    bool m_pendingRelease = false;
     std::optional<AudioRouteIdentity> m_input;
     std::optional<MicrophoneMuteState> m_state;
     std::optional<QString> m_issue;
+    std::optional<MicrophoneAction> m_heldAction;
+    std::optional<QString> m_restoreIssue;
+    QTimer m_holdTimer;
+    QMap<MicrophoneAction, KeyboardShortcut> m_shortcuts;
+    QMap<QString, GlobalHotKeyRegistrationState> m_shortcutStates;
+    bool m_recording = false;
+    QSet<QString> m_conflicts;
+    bool m_contextApplied = false;
 };
 
 } // namespace talvorn

@@ -10,7 +10,68 @@ std::unexpected<MicrophoneMuteError> fail(MicrophoneMuteError::Kind kind) {
     return std::unexpected(MicrophoneMuteError::of(kind));
 }
 
+// The check before any write: the input the user saw, still the default, still showing what they saw,
+// and no temporary change of ours standing. Answers the mute it shows.
+std::expected<bool, MicrophoneMuteError> validate(MicrophoneMuteHardware& hardware, const MicrophoneMuteState& shown,
+                                                  bool leased) {
+    if (!shown.muted || !shown.writable)
+        return fail(MicrophoneMuteError::Kind::unavailable);
+    if (leased)
+        return fail(MicrophoneMuteError::Kind::changed);
+    auto current = hardware.defaultInput();
+    if (!current)
+        return std::unexpected(current.error());
+    if (*current != shown.identity)
+        return fail(MicrophoneMuteError::Kind::changed);
+    auto before = hardware.state(shown.identity);
+    if (!before)
+        return std::unexpected(before.error());
+    if (before->identity != shown.identity || before->name != shown.name || before->muted != shown.muted ||
+        !before->writable)
+        return fail(MicrophoneMuteError::Kind::changed);
+    auto again = hardware.defaultInput();
+    if (!again)
+        return std::unexpected(again.error());
+    if (*again != shown.identity)
+        return fail(MicrophoneMuteError::Kind::changed);
+    return *shown.muted;
+}
+
+// The read after a write: the input shows `expected` and is still the default.
+std::expected<MicrophoneMuteState, MicrophoneMuteError> confirm(MicrophoneMuteHardware& hardware,
+                                                                const AudioRouteIdentity& identity, bool expected) {
+    auto after = hardware.state(identity);
+    if (!after)
+        return std::unexpected(after.error());
+    if (after->muted != expected)
+        return fail(MicrophoneMuteError::Kind::unconfirmed);
+    auto still = hardware.defaultInput();
+    if (!still || *still != identity)
+        return fail(MicrophoneMuteError::Kind::unconfirmed);
+    return after;
+}
+
 } // namespace
+
+QString microphoneActionID(MicrophoneAction action) {
+    switch (action) {
+    case MicrophoneAction::toggle:
+        return QStringLiteral("toggle");
+    case MicrophoneAction::talk:
+        return QStringLiteral("talk");
+    case MicrophoneAction::mute:
+        break;
+    }
+    return QStringLiteral("mute");
+}
+
+std::optional<MicrophoneAction> microphoneActionFromID(const QString& id) {
+    for (const MicrophoneAction action : {MicrophoneAction::toggle, MicrophoneAction::talk, MicrophoneAction::mute}) {
+        if (microphoneActionID(action) == id)
+            return action;
+    }
+    return std::nullopt;
+}
 
 QString MicrophoneMuteError::errorDescription() const {
     switch (kind) {
@@ -21,6 +82,9 @@ QString MicrophoneMuteError::errorDescription() const {
         return QStringLiteral("The input or its mute state changed. Refresh and review it before trying again.");
     case Kind::unconfirmed:
         return QStringLiteral("The mute request could not be confirmed. Refresh to check the actual input state.");
+    case Kind::restore:
+        return QStringLiteral("The previous input state could not be restored. Reconnect the original device and retry, "
+                              "or review its mute state in the device's controls.");
     case Kind::device:
         break;
     }
@@ -96,34 +160,71 @@ QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteE
 
 std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteEngine::toggleNow(MicrophoneMuteHardware& hardware,
                                                                                        const MicrophoneMuteState& shown) {
-    if (!shown.muted || !shown.writable)
-        return fail(MicrophoneMuteError::Kind::unavailable);
-    // The write goes only to the input the user saw, still the default, still showing what they saw.
-    auto current = hardware.defaultInput();
+    auto old = validate(hardware, shown, false);
+    if (!old)
+        return std::unexpected(old.error());
+    if (auto written = hardware.setMuted(!*old, shown.identity); !written)
+        return std::unexpected(written.error());
+    return confirm(hardware, shown.identity, !*old);
+}
+
+QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteEngine::hold(MicrophoneAction action,
+                                                                                            MicrophoneMuteState shown) {
+    return QtConcurrent::run(&m_pool, [this, action, shown = std::move(shown)] { return holdNow(*m_hardware, m_lease, action, shown); });
+}
+
+QFuture<std::expected<void, MicrophoneMuteError>> MicrophoneMuteEngine::restore() {
+    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease); });
+}
+
+QFuture<void> MicrophoneMuteEngine::forget() {
+    return QtConcurrent::run(&m_pool, [this] { m_lease.reset(); });
+}
+
+std::expected<MicrophoneMuteState, MicrophoneMuteError>
+MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
+                              const MicrophoneMuteState& shown) {
+    auto current = validate(hardware, shown, lease.has_value());
     if (!current)
         return std::unexpected(current.error());
-    if (*current != shown.identity)
+    if (action == MicrophoneAction::toggle)
         return fail(MicrophoneMuteError::Kind::changed);
-    auto before = hardware.state(shown.identity);
-    if (!before)
-        return std::unexpected(before.error());
-    if (before->identity != shown.identity || before->name != shown.name || before->muted != shown.muted ||
-        !before->writable)
-        return fail(MicrophoneMuteError::Kind::changed);
-    auto again = hardware.defaultInput();
-    if (!again)
-        return std::unexpected(again.error());
-    if (*again != shown.identity)
-        return fail(MicrophoneMuteError::Kind::changed);
-    const bool old = *shown.muted;
-    if (auto written = hardware.setMuted(!old, shown.identity); !written)
+    const bool target = action == MicrophoneAction::mute;
+    // An input that already shows the held value is not written and leaves nothing to put back.
+    if (target != *current) {
+        // Recorded before the write: a write that half-happened is still put back.
+        lease = Lease{shown.identity, *current, target};
+        if (auto written = hardware.setMuted(target, shown.identity); !written)
+            return std::unexpected(written.error());
+    }
+    return confirm(hardware, shown.identity, target);
+}
+
+std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(MicrophoneMuteHardware& hardware,
+                                                                           std::optional<Lease>& lease) {
+    if (!lease)
+        return {};
+    auto now = hardware.state(lease->identity);
+    if (!now)
+        return std::unexpected(now.error());
+    if (!now->muted)
+        return fail(MicrophoneMuteError::Kind::restore);
+    // Someone changed the mute since the hold: theirs stands.
+    if (*now->muted != lease->written) {
+        lease.reset();
+        return {};
+    }
+    if (!now->writable)
+        return fail(MicrophoneMuteError::Kind::restore);
+    if (auto written = hardware.setMuted(lease->before, lease->identity); !written)
         return std::unexpected(written.error());
-    auto after = hardware.state(shown.identity);
+    auto after = hardware.state(lease->identity);
     if (!after)
         return std::unexpected(after.error());
-    if (!after->muted || *after->muted == old)
-        return fail(MicrophoneMuteError::Kind::unconfirmed);
-    return after;
+    if (after->muted != lease->before)
+        return fail(MicrophoneMuteError::Kind::restore);
+    lease.reset();
+    return {};
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/devices/audio/MicrophoneAction.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -20,7 +21,7 @@ struct MicrophoneMuteState {
 
 // Why a mute read or change failed.
 struct MicrophoneMuteError {
-    enum class Kind { unavailable, changed, unconfirmed, device };
+    enum class Kind { unavailable, changed, unconfirmed, restore, device };
 
     Kind kind = Kind::changed;
     // For `device`: the device read's or the server's failure.
@@ -61,22 +62,50 @@ public:
     // Flips the mute of the input `shown` names, provided it still is the default and still shows
     // `shown`'s mute; the result is the state read back.
     virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState shown) = 0;
+    // Holds the input `shown` names unmuted (`talk`) or muted (`mute`) until restore; a write is
+    // recorded before it is made, so that restore can put back what it overwrote.
+    virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> hold(MicrophoneAction action,
+                                                                                  MicrophoneMuteState shown) = 0;
+    // Puts back what the hold overwrote, only while the input still shows the held value; a mute the
+    // user changed meanwhile is left as they set it.
+    virtual QFuture<std::expected<void, MicrophoneMuteError>> restore() = 0;
+    // Gives up putting anything back.
+    virtual QFuture<void> forget() = 0;
 };
 
 // Runs the mute work one operation at a time on a thread of its own.
 class MicrophoneMuteEngine final : public MicrophoneMuteOperating {
 public:
+    // One temporary write: the input, what it showed before, what was written.
+    struct Lease {
+        AudioRouteIdentity identity;
+        bool before = false;
+        bool written = false;
+        friend bool operator==(const Lease&, const Lease&) = default;
+    };
+
     explicit MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware);
     ~MicrophoneMuteEngine() override;
 
     QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> currentState() override;
     QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState shown) override;
+    QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> hold(MicrophoneAction action,
+                                                                          MicrophoneMuteState shown) override;
+    QFuture<std::expected<void, MicrophoneMuteError>> restore() override;
+    QFuture<void> forget() override;
 
+    // The same work, run on the caller's thread (the engine's own, or a test's).
     static std::expected<MicrophoneMuteState, MicrophoneMuteError> toggleNow(MicrophoneMuteHardware& hardware,
                                                                              const MicrophoneMuteState& shown);
+    static std::expected<MicrophoneMuteState, MicrophoneMuteError>
+    holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
+            const MicrophoneMuteState& shown);
+    static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease);
 
 private:
     std::shared_ptr<MicrophoneMuteHardware> m_hardware;
+    // Touched only on the engine's one thread.
+    std::optional<Lease> m_lease;
     QThreadPool m_pool;
 };
 

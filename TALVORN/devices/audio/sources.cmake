@@ -2,8 +2,10 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioAppActivity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceMonitor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneSleep.cpp
 )

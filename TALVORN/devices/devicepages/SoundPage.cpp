@@ -3,6 +3,11 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/media/MediaControlsView.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
+#include "TALVORN/devices/devicepages/MicrophoneMuteView.h"
+#include "TALVORN/devices/devicepages/SoundSwitchingView.h"
+#include "TALVORN/kit/KitLayouts.h"
+#include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -26,13 +31,7 @@ constexpr qreal gridMinimumWidth = 260;
 constexpr qreal gridSpacing = 12;
 constexpr int gridColumns = 6;
 
-QWidget* column(int spacing) {
-    auto* widget = new QWidget;
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return widget;
-}
+using DevicePageLayout::column;
 
 } // namespace
 
@@ -58,11 +57,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_outputGrid->setObjectName(QStringLiteral("soundOutputs"));
     new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_outputGrid);
     outputs->layout()->addWidget(m_outputGrid);
-    // The server tells of no device change yet: the list is read again on request.
-    auto* refreshButton = new KitBorderedButton(QStringLiteral("Refresh"), KitBorderedButton::Size::small);
-    refreshButton->setObjectName(QStringLiteral("soundRefresh"));
-    connect(refreshButton, &QAbstractButton::clicked, this, [this] { m_dependencies.audio.refreshNow(); });
-    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, refreshButton));
+    auto* switchingButton = new KitBorderedButton(QStringLiteral("Automatic Switching"), KitBorderedButton::Size::small);
+    switchingButton->setObjectName(QStringLiteral("soundSwitching"));
+    connect(switchingButton, &QAbstractButton::clicked, this, &SoundPage::openSwitching);
+    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, switchingButton));
 
     // Microphone: the mute card above the inputs.
     QWidget* inputs = column(12);
@@ -83,6 +81,12 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_microphoneSubtitle->setObjectName(QStringLiteral("microphoneSubtitle"));
     texts->layout()->addWidget(m_microphoneTitle);
     texts->layout()->addWidget(m_microphoneSubtitle);
+    m_shortcutLine = new QWidget;
+    m_shortcutLine->setObjectName(QStringLiteral("microphoneShortcutLine"));
+    auto* shortcutLayout = new QHBoxLayout(m_shortcutLine);
+    shortcutLayout->setContentsMargins(0, 0, 0, 0);
+    shortcutLayout->setSpacing(6);
+    texts->layout()->addWidget(m_shortcutLine);
     cardLayout->addWidget(texts);
     cardLayout->addStretch();
     card->addContent(cardRow);
@@ -91,7 +95,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_inputGrid->setObjectName(QStringLiteral("soundInputs"));
     new EqualGrid(gridMinimumWidth, gridSpacing, gridColumns, m_inputGrid);
     inputs->layout()->addWidget(m_inputGrid);
-    body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs));
+    auto* shortcutsButton = new KitBorderedButton(QStringLiteral("Shortcuts"), KitBorderedButton::Size::small);
+    shortcutsButton->setObjectName(QStringLiteral("microphoneShortcuts"));
+    connect(shortcutsButton, &QAbstractButton::clicked, this, &SoundPage::openMicrophoneOptions);
+    body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs, shortcutsButton));
     if (m_dependencies.media)
         body->addWidget(new MediaControlsView(*m_dependencies.media));
 
@@ -104,10 +111,22 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     page.destination = {QStringLiteral("sound"), QStringLiteral("Sound"), QStringLiteral("speaker.wave.2"),
                         std::nullopt};
     page.sections = {{QStringLiteral("output"), QStringLiteral("Sound output"), QStringLiteral("hifispeaker"), true},
-                     {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true}};
-    page.openSheet = [](const V3SectionItem&) {};
+                     {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true},
+                     {QStringLiteral("devices"), QStringLiteral("Auto switching"), QStringLiteral("arrow.triangle.swap"), false},
+                     {QStringLiteral("microphoneOptions"), QStringLiteral("Mic shortcuts"), QStringLiteral("keyboard"), false}};
+    page.openSheet = [this](const V3SectionItem& item) {
+        if (item.id == QLatin1String("devices"))
+            openSwitching();
+        else
+            openMicrophoneOptions();
+    };
     page.content = content;
-    page.sheetContent = [](const PageSheet&) -> QWidget* { return new QWidget; };
+    page.sheetContent = [this](const PageSheet& sheet) -> QWidget* {
+        MicrophoneMuteController* microphone = m_dependencies.audio.microphone();
+        if (sheet.id == QLatin1String("microphoneOptions") && microphone)
+            return new MicrophoneMuteView(*microphone, m_dependencies.setShortcutRecording);
+        return new SoundSwitchingView(m_dependencies.audio, m_dependencies.pasteboard);
+    };
     m_page = new V3Page(std::move(page), m_dependencies.defaults, this);
     layout->addWidget(m_page);
 
@@ -120,6 +139,14 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
 }
 
 SoundPage::~SoundPage() = default;
+
+void SoundPage::openMicrophoneOptions() {
+    m_page->setSheet(PageSheet{QStringLiteral("microphoneOptions"), QStringLiteral("Microphone Mute"), false});
+}
+
+void SoundPage::openSwitching() {
+    m_page->setSheet(PageSheet{QStringLiteral("devices"), QStringLiteral("Automatic Switching & All Devices"), false});
+}
 
 void SoundPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -160,6 +187,15 @@ void SoundPage::refreshMicrophone() {
     else
         subtitle = *state->muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");
     m_microphoneSubtitle->setText(subtitle);
+    emptyLayout(m_shortcutLine->layout());
+    const auto toggleShortcut = microphone->shortcuts().constFind(MicrophoneAction::toggle);
+    m_shortcutLine->setVisible(toggleShortcut != microphone->shortcuts().cend());
+    if (toggleShortcut != microphone->shortcuts().cend()) {
+        m_shortcutLine->layout()->addWidget(new KitText(QStringLiteral("From anywhere:"), KitFont::make(11, QFont::Normal),
+                                                        KitSystemColors::secondaryLabel()));
+        m_shortcutLine->layout()->addWidget(KeyCaps::make(*toggleShortcut, false));
+        static_cast<QHBoxLayout*>(m_shortcutLine->layout())->addStretch();
+    }
     // The button is made anew: its title, symbol and colour all follow the mute. The old one may be
     // the one whose click led here, so it goes once the click is over.
     if (m_muteButton) {

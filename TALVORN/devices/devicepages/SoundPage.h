@@ -2,12 +2,14 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 class QVBoxLayout;
 
 namespace talvorn::platform {
 class Defaults;
+class Pasteboard;
 } // namespace talvorn::platform
 
 namespace talvorn {
@@ -29,6 +31,10 @@ public:
     struct Dependencies {
         AudioDeviceController& audio;
         platform::Defaults& defaults;
+        // Where "Copy Device Details" writes; none leaves the item out.
+        platform::Pasteboard* pasteboard = nullptr;
+        // Tells the application a shortcut recorder started or ended recording.
+        std::function<void(bool)> setShortcutRecording;
         // Null: no media card.
         MediaControlsController* media = nullptr;
     };
@@ -42,6 +48,10 @@ public:
     QList<V2PickRow*> inputRows() const { return m_inputRows; }
     // The microphone card's mute button ("Mute" or "Unmute").
     QAbstractButton* muteButton() const { return m_muteButton; }
+    // Opens the "Automatic Switching & All Devices" sheet, as the output section's button does.
+    void openSwitching();
+    // Opens the "Microphone Mute" sheet (the shortcuts, a hold, a failed restore).
+    void openMicrophoneOptions();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +74,7 @@ private:
     QAbstractButton* m_muteButton = nullptr;
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;
+    QWidget* m_shortcutLine = nullptr;
 };
 
 } // namespace talvorn

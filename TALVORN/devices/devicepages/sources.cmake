@@ -9,7 +9,9 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayScreenCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExtraBrightnessCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundSwitchingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplaysPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorControlsSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseDirectionCompare.cpp

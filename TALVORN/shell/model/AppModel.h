@@ -828,6 +828,7 @@ private:
     std::unique_ptr<ExtraBrightnessController> m_extraBrightness;
     std::unique_ptr<AudioDeviceController> m_audioDevices;
     std::unique_ptr<MediaControlsController> m_media;
+    std::shared_ptr<ShortcutOwner> m_microphoneShortcutOwner;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;
     std::unique_ptr<VirtualDisplayController> m_virtualDisplays;
     std::unique_ptr<platform::DdcBus> m_ddcBus;

@@ -1,19 +1,76 @@
+// The Audio Devices module's place in the application model: one device controller over the one
+// sound server connection, with the microphone's own hot keys ("TVMI", in the registration pass under
+// the "microphone" prefix).
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneSleep.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/ShortcutOwner.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/shortcuts/ShortcutAssignment.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/power/Power.h"
+
+#include <QPointer>
 
 namespace talvorn {
+namespace {
+
+class MicrophoneShortcutOwner final : public ShortcutOwner {
+public:
+    explicit MicrophoneShortcutOwner(MicrophoneMuteController& microphone)
+        : m_microphone(microphone) {}
+
+    QString identifierPrefix() const override { return QStringLiteral("microphone"); }
+    bool isIncluded() const override { return m_microphone.isEnabled(); }
+    QList<ShortcutClaim> claims() const override { return ShortcutClaim::fromAssignments(m_microphone.shortcutAssignments()); }
+    void applyContext(const ShortcutOwnerContext& context) override {
+        m_microphone.applyShortcutContext(context.recording, context.conflictingKeys);
+    }
+    QList<ShortcutAssignment> titledShortcuts() const override {
+        static const std::pair<MicrophoneAction, const char*> titles[] = {
+            {MicrophoneAction::toggle, "Microphone: Toggle Mute"},
+            {MicrophoneAction::talk, "Microphone: Hold to Talk"},
+            {MicrophoneAction::mute, "Microphone: Hold to Mute"}};
+        QList<ShortcutAssignment> shortcuts;
+        for (const auto& [action, title] : titles) {
+            if (const auto it = m_microphone.shortcuts().constFind(action); it != m_microphone.shortcuts().cend())
+                shortcuts.append({QString::fromLatin1(title), *it, false});
+        }
+        return shortcuts;
+    }
+
+private:
+    MicrophoneMuteController& m_microphone;
+};
+
+} // namespace
 
 void AppModel::startAudioDevices(bool enabled) {
     if (!m_platform.audio)
         return;
     auto engine = std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(*m_platform.audio));
     auto microphone = std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(*m_platform.audio));
+    auto registry = m_platform.hotKeys ? std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys,
+                                                                                 GlobalShortcutRegistry::signatureFrom("TVMI"))
+                                       : nullptr;
     m_audioDevices = std::make_unique<AudioDeviceController>(std::move(engine), std::move(microphone),
-                                                             std::make_shared<AudioDeviceMonitor>(*m_platform.audio));
+                                                             std::make_shared<AudioDeviceMonitor>(*m_platform.audio),
+                                                             m_settingsStore.defaults().get(), std::move(registry));
+    if (MicrophoneMuteController* mic = m_audioDevices->microphone()) {
+        QPointer<AppModel> self(this);
+        mic->onShortcutConfigurationChanged = [self] {
+            if (self)
+                self->scheduleGlobalShortcutPass();
+        };
+        m_microphoneShortcutOwner = std::make_shared<MicrophoneShortcutOwner>(*mic);
+        m_shortcutOwners.push_back(m_microphoneShortcutOwner.get());
+        if (m_platform.power && m_platform.power->microphoneEvents)
+            endMicrophoneHoldsOnSleep(*mic, *m_platform.power->microphoneEvents);
+    }
     m_audioDevices->setEnabled(enabled);
     followModuleController(m_audioDevices.get(), TalvornModule::audioDevices);
+    scheduleGlobalShortcutPass();
 }
 
 } // namespace talvorn

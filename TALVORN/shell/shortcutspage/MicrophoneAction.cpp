@@ -11,16 +11,7 @@ constexpr std::array actions{MicrophoneAction::toggle, MicrophoneAction::talk, M
 } // namespace
 
 QString rawValue(MicrophoneAction action) {
-    switch (action) {
-    case MicrophoneAction::toggle:
-        return QStringLiteral("toggle");
-    case MicrophoneAction::talk:
-        return QStringLiteral("talk");
-    case MicrophoneAction::mute:
-        return QStringLiteral("mute");
-    }
-    Q_UNREACHABLE();
-    return QString();
+    return microphoneActionID(action);
 }
 
 std::span<const MicrophoneAction> allMicrophoneActions() {

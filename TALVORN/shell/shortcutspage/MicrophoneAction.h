@@ -1,18 +1,14 @@
 #pragma once
 
+#include "TALVORN/devices/audio/MicrophoneAction.h"
+
 #include <QString>
 #include <span>
 
 namespace talvorn {
 
-// The microphone's global shortcut actions, in their fixed order. The raw value is what the
-// microphone's settings record and its registry use as the action's key.
-enum class MicrophoneAction {
-    toggle, // toggles input mute
-    talk,   // unmutes while held
-    mute,   // mutes while held
-};
-
+// The microphone's actions as the shortcuts page lists them: the action's raw value (its id) and
+// every action in its fixed order.
 QString rawValue(MicrophoneAction action);
 std::span<const MicrophoneAction> allMicrophoneActions();
 

@@ -135,8 +135,13 @@ ToolRegistration devicesTool() {
              if (!model.audioDevices())
                  return new V2Empty(QStringLiteral("speaker.wave.2"),
                                     QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
-             return new SoundPage(
-                 SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults(), model.media()});
+             QPointer<AppModel> owner(&model);
+             return new SoundPage(SoundPage::Dependencies{*model.audioDevices(), *model.settingsStore().defaults(),
+                                                          model.platform().pasteboard.get(), [owner](bool recording) {
+                                                              if (owner)
+                                                                  owner->setShortcutRecording(recording);
+                                                          },
+                                                          model.media()});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
@@ -200,6 +205,35 @@ ToolRegistration devicesTool() {
          }},
     };
     tool.quitSteps = {
+        // A microphone hold is put back before the program goes; the device watch ends at once.
+        {QuitSlot::audioDevices, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.audioDevices())
+                 return std::nullopt;
+             QuitComponent component;
+             QPointer<AudioDeviceController> audio(model.audioDevices());
+             component.owner = audio.data();
+             component.stopNow = [audio] {
+                 if (audio)
+                     audio->prepareForQuit();
+             };
+             component.hasPendingWork = [audio] { return audio && audio->hasPendingWork(); };
+             component.finishForQuit = [audio](const QuitComponent::Done& done) {
+                 if (!audio)
+                     return done();
+                 audio->finishForQuit(done);
+             };
+             component.restoreAfterCancelledQuit = [audio] {
+                 if (audio)
+                     audio->resumeAfterQuitCancelled();
+             };
+             component.findings = [audio] {
+                 std::vector<QuitFinding> findings;
+                 if (audio && audio->microphone() && audio->microphone()->restoreIssue())
+                     findings.push_back({QuitFinding::Concern::microphoneState, *audio->microphone()->restoreIssue()});
+                 return findings;
+             };
+             return component;
+         }},
         // A running preview is stopped at once, and an export that is writing is awaited.
         {QuitSlot::camera, [](AppModel& model) -> std::optional<QuitComponent> {
              if (!model.camera())

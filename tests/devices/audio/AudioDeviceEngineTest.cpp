@@ -173,13 +173,7 @@ TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchIsRe
     EXPECT_FALSE(audio.watchingDevices()) << "switching the module off stops the watch";
 }
 
-QString pactl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(5000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using testing::pactl;
 
 TEST(AudioDeviceEngineServer, ASecondOutputIsListedAndMadeTheDefault) {
     TALVORN_REQUIRE_SOUND_SERVER();

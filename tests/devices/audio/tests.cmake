@@ -1,4 +1,6 @@
 list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshotTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceEngineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferencesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteTest.cpp
 )

@@ -41,7 +41,7 @@ struct SoundPageTest : ::testing::Test {
         server.defaultSource = QStringLiteral("mic");
         audio.setServerDevices(server);
         controller.setEnabled(true);
-        page = std::make_unique<SoundPage>(SoundPage::Dependencies{controller, defaults});
+        page = std::make_unique<SoundPage>(SoundPage::Dependencies{controller, defaults, nullptr, {}});
         page->resize(900, 700);
         page->show();
         ASSERT_TRUE(testing::waitUntil([this] {

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/entry/scenes/ActionMenuState.h"
 
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
@@ -22,6 +23,16 @@ const std::vector<ActionMenuState::FlagRow>& ActionMenuState::flagRows() {
              return model.camera() && (model.camera()->phase() == CameraController::Phase::starting
                                        || model.camera()->phase() == CameraController::Phase::previewing);
          }},
+        {&Flags::microphoneCanChange,
+         [](const AppModel& model) {
+             return model.audioDevices() && model.audioDevices()->microphone() &&
+                    model.audioDevices()->microphone()->canToggleMute();
+         }},
+        {&Flags::microphoneHeld,
+         [](const AppModel& model) {
+             const MicrophoneMuteController* microphone = model.audioDevices() ? model.audioDevices()->microphone() : nullptr;
+             return microphone && (microphone->heldAction() || microphone->restoreIssue());
+         }},
     };
     return rows;
 }
@@ -32,6 +43,10 @@ ActionMenuState::ActionMenuState(AppModel& model, QObject* parent)
     // Queued: the watched objects announce a change while they make it, and the flags must be read
     // once it is complete, on a later turn of the event loop.
     connect(&model, &AppModel::moduleStatesChanged, this, &ActionMenuState::refresh, Qt::QueuedConnection);
+    // The microphone's mute and holds change without its module's state changing.
+    if (model.audioDevices() && model.audioDevices()->microphone())
+        connect(model.audioDevices()->microphone(), &MicrophoneMuteController::changed, this, &ActionMenuState::refresh,
+                Qt::QueuedConnection);
     refresh();
 }
 

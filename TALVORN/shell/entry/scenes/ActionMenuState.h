@@ -28,6 +28,9 @@ public:
         bool dimming = false;
         // A camera preview is starting or live.
         bool camera = false;
+        // The microphone's mute may be flipped now; a microphone hold runs (or its restore failed).
+        bool microphoneCanChange = false;
+        bool microphoneHeld = false;
 
         friend bool operator==(const Flags&, const Flags&) = default;
     };

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/entry/scenes/ApplicationMenuCommands.h"
 
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
@@ -256,6 +257,24 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
              m_bridge.showMainWindow();
          },
          {},
+         false},
+        {actionsMenu + QStringLiteral("/&Microphone"),
+         QStringLiteral("&Toggle Input Mute"),
+         {},
+         [this] {
+             if (m_model.audioDevices() && m_model.audioDevices()->microphone())
+                 m_model.audioDevices()->microphone()->toggleMute();
+         },
+         [](const ActionMenuState::Flags& flags) { return flags.microphoneCanChange; },
+         false},
+        {actionsMenu + QStringLiteral("/&Microphone"),
+         QStringLiteral("&End Microphone Hold"),
+         {},
+         [this] {
+             if (m_model.audioDevices() && m_model.audioDevices()->microphone())
+                 m_model.audioDevices()->microphone()->releaseHold();
+         },
+         [](const ActionMenuState::Flags& flags) { return flags.microphoneHeld; },
          false},
         {actionsMenu,
          QStringLiteral("Clear All Software &Dimming"),

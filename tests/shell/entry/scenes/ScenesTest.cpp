@@ -88,8 +88,8 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
     EXPECT_EQ(menuTitles(bar), (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Go"),
                                             QStringLiteral("Actions"), QStringLiteral("Help")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("Actions")),
-              (QStringList{QStringLiteral("Keep Awake"), QStringLiteral("-"), QStringLiteral("Clear All Software Dimming"),
-                           QStringLiteral("Stop Camera Preview")}));
+              (QStringList{QStringLiteral("Keep Awake"), QStringLiteral("Microphone"), QStringLiteral("-"),
+                           QStringLiteral("Clear All Software Dimming"), QStringLiteral("Stop Camera Preview")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
               (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
                            QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Restart in Safe Mode…"),

@@ -1,0 +1,329 @@
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/devices/audio/MicrophoneSleep.h"
+#include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "platform/audio/AudioSystemPulse.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakePowerHubFeed.h"
+#include "platform/power/PowerHub.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using Action = MicrophoneAction;
+
+platform::AudioSystem::ServerDevice input(quint32 index, QString name) {
+    platform::AudioSystem::ServerDevice d;
+    d.output = false;
+    d.index = index;
+    d.name = name;
+    d.description = name;
+    d.channels = 1;
+    return d;
+}
+
+KeyboardShortcut keys(quint32 code, QString label) {
+    return {code, std::move(label), ShortcutModifiers(3)}; // command + option
+}
+
+platform::HotKeyCombination combination(const KeyboardShortcut& shortcut) {
+    return {shortcut.keyCode, static_cast<quint32>(shortcut.modifiers.rawValue)};
+}
+
+// The controller over the real engine on a fake server with one microphone, its hot keys on fake keys.
+struct MicrophoneMuteTest : ::testing::Test {
+    void SetUp() override {
+        server.devices = {input(0, QStringLiteral("mic"))};
+        server.defaultSource = QStringLiteral("mic");
+        audio.setServerDevices(server);
+    }
+    std::unique_ptr<MicrophoneMuteController> start(std::chrono::milliseconds hold = 60s) {
+        auto controller = std::make_unique<MicrophoneMuteController>(
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)), &defaults,
+            std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")), hold);
+        controller->setEnabled(true);
+        controller->applyShortcutContext(false, {});
+        controller->observeInput(AudioRouteIdentity{audioObjectID(false, 0), QStringLiteral("mic")});
+        EXPECT_TRUE(testing::waitUntil([&] { return controller->canToggleMute(); })) << "the microphone's state";
+        return controller;
+    }
+    // The whole module: device reads and their watch feed the microphone its input and its changes.
+    std::unique_ptr<AudioDeviceController> startDevices() {
+        auto devices = std::make_unique<AudioDeviceController>(
+            std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
+            std::make_shared<AudioDeviceMonitor>(audio), &defaults);
+        devices->setEnabled(true);
+        EXPECT_TRUE(testing::waitUntil([&] { return devices->microphone()->canToggleMute() && devices->isMonitoring(); }))
+            << "the first read, its watch and the microphone's state";
+        return devices;
+    }
+    bool muted() { return audio.sourceMuted(QStringLiteral("mic"), 1s).value_or(false); }
+    qsizetype writes() const { return audio.calls().filter(QStringLiteral("setSourceMute")).size(); }
+    static bool settled(const MicrophoneMuteController& c) { return !c.isBusy() && !c.heldAction(); }
+
+    platform::FakeAudioSystem audio;
+    platform::AudioSystem::ServerDevices server;
+    platform::FakeDefaults defaults;
+    platform::FakeHotKeys hotKeys;
+};
+
+TEST_F(MicrophoneMuteTest, HoldingTheTalkKeysOpensAMutedMicrophoneUntilRelease) {
+    audio.setSourceMuted(QStringLiteral("mic"), true);
+    auto controller = start();
+    const KeyboardShortcut talk = keys(49, QStringLiteral("Space"));
+    controller->setShortcut(talk, Action::talk);
+    ASSERT_EQ(controller->shortcutStates().value(QStringLiteral("talk")), GlobalHotKeyRegistrationState::active);
+
+    ASSERT_TRUE(hotKeys.press(combination(talk)));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && controller->state() && controller->state()->muted == false; }))
+        << "unmuted while held";
+    EXPECT_FALSE(muted());
+    EXPECT_FALSE(controller->canToggleMute()) << "no toggle during a hold";
+    ASSERT_TRUE(hotKeys.release(combination(talk)));
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && muted(); })) << "muted again on release";
+    EXPECT_FALSE(controller->restoreIssue());
+
+    // Talking on an open microphone writes nothing, before or after.
+    controller->toggleMute();
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && !muted(); }));
+    const qsizetype before = writes();
+    controller->handleShortcut(QStringLiteral("talk"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
+    controller->handleShortcutReleased(QStringLiteral("talk"));
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); }));
+    EXPECT_EQ(writes(), before);
+    EXPECT_FALSE(muted());
+}
+
+TEST_F(MicrophoneMuteTest, AHoldEndsOnEveryWayOutAndPutsBackOnlyWhatItChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(MicrophoneMuteController&, MicrophoneMuteTest&)> end;
+        bool mutedAfter; // the microphone was open before the mute hold
+        QString issue;
+    };
+    const QList<Case> cases = {
+        {"key-up", [](MicrophoneMuteController& c, MicrophoneMuteTest&) { c.handleShortcutReleased(QStringLiteral("mute")); }, false, {}},
+        {"the time limit", [](MicrophoneMuteController&, MicrophoneMuteTest&) {}, false, MicrophoneMuteController::holdTimedOut},
+        {"sleep", [](MicrophoneMuteController& c, MicrophoneMuteTest&) { c.releaseHold(); }, false, {}},
+        {"quitting", [](MicrophoneMuteController& c, MicrophoneMuteTest&) { c.prepareForQuit(); }, false, {}},
+        {"the module off", [](MicrophoneMuteController& c, MicrophoneMuteTest&) { c.setEnabled(false); }, false, {}},
+        {"the user unmuting by hand, then key-up",
+         [](MicrophoneMuteController& c, MicrophoneMuteTest& t) {
+             t.audio.setSourceMuted(QStringLiteral("mic"), false);
+             c.refresh(); // what the mute watch would do
+         },
+         false, {}},
+    };
+    for (const Case& c : cases) {
+        audio.setSourceMuted(QStringLiteral("mic"), false);
+        auto controller = start(c.issue.isEmpty() ? 60s : 300ms);
+        controller->handleShortcut(QStringLiteral("mute"));
+        ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); })) << c.what << ": muted while held";
+        ASSERT_EQ(controller->heldAction(), Action::mute) << c.what;
+        controller->handleShortcut(QStringLiteral("talk"));
+        EXPECT_EQ(controller->heldAction(), Action::mute) << c.what << ": a second hold is ignored";
+        const qsizetype before = writes();
+        c.end(*controller, *this);
+        ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); }, 5000)) << c.what << ": the hold to end";
+        EXPECT_EQ(muted(), c.mutedAfter) << c.what;
+        EXPECT_EQ(controller->issue().value_or(QString()), c.issue) << c.what;
+        EXPECT_FALSE(controller->restoreIssue()) << c.what;
+        if (QString::fromLatin1(c.what).startsWith(QLatin1String("the user"))) {
+            EXPECT_EQ(writes(), before) << "the user's own unmute is not written over";
+        }
+    }
+}
+
+TEST_F(MicrophoneMuteTest, ARestoreThatFailsBlocksEveryChangeUntilRetriedOrGivenUp) {
+    auto controller = start();
+    controller->handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
+    // The microphone goes away before the release.
+    server.devices.clear();
+    server.defaultSource.clear();
+    audio.setServerDevices(server);
+    controller->releaseHold();
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && controller->restoreIssue(); }));
+    EXPECT_TRUE(controller->restoreIssue()->startsWith(QLatin1String("The previous input state could not be restored.")));
+    EXPECT_FALSE(controller->canToggleMute());
+    EXPECT_TRUE(controller->hasPendingWork());
+
+    // Back under the same name and number: the retry puts the mute back.
+    server.devices = {input(0, QStringLiteral("mic"))};
+    server.defaultSource = QStringLiteral("mic");
+    audio.setServerDevices(server);
+    audio.setSourceMuted(QStringLiteral("mic"), true);
+    controller->releaseHold();
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && !controller->restoreIssue(); }));
+    EXPECT_FALSE(muted());
+    EXPECT_FALSE(controller->hasPendingWork());
+
+    // Giving up leaves the input as it is.
+    controller->handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
+    audio.ignoreSourceMutes(true);
+    controller->releaseHold();
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && controller->restoreIssue(); }));
+    EXPECT_EQ(controller->restoreIssue()->count(QLatin1String("could not be restored")), 1) << "said once";
+    audio.ignoreSourceMutes(false);
+    controller->keepInputAsIs();
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && !controller->restoreIssue(); }));
+    EXPECT_EQ(controller->issue(), MicrophoneMuteController::inputLeftAsIs);
+    EXPECT_TRUE(muted());
+    EXPECT_TRUE(controller->canToggleMute());
+}
+
+TEST_F(MicrophoneMuteTest, ShortcutsAreStoredWholeAndTakeNoKeysWhileARecorderRecords) {
+    const auto store = [&](const QByteArray& data) { ASSERT_TRUE(defaults.setValue(MicrophoneMuteController::shortcutsKey, data)); };
+    const QList<QByteArray> unreadable = {
+        R"(["toggle",{"keyCode":8,"keyLabel":"C","modifiers":3},"talk",{"keyCode":9,"keyLabel":"D","modifiers":3},)"
+        R"("mute",{"keyCode":10,"keyLabel":"E","modifiers":3},"toggle",{"keyCode":11,"keyLabel":"F","modifiers":3}])",
+        R"(["toggle",{"keyCode":8,"keyLabel":"C","modifiers":8}])",
+        R"(["toggle",{"keyCode":8,"keyLabel":"123456789012345678901234567890123","modifiers":3}])",
+        R"(["dance",{"keyCode":8,"keyLabel":"C","modifiers":3}])",
+        "not json",
+    };
+    for (const QByteArray& data : unreadable) {
+        store(data);
+        auto controller = start();
+        EXPECT_TRUE(controller->shortcuts().isEmpty()) << data.constData();
+        EXPECT_EQ(controller->issue(), MicrophoneMuteController::shortcutsUnreadable) << data.constData();
+        EXPECT_EQ(defaults.data(MicrophoneMuteController::shortcutsKey), data) << "kept until the next save";
+    }
+    ASSERT_TRUE(defaults.remove(MicrophoneMuteController::shortcutsKey));
+    auto controller = start();
+    controller->setShortcut(KeyboardShortcut{128, QStringLiteral("X"), ShortcutModifiers(3)}, Action::toggle);
+    controller->setShortcut(KeyboardShortcut{8, QStringLiteral("C"), ShortcutModifiers(16)}, Action::toggle);
+    EXPECT_TRUE(controller->shortcuts().isEmpty()) << "invalid shortcuts change nothing";
+    EXPECT_FALSE(defaults.value(MicrophoneMuteController::shortcutsKey));
+
+    const KeyboardShortcut toggle = keys(46, QStringLiteral("M"));
+    controller->setShortcut(toggle, Action::toggle);
+    auto reloaded = start();
+    EXPECT_EQ(reloaded->shortcuts().value(Action::toggle), toggle) << "saved and read back";
+    reloaded.reset();
+
+    // A recorder recording, or a conflict found by the application, takes the key off.
+    controller->applyShortcutContext(true, {});
+    EXPECT_TRUE(controller->shortcutStates().isEmpty());
+    EXPECT_FALSE(hotKeys.isGrabbed(combination(toggle)));
+    controller->applyShortcutContext(false, {QStringLiteral("toggle")});
+    EXPECT_EQ(controller->shortcutStates().value(QStringLiteral("toggle")), GlobalHotKeyRegistrationState::conflict);
+    EXPECT_FALSE(hotKeys.isGrabbed(combination(toggle)));
+    controller->applyShortcutContext(false, {});
+    EXPECT_TRUE(hotKeys.isGrabbed(combination(toggle)));
+
+    // The toggle key flips the mute.
+    ASSERT_TRUE(hotKeys.press(combination(toggle)));
+    ASSERT_TRUE(hotKeys.release(combination(toggle)));
+    EXPECT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
+
+    defaults.failWrites(platform::PlatformError{QStringLiteral("The disk is full.")});
+    controller->setShortcut(std::nullopt, Action::toggle);
+    EXPECT_EQ(controller->issue(), MicrophoneMuteController::shortcutsNotSaved);
+    EXPECT_EQ(controller->shortcuts().value(Action::toggle), toggle);
+}
+
+TEST_F(MicrophoneMuteTest, QuittingPutsAHoldBackBeforeItEndsAndACancelledQuitReadsAgain) {
+    audio.setSourceMuted(QStringLiteral("mic"), true);
+    auto owner = startDevices();
+    AudioDeviceController& devices = *owner;
+    MicrophoneMuteController& microphone = *devices.microphone();
+    microphone.handleShortcut(QStringLiteral("talk"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !microphone.isBusy() && !muted(); })) << "open while held";
+
+    devices.prepareForQuit();
+    EXPECT_TRUE(devices.hasPendingWork());
+    EXPECT_FALSE(devices.isMonitoring());
+    bool finished = false;
+    devices.finishForQuit([&] { finished = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return finished; })) << "the quit step to end";
+    EXPECT_TRUE(muted()) << "the hold was put back before the quit went on";
+    EXPECT_FALSE(microphone.heldAction());
+    microphone.handleShortcut(QStringLiteral("talk"));
+    EXPECT_FALSE(microphone.heldAction()) << "nothing new while quitting";
+
+    devices.resumeAfterQuitCancelled();
+    EXPECT_TRUE(testing::waitUntil([&] { return devices.isMonitoring() && microphone.canToggleMute(); }))
+        << "watching and reading again";
+}
+
+TEST_F(MicrophoneMuteTest, AMuteChangedElsewhereDuringAHoldEndsItWithoutWritingBack) {
+    auto owner = startDevices();
+    AudioDeviceController& devices = *owner;
+    MicrophoneMuteController& microphone = *devices.microphone();
+    microphone.handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !microphone.isBusy() && muted(); })) << "muted while held";
+    const qsizetype before = writes();
+    audio.setSourceMuted(QStringLiteral("mic"), false);
+    audio.announceInputChange();
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(microphone); })) << "the hold ends with the keys still down";
+    EXPECT_FALSE(muted());
+    EXPECT_EQ(writes(), before) << "the user's unmute stands";
+    EXPECT_EQ(microphone.state()->muted, false);
+}
+
+TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDuringAHold) {
+    auto owned = std::make_unique<platform::FakePowerHubFeed>();
+    platform::FakePowerHubFeed* feed = owned.get();
+    auto hub = std::make_shared<platform::PowerHub>(std::move(owned), [] { return std::chrono::nanoseconds(0); });
+    auto events = hub->subscribe(platform::PowerHub::Subscriber::microphone, QStringLiteral("Put the microphone's mute back"));
+    auto controller = start();
+    endMicrophoneHoldsOnSleep(*controller, *events);
+    EXPECT_FALSE(events->isRunning()) << "no hold, no hold on the sleep";
+
+    controller->handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
+    EXPECT_TRUE(events->isRunning());
+    EXPECT_TRUE(feed->lockReason.contains(QLatin1String("microphone"))) << feed->lockReason.toStdString();
+    hub->prepareForSleep(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); })) << "the hold to end on the sleep";
+    EXPECT_FALSE(muted()) << "put back";
+    EXPECT_FALSE(events->isRunning());
+}
+
+TEST(MicrophoneMuteServer, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    using testing::pactl;
+    const auto serverMuted = [] { return pactl({QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}); };
+    ASSERT_EQ(serverMuted(), QStringLiteral("Mute: no"));
+    platform::AudioSystemPulse audio;
+    AudioDeviceController devices(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
+                                  std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 3s)),
+                                  std::make_shared<AudioDeviceMonitor>(audio, 3s));
+    devices.setEnabled(true);
+    MicrophoneMuteController& controller = *devices.microphone();
+    ASSERT_TRUE(testing::waitUntil([&] { return devices.isMonitoring(); })) << "the watch";
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.canToggleMute(); })) << "the default input's state";
+
+    controller.handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+    EXPECT_EQ(serverMuted(), QStringLiteral("Mute: yes"));
+    controller.handleShortcutReleased(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && !controller.heldAction(); }));
+    EXPECT_EQ(serverMuted(), QStringLiteral("Mute: no"));
+
+    // Unmuted with pactl mid-hold: the hold ends by itself, keys still down, and nothing is written back.
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.canToggleMute(); })) << "the read after the restore";
+    controller.handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+    ASSERT_EQ(serverMuted(), QStringLiteral("Mute: yes"));
+    pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("0")});
+    EXPECT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && !controller.heldAction(); }))
+        << "the hold to end on the server's notice";
+    EXPECT_FALSE(controller.restoreIssue());
+    EXPECT_EQ(serverMuted(), QStringLiteral("Mute: no"));
+    devices.setEnabled(false);
+}
+
+} // namespace
+} // namespace talvorn
