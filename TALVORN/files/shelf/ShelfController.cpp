@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 
 namespace talvorn {
 
@@ -29,6 +30,8 @@ QString firstCharacters(const QString& text, qsizetype limit) {
     }
     return text.left(end);
 }
+
+constexpr std::chrono::minutes pruningInterval{5};
 
 double currentSeconds() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -97,6 +100,7 @@ void ShelfController::setEnabled(bool on) {
         cancelOperation();
         m_requestedCollectionID.reset();
     }
+    schedulePruning();
     publish();
 }
 
@@ -361,6 +365,71 @@ std::expected<void, ShelfError> ShelfController::addReviewed(const QList<ShelfIt
     m_message = tr("Added %1 reviewed items. Original files and clipboard records were kept.").arg(items.size());
     publish();
     return {};
+}
+
+std::expected<void, ShelfError> ShelfController::remove(const QSet<QUuid>& items, const QUuid& collection) {
+    if (const auto ready = ensureReady(); !ready)
+        return ready;
+    QList<ShelfCollection> kept = m_archive.collections;
+    const auto target = std::find_if(kept.begin(), kept.end(), [&](const ShelfCollection& c) { return c.id == collection; });
+    if (target == kept.end())
+        return std::unexpected(ShelfError::collectionChanged());
+    target->items.removeIf([&](const ShelfItem& item) { return items.contains(item.id); });
+    if (const auto saved = save(kept); !saved)
+        return saved;
+    for (const QUuid& id : items)
+        m_itemErrors.remove(id);
+    m_message = tr("Items removed from Shelf. Original files are unchanged.");
+    publish();
+    return {};
+}
+
+std::expected<void, ShelfError> ShelfController::togglePinned(const QUuid& item, const QUuid& collection) {
+    if (const auto ready = ensureReady(); !ready)
+        return ready;
+    QList<ShelfCollection> changed = m_archive.collections;
+    const auto target = std::find_if(changed.begin(), changed.end(), [&](const ShelfCollection& c) { return c.id == collection; });
+    if (target == changed.end())
+        return std::unexpected(ShelfError::collectionChanged());
+    const auto entry = std::find_if(target->items.begin(), target->items.end(), [&](const ShelfItem& i) { return i.id == item; });
+    if (entry == target->items.end())
+        return std::unexpected(ShelfError::collectionChanged());
+    entry->pinned = entry->pinned == true ? std::nullopt : std::optional<bool>(true);
+    return save(changed);
+}
+
+void ShelfController::setRetention(ShelfRetention retention) {
+    m_retention = retention;
+    if (m_defaults)
+        m_defaults->setValue(retentionKey, storedText(retention));
+    emit changed();
+    schedulePruning();
+}
+
+void ShelfController::schedulePruning() {
+    m_pruning.stop();
+    if (!m_isEnabled || m_retention == ShelfRetention::always)
+        return;
+    pruneExpired(m_now());
+    m_pruning.start();
+}
+
+bool ShelfController::isPruningScheduled() const {
+    return m_pruning.isActive();
+}
+
+void ShelfController::pruneExpired(double now) {
+    if (!canStartOperation())
+        return;
+    const ShelfClearing cleared = clearExpired(now, m_retention, m_archive.collections);
+    if (cleared.removed == 0)
+        return;
+    if (!save(cleared.collections))
+        return;
+    m_message = cleared.removed == 1
+                    ? tr("1 older item was cleared from the Shelf. Pinned items and original files stay.")
+                    : tr("%1 older items were cleared from the Shelf. Pinned items and original files stay.").arg(cleared.removed);
+    publish();
 }
 
 std::optional<QByteArray> ShelfController::savedDataForRecovery() const {

@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <atomic>
 #include <expected>
@@ -115,6 +117,19 @@ public:
     std::expected<void, ShelfError> addReviewed(const QList<ShelfItem>& items, const ShelfOutputDestinationReceipt& receipt,
                                                 const QUuid& collection, const std::function<void()>& enable);
 
+    // Takes the chosen items off the collection (identifiers not in it are ignored); files and
+    // folders are never touched.
+    std::expected<void, ShelfError> remove(const QSet<QUuid>& items, const QUuid& collection);
+    // Pins an item so that clearing keeps it, or unpins it (no pinned value then).
+    std::expected<void, ShelfError> togglePinned(const QUuid& item, const QUuid& collection);
+
+    // Stores the choice, clears expired items at once and then every five minutes while on.
+    void setRetention(ShelfRetention retention);
+    void schedulePruning();
+    // One pass at `now` (seconds since 1970): only while on, idle, readable and not quitting.
+    void pruneExpired(double now);
+    bool isPruningScheduled() const;
+
     // The raw saved bytes to export: the unreadable value while recovery is needed, else the copy
     // kept by the last reset.
     std::optional<QByteArray> savedDataForRecovery() const;
@@ -149,6 +164,9 @@ private:
     QUuid m_requestGeneration = QUuid::createUuid();
     QHash<QUuid, QString> m_itemErrors;
     ShelfRetention m_retention = ShelfRetention::always;
+    // The periodic clearing. A timer that stops while the computer sleeps is enough here: a pass
+    // compares the items' dates with the present date, so one missed asleep only comes later.
+    QTimer m_pruning;
     std::optional<QFuture<void>> m_task;
     // Tells the running operation's worker to stop between items.
     std::shared_ptr<std::atomic_bool> m_stop;

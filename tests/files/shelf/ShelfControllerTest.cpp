@@ -262,5 +262,61 @@ TEST_F(ShelfControllerTest, reviewedItemsGoInAllOrNone) {
     EXPECT_EQ(shelf->collections().first().items.size(), 1);
 }
 
+TEST_F(ShelfControllerTest, removingAndPinningSaveAndKeepOtherItemsErrorLinesAndOrder) {
+    ShelfCollection work{QUuid::createUuid(), QStringLiteral("Work"), true,
+                         {textItem(QStringLiteral("a")), textItem(QStringLiteral("b")), textItem(QStringLiteral("c"))}};
+    storeArchive({work});
+    auto shelf = make();
+    ASSERT_TRUE(shelf->remove({QUuid::createUuid()}, work.id).has_value());
+    EXPECT_EQ(messageOf(*shelf), QStringLiteral("Items removed from Shelf. Original files are unchanged."));
+    ASSERT_TRUE(shelf->remove({work.items.at(1).id}, work.id).has_value());
+    ASSERT_EQ(shelf->collections().first().items.size(), 2);
+    EXPECT_EQ(shelf->collections().first().items.at(1).id, work.items.at(2).id);
+    EXPECT_EQ(shelf->remove({}, QUuid::createUuid()).error(), ShelfError::collectionChanged());
+
+    const QUuid first = work.items.at(0).id;
+    ASSERT_TRUE(shelf->togglePinned(first, work.id).has_value());
+    EXPECT_EQ(make()->collections().first().items.first().pinned, true);
+    ASSERT_TRUE(shelf->togglePinned(first, work.id).has_value());
+    EXPECT_EQ(shelf->collections().first().items.first().pinned, std::nullopt) << "unpinned has no value, not false";
+    EXPECT_EQ(shelf->togglePinned(QUuid::createUuid(), work.id).error(), ShelfError::collectionChanged());
+    shelf->beginOperation();
+    EXPECT_EQ(shelf->togglePinned(first, work.id).error(), ShelfError::disabled());
+}
+
+TEST_F(ShelfControllerTest, retentionClearsOlderUnpinnedItemsAtOnceAndOnlyWhileItCan) {
+    ShelfCollection work{QUuid::createUuid(), QStringLiteral("Work"), true, {}};
+    for (double age : {3'599.0, 3'600.0, 200'000.0}) {
+        ShelfItem item = textItem(QStringLiteral("aged %1").arg(age));
+        item.addedAt = 5'000.0 - age;
+        work.items.append(item);
+    }
+    work.items.last().pinned = true;
+    storeArchive({work});
+    ASSERT_TRUE(defaults.setValue(ShelfController::retentionKey, QStringLiteral("fortnight")).has_value());
+    auto shelf = make();
+    EXPECT_EQ(shelf->retention(), ShelfRetention::always);
+    EXPECT_FALSE(shelf->isPruningScheduled());
+
+    const QUuid revision = shelf->revision();
+    shelf->beginOperation();
+    shelf->setRetention(ShelfRetention::hour);
+    EXPECT_EQ(shelf->collections().first().items.size(), 3) << "a pass while busy changes nothing";
+    EXPECT_EQ(shelf->revision(), revision);
+    shelf->cancelOperation();
+    shelf->pruneExpired(5'000);
+    EXPECT_EQ(messageOf(*shelf), QStringLiteral("1 older item was cleared from the Shelf. Pinned items and original files stay."));
+    ASSERT_EQ(shelf->collections().first().items.size(), 2);
+    EXPECT_EQ(shelf->collections().first().items.last().pinned, true);
+    EXPECT_EQ(defaults.string(ShelfController::retentionKey), QStringLiteral("hour"));
+    EXPECT_TRUE(shelf->isPruningScheduled());
+
+    shelf->setEnabled(false);
+    EXPECT_FALSE(shelf->isPruningScheduled());
+    shelf->setRetention(ShelfRetention::always);
+    shelf->setEnabled(true);
+    EXPECT_FALSE(shelf->isPruningScheduled());
+}
+
 } // namespace
 } // namespace talvorn
