@@ -123,6 +123,13 @@ public:
     // Pins an item so that clearing keeps it, or unpins it (no pinned value then).
     std::expected<void, ShelfError> togglePinned(const QUuid& item, const QUuid& collection);
 
+    // Collections (ShelfControllerCollections.cpp): each change is saved whole or not at all.
+    // Creates `draft` (no `original`) or replaces the collection still equal to `original`.
+    std::expected<void, ShelfError> saveCollection(const ShelfCollection& draft, const std::optional<ShelfCollection>& original);
+    std::expected<void, ShelfError> removeCollection(const QUuid& collection);
+    std::expected<void, ShelfError> moveItems(const QSet<QUuid>& items, const QUuid& source, const QUuid& target);
+    std::expected<void, ShelfError> addItem(const ShelfItem& item, const QUuid& collection);
+
     // Stores the choice, clears expired items at once and then every five minutes while on.
     void setRetention(ShelfRetention retention);
     void schedulePruning();

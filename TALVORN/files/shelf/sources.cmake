@@ -6,4 +6,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfRetention.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCollections.cpp
 )

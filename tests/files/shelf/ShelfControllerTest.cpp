@@ -318,5 +318,37 @@ TEST_F(ShelfControllerTest, retentionClearsOlderUnpinnedItemsAtOnceAndOnlyWhileI
     EXPECT_FALSE(shelf->isPruningScheduled());
 }
 
+TEST_F(ShelfControllerTest, collectionChangesAreRefusedWhenTheCollectionChangedMeanwhile) {
+    auto shelf = make();
+    ShelfCollection work{QUuid::createUuid(), QStringLiteral("Work"), true, {}};
+    ASSERT_TRUE(shelf->saveCollection(work, std::nullopt).has_value());
+    EXPECT_EQ(shelf->saveCollection(work, std::nullopt).error(), ShelfError::collectionChanged()) << "same id twice";
+    const ShelfItem note = textItem(QStringLiteral("note"));
+    ASSERT_TRUE(shelf->addItem(note, work.id).has_value());
+    EXPECT_EQ(messageOf(*shelf), QStringLiteral("Item added to Shelf."));
+    EXPECT_EQ(shelf->addItem(textItem(QStringLiteral("x")), QUuid::createUuid()).error(), ShelfError::invalidItem());
+
+    // The editor opened before the item was added: its original no longer matches.
+    ShelfCollection renamed = work;
+    renamed.name = QStringLiteral("Projects");
+    EXPECT_EQ(shelf->saveCollection(renamed, work).error(), ShelfError::collectionChanged());
+    const ShelfCollection current = shelf->collections().at(1);
+    renamed = current;
+    renamed.name = QStringLiteral("Projects");
+    ASSERT_TRUE(shelf->saveCollection(renamed, current).has_value());
+    renamed.name = QString(61, QLatin1Char('n'));
+    EXPECT_EQ(shelf->saveCollection(renamed, shelf->collections().at(1)).error(), ShelfError::invalidLibrary());
+
+    ASSERT_TRUE(shelf->moveItems({note.id}, work.id, inbox(*shelf)).has_value());
+    EXPECT_EQ(messageOf(*shelf), QStringLiteral("Items moved to Inbox."));
+    EXPECT_EQ(shelf->collections().first().items, QList<ShelfItem>{note});
+    EXPECT_EQ(shelf->moveItems({note.id, QUuid::createUuid()}, inbox(*shelf), work.id).error(), ShelfError::collectionChanged());
+    EXPECT_EQ(shelf->collections().first().items.size(), 1);
+
+    ASSERT_TRUE(shelf->removeCollection(work.id).has_value());
+    EXPECT_EQ(messageOf(*shelf), QStringLiteral("Collection removed. Original files are unchanged."));
+    EXPECT_EQ(make()->collections().size(), 1);
+}
+
 } // namespace
 } // namespace talvorn
