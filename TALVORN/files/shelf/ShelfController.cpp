@@ -58,6 +58,12 @@ ShelfController::ShelfController(Save save, QList<ShelfCollection> collections, 
     , m_now(currentSeconds)
     , m_save(std::move(save)) {
     m_archive.collections = std::move(collections);
+    preparePruningTimer();
+}
+
+void ShelfController::preparePruningTimer() {
+    m_pruning.setInterval(pruningInterval);
+    connect(&m_pruning, &QTimer::timeout, this, [this] { pruneExpired(m_now()); });
 }
 
 ShelfController::~ShelfController() {

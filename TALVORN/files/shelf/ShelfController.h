@@ -152,6 +152,7 @@ signals:
 private:
     struct AddOutcome;
     void load();
+    void preparePruningTimer();
     void publish();
     std::expected<void, ShelfError> store(const QList<ShelfCollection>& collections);
     void applyAdd(const QUuid& generation, const QUuid& collection, const AddOutcome& outcome);
