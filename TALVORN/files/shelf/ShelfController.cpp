@@ -1,5 +1,6 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 
+#include "TALVORN/files/output/ArchiveError.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "platform/defaults/Defaults.h"
 
@@ -8,28 +9,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 
 namespace talvorn {
 
 namespace {
-
-// The first `limit` user-perceived characters.
-QString firstCharacters(const QString& text, qsizetype limit) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
-}
 
 constexpr std::chrono::minutes pruningInterval{5};
 
@@ -222,8 +207,7 @@ void ShelfController::cancelOperation() {
 void ShelfController::requestCollection(const QUuid& collection) {
     if (!m_isEnabled)
         return;
-    if (std::none_of(m_archive.collections.begin(), m_archive.collections.end(),
-                     [&](const ShelfCollection& c) { return c.id == collection; }))
+    if (!hasCollection(m_archive.collections, collection))
         return;
     m_requestedCollectionID = collection;
     m_requestGeneration = QUuid::createUuid();
@@ -235,18 +219,17 @@ QString ShelfController::titleFor(const ShelfIncoming& incoming) {
         static const QRegularExpression breaks(QStringLiteral("[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]"));
         for (const QString& line : text->split(breaks))
             if (!line.isEmpty())
-                return firstCharacters(line, ShelfItem::titleLimit);
+                return leadingGraphemes(line, ShelfItem::titleLimit);
         return QStringLiteral("Text");
     }
     const QUrl& url = std::get<QUrl>(incoming);
     if (url.isLocalFile())
-        return firstCharacters(QFileInfo(url.toLocalFile()).fileName(), ShelfItem::titleLimit);
-    return url.host().isEmpty() ? QStringLiteral("Web Link") : firstCharacters(url.host(), ShelfItem::titleLimit);
+        return leadingGraphemes(QFileInfo(url.toLocalFile()).fileName(), ShelfItem::titleLimit);
+    return url.host().isEmpty() ? QStringLiteral("Web Link") : leadingGraphemes(url.host(), ShelfItem::titleLimit);
 }
 
 std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& incoming, const QUuid& collection) {
-    const bool known = std::any_of(m_archive.collections.begin(), m_archive.collections.end(),
-                                   [&](const ShelfCollection& c) { return c.id == collection; });
+    const bool known = hasCollection(m_archive.collections, collection);
     if (!canStartOperation() || incoming.isEmpty() || incoming.size() > addLimit || !known) {
         m_message = tr("Choose an available collection and add up to 20 items at a time.");
         publish();
@@ -304,7 +287,7 @@ void ShelfController::applyAdd(const QUuid& generation, const QUuid& collection,
     if (outcome.cancelled || generation != m_generation || !m_isEnabled || m_terminating)
         return;
     QList<ShelfCollection> grown = m_archive.collections;
-    const auto target = std::find_if(grown.begin(), grown.end(), [&](const ShelfCollection& c) { return c.id == collection; });
+    const auto target = findCollection(grown, collection);
     if (target == grown.end()) {
         finishOperation(generation, ShelfError::collectionChanged().message);
         return;
@@ -335,8 +318,7 @@ std::expected<ShelfOutputDestinationReceipt, ShelfError> ShelfController::output
 
 std::expected<void, ShelfError> ShelfController::validateDestination(const ShelfOutputDestinationReceipt& receipt,
                                                                      const QUuid& collection) const {
-    const bool offered = std::any_of(receipt.collections.begin(), receipt.collections.end(),
-                                     [&](const ShelfCollection& c) { return c.id == collection; });
+    const bool offered = hasCollection(receipt.collections, collection);
     if (m_terminating || m_needsRecovery || receipt.revision != m_revision || receipt.isEnabled != m_isEnabled
         || receipt.collections != m_archive.collections || !offered)
         return std::unexpected(ShelfError::destinationChanged());
@@ -353,7 +335,7 @@ std::expected<void, ShelfError> ShelfController::addReviewed(const QList<ShelfIt
     if (items.isEmpty() || std::any_of(items.begin(), items.end(), [](const ShelfItem& i) { return !i.isValid(); }))
         return std::unexpected(ShelfError::invalidItem());
     QList<ShelfCollection> grown = m_archive.collections;
-    const auto target = std::find_if(grown.begin(), grown.end(), [&](const ShelfCollection& c) { return c.id == collection; });
+    const auto target = findCollection(grown, collection);
     if (target == grown.end())
         return std::unexpected(ShelfError::collectionChanged());
     if (ShelfArchive::itemCount(grown) + items.size() > ShelfItem::itemLimit)
@@ -377,7 +359,7 @@ std::expected<void, ShelfError> ShelfController::remove(const QSet<QUuid>& items
     if (const auto ready = ensureReady(); !ready)
         return ready;
     QList<ShelfCollection> kept = m_archive.collections;
-    const auto target = std::find_if(kept.begin(), kept.end(), [&](const ShelfCollection& c) { return c.id == collection; });
+    const auto target = findCollection(kept, collection);
     if (target == kept.end())
         return std::unexpected(ShelfError::collectionChanged());
     target->items.removeIf([&](const ShelfItem& item) { return items.contains(item.id); });
@@ -394,7 +376,7 @@ std::expected<void, ShelfError> ShelfController::togglePinned(const QUuid& item,
     if (const auto ready = ensureReady(); !ready)
         return ready;
     QList<ShelfCollection> changed = m_archive.collections;
-    const auto target = std::find_if(changed.begin(), changed.end(), [&](const ShelfCollection& c) { return c.id == collection; });
+    const auto target = findCollection(changed, collection);
     if (target == changed.end())
         return std::unexpected(ShelfError::collectionChanged());
     const auto entry = std::find_if(target->items.begin(), target->items.end(), [&](const ShelfItem& i) { return i.id == item; });

@@ -2,14 +2,6 @@
 
 namespace talvorn {
 
-namespace {
-
-QList<ShelfCollection>::iterator findCollection(QList<ShelfCollection>& collections, const QUuid& id) {
-    return std::find_if(collections.begin(), collections.end(), [&](const ShelfCollection& c) { return c.id == id; });
-}
-
-} // namespace
-
 std::expected<void, ShelfError> ShelfController::saveCollection(const ShelfCollection& draft,
                                                                 const std::optional<ShelfCollection>& original) {
     if (const auto ready = ensureReady(); !ready)
