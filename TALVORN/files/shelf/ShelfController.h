@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/shelf/ShelfArchive.h"
 #include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/files/shelf/ShelfIncoming.h"
 #include "TALVORN/files/shelf/ShelfOutputDestinationReceipt.h"
 #include "TALVORN/files/shelf/ShelfRetention.h"
@@ -129,6 +130,19 @@ public:
     std::expected<void, ShelfError> removeCollection(const QUuid& collection);
     std::expected<void, ShelfError> moveItems(const QSet<QUuid>& items, const QUuid& source, const QUuid& target);
     std::expected<void, ShelfError> addItem(const ShelfItem& item, const QUuid& collection);
+
+    // Tool hand-offs (ShelfControllerHandoff.cpp). A snapshot of the chosen items in the
+    // collection's order; `collectionChanged` when none is chosen or one is gone.
+    std::expected<ShelfToolSelection, ShelfError> toolSelection(const QSet<QUuid>& items, const QUuid& collection) const;
+    // Whether nothing was saved or switched since the selection and its items are unchanged.
+    bool isSelectionCurrent(const ShelfToolSelection& selection) const;
+    // The receiver's receipt when the items suit the tool (`unsupported`) and it can take them now
+    // (`busy`).
+    std::expected<ShelfToolReceipt, ShelfToolHandoffError> handoffItems(const ShelfToolSelection& selection,
+                                                                        const ShelfToolReceiver& receiver) const;
+    // `busy` when the tool is as reviewed but cannot receive, `targetChanged` when it changed.
+    static std::expected<void, ShelfToolHandoffError> verifyHandoffReceipt(const ShelfToolReceipt& receipt,
+                                                                          const ShelfToolReceiver& receiver);
 
     // Stores the choice, clears expired items at once and then every five minutes while on.
     void setRetention(ShelfRetention retention);

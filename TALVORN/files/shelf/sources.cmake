@@ -7,4 +7,6 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfRetention.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCollections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerHandoff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileTool.cpp
 )
