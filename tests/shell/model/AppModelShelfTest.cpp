@@ -18,11 +18,7 @@ TEST_F(AppModelShelfTest, TheShelfFollowsItsModuleAndStopsTakingResultsWhenQuitt
     shelf->beginOperation();
     EXPECT_EQ(model->moduleState(TalvornModule::shelf)->runtime, ModuleRuntimeState::active);
 
-    std::optional<QuitComponent> component;
-    for (const ToolRegistration& tool : toolRegistrations())
-        for (const ToolRegistration::QuitStep& step : tool.quitSteps)
-            if (step.slot == QuitSlot::shelf)
-                component = step.make(*model);
+    std::optional<QuitComponent> component = quitComponentFor(*model, QuitSlot::shelf);
     ASSERT_TRUE(component && component->stopNow);
     component->stopNow();
     EXPECT_TRUE(shelf->isTerminating());
