@@ -48,7 +48,7 @@ ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, 
         co_return std::unexpected(ClipboardError::of(Kind::changed));
     if (!shelf)
         co_return std::unexpected(ClipboardError::passedOn(ShelfError::destinationChanged().message));
-    if (const auto added = shelf->addReviewedItems(items, destination, collection, enable); !added)
+    if (const auto added = shelf->addReviewed(items, destination, collection, enable); !added)
         co_return std::unexpected(ClipboardError::passedOn(added.error().message));
     self->publishMessage(QObject::tr("Added %1 items to Shelf. Clipboard records were kept.").arg(items.size()));
     success();

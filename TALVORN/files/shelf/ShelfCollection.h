@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -17,5 +18,14 @@ struct ShelfCollection {
 
     friend bool operator==(const ShelfCollection&, const ShelfCollection&) = default;
 };
+
+// The collection with `id` in `collections`, or their end.
+inline QList<ShelfCollection>::iterator findCollection(QList<ShelfCollection>& collections, const QUuid& id) {
+    return std::find_if(collections.begin(), collections.end(), [&](const ShelfCollection& c) { return c.id == id; });
+}
+
+inline bool hasCollection(const QList<ShelfCollection>& collections, const QUuid& id) {
+    return std::any_of(collections.begin(), collections.end(), [&](const ShelfCollection& c) { return c.id == id; });
+}
 
 } // namespace talvorn

@@ -1,72 +1,199 @@
 #pragma once
 
-#include "TALVORN/files/shelf/ShelfCollection.h"
+#include "TALVORN/files/shelf/ShelfArchive.h"
 #include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/files/shelf/ShelfFileTool.h"
+#include "TALVORN/files/shelf/ShelfIncoming.h"
 #include "TALVORN/files/shelf/ShelfOutputDestinationReceipt.h"
+#include "TALVORN/files/shelf/ShelfRetention.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
 
+#include <QByteArray>
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 #include <QUuid>
+#include <atomic>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+}
 
 namespace talvorn {
 
-// The Shelf's contents as other tools hand items to it: its collections, whether it is on, and the
-// guarded adding of reviewed items. Only what those hand-offs need; saving goes through the `save`
-// that the Shelf's own store provides. Main thread only.
+class ShelfFileAccessing;
+
+// The Shelf: its saved collections and items, whether it is on, and every operation on it, run one
+// at a time. An operation that waits (making file references) gets a generation and applies its
+// result only while that generation is current: cancelling, switching off and quitting renew it, so
+// a late result is dropped. Saved data that cannot be read is never overwritten until the user resets
+// it, and then it is kept under the recovery key first. Main thread only; file references are made
+// on the thread pool.
 class ShelfController final : public QObject {
     Q_OBJECT
 
 public:
+    static inline const QString archiveKey = QStringLiteral("talvorn.shelf.v1");
+    static inline const QString recoveryKey = QStringLiteral("talvorn.shelf.v1.recovery");
+    static inline const QString retentionKey = QStringLiteral("talvorn.shelf.retention.v1");
+    static constexpr qsizetype addLimit = 20;
+
+    struct Dependencies {
+        platform::Defaults& defaults;
+        // Null: no file or folder can be added.
+        std::shared_ptr<ShelfFileAccessing> files;
+        // Seconds since 1970; the dates of new items.
+        std::function<double()> now = {};
+    };
+    // A Shelf over its saved archive, loaded now; it starts switched off.
+    explicit ShelfController(Dependencies dependencies, QObject* parent = nullptr);
+
+    // A Shelf of `collections` whose saves go to `save` instead of the user defaults; for the tools
+    // that hand items over, to test against.
     using Save = std::function<std::expected<void, ShelfError>(const QList<ShelfCollection>& collections)>;
-
     explicit ShelfController(Save save, QList<ShelfCollection> collections = {}, QObject* parent = nullptr);
+    ~ShelfController() override;
 
+    const ShelfArchive& archive() const { return m_archive; }
+    const QList<ShelfCollection>& collections() const { return m_archive.collections; }
     bool isEnabled() const { return m_isEnabled; }
     bool isBusy() const { return m_isBusy; }
+    bool isOpening() const { return m_isOpening; }
     bool isTerminating() const { return m_terminating; }
     // The saved data could not be read and waits for recovery.
     bool needsRecovery() const { return m_needsRecovery; }
-    const QList<ShelfCollection>& collections() const { return m_collections; }
+    // The content revision: renewed by every save and every switch on or off.
     const QUuid& revision() const { return m_revision; }
     const std::optional<QString>& message() const { return m_message; }
     // Asks the Shelf's views to show a collection; a new generation for every request.
     const std::optional<QUuid>& requestedCollectionID() const { return m_requestedCollectionID; }
     const QUuid& requestGeneration() const { return m_requestGeneration; }
+    const QHash<QUuid, QString>& itemErrors() const { return m_itemErrors; }
+    ShelfRetention retention() const { return m_retention; }
 
+    // Called after every change of what the module shows; the application model re-reads
+    // `runtimeState` there.
+    std::function<void()> onStateChanged;
+
+    // Renews the content revision on every call; switching off cancels the running operation.
     void setEnabled(bool on);
-    void setBusy(bool busy);
+    // Set once the application has begun to quit: no operation starts or applies its result.
     void setTerminating(bool terminating);
-    void setNeedsRecovery(bool on);
+    ModuleRuntimeState runtimeState() const;
+    bool canStartOperation() const;
+    // `disabled` while off, busy or quitting; else `invalidLibrary` while recovery is needed.
+    std::expected<void, ShelfError> ensureReady() const;
+    // Why the item can't be opened now, or nothing.
+    std::optional<QString> unavailableReason(const QUuid& item, const QUuid& collection) const;
 
-    // A snapshot for a hand-off: `disabled` while busy or quitting, `invalidLibrary` while the saved
+    // Encodes and writes the collections, then publishes them: `full` past 200 items or 2 MiB,
+    // `invalidLibrary` for collections that fail the other checks or while recovery is needed;
+    // nothing changes on failure.
+    std::expected<void, ShelfError> save(const QList<ShelfCollection>& collections);
+
+    QUuid beginOperation();
+    // Ends the operation with `message` when it is still the current one and the Shelf on.
+    void finishOperation(const QUuid& generation, const std::optional<QString>& message);
+    void cancelOperation();
+    void requestCollection(const QUuid& collection);
+
+    // Adds 1 to 20 texts, links, files or folders at the end of the collection as one operation;
+    // nothing when it was refused (the refusal is the message).
+    std::optional<QFuture<void>> add(const QList<ShelfIncoming>& incoming, const QUuid& collection);
+    // A snapshot for a review: `disabled` while busy or quitting, `invalidLibrary` while the saved
     // data waits for recovery, `noCollection`, or `full` at 200 items.
     std::expected<ShelfOutputDestinationReceipt, ShelfError> outputDestinationReceipt() const;
-    // Appends `items` to the collection when the Shelf is still as `receipt` recorded it; switches the
-    // Shelf on through `enable` when the receipt found it off. Nothing changes before the save except
-    // through `enable`.
-    std::expected<void, ShelfError> addReviewedItems(const QList<ShelfItem>& items,
-                                                     const ShelfOutputDestinationReceipt& receipt,
-                                                     const QUuid& collection, const std::function<void()>& enable);
+    // `destinationChanged` unless the Shelf is still as the receipt saw it and the collection in it.
+    std::expected<void, ShelfError> validateDestination(const ShelfOutputDestinationReceipt& receipt,
+                                                        const QUuid& collection) const;
+    // Appends reviewed items to the collection, all or none, when the Shelf is still as `receipt`
+    // recorded it; switches the Shelf on through `enable` when the receipt found it off.
+    std::expected<void, ShelfError> addReviewed(const QList<ShelfItem>& items, const ShelfOutputDestinationReceipt& receipt,
+                                                const QUuid& collection, const std::function<void()>& enable);
+
+    // Takes the chosen items off the collection (identifiers not in it are ignored); files and
+    // folders are never touched.
+    std::expected<void, ShelfError> remove(const QSet<QUuid>& items, const QUuid& collection);
+    // Pins an item so that clearing keeps it, or unpins it (no pinned value then).
+    std::expected<void, ShelfError> togglePinned(const QUuid& item, const QUuid& collection);
+
+    // Collections (ShelfControllerCollections.cpp): each change is saved whole or not at all.
+    // Creates `draft` (no `original`) or replaces the collection still equal to `original`.
+    std::expected<void, ShelfError> saveCollection(const ShelfCollection& draft, const std::optional<ShelfCollection>& original);
+    std::expected<void, ShelfError> removeCollection(const QUuid& collection);
+    std::expected<void, ShelfError> moveItems(const QSet<QUuid>& items, const QUuid& source, const QUuid& target);
+    std::expected<void, ShelfError> addItem(const ShelfItem& item, const QUuid& collection);
+
+    // Tool hand-offs (ShelfControllerHandoff.cpp). A snapshot of the chosen items in the
+    // collection's order; `collectionChanged` when none is chosen or one is gone.
+    std::expected<ShelfToolSelection, ShelfError> toolSelection(const QSet<QUuid>& items, const QUuid& collection) const;
+    // Whether nothing was saved or switched since the selection and its items are unchanged.
+    bool isSelectionCurrent(const ShelfToolSelection& selection) const;
+    // The receiver's receipt when the items suit the tool (`unsupported`) and it can take them now
+    // (`busy`).
+    std::expected<ShelfToolReceipt, ShelfToolHandoffError> handoffItems(const ShelfToolSelection& selection,
+                                                                        const ShelfToolReceiver& receiver) const;
+    // `busy` when the tool is as reviewed but cannot receive, `targetChanged` when it changed.
+    static std::expected<void, ShelfToolHandoffError> verifyHandoffReceipt(const ShelfToolReceipt& receipt,
+                                                                          const ShelfToolReceiver& receiver);
+
+    // Stores the choice, clears expired items at once and then every five minutes while on.
+    void setRetention(ShelfRetention retention);
+    void schedulePruning();
+    // One pass at `now` (seconds since 1970): only while on, idle, readable and not quitting.
+    void pruneExpired(double now);
+    bool isPruningScheduled() const;
+
+    // The raw saved bytes to export: the unreadable value while recovery is needed, else the copy
+    // kept by the last reset.
+    std::optional<QByteArray> savedDataForRecovery() const;
+    // Keeps the saved value under the recovery key and starts over with an empty Inbox.
+    std::expected<void, ShelfError> resetAfterRecovery();
+
+    // The title a new item gets for its payload (first 100 characters).
+    static QString titleFor(const ShelfIncoming& incoming);
 
 signals:
     void changed();
 
 private:
-    static qsizetype itemCount(const QList<ShelfCollection>& collections);
+    struct AddOutcome;
+    void load();
+    void preparePruningTimer();
+    void publish();
+    std::expected<void, ShelfError> store(const QList<ShelfCollection>& collections);
+    void applyAdd(const QUuid& generation, const QUuid& collection, const AddOutcome& outcome);
 
+    platform::Defaults* m_defaults = nullptr;
+    std::shared_ptr<ShelfFileAccessing> m_files;
+    std::function<double()> m_now;
     Save m_save;
+    ShelfArchive m_archive = ShelfArchive::makeDefault();
     bool m_isEnabled = false;
-    bool m_isBusy = false;
-    bool m_terminating = false;
     bool m_needsRecovery = false;
-    QList<ShelfCollection> m_collections;
-    QUuid m_revision = QUuid::createUuid();
+    bool m_isBusy = false;
+    bool m_isOpening = false;
+    bool m_terminating = false;
     std::optional<QString> m_message;
     std::optional<QUuid> m_requestedCollectionID;
-    QUuid m_requestGeneration;
+    QUuid m_requestGeneration = QUuid::createUuid();
+    QHash<QUuid, QString> m_itemErrors;
+    ShelfRetention m_retention = ShelfRetention::always;
+    // The periodic clearing. A timer that stops while the computer sleeps is enough here: a pass
+    // compares the items' dates with the present date, so one missed asleep only comes later.
+    QTimer m_pruning;
+    std::optional<QFuture<void>> m_task;
+    // Tells the running operation's worker to stop between items.
+    std::shared_ptr<std::atomic_bool> m_stop;
+    QUuid m_generation = QUuid::createUuid();
+    QUuid m_revision = QUuid::createUuid();
 };
 
 } // namespace talvorn

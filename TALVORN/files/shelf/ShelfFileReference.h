@@ -23,7 +23,7 @@ struct ShelfFileReference {
     bool isValid() const {
         return !bookmark.isEmpty() && bookmark.size() <= 65'536 && lastKnownPath.startsWith(QLatin1Char('/'))
                && lastKnownPath.toUtf8().size() <= 16'384 && !volume.isEmpty() && volume.size() <= 1'024 && inode != 0
-               && birthSeconds > 0 && birthNanoseconds < 1'000'000'000;
+               && birthSeconds > 0 && birthNanoseconds >= 0 && birthNanoseconds < 1'000'000'000;
     }
 
     friend bool operator==(const ShelfFileReference&, const ShelfFileReference&) = default;

@@ -3,5 +3,10 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfArchive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfRetention.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCollections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerHandoff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileTool.cpp
 )

@@ -25,6 +25,7 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/power/charge/ChargeControlController.h"
 #include "TALVORN/power/charge/NativeChargeLimitController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
@@ -166,7 +167,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
-        {TalvornModule::shelf, {}},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
+        {TalvornModule::shelf, [this](bool on) { startShelf(on); }},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},
     };
 }

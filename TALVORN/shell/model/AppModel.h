@@ -53,6 +53,7 @@ class FileOps;
 class OCRController;
 class FinderRevealDriving;
 class FolderFavoritesController;
+class ShelfController;
 class StorageOverviewController;
 class FinderRevealService;
 class AwakeSystemSampling;
@@ -368,6 +369,9 @@ public:
     FinderRevealService* finderReveal();
     // The folder library's one controller, made at start-up and switched with its module.
     FolderFavoritesController* favorites() const { return m_favorites.get(); }
+    // The Shelf's one controller, made at start-up over its saved archive and switched with its
+    // module (AppModelShelf.cpp).
+    ShelfController* shelf() const { return m_shelf.get(); }
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
     // The Camera module's one controller; null until the camera row of the start-up ran.
@@ -387,6 +391,8 @@ public:
     // The storage page's model, made on first use (AppModelFavorites.cpp).
     StorageOverviewController& storageOverview();
     QuitComponent archivesQuitComponent() const;
+    // The Shelf stops taking results and cancels its running operation.
+    QuitComponent shelfQuitComponent() const;
     // The Screenshots session, made at start-up (AppModelScreenshots.cpp), and its quit steps.
     ScreenshotController* screenshots() const { return m_screenshots.get(); }
     QuitComponent screenshotsQuitComponent() const;
@@ -607,6 +613,8 @@ private:
     void startOCR(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
+    // The Shelf (AppModelShelf.cpp).
+    void startShelf(bool enabled);
     void startDisplays(bool enabled);
     // Camera (AppModelCamera.cpp): the capture engine, renderer and file service, the controller and
     // its module switch.
@@ -818,6 +826,7 @@ private:
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;
     std::unique_ptr<FolderFavoritesController> m_favorites;
+    std::unique_ptr<ShelfController> m_shelf;
     // Made in this order and gone in the reverse: the inventory holds the dimming controller, which
     // holds the renderer.
     std::unique_ptr<DisplayInventoryReader> m_displayReader;

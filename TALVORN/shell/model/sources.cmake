@@ -18,6 +18,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDictation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFavorites.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelShelf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelInterface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelIsland.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandTimerInput.cpp

@@ -35,6 +35,11 @@ ClipboardViewServices clipboardServices(AppModel& model) {
     services.ocr.showOCR = [&model] {
         model.router().showDestination(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
     };
+    services.shelf.shelf = model.shelf();
+    services.shelf.enable = [&model] { model.setModuleEnabled(TalvornModule::shelf, true); };
+    services.shelf.showShelf = [&model] {
+        model.router().showDestination(destinationForModule(TalvornModule::shelf), TalvornModule::shelf);
+    };
     return services;
 }
 

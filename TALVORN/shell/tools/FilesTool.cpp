@@ -63,6 +63,7 @@ ToolRegistration filesTool() {
     };
     tool.quitSteps = {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
+        {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;
 }

@@ -216,7 +216,7 @@ TEST_F(ClipboardShelfHandOffTest, changesWhileTheReviewIsOpenAreCaughtBeforeAnyt
 
     // Another collection appears on the Shelf meanwhile: the snapshot no longer holds.
     ShelfOutputDestinationReceipt receipt = *shelf->outputDestinationReceipt();
-    ASSERT_TRUE(shelf->addReviewedItems({ShelfItem{QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("x"), 1, {}}},
+    ASSERT_TRUE(shelf->addReviewed({ShelfItem{QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("x"), 1, {}}},
                                         receipt, inbox.id, {}));
     sheet->confirmButton().click();
     settleSheet(*sheet);

@@ -24,11 +24,7 @@ TEST_F(AppModelNotesTest, NotesAndTimerAreMadeOnceWithPagesAndQuittingWritesTheL
     const auto id = notes.addNote(QStringLiteral("before"));
     ASSERT_TRUE(id);
     notes.update(*id, QStringLiteral("typed just before quitting"));
-    std::optional<QuitComponent> component;
-    for (const ToolRegistration& tool : toolRegistrations())
-        for (const ToolRegistration::QuitStep& step : tool.quitSteps)
-            if (step.slot == QuitSlot::notes)
-                component = step.make(*model);
+    std::optional<QuitComponent> component = quitComponentFor(*model, QuitSlot::notes);
     ASSERT_TRUE(component && component->endForQuit);
     bool done = false;
     component->endForQuit([&done] { done = true; });

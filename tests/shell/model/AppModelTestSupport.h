@@ -2,6 +2,7 @@
 
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
@@ -126,5 +127,14 @@ protected:
     int windowKeyPresses = 0;
     int regionKeyPresses = 0;
 };
+
+// The quit component the tools' registrations make for `slot`, as the quit routine gets it.
+inline std::optional<QuitComponent> quitComponentFor(AppModel& model, QuitSlot slot) {
+    for (const ToolRegistration& tool : toolRegistrations())
+        for (const ToolRegistration::QuitStep& step : tool.quitSteps)
+            if (step.slot == slot)
+                return step.make(model);
+    return std::nullopt;
+}
 
 } // namespace talvorn::testing

@@ -12,6 +12,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelColorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelNotesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelShelfTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcutsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowActionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWindowExtrasTest.cpp

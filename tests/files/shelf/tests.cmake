@@ -1,0 +1,6 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfArchiveTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccessTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfHandoffTest.cpp
+)
