@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/imagetools/ImageToolError.h"
-#include "TALVORN/files/imagetools/ImageToolRecords.h"
+#include "TALVORN/files/imagetools/ImageToolOptions.h"
 
 #include <QByteArray>
 #include <QImage>
