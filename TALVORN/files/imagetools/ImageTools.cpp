@@ -1,5 +1,7 @@
 #include "TALVORN/files/imagetools/ImageTools.h"
 
+#include "TALVORN/files/imagetools/ImageQualityFitter.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -337,12 +339,28 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
             return std::unexpected(ImageToolError::alpha());
         background = ImageToolBackground::white;
     }
-    const auto rendered = decodeImageThumbnail(bytes, options.maximumEdge, background);
-    if (!rendered)
-        return std::unexpected(rendered.error());
-    const auto data = encodeImageData(*rendered, format, options.quality);
-    if (!data)
-        return std::unexpected(data.error());
+    const ImageRenderStep render = [&](qint64 quality, qint64 edge) -> std::expected<EncodedCandidate, ImageToolError> {
+        auto image = decodeImageThumbnail(bytes, edge, background);
+        if (!image)
+            return std::unexpected(image.error());
+        auto data = encodeImageData(*image, format, quality);
+        if (!data)
+            return std::unexpected(data.error());
+        return EncodedCandidate{*data, *image, usesQuality(format) ? std::optional<qint64>(quality) : std::nullopt};
+    };
+    std::expected<EncodedCandidate, ImageToolError> candidate;
+    if (const auto target = options.perImageTargetBytes()) {
+        const qint64 longest = std::max(inspected->width, inspected->height);
+        const qint64 startEdge = options.maximumEdge != 0 && options.maximumEdge <= longest ? options.maximumEdge
+                                                                                            : longest;
+        candidate = ImageBatchQualityFitter::fitImage(startEdge, usesQuality(format), options.quality, *target, render);
+    } else {
+        candidate = render(options.quality, options.maximumEdge);
+    }
+    if (!candidate)
+        return std::unexpected(candidate.error());
+    const QImage* rendered = &candidate->image;
+    const QByteArray* data = &candidate->data;
 
     // Read the output back as a stranger would: its own type, one whole frame of the rendered size,
     // and still see-through where the source was.
@@ -363,8 +381,7 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
     const auto thumbnail = encodeImageData(*small, ImageToolFormat::png, 100);
     if (!thumbnail)
         return std::unexpected(thumbnail.error());
-    return PreparedImage{*data, *thumbnail, rendered->width(), rendered->height(),
-                         usesQuality(format) ? std::optional<qint64>(options.quality) : std::nullopt};
+    return PreparedImage{*data, *thumbnail, rendered->width(), rendered->height(), candidate->quality};
 }
 
 } // namespace talvorn

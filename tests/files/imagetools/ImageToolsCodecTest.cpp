@@ -238,6 +238,22 @@ TEST(ImageToolsCodecTest, PreparingResolvesFormatAndBackgroundAndChecksTheOutput
     EXPECT_EQ(ImageTools::sniffType(ImageTools::prepareImage(opaque, options)->data), "public.jpeg")
         << "an opaque BMP kept as JPEG, as nothing here writes BMP";
 
+    // A size target is met by the quality search, and the result says which quality it took.
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x ^ y) % 256));
+    ImageToolOptions fitted;
+    fitted.targetEnabled = true;
+    fitted.targetDecimalBytes = 150'000;
+    const QByteArray noisy = written(noise, "png");
+    ASSERT_GT(ImageTools::prepareImage(noisy, ImageToolOptions{})->data.size(), 150'000) << "the fixture must need fitting";
+    const auto fit = ImageTools::prepareImage(noisy, fitted);
+    ASSERT_TRUE(fit);
+    EXPECT_LE(fit->data.size(), 150'000);
+    ASSERT_TRUE(fit->quality);
+    EXPECT_LT(*fit->quality, 85);
+
     options.quality = 5;
     const auto invalid = ImageTools::prepareImage(opaque, options);
     ASSERT_FALSE(invalid);
