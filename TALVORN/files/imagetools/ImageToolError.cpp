@@ -1,24 +1,11 @@
 #include "TALVORN/files/imagetools/ImageToolError.h"
 
-#include <QTextBoundaryFinder>
+#include "TALVORN/files/output/ArchiveError.h"
 
 namespace talvorn {
 namespace {
 
 constexpr int itemNameLength = 180;
-
-// The first `count` characters as a person counts them, so an accent or an emoji is never cut in half.
-QString leadingCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-        ++seen;
-    }
-    return text.left(finder.position());
-}
 
 } // namespace
 
@@ -29,7 +16,7 @@ ImageToolError ImageToolError::invalidOptions(const QString& validationMessage)
 
 ImageToolError ImageToolError::item(const QString& name, const QString& failure)
 {
-    return {Kind::item, leadingCharacters(name, itemNameLength) + QStringLiteral(": ") + failure};
+    return {Kind::item, leadingGraphemes(name, itemNameLength) + QStringLiteral(": ") + failure};
 }
 
 ImageToolError ImageToolError::limit()
