@@ -161,12 +161,20 @@ QByteArray writerFormat(ImageToolFormat format)
     return {};
 }
 
-// A copy of the pixels alone: no text chunks, no colour profile, nothing the source carried along.
+// A copy of the pixels alone, in sRGB: no text chunks and nothing else the source carried along. The
+// sRGB tag stays, so that a picture read back compares equal to the bitmap it was written from.
 QImage bareCopy(const QImage& image)
 {
-    const QImage pixels = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                                  : image.convertToFormat(QImage::Format_RGB32);
-    return QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format()).copy();
+    QImage pixels = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                            : image.convertToFormat(QImage::Format_RGB32);
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (pixels.colorSpace().isValid() && pixels.colorSpace() != srgb)
+        pixels.convertToColorSpace(srgb);
+    QImage bare =
+        QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format()).copy();
+    if (pixels.colorSpace().isValid())
+        bare.setColorSpace(srgb);
+    return bare;
 }
 
 } // namespace

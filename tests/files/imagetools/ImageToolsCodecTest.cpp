@@ -177,7 +177,7 @@ TEST(ImageToolsCodecTest, DecodingIsBoundedNeverEnlargedAndFlattensOnRequest)
     EXPECT_EQ(QColor(black->pixel(0, 0)).red(), 200);
 }
 
-TEST(ImageToolsCodecTest, EveryWritableFormatRoundTripsWithoutMetadata)
+TEST(ImageToolsCodecTest, EveryWritableFormatRoundTripsWithoutMetadataInSRGB)
 {
     QImage tagged = picture(64, 48, true);
     tagged.setText("Comment", "secret location");
@@ -189,11 +189,13 @@ TEST(ImageToolsCodecTest, EveryWritableFormatRoundTripsWithoutMetadata)
         ASSERT_TRUE(bytes) << rawValue(format).toStdString();
         EXPECT_EQ(ImageTools::sniffType(*bytes), typeIdentifier(format)) << rawValue(format).toStdString();
         EXPECT_FALSE(bytes->contains("secret location")) << rawValue(format).toStdString();
-        EXPECT_FALSE(bytes->contains("iCCP") || bytes->contains("ICC_PROFILE") || bytes->contains("Exif"))
-            << rawValue(format).toStdString();
+        EXPECT_FALSE(bytes->contains("Exif")) << rawValue(format).toStdString();
         const auto back = ImageTools::decodeImageThumbnail(*bytes, 0);
         ASSERT_TRUE(back) << rawValue(format).toStdString();
         EXPECT_EQ(back->size(), QSize(64, 48));
+        const QImage raw = QImage::fromData(*bytes);
+        EXPECT_TRUE(!raw.colorSpace().isValid() || raw.colorSpace() == QColorSpace(QColorSpace::SRgb))
+            << rawValue(format).toStdString() << ": the wide-gamut profile is converted away";
     }
     EXPECT_EQ(ImageTools::encodeImageData(tagged, ImageToolFormat::original, 80).error().kind,
               ImageToolError::Kind::encode);
