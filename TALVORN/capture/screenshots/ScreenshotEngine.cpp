@@ -228,7 +228,7 @@ ScreenshotOutcome ScreenshotEngine::encodeImageNow(const QImage& bitmap, const Q
         return refuse(E::limit);
     if (isCancelled(cancelled))
         return std::unexpected(cancellation());
-    auto png = ImageTools::encodeImageData(bitmap, "png", 100);
+    auto png = ImageTools::encodeImageData(bitmap, ImageToolFormat::png, 100);
     if (!png)
         return std::unexpected(passed(png.error().message));
     ScreenshotImage image;
@@ -318,7 +318,7 @@ ScreenshotExportOutcome ScreenshotEngine::exportPNGNow(FileOps& ops, const Scree
     if (!picture)
         return fail(picture.error());
     // Written anew from the checked picture, never the stored bytes copied.
-    auto png = ImageTools::encodeImageData(*picture, "png", 100);
+    auto png = ImageTools::encodeImageData(*picture, ImageToolFormat::png, 100);
     if (!png)
         return fail(passed(png.error().message));
     auto writer = ArchiveOutputWriter::open(ops, destination, *fileName, false, image.quarantine, false, pngLimit, cancelled);

@@ -198,7 +198,7 @@ std::expected<ClipboardImage, ClipboardError> ClipboardProcessor::makeImage(cons
     auto decoded = ImageTools::decodeImageThumbnail(bytes, std::max(size.width(), size.height()));
     if (!decoded)
         return std::unexpected(ClipboardError::passedOn(decoded.error().message));
-    auto png = ImageTools::encodeImageData(*decoded, "png", 100);
+    auto png = ImageTools::encodeImageData(*decoded, ImageToolFormat::png, 100);
     if (!png)
         return std::unexpected(ClipboardError::passedOn(png.error().message));
     ClipboardImage image = ClipboardImage::fromPNG(*png, decoded->width(), decoded->height());

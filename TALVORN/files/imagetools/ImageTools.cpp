@@ -1,10 +1,15 @@
 #include "TALVORN/files/imagetools/ImageTools.h"
 
+#include "TALVORN/files/imagetools/ImageQualityFitter.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 
 namespace talvorn {
@@ -20,12 +25,16 @@ quint32 bigEndian32(const char* bytes)
 
 struct Facts {
     int orientation = 1;
+    // False when the picture is complete but is one the strict mode refuses (deep, animated, HDR, with
+    // a second image).
+    bool plain = true;
 };
 
-// Walks the PNG chunks without decoding: the image must be one complete, still, standard-range PNG of
-// at most 8 bits per sample.
+// Walks the PNG chunks without decoding: the image must be one complete PNG; `plain` when it is still,
+// standard-range and of at most 8 bits per sample.
 std::optional<Facts> checkPng(const QByteArray& bytes)
 {
+    Facts facts;
     qsizetype offset = pngSignature.size();
     bool sawHeader = false;
     while (offset + 12 <= bytes.size()) {
@@ -39,17 +48,16 @@ std::optional<Facts> checkPng(const QByteArray& bytes)
                 return std::nullopt;
             const auto bitDepth = static_cast<unsigned char>(data[8]);
             if (bitDepth > 8)
-                return std::nullopt;
+                facts.plain = false;
             sawHeader = true;
         } else if (type == "acTL") {
-            return std::nullopt; // animated
+            facts.plain = false; // animated
         } else if (type == "cICP" && length >= 2) {
             const auto transfer = static_cast<unsigned char>(data[1]);
             if (transfer == 16 || transfer == 18) // PQ or HLG: high dynamic range
-                return std::nullopt;
+                facts.plain = false;
         } else if (type == "IEND") {
-            return offset + 12 + qsizetype(length) == bytes.size() ? std::optional<Facts>(Facts{})
-                                                                   : std::nullopt;
+            return offset + 12 + qsizetype(length) == bytes.size() ? std::optional<Facts>(facts) : std::nullopt;
         }
         offset += 12 + qsizetype(length);
     }
@@ -84,8 +92,8 @@ int exifOrientation(const QByteArray& tiff)
     return 1;
 }
 
-// Walks the JPEG segments up to the scan: 8-bit samples, no second picture (MPF), no gain map, an
-// orientation from 1 to 8, and an end-of-image marker after the scan.
+// Walks the JPEG segments up to the scan: an end-of-image marker after the scan and an orientation from
+// 1 to 8; `plain` with 8-bit samples, no second picture (MPF) and no gain map.
 std::optional<Facts> checkJpeg(const QByteArray& bytes)
 {
     Facts facts;
@@ -106,13 +114,13 @@ std::optional<Facts> checkJpeg(const QByteArray& bytes)
         const bool frame = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8
                            && marker != 0xCC;
         if (frame && (segment.isEmpty() || static_cast<unsigned char>(segment[0]) != 8))
-            return std::nullopt;
+            facts.plain = false;
         if (marker == 0xE1 && segment.startsWith(QByteArray("Exif\0\0", 6)))
             facts.orientation = exifOrientation(segment.mid(6));
         if (marker == 0xE1 && segment.contains("hdrgm:"))
-            return std::nullopt;
+            facts.plain = false;
         if (marker == 0xE2 && segment.startsWith(QByteArray("MPF\0", 4)))
-            return std::nullopt;
+            facts.plain = false;
         if (marker == 0xDA) {
             if (!bytes.endsWith(QByteArray::fromHex("ffd9")))
                 return std::nullopt;
@@ -125,11 +133,58 @@ std::optional<Facts> checkJpeg(const QByteArray& bytes)
     return std::nullopt;
 }
 
+// The one decoder each sniffed type may reach: never one chosen by a file's name or by guessing.
+QByteArray readerFormat(const QString& type)
+{
+    static const std::map<QString, QByteArray> formats{
+        {QStringLiteral("public.png"), "png"},           {QStringLiteral("public.jpeg"), "jpeg"},
+        {QStringLiteral("public.tiff"), "tiff"},         {QStringLiteral("com.compuserve.gif"), "gif"},
+        {QStringLiteral("com.microsoft.bmp"), "bmp"},    {QStringLiteral("org.webmproject.webp"), "webp"},
+        {QStringLiteral("public.heic"), "heic"},         {QStringLiteral("public.heif"), "heif"},
+        {QStringLiteral("public.avif"), "avif"},
+    };
+    const auto found = formats.find(type);
+    return found == formats.end() ? QByteArray() : found->second;
+}
+
+QByteArray writerFormat(ImageToolFormat format)
+{
+    switch (format) {
+    case ImageToolFormat::original: return {};
+    case ImageToolFormat::jpeg: return "jpeg";
+    case ImageToolFormat::png: return "png";
+    case ImageToolFormat::heic: return "heic";
+    case ImageToolFormat::avif: return "avif";
+    case ImageToolFormat::webp: return "webp";
+    case ImageToolFormat::tiff: return "tiff";
+    }
+    return {};
+}
+
+// A copy of the pixels alone, in sRGB: no text chunks and nothing else the source carried along. The
+// sRGB tag stays, so that a picture read back compares equal to the bitmap it was written from.
+QImage bareCopy(const QImage& image)
+{
+    QImage pixels = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                            : image.convertToFormat(QImage::Format_RGB32);
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (pixels.colorSpace().isValid() && pixels.colorSpace() != srgb)
+        pixels.convertToColorSpace(srgb);
+    QImage bare =
+        QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format()).copy();
+    if (pixels.colorSpace().isValid())
+        bare.setColorSpace(srgb);
+    return bare;
+}
+
 } // namespace
 
 bool ImageTools::isStillPNG(const QByteArray& bytes)
 {
-    return bytes.startsWith(pngSignature) && checkPng(bytes).has_value();
+    if (!bytes.startsWith(pngSignature))
+        return false;
+    const auto facts = checkPng(bytes);
+    return facts && facts->plain;
 }
 
 QString ImageTools::sniffType(const QByteArray& bytes)
@@ -140,74 +195,201 @@ QString ImageTools::sniffType(const QByteArray& bytes)
         return QStringLiteral("public.jpeg");
     if (bytes.startsWith(QByteArray("II*\0", 4)) || bytes.startsWith(QByteArray("MM\0*", 4)))
         return QStringLiteral("public.tiff");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QStringLiteral("com.compuserve.gif");
+    if (bytes.startsWith("BM") && bytes.size() >= 26)
+        return QStringLiteral("com.microsoft.bmp");
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("org.webmproject.webp");
+    if (bytes.mid(4, 4) == "ftyp") {
+        const QByteArray brand = bytes.mid(8, 4);
+        if (brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis")
+            return QStringLiteral("public.heic");
+        if (brand == "avif" || brand == "avis")
+            return QStringLiteral("public.avif");
+        if (brand == "mif1" || brand == "msf1")
+            return QStringLiteral("public.heif");
+    }
     return {};
 }
 
-std::expected<ImageInspection, ImageToolError> ImageTools::inspectImageData(const QByteArray& bytes)
+QString ImageTools::imageKindTitle(const QString& typeIdentifier)
+{
+    for (const ImageToolFormat format : allImageToolFormats()) {
+        if (ImageToolFormat::original != format && talvorn::typeIdentifier(format) == typeIdentifier)
+            return title(format);
+    }
+    static const std::map<QString, QString> others{
+        {QStringLiteral("public.heif"), QStringLiteral("HEIF")},
+        {QStringLiteral("com.compuserve.gif"), QStringLiteral("GIF")},
+        {QStringLiteral("com.microsoft.bmp"), QStringLiteral("BMP")},
+        {QStringLiteral("public.jpeg-2000"), QStringLiteral("JPEG 2000")},
+    };
+    const auto found = others.find(typeIdentifier);
+    return found == others.end() ? QStringLiteral("Image") : found->second;
+}
+
+std::expected<ImageInspection, ImageToolError> ImageTools::inspectImageData(const QByteArray& bytes,
+                                                                            bool allowsAnyFormat)
 {
     if (bytes.size() > inspectionByteLimit)
         return std::unexpected(ImageToolError::limit());
     const QString type = sniffType(bytes);
-    std::optional<Facts> facts;
-    if (type == QLatin1String("public.png"))
+    const bool png = type == QLatin1String("public.png");
+    const bool jpeg = type == QLatin1String("public.jpeg");
+    const QByteArray decoder = readerFormat(type);
+    if (decoder.isEmpty() || (!allowsAnyFormat && !png && !jpeg))
+        return std::unexpected(ImageToolError::unsupported());
+    std::optional<Facts> facts = Facts{};
+    if (png)
         facts = checkPng(bytes);
-    else if (type == QLatin1String("public.jpeg"))
+    else if (jpeg)
         facts = checkJpeg(bytes);
-    if (!facts)
+    if (!facts || (!allowsAnyFormat && !facts->plain))
         return std::unexpected(ImageToolError::unsupported());
 
     QBuffer buffer;
     buffer.setData(bytes);
-    QImageReader reader(&buffer, type == QLatin1String("public.png") ? "png" : "jpeg");
+    QImageReader reader(&buffer, decoder);
     reader.setAutoTransform(false);
-    if (reader.imageCount() > 1)
+    if (!reader.canRead() || (!allowsAnyFormat && reader.imageCount() > 1))
         return std::unexpected(ImageToolError::unsupported());
     const QSize size = reader.size();
     const qint64 w = size.width(), h = size.height();
-    if (w < 1 || h < 1 || w > sideLimit || h > sideLimit || w * h > pixelLimit)
+    if (!size.isValid())
         return std::unexpected(ImageToolError::unsupported());
+    if (w < 1 || h < 1 || w > sideLimit || h > sideLimit || w > pixelLimit / h)
+        return std::unexpected(ImageToolError::limit());
+    const bool turned = facts->orientation >= 5 || (reader.transformation() & QImageIOHandler::TransformationRotate90);
     const QImage image = reader.read();
     if (image.isNull() || image.size() != size)
         return std::unexpected(ImageToolError::unsupported());
-    const bool swapped = facts->orientation >= 5;
-    return ImageInspection{swapped ? h : w, swapped ? w : h, image.hasAlphaChannel(), type};
+    const bool alpha = image.hasAlphaChannel();
+    const ImageToolFormat kept = allowsAnyFormat ? outputImageToolFormat(type, alpha)
+                                                 : (jpeg ? ImageToolFormat::jpeg : ImageToolFormat::png);
+    return ImageInspection{turned ? h : w, turned ? w : h, alpha, type, kept, imageKindTitle(type)};
 }
 
-std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QByteArray& bytes,
-                                                                       qint64 longerEdgeLimit)
+std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QByteArray& bytes, qint64 longerEdgeLimit,
+                                                                       ImageToolBackground background)
 {
+    const QByteArray decoder = readerFormat(sniffType(bytes));
+    if (decoder.isEmpty() || longerEdgeLimit < 0)
+        return std::unexpected(ImageToolError::decode());
     QBuffer buffer;
     buffer.setData(bytes);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, decoder);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull() || longerEdgeLimit < 1)
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
         return std::unexpected(ImageToolError::decode());
-    if (std::max(image.width(), image.height()) > longerEdgeLimit)
-        image = image.scaled(int(longerEdgeLimit), int(longerEdgeLimit), Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
+    const qint64 longest = std::max(stored.width(), stored.height());
+    const qint64 target = longerEdgeLimit > 0 && longerEdgeLimit < longest ? longerEdgeLimit : longest;
+    // Decoded at the size wanted, never at full size and scaled afterwards; the size is the stored one,
+    // before the orientation turns it.
+    if (target < longest)
+        reader.setScaledSize(stored.scaled(int(target), int(target), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull() || image.width() < 1 || image.height() < 1 || std::max(image.width(), image.height()) > target)
+        return std::unexpected(ImageToolError::decode());
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
         image.convertToColorSpace(QColorSpace::SRgb);
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (background == ImageToolBackground::preserve) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        QImage canvas(image.size(), QImage::Format_RGB32);
+        canvas.fill(background == ImageToolBackground::white ? Qt::white : Qt::black);
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = canvas;
+    }
     if (image.isNull())
         return std::unexpected(ImageToolError::decode());
     return image;
 }
 
-std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QImage& image,
-                                                                      const QByteArray& format, int quality)
+std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QImage& image, ImageToolFormat format,
+                                                                      qint64 quality)
 {
+    if (format == ImageToolFormat::original || !isEncodable(format) || image.isNull())
+        return std::unexpected(ImageToolError::encode());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    // Qt reads a PNG "quality" as a compression level (100 would store it uncompressed); a quality
-    // is meant for lossy formats only.
-    if (format != "png")
-        writer.setQuality(quality);
-    if (!writer.write(image) || bytes.isEmpty() || bytes.size() > encodedByteLimit)
+    QImageWriter writer(&buffer, writerFormat(format));
+    // Qt reads a PNG "quality" as a compression level, so only the lossy formats get one; its WebP
+    // writer turns 100 into lossless, which the lossy setting must never become.
+    if (usesQuality(format)) {
+        const qint64 bounded = std::clamp<qint64>(quality, 0, 100);
+        writer.setQuality(int(format == ImageToolFormat::webp ? std::min<qint64>(bounded, 99) : bounded));
+    }
+    if (!writer.write(bareCopy(image)) || bytes.isEmpty())
         return std::unexpected(ImageToolError::encode());
+    if (bytes.size() > encodedByteLimit)
+        return std::unexpected(ImageToolError::limit());
     return bytes;
+}
+
+std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByteArray& bytes,
+                                                                      const ImageToolOptions& options)
+{
+    if (const auto message = options.validationMessage())
+        return std::unexpected(ImageToolError::invalidOptions(*message));
+    const auto inspected = inspectImageData(bytes, true);
+    if (!inspected)
+        return std::unexpected(inspected.error());
+    const ImageToolFormat format = options.format == ImageToolFormat::original ? inspected->keptFormat
+                                                                               : options.format;
+    ImageToolBackground background = options.background;
+    if (!keepsTransparency(format) && background == ImageToolBackground::preserve) {
+        if (inspected->hasAlpha)
+            return std::unexpected(ImageToolError::alpha());
+        background = ImageToolBackground::white;
+    }
+    const ImageRenderStep render = [&](qint64 quality, qint64 edge) -> std::expected<EncodedCandidate, ImageToolError> {
+        auto image = decodeImageThumbnail(bytes, edge, background);
+        if (!image)
+            return std::unexpected(image.error());
+        auto data = encodeImageData(*image, format, quality);
+        if (!data)
+            return std::unexpected(data.error());
+        return EncodedCandidate{*data, *image, usesQuality(format) ? std::optional<qint64>(quality) : std::nullopt};
+    };
+    std::expected<EncodedCandidate, ImageToolError> candidate;
+    if (const auto target = options.perImageTargetBytes()) {
+        const qint64 longest = std::max(inspected->width, inspected->height);
+        const qint64 startEdge = options.maximumEdge != 0 && options.maximumEdge <= longest ? options.maximumEdge
+                                                                                            : longest;
+        candidate = ImageBatchQualityFitter::fitImage(startEdge, usesQuality(format), options.quality, *target, render);
+    } else {
+        candidate = render(options.quality, options.maximumEdge);
+    }
+    if (!candidate)
+        return std::unexpected(candidate.error());
+    const QImage* rendered = &candidate->image;
+    const QByteArray* data = &candidate->data;
+
+    // Read the output back as a stranger would: its own type, one whole frame of the rendered size,
+    // and still see-through where the source was.
+    const QString written = sniffType(*data);
+    const bool sameType = written == typeIdentifier(format)
+                          || (format == ImageToolFormat::heic && written == QLatin1String("public.heif"));
+    QBuffer readBack;
+    readBack.setData(*data);
+    QImageReader reader(&readBack, readerFormat(written));
+    const QImage decoded = sameType ? reader.read() : QImage();
+    if (decoded.isNull() || decoded.size() != rendered->size()
+        || (background == ImageToolBackground::preserve && inspected->hasAlpha && !decoded.hasAlphaChannel()))
+        return std::unexpected(ImageToolError::encode());
+
+    const auto small = decodeImageThumbnail(*data, thumbnailEdge, ImageToolBackground::preserve);
+    if (!small)
+        return std::unexpected(small.error());
+    const auto thumbnail = encodeImageData(*small, ImageToolFormat::png, 100);
+    if (!thumbnail)
+        return std::unexpected(thumbnail.error());
+    return PreparedImage{*data, *thumbnail, rendered->width(), rendered->height(), candidate->quality};
 }
 
 } // namespace talvorn

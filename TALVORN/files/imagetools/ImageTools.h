@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/imagetools/ImageToolError.h"
+#include "TALVORN/files/imagetools/ImageToolOptions.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -9,45 +10,77 @@
 
 namespace talvorn {
 
-// What a strict inspection found in one image.
+// What an inspection found in one image.
 struct ImageInspection {
     // Pixel size, turned for the image's orientation (orientations 5 to 8 swap them).
     qint64 width = 0;
     qint64 height = 0;
     bool hasAlpha = false;
-    // "public.png" or "public.jpeg".
+    // The content's type identifier: "public.png", "public.jpeg", "com.compuserve.gif"…
     QString format;
+    // What "Keep format" writes for it; the strict mode only gives JPEG or PNG.
+    ImageToolFormat keptFormat = ImageToolFormat::png;
+    // The short title of its kind: "JPEG", "GIF"…
+    QString kind;
+
+    ImageToolInfo info() const { return {width, height, hasAlpha, keptFormat, kind}; }
 };
 
-// Reading, decoding and encoding images for the tools that take images from outside. Pure functions
-// of their arguments; safe on any thread.
+// One picture made ready for export: encoded, read back and checked, with a small PNG of it.
+struct PreparedImage {
+    QByteArray data;
+    QByteArray thumbnail; // PNG, longest edge at most 320 pixels
+    qint64 width = 0;
+    qint64 height = 0;
+    std::optional<qint64> quality; // none for a lossless format
+};
+
+// Reading, decoding and encoding images for every tool that takes images from outside: the one place
+// where outside picture bytes meet a decoder. Pure functions of their arguments; safe on any thread.
 class ImageTools final {
 public:
     static constexpr qint64 inspectionByteLimit = 33'554'432;
     static constexpr qint64 sideLimit = 24'000;
     static constexpr qint64 pixelLimit = 24'000'000;
     static constexpr qint64 encodedByteLimit = 134'217'728;
+    static constexpr qint64 thumbnailEdge = 320;
 
-    // Accepts exactly one complete PNG or JPEG image of 8 bits or fewer per component, 1 to 24,000
-    // pixels a side and at most 24,000,000 pixels, in a standard-range colour space, not animated,
-    // with no second image (gain maps and depth images travel as one) and an orientation from 1 to 8.
-    // Over 32 MiB: `limit`; anything else refused: `unsupported`.
-    static std::expected<ImageInspection, ImageToolError> inspectImageData(const QByteArray& bytes);
+    // The strict mode (`allowsAnyFormat` false) accepts exactly one complete PNG or JPEG image of 8 bits
+    // or fewer per component in a standard-range colour space, not animated, with no second image (gain
+    // maps and depth images travel as one). The any-format mode takes the first frame of any picture
+    // the decoders here read, known by its content's bytes. Both want an orientation from 1 to 8.
+    // Over 32 MiB, a side outside 1 to 24,000 pixels or over 24,000,000 pixels: `limit`; anything else
+    // refused: `unsupported`.
+    static std::expected<ImageInspection, ImageToolError> inspectImageData(const QByteArray& bytes,
+                                                                          bool allowsAnyFormat = false);
 
-    // The first image, orientation applied, at most `longerEdgeLimit` pixels on its longer edge, as
-    // 8-bit sRGB with premultiplied alpha on a transparent background.
-    static std::expected<QImage, ImageToolError> decodeImageThumbnail(const QByteArray& bytes,
-                                                                      qint64 longerEdgeLimit);
+    // The first image, orientation applied, decoded at most `longerEdgeLimit` pixels on its longer edge
+    // (0: its own size; never enlarged), as 8-bit sRGB: premultiplied alpha for `preserve`, else opaque
+    // on white or black.
+    static std::expected<QImage, ImageToolError>
+    decodeImageThumbnail(const QByteArray& bytes, qint64 longerEdgeLimit,
+                         ImageToolBackground background = ImageToolBackground::preserve);
 
-    // The image encoded in `format` ("png", "jpeg"); `quality` from 0 to 100 where the format has one.
-    static std::expected<QByteArray, ImageToolError> encodeImageData(const QImage& image,
-                                                                    const QByteArray& format, int quality);
+    // The image encoded in `format` with no metadata or colour profile; `quality` from 10 to 100 for
+    // the lossy formats, ignored by the others. `original` or a format no writer here can write:
+    // `encode`; over 128 MiB: `limit`.
+    static std::expected<QByteArray, ImageToolError> encodeImageData(const QImage& image, ImageToolFormat format,
+                                                                    qint64 quality);
+
+    // A short title for a type identifier: "JPEG", "HEIF", "GIF"…, else "Image".
+    static QString imageKindTitle(const QString& typeIdentifier);
+
+    // One picture encoded as the options ask (format, longest edge, see-through parts), read back to
+    // check it, with its thumbnail. A see-through source refused by JPEG with transparency kept: `alpha`.
+    static std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes,
+                                                                     const ImageToolOptions& options);
 
     // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
     // its chunks without decoding.
     static bool isStillPNG(const QByteArray& bytes);
 
     // The content's own type, whatever it was offered as: "public.png", "public.jpeg", "public.tiff",
+    // "com.compuserve.gif", "com.microsoft.bmp", "org.webmproject.webp", "public.heic", "public.avif",
     // or empty for anything else.
     static QString sniffType(const QByteArray& bytes);
 };

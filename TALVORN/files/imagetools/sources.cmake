@@ -1,4 +1,6 @@
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageTools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageToolRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageQualityFitter.cpp
 )

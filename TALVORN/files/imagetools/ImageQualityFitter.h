@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TALVORN/files/imagetools/ImageToolError.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace talvorn {
+
+// One picture encoded at one quality and longest edge, with the bitmap that was encoded.
+struct EncodedCandidate {
+    QByteArray data;
+    QImage image;
+    std::optional<qint64> quality; // none for a lossless format
+};
+
+// Renders and encodes one picture at a quality and a longest edge.
+using ImageRenderStep = std::function<std::expected<EncodedCandidate, ImageToolError>(qint64 quality, qint64 edge)>;
+
+// The searches that bring one encoded picture under a byte target: quality first (lossy formats only),
+// then the longest edge in steps down to 640 pixels. When even the floor does not fit, the smallest
+// result found comes back over the target and the caller judges it.
+class ImageBatchQualityFitter final {
+public:
+    static constexpr qint64 floorEdge = 640;
+    static constexpr qint64 targetLimit = 134'217'728;
+
+    // The highest quality from `startQuality` down to 10 whose rendering at `edge` fits `target`: the
+    // start, then 10, then a bisection between them.
+    static std::expected<EncodedCandidate, ImageToolError> fitQuality(qint64 startQuality, qint64 target,
+                                                                      const ImageRenderStep& render, qint64 edge);
+
+    // The picture fitted from `startEdge`: for a lossy format the quality search at each edge, for a
+    // lossless one a single rendering; the edge then shrinks by √(target ÷ size) × 0.92, held within
+    // 0.5 to 0.8, never below the floor.
+    static std::expected<EncodedCandidate, ImageToolError> fitImage(qint64 startEdge, bool lossy, qint64 quality,
+                                                                    qint64 target, const ImageRenderStep& render);
+};
+
+} // namespace talvorn

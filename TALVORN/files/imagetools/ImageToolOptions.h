@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace talvorn {
+
+// An output format of the image tool. The raw value is its id and its stored form; the declaration order
+// is the order of every list of formats.
+enum class ImageToolFormat { original, jpeg, png, heic, avif, webp, tiff };
+QString rawValue(ImageToolFormat format);
+std::optional<ImageToolFormat> imageToolFormatFromRawValue(const QString& text);
+QList<ImageToolFormat> allImageToolFormats();
+QString title(ImageToolFormat format);
+// The type identifier written; none for `original`.
+std::optional<QString> typeIdentifier(ImageToolFormat format);
+// The lossy formats, to which a quality applies.
+bool usesQuality(ImageToolFormat format);
+bool keepsTransparency(ImageToolFormat format);
+
+// The type identifiers the image writers installed here can write, asked once per process.
+const QSet<QString>& writableImageTypes();
+// `original` always; any other format when its type identifier is writable.
+bool isEncodable(ImageToolFormat format, const QSet<QString>& writable = writableImageTypes());
+// What the format pickers offer: `original`, then every encodable format in declaration order.
+QList<ImageToolFormat> availableImageToolFormats(const QSet<QString>& writable = writableImageTypes());
+// What "Keep format" writes for a source of this type: its own format when writable, HEIC for a HEIF
+// source when HEIC is, else PNG for a source with alpha and JPEG for one without.
+ImageToolFormat outputImageToolFormat(const QString& sourceTypeIdentifier, bool hasAlpha,
+                                      const QSet<QString>& writable = writableImageTypes());
+
+// What happens to see-through parts. The raw value is also the title shown.
+enum class ImageToolBackground { preserve, white, black };
+QString rawValue(ImageToolBackground background);
+std::optional<ImageToolBackground> imageToolBackgroundFromRawValue(const QString& text);
+QList<ImageToolBackground> allImageToolBackgrounds();
+
+// Whether a size target holds for every single image or for the sum of them.
+enum class ImageTargetScope { each, batch };
+QString rawValue(ImageTargetScope scope);
+std::optional<ImageTargetScope> imageTargetScopeFromRawValue(const QString& text);
+QList<ImageTargetScope> allImageTargetScopes();
+
+// The export settings of the image tool.
+struct ImageToolOptions {
+    static constexpr qint64 maximumStoredBytes = 2048;
+    static constexpr qint64 maximumInputs = 40;
+    static constexpr qint64 imageByteLimit = 134'217'728;
+    static constexpr qint64 batchByteLimit = 268'435'456;
+
+    ImageToolFormat format = ImageToolFormat::jpeg;
+    qint64 quality = 85;
+    qint64 maximumEdge = 0; // 0 keeps the size
+    ImageToolBackground background = ImageToolBackground::preserve;
+    bool targetEnabled = false;
+    qint64 targetKiB = 10'240;
+    std::optional<qint64> targetDecimalBytes; // as the size picker sets it, in decimal kilobytes
+    ImageTargetScope targetScope = ImageTargetScope::each;
+
+    // The first rule the options break, as the user reads it; none when they are valid.
+    std::optional<QString> validationMessage(const QSet<QString>& writable = writableImageTypes()) const;
+    bool isValid(const QSet<QString>& writable = writableImageTypes()) const { return !validationMessage(writable); }
+    // The byte limit of each single image; none unless a valid, enabled target applies to each image.
+    std::optional<qint64> perImageTargetBytes(const QSet<QString>& writable = writableImageTypes()) const;
+    // Whether encoded outputs of these sizes, in order, may be kept: 1 to 40 of them, each 1 byte to
+    // 128 MiB, 256 MiB in all, and within the target when one is on.
+    bool acceptsSizes(const QList<qint64>& sizes, const QSet<QString>& writable = writableImageTypes()) const;
+
+    // The stored form: one JSON object.
+    QByteArray encoded() const;
+    // Only a complete record with known values of the right types decodes; nothing is repaired.
+    static std::optional<ImageToolOptions> decode(const QByteArray& bytes);
+    // What a new controller starts from: the stored options when they decode and are valid, else the defaults.
+    static ImageToolOptions fromStored(const std::optional<QByteArray>& stored,
+                                       const QSet<QString>& writable = writableImageTypes());
+
+    friend bool operator==(const ImageToolOptions&, const ImageToolOptions&) = default;
+};
+
+// What inspection learned of one picture.
+struct ImageToolInfo {
+    qint64 width = 0;  // as displayed: swapped for the orientations 5 to 8
+    qint64 height = 0;
+    bool hasAlpha = false;
+    ImageToolFormat format = ImageToolFormat::jpeg; // what "Keep format" writes for it
+    QString kind;                                   // a short label of the source's kind
+};
+
+} // namespace talvorn

@@ -1,0 +1,336 @@
+#include "TALVORN/files/imagetools/ImageToolRecords.h"
+
+#include "TALVORN/files/output/ExactJson.h"
+
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+
+namespace talvorn {
+namespace {
+
+struct FormatRow {
+    ImageToolFormat format;
+    const char* raw;
+    const char* title;
+    const char* typeIdentifier; // null for `original`
+    bool usesQuality;
+    bool keepsTransparency;
+};
+
+constexpr std::array formatRows{
+    FormatRow{ImageToolFormat::original, "Original", "Keep format", nullptr, false, false},
+    FormatRow{ImageToolFormat::jpeg, "JPEG", "JPEG", "public.jpeg", true, false},
+    FormatRow{ImageToolFormat::png, "PNG", "PNG", "public.png", false, true},
+    FormatRow{ImageToolFormat::heic, "HEIC", "HEIC", "public.heic", true, true},
+    FormatRow{ImageToolFormat::avif, "AVIF", "AVIF", "public.avif", true, true},
+    FormatRow{ImageToolFormat::webp, "WebP", "WebP", "org.webmproject.webp", true, true},
+    FormatRow{ImageToolFormat::tiff, "TIFF", "TIFF", "public.tiff", false, true},
+};
+
+const FormatRow& row(ImageToolFormat format)
+{
+    return formatRows[std::size_t(format)];
+}
+
+// The media types the image writers announce, by the type identifiers the records speak.
+struct MediaTypeRow {
+    const char* mediaType;
+    const char* typeIdentifier;
+};
+
+constexpr std::array mediaTypeRows{
+    MediaTypeRow{"image/jpeg", "public.jpeg"},          MediaTypeRow{"image/png", "public.png"},
+    MediaTypeRow{"image/heic", "public.heic"},          MediaTypeRow{"image/heif", "public.heif"},
+    MediaTypeRow{"image/avif", "public.avif"},          MediaTypeRow{"image/webp", "org.webmproject.webp"},
+    MediaTypeRow{"image/tiff", "public.tiff"},          MediaTypeRow{"image/gif", "com.compuserve.gif"},
+    MediaTypeRow{"image/bmp", "com.microsoft.bmp"},
+};
+
+constexpr std::array backgroundRaw{"Preserve Transparency", "Flatten on White", "Flatten on Black"};
+constexpr std::array scopeRaw{"each", "batch"};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> fromRaw(const std::array<const char*, N>& raws, const QString& text)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text == QLatin1String(raws[i]))
+            return Enum(i);
+    }
+    return std::nullopt;
+}
+
+template <typename Enum, std::size_t N>
+QList<Enum> allOf()
+{
+    QList<Enum> cases;
+    for (std::size_t i = 0; i < N; ++i)
+        cases.append(Enum(i));
+    return cases;
+}
+
+qint64 targetBytes(const ImageToolOptions& options)
+{
+    return options.targetDecimalBytes ? *options.targetDecimalBytes : options.targetKiB * 1024;
+}
+
+} // namespace
+
+QString rawValue(ImageToolFormat format)
+{
+    return QString::fromLatin1(row(format).raw);
+}
+
+std::optional<ImageToolFormat> imageToolFormatFromRawValue(const QString& text)
+{
+    for (const FormatRow& candidate : formatRows) {
+        if (text == QLatin1String(candidate.raw))
+            return candidate.format;
+    }
+    return std::nullopt;
+}
+
+QList<ImageToolFormat> allImageToolFormats()
+{
+    return allOf<ImageToolFormat, formatRows.size()>();
+}
+
+QString title(ImageToolFormat format)
+{
+    return QString::fromLatin1(row(format).title);
+}
+
+std::optional<QString> typeIdentifier(ImageToolFormat format)
+{
+    if (!row(format).typeIdentifier)
+        return std::nullopt;
+    return QString::fromLatin1(row(format).typeIdentifier);
+}
+
+bool usesQuality(ImageToolFormat format)
+{
+    return row(format).usesQuality;
+}
+
+bool keepsTransparency(ImageToolFormat format)
+{
+    return row(format).keepsTransparency;
+}
+
+const QSet<QString>& writableImageTypes()
+{
+    // A function-local static is initialised once, safely from any thread, and never refreshed.
+    static const QSet<QString> types = [] {
+        QSet<QString> found;
+        const QList<QByteArray> announced = QImageWriter::supportedMimeTypes();
+        for (const MediaTypeRow& candidate : mediaTypeRows) {
+            if (announced.contains(QByteArray(candidate.mediaType)))
+                found.insert(QString::fromLatin1(candidate.typeIdentifier));
+        }
+        return found;
+    }();
+    return types;
+}
+
+bool isEncodable(ImageToolFormat format, const QSet<QString>& writable)
+{
+    const auto type = typeIdentifier(format);
+    return !type || writable.contains(*type);
+}
+
+QList<ImageToolFormat> availableImageToolFormats(const QSet<QString>& writable)
+{
+    QList<ImageToolFormat> formats;
+    for (const FormatRow& candidate : formatRows) {
+        if (isEncodable(candidate.format, writable))
+            formats.append(candidate.format);
+    }
+    return formats;
+}
+
+ImageToolFormat outputImageToolFormat(const QString& sourceTypeIdentifier, bool hasAlpha,
+                                      const QSet<QString>& writable)
+{
+    for (const FormatRow& candidate : formatRows) {
+        if (candidate.typeIdentifier && sourceTypeIdentifier == QLatin1String(candidate.typeIdentifier)) {
+            if (isEncodable(candidate.format, writable))
+                return candidate.format;
+            break;
+        }
+    }
+    if (sourceTypeIdentifier == QLatin1String("public.heif") && writable.contains(QStringLiteral("public.heic")))
+        return ImageToolFormat::heic;
+    return hasAlpha ? ImageToolFormat::png : ImageToolFormat::jpeg;
+}
+
+QString rawValue(ImageToolBackground background)
+{
+    return QString::fromLatin1(backgroundRaw[std::size_t(background)]);
+}
+
+std::optional<ImageToolBackground> imageToolBackgroundFromRawValue(const QString& text)
+{
+    return fromRaw<ImageToolBackground>(backgroundRaw, text);
+}
+
+QList<ImageToolBackground> allImageToolBackgrounds()
+{
+    return allOf<ImageToolBackground, backgroundRaw.size()>();
+}
+
+QString rawValue(ImageTargetScope scope)
+{
+    return QString::fromLatin1(scopeRaw[std::size_t(scope)]);
+}
+
+std::optional<ImageTargetScope> imageTargetScopeFromRawValue(const QString& text)
+{
+    return fromRaw<ImageTargetScope>(scopeRaw, text);
+}
+
+QList<ImageTargetScope> allImageTargetScopes()
+{
+    return allOf<ImageTargetScope, scopeRaw.size()>();
+}
+
+std::optional<QString> ImageToolOptions::validationMessage(const QSet<QString>& writable) const
+{
+    if (quality < 10 || quality > 100)
+        return QStringLiteral("Quality must be between 10 and 100.");
+    if (!isEncodable(format, writable))
+        return QStringLiteral("TALVORN can't save %1 pictures. Choose another format.").arg(rawValue(format));
+    if (maximumEdge < 0 || maximumEdge > 24'000)
+        return QStringLiteral("The longest edge must be 0 (original size) or 1–24,000 pixels.");
+    if (targetEnabled && targetDecimalBytes && (*targetDecimalBytes < 1000 || *targetDecimalBytes > 128'000'000))
+        return QStringLiteral("Enter a maximum size from 1 to 128,000 KB.");
+    if (targetKiB < 1 || targetKiB > 131'072)
+        return QStringLiteral("The target must be 1–131,072 KiB.");
+    return std::nullopt;
+}
+
+std::optional<qint64> ImageToolOptions::perImageTargetBytes(const QSet<QString>& writable) const
+{
+    if (targetScope != ImageTargetScope::each || !targetEnabled || !isValid(writable))
+        return std::nullopt;
+    return std::min(targetBytes(*this), imageByteLimit);
+}
+
+bool ImageToolOptions::acceptsSizes(const QList<qint64>& sizes, const QSet<QString>& writable) const
+{
+    if (!isValid(writable) || sizes.isEmpty() || sizes.size() > maximumInputs)
+        return false;
+    qint64 total = 0;
+    for (const qint64 size : sizes) {
+        if (size < 1 || size > imageByteLimit || total + size > batchByteLimit)
+            return false;
+        total += size;
+    }
+    if (!targetEnabled)
+        return true;
+    const qint64 target = targetBytes(*this);
+    if (targetScope == ImageTargetScope::batch)
+        return total <= target;
+    return std::ranges::all_of(sizes, [target](qint64 size) { return size <= target; });
+}
+
+QByteArray ImageToolOptions::encoded() const
+{
+    QJsonObject object{
+        {QStringLiteral("format"), rawValue(format)},
+        {QStringLiteral("quality"), quality},
+        {QStringLiteral("maximumEdge"), maximumEdge},
+        {QStringLiteral("background"), rawValue(background)},
+        {QStringLiteral("targetEnabled"), targetEnabled},
+        {QStringLiteral("targetKiB"), targetKiB},
+        {QStringLiteral("targetScope"), rawValue(targetScope)},
+    };
+    if (targetDecimalBytes)
+        object.insert(QStringLiteral("targetDecimalBytes"), *targetDecimalBytes);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ImageToolOptions> ImageToolOptions::decode(const QByteArray& bytes)
+{
+    const auto json = ExactJson::parse(bytes);
+    if (!json || json->type != ExactJson::Type::object)
+        return std::nullopt;
+    const auto& object = json->object;
+    auto field = [&](const char* key) -> const ExactJson* {
+        const auto found = object.find(QString::fromLatin1(key));
+        return found == object.end() ? nullptr : &found->second;
+    };
+    auto integer = [&](const char* key) -> std::optional<qint64> {
+        const ExactJson* value = field(key);
+        if (!value || value->type != ExactJson::Type::number)
+            return std::nullopt;
+        return value->signedInteger();
+    };
+    auto string = [&](const char* key) -> std::optional<QString> {
+        const ExactJson* value = field(key);
+        if (!value || value->type != ExactJson::Type::string)
+            return std::nullopt;
+        return value->string;
+    };
+
+    ImageToolOptions options;
+    const auto format = string("format").and_then(imageToolFormatFromRawValue);
+    const auto quality = integer("quality");
+    const auto maximumEdge = integer("maximumEdge");
+    const auto background = string("background").and_then(imageToolBackgroundFromRawValue);
+    const ExactJson* targetEnabled = field("targetEnabled");
+    const auto targetKiB = integer("targetKiB");
+    if (!format || !quality || !maximumEdge || !background || !targetEnabled
+        || targetEnabled->type != ExactJson::Type::boolean || !targetKiB)
+        return std::nullopt;
+    options.format = *format;
+    options.quality = *quality;
+    options.maximumEdge = *maximumEdge;
+    options.background = *background;
+    options.targetEnabled = targetEnabled->boolean;
+    options.targetKiB = *targetKiB;
+
+    // The two later keys may be missing or null; present, they must hold a known value of their type.
+    if (const ExactJson* decimal = field("targetDecimalBytes"); decimal && decimal->type != ExactJson::Type::null) {
+        const auto value = integer("targetDecimalBytes");
+        if (!value)
+            return std::nullopt;
+        options.targetDecimalBytes = *value;
+    }
+    if (const ExactJson* scope = field("targetScope"); scope && scope->type != ExactJson::Type::null) {
+        const auto value = string("targetScope").and_then(imageTargetScopeFromRawValue);
+        if (!value)
+            return std::nullopt;
+        options.targetScope = *value;
+    }
+    return options;
+}
+
+ImageToolOptions ImageToolOptions::fromStored(const std::optional<QByteArray>& stored, const QSet<QString>& writable)
+{
+    if (!stored || stored->size() > maximumStoredBytes)
+        return {};
+    const auto options = decode(*stored);
+    if (!options || !options->isValid(writable))
+        return {};
+    return *options;
+}
+
+qint64 ImageToolPreview::totalBytes() const
+{
+    qint64 total = 0;
+    for (const ImageToolResult& result : results)
+        total += result.data.size();
+    return total;
+}
+
+bool ImageToolPreview::meetsTarget(const QSet<QString>& writable) const
+{
+    QList<qint64> sizes;
+    for (const ImageToolResult& result : results)
+        sizes.append(result.data.size());
+    return options.acceptsSizes(sizes, writable);
+}
+
+} // namespace talvorn

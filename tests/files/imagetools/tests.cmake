@@ -1,0 +1,5 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ImageToolRecordsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageToolsCodecTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageQualityFitterTest.cpp
+)
