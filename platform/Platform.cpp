@@ -26,6 +26,7 @@
 #include "platform/network/NetworkPathNetworkManager.h"
 #include "platform/disks/DiskVolumesUDisks.h"
 #include "platform/focus/DoNotDisturbGSettings.h"
+#include "platform/notifications/NotificationMonitorDBus.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -319,6 +320,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
     platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
     platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
+    platform.notificationMonitor = std::make_unique<NotificationMonitorDBus>();
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

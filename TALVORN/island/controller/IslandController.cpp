@@ -52,12 +52,14 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_deps(std::move(dependencies))
     , m_options(options)
     , m_behavior(IslandBehavior::from(options))
+    , m_notificationCalls(std::make_shared<NotificationCallSource>(m_deps.incomingCalls, m_deps.openApplication))
     , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls))
-    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_deps.incomingCalls))
+    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_notificationCalls))
     , m_levels(std::make_unique<IslandLevels>(m_deps.clock, m_deps.levels))
     , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder))
     , m_indicatorKeys(std::make_unique<IndicatorKeysController>(m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys))
-    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus)) {
+    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus))
+    , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName)) {
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     m_incomingCalls->onChange = [this](const std::optional<IncomingCall>& call) { showIncomingCall(call); };
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
@@ -67,6 +69,16 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     m_system->onNetworkEvent = [this](const SystemNotice& notice) { handleNetworkEvent(notice); };
     m_system->onDiskEvent = [this](const IslandSystemWatch::DiskEvent& event) { handleDiskEvent(event); };
     m_system->onFocusEvent = [this](const QString& name, bool on) { handleFocusEvent(name, on); };
+    m_banners->onBanner = [this](const NotificationBanner& banner) { return handleBanner(banner); };
+    m_banners->onIssue = [this](const QString& text) { handleBannerIssue(text); };
+    m_banners->onCall = [this](const std::optional<RingingCall>& call) {
+        if (!call) {
+            m_notificationCalls->setRinging(std::nullopt);
+            return;
+        }
+        m_notificationCalls->setRinging(IncomingCall{QStringLiteral("notification:") + call->id, call->desktopEntry,
+                                                     call->caller, call->app});
+    };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -233,6 +245,7 @@ void IslandController::turnOff() {
     m_system->startNetworkWatch(false);
     m_system->startVolumeObservers(false);
     m_system->setPolling(false);
+    m_banners->update(false, false);
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
     m_taskStates.clear();

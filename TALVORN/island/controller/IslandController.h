@@ -7,10 +7,12 @@
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
+#include "TALVORN/island/controller/NotificationCallSource.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "TALVORN/island/sources/IslandDownloads.h"
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "TALVORN/island/sources/IslandSystemWatch.h"
+#include "TALVORN/island/sources/NotificationWatch.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -145,6 +147,10 @@ public:
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
         std::function<void(const QString& path)> putOnShelf = {};
+        // Other programs' notifications; null: none is mirrored and no call is told by one.
+        platform::NotificationMonitor* notifications = nullptr;
+        // The name of the installed application with a desktop-file id; none: it is not installed.
+        NotificationWatch::ApplicationName applicationName = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -299,6 +305,13 @@ public:
     void showIncomingCall(const std::optional<IncomingCall>& call);
     // The shown call's answer or decline button was pressed; one press is under way at most.
     void respondToIncomingCall(IncomingCallAction action);
+    // Other programs' notifications, watched while the island shows them or calls.
+    const NotificationWatch& banners() const { return *m_banners; }
+    // Another program's notification: shown as a short message when the island may show one now;
+    // true when it shows.
+    bool handleBanner(const NotificationBanner& banner);
+    // A problem of the notification watch: a problem notice.
+    void handleBannerIssue(const QString& text);
     // The reading notice's Cancel: stops the text recognition it shows; nothing while no reading shows.
     void cancelTextRecognition();
 
@@ -408,6 +421,7 @@ private:
     // Counts presses, so a drag read that answers after its press ended is not taken for the next.
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
+    std::shared_ptr<NotificationCallSource> m_notificationCalls;
     std::unique_ptr<CallWatch> m_calls;
     std::unique_ptr<IncomingCallWatch> m_incomingCalls;
     bool m_noticeActionBusy = false;
@@ -417,6 +431,7 @@ private:
     std::unique_ptr<IslandDownloads> m_downloads;
     std::unique_ptr<IndicatorKeysController> m_indicatorKeys;
     std::unique_ptr<IslandSystemWatch> m_system;
+    std::unique_ptr<NotificationWatch> m_banners;
     const QUuid m_levelNoticeID = QUuid::createUuid();
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;

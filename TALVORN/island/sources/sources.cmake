@@ -3,5 +3,6 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandDownloads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandLevels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandSystemWatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotificationWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemNoticeTexts.cpp
 )

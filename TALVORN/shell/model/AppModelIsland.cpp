@@ -30,6 +30,8 @@
 #include "platform/network/NetworkPath.h"
 #include "platform/disks/DiskVolumes.h"
 #include "platform/focus/DoNotDisturb.h"
+#include "platform/notifications/NotificationMonitor.h"
+#include "platform/processes/ProcessLauncher.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -273,6 +275,16 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     dependencies.network = m_platform.networkPath.get();
     dependencies.disks = m_platform.diskVolumes.get();
     dependencies.focus = m_platform.doNotDisturb.get();
+    dependencies.notifications = m_platform.notificationMonitor.get();
+    if (const platform::ApplicationIdentity* apps = m_platform.applicationIdentity.get()) {
+        dependencies.applicationName = [apps](const QString& id) { return apps->applicationName(id); };
+        // Only an installed application starts, by its own entry's command and nothing more.
+        dependencies.openApplication = [apps, processes = m_platform.processLauncher.get()](const QString& id) {
+            const std::optional<QStringList> command = apps->launchCommand(id);
+            if (processes && command && !command->isEmpty())
+                static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
+        };
+    }
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
     dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (dependencies.downloadsFolder.isEmpty())
