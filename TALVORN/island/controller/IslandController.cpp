@@ -57,7 +57,18 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_notificationCalls))
     , m_levels(std::make_unique<IslandLevels>(m_deps.clock, m_deps.levels))
     , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder))
-    , m_indicatorKeys(std::make_unique<IndicatorKeysController>(m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys))
+    , m_indicatorKeys(std::make_unique<IndicatorKeysController>(
+          m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys, m_deps.levels.backlight,
+          [this] {
+              // The display under the pointer; with one display only, that one.
+              const QPointF pointer = m_deps.desktop.pointerLocation();
+              const QList<IslandScreen> screens = m_deps.desktop.screens();
+              for (const IslandScreen& screen : screens) {
+                  if (screen.frame.contains(pointer))
+                      return screen.isBuiltIn();
+              }
+              return screens.size() == 1 && screens.first().isBuiltIn();
+          }))
     , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus))
     , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName)) {
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
