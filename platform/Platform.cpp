@@ -27,6 +27,7 @@
 #include "platform/disks/DiskVolumesUDisks.h"
 #include "platform/focus/DoNotDisturbGSettings.h"
 #include "platform/notifications/NotificationMonitorDBus.h"
+#include "platform/calendar/IcsCalendar.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -321,6 +322,9 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
     platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
     platform.notificationMonitor = std::make_unique<NotificationMonitorDBus>();
+    // Evolution's local calendar and to-do list live in the user's data folder, beside ours.
+    platform.calendarStore =
+        std::make_unique<IcsCalendar>(IcsCalendar::evolutionLocal(QFileInfo(paths.applicationSupport).path()));
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

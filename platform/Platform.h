@@ -55,6 +55,7 @@ class NetworkPath;
 class DiskVolumes;
 class DoNotDisturb;
 class NotificationMonitor;
+class CalendarStore;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -171,6 +172,8 @@ struct Platform {
     // Other programs' notifications as the session bus carries them; null in tests that do not ask
     // for it.
     std::unique_ptr<NotificationMonitor> notificationMonitor;
+    // The user's calendars and to-dos; null in tests that do not ask for it.
+    std::unique_ptr<CalendarStore> calendarStore;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

@@ -70,7 +70,9 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
               return screens.size() == 1 && screens.first().isBuiltIn();
           }))
     , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus))
-    , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName)) {
+    , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName))
+    , m_calendar(std::make_unique<IslandCalendar>(m_deps.clock, m_deps.calendar, m_deps.calendarConsent)) {
+    connect(m_calendar.get(), &IslandCalendar::changed, this, [this] { refreshActivities(false); });
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     m_incomingCalls->onChange = [this](const std::optional<IncomingCall>& call) { showIncomingCall(call); };
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
@@ -145,6 +147,27 @@ void IslandController::updateCallWatch() {
         m_incomingCalls->stop();
         cancelCallAction();
     }
+}
+
+void IslandController::updateMeetingWatch() {
+    if (!isRunning() || !m_behavior.calendar || m_calendar->access() != IslandCalendar::Access::granted) {
+        m_meetingTask.reset();
+        return;
+    }
+    if (m_meetingTask)
+        return;
+    m_calendar->refresh(m_deps.clock.wallNow());
+    m_meetingTask = after(meetingTickInterval, [this] { meetingTick(); });
+}
+
+void IslandController::meetingTick() {
+    retire(m_meetingTask);
+    m_meetingTask = after(meetingTickInterval, [this] { meetingTick(); });
+    // Past midnight the events of the new today and tomorrow are read; before, the minutes move on.
+    const QDateTime now = m_deps.clock.wallNow();
+    if (m_calendar->loadedDay() != now.toLocalTime().date())
+        m_calendar->refresh(now);
+    refreshActivities(false);
 }
 
 void IslandController::cancelCallAction() {
@@ -257,6 +280,7 @@ void IslandController::turnOff() {
     m_system->startVolumeObservers(false);
     m_system->setPolling(false);
     m_banners->update(false, false);
+    m_meetingTask.reset();
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
     m_taskStates.clear();
@@ -306,6 +330,10 @@ QList<IslandActivity> IslandController::computeActivities() const {
             std::max(0.0, std::chrono::duration<double>(m_deps.clock.continuousNow() - call->since).count());
     }
     inputs.download = downloadInput();
+    if (const std::optional<IslandCalendar::Event> meeting = nextMeeting()) {
+        const qint64 seconds = m_deps.clock.wallNow().secsTo(meeting->start);
+        inputs.meeting = IslandMeeting{meeting->title, int(seconds > 0 ? (seconds + 59) / 60 : seconds / 60)};
+    }
     std::set<IslandActivityKind> hidden = m_behavior.hiddenActivities;
     if (!m_behavior.showsCalls)
         hidden.insert(IslandActivityKind::call);
@@ -336,6 +364,7 @@ void IslandController::refreshActivities(bool announce) {
             showNotice(notice);
         }
     }
+    updateMeetingWatch();
     updateClockTask();
     updatePhase();
     updateFullScreenHiding();
@@ -1224,13 +1253,24 @@ void IslandController::performEarControl(IslandEarControl control) {
         if (m_deps.stopTimer)
             m_deps.stopTimer();
         break;
-    // The media, agent and meeting controls act through their tools, which the island does not reach
-    // yet; their activities are not listed either.
+    case IslandEarControl::joinMeeting:
+        if (const std::optional<IslandCalendar::Event> meeting = nextMeeting()) {
+            if (meeting->link && m_deps.openUrl)
+                m_deps.openUrl(*meeting->link);
+            else
+                open(false, IslandTab::calendar);
+        }
+        break;
+    case IslandEarControl::dismissMeeting:
+        if (const std::optional<IslandCalendar::Event> meeting = nextMeeting())
+            m_dismissedMeetings.insert(meeting->id);
+        refreshActivities(false);
+        break;
+    // The media and agent controls act through their tools, which the island does not reach yet;
+    // their activities are not listed either.
     case IslandEarControl::playPause:
     case IslandEarControl::next:
     case IslandEarControl::openSession:
-    case IslandEarControl::joinMeeting:
-    case IslandEarControl::dismissMeeting:
         break;
     }
 }

@@ -32,6 +32,12 @@ void IslandController::updateFeeds() {
                       isRunning() && m_behavior.showsNotices && m_behavior.showsCalls);
 }
 
+std::optional<IslandCalendar::Event> IslandController::nextMeeting() const {
+    if (!m_behavior.calendar)
+        return std::nullopt;
+    return IslandCalendar::nextEvent(m_calendar->events(), m_deps.clock.wallNow(), m_dismissedMeetings);
+}
+
 bool IslandController::handleBanner(const NotificationBanner& banner) {
     if (!canShowBannerNotice() || (m_notice && m_notice->incomingCall))
         return false;
