@@ -81,8 +81,7 @@ BacklightSysfs::~BacklightSysfs() {
 }
 
 std::expected<void, PlatformError> BacklightSysfs::setLevel(const QString& name, double level) {
-    const PlatformError failed{QStringLiteral("The display's brightness can't be changed. Check that you are "
-                                              "signed in on this computer's own screen.")};
+    const PlatformError failed{QStringLiteral("The display's brightness can't be changed from this session.")};
     const QString path = QDir(directory()).filePath(name);
     const std::optional<qint64> max = sysfs::readInteger(path + QStringLiteral("/max_brightness"));
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || !max || *max <= 0)
