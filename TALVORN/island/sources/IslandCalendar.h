@@ -36,12 +36,8 @@ public:
         std::optional<QUrl> link;
         friend bool operator==(const Event&, const Event&) = default;
     };
-    struct Reminder {
-        QString id;
-        QString title;
-        std::optional<QDateTime> due;
-        friend bool operator==(const Reminder&, const Reminder&) = default;
-    };
+    // As the store reads it, with "Reminder" for one without a title.
+    using Reminder = platform::CalendarStore::Reminder;
 
     static constexpr int eventsShown = 6;
     static constexpr int remindersShown = 4;

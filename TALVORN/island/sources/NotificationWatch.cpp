@@ -1,6 +1,7 @@
 #include "TALVORN/island/sources/NotificationWatch.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStringList>
@@ -58,18 +59,12 @@ QString plainNotificationText(const QString& markup) {
             // Control characters and what is no character stay out.
             if (ok && code >= 0x20 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) && code != 0x7F)
                 decoded = char32_t(code);
-        } else if (name == QLatin1String("amp")) {
-            decoded = U'&';
-        } else if (name == QLatin1String("lt")) {
-            decoded = U'<';
-        } else if (name == QLatin1String("gt")) {
-            decoded = U'>';
-        } else if (name == QLatin1String("quot")) {
-            decoded = U'"';
-        } else if (name == QLatin1String("apos")) {
-            decoded = U'\'';
-        } else if (name == QLatin1String("nbsp")) {
-            decoded = U' ';
+        } else {
+            static const QHash<QString, char32_t> named{{QStringLiteral("amp"), U'&'},  {QStringLiteral("lt"), U'<'},
+                                                        {QStringLiteral("gt"), U'>'},   {QStringLiteral("quot"), U'"'},
+                                                        {QStringLiteral("apos"), U'\''}, {QStringLiteral("nbsp"), U' '}};
+            if (const auto found = named.constFind(name); found != named.constEnd())
+                decoded = *found;
         }
         if (decoded)
             plain += QString::fromUcs4(&*decoded, 1);
