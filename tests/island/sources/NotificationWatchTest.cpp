@@ -337,6 +337,26 @@ TEST_F(IslandBannerTest, ACallNotificationRingsOnTheIslandAndAnswerOpensItsAppli
         },
         5000))
         << "the call notice taken down";
+
+    // Declining is the calling application's own: the island says so and offers to open it.
+    call.id = "9";
+    monitor.send(call);
+    ASSERT_TRUE(talvorn::testing::waitUntil(
+        [&] {
+            advance(100ms);
+            return island->notice() && island->notice()->incomingCall;
+        },
+        5000));
+    island->respondToIncomingCall(IncomingCallAction::decline);
+    ASSERT_TRUE(talvorn::testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return island->notice() && island->notice()->kind == IslandNoticeKind::problem;
+        },
+        5000));
+    EXPECT_EQ(island->notice()->title, "Open Example Chat to decline");
+    island->handleClick(island->pointerRect().center());
+    EXPECT_EQ(opened, (QStringList{"org.example.Chat", "org.example.Chat"}));
 }
 
 } // namespace
