@@ -25,7 +25,10 @@
 #include "platform/indicatorkeys/IndicatorKeysXcb.h"
 #include "platform/network/NetworkPathNetworkManager.h"
 #include "platform/disks/DiskVolumesUDisks.h"
+#include "platform/focus/DoNotDisturbDBus.h"
 #include "platform/focus/DoNotDisturbGSettings.h"
+#include "platform/notifications/NotificationMonitorDBus.h"
+#include "platform/calendar/IcsCalendar.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
 #include "platform/autostart/LaunchAtLogin.h"
@@ -331,7 +334,15 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.backlight = std::make_unique<BacklightSysfs>();
     platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
     platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
-    platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
+    // Plasma and Xfce tell it on the bus; any other desktop is asked GNOME's setting.
+    if (const auto desktop = DoNotDisturbDBus::fromCurrentDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        platform.doNotDisturb = std::make_unique<DoNotDisturbDBus>(*desktop);
+    else
+        platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
+    platform.notificationMonitor = std::make_unique<NotificationMonitorDBus>();
+    // Evolution's local calendar and to-do list live in the user's data folder, beside ours.
+    platform.calendarStore =
+        std::make_unique<IcsCalendar>(IcsCalendar::evolutionLocal(QFileInfo(paths.applicationSupport).path()));
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

@@ -56,6 +56,8 @@ class IndicatorKeys;
 class NetworkPath;
 class DiskVolumes;
 class DoNotDisturb;
+class NotificationMonitor;
+class CalendarStore;
 class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
@@ -176,6 +178,11 @@ struct Platform {
     std::unique_ptr<DiskVolumes> diskVolumes;
     // The desktop's Do Not Disturb; null in tests that do not ask for it.
     std::unique_ptr<DoNotDisturb> doNotDisturb;
+    // Other programs' notifications as the session bus carries them; null in tests that do not ask
+    // for it.
+    std::unique_ptr<NotificationMonitor> notificationMonitor;
+    // The user's calendars and to-dos; null in tests that do not ask for it.
+    std::unique_ptr<CalendarStore> calendarStore;
     // Speech recognition on this computer, over the installed speech models; any thread.
     std::shared_ptr<SpeechRecognizer> speech;
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests

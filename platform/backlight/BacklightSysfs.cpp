@@ -2,7 +2,12 @@
 
 #include "platform/sensors/SysfsText.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <cmath>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -62,8 +67,48 @@ private:
 
 } // namespace
 
-BacklightSysfs::BacklightSysfs(QString root)
-    : m_root(std::move(root)) {}
+BacklightSysfs::BacklightSysfs(QString root, QString loginBus)
+    : m_root(std::move(root)) {
+    if (!loginBus.isEmpty()) {
+        m_loginConnection = QStringLiteral("talvorn-backlight-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QDBusConnection::connectToBus(loginBus, m_loginConnection);
+    }
+}
+
+BacklightSysfs::~BacklightSysfs() {
+    if (!m_loginConnection.isEmpty())
+        QDBusConnection::disconnectFromBus(m_loginConnection);
+}
+
+std::expected<void, PlatformError> BacklightSysfs::setLevel(const QString& name, double level) {
+    const PlatformError failed{QStringLiteral("The display's brightness can't be changed from this session.")};
+    const QString path = QDir(directory()).filePath(name);
+    const std::optional<qint64> max = sysfs::readInteger(path + QStringLiteral("/max_brightness"));
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || !max || *max <= 0)
+        return std::unexpected(failed);
+    const auto value = uint(std::llround(std::clamp(level, 0.0, 1.0) * double(*max)));
+    QDBusConnection bus = m_loginConnection.isEmpty() ? QDBusConnection::systemBus() : QDBusConnection(m_loginConnection);
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
+            QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("SetBrightness"));
+        call << QStringLiteral("backlight") << name << value;
+        if (bus.call(call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
+            return {};
+    }
+    // Without logind, the file itself where a rule lets this user write it.
+    QFile file(path + QStringLiteral("/brightness"));
+    if (file.open(QIODevice::WriteOnly) && file.write(QByteArray::number(value)) > 0)
+        return {};
+    return std::unexpected(failed);
+}
+
+std::optional<bool> BacklightSysfs::automaticBrightness() const {
+    if (!m_ambient)
+        m_ambient = std::make_unique<GSettingsBoolean>("org.gnome.settings-daemon.plugins.power", "ambient-enabled",
+                                                       QStringLiteral("the desktop's automatic brightness"));
+    return m_ambient->read();
+}
 
 QString BacklightSysfs::directory() const {
     return QDir(m_root).filePath(QStringLiteral("sys/class/backlight"));

@@ -1,3 +1,4 @@
 list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DoNotDisturbDBus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DoNotDisturbGSettings.cpp
 )

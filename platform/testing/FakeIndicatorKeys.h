@@ -13,7 +13,10 @@ public:
     std::expected<std::unique_ptr<Grab>, PlatformError> grab(const QList<Key>& keys,
                                                              std::function<void(const Press&)> pressed) override {
         ++m_grabCalls;
-        if (m_refused)
+        bool held = false;
+        for (Key key : keys)
+            held = held || m_refusedKeys.contains(key);
+        if (m_refused || held)
             return std::unexpected(PlatformError{QStringLiteral("Another program already uses the volume and brightness keys."),
                                                  PlatformError::Reason::refused});
         auto grab = std::make_unique<FakeGrab>(this, keys, std::move(pressed));
@@ -29,6 +32,8 @@ public:
         return keys;
     }
     void setRefused(bool refused) { m_refused = refused; }
+    // Another program holds these keys only.
+    void setRefusedKeys(QList<Key> keys) { m_refusedKeys = std::move(keys); }
     int grabCalls() const { return m_grabCalls; }
     // A press of a held key reaches its grab; any other goes elsewhere (false).
     bool press(const Press& press) {
@@ -55,6 +60,7 @@ private:
 
     std::vector<FakeGrab*> m_grabs;
     bool m_refused = false;
+    QList<Key> m_refusedKeys;
     int m_grabCalls = 0;
 };
 

@@ -55,11 +55,12 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
                                            "app.talvorn.", "local.", "user."};
     static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
                                             "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
-                                            "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext"};
+                                            "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext", "si"};
     static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
                                            "battery.temperature", "charging.compatibility", "charging.status",
                                            "clipboard.picker", "switcher.primary",       "python3.11",
-                                           "note.add",         "todo.add"};
+                                           "note.add",         "todo.add",
+                                           "call.incoming"};
     QMap<QString, QString> names;
     QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

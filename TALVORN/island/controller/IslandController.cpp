@@ -52,12 +52,27 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_deps(std::move(dependencies))
     , m_options(options)
     , m_behavior(IslandBehavior::from(options))
+    , m_notificationCalls(std::make_shared<NotificationCallSource>(m_deps.incomingCalls, m_deps.openApplication))
     , m_calls(std::make_unique<CallWatch>(m_deps.clock, m_deps.calls))
-    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_deps.incomingCalls))
+    , m_incomingCalls(std::make_unique<IncomingCallWatch>(m_deps.clock, m_notificationCalls))
     , m_levels(std::make_unique<IslandLevels>(m_deps.clock, m_deps.levels))
     , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder))
-    , m_indicatorKeys(std::make_unique<IndicatorKeysController>(m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys))
-    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus)) {
+    , m_indicatorKeys(std::make_unique<IndicatorKeysController>(
+          m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys, m_deps.levels.backlight,
+          [this] {
+              // The display under the pointer; with one display only, that one.
+              const QPointF pointer = m_deps.desktop.pointerLocation();
+              const QList<IslandScreen> screens = m_deps.desktop.screens();
+              for (const IslandScreen& screen : screens) {
+                  if (screen.frame.contains(pointer))
+                      return screen.isBuiltIn();
+              }
+              return screens.size() == 1 && screens.first().isBuiltIn();
+          }))
+    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus))
+    , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName))
+    , m_calendar(std::make_unique<IslandCalendar>(m_deps.clock, m_deps.calendar, m_deps.calendarConsent)) {
+    connect(m_calendar.get(), &IslandCalendar::changed, this, [this] { refreshActivities(false); });
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     m_incomingCalls->onChange = [this](const std::optional<IncomingCall>& call) { showIncomingCall(call); };
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
@@ -67,6 +82,16 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     m_system->onNetworkEvent = [this](const SystemNotice& notice) { handleNetworkEvent(notice); };
     m_system->onDiskEvent = [this](const IslandSystemWatch::DiskEvent& event) { handleDiskEvent(event); };
     m_system->onFocusEvent = [this](const QString& name, bool on) { handleFocusEvent(name, on); };
+    m_banners->onBanner = [this](const NotificationBanner& banner) { return handleBanner(banner); };
+    m_banners->onIssue = [this](const QString& text) { handleBannerIssue(text); };
+    m_banners->onCall = [this](const std::optional<RingingCall>& call) {
+        if (!call) {
+            m_notificationCalls->setRinging(std::nullopt);
+            return;
+        }
+        m_notificationCalls->setRinging(IncomingCall{QStringLiteral("notification:") + call->id, call->desktopEntry,
+                                                     call->caller, call->app});
+    };
     // As a published value reaches its subscriber on the next turn of the loop, the island is switched
     // on then rather than in the middle of start-up.
     QTimer::singleShot(0, this, [this] { applyOptions(m_options); });
@@ -122,6 +147,27 @@ void IslandController::updateCallWatch() {
         m_incomingCalls->stop();
         cancelCallAction();
     }
+}
+
+void IslandController::updateMeetingWatch() {
+    if (!isRunning() || !m_behavior.calendar || m_calendar->access() != IslandCalendar::Access::granted) {
+        m_meetingTask.reset();
+        return;
+    }
+    if (m_meetingTask)
+        return;
+    m_calendar->refresh(m_deps.clock.wallNow());
+    m_meetingTask = after(meetingTickInterval, [this] { meetingTick(); });
+}
+
+void IslandController::meetingTick() {
+    retire(m_meetingTask);
+    m_meetingTask = after(meetingTickInterval, [this] { meetingTick(); });
+    // Past midnight the events of the new today and tomorrow are read; before, the minutes move on.
+    const QDateTime now = m_deps.clock.wallNow();
+    if (m_calendar->loadedDay() != now.toLocalTime().date())
+        m_calendar->refresh(now);
+    refreshActivities(false);
 }
 
 void IslandController::cancelCallAction() {
@@ -233,6 +279,8 @@ void IslandController::turnOff() {
     m_system->startNetworkWatch(false);
     m_system->startVolumeObservers(false);
     m_system->setPolling(false);
+    m_banners->update(false, false);
+    m_meetingTask.reset();
     m_leaveArmedUntil = std::chrono::nanoseconds::min();
     m_lastPower.reset();
     m_taskStates.clear();
@@ -282,6 +330,10 @@ QList<IslandActivity> IslandController::computeActivities() const {
             std::max(0.0, std::chrono::duration<double>(m_deps.clock.continuousNow() - call->since).count());
     }
     inputs.download = downloadInput();
+    if (const std::optional<IslandCalendar::Event> meeting = nextMeeting()) {
+        const qint64 seconds = m_deps.clock.wallNow().secsTo(meeting->start);
+        inputs.meeting = IslandMeeting{meeting->title, int(seconds > 0 ? (seconds + 59) / 60 : seconds / 60)};
+    }
     std::set<IslandActivityKind> hidden = m_behavior.hiddenActivities;
     if (!m_behavior.showsCalls)
         hidden.insert(IslandActivityKind::call);
@@ -312,6 +364,7 @@ void IslandController::refreshActivities(bool announce) {
             showNotice(notice);
         }
     }
+    updateMeetingWatch();
     updateClockTask();
     updatePhase();
     updateFullScreenHiding();
@@ -1203,6 +1256,19 @@ void IslandController::performEarControl(IslandEarControl control) {
         if (m_deps.stopTimer)
             m_deps.stopTimer();
         break;
+    case IslandEarControl::joinMeeting:
+        if (const std::optional<IslandCalendar::Event> meeting = nextMeeting()) {
+            if (meeting->link && m_deps.openUrl)
+                m_deps.openUrl(*meeting->link);
+            else
+                open(false, IslandTab::calendar);
+        }
+        break;
+    case IslandEarControl::dismissMeeting:
+        if (const std::optional<IslandCalendar::Event> meeting = nextMeeting())
+            m_dismissedMeetings.insert(meeting->id);
+        refreshActivities(false);
+        break;
     case IslandEarControl::playPause:
         if (m_deps.playPause)
             m_deps.playPause();
@@ -1214,8 +1280,6 @@ void IslandController::performEarControl(IslandEarControl control) {
     // The agent and meeting controls act through their tools, which the island does not reach yet;
     // their activities are not listed either.
     case IslandEarControl::openSession:
-    case IslandEarControl::joinMeeting:
-    case IslandEarControl::dismissMeeting:
         break;
     }
 }

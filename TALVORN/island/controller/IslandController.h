@@ -7,13 +7,17 @@
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
+#include "TALVORN/island/controller/NotificationCallSource.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
+#include "TALVORN/island/sources/IslandCalendar.h"
 #include "TALVORN/island/sources/IslandDownloads.h"
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "TALVORN/island/sources/IslandSystemWatch.h"
+#include "TALVORN/island/sources/NotificationWatch.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -148,6 +152,16 @@ public:
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
         std::function<void(const QString& path)> putOnShelf = {};
+        // Other programs' notifications; null: none is mirrored and no call is told by one.
+        platform::NotificationMonitor* notifications = nullptr;
+        // The name of the installed application with a desktop-file id; none: it is not installed.
+        NotificationWatch::ApplicationName applicationName = {};
+        // The user's calendars; null: no meeting is ever offered.
+        platform::CalendarStore* calendar = nullptr;
+        // Whether the user allowed reading them, kept with the settings; none: never allowed.
+        IslandCalendar::Consent calendarConsent = {};
+        // Opens a meeting's join link (an https address of a video-call service).
+        std::function<void(const QUrl&)> openUrl = {};
     };
 
     static constexpr QSizeF panelSize{760, 440};
@@ -166,6 +180,7 @@ public:
     static constexpr std::chrono::seconds slowClockTick{30};
     static constexpr std::chrono::seconds leaveConfirmation{3};
     static constexpr std::chrono::milliseconds fullScreenCheckDelay{600};
+    static constexpr std::chrono::seconds meetingTickInterval{30};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -302,6 +317,17 @@ public:
     void showIncomingCall(const std::optional<IncomingCall>& call);
     // The shown call's answer or decline button was pressed; one press is under way at most.
     void respondToIncomingCall(IncomingCallAction action);
+    // The calendar feed, shared with the Today page; read while the island offers meetings.
+    IslandCalendar& calendar() const { return *m_calendar; }
+    // The meetings the user dismissed from the ears.
+    const QSet<QString>& dismissedMeetings() const { return m_dismissedMeetings; }
+    // Other programs' notifications, watched while the island shows them or calls.
+    const NotificationWatch& banners() const { return *m_banners; }
+    // Another program's notification: shown as a short message when the island may show one now;
+    // true when it shows.
+    bool handleBanner(const NotificationBanner& banner);
+    // A problem of the notification watch: a problem notice.
+    void handleBannerIssue(const QString& text);
     // The reading notice's Cancel: stops the text recognition it shows; nothing while no reading shows.
     void cancelTextRecognition();
 
@@ -353,6 +379,10 @@ private:
     void cancelCallAction();
     // Runs the level watch and the downloads while the island is on and shows them.
     void updateFeeds();
+    // Reads the calendar every 30 seconds while the island offers meetings; past midnight it reloads.
+    void updateMeetingWatch();
+    void meetingTick();
+    std::optional<IslandCalendar::Event> nextMeeting() const;
     // Whether the island is on screen in a form that can show a level: the keys are taken only then.
     bool showsLevelsNow() const;
     std::optional<IslandDownload> downloadInput() const;
@@ -411,6 +441,7 @@ private:
     // Counts presses, so a drag read that answers after its press ended is not taken for the next.
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;
+    std::shared_ptr<NotificationCallSource> m_notificationCalls;
     std::unique_ptr<CallWatch> m_calls;
     std::unique_ptr<IncomingCallWatch> m_incomingCalls;
     bool m_noticeActionBusy = false;
@@ -420,6 +451,10 @@ private:
     std::unique_ptr<IslandDownloads> m_downloads;
     std::unique_ptr<IndicatorKeysController> m_indicatorKeys;
     std::unique_ptr<IslandSystemWatch> m_system;
+    std::unique_ptr<NotificationWatch> m_banners;
+    std::unique_ptr<IslandCalendar> m_calendar;
+    QSet<QString> m_dismissedMeetings;
+    Task m_meetingTask;
     const QUuid m_levelNoticeID = QUuid::createUuid();
     std::optional<bool> m_lastPower;
     bool m_fullScreenHidden = false;

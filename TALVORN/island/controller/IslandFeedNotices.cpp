@@ -1,9 +1,11 @@
 // The island's own feeds and their notices: levels (volume, brightness, Caps Lock), downloads, the
-// network, removable disks and Do Not Disturb.
+// network, removable disks, Do Not Disturb and other programs' notifications.
 #include "TALVORN/island/controller/IslandController.h"
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QStringList>
 #include <cmath>
 
 namespace talvorn {
@@ -25,6 +27,61 @@ void IslandController::updateFeeds() {
     m_system->startNetworkWatch(isRunning() && m_behavior.showsNotices && m_behavior.showsNetwork);
     m_system->startVolumeObservers(isRunning() && m_behavior.showsNotices && m_behavior.showsDisks);
     m_system->setPolling(isRunning() && m_behavior.showsNotices && m_behavior.showsFocus);
+    m_banners->hidesBanners = m_behavior.hidesBanners;
+    m_banners->update(isRunning() && m_behavior.showsNotices && m_behavior.showsNotifications,
+                      isRunning() && m_behavior.showsNotices && m_behavior.showsCalls);
+}
+
+std::optional<IslandCalendar::Event> IslandController::nextMeeting() const {
+    if (!m_behavior.calendar)
+        return std::nullopt;
+    return IslandCalendar::nextEvent(m_calendar->events(), m_deps.clock.wallNow(), m_dismissedMeetings);
+}
+
+bool IslandController::handleBanner(const NotificationBanner& banner) {
+    if (!canShowBannerNotice() || (m_notice && m_notice->incomingCall))
+        return false;
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::message;
+    notice.symbol = QStringLiteral("bell.badge.fill");
+    notice.title = banner.title;
+    QStringList detail{banner.app};
+    if (const std::optional<QString>& text = banner.body ? banner.body : banner.subtitle)
+        detail.append(*text);
+    notice.detail = detail.join(QStringLiteral(" · "));
+    notice.shortText = firstWordLabel(banner.app);
+    notice.seconds = 5;
+    if (!banner.desktopEntry.isEmpty())
+        notice.appBundleID = banner.desktopEntry;
+    // Only the installed application opens, as itself: nothing of the notification is handed to it.
+    std::function<void()> action = [self = QPointer(this), entry = banner.desktopEntry, app = banner.app] {
+        if (!self)
+            return;
+        if (!entry.isEmpty() && self->m_deps.openApplication) {
+            self->m_deps.openApplication(entry);
+            return;
+        }
+        IslandNotice problem;
+        problem.kind = IslandNoticeKind::problem;
+        problem.symbol = QStringLiteral("bell.fill");
+        problem.title = QStringLiteral("Open ") + app + QStringLiteral(" to reply");
+        problem.detail = QStringLiteral("The notification changed. Open the app from your applications menu.");
+        problem.seconds = 5;
+        self->showNotice(problem);
+    };
+    const QUuid id = notice.id;
+    showNotice(notice, std::move(action));
+    return m_phase == IslandPhase::notice && m_notice && m_notice->id == id;
+}
+
+void IslandController::handleBannerIssue(const QString& text) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::problem;
+    notice.symbol = QStringLiteral("bell.fill");
+    notice.title = QStringLiteral("System banner stayed open");
+    notice.detail = text;
+    notice.seconds = 5;
+    showNotice(notice);
 }
 
 void IslandController::handleFocusEvent(const QString& name, bool on) {

@@ -85,13 +85,23 @@ IndicatorKeysController::Outcome IndicatorKeysController::volumeKey(const platfo
     return out;
 }
 
+QList<BrightnessRoute> IndicatorKeysController::brightnessRoutes(const std::optional<QString>& builtIn, bool automatic) {
+    // While the desktop follows the light sensor, a step of ours would be undone at its next reading.
+    if (!builtIn || automatic)
+        return {};
+    return {BrightnessRoute{BrightnessRoute::Kind::backlight, *builtIn}};
+}
+
 IndicatorKeysController::IndicatorKeysController(platform::ContinuousClock& clock,
                                                  std::shared_ptr<platform::AudioSystem> audio,
-                                                 platform::IndicatorKeys* keys, QObject* parent)
+                                                 platform::IndicatorKeys* keys, platform::Backlight* backlight,
+                                                 std::function<bool()> pointerOnBuiltIn, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_audio(std::move(audio))
     , m_keys(keys)
+    , m_backlight(backlight)
+    , m_pointerOnBuiltIn(std::move(pointerOnBuiltIn))
     , m_workerState(std::make_shared<WorkerState>()) {
     // One job at a time: presses are applied in the order they were taken.
     m_worker.setMaxThreadCount(1);
@@ -108,6 +118,28 @@ void IndicatorKeysController::start() {
     m_wanted = true;
     ++m_generation;
     refreshOutput();
+    readAutomatic();
+    regrab();
+}
+
+void IndicatorKeysController::readAutomatic() {
+    if (!m_backlight)
+        return;
+    m_automatic = m_backlight->automaticBrightness().value_or(false);
+    rebuildRoutes();
+    m_automaticPoll = std::make_unique<IndicatorKeysWaiting>();
+    m_automaticPoll->wakeup = m_clock.wakeAt(m_clock.continuousNow() + automaticPoll, [this] {
+        std::shared_ptr<IndicatorKeysWaiting> fired = std::move(m_automaticPoll);
+        QTimer::singleShot(0, this, [fired] {});
+        readAutomatic();
+    });
+}
+
+void IndicatorKeysController::rebuildRoutes() {
+    QList<BrightnessRoute> routes = brightnessRoutes(m_backlight->builtIn(), m_automatic);
+    if (routes == m_routes)
+        return;
+    m_routes = std::move(routes);
     regrab();
 }
 
@@ -117,8 +149,10 @@ void IndicatorKeysController::stop() {
     m_wanted = false;
     ++m_generation;
     m_waiting.reset();
+    m_automaticPoll.reset();
     m_grab.reset();
     m_heldKeys.clear();
+    m_askedKeys.clear();
     setState(State::off);
 }
 
@@ -155,16 +189,27 @@ void IndicatorKeysController::regrab() {
     QList<Key> wanted;
     if (m_showing && m_volume)
         wanted = {Key::volumeUp, Key::volumeDown, Key::mute};
-    if (wanted == m_heldKeys && (m_grab || wanted.isEmpty()) && m_state == State::working)
+    if (m_showing && !m_routes.isEmpty())
+        wanted << Key::brightnessUp << Key::brightnessDown;
+    if (wanted == m_askedKeys && (m_grab || wanted.isEmpty()) && m_state == State::working)
         return;
     m_waiting.reset();
     m_grab.reset();
     m_heldKeys.clear();
+    m_askedKeys = wanted;
     if (wanted.isEmpty()) {
         setState(State::working);
         return;
     }
-    auto grab = m_keys->grab(wanted, [this](const platform::IndicatorKeys::Press& press) { pressed(press); });
+    const auto press = [this](const platform::IndicatorKeys::Press& press) { pressed(press); };
+    auto grab = m_keys->grab(wanted, press);
+    // The desktop's power manager may hold the brightness keys alone: the volume keys are still ours.
+    if (!grab && wanted.contains(Key::brightnessUp) && wanted.contains(Key::volumeUp)) {
+        const QList<Key> volume{Key::volumeUp, Key::volumeDown, Key::mute};
+        grab = m_keys->grab(volume, press);
+        if (grab)
+            wanted = volume;
+    }
     if (grab) {
         m_grab = std::move(*grab);
         m_heldKeys = wanted;
@@ -183,10 +228,12 @@ void IndicatorKeysController::regrab() {
 }
 
 void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& press) {
+    if (press.key == Key::brightnessUp || press.key == Key::brightnessDown) {
+        brightnessPressed(press);
+        return;
+    }
     // Holding mute switches it once.
     if (!m_audio || (press.key == Key::mute && press.repeat))
-        return;
-    if (press.key == Key::brightnessUp || press.key == Key::brightnessDown)
         return;
     QtConcurrent::run(&m_worker,
                       [audio = m_audio, state = m_workerState, press]() -> std::optional<IslandLevels::Change> {
@@ -201,6 +248,27 @@ void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& pres
                               (void)audio->setOutputMute(now->sink, *out.writeMute, platform::AudioSystem::defaultTimeout);
                           state->mutedLevel = out.mutedLevel;
                           return IslandLevels::Change::volume(out.level, out.muted);
+                      })
+        .then(qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
+            if (self && change && self->onChange)
+                self->onChange(*change);
+        });
+}
+
+void IndicatorKeysController::brightnessPressed(const platform::IndicatorKeys::Press& press) {
+    if (m_routes.isEmpty() || !m_backlight || (m_pointerOnBuiltIn && !m_pointerOnBuiltIn()))
+        return;
+    const BrightnessRoute route = m_routes.first();
+    QtConcurrent::run(&m_worker,
+                      [backlight = m_backlight, route, up = press.key == Key::brightnessUp,
+                       fine = press.fine]() -> std::optional<IslandLevels::Change> {
+                          const std::expected<double, platform::PlatformError> now = backlight->level(route.name);
+                          if (!now)
+                              return std::nullopt;
+                          const double level = levelStep(*now, up, fine);
+                          if (!backlight->setLevel(route.name, level))
+                              return std::nullopt;
+                          return IslandLevels::Change::brightness(level);
                       })
         .then(qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
             if (self && change && self->onChange)

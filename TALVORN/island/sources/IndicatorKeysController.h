@@ -2,6 +2,7 @@
 
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/backlight/Backlight.h"
 #include "platform/indicatorkeys/IndicatorKeys.h"
 
 #include <QObject>
@@ -16,8 +17,21 @@ class ContinuousClock;
 
 namespace talvorn {
 
-// The volume and mute keys, taken from the desktop while the island can show their level: each press
-// is applied to the default output on a serial worker and its new level reported through onChange.
+// How one display's brightness is stepped: the built-in panel through its kernel backlight. External
+// monitors (DDC) are the displays tool's and have no route yet, so their keys stay with the desktop.
+struct BrightnessRoute {
+    enum class Kind { backlight };
+    Kind kind = Kind::backlight;
+    // The backlight's kernel name ("intel_backlight").
+    QString name;
+    friend bool operator==(const BrightnessRoute&, const BrightnessRoute&) = default;
+};
+
+// The volume, mute and brightness keys, taken from the desktop while the island can show their level:
+// each press is applied on a serial worker (volume to the default output, brightness along its route)
+// and its new level reported through onChange. The brightness keys are taken only while a route
+// exists: the built-in panel has none while the desktop sets its brightness automatically, which is
+// read again every four seconds.
 // A key is held only while it would be taken (X cannot hand a grabbed key on), so the desktop keeps
 // its own keys while the island is open or hidden. When another program holds them the state is
 // needsAccess, and taking them is tried again every two seconds. Main thread.
@@ -47,9 +61,17 @@ public:
                              std::optional<double> mutedLevel);
 
     static constexpr std::chrono::seconds retryInterval{2};
+    static constexpr std::chrono::seconds automaticPoll{4};
 
+    // The routes of the displays: the built-in panel's backlight unless the desktop adjusts it.
+    static QList<BrightnessRoute> brightnessRoutes(const std::optional<QString>& builtIn, bool automatic);
+
+    // `backlight` null: the brightness keys stay with the desktop. `pointerOnBuiltIn` tells whether the
+    // pointer is over the built-in panel; a press over another display is not applied (the key was
+    // taken all the same: X cannot hand it on). None: the panel is the only display.
     IndicatorKeysController(platform::ContinuousClock& clock, std::shared_ptr<platform::AudioSystem> audio,
-                            platform::IndicatorKeys* keys, QObject* parent = nullptr);
+                            platform::IndicatorKeys* keys, platform::Backlight* backlight = nullptr,
+                            std::function<bool()> pointerOnBuiltIn = {}, QObject* parent = nullptr);
     ~IndicatorKeysController() override;
 
     std::function<void(const IslandLevels::Change&)> onChange;
@@ -61,6 +83,9 @@ public:
     State state() const { return m_state; }
     // The keys held now.
     const QList<Key>& held() const { return m_heldKeys; }
+    const QList<BrightnessRoute>& routes() const { return m_routes; }
+    // The desktop sets the panel's brightness by itself (unreadable counts as off).
+    bool automatic() const { return m_automatic; }
 
 signals:
     void stateChanged();
@@ -70,10 +95,19 @@ private:
     void regrab();
     void setState(State state);
     void pressed(const platform::IndicatorKeys::Press& press);
+    void brightnessPressed(const platform::IndicatorKeys::Press& press);
+    // Reads the automatic setting, rebuilds the routes and looks again in four seconds.
+    void readAutomatic();
+    void rebuildRoutes();
 
     platform::ContinuousClock& m_clock;
     std::shared_ptr<platform::AudioSystem> m_audio;
     platform::IndicatorKeys* m_keys;
+    platform::Backlight* m_backlight;
+    std::function<bool()> m_pointerOnBuiltIn;
+    QList<BrightnessRoute> m_routes;
+    bool m_automatic = false;
+    std::unique_ptr<class IndicatorKeysWaiting> m_automaticPoll;
     State m_state = State::off;
     bool m_wanted = false;
     bool m_showing = false;
@@ -82,6 +116,8 @@ private:
     quint64 m_generation = 0;
     std::unique_ptr<platform::IndicatorKeys::Grab> m_grab;
     QList<Key> m_heldKeys;
+    // What the last grab asked for; the keys held may be fewer.
+    QList<Key> m_askedKeys;
     std::unique_ptr<class IndicatorKeysWaiting> m_waiting;
     // The worker's own state: touched only by its jobs, one after the other.
     struct WorkerState;

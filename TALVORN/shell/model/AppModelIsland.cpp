@@ -34,12 +34,17 @@
 #include "platform/network/NetworkPath.h"
 #include "platform/disks/DiskVolumes.h"
 #include "platform/focus/DoNotDisturb.h"
+#include "platform/notifications/NotificationMonitor.h"
+#include "platform/calendar/CalendarStore.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/processes/ProcessLauncher.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/DragPasteboard.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -292,6 +297,31 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     dependencies.network = m_platform.networkPath.get();
     dependencies.disks = m_platform.diskVolumes.get();
     dependencies.focus = m_platform.doNotDisturb.get();
+    dependencies.notifications = m_platform.notificationMonitor.get();
+    dependencies.calendar = m_platform.calendarStore.get();
+    // Nothing of the calendars is read until the user allowed it on the Today page.
+    const auto consentKey = [](IslandCalendar::Kind kind) {
+        return kind == IslandCalendar::Kind::events ? QStringLiteral("talvorn.island.calendarConsent")
+                                                    : QStringLiteral("talvorn.island.remindersConsent");
+    };
+    dependencies.calendarConsent = {
+        [defaults = m_settingsStore.defaults(), consentKey](IslandCalendar::Kind kind) {
+            return defaults->boolean(consentKey(kind)).value_or(false);
+        },
+        [defaults = m_settingsStore.defaults(), consentKey](IslandCalendar::Kind kind) {
+            static_cast<void>(defaults->setValue(consentKey(kind), true));
+        }};
+    // Only https links of video-call services come here.
+    dependencies.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (const platform::ApplicationIdentity* apps = m_platform.applicationIdentity.get()) {
+        dependencies.applicationName = [apps](const QString& id) { return apps->applicationName(id); };
+        // Only an installed application starts, by its own entry's command and nothing more.
+        dependencies.openApplication = [apps, processes = m_platform.processLauncher.get()](const QString& id) {
+            const std::optional<QStringList> command = apps->launchCommand(id);
+            if (processes && command && !command->isEmpty())
+                static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
+        };
+    }
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
     dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (dependencies.downloadsFolder.isEmpty())

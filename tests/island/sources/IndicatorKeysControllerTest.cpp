@@ -1,6 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeBacklight.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeIndicatorKeys.h"
 #include "tests/island/sources/QuietIsland.h"
@@ -76,8 +77,8 @@ protected:
         QThreadPool::globalInstance()->waitForDone(3000);
         QCoreApplication::processEvents();
     }
-    Controller& make() {
-        controller = std::make_unique<Controller>(clock, audio, &keys);
+    Controller& make(platform::Backlight* backlight = nullptr, std::function<bool()> pointerOnBuiltIn = {}) {
+        controller = std::make_unique<Controller>(clock, audio, &keys, backlight, std::move(pointerOnBuiltIn));
         controller->onChange = [this](const IslandLevels::Change& change) { changes.push_back(change); };
         return *controller;
     }
@@ -86,6 +87,14 @@ protected:
             [&] {
                 QCoreApplication::processEvents();
                 return keys.held() == QList<Key>{Key::volumeUp, Key::volumeDown, Key::mute};
+            },
+            3000);
+    }
+    bool holds(const QList<Key>& wanted) {
+        return testing::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return keys.held() == wanted;
             },
             3000);
     }
@@ -209,6 +218,63 @@ TEST_F(IndicatorKeysControllerTest, TheIslandTakesTheKeysOnlyWhenReplacingTheInd
     options.notices = false;
     island.applyOptions(options);
     EXPECT_TRUE(keys.held().isEmpty()) << "no notices, no level to show";
+}
+
+TEST_F(IndicatorKeysControllerTest, BrightnessKeysStepTheBuiltInPanelWhileTheDesktopDoesNotAdjustIt) {
+    EXPECT_EQ(Controller::brightnessRoutes(std::nullopt, false), QList<BrightnessRoute>{}) << "no panel";
+    EXPECT_EQ(Controller::brightnessRoutes(QStringLiteral("acpi_video0"), true), QList<BrightnessRoute>{})
+        << "the light sensor sets it";
+
+    platform::FakeBacklight backlight;
+    backlight.setBuiltIn(QStringLiteral("intel_backlight"));
+    backlight.setReading(QStringLiteral("intel_backlight"), 0.52);
+    bool overPanel = true;
+    Controller& c = make(&backlight, [&] { return overPanel; });
+    c.start();
+    c.setShowing(true);
+    const QList<Key> all{Key::volumeUp, Key::volumeDown, Key::mute, Key::brightnessUp, Key::brightnessDown};
+    ASSERT_TRUE(holds(all));
+    EXPECT_FALSE(c.automatic()) << "unreadable counts as off";
+
+    ASSERT_TRUE(keys.press(Press{Key::brightnessUp, false, false, false}));
+    ASSERT_TRUE(reported(1));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::brightness(0.5625));
+    ASSERT_TRUE(keys.press(Press{Key::brightnessDown, false, true, false}));
+    ASSERT_TRUE(reported(2));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::brightness(0.546875)) << "a fine step down";
+    EXPECT_EQ(backlight.written(), (QList<std::pair<QString, double>>{{"intel_backlight", 0.5625},
+                                                                       {"intel_backlight", 0.546875}}));
+
+    // Over another display the key is taken but nothing is changed; a refused write tells nothing.
+    overPanel = false;
+    ASSERT_TRUE(keys.press(Press{Key::brightnessUp, false, false, false}));
+    overPanel = true;
+    backlight.writable = false;
+    ASSERT_TRUE(keys.press(Press{Key::brightnessUp, false, false, false}));
+    EXPECT_FALSE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return changes.size() > 2;
+        },
+        300));
+    EXPECT_EQ(backlight.written().size(), 2);
+    backlight.writable = true;
+
+    // Automatic brightness switched on: within four seconds the brightness keys go back to the desktop.
+    backlight.automatic = true;
+    clock.advance(Controller::automaticPoll);
+    ASSERT_TRUE(holdsVolumeKeys());
+    EXPECT_TRUE(c.routes().isEmpty());
+    backlight.automatic = false;
+    clock.advance(Controller::automaticPoll);
+    EXPECT_TRUE(holds(all));
+
+    // The desktop's power manager holds the brightness keys: the volume keys are still taken.
+    keys.setRefusedKeys({Key::brightnessUp});
+    c.setShowing(false);
+    c.setShowing(true);
+    EXPECT_TRUE(holdsVolumeKeys());
+    EXPECT_EQ(c.state(), Controller::State::working);
 }
 
 } // namespace

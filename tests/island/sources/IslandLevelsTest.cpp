@@ -44,7 +44,7 @@ class IslandLevelsTest : public ::testing::Test {
 protected:
     IslandLevelsTest() {
         backlight.setBuiltIn(QStringLiteral("intel_backlight"));
-        backlight.setLevel(QStringLiteral("intel_backlight"), 0.5, false);
+        backlight.setReading(QStringLiteral("intel_backlight"), 0.5, false);
     }
     ~IslandLevelsTest() override {
         levels.reset();
@@ -131,7 +131,7 @@ TEST_F(IslandLevelsTest, StartTwiceWatchesOnceAndStopEndsEveryWatch) {
     EXPECT_EQ(keyboard.capsLockWatches(), 0);
     EXPECT_EQ(backlight.watches(), 0);
     keyboard.setCapsLock(true);
-    backlight.setLevel(QStringLiteral("intel_backlight"), 0.9);
+    backlight.setReading(QStringLiteral("intel_backlight"), 0.9);
     EXPECT_TRUE(changes.isEmpty()) << "a stopped watch reports nothing";
 }
 
@@ -164,15 +164,15 @@ TEST_F(IslandLevelsTest, CapsLockStartsFromTheKeyboardsStateAtCreation) {
 TEST_F(IslandLevelsTest, BrightnessReportsTheBuiltInPanelsStepsOnly) {
     make().start();
     clock.advance(1s);
-    backlight.setLevel(QStringLiteral("acpi_video1"), 0.1);
+    backlight.setReading(QStringLiteral("acpi_video1"), 0.1);
     EXPECT_TRUE(changes.isEmpty()) << "another backlight";
-    backlight.setLevel(QStringLiteral("intel_backlight"), 0.51);
+    backlight.setReading(QStringLiteral("intel_backlight"), 0.51);
     EXPECT_TRUE(changes.isEmpty()) << "a drift of 0.01 from the level read at start";
     clock.advance(1s);
-    backlight.setLevel(QStringLiteral("intel_backlight"), 0.5725);
+    backlight.setReading(QStringLiteral("intel_backlight"), 0.5725);
     EXPECT_EQ(changes, QList<Change>{Change::brightness(0.5725)});
     changes.clear();
-    backlight.setLevel(QStringLiteral("intel_backlight"), std::nullopt);
+    backlight.setReading(QStringLiteral("intel_backlight"), std::nullopt);
     EXPECT_TRUE(changes.isEmpty()) << "an unreadable level is dropped";
 }
 
@@ -185,7 +185,7 @@ TEST_F(IslandLevelsTest, NoBuiltInPanelOrNoWayToHearItGivesNoBrightness) {
     backlight.setCanWatch(false);
     make().start();
     clock.advance(1s);
-    backlight.setLevel(QStringLiteral("intel_backlight"), 1.0);
+    backlight.setReading(QStringLiteral("intel_backlight"), 1.0);
     EXPECT_TRUE(changes.isEmpty());
     keyboard.setCapsLock(true);
     EXPECT_EQ(changes, QList<Change>{Change::capsLock(true)}) << "the other levels still work";

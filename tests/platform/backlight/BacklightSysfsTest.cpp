@@ -1,5 +1,11 @@
 #include "platform/backlight/BacklightSysfs.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QMutex>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +40,26 @@ private:
         file.write(text);
     }
     QTemporaryDir m_root;
+};
+
+// logind's session object as far as brightness goes: records each SetBrightness.
+class LoginSession final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+public:
+    QStringList calls() const {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+public Q_SLOTS:
+    void SetBrightness(const QString& subsystem, const QString& name, uint value) {
+        QMutexLocker lock(&m_mutex);
+        m_calls.append(QStringLiteral("%1 %2 %3").arg(subsystem, name).arg(value));
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_calls;
 };
 
 TEST(BacklightSysfs, TheBuiltInPanelIsTheFirmwaresElseARawOneOnABuiltInConnector) {
@@ -105,5 +131,48 @@ TEST(BacklightSysfs, OnlyABacklightsChangeEventNamesIt) {
     EXPECT_EQ(BacklightSysfs::changedBacklight(QByteArray()), std::nullopt);
 }
 
+TEST(BacklightSysfs, ALevelIsSetThroughTheLoginManagerElseByTheFileWhereThatIsAllowed) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed.";
+    BacklightTree tree;
+    tree.add("intel_backlight", "raw", 500, 1000, "card0-eDP-1");
+    // The login manager answers on a thread of its own, as its own process would.
+    QThread thread;
+    thread.start();
+    LoginSession session;
+    session.moveToThread(&thread);
+    const std::unique_ptr<QThread, void (*)(QThread*)> stop(&thread, [](QThread* running) {
+        running->quit();
+        running->wait();
+    });
+    QDBusConnection login = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-logind"));
+    ASSERT_TRUE(login.registerObject(QStringLiteral("/org/freedesktop/login1/session/auto"), &session,
+                                     QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(login.registerService(QStringLiteral("org.freedesktop.login1")));
+
+    BacklightSysfs backlight(tree.root(), bus.address);
+    // As the indicator keys set it: on their worker.
+    const auto set = [&](const QString& name, double level) {
+        return QtConcurrent::run([&, name, level] { return backlight.setLevel(name, level).has_value(); }).result();
+    };
+    EXPECT_TRUE(set("intel_backlight", 0.5625));
+    EXPECT_TRUE(set("intel_backlight", 1.7)) << "clamped";
+    EXPECT_EQ(session.calls(), (QStringList{"backlight intel_backlight 563", "backlight intel_backlight 1000"}));
+    for (const char* name : {"../intel_backlight", "missing", ""})
+        EXPECT_FALSE(set(name, 0.5)) << name;
+    EXPECT_EQ(session.calls().size(), 2);
+
+    // Without the login manager the file is written where this user may.
+    login.unregisterService(QStringLiteral("org.freedesktop.login1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
+    EXPECT_TRUE(set("intel_backlight", 0.25));
+    QFile file(tree.root() + QStringLiteral("/sys/class/backlight/intel_backlight/brightness"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), "250");
+}
+
 } // namespace
 } // namespace talvorn::platform
+
+#include "BacklightSysfsTest.moc"
