@@ -1277,8 +1277,8 @@ void IslandController::performEarControl(IslandEarControl control) {
         if (m_deps.nextTrack)
             m_deps.nextTrack();
         break;
-    // The agent and meeting controls act through their tools, which the island does not reach yet;
-    // their activities are not listed either.
+    // The agent control acts through its tool, which the island does not reach yet; its activity is
+    // not listed either.
     case IslandEarControl::openSession:
         break;
     }
