@@ -405,6 +405,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"timer", "stopwatch"},
     {"tornado", "tornado"},
     {"trash", "trash"},
+    {"trash.slash", "trash3-fill"},
     {"tray", "inbox"},
     {"tray.2", "inboxes"},
     {"tray.and.arrow.down", "inbox"},

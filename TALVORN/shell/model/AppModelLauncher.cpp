@@ -21,6 +21,7 @@
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/apps/DesktopEntryIndex.h"
+#include "platform/files/Trash.h"
 #include "platform/input/KeySender.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/windows/WindowSystem.h"
@@ -363,6 +364,25 @@ LauncherController& AppModel::launcher() {
             static_cast<void>(opener->openItem(folder));
     };
     system.trashFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    system.emptyTrash = [trash = m_platform.trash.get()](platform::SystemActions::Done done) {
+        if (!trash) {
+            done(std::unexpected(platform::PlatformError{QStringLiteral("The Trash is not available in this session.")}));
+            return;
+        }
+        // A full Trash can take long to delete: never on the main thread.
+        QtConcurrent::run([trash] { return trash->empty(); })
+            .then(qApp, [done = std::move(done)](const std::expected<int, platform::PlatformError>& emptied) {
+                if (!emptied) {
+                    // Launcher commands report nothing; items left in the Trash the user asked to empty must be said.
+                    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty Trash"), emptied.error().message);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
+                    done(std::unexpected(emptied.error()));
+                    return;
+                }
+                done({});
+            });
+    };
     system.hideOtherApplications = [windows, otherWindows](std::optional<qint64> keep) {
         for (const platform::WindowDescription& window : otherWindows()) {
             if (!keep || window.pid != *keep)

@@ -329,7 +329,7 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
     l.setQuery(QString());
     l.toggleMode(LauncherCategory::actions);
-    EXPECT_EQ(l.results().size(), 30 + 14 + 1);
+    EXPECT_EQ(l.results().size(), 30 + 15 + 1);
 
     // Commands off: no page or command entry, the script stays; scripts off as well: nothing.
     l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });
