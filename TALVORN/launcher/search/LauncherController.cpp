@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
@@ -285,9 +287,13 @@ void LauncherController::refreshIndex() {
         });
 }
 
-void LauncherController::warmUp() {
-    if (m_indexed.isEmpty())
-        refreshIndex();
+void LauncherController::warmUp(std::chrono::milliseconds delay) {
+    // Coarse: a few seconds either way cost nothing, and the wake-up can share one with other timers.
+    QTimer::singleShot(delay, Qt::VeryCoarseTimer, this, [this] {
+        if (m_indexed.isEmpty() && !m_indexing)
+            refreshIndex();
+        static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [] { static_cast<void>(EmojiCatalog::entries()); }));
+    });
 }
 
 void LauncherController::rebuildLocal() {

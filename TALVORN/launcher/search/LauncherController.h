@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -193,8 +194,10 @@ public:
 
     // Starts building the application index on a worker unless one is being built.
     void refreshIndex();
-    // The start-up step: the index is built ahead of the first opening.
-    void warmUp();
+    // The start-up step: `delay` after it (20 seconds once the application has settled, give or take
+    // a few) the index is built, unless an opening built it already, and the emoji list is made on a
+    // worker, so the first opening and the first emoji search wait for neither.
+    void warmUp(std::chrono::milliseconds delay = std::chrono::seconds(20));
     // Reads the scripts folder again and replaces `local`: pages and session commands while the
     // commands switch is on, scripts while the scripts switch is on, then the first 500 snippets.
     void rebuildLocal();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -511,6 +512,20 @@ TEST(LauncherControllerTest, SnippetsAreEntriesOfTheirTitleAndCollectionAndGoToT
     ASSERT_EQ(used.size(), 1);
     EXPECT_EQ(used.first().first, snippets[0].id);
     EXPECT_EQ(used.first().second, (LauncherController::Target{42, 500}));
+}
+
+TEST(LauncherControllerTest, TheWarmUpBuildsTheIndexOnlyAfterItsDelay) {
+    Fixture f({app(QStringLiteral("Calendar"))});
+    f.launcher->warmUp();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.launcher->isIndexing()) << "start-up is never made to share the machine with the scan";
+    EXPECT_EQ(f.launcher->appCount(), 0);
+
+    Fixture soon({app(QStringLiteral("Calendar"))});
+    soon.launcher->warmUp(std::chrono::milliseconds(0));
+    EXPECT_TRUE(testing::waitUntil([&] { return soon.launcher->appCount() == 1 && !soon.launcher->isIndexing(); }, 5000))
+        << "the warm-up never built the index";
+    EXPECT_NE(soon.indexThread, QThread::currentThreadId());
 }
 
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {
