@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,13 @@ QString placeOf(const QByteArray& id) {
     return QString::fromUtf8(slash < 0 ? id : id.mid(slash + 1)).replace(u'_', u' ');
 }
 
+// The locale's short time pattern without its seconds (some, such as C's, carry them): hours and
+// minutes, on the locale's own 12- or 24-hour clock.
+QString hourAndMinute(const QLocale& locale) {
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z']?s+"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+}
+
 bool isHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
 }
@@ -107,7 +115,7 @@ std::optional<QTimeZone> parseTimeZoneQuery(const QString& query) {
 std::pair<QString, QString> describeTimeZone(const QTimeZone& zone, const QDateTime& at, const QTimeZone& here) {
     const QLocale locale;
     const QDateTime there = at.toTimeZone(zone);
-    const QString time = locale.toString(there.time(), locale.timeFormat(QLocale::ShortFormat));
+    const QString time = locale.toString(there.time(), hourAndMinute(locale));
     const QString weekday = locale.dayName(there.date().dayOfWeek(), QLocale::LongFormat);
 
     const double hours = (zone.offsetFromUtc(at) - here.offsetFromUtc(at)) / 3600.0;

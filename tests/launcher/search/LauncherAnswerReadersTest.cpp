@@ -101,6 +101,13 @@ TEST(LauncherAnswerReadersTest, ATimeIsDescribedWithItsWeekdayAndItsDistanceFrom
 
     std::tie(title, subtitle) = describeTimeZone(QTimeZone::utc(), at, here);
     EXPECT_EQ(subtitle, QStringLiteral("Monday · same time as here"));
+
+    // Hours and minutes only, even where the locale's short form carries seconds; 12-hour locales keep
+    // their clock.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("17:30 in Kolkata"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("5:30 PM in Kolkata"));
     QLocale::setDefault(previous);
 }
 
