@@ -107,7 +107,7 @@ TEST(LauncherAnswerReadersTest, ATimeIsDescribedWithItsWeekdayAndItsDistanceFrom
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("17:30 in Kolkata"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("5:30 PM in Kolkata"));
+    EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("5:30 PM in Kolkata"));
     QLocale::setDefault(previous);
 }
 
