@@ -107,7 +107,10 @@ TEST(LauncherAnswerReadersTest, ATimeIsDescribedWithItsWeekdayAndItsDistanceFrom
     QLocale::setDefault(QLocale::c());
     EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("17:30 in Kolkata"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first, QStringLiteral("5:30 PM in Kolkata"));
+    // (The space before PM differs between locale-data versions.)
+    title = describeTimeZone(QTimeZone("Asia/Kolkata"), at, here).first;
+    EXPECT_TRUE(title.startsWith(QStringLiteral("5:30")) && title.endsWith(QStringLiteral("PM in Kolkata")))
+        << title.toStdString();
     QLocale::setDefault(previous);
 }
 
