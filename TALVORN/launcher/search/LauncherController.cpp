@@ -54,6 +54,12 @@ LauncherController::LauncherController(Dependencies dependencies, QObject* paren
       m_registry(std::move(dependencies.registry)),
       m_dependencies(std::move(dependencies)),
       m_usage(m_defaults) {
+    m_slowTimer = new QTimer(this);
+    m_slowTimer->setSingleShot(true);
+    // Keys typed within this pause cancel the search before it starts: only the text the user
+    // stopped at is searched.
+    m_slowTimer->setInterval(std::chrono::milliseconds(170));
+    connect(m_slowTimer, &QTimer::timeout, this, &LauncherController::runSlowSearch);
     // Unreadable settings open the launcher with the defaults; what is stored stays until a change.
     if (const std::optional<QVariant> stored = m_defaults->value(QString::fromLatin1(LauncherPreferences::defaultsKey))) {
         if (auto decoded = LauncherPreferences::fromJson(stored->toByteArray()))
@@ -142,6 +148,7 @@ void LauncherController::show() {
 void LauncherController::hide() {
     if (!m_isShown)
         return;
+    cancelSlowSearch();
     setShown(false);
 }
 
@@ -494,14 +501,21 @@ void LauncherController::updateResults() {
         publish({inAppRow(*m_inApp, trimmed)});
         return;
     }
+    const QString key = QString::number(m_mode ? static_cast<int>(*m_mode) : 0) + u':' + trimmed;
     if (trimmed.isEmpty()) {
         if (!m_mode) {
+            cancelSlowSearch();
             m_suggestions = suggestionRows();
             publish({});
         } else if (m_mode == LauncherCategory::emoji) {
             publish(emojiRows(QString(), static_cast<int>(modeLimit)));
         } else {
-            publish(browseList(*m_mode));
+            QList<LauncherResult> rows = browseList(*m_mode);
+            if (m_mode == LauncherCategory::files && m_slowKey == key)
+                rows.append(m_slowItems);
+            publish(std::move(rows));
+            if (m_mode == LauncherCategory::files && m_slowKey != key)
+                startSlowSearch(trimmed, key);
         }
         return;
     }
@@ -544,11 +558,72 @@ void LauncherController::updateResults() {
 
     if (m_preferences.emoji && !m_mode && trimmed.size() >= 2)
         rows.append(emojiRows(query.folded, 6));
+    if (m_slowKey == key)
+        rows.append(m_slowItems);
     if (m_preferences.web && !m_mode) {
         if (auto web = webSearchRow(trimmed, m_preferences.searchTemplate))
             rows.append(std::move(*web));
     }
     publish(std::move(rows));
+    if (m_slowKey != key)
+        startSlowSearch(trimmed, key);
+}
+
+void LauncherController::cancelSlowSearch() {
+    m_slowTimer->stop();
+    m_pendingSlow.reset();
+    ++m_slowGeneration;
+    if (m_slowCancelled)
+        m_slowCancelled->store(true);
+    m_slowCancelled.reset();
+    m_searching = false;
+}
+
+void LauncherController::startSlowSearch(const QString& trimmed, const QString& key) {
+    cancelSlowSearch();
+    const bool files = m_preferences.files && m_dependencies.findFiles && (!m_mode || m_mode == LauncherCategory::files)
+                    && (trimmed.size() >= 2 || (m_mode == LauncherCategory::files && trimmed.isEmpty()));
+    if (!files) {
+        // Marked as searched, so the same text does not ask again.
+        m_slowKey = key;
+        m_slowItems.clear();
+        return;
+    }
+    m_searching = true;
+    m_pendingSlow = SlowSearch{trimmed, m_mode, key};
+    m_slowTimer->start();
+}
+
+void LauncherController::runSlowSearch() {
+    if (!m_pendingSlow)
+        return;
+    const SlowSearch search = *std::exchange(m_pendingSlow, std::nullopt);
+    const int generation = m_slowGeneration;
+    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_slowCancelled = cancelled;
+    const int limit = search.mode == LauncherCategory::files ? 30 : 8;
+    // Continued on the application object: a controller gone meanwhile is seen through the pointer.
+    QtConcurrent::run([find = m_dependencies.findFiles, query = search.query, limit, cancelled] {
+        return find(query, limit, *cancelled);
+    }).then(QCoreApplication::instance(), [self = QPointer<LauncherController>(this), generation, search](QList<LauncherResult> rows) {
+        if (!self || generation != self->m_slowGeneration)
+            return;
+        self->m_slowCancelled.reset();
+        self->m_searching = false;
+        if (trimSpacesAndTabs(self->m_query) != search.query || self->m_mode != search.mode || self->m_inApp)
+            return;
+        self->m_slowKey = search.key;
+        self->m_slowItems = std::move(rows);
+        // The rows arrive below the quick ones; the selection stays on the row the user had chosen.
+        const std::optional<LauncherResult> selected = self->selectedItem();
+        self->updateResults();
+        if (selected) {
+            const auto& results = self->m_results;
+            const auto found = std::ranges::find(results, selected->id, &LauncherResult::id);
+            if (found != results.cend())
+                self->setSelection(static_cast<int>(found - results.cbegin()));
+        }
+    });
 }
 
 // Keys --------------------------------------------------------------------------------------------

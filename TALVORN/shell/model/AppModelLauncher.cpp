@@ -16,6 +16,7 @@
 #include "TALVORN/launcher/search/LauncherApplications.h"
 #include "TALVORN/launcher/search/LauncherBookmarks.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/launcher/search/LauncherFileFinder.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/Platform.h"
@@ -30,6 +31,7 @@
 #include "platform/systemactions/SystemActions.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
@@ -108,7 +110,10 @@ LauncherController& AppModel::launcher() {
             if (*panelHook)
                 (*panelHook)(shown);
         },
-        {}});
+        {},
+        [home = QDir::homePath()](const QString& text, int limit, const std::atomic<bool>& cancelled) {
+            return LauncherFileFinder::find(home, text, limit, cancelled);
+        }});
     LauncherController* launcher = made.get();
 
     platform::ProcessLauncher* processes = m_platform.processLauncher.get();
