@@ -164,6 +164,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"doc.text.viewfinder", "file-earmark-text"},
     {"doc.zipper", "file-earmark-zip"},
     {"dollarsign.arrow.circlepath", "currency-exchange"},
+    {"dollarsign.circle", "coin"},
     {"dot.radiowaves.left.and.right", "broadcast"},
     {"drop.halffull", "droplet-half"},
     {"eject", "eject"},

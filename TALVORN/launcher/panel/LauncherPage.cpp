@@ -61,6 +61,7 @@ const SourceTile sourceTiles[] = {
     {"gearshape", "Settings", "Every panel of the desktop's settings", &LauncherPreferences::settings},
     {"macwindow", "Open windows", "Part of a window's title", &LauncherPreferences::windows},
     {"bookmark", "Browser bookmarks", "Chrome, Chromium, Brave and more", &LauncherPreferences::bookmarks},
+    {"dollarsign.circle", "Currency conversion", "“2 eur to czk”, ECB rates", &LauncherPreferences::currency},
     {"globe", "Web search", "As the last result, in your browser", &LauncherPreferences::web},
 };
 

@@ -62,6 +62,33 @@ const QList<std::pair<QString, QByteArray>>& timeZoneNames() {
     return names;
 }
 
+const QHash<QString, QString>& currencyAliases() {
+    static const QHash<QString, QString> table = [] {
+        QHash<QString, QString> aliases;
+        const auto add = [&](const char* code, std::initializer_list<const char*> keys) {
+            for (const char* key : keys)
+                aliases.insert(QString::fromUtf8(key), QString::fromLatin1(code));
+        };
+        add("EUR", {"€", "eur", "euro", "euros", "eura"});
+        add("USD", {"$", "usd", "dollar", "dollars", "dolar", "dolary", "dolaru"});
+        add("GBP", {"£", "gbp", "pound", "pounds", "libra", "liber"});
+        add("JPY", {"¥", "jpy", "yen"});
+        add("CZK", {"kč", "kc", "czk", "koruna", "koruny", "korun"});
+        add("CHF", {"chf", "franc", "francs"});
+        add("PLN", {"pln", "zł", "zloty"});
+        add("HUF", {"huf", "forint"});
+        add("CNY", {"cny", "yuan"});
+        add("INR", {"inr", "rupee"});
+        add("KRW", {"krw", "won"});
+        add("TRY", {"try", "lira"});
+        for (const char* code : {"SEK", "NOK", "DKK", "CAD", "AUD", "NZD", "BRL", "MXN", "RON", "BGN", "ISK", "ILS", "SGD",
+                                 "HKD", "THB", "ZAR", "IDR", "MYR", "PHP"})
+            aliases.insert(QString::fromLatin1(code).toLower(), QString::fromLatin1(code));
+        return aliases;
+    }();
+    return table;
+}
+
 QString placeOf(const QByteArray& id) {
     const qsizetype slash = id.lastIndexOf('/');
     return QString::fromUtf8(slash < 0 ? id : id.mid(slash + 1)).replace(u'_', u' ');
@@ -197,6 +224,67 @@ std::optional<ColourForms> parseColourQuery(const QString& query) {
         QStringLiteral("hsl(") + whole(hsl.hue) + QStringLiteral(", ") + whole(hsl.saturation * 100) +
             QStringLiteral("%, ") + whole(hsl.lightness * 100) + QStringLiteral("%)"),
     };
+}
+
+std::optional<CurrencyQuery> parseCurrencyQuery(const QString& query, const QString& localCode) {
+    QString t = query.toLower().replace(u',', u'.');
+    static const QRegularExpression shape(QString::fromUtf8(
+        "^([0-9]+(?:\\.[0-9]+)?)\\s*([a-zčł€$£¥]{1,8})(?:\\s+(?:to|in|na|v|→|=)?\\s*([a-zčł€$£¥]{1,8}))?\\s*$"));
+    const QRegularExpressionMatch match = shape.match(t);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double amount = match.captured(1).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    static const QStringList separators{QStringLiteral("to"), QStringLiteral("in"), QStringLiteral("na"), QStringLiteral("v"),
+                                        QStringLiteral("→"), QStringLiteral("=")};
+    QStringList words;
+    for (const QString& word : t.mid(match.capturedEnd(1)).split(u' ', Qt::SkipEmptyParts)) {
+        if (!separators.contains(word))
+            words.append(word);
+    }
+    if (words.isEmpty())
+        return std::nullopt;
+    const auto& aliases = currencyAliases();
+    const auto source = aliases.constFind(words.first());
+    if (source == aliases.cend())
+        return std::nullopt;
+    QString target;
+    if (words.size() >= 2) {
+        const auto second = aliases.constFind(words.at(1));
+        if (second == aliases.cend())
+            return std::nullopt;
+        target = *second;
+    } else {
+        target = *source != localCode ? localCode : (localCode == QLatin1String("EUR") ? QStringLiteral("USD") : QStringLiteral("EUR"));
+    }
+    if (*source == target)
+        return std::nullopt;
+    return CurrencyQuery{amount, *source, target};
+}
+
+QString answerCopyText(const QString& title) {
+    const QStringList pieces = title.split(u' ', Qt::SkipEmptyParts);
+    if (pieces.size() <= 1)
+        return title;
+    QString joined;
+    for (const QString& piece : pieces) {
+        if (std::ranges::any_of(piece, [](QChar c) { return c.isDigit(); }))
+            joined += piece;
+    }
+    if (joined.isEmpty())
+        return title;
+    joined.removeIf([](QChar c) { return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F); });
+    return joined;
+}
+
+QString formatMoney(const QString& code, double amount) {
+    const QLocale locale;
+    // The locale's own symbol for its own currency; any other currency shows its code.
+    const QString symbol = locale.currencySymbol(QLocale::CurrencyIsoCode) == code ? locale.currencySymbol() : code;
+    const QString text = locale.toCurrencyString(amount, symbol, std::abs(amount) < 1 ? 4 : 2);
+    return text.isEmpty() ? QString::number(amount) + u' ' + code : text;
 }
 
 std::optional<int> parsePortQuery(const QString& query) {

@@ -35,6 +35,25 @@ struct HslComponents {
 // Red, green and blue in 0…1.
 HslComponents hslComponents(double red, double green, double blue);
 
+struct CurrencyQuery {
+    double amount = 0;
+    QString source;
+    QString target;
+    bool operator==(const CurrencyQuery&) const = default;
+};
+
+// "100 usd to eur", "100usd in eur", "100 $ = €", "1,5 eur" (to `localCode`, or to USD/EUR when the
+// amount is already in it): the amount and the two ISO codes. Nothing for an unknown currency or the
+// same currency twice.
+std::optional<CurrencyQuery> parseCurrencyQuery(const QString& query, const QString& localCode);
+
+// What copying a value answer carries: the number alone ("1.60934 km" → "1.60934", "1 234,50 CZK" →
+// "1234,50"); a one-word value unchanged.
+QString answerCopyText(const QString& title);
+
+// An amount in a currency in the user's locale: at most 4 fraction digits below 1, else 2.
+QString formatMoney(const QString& code, double amount);
+
 // "port 8080", "localhost:8080" or ":8080" as a port from 1 to 65535.
 std::optional<int> parsePortQuery(const QString& query);
 

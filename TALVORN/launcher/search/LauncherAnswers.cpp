@@ -5,6 +5,7 @@
 #include "TALVORN/launcher/search/LauncherQuicklinks.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QUrl>
 
 namespace talvorn {
@@ -32,6 +33,41 @@ QList<LauncherResult> calculatorRow(const LauncherAnswerContext& context) {
     row.score = 1000;
     row.actions = {LauncherAction{LauncherAction::Copy{answer->first}}};
     row.kind = QStringLiteral("Calculator");
+    return {std::move(row)};
+}
+
+QList<LauncherResult> currencyRow(const LauncherAnswerContext& context) {
+    if (!context.rates || !context.preferences.currency || !context.preferences.calculator)
+        return {};
+    QString local = QLocale().currencySymbol(QLocale::CurrencyIsoCode);
+    if (local.isEmpty())
+        local = QStringLiteral("EUR");
+    const auto asked = parseCurrencyQuery(context.trimmed, local);
+    if (!asked)
+        return {};
+    LauncherResult row;
+    row.id = QStringLiteral("money");
+    row.section = LauncherSection::calculator;
+    row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("dollarsign.arrow.circlepath")};
+    row.score = 1000;
+    row.kind = QStringLiteral("Currency");
+    const QHash<QString, double>& rates = context.rates->rates();
+    const double from = rates.value(asked->source, 0);
+    if (rates.contains(asked->target) && from > 0) {
+        row.title = formatMoney(asked->target, asked->amount / from * rates.value(asked->target));
+        QString source = formatMoney(asked->source, asked->amount) + QStringLiteral(" · European Central Bank");
+        if (context.rates->date())
+            source += QStringLiteral(", ") + *context.rates->date();
+        row.subtitle = source;
+        const QString copied = answerCopyText(row.title);
+        row.actions = {LauncherAction{LauncherAction::Copy{copied}}, LauncherAction{LauncherAction::Paste{copied}}};
+    } else {
+        // Missing rates are no error: the row waits until the fetch ends and the list is built again.
+        row.title = QStringLiteral("Getting today's exchange rates…");
+        row.subtitle = asked->source + QStringLiteral(" → ") + asked->target;
+    }
+    if (context.refreshRates)
+        context.refreshRates();
     return {std::move(row)};
 }
 
@@ -93,6 +129,7 @@ QList<LauncherResult> portRow(const LauncherAnswerContext& context) {
 // template in) last.
 constexpr LauncherAnswerProvider providers[] = {
     {"calculator", &calculatorRow},
+    {"currency", &currencyRow},
     {"time", &timeInPlaceRow},
     {"colour", &colourRow},
     {"port", &portRow},

@@ -347,7 +347,16 @@ double LauncherController::kindBoost(const LauncherResult& result) const {
 }
 
 QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed) const {
-    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences});
+    // The fetch's end builds the list again, which then finds the rates in place.
+    const auto refresh = [rates = std::weak_ptr<LauncherRates>(m_rates), self = QPointer<LauncherController>(const_cast<LauncherController*>(this))] {
+        if (const auto shared = rates.lock()) {
+            shared->refreshIfNeeded([self] {
+                if (self && self->m_isShown)
+                    self->updateResults();
+            });
+        }
+    };
+    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences, m_rates.get(), refresh});
 }
 
 QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, qsizetype limit) const {

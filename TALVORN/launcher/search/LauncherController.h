@@ -2,6 +2,7 @@
 
 #include "TALVORN/launcher/search/LauncherEntry.h"
 #include "TALVORN/launcher/search/LauncherPreferences.h"
+#include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/launcher/search/LauncherRecords.h"
 #include "TALVORN/launcher/search/LauncherUsage.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
@@ -171,6 +172,8 @@ public:
     const std::optional<LauncherResult>& inApp() const { return m_inApp; }
     int appCount() const { return m_appCount; }
     bool isIndexing() const { return m_indexing; }
+    // The day's exchange rates the currency answer converts with; none: no currency answer.
+    void setRates(std::shared_ptr<LauncherRates> rates) { m_rates = std::move(rates); }
     // A file search has been asked for and not yet answered.
     bool isSearching() const { return m_searching; }
     const QList<LauncherEntry>& indexed() const { return m_indexed; }
@@ -302,6 +305,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_slowCancelled;
     int m_slowGeneration = 0;
     bool m_searching = false;
+    std::shared_ptr<LauncherRates> m_rates;
 };
 
 } // namespace talvorn

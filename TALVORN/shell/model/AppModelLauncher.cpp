@@ -17,6 +17,7 @@
 #include "TALVORN/launcher/search/LauncherBookmarks.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/launcher/search/LauncherFileFinder.h"
+#include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/Platform.h"
@@ -115,6 +116,8 @@ LauncherController& AppModel::launcher() {
             return LauncherFileFinder::find(home, text, limit, cancelled);
         }});
     LauncherController* launcher = made.get();
+    // The day's reference rates, fetched (bounded, at most twice a day) only when a currency is asked for.
+    launcher->setRates(std::make_shared<LauncherRates>(m_settingsStore.defaults()));
 
     platform::ProcessLauncher* processes = m_platform.processLauncher.get();
     platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();

@@ -1,7 +1,10 @@
 #include "TALVORN/launcher/search/LauncherAnswerReaders.h"
 #include "TALVORN/launcher/search/LauncherAnswers.h"
+#include "platform/testing/FakeDefaults.h"
 
+#include <QDateTime>
 #include <QLocale>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -114,11 +117,87 @@ TEST(LauncherAnswerReadersTest, ATimeIsDescribedWithItsWeekdayAndItsDistanceFrom
     QLocale::setDefault(previous);
 }
 
+TEST(LauncherAnswerReadersTest, CurrencyQueriesNameAnAmountAndTwoCurrencies) {
+    struct Case {
+        const char* query;
+        const char* local;
+        std::optional<CurrencyQuery> read;
+    };
+    const Case cases[] = {
+        {"100 usd to eur", "CZK", CurrencyQuery{100, "USD", "EUR"}},
+        {"100 usd eur", "CZK", CurrencyQuery{100, "USD", "EUR"}},
+        {"100usd in eur", "CZK", CurrencyQuery{100, "USD", "EUR"}},
+        {"100 $ = €", "CZK", CurrencyQuery{100, "USD", "EUR"}},
+        {"100 kč na eura", "EUR", CurrencyQuery{100, "CZK", "EUR"}},
+        {"1,5 eur", "CZK", CurrencyQuery{1.5, "EUR", "CZK"}},
+        {"1,5 eur", "EUR", CurrencyQuery{1.5, "EUR", "USD"}},
+        {"3 usd", "USD", CurrencyQuery{3, "USD", "EUR"}},
+        {"100 usd to usd", "CZK", std::nullopt},
+        {"100 xyz to eur", "CZK", std::nullopt},
+        {"1.2.3 usd", "CZK", std::nullopt},
+        {"-5 usd", "CZK", std::nullopt},
+        {"usd", "CZK", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto read = parseCurrencyQuery(QString::fromUtf8(c.query), QString::fromLatin1(c.local));
+        EXPECT_EQ(read.has_value(), c.read.has_value()) << c.query;
+        if (read && c.read) {
+            EXPECT_EQ(*read, *c.read) << c.query;
+        }
+    }
+    EXPECT_EQ(answerCopyText(QStringLiteral("1.60934 km")), QStringLiteral("1.60934"));
+    EXPECT_EQ(answerCopyText(QStringLiteral("1,234.5")), QStringLiteral("1,234.5"));
+    EXPECT_EQ(answerCopyText(QStringLiteral("Getting today's rates")), QStringLiteral("Getting today's rates"));
+}
+
+TEST(LauncherAnswerReadersTest, TheCurrencyAnswerConvertsWithTheDaysRatesOrWaitsForThem) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString key = QString::fromLatin1(LauncherRates::defaultsKey);
+    const double fetched = static_cast<double>(QDateTime::currentSecsSinceEpoch());
+    const auto storedRates = [&](double usd) {
+        QVariantMap rates{{"EUR", 1.0}, {"USD", usd}, {"CZK", 25.0}, {"GBP", 0.85}, {"JPY", 160.0}, {"CHF", 0.95}};
+        return std::make_shared<platform::FakeDefaults>(
+            QVariantMap{{key, QVariantMap{{"rates", rates}, {"date", "2026-12-24"}, {"fetched", fetched}}}});
+    };
+    LauncherPreferences preferences;
+    int refreshes = 0;
+    const auto answer = [&](const LauncherRates& rates, const char* query) {
+        const QString text = QString::fromUtf8(query);
+        const QList<LauncherResult> rows = launcherInstantAnswers(LauncherAnswerContext{text, preferences, &rates, [&] { ++refreshes; }});
+        return rows.isEmpty() ? LauncherResult{} : rows.first();
+    };
+
+    const LauncherRates day(storedRates(2.0), QUrl());
+    LauncherResult row = answer(day, "100 usd to czk");
+    EXPECT_EQ(row.id, QStringLiteral("money"));
+    EXPECT_EQ(row.title, formatMoney(QStringLiteral("CZK"), 1250));
+    EXPECT_TRUE(row.title.contains(QStringLiteral("1,250.00"))) << row.title.toStdString();
+    EXPECT_EQ(row.subtitle, formatMoney(QStringLiteral("USD"), 100) + QStringLiteral(" · European Central Bank, 2026-12-24"));
+    ASSERT_EQ(row.actions.size(), 2);
+    EXPECT_EQ(row.actions[0], LauncherAction{LauncherAction::Copy{answerCopyText(row.title)}});
+    EXPECT_EQ(refreshes, 1) << "every answer asks for fresher rates; the rates decide whether to fetch";
+    EXPECT_TRUE(formatMoney(QStringLiteral("USD"), 0.1234).contains(QStringLiteral("0.1234")));
+
+    // A missing code or a source rate of 0 waits for the rates: nothing is divided by zero.
+    row = answer(day, "100 usd to sek");
+    EXPECT_EQ(row.title, QStringLiteral("Getting today's exchange rates…"));
+    EXPECT_EQ(row.subtitle, QStringLiteral("USD → SEK"));
+    EXPECT_TRUE(row.actions.isEmpty());
+    const LauncherRates broken(storedRates(0.0), QUrl());
+    EXPECT_EQ(answer(broken, "100 usd to czk").title, QStringLiteral("Getting today's exchange rates…"));
+
+    // The calculator switch guards the currency answer too.
+    preferences.calculator = false;
+    EXPECT_NE(answer(day, "100 usd to czk").id, QStringLiteral("money"));
+    QLocale::setDefault(previous);
+}
+
 TEST(LauncherAnswerReadersTest, AnswersComeInTheirFixedOrderWithTheirActions) {
     const LauncherPreferences preferences;
     const auto answers = [&](const char* query) {
         const QString text = QString::fromUtf8(query);
-        return launcherInstantAnswers(LauncherAnswerContext{text, preferences});
+        return launcherInstantAnswers(LauncherAnswerContext{text, preferences, nullptr, {}});
     };
 
     auto rows = answers("#fff");
@@ -156,7 +235,7 @@ TEST(LauncherAnswerReadersTest, AnswersComeInTheirFixedOrderWithTheirActions) {
             list.append(QString::fromUtf8(provider.name));
         return list;
     }();
-    EXPECT_EQ(names, (QStringList{"calculator", "time", "colour", "port", "quicklink"}));
+    EXPECT_EQ(names, (QStringList{"calculator", "currency", "time", "colour", "port", "quicklink"}));
 }
 
 } // namespace
