@@ -79,7 +79,7 @@ void BM_LauncherUpdateResults(benchmark::State& state) {
     const QList<LauncherEntry> entries = catalogue(int(state.range(0)));
     talvorn::LauncherController launcher(talvorn::LauncherController::Dependencies{
         std::make_shared<talvorn::platform::FakeDefaults>(), std::make_unique<SilentRegistry>(),
-        [entries](bool, bool) { return entries; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts")});
+        [entries](bool, bool) { return entries; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}});
     launcher.show();
     QElapsedTimer waited;
     waited.start();

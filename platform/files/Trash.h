@@ -8,8 +8,9 @@
 namespace talvorn::platform {
 
 // The desktop's Trash: items moved there can be seen and put back from the file manager. An item is
-// never deleted and never copied by this facility, and nothing already in the Trash is overwritten.
-// Any thread; the caller serialises calls that may pick the same name.
+// never copied by this facility, nothing already in the Trash is overwritten, and nothing is deleted
+// except by `empty`, which the user asks for. Any thread; the caller serialises calls that may pick
+// the same name.
 class Trash {
 public:
     virtual ~Trash() = default;
@@ -17,6 +18,12 @@ public:
     // Moves the file or folder at `path` (a symbolic link as itself) into the Trash of the volume it
     // lies on. Answers where the item now lies, or a sentence naming the item and the reason.
     virtual std::expected<QString, PlatformError> moveToTrash(const QString& path) = 0;
+
+    // Deletes everything in the user's own Trash for good (blocking: never on the main thread).
+    // Answers how many items were deleted, or a sentence saying how many could not be.
+    virtual std::expected<int, PlatformError> empty() {
+        return std::unexpected(PlatformError{QStringLiteral("This Trash cannot be emptied.")});
+    }
 };
 
 } // namespace talvorn::platform

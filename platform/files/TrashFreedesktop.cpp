@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +91,32 @@ std::optional<QString> volumeTrash(const QString& top) {
     if (makeOwnTrash(own))
         return own;
     return std::nullopt;
+}
+
+bool isRealFolder(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Deletes `path` and, for a real folder, all it holds; a link is removed as itself. A folder the user
+// made read-only (a trashed build cache often is) is opened for its owner first, as `rm -rf` does.
+bool removeTree(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (error)
+        return false;
+    if (status.type() == std::filesystem::file_type::directory) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+        bool all = true;
+        std::filesystem::directory_iterator children(path, error);
+        if (error)
+            return false;
+        for (const std::filesystem::directory_entry& child : children)
+            all = removeTree(child.path()) && all;
+        if (!all)
+            return false;
+    }
+    return std::filesystem::remove(path, error) && !error;
 }
 
 } // namespace
@@ -187,6 +215,43 @@ std::expected<QString, PlatformError> TrashFreedesktop::moveToTrash(const QStrin
             return std::unexpected(failure(absolute, systemReason(renameError)));
     }
     return std::unexpected(failure(absolute, QStringLiteral("the Trash holds too many items of that name")));
+}
+
+std::expected<int, PlatformError> TrashFreedesktop::empty() {
+    const QString files = QDir(m_homeTrash).filePath(QStringLiteral("files"));
+    const QString info = QDir(m_homeTrash).filePath(QStringLiteral("info"));
+    int deleted = 0;
+    int stayed = 0;
+    if (isRealFolder(files)) {
+        for (const QString& name : QDir(files).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString item = QDir(files).filePath(name);
+            if (!removeTree(std::filesystem::path(QFile::encodeName(item).toStdString()))) {
+                ++stayed;
+                continue;
+            }
+            ++deleted;
+            // The record goes only with its item: a record without one would show a ghost to restore.
+            if (isRealFolder(info))
+                QFile::remove(QDir(info).filePath(name + QStringLiteral(".trashinfo")));
+        }
+    }
+    // Records whose item is gone (deleted by hand) are stale now; one whose item is there, such as
+    // one another program is trashing this moment, stays.
+    if (isRealFolder(info)) {
+        for (const QString& name : QDir(info).entryList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden)) {
+            const QString item = QDir(files).filePath(name.chopped(10));
+            struct stat status {};
+            if (::lstat(QFile::encodeName(item).constData(), &status) != 0 && errno == ENOENT)
+                QFile::remove(QDir(info).filePath(name));
+        }
+    }
+    QFile::remove(QDir(m_homeTrash).filePath(QStringLiteral("directorysizes")));
+    if (stayed > 0) {
+        return std::unexpected(PlatformError{
+            stayed == 1 ? QStringLiteral("One item in the Trash could not be deleted.")
+                        : QStringLiteral("%1 items in the Trash could not be deleted.").arg(stayed)});
+    }
+    return deleted;
 }
 
 } // namespace talvorn::platform

@@ -11,4 +11,13 @@ std::expected<QString, PlatformError> FakeTrash::moveToTrash(const QString& path
     return QStringLiteral("/Trash/files/") + QFileInfo(path).fileName();
 }
 
+std::expected<int, PlatformError> FakeTrash::empty() {
+    if (m_failure)
+        return std::unexpected(*m_failure);
+    ++m_emptied;
+    const int count = static_cast<int>(m_trashed.size());
+    m_trashed.clear();
+    return count;
+}
+
 } // namespace talvorn::platform

@@ -12,6 +12,9 @@ namespace talvorn::platform {
 class FakeTrash final : public Trash {
 public:
     std::expected<QString, PlatformError> moveToTrash(const QString& path) override;
+    // Forgets what was trashed and answers how many items that was (or the scripted failure).
+    std::expected<int, PlatformError> empty() override;
+    int emptied() const { return m_emptied; }
 
     // Nothing lets moves succeed again.
     void failWith(std::optional<PlatformError> error) { m_failure = std::move(error); }
@@ -20,6 +23,7 @@ public:
 private:
     QStringList m_trashed;
     std::optional<PlatformError> m_failure;
+    int m_emptied = 0;
 };
 
 } // namespace talvorn::platform

@@ -22,6 +22,7 @@ const CommandRow commandRows[] = {
     {LauncherSystemCommand::restart, "restart", "Restart\u2026", "restart", {"reboot"}},
     {LauncherSystemCommand::shutDown, "shutDown", "Shut Down\u2026", "power", {"power off", "turn off"}},
     {LauncherSystemCommand::logOut, "logOut", "Log Out\u2026", "rectangle.portrait.and.arrow.right", {"sign out"}},
+    {LauncherSystemCommand::emptyTrash, "emptyTrash", "Empty Trash\u2026", "trash.slash", {"bin", "delete"}},
     {LauncherSystemCommand::ejectAll, "ejectAll", "Eject All Disks", "eject", {"unmount", "usb", "drive"}},
     {LauncherSystemCommand::darkMode, "darkMode", "Toggle Dark Mode", "circle.lefthalf.filled", {"appearance", "light mode", "theme"}},
     {LauncherSystemCommand::hideOthers, "hideOthers", "Hide Other Apps", "eye.slash", {"minimize"}},
@@ -54,6 +55,8 @@ std::optional<Confirmation> confirmationOf(LauncherSystemCommand command) {
                             "Open applications are closed; unsaved work in them may be lost.", "Shut Down"};
     case LauncherSystemCommand::logOut:
         return Confirmation{"Log out now?", "Open applications are closed; unsaved work in them may be lost.", "Log Out"};
+    case LauncherSystemCommand::emptyTrash:
+        return Confirmation{"Empty the Trash?", "Everything in it is deleted for good.", "Empty Trash"};
     case LauncherSystemCommand::quitAll:
         return Confirmation{"Quit all apps?", "Every open app is asked to quit; unsaved work prompts as usual.", "Quit All"};
     default:
@@ -73,6 +76,7 @@ std::optional<platform::SystemAction> sessionAction(LauncherSystemCommand comman
     case LauncherSystemCommand::hiddenFiles: return platform::SystemAction::hiddenFiles;
     case LauncherSystemCommand::settings:
     case LauncherSystemCommand::trash:
+    case LauncherSystemCommand::emptyTrash:
     case LauncherSystemCommand::activityMonitor:
     case LauncherSystemCommand::forceQuit:
     case LauncherSystemCommand::hideOthers:
@@ -113,8 +117,8 @@ std::span<const LauncherSystemCommand> allLauncherSystemCommands() {
     static constexpr LauncherSystemCommand commands[] = {
         LauncherSystemCommand::sleep,      LauncherSystemCommand::settings,    LauncherSystemCommand::trash,
         LauncherSystemCommand::activityMonitor, LauncherSystemCommand::forceQuit, LauncherSystemCommand::restart,
-        LauncherSystemCommand::shutDown,
-        LauncherSystemCommand::logOut,     LauncherSystemCommand::ejectAll,    LauncherSystemCommand::darkMode,
+        LauncherSystemCommand::shutDown,   LauncherSystemCommand::logOut,      LauncherSystemCommand::emptyTrash,
+        LauncherSystemCommand::ejectAll,    LauncherSystemCommand::darkMode,
         LauncherSystemCommand::hideOthers, LauncherSystemCommand::quitAll,     LauncherSystemCommand::screenSaver,
         LauncherSystemCommand::hiddenFiles};
     return commands;
@@ -180,6 +184,14 @@ void runSystemCommand(const LauncherSystemServices& services, LauncherSystemComm
         else
             services.quitOtherApplications();
         done({});
+        return;
+    }
+    if (command == LauncherSystemCommand::emptyTrash) {
+        if (!services.emptyTrash) {
+            done(std::unexpected(unavailable(command)));
+            return;
+        }
+        services.emptyTrash(std::move(done));
         return;
     }
     if (command == LauncherSystemCommand::trash) {

@@ -23,6 +23,7 @@ enum class LauncherSystemCommand {
     restart,
     shutDown,
     logOut,
+    emptyTrash,
     ejectAll,
     darkMode,
     hideOthers,
@@ -52,6 +53,8 @@ struct LauncherSystemServices {
     std::function<void(const QUrl& folder)> openFolder;
     // The user's Trash folder (its files).
     QString trashFolder;
+    // Deletes everything in the user's Trash, off the main thread; `done` hears the outcome there.
+    std::function<void(platform::SystemActions::Done done)> emptyTrash;
     // Minimises every window of the other applications, except those of `keep` (the application the
     // launcher opened over).
     std::function<void(std::optional<qint64> keep)> hideOtherApplications;
@@ -64,7 +67,7 @@ struct LauncherSystemServices {
 };
 
 // Carries `command` out. Restart, Shut Down and Log Out end the session at once through the login
-// manager, so they run only after the user confirmed them, as Quit All Apps does. `done` hears the outcome; a declined
+// manager, so they run only after the user confirmed them, as Empty Trash and Quit All Apps do. `done` hears the outcome; a declined
 // confirmation counts as done with nothing run.
 void runSystemCommand(const LauncherSystemServices& services, LauncherSystemCommand command,
                       platform::SystemActions::Done done);

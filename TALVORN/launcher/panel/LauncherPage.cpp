@@ -55,11 +55,13 @@ const SourceTile sourceTiles[] = {
     {"app.fill", "Applications", nullptr, &LauncherPreferences::apps},
     {"bolt.fill", "TALVORN's actions", "Pages, sleep, restart and more", &LauncherPreferences::commands},
     {"function", "Calculator and units", "12*(3+4), 5 km to mi", &LauncherPreferences::calculator},
+    {"doc", "Files", "By name, in your home folder", &LauncherPreferences::files},
     {"doc.on.clipboard", "Clipboard history", "Only while history is on", &LauncherPreferences::clipboard},
     {"face.smiling", "Emoji", "By name; Enter pastes it", &LauncherPreferences::emoji},
     {"gearshape", "Settings", "Every panel of the desktop's settings", &LauncherPreferences::settings},
     {"macwindow", "Open windows", "Part of a window's title", &LauncherPreferences::windows},
     {"bookmark", "Browser bookmarks", "Chrome, Chromium, Brave and more", &LauncherPreferences::bookmarks},
+    {"dollarsign.circle", "Currency conversion", "“2 eur to czk”, ECB rates", &LauncherPreferences::currency},
     {"globe", "Web search", "As the last result, in your browser", &LauncherPreferences::web},
 };
 
@@ -104,7 +106,7 @@ QString LauncherPage::shortcutSubtitle(bool hasShortcut, int appCount) {
     if (!hasShortcut)
         return QStringLiteral("Choose the keys that open it. %1 is a common choice.")
             .arg(suggestedShortcuts().first().displayText());
-    return QStringLiteral("%1 apps, TALVORN, maths and more. All on this computer.").arg(appCount);
+    return QStringLiteral("%1 apps, TALVORN, files, maths and more. All on this computer.").arg(appCount);
 }
 
 LauncherPage::LauncherPage(V3PageDestination destination, Dependencies dependencies, QWidget* parent)
@@ -113,7 +115,7 @@ LauncherPage::LauncherPage(V3PageDestination destination, Dependencies dependenc
     LauncherController& launcher = m_deps.launcher;
     auto* content = column(V3Page::columnSpacing);
     auto* stack = static_cast<QVBoxLayout*>(content->layout());
-    stack->addWidget(secondary(QStringLiteral("Press a shortcut anywhere and type: open apps, run TALVORN's actions, do "
+    stack->addWidget(secondary(QStringLiteral("Press a shortcut anywhere and type: open apps and files, run TALVORN's actions, do "
                                               "sums, find emoji and past copies.")));
 
     auto* openNow = new KitBorderedButton(QStringLiteral("Open Now"));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TALVORN/launcher/search/LauncherPreferences.h"
+#include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/launcher/search/LauncherRecords.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <span>
 
 namespace talvorn {
@@ -13,6 +15,9 @@ namespace talvorn {
 struct LauncherAnswerContext {
     const QString& trimmed;
     const LauncherPreferences& preferences;
+    // The day's exchange rates (none: no currency answer) and how to ask for fresher ones.
+    const LauncherRates* rates;
+    std::function<void()> refreshRates;
 };
 
 // One source of instant answers: the rows it answers the query with, in its own order (usually none

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <utility>
@@ -52,6 +54,12 @@ LauncherController::LauncherController(Dependencies dependencies, QObject* paren
       m_registry(std::move(dependencies.registry)),
       m_dependencies(std::move(dependencies)),
       m_usage(m_defaults) {
+    m_slowTimer = new QTimer(this);
+    m_slowTimer->setSingleShot(true);
+    // Keys typed within this pause cancel the search before it starts: only the text the user
+    // stopped at is searched.
+    m_slowTimer->setInterval(std::chrono::milliseconds(170));
+    connect(m_slowTimer, &QTimer::timeout, this, &LauncherController::runSlowSearch);
     // Unreadable settings open the launcher with the defaults; what is stored stays until a change.
     if (const std::optional<QVariant> stored = m_defaults->value(QString::fromLatin1(LauncherPreferences::defaultsKey))) {
         if (auto decoded = LauncherPreferences::fromJson(stored->toByteArray()))
@@ -140,6 +148,7 @@ void LauncherController::show() {
 void LauncherController::hide() {
     if (!m_isShown)
         return;
+    cancelSlowSearch();
     setShown(false);
 }
 
@@ -285,9 +294,13 @@ void LauncherController::refreshIndex() {
         });
 }
 
-void LauncherController::warmUp() {
-    if (m_indexed.isEmpty())
-        refreshIndex();
+void LauncherController::warmUp(std::chrono::milliseconds delay) {
+    // Coarse: a few seconds either way cost nothing, and the wake-up can share one with other timers.
+    QTimer::singleShot(delay, Qt::VeryCoarseTimer, this, [this] {
+        if (m_indexed.isEmpty() && !m_indexing)
+            refreshIndex();
+        static_cast<void>(QtConcurrent::run(QThreadPool::globalInstance(), [] { static_cast<void>(EmojiCatalog::entries()); }));
+    });
 }
 
 void LauncherController::rebuildLocal() {
@@ -334,7 +347,16 @@ double LauncherController::kindBoost(const LauncherResult& result) const {
 }
 
 QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed) const {
-    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences});
+    // The fetch's end builds the list again, which then finds the rates in place.
+    const auto refresh = [rates = std::weak_ptr<LauncherRates>(m_rates), self = QPointer<LauncherController>(const_cast<LauncherController*>(this))] {
+        if (const auto shared = rates.lock()) {
+            shared->refreshIfNeeded([self] {
+                if (self && self->m_isShown)
+                    self->updateResults();
+            });
+        }
+    };
+    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences, m_rates.get(), refresh});
 }
 
 QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, qsizetype limit) const {
@@ -488,14 +510,21 @@ void LauncherController::updateResults() {
         publish({inAppRow(*m_inApp, trimmed)});
         return;
     }
+    const QString key = QString::number(m_mode ? static_cast<int>(*m_mode) : 0) + u':' + trimmed;
     if (trimmed.isEmpty()) {
         if (!m_mode) {
+            cancelSlowSearch();
             m_suggestions = suggestionRows();
             publish({});
         } else if (m_mode == LauncherCategory::emoji) {
             publish(emojiRows(QString(), static_cast<int>(modeLimit)));
         } else {
-            publish(browseList(*m_mode));
+            QList<LauncherResult> rows = browseList(*m_mode);
+            if (m_mode == LauncherCategory::files && m_slowKey == key)
+                rows.append(m_slowItems);
+            publish(std::move(rows));
+            if (m_mode == LauncherCategory::files && m_slowKey != key)
+                startSlowSearch(trimmed, key);
         }
         return;
     }
@@ -538,11 +567,72 @@ void LauncherController::updateResults() {
 
     if (m_preferences.emoji && !m_mode && trimmed.size() >= 2)
         rows.append(emojiRows(query.folded, 6));
+    if (m_slowKey == key)
+        rows.append(m_slowItems);
     if (m_preferences.web && !m_mode) {
         if (auto web = webSearchRow(trimmed, m_preferences.searchTemplate))
             rows.append(std::move(*web));
     }
     publish(std::move(rows));
+    if (m_slowKey != key)
+        startSlowSearch(trimmed, key);
+}
+
+void LauncherController::cancelSlowSearch() {
+    m_slowTimer->stop();
+    m_pendingSlow.reset();
+    ++m_slowGeneration;
+    if (m_slowCancelled)
+        m_slowCancelled->store(true);
+    m_slowCancelled.reset();
+    m_searching = false;
+}
+
+void LauncherController::startSlowSearch(const QString& trimmed, const QString& key) {
+    cancelSlowSearch();
+    const bool files = m_preferences.files && m_dependencies.findFiles && (!m_mode || m_mode == LauncherCategory::files)
+                    && (trimmed.size() >= 2 || (m_mode == LauncherCategory::files && trimmed.isEmpty()));
+    if (!files) {
+        // Marked as searched, so the same text does not ask again.
+        m_slowKey = key;
+        m_slowItems.clear();
+        return;
+    }
+    m_searching = true;
+    m_pendingSlow = SlowSearch{trimmed, m_mode, key};
+    m_slowTimer->start();
+}
+
+void LauncherController::runSlowSearch() {
+    if (!m_pendingSlow)
+        return;
+    const SlowSearch search = *std::exchange(m_pendingSlow, std::nullopt);
+    const int generation = m_slowGeneration;
+    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_slowCancelled = cancelled;
+    const int limit = search.mode == LauncherCategory::files ? 30 : 8;
+    // Continued on the application object: a controller gone meanwhile is seen through the pointer.
+    QtConcurrent::run([find = m_dependencies.findFiles, query = search.query, limit, cancelled] {
+        return find(query, limit, *cancelled);
+    }).then(QCoreApplication::instance(), [self = QPointer<LauncherController>(this), generation, search](QList<LauncherResult> rows) {
+        if (!self || generation != self->m_slowGeneration)
+            return;
+        self->m_slowCancelled.reset();
+        self->m_searching = false;
+        if (trimSpacesAndTabs(self->m_query) != search.query || self->m_mode != search.mode || self->m_inApp)
+            return;
+        self->m_slowKey = search.key;
+        self->m_slowItems = std::move(rows);
+        // The rows arrive below the quick ones; the selection stays on the row the user had chosen.
+        const std::optional<LauncherResult> selected = self->selectedItem();
+        self->updateResults();
+        if (selected) {
+            const auto& results = self->m_results;
+            const auto found = std::ranges::find(results, selected->id, &LauncherResult::id);
+            if (found != results.cend())
+                self->setSelection(static_cast<int>(found - results.cbegin()));
+        }
+    });
 }
 
 // Keys --------------------------------------------------------------------------------------------

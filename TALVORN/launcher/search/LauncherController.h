@@ -2,6 +2,7 @@
 
 #include "TALVORN/launcher/search/LauncherEntry.h"
 #include "TALVORN/launcher/search/LauncherPreferences.h"
+#include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/launcher/search/LauncherRecords.h"
 #include "TALVORN/launcher/search/LauncherUsage.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
@@ -13,9 +14,12 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +49,9 @@ public:
         std::function<void(bool shown)> showPanel;
         // The scripts folder; empty for "$XDG_DATA_HOME/TALVORN/Scripts".
         QString scriptsFolder;
+        // File rows for a text (recent files for an empty one), at most `limit`. Runs on a worker:
+        // it must touch nothing of the caller's, and should end soon once `cancelled` is set.
+        std::function<QList<LauncherResult>(const QString& text, int limit, const std::atomic<bool>& cancelled)> findFiles;
     };
 
     // The window in front when the panel opened, and its process: where pastes go back to.
@@ -165,6 +172,10 @@ public:
     const std::optional<LauncherResult>& inApp() const { return m_inApp; }
     int appCount() const { return m_appCount; }
     bool isIndexing() const { return m_indexing; }
+    // The day's exchange rates the currency answer converts with; none: no currency answer.
+    void setRates(std::shared_ptr<LauncherRates> rates) { m_rates = std::move(rates); }
+    // A file search has been asked for and not yet answered.
+    bool isSearching() const { return m_searching; }
     const QList<LauncherEntry>& indexed() const { return m_indexed; }
     // TALVORN's own entries (pages, session commands, scripts), built again at every opening.
     const QList<LauncherEntry>& local() const { return m_local; }
@@ -193,8 +204,10 @@ public:
 
     // Starts building the application index on a worker unless one is being built.
     void refreshIndex();
-    // The start-up step: the index is built ahead of the first opening.
-    void warmUp();
+    // The start-up step: `delay` after it (20 seconds once the application has settled, give or take
+    // a few) the index is built, unless an opening built it already, and the emoji list is made on a
+    // worker, so the first opening and the first emoji search wait for neither.
+    void warmUp(std::chrono::milliseconds delay = std::chrono::seconds(20));
     // Reads the scripts folder again and replaces `local`: pages and session commands while the
     // commands switch is on, scripts while the scripts switch is on, then the first 500 snippets.
     void rebuildLocal();
@@ -233,6 +246,11 @@ private:
     QList<LauncherResult> windowRows(const LauncherQuery& query) const;
     QList<LauncherResult> quitRows(const QString& trimmed) const;
     double kindBoost(const LauncherResult& result) const;
+    // The searches too slow for every keystroke (files), run once typing pauses; their rows are kept
+    // under the search key they were made for.
+    void startSlowSearch(const QString& trimmed, const QString& key);
+    void runSlowSearch();
+    void cancelSlowSearch();
     // Calls `visit` with every catalogue entry: the index first, then TALVORN's own.
     template <class Visit>
     void forEachEntry(Visit&& visit) const {
@@ -274,6 +292,20 @@ private:
     bool m_contextApplied = false;
     // Answers of the worker carry the refresh they belong to; only the latest is stored.
     int m_indexGeneration = 0;
+    // The slow search: the rows stored for `m_slowKey`, the one waiting or running, and how to stop it.
+    std::optional<QString> m_slowKey;
+    QList<LauncherResult> m_slowItems;
+    struct SlowSearch {
+        QString query;
+        std::optional<LauncherCategory> mode;
+        QString key;
+    };
+    std::optional<SlowSearch> m_pendingSlow;
+    QTimer* m_slowTimer = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_slowCancelled;
+    int m_slowGeneration = 0;
+    bool m_searching = false;
+    std::shared_ptr<LauncherRates> m_rates;
 };
 
 } // namespace talvorn

@@ -10,6 +10,8 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCalculator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherQuicklinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherAnswerReaders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherFileFinder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherAnswers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherController.cpp

@@ -16,11 +16,14 @@
 #include "TALVORN/launcher/search/LauncherApplications.h"
 #include "TALVORN/launcher/search/LauncherBookmarks.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/launcher/search/LauncherFileFinder.h"
+#include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/apps/DesktopEntryIndex.h"
+#include "platform/files/Trash.h"
 #include "platform/input/KeySender.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/windows/WindowSystem.h"
@@ -29,6 +32,7 @@
 #include "platform/systemactions/SystemActions.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
@@ -107,8 +111,13 @@ LauncherController& AppModel::launcher() {
             if (*panelHook)
                 (*panelHook)(shown);
         },
-        {}});
+        {},
+        [home = QDir::homePath()](const QString& text, int limit, const std::atomic<bool>& cancelled) {
+            return LauncherFileFinder::find(home, text, limit, cancelled);
+        }});
     LauncherController* launcher = made.get();
+    // The day's reference rates, fetched (bounded, at most twice a day) only when a currency is asked for.
+    launcher->setRates(std::make_shared<LauncherRates>(m_settingsStore.defaults()));
 
     platform::ProcessLauncher* processes = m_platform.processLauncher.get();
     platform::ApplicationIdentity* identity = m_platform.applicationIdentity.get();
@@ -363,6 +372,25 @@ LauncherController& AppModel::launcher() {
             static_cast<void>(opener->openItem(folder));
     };
     system.trashFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    system.emptyTrash = [trash = m_platform.trash.get()](platform::SystemActions::Done done) {
+        if (!trash) {
+            done(std::unexpected(platform::PlatformError{QStringLiteral("The Trash is not available in this session.")}));
+            return;
+        }
+        // A full Trash can take long to delete: never on the main thread.
+        QtConcurrent::run([trash] { return trash->empty(); })
+            .then(qApp, [done = std::move(done)](const std::expected<int, platform::PlatformError>& emptied) {
+                if (!emptied) {
+                    // Launcher commands report nothing; items left in the Trash the user asked to empty must be said.
+                    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty Trash"), emptied.error().message);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
+                    done(std::unexpected(emptied.error()));
+                    return;
+                }
+                done({});
+            });
+    };
     system.hideOtherApplications = [windows, otherWindows](std::optional<qint64> keep) {
         for (const platform::WindowDescription& window : otherWindows()) {
             if (!keep || window.pid != *keep)

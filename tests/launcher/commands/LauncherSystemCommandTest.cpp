@@ -21,6 +21,7 @@ struct Services {
     QList<std::optional<qint64>> hidden;
     int quits = 0;
     int forceQuitOpenings = 0;
+    int emptyings = 0;
 
     LauncherSystemServices make(bool withConfirm = true) {
         LauncherSystemServices services;
@@ -40,6 +41,10 @@ struct Services {
         services.hideOtherApplications = [this](std::optional<qint64> keep) { hidden.append(keep); };
         services.quitOtherApplications = [this] { ++quits; };
         services.openForceQuit = [this] { ++forceQuitOpenings; };
+        services.emptyTrash = [this](platform::SystemActions::Done done) {
+            ++emptyings;
+            done({});
+        };
         return services;
     }
 };
@@ -107,7 +112,7 @@ TEST(LauncherSystemCommandTest, OtherCommandsActAtOnceThroughTheirService) {
               QStringLiteral("Show or Hide Hidden Files is not available in this session."));
 }
 
-TEST(LauncherSystemCommandTest, HideOthersSparesTheTargetAndQuitAllAsksFirst) {
+TEST(LauncherSystemCommandTest, HideOthersSparesTheTargetAndQuitAllAndEmptyTrashAskFirst) {
     Services s;
     LauncherSystemServices services = s.make();
     EXPECT_EQ(run(services, LauncherSystemCommand::hideOthers), std::nullopt);
@@ -122,6 +127,18 @@ TEST(LauncherSystemCommandTest, HideOthersSparesTheTargetAndQuitAllAsksFirst) {
     s.answer = true;
     EXPECT_EQ(run(services, LauncherSystemCommand::quitAll), std::nullopt);
     EXPECT_EQ(s.quits, 1);
+
+    // Emptying deletes for good: asked first, like quitting everything.
+    s.answer = false;
+    EXPECT_EQ(run(services, LauncherSystemCommand::emptyTrash), std::nullopt);
+    EXPECT_EQ(s.asked.last(), QStringLiteral("Empty the Trash? | Empty Trash"));
+    EXPECT_EQ(s.emptyings, 0);
+    s.answer = true;
+    EXPECT_EQ(run(services, LauncherSystemCommand::emptyTrash), std::nullopt);
+    EXPECT_EQ(s.emptyings, 1);
+    EXPECT_NE(run(s.make(false), LauncherSystemCommand::emptyTrash), std::nullopt) << "nobody to ask: nothing deleted";
+    EXPECT_EQ(s.emptyings, 1);
+    s.answer = false;
 
     // Force Quit Applications ends nothing itself: it opens the launcher where the user names one.
     EXPECT_EQ(run(services, LauncherSystemCommand::forceQuit), std::nullopt);

@@ -47,7 +47,7 @@ struct LauncherPageTest : ::testing::Test {
             app.category = LauncherCategory::applications;
             return QList<LauncherEntry>{LauncherEntry(app, {})};
         },
-        {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts")}};
+        {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}}};
     QList<bool> recordings;
     QList<QUrl> opened;
 
@@ -96,7 +96,7 @@ TEST_F(LauncherPageTest, WithoutAShortcutThePageOffersThreeAndTheChosenOneIsStor
     EXPECT_EQ(launcher.preferences().shortcut->modifiers.rawValue, ShortcutModifiers::shift | ShortcutModifiers::command);
     EXPECT_NE(find<KitText>(*page, QStringLiteral("Press Shift+Super+Space anywhere")), nullptr);
     EXPECT_FALSE(second->isVisibleTo(page.get())) << "the suggestions go once a shortcut is set";
-    EXPECT_NE(find<KitText>(*page, QStringLiteral("1 apps, TALVORN, maths and more. All on this computer.")), nullptr);
+    EXPECT_NE(find<KitText>(*page, QStringLiteral("1 apps, TALVORN, files, maths and more. All on this computer.")), nullptr);
 
     // A source tile writes its switch through the controller; the emoji card follows the emoji switch.
     V3SwitchTile* emoji = nullptr;

@@ -1,11 +1,14 @@
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/launcher/search/LauncherFileFinder.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace talvorn {
 namespace {
@@ -72,6 +75,12 @@ struct Fixture {
     QStringList scriptsRun;
     // No scripts unless a test makes a folder.
     QString scriptsFolder = QStringLiteral("/nonexistent/TALVORN/Scripts");
+    // Every file search asked for, as "text/limit"; each answers one row named after its text.
+    struct FileSearches {
+        std::mutex mutex;
+        QStringList asked;
+    };
+    std::shared_ptr<FileSearches> fileSearches = std::make_shared<FileSearches>();
 
     explicit Fixture(QList<LauncherResult> rows = {}) {
         for (const LauncherResult& result : rows)
@@ -80,8 +89,8 @@ struct Fixture {
     }
     // An opening with an empty index refreshes it on a worker that reads this fixture: it ends first.
     ~Fixture() {
-        if (launcher && !testing::waitUntil([&] { return !launcher->isIndexing(); }, 5000))
-            ADD_FAILURE() << "the index refresh never ended";
+        if (launcher && !testing::waitUntil([&] { return !launcher->isIndexing() && !launcher->isSearching(); }, 5000))
+            ADD_FAILURE() << "the index refresh or the file search never ended";
     }
 
     void make() {
@@ -93,7 +102,13 @@ struct Fixture {
                 indexThread = QThread::currentThreadId();
                 return index;
             },
-            [] { return now; }, {}, scriptsFolder});
+            [] { return now; }, {}, scriptsFolder,
+            [searches = fileSearches](const QString& text, int limit, const std::atomic<bool>&) {
+                const std::scoped_lock lock(searches->mutex);
+                searches->asked.append(text + u'/' + QString::number(limit));
+                return QList<LauncherResult>{LauncherFileFinder::fileRow(QStringLiteral("/home/u/") + text + QStringLiteral(".txt"),
+                                                                         QStringLiteral("/home/u"))};
+            }});
         launcher->hooks.launchApplication = [this](const QString& entry, const QList<QUrl>& urls) { launched.append({entry, urls}); };
         launcher->hooks.openUrl = [this](const QUrl& url) { opened.append(url); };
         launcher->hooks.reveal = [this](const QUrl& url) { revealed.append(url); };
@@ -329,7 +344,7 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
     l.setQuery(QString());
     l.toggleMode(LauncherCategory::actions);
-    EXPECT_EQ(l.results().size(), 30 + 14 + 1);
+    EXPECT_EQ(l.results().size(), 30 + 15 + 1);
 
     // Commands off: no page or command entry, the script stays; scripts off as well: nothing.
     l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });
@@ -511,6 +526,63 @@ TEST(LauncherControllerTest, SnippetsAreEntriesOfTheirTitleAndCollectionAndGoToT
     ASSERT_EQ(used.size(), 1);
     EXPECT_EQ(used.first().first, snippets[0].id);
     EXPECT_EQ(used.first().second, (LauncherController::Target{42, 500}));
+}
+
+TEST(LauncherControllerTest, TheWarmUpBuildsTheIndexOnlyAfterItsDelay) {
+    Fixture f({app(QStringLiteral("Calendar"))});
+    f.launcher->warmUp();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.launcher->isIndexing()) << "start-up is never made to share the machine with the scan";
+    EXPECT_EQ(f.launcher->appCount(), 0);
+
+    Fixture soon({app(QStringLiteral("Calendar"))});
+    soon.launcher->warmUp(std::chrono::milliseconds(0));
+    EXPECT_TRUE(testing::waitUntil([&] { return soon.launcher->appCount() == 1 && !soon.launcher->isIndexing(); }, 5000))
+        << "the warm-up never built the index";
+    EXPECT_NE(soon.indexThread, QThread::currentThreadId());
+}
+
+TEST(LauncherControllerTest, FilesAreSearchedOnceTypingPausesAndArriveBelowTheQuickRowsKeepingTheSelection) {
+    Fixture f({app(QStringLiteral("Reporter")), app(QStringLiteral("Report Viewer"))});
+    f.open();
+    const auto asked = [&] {
+        const std::scoped_lock lock(f.fileSearches->mutex);
+        return f.fileSearches->asked;
+    };
+    // Keys typed within the pause search only the text the user stopped at.
+    for (const char* typed : {"r", "re", "rep", "repo"})
+        f.launcher->setQuery(QString::fromLatin1(typed));
+    f.launcher->setSelection(1);
+    const QString selected = f.launcher->selectedItem()->id;
+    ASSERT_TRUE(f.launcher->isSearching());
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
+    EXPECT_EQ(asked(), QStringList{QStringLiteral("repo/8")});
+    const auto files = std::ranges::find(f.launcher->results(), QStringLiteral("file./home/u/repo.txt"), &LauncherResult::id);
+    ASSERT_NE(files, f.launcher->results().cend());
+    EXPECT_EQ(files->subtitle, QStringLiteral("~"));
+    EXPECT_EQ(f.launcher->results().last().kind, QStringLiteral("Web")) << "the web row stays last";
+    EXPECT_EQ(f.launcher->selectedItem()->id, selected) << "the selection stays on the row the user chose";
+
+    // One letter searches nothing; the files category lists recent files for an empty text, up to 30.
+    f.launcher->setQuery(QStringLiteral("x"));
+    EXPECT_FALSE(f.launcher->isSearching());
+    f.launcher->setQuery(QString());
+    f.launcher->toggleMode(LauncherCategory::files);
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000));
+    EXPECT_EQ(asked().last(), QStringLiteral("/30"));
+    EXPECT_EQ(f.launcher->results().size(), 1);
+
+    // An answer for a text the user has since changed is dropped; the files switch stops the search.
+    f.launcher->clearMode();
+    f.launcher->setQuery(QStringLiteral("old"));
+    ASSERT_TRUE(testing::waitUntil([&] { return asked().contains(QStringLiteral("old/8")); }, 5000)) << "no search for “old”";
+    f.launcher->setQuery(QStringLiteral("older"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000));
+    for (const LauncherResult& row : f.launcher->results())
+        EXPECT_NE(row.id, QStringLiteral("file./home/u/old.txt"));
+    f.launcher->updatePreferences([](LauncherPreferences& p) { p.files = false; });
+    f.launcher->setQuery(QStringLiteral("newer"));
+    EXPECT_FALSE(f.launcher->isSearching());
 }
 
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {

@@ -9,6 +9,8 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherRatesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCalculatorTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherQuicklinksTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherAnswerReadersTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LauncherFileFinderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCatalogueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherControllerTest.cpp
 )

@@ -66,6 +66,40 @@ TEST(TrashFreedesktopTest, CreatesTheHomeTrashPrivatelyAndNeverReusesAName) {
     EXPECT_EQ(QDir(trashFolder + QStringLiteral("/info")).entryList(QDir::Files).size(), 2);
 }
 
+TEST(TrashFreedesktopTest, EmptyingDeletesEveryItemAndRecordButNothingALinkPointsTo) {
+    const QString root = talvorn::testing::temporaryFolder();
+    const QString trashFolder = root + QStringLiteral("/data/Trash");
+    TrashFreedesktop trash(root + QStringLiteral("/data"), &fixedTime);
+    writeFile(root + QStringLiteral("/notes.txt"), "notes");
+    writeFile(root + QStringLiteral("/cache/pkg/mod.go"), "module");
+    writeFile(root + QStringLiteral("/outside/keep.txt"), "keep");
+    ASSERT_EQ(::symlink(QFile::encodeName(root + QStringLiteral("/outside")).constData(),
+                        QFile::encodeName(root + QStringLiteral("/link")).constData()), 0);
+    for (const char* item : {"/notes.txt", "/cache", "/link"})
+        ASSERT_OK(trash.moveToTrash(root + QString::fromLatin1(item)));
+    // A trashed module cache is read-only all the way down.
+    ASSERT_EQ(::chmod(QFile::encodeName(trashFolder + QStringLiteral("/files/cache/pkg/mod.go")).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(trashFolder + QStringLiteral("/files/cache/pkg")).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(trashFolder + QStringLiteral("/files/cache")).constData(), 0555), 0);
+    writeFile(trashFolder + QStringLiteral("/info/gone.trashinfo"), "[Trash Info]\n");
+    writeFile(trashFolder + QStringLiteral("/directorysizes"), "4096 0 cache\n");
+
+    const auto emptied = trash.empty();
+    ASSERT_OK(emptied);
+    EXPECT_EQ(*emptied, 3);
+    EXPECT_TRUE(QDir(trashFolder + QStringLiteral("/files")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QDir(trashFolder + QStringLiteral("/info")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_FALSE(QFileInfo::exists(trashFolder + QStringLiteral("/directorysizes")));
+    EXPECT_EQ(readFile(root + QStringLiteral("/outside/keep.txt")), QByteArray("keep"));
+
+    // A "files" that is a link (planted or made by hand) is never followed.
+    QDir(trashFolder + QStringLiteral("/files")).removeRecursively();
+    ASSERT_EQ(::symlink(QFile::encodeName(root + QStringLiteral("/outside")).constData(),
+                        QFile::encodeName(trashFolder + QStringLiteral("/files")).constData()), 0);
+    ASSERT_OK(trash.empty());
+    EXPECT_EQ(readFile(root + QStringLiteral("/outside/keep.txt")), QByteArray("keep"));
+}
+
 // Each folder "<root>/usb/<n>" plays a volume of its own; everything else lies on the volume of the
 // home Trash.
 class TrashVolumeTest : public ::testing::Test {

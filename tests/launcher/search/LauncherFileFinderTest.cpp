@@ -1,0 +1,98 @@
+#include "TALVORN/launcher/search/LauncherFileFinder.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+// A home folder whose files were last used `agoDays` days before now.
+struct Home {
+    QString root = QFileInfo(testing::temporaryFolder()).canonicalFilePath();
+
+    void file(const QString& relative, double agoDays) const {
+        const QString path = root + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.close();
+        const qint64 at = QDateTime::currentSecsSinceEpoch() - static_cast<qint64>(agoDays * 86400);
+        const timespec times[2] = {{at, 0}, {at, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+    QStringList titles(const QString& text, int limit, LauncherFileFinder::Limits limits = {}) const {
+        const std::atomic<bool> cancelled = false;
+        QStringList names;
+        for (const LauncherResult& row : LauncherFileFinder::find(root, text, limit, cancelled, limits))
+            names.append(row.subtitle.value_or(QString()) + u'/' + row.title);
+        return names;
+    }
+};
+
+TEST(LauncherFileFinderTest, NamesContainingTheTextComeMostRecentlyUsedFirstWithoutHiddenPackageOrLinkedPaths) {
+    Home home;
+    home.file(QStringLiteral("Documents/Résumé 2024.pdf"), 3);
+    home.file(QStringLiteral("Downloads/resume-old.doc"), 40);
+    home.file(QStringLiteral("RESUME.txt"), 1);
+    home.file(QStringLiteral(".config/resume.conf"), 0);
+    home.file(QStringLiteral("code/node_modules/resume.js"), 0);
+    home.file(QStringLiteral("Documents/Library/resume notes.txt"), 0);
+    home.file(QStringLiteral("Apps/resume.app/Contents"), 0.5);
+    home.file(QStringLiteral("notes.txt"), 0);
+    // A link out of the home folder is listed by its own name but never walked into.
+    const QString outside = QFileInfo(testing::temporaryFolder()).canonicalFilePath();
+    QFile(outside + QStringLiteral("/x")).open(QIODevice::WriteOnly);
+    QFile(outside + QStringLiteral("/resume-elsewhere.txt")).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(home.root + QStringLiteral("/linked")).constData()), 0);
+
+    EXPECT_EQ(home.titles(QStringLiteral("resume"), 8),
+              (QStringList{QStringLiteral("~/RESUME.txt"), QStringLiteral("~/Documents/Résumé 2024.pdf"),
+                           QStringLiteral("~/Downloads/resume-old.doc")}));
+    EXPECT_EQ(home.titles(QStringLiteral("resume"), 2).size(), 2);
+    EXPECT_TRUE(home.titles(QStringLiteral("elsewhere"), 8).isEmpty());
+
+    // An empty text lists files used in the last two weeks (a file inside a package is a file).
+    EXPECT_EQ(home.titles(QString(), 30),
+              (QStringList{QStringLiteral("~/notes.txt"), QStringLiteral("~/Apps/resume.app/Contents"), QStringLiteral("~/RESUME.txt"),
+                           QStringLiteral("~/Documents/Résumé 2024.pdf")}));
+
+    // The walk is bounded: past its entry limit it answers what it has, and a cancelled walk nothing.
+    EXPECT_LT(home.titles(QStringLiteral("resume"), 8, {std::chrono::seconds(5), 3}).size(), 3);
+    const std::atomic<bool> cancelled = true;
+    EXPECT_TRUE(LauncherFileFinder::find(home.root, QStringLiteral("resume"), 8, cancelled).isEmpty());
+}
+
+TEST(LauncherFileFinderTest, OnlyTheTwoHundredMostRecentMatchesAreLookedAt) {
+    Home home;
+    for (int i = 0; i < 200; ++i)
+        home.file(QStringLiteral("Library/cache/report-%1.txt").arg(i), 0);
+    home.file(QStringLiteral("report-final.txt"), 2);
+    EXPECT_TRUE(home.titles(QStringLiteral("report"), 8).isEmpty());
+}
+
+TEST(LauncherFileFinderTest, AFileRowNamesItsFolderFromHomeAndOpensShowsAndCopies) {
+    const LauncherResult row = LauncherFileFinder::fileRow(QStringLiteral("/home/someone/Downloads/a.pdf"), QStringLiteral("/home/someone"));
+    EXPECT_EQ(row.id, QStringLiteral("file./home/someone/Downloads/a.pdf"));
+    EXPECT_EQ(row.title, QStringLiteral("a.pdf"));
+    EXPECT_EQ(row.subtitle, QStringLiteral("~/Downloads"));
+    EXPECT_EQ(row.section, LauncherSection::files);
+    EXPECT_EQ(row.category, LauncherCategory::files);
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral("/home/someone/Downloads/a.pdf"));
+    EXPECT_EQ(row.actions, (QList<LauncherAction>{LauncherAction{LauncherAction::Open{url}}, LauncherAction{LauncherAction::Reveal{url}},
+                                                  LauncherAction{LauncherAction::Copy{QStringLiteral("/home/someone/Downloads/a.pdf")}}}));
+    // A folder beside the home folder whose name starts like it is not shortened.
+    EXPECT_EQ(LauncherFileFinder::fileRow(QStringLiteral("/home/someone2/b.txt"), QStringLiteral("/home/someone")).subtitle,
+              QStringLiteral("/home/someone2"));
+}
+
+} // namespace
+} // namespace talvorn
