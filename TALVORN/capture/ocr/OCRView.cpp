@@ -394,6 +394,14 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     });
     m_copy->setProminent(true);
     out->addWidget(m_copy);
+    if (const auto& textActions = m_dependencies.textActions) {
+        m_send = button(QStringLiteral("Send to Text Actions"), this, [this] {
+            m_controller.sendToTextActions(m_dependencies.textActions->receive);
+        });
+        out->addWidget(m_send);
+        if (textActions->watch)
+            textActions->watch(this, [this] { refreshTextCard(); });
+    }
     out->addStretch();
     m_export = button(QStringLiteral("Export Text…"), this, [this] { exportText(); });
     out->addWidget(m_export);
@@ -683,6 +691,12 @@ void OCRView::refreshTextCard() {
     m_bytes->setColor(bytes > OCRResult::textByteLimit ? KitSystemColors::red() : KitSystemColors::secondaryLabel());
     m_copy->setEnabled(c.canCopyText());
     m_export->setEnabled(c.canCopyText());
+    if (m_send) {
+        const bool textActionsOn = m_dependencies.textActions->isEnabled && m_dependencies.textActions->isEnabled();
+        m_send->setEnabled(c.canCopyText() && textActionsOn);
+        m_send->setToolTip(textActionsOn ? QStringLiteral("Open the text editor with this text")
+                                         : QStringLiteral("Enable Text Actions to send the result there"));
+    }
 }
 
 } // namespace talvorn

@@ -28,7 +28,7 @@ QString errorMessage(TextActionError error) {
     return {};
 }
 
-qsizetype utf8Length(const QString& text) {
+qsizetype TextActionLimits::utf8Bytes(const QString& text) {
     qsizetype bytes = 0;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {

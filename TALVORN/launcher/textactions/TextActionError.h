@@ -24,10 +24,10 @@ struct TextActionLimits {
     static constexpr qsizetype input = 262144;
     static constexpr qsizetype output = 1048576;
     static constexpr qsizetype search = 2048;
-};
 
-// The UTF-8 length of `text`, counted without converting it; an unpaired surrogate counts as the three
-// bytes of the replacement character it would become.
-qsizetype utf8Length(const QString& text);
+    // The UTF-8 length of `text`, counted without converting it; an unpaired surrogate counts as the
+    // three bytes of the replacement character it would become.
+    static qsizetype utf8Bytes(const QString& text);
+};
 
 } // namespace talvorn

@@ -86,7 +86,7 @@ void TextActionsController::copyResult(platform::Pasteboard* pasteboard) {
 void TextActionsController::useResultAsInput() {
     if (!m_enabled || !m_output)
         return;
-    if (utf8Length(*m_output) > TextActionLimits::input)
+    if (TextActionLimits::utf8Bytes(*m_output) > TextActionLimits::input)
         return setMessage(errorMessage(TextActionError::tooLarge));
     setInput(QString(*m_output));
 }
@@ -155,7 +155,7 @@ void TextActionsController::clear() {
 
 std::expected<void, TextActionError> TextActionsController::copyPlainText(const QString& text,
                                                                           platform::Pasteboard* pasteboard) {
-    if (utf8Length(text) > TextActionLimits::output)
+    if (TextActionLimits::utf8Bytes(text) > TextActionLimits::output)
         return std::unexpected(TextActionError::outputTooLarge);
     // One write: on X11 the new owner's offer replaces the old contents whole, and a refused ownership
     // leaves the clipboard as it was.

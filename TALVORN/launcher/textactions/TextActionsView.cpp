@@ -300,7 +300,7 @@ void TextActionsView::refresh() {
     const QString& input = m_controller.input();
     if (m_input->text() != input)
         m_input->setText(input);
-    const qsizetype bytes = utf8Length(input);
+    const qsizetype bytes = TextActionLimits::utf8Bytes(input);
     m_bytes->setText(byteCount(bytes));
     m_clear->setEnabled(!input.isEmpty() || pending.has_value());
     m_showResult->setEnabled(!input.isEmpty() && bytes <= TextActionLimits::input);

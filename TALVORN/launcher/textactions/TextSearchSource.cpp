@@ -59,7 +59,7 @@ std::optional<QByteArray> encodedQueryValue(const QString& text) {
 }
 
 std::expected<QUrl, TextActionError> searchURL(TextSearchSource source, const QString& text) {
-    if (text.trimmed().isEmpty() || utf8Length(text) > TextActionLimits::search)
+    if (text.trimmed().isEmpty() || TextActionLimits::utf8Bytes(text) > TextActionLimits::search)
         return std::unexpected(TextActionError::searchTooLarge);
     const std::optional<QByteArray> value = encodedQueryValue(text);
     if (!value)

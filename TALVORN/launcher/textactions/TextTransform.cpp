@@ -161,7 +161,7 @@ QString description(TextTransform transform) {
 std::expected<QString, TextActionError> apply(TextTransform transform, const QString& text) {
     if (text.isEmpty())
         return std::unexpected(TextActionError::empty);
-    if (utf8Length(text) > TextActionLimits::input)
+    if (TextActionLimits::utf8Bytes(text) > TextActionLimits::input)
         return std::unexpected(TextActionError::tooLarge);
     QString result;
     switch (transform) {
@@ -187,7 +187,7 @@ std::expected<QString, TextActionError> apply(TextTransform transform, const QSt
         result = uniqueLines(text);
         break;
     }
-    if (utf8Length(result) > TextActionLimits::output)
+    if (TextActionLimits::utf8Bytes(result) > TextActionLimits::output)
         return std::unexpected(TextActionError::outputTooLarge);
     return result;
 }

@@ -172,6 +172,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     m_model->holdShortcutPassesForStart();
     // The modules that start with the application, as safe mode allows, before anything reads them.
     m_model->switchOnModules();
+    installTextActionsWindow(*m_model);
     const LaunchGuard guard{made.defaults};
 
     m_delegate->setLaunchGuard(guard);

@@ -17,6 +17,7 @@
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
@@ -161,7 +162,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
-        {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
+        {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, {}},
         {TalvornModule::shelf, {}},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},
     };

@@ -51,6 +51,7 @@ class ScreenshotController;
 class ScreenRecordingController;
 class FileOps;
 class OCRController;
+class TextActionsController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class StorageOverviewController;
@@ -390,6 +391,8 @@ public:
     QuitComponent screenRecordingQuitComponent() const;
     // Text recognition's controller; null before its start-up row ran.
     OCRController* ocr() const { return m_ocr.get(); }
+    // The Text Actions editor (AppModelTextActions.cpp); null before its start-up row ran.
+    TextActionsController* textActions() const { return m_textActions.get(); }
     QuitComponent ocrQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -596,6 +599,8 @@ private:
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
     // the capture overlay, its options in the defaults, and the capture coordinator's text mode.
     void startOCR(bool enabled);
+    // Text Actions (AppModelTextActions.cpp): the editor with its two stored choices, following its module.
+    void startTextActions(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     void startDisplays(bool enabled);
@@ -795,6 +800,7 @@ private:
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
+    std::unique_ptr<TextActionsController> m_textActions;
     std::unique_ptr<ColorPickerController> m_colors;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<TimerController> m_timer;

@@ -8,6 +8,7 @@
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/tiles/ControlTileView.h"
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -51,6 +52,7 @@ ToolRegistration ocrTool();
 ToolRegistration islandTool();
 ToolRegistration notesTool();
 ToolRegistration todoTool();
+ToolRegistration textActionsTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.
@@ -58,6 +60,14 @@ QWidget* screenRecordingPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of
 // the Capture page, on `picture` when one is given (asking before it replaces an open picture).
 void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture);
+
+// The Text Actions window's content size on a screen whose visible area is `visible` (960 by 772
+// without a screen).
+QSize textActionsContentSize(std::optional<QSize> visible);
+// The Text Actions window, made on first use and kept; brought forward and activated.
+void showTextActionsWindow(AppModel& model);
+// Lets the editor bring its window forward when a text arrives; after the model's start-up.
+void installTextActionsWindow(AppModel& model);
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

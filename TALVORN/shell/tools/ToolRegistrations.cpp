@@ -6,7 +6,8 @@ const std::vector<ToolRegistration>& toolRegistrations() {
     static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
                                                      captureTool(), statisticsTool(), menuBarTool(),
                                                      screenshotsTool(), dictationTool(),
-                                                     devicesTool(), ocrTool(), islandTool(), notesTool(), todoTool()};
+                                                     devicesTool(), ocrTool(), islandTool(), notesTool(), todoTool(),
+                                                     textActionsTool()};
     return tools;
 }
 

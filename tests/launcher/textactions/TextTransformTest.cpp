@@ -47,11 +47,11 @@ TEST(TextTransformTest, LimitsCountUtf8Bytes) {
     // "€" is three bytes: 87,382 of them are 262,146 bytes.
     EXPECT_EQ(apply(TextTransform::plain, QString(87382, QChar(0x20AC))).error(), TextActionError::tooLarge);
     EXPECT_TRUE(apply(TextTransform::plain, QString(87381, QChar(0x20AC))).has_value());
-    EXPECT_EQ(utf8Length(QStringLiteral("a\u00E9\u20AC\U0001F600")), 1 + 2 + 3 + 4);
+    EXPECT_EQ(TextActionLimits::utf8Bytes(QStringLiteral("a\u00E9\u20AC\U0001F600")), 1 + 2 + 3 + 4);
     // "ŉ" (two bytes) uppercases to "ʼN" (three bytes): the result can outgrow its input, never 1 MiB here.
     const auto grown = apply(TextTransform::uppercase, QString(131072, QChar(0x0149)));
     ASSERT_TRUE(grown.has_value());
-    EXPECT_GT(utf8Length(*grown), 262144);
+    EXPECT_GT(TextActionLimits::utf8Bytes(*grown), 262144);
 }
 
 TEST(TextTransformTest, RawValuesAreExact) {

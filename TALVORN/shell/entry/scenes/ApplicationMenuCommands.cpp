@@ -13,6 +13,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/PageSection.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/power/fans/FanControlMenu.h"
 
 #include <QAction>
@@ -248,6 +249,13 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          {},
          false},
+        // Opens also while Text Actions is off: the editor then says so.
+        {viewMenu,
+         QStringLiteral("&Text Actions"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+         [this] { showTextActionsWindow(m_model); },
+         {},
+         true},
         {actionsMenu + QStringLiteral("/&Keep Awake"),
          QStringLiteral("Sleep &History…"),
          {},
