@@ -190,6 +190,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     guard.clearAfterStartup(*m_completionTimer, m_watchdog);
 
     m_sceneBridge = std::make_unique<SceneBridge>();
+    installQuickActionsPanel(*m_model, *m_sceneBridge, this);
     m_sceneBridge->setQuitAction([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
         if (delegate)
             delegate->requestQuit();

@@ -520,8 +520,14 @@ public:
     QList<WorkspaceCandidate> workspaceCandidates() const override;
     QList<WorkspaceDisplay> workspaceDisplays() const override;
 
+    // The command palette is asked for ("Quick Actions…", Ctrl+K); its panel opens it and sets this back,
+    // so every request changes it from false to true (AppModelQuickActions.cpp).
+    bool isCommandPalettePresented() const { return m_isCommandPalettePresented; }
+    void setCommandPalettePresented(bool presented);
+
 signals:
     void settingsTabChanged();
+    void commandPalettePresentedChanged();
     void persistsModuleChoicesChanged();
 
 private:
@@ -718,6 +724,7 @@ private:
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
     SettingsTab m_settingsTab = SettingsTab::general;
+    bool m_isCommandPalettePresented = false;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;

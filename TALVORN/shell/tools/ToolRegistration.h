@@ -7,6 +7,7 @@
 #include "TALVORN/shell/modules/ModuleContentView.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/tiles/ControlTileView.h"
+#include "TALVORN/launcher/panel/QuickActionPalette.h"
 
 #include <QSize>
 #include <QString>
@@ -17,6 +18,8 @@
 namespace talvorn {
 
 class AppModel;
+class QuickActionsPanel;
+class SceneBridge;
 
 // Everything one tool adds to the shell, in one place: its pages, sidebar badges, control tiles, the
 // panel's details of those tiles, the module windows' content and its quit steps. A tool that lands
@@ -68,6 +71,13 @@ QSize textActionsContentSize(std::optional<QSize> visible);
 void showTextActionsWindow(AppModel& model);
 // Lets the editor bring its window forward when a text arrives; after the model's start-up.
 void installTextActionsWindow(AppModel& model);
+
+// The command palette's actions offered now, in order.
+QList<QuickAction> quickActionCatalogue(const AppModel& model);
+// What the command palette offers, checks and runs on the model.
+QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridge);
+// The one command palette panel, opened whenever the model's request flag is set; owned by `owner`.
+QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge, QObject* owner);
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

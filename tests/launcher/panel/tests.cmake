@@ -1,3 +1,4 @@
 list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuickActionPaletteTest.cpp
 )

@@ -249,6 +249,12 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          {},
          false},
+        {viewMenu,
+         QStringLiteral("&Quick Actions…"),
+         QKeySequence(Qt::CTRL | Qt::Key_K),
+         [this] { m_model.setCommandPalettePresented(true); },
+         {},
+         true},
         // Opens also while Text Actions is off: the editor then says so.
         {viewMenu,
          QStringLiteral("&Text Actions"),

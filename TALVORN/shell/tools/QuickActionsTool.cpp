@@ -1,0 +1,216 @@
+// The command palette's actions on the application: what it offers from the live state of the model
+// and the tools, why an action cannot run now, and what running it does.
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/launcher/panel/QuickActionsPanel.h"
+#include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
+#include "platform/windows/WindowSystem.h"
+#include "TALVORN/vocabulary/PageSection.h"
+#include "shared/BatterySnapshot.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace talvorn {
+
+namespace {
+
+using Kind = QuickAction::Kind;
+using Outcome = QuickActionPalette::Outcome;
+
+bool moduleOn(const AppModel& model, TalvornModule module) {
+    const auto state = model.moduleState(module);
+    return state && state->isEnabled;
+}
+
+std::optional<WindowSnapshot> targetWindow(const AppModel& model, std::optional<quint32> target) {
+    if (!target)
+        return std::nullopt;
+    for (const WindowSnapshot& window : model.visibleWindows()) {
+        if (window.windowID == *target)
+            return window;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<QuickAction> quickActionCatalogue(const AppModel& model) {
+    QList<QuickAction> actions{QuickAction::of(Kind::overview)};
+    for (const ModuleState& state : model.moduleStates()) {
+        if (state.isEnabled && hasDestinationPage(destinationForModule(state.module)))
+            actions.append(QuickAction::navigateTo(state.module));
+    }
+    for (TalvornDestination page : allDestinations()) {
+        if (page == TalvornDestination::home || page == TalvornDestination::profiles)
+            continue;
+        if (destinationModules(page).empty() && hasDestinationPage(page))
+            actions.append(QuickAction::pageOf(page));
+    }
+    if (moduleOn(model, TalvornModule::windows)) {
+        for (WindowArrangement arrangement : allWindowArrangements())
+            actions.append(QuickAction::arranging(arrangement));
+    }
+    if (moduleOn(model, TalvornModule::battery))
+        actions.append(QuickAction::of(Kind::refreshBattery));
+    if (moduleOn(model, TalvornModule::windows) || moduleOn(model, TalvornModule::switcher))
+        actions.append(QuickAction::of(Kind::refreshWindows));
+    if (const OCRController* ocr = model.ocr();
+        ocr && moduleOn(model, TalvornModule::ocr) && ocr->image() && ocr->text().isEmpty() && !ocr->isBusy())
+        actions.append(QuickAction::of(Kind::recognizeImage));
+    if (const CameraController* camera = model.camera();
+        camera && (camera->phase() == CameraController::Phase::starting ||
+                   camera->phase() == CameraController::Phase::previewing))
+        actions.append(QuickAction::of(Kind::stopCameraPreview));
+    if (const DisplayInventoryController* displays = model.displays(); displays && displays->dimming().hasActiveDimming())
+        actions.append(QuickAction::of(Kind::clearSoftwareDimming));
+    for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings})
+        actions.append(QuickAction::of(always));
+    return actions;
+}
+
+QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridge) {
+    QPointer<AppModel> owner(&model);
+    QuickActionPalette::Source source;
+    source.catalogue = [owner] { return owner ? quickActionCatalogue(*owner) : QList<QuickAction>{}; };
+    source.unavailableReason = [owner](const QuickAction& action,
+                                       std::optional<quint32> target) -> std::optional<QString> {
+        if (!owner || action.kind != Kind::arrange || !action.arrangement)
+            return std::nullopt;
+        return owner->windowActionBlocker(*action.arrangement, targetWindow(*owner, target));
+    };
+    source.targets = [owner] {
+        QList<QuickActionPalette::Target> targets;
+        if (!owner)
+            return targets;
+        for (const WindowSnapshot& window : owner->visibleWindows())
+            targets.append({window.windowID, window.ownerName.isEmpty()
+                                                 ? window.displayTitle()
+                                                 : window.ownerName + QStringLiteral(" — ") + window.displayTitle()});
+        return targets;
+    };
+    source.watch = [owner](QObject* context, std::function<void()> changed) {
+        if (!owner)
+            return;
+        QObject::connect(owner, &ModuleDirectory::moduleStatesChanged, context, changed);
+        QObject::connect(owner, &WindowManagementModel::visibleWindowsChanged, context, changed);
+    };
+    source.run = [owner, bridge = &bridge](const QuickAction& action, std::optional<quint32> target) -> Outcome {
+        if (!owner)
+            return {};
+        AppModel& model = *owner;
+        const auto show = [&model, bridge](TalvornDestination page, std::optional<TalvornModule> module) {
+            model.router().showDestination(page, module);
+            bridge->showMainWindow();
+        };
+        const auto showSection = [&model, bridge](PageSection section) {
+            model.router().showSection(section);
+            bridge->showMainWindow();
+        };
+        const auto openSettings = [bridge] {
+            if (bridge->openSettingsAction())
+                bridge->openSettingsAction()();
+        };
+        const Outcome closes{true, std::nullopt, false, std::nullopt};
+        switch (action.kind) {
+        case Kind::overview:
+            show(TalvornDestination::home, std::nullopt);
+            return closes;
+        case Kind::navigate:
+            show(destinationForModule(*action.module), action.module);
+            return closes;
+        case Kind::page:
+            show(*action.destination, std::nullopt);
+            return closes;
+        case Kind::arrange: {
+            const auto window = targetWindow(model, target);
+            if (!window)
+                return {};
+            // Continued on the application: the palette may be gone when the window has moved.
+            QFuture<std::optional<QString>> task =
+                model.arrange(*action.arrangement, *window).then(qApp, [owner]() -> std::optional<QString> {
+                    if (!owner || !owner->windowManagementFeedback())
+                        return std::nullopt;
+                    return owner->windowManagementFeedback()->message;
+                });
+            return {false, std::nullopt, true, task};
+        }
+        case Kind::refreshBattery: {
+            model.refreshBatteryReading();
+            const BatteryController* battery = model.batteryController();
+            const bool known = battery && battery->snapshot() && battery->snapshot()->percentage;
+            return {false,
+                    known ? QStringLiteral("Battery status refreshed.")
+                          : QStringLiteral("Battery data is unavailable. Check that Battery is on and try again."),
+                    false, std::nullopt};
+        }
+        case Kind::refreshWindows:
+            model.refreshVisibleWindows();
+            return {false, QStringLiteral("Window inventory refreshed."), false, std::nullopt};
+        case Kind::stopCameraPreview:
+            if (CameraController* camera = model.camera())
+                camera->stop(QStringLiteral("Camera stopped."), false);
+            return closes;
+        case Kind::clearSoftwareDimming:
+            if (DisplayInventoryController* displays = model.displays())
+                displays->dimming().clearAll(QStringLiteral("All TALVORN software dimming is cleared."));
+            return closes;
+        case Kind::recognizeImage:
+            if (OCRController* ocr = model.ocr())
+                ocr->recognize(false);
+            show(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
+            return closes;
+        case Kind::awakeRules:
+            showSection(PageSection::awakeRules);
+            return closes;
+        case Kind::sleepDiagnostics:
+            showSection(PageSection::awakeSleep);
+            return closes;
+        case Kind::settings:
+            openSettings();
+            return closes;
+        case Kind::shortcutSettings:
+            model.setSettingsTab(SettingsTab::shortcuts);
+            openSettings();
+            return closes;
+        }
+        return {};
+    };
+    return source;
+}
+
+QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge, QObject* owner) {
+    QPointer<AppModel> modelOwner(&model);
+    platform::WindowSystem* windows = model.platform().windowSystem.get();
+    auto* panel = new QuickActionsPanel(
+        QuickActionsPanel::Dependencies{
+            [modelOwner, bridge = &bridge] {
+                return modelOwner ? quickActionSource(*modelOwner, *bridge) : QuickActionPalette::Source{};
+            },
+            {},
+            [windows]() -> std::function<void()> {
+                const auto previous = windows ? windows->activeWindow() : std::nullopt;
+                if (!previous)
+                    return {};
+                return [windows, id = *previous] { (void)windows->activate(id); };
+            }},
+        owner);
+    QPointer<QuickActionsPanel> shown(panel);
+    QObject::connect(&model, &AppModel::commandPalettePresentedChanged, panel, [modelOwner, shown] {
+        if (!modelOwner || !shown || !modelOwner->isCommandPalettePresented())
+            return;
+        modelOwner->setCommandPalettePresented(false);
+        shown->show();
+    });
+    return panel;
+}
+
+} // namespace talvorn
