@@ -1,0 +1,70 @@
+#include "TALVORN/launcher/panel/QuickActionsPanel.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "tests/shell/model/AppModelTestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace talvorn::testing {
+namespace {
+
+using QuickActionsToolTest = AppModelTest;
+using Kind = QuickAction::Kind;
+
+qsizetype countOf(const QList<QuickAction>& actions, Kind kind) {
+    return std::count_if(actions.begin(), actions.end(), [kind](const QuickAction& action) { return action.kind == kind; });
+}
+
+TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::windows, false);
+    model->setModuleEnabled(TalvornModule::ocr, true);
+    QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first(), QuickAction::of(Kind::overview));
+    EXPECT_EQ(countOf(actions, Kind::arrange), 0) << "arrangements offered with the window module off";
+    EXPECT_TRUE(actions.contains(QuickAction::navigateTo(TalvornModule::ocr)));
+    EXPECT_EQ(actions.last(), QuickAction::of(Kind::shortcutSettings));
+    for (const QuickAction& action : actions) {
+        if (action.kind == Kind::page) {
+            EXPECT_TRUE(destinationModules(*action.destination).empty());
+            EXPECT_NE(*action.destination, TalvornDestination::home);
+        }
+    }
+    model->setModuleEnabled(TalvornModule::windows, true);
+    actions = quickActionCatalogue(*model);
+    EXPECT_EQ(countOf(actions, Kind::arrange), static_cast<qsizetype>(allWindowArrangements().size()));
+    EXPECT_TRUE(actions.contains(QuickAction::of(Kind::refreshWindows)));
+    // Without a target window an arrangement is refused with the window tools' own sentence.
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    EXPECT_TRUE(source.unavailableReason(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt).has_value());
+    EXPECT_FALSE(source.unavailableReason(QuickAction::of(Kind::settings), std::nullopt).has_value());
+}
+
+TEST_F(QuickActionsToolTest, EachRequestOpensAFreshPaletteAndResetsTheFlag) {
+    const auto model = makeModel();
+    SceneBridge bridge;
+    QObject owner;
+    QuickActionsPanel* panel = installQuickActionsPanel(*model, bridge, &owner);
+    model->setCommandPalettePresented(true);
+    ASSERT_TRUE(panel->isOpen());
+    EXPECT_FALSE(model->isCommandPalettePresented());
+    QWidget* first = panel->panel();
+    model->setCommandPalettePresented(true);
+    EXPECT_NE(panel->panel(), first);
+    EXPECT_FALSE(model->isCommandPalettePresented());
+    // The settings action closes the palette and asks the scenes for the settings window.
+    int settingsOpened = 0;
+    bridge.setOpenSettingsAction([&settingsOpened] { ++settingsOpened; });
+    model->setSettingsTab(SettingsTab::general);
+    panel->palette()->setQuery(QStringLiteral("keyboard shortcuts"));
+    QTest::keyClick(panel->palette()->searchField(), Qt::Key_Return);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(model->settingsTab(), SettingsTab::shortcuts);
+    ASSERT_TRUE(waitUntil([panel] { return !panel->isOpen(); }, 2000)) << "the palette stayed open";
+}
+
+} // namespace
+} // namespace talvorn::testing
