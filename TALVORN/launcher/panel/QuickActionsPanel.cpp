@@ -41,6 +41,13 @@ protected:
         painter.setPen(QColor(0, 0, 0, 40));
         painter.drawPath(shape);
     }
+    // Without a compositor a translucent window's corners come out black: the mask cuts them away.
+    void resizeEvent(QResizeEvent* event) override {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), QuickActionsPanel::cornerRadius, QuickActionsPanel::cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        QWidget::resizeEvent(event);
+    }
     void changeEvent(QEvent* event) override {
         // Only after it had the focus: a panel the window manager has not activated yet stays.
         if (event->type() == QEvent::ActivationChange) {
