@@ -261,7 +261,7 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
          [this] { showTextActionsWindow(m_model); },
          {},
-         true},
+         false},
         {actionsMenu + QStringLiteral("/&Keep Awake"),
          QStringLiteral("Sleep &History…"),
          {},
