@@ -94,6 +94,10 @@ QString QuickAction::title() const {
         return QStringLiteral("Clear All Software Dimming");
     case Kind::recognizeImage:
         return QStringLiteral("Recognize Text in Current Image");
+    case Kind::endKeepAwake:
+        return QStringLiteral("End All Keep Awake Sessions");
+    case Kind::toggleManualSession:
+        return QStringLiteral("Toggle a Manual Keep Awake Session");
     case Kind::awakeRules:
         return QStringLiteral("Manage Keep Awake Rules");
     case Kind::sleepDiagnostics:
@@ -126,6 +130,10 @@ QString QuickAction::symbol() const {
         return QStringLiteral("sun.max");
     case Kind::recognizeImage:
         return QStringLiteral("text.viewfinder");
+    case Kind::endKeepAwake:
+        return QStringLiteral("stop.fill");
+    case Kind::toggleManualSession:
+        return QStringLiteral("power");
     case Kind::awakeRules:
         return QStringLiteral("bolt.badge.clock");
     case Kind::sleepDiagnostics:
@@ -168,6 +176,8 @@ QString QuickAction::keywords() const {
                               "software dimming brightness clear reset");
     case Kind::recognizeImage:
         return QStringLiteral("ocr recognize image screenshot screen area scan text vision");
+    case Kind::toggleManualSession:
+        return QStringLiteral("toggle awake global shortcut manual independent session");
     case Kind::awakeRules:
         return QStringLiteral("automatic triggers automation schedule application display");
     case Kind::sleepDiagnostics:

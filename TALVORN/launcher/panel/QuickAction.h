@@ -24,6 +24,9 @@ struct QuickAction {
         stopCameraPreview,
         clearSoftwareDimming,
         recognizeImage,
+        // Ends every keep-awake session; offered while one is pending or active.
+        endKeepAwake,
+        toggleManualSession,
         awakeRules,
         sleepDiagnostics,
         settings,

@@ -6,6 +6,7 @@
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -41,6 +42,16 @@ std::optional<WindowSnapshot> targetWindow(const AppModel& model, std::optional<
     return std::nullopt;
 }
 
+// What the palette says after a keep-awake action: the controller's own message, else the sessions
+// that run now, else `ended`.
+QString keepAwakeFeedback(const KeepAwakeController& awake, const QString& ended) {
+    if (awake.message())
+        return *awake.message();
+    if (!awake.sessions().isEmpty())
+        return QStringLiteral("Keep Awake: %1.").arg(awake.activeSessionsText());
+    return ended;
+}
+
 } // namespace
 
 QList<QuickAction> quickActionCatalogue(const AppModel& model) {
@@ -72,6 +83,11 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         actions.append(QuickAction::of(Kind::stopCameraPreview));
     if (const DisplayInventoryController* displays = model.displays(); displays && displays->dimming().hasActiveDimming())
         actions.append(QuickAction::of(Kind::clearSoftwareDimming));
+    if (const KeepAwakeController* awake = model.keepAwakeController(); awake && moduleOn(model, TalvornModule::awake)) {
+        actions.append(QuickAction::of(Kind::toggleManualSession));
+        if (awake->hasAnySession())
+            actions.append(QuickAction::of(Kind::endKeepAwake));
+    }
     for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings})
         actions.append(QuickAction::of(always));
     return actions;
@@ -83,7 +99,15 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
     source.catalogue = [owner] { return owner ? quickActionCatalogue(*owner) : QList<QuickAction>{}; };
     source.unavailableReason = [owner](const QuickAction& action,
                                        std::optional<quint32> target) -> std::optional<QString> {
-        if (!owner || action.kind != Kind::arrange || !action.arrangement)
+        if (!owner)
+            return std::nullopt;
+        if (action.kind == Kind::toggleManualSession) {
+            const KeepAwakeController* awake = owner->keepAwakeController();
+            if (awake && !awake->canToggleSession())
+                return QStringLiteral("End a session before starting the independent toggle session.");
+            return std::nullopt;
+        }
+        if (action.kind != Kind::arrange || !action.arrangement)
             return std::nullopt;
         return owner->windowActionBlocker(*action.arrangement, targetWindow(*owner, target));
     };
@@ -168,6 +192,20 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 ocr->recognize(false);
             show(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
             return closes;
+        case Kind::endKeepAwake:
+        case Kind::toggleManualSession: {
+            KeepAwakeController* awake = model.keepAwakeController();
+            if (!awake)
+                return {};
+            if (action.kind == Kind::endKeepAwake)
+                awake->endAllSessions();
+            else
+                awake->toggleSession();
+            return {false, keepAwakeFeedback(*awake, action.kind == Kind::endKeepAwake
+                                                          ? QStringLiteral("Keep Awake has ended.")
+                                                          : QStringLiteral("The manual toggle session has ended.")),
+                    false, std::nullopt};
+        }
         case Kind::awakeRules:
             showSection(PageSection::awakeRules);
             return closes;

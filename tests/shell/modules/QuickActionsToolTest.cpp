@@ -1,6 +1,10 @@
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QLineEdit>
@@ -41,6 +45,36 @@ TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
     const auto source = quickActionSource(*model, bridge);
     EXPECT_TRUE(source.unavailableReason(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt).has_value());
     EXPECT_FALSE(source.unavailableReason(QuickAction::of(Kind::settings), std::nullopt).has_value());
+}
+
+// Keep Awake on its power fakes, switched on as a saved choice.
+class QuickActionsKeepAwakeTest : public AppModelTest {
+protected:
+    QuickActionsKeepAwakeTest() {
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+        saveEnabled({QStringLiteral("AWAKE")});
+    }
+    PowerFakes power;
+};
+
+TEST_F(QuickActionsKeepAwakeTest, KeepAwakeActionsSayWhatRunsAfterwards) {
+    const auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::of(Kind::toggleManualSession)));
+    EXPECT_FALSE(actions.contains(QuickAction::of(Kind::endKeepAwake))) << "end offered with no session";
+    const auto toggled = source.run(QuickAction::of(Kind::toggleManualSession), std::nullopt);
+    EXPECT_FALSE(toggled.closes);
+    ASSERT_TRUE(toggled.feedback.has_value());
+    EXPECT_TRUE(toggled.feedback->startsWith(QStringLiteral("Keep Awake: "))) << toggled.feedback->toStdString();
+    actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::of(Kind::endKeepAwake)));
+    const auto ended = source.run(QuickAction::of(Kind::endKeepAwake), std::nullopt);
+    EXPECT_EQ(ended.feedback, QStringLiteral("Keep Awake has ended."));
 }
 
 TEST_F(QuickActionsToolTest, EachRequestOpensAFreshPaletteAndResetsTheFlag) {
