@@ -59,13 +59,6 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
     return layout;
 }
 
-KitBorderedButton* button(const QString& title, QObject* context, std::function<void()> action,
-                          KitBorderedButton::Size size = KitBorderedButton::Size::regular) {
-    auto* made = new KitBorderedButton(title, size);
-    QObject::connect(made, &QAbstractButton::clicked, context, [action = std::move(action)] { action(); });
-    return made;
-}
-
 // A card that keeps its ideal height in a taller column.
 V3Card* card() {
     auto* made = new V3Card(16);
@@ -150,10 +143,10 @@ QWidget* TextActionsView::makePendingCard() {
     m_pendingCard->addContent(m_pendingText);
     auto* actions = new QWidget;
     auto* layout = row(actions, 8);
-    auto* use = button(QStringLiteral("Use It"), this, [this] { m_controller.usePendingSelection(); });
+    auto* use = KitBorderedButton::acting(QStringLiteral("Use It"), this, [this] { m_controller.usePendingSelection(); });
     use->setProminent(true);
     layout->addWidget(use);
-    layout->addWidget(button(QStringLiteral("Keep What's Here"), this, [this] { m_controller.keepCurrentText(); }));
+    layout->addWidget(KitBorderedButton::acting(QStringLiteral("Keep What's Here"), this, [this] { m_controller.keepCurrentText(); }));
     layout->addStretch();
     m_pendingCard->addContent(actions);
     return m_pendingCard;
@@ -169,7 +162,7 @@ QWidget* TextActionsView::makeInputCard() {
     m_bytes->setObjectName(QStringLiteral("textActionsBytes"));
     m_bytes->setMaxLines(1);
     headerRow->addWidget(m_bytes);
-    m_clear = button(QStringLiteral("Clear…"), this, [this] { requestClear(); }, KitBorderedButton::Size::small);
+    m_clear = KitBorderedButton::acting(QStringLiteral("Clear…"), this, [this] { requestClear(); }, KitBorderedButton::Size::small);
     headerRow->addWidget(m_clear);
     input->addContent(header);
 
@@ -199,7 +192,7 @@ QWidget* TextActionsView::makeInputCard() {
     m_transformDescription = new KitText(QString(), captionFont(), KitSystemColors::secondaryLabel());
     m_transformDescription->setMaxLines(2);
     changeRow->addWidget(m_transformDescription, 1);
-    m_showResult = button(QStringLiteral("Show Result"), this, [this] {
+    m_showResult = KitBorderedButton::acting(QStringLiteral("Show Result"), this, [this] {
         if (m_showResult->isEnabled())
             m_controller.preview();
     });
@@ -246,11 +239,11 @@ QWidget* TextActionsView::makeResultCard() {
 
     auto* actions = new QWidget;
     auto* actionRow = row(actions, 8);
-    m_copy = button(QStringLiteral("Copy Result"), this, [this] { m_controller.copyResult(m_dependencies.pasteboard); });
+    m_copy = KitBorderedButton::acting(QStringLiteral("Copy Result"), this, [this] { m_controller.copyResult(m_dependencies.pasteboard); });
     m_copy->setProminent(true);
     m_copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     actionRow->addWidget(m_copy);
-    m_again = button(QStringLiteral("Change It Again"), this, [this] { m_controller.useResultAsInput(); });
+    m_again = KitBorderedButton::acting(QStringLiteral("Change It Again"), this, [this] { m_controller.useResultAsInput(); });
     actionRow->addWidget(m_again);
     actionRow->addStretch();
     QStringList sources;
@@ -264,7 +257,7 @@ QWidget* TextActionsView::makeResultCard() {
             m_controller.setSearchSource(all[static_cast<std::size_t>(index)]);
     });
     actionRow->addWidget(m_source);
-    m_search = button(QStringLiteral("Search the Web"), this, [this] { m_controller.searchWeb(); });
+    m_search = KitBorderedButton::acting(QStringLiteral("Search the Web"), this, [this] { m_controller.searchWeb(); });
     actionRow->addWidget(m_search);
     m_resultCard->addContent(actions);
     return m_resultCard;
@@ -279,7 +272,7 @@ void TextActionsView::refreshServiceError() {
         m_serviceStrip = nullptr;
     }
     if (const auto& error = m_controller.serviceError()) {
-        auto* dismiss = button(QStringLiteral("Dismiss"), this, [this] { m_controller.setServiceError(std::nullopt); },
+        auto* dismiss = KitBorderedButton::acting(QStringLiteral("Dismiss"), this, [this] { m_controller.setServiceError(std::nullopt); },
                                KitBorderedButton::Size::small);
         m_serviceStrip = new DSStatusStrip(DSStatusStrip::Tone::warning, *error, dismiss);
         m_serviceStrip->setObjectName(QStringLiteral("serviceErrorStrip"));
