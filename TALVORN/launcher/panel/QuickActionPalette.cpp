@@ -73,7 +73,7 @@ QuickActionPalette::QuickActionPalette(Source source, std::function<void()> clos
     auto* targetLabel = new QLabel(QStringLiteral("Window"));
     target->addWidget(targetLabel);
     m_targetPicker = new KitPicker({});
-    m_targetPicker->setAccessibleName(QStringLiteral("Window"));
+    m_targetPicker->setAccessibleName(QStringLiteral("Target Window"));
     target->addWidget(m_targetPicker);
     target->addStretch();
     stack->addWidget(m_targetRow);
@@ -85,6 +85,12 @@ QuickActionPalette::QuickActionPalette(Source source, std::function<void()> clos
     m_list->setUniformItemSizes(false);
     m_list->installEventFilter(this);
     stack->addWidget(m_list, 1);
+    m_empty = new QLabel;
+    m_empty->setObjectName(QStringLiteral("paletteEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    stack->addWidget(m_empty, 1);
     stack->addWidget(divider());
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("paletteStatus"));
@@ -121,10 +127,6 @@ QuickActionPalette::QuickActionPalette(Source source, std::function<void()> clos
         const QList<QuickAction> visible = visibleActions();
         if (index >= 0 && index < visible.size())
             run(visible.at(index));
-    });
-    connect(m_targetPicker, &KitPicker::activated, this, [this](int index) {
-        if (index >= 0 && index < m_targets.size())
-            setTargetID(m_targets.at(index).id);
     });
     // The targets are read when an arrangement is first selected; the front window is chosen then.
     if (m_source.targets) {
@@ -281,16 +283,16 @@ void QuickActionPalette::refreshTargets() {
     const bool arranging = m_selected && m_selected->kind == QuickAction::Kind::arrange;
     if (arranging && m_source.targets) {
         const QList<Target> fresh = m_source.targets();
-        if (fresh != m_targets) {
+        if (fresh != m_targets || m_targetPicker->choices().isEmpty()) {
             m_targets = fresh;
-            QStringList titles;
+            QStringList titles{QStringLiteral("Choose a window")};
             for (const Target& each : m_targets)
                 titles.append(each.title);
             auto* picker = new KitPicker(titles);
-            picker->setAccessibleName(QStringLiteral("Window"));
+            picker->setAccessibleName(QStringLiteral("Target Window"));
             connect(picker, &KitPicker::activated, this, [this](int index) {
-                if (index >= 0 && index < m_targets.size())
-                    setTargetID(m_targets.at(index).id);
+                setTargetID(index >= 1 && index <= m_targets.size() ? std::optional(m_targets.at(index - 1).id)
+                                                                     : std::nullopt);
             });
             delete m_targetRow->layout()->replaceWidget(m_targetPicker, picker);
             delete m_targetPicker;
@@ -298,13 +300,15 @@ void QuickActionPalette::refreshTargets() {
         }
         const auto found = std::find_if(m_targets.begin(), m_targets.end(),
                                         [this](const Target& each) { return each.id == m_targetID; });
-        if (found == m_targets.end())
-            m_targetID = m_targets.isEmpty() ? std::nullopt : std::optional(m_targets.first().id);
-        else
-            m_targetPicker->setCurrentIndex(static_cast<int>(found - m_targets.begin()));
+        // A chosen window that has gone is no longer the target, and what was said about it goes too.
+        if (m_targetID && found == m_targets.end()) {
+            m_targetID.reset();
+            m_feedback.reset();
+        }
+        m_targetPicker->setCurrentIndex(found == m_targets.end() ? 0 : static_cast<int>(found - m_targets.begin()) + 1);
         m_targetPicker->setEnabled(!m_task);
     }
-    m_targetRow->setVisible(arranging && !m_targets.isEmpty());
+    m_targetRow->setVisible(arranging);
 }
 
 void QuickActionPalette::rebuild() {
@@ -335,6 +339,11 @@ void QuickActionPalette::rebuild() {
         }
     }
     m_rebuilding = false;
+    const bool empty = m_list->count() == 0;
+    m_list->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_empty->setText(empty ? QStringLiteral("No results for “%1”.\nCheck the spelling or try a new search.").arg(query())
+                           : QString());
     m_busy->setVisible(m_task.has_value());
     m_clear->setVisible(!m_task && !query().isEmpty());
     refreshTargets();

@@ -98,6 +98,8 @@ private:
     QList<Target> m_targets;
     QListWidget* m_list = nullptr;
     QLabel* m_status = nullptr;
+    // Stands in for the list while nothing matches.
+    QLabel* m_empty = nullptr;
     std::optional<QuickAction> m_selected;
     std::optional<quint32> m_targetID;
     std::optional<QString> m_feedback;

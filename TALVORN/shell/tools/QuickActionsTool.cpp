@@ -115,10 +115,12 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
         QList<QuickActionPalette::Target> targets;
         if (!owner)
             return targets;
-        for (const WindowSnapshot& window : owner->visibleWindows())
-            targets.append({window.windowID, window.ownerName.isEmpty()
-                                                 ? window.displayTitle()
-                                                 : window.ownerName + QStringLiteral(" — ") + window.displayTitle()});
+        for (const WindowSnapshot& window : owner->visibleWindows()) {
+            const QString title = window.displayTitle();
+            targets.append({window.windowID, title == window.ownerName
+                                                 ? window.ownerName
+                                                 : window.ownerName + QStringLiteral(" \u00B7 ") + title});
+        }
         return targets;
     };
     source.watch = [owner](QObject* context, std::function<void()> changed) {
@@ -231,7 +233,11 @@ QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge
     auto* panel = new QuickActionsPanel(
         QuickActionsPanel::Dependencies{
             [modelOwner, bridge = &bridge] {
-                return modelOwner ? quickActionSource(*modelOwner, *bridge) : QuickActionPalette::Source{};
+                if (!modelOwner)
+                    return QuickActionPalette::Source{};
+                // The palette starts on the windows as they are now.
+                modelOwner->refreshVisibleWindows();
+                return quickActionSource(*modelOwner, *bridge);
             },
             {},
             [windows]() -> std::function<void()> {

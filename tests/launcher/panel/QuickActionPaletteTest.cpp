@@ -2,6 +2,7 @@
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPromise>
@@ -141,6 +142,25 @@ TEST_F(QuickActionPaletteTest, UnavailableAndUnlistedActionsNeverRun) {
     palette->run(QuickAction::of(Kind::settings)); // not among the matches of "maximize"
     EXPECT_TRUE(fake.ran.isEmpty());
     EXPECT_EQ(closes, 0);
+}
+
+TEST_F(QuickActionPaletteTest, TheTargetStartsOnTheFrontWindowAndIsDroppedWhenItCloses) {
+    auto palette = make();
+    EXPECT_EQ(palette->targetID(), 7u);
+    palette->setQuery(QStringLiteral("left half"));
+    palette->setTargetID(9);
+    palette->run(QuickAction::of(Kind::refreshWindows)); // not listed under this query: nothing happens
+    fake.targets.removeLast();
+    palette->setQuery(QStringLiteral("left  half")); // any change reads the windows again
+    EXPECT_EQ(palette->targetID(), std::nullopt);
+    EXPECT_TRUE(fake.ran.isEmpty());
+
+    palette->setQuery(QStringLiteral("zzz"));
+    auto* empty = palette->findChild<QLabel*>(QStringLiteral("paletteEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisibleTo(palette.get()));
+    EXPECT_TRUE(empty->text().startsWith(QStringLiteral("No results for “zzz”.")));
+    EXPECT_EQ(palette->statusText(), QStringLiteral("0 actions. Return runs the chosen one."));
 }
 
 TEST_F(QuickActionPaletteTest, OneTaskAtATimeAndItsFeedbackLandsInTheStatusLine) {

@@ -45,6 +45,8 @@ TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
     const auto source = quickActionSource(*model, bridge);
     EXPECT_TRUE(source.unavailableReason(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt).has_value());
     EXPECT_FALSE(source.unavailableReason(QuickAction::of(Kind::settings), std::nullopt).has_value());
+    const auto withoutTarget = source.run(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt);
+    EXPECT_FALSE(withoutTarget.task.has_value() || withoutTarget.closes || withoutTarget.feedback.has_value());
 }
 
 // Keep Awake on its power fakes, switched on as a saved choice.
