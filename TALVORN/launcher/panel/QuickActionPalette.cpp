@@ -32,7 +32,7 @@ QFrame* divider() {
 
 } // namespace
 
-QuickActionPalette::QuickActionPalette(Source source, std::function<void()> close, QWidget* parent)
+QuickActionPalette::QuickActionPalette(Source source, std::function<void(CloseReason)> close, QWidget* parent)
     : QWidget(parent)
     , m_source(std::move(source))
     , m_close(std::move(close)) {
@@ -216,7 +216,7 @@ void QuickActionPalette::run(const QuickAction& action) {
     if (outcome.closes) {
         // The close may end this palette: nothing of it is touched afterwards.
         if (m_close)
-            m_close();
+            m_close(CloseReason::actionRan);
         return;
     }
     if (outcome.clearsFeedback)
@@ -262,7 +262,7 @@ bool QuickActionPalette::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Period && key->modifiers() == Qt::ControlModifier)) {
             if (m_close)
-                m_close();
+                m_close(CloseReason::dismissed);
             return true;
         }
         if (watched == m_list && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

@@ -55,7 +55,11 @@ public:
 
     static constexpr QSize size{680, 460};
 
-    QuickActionPalette(Source source, std::function<void()> close, QWidget* parent = nullptr);
+    // Why the palette asks to close: the user dismissed it (Escape, Ctrl+.), or an action ran that
+    // leaves it (and may have brought another window forward).
+    enum class CloseReason { dismissed, actionRan };
+
+    QuickActionPalette(Source source, std::function<void(CloseReason reason)> close, QWidget* parent = nullptr);
     ~QuickActionPalette() override;
 
     // The catalogue filtered by the query, in catalogue order.
@@ -89,7 +93,7 @@ private:
     void select(const std::optional<QuickAction>& action);
 
     Source m_source;
-    std::function<void()> m_close;
+    std::function<void(CloseReason)> m_close;
     QLineEdit* m_search = nullptr;
     QLabel* m_busy = nullptr;
     QToolButton* m_clear = nullptr;

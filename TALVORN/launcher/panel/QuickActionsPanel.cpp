@@ -91,7 +91,7 @@ QScreen* QuickActionsPanel::screenAt(const QPoint& point) {
 }
 
 void QuickActionsPanel::show() {
-    close();
+    close(true);
     m_restoreFocus = m_dependencies.rememberFocus ? m_dependencies.rememberFocus() : std::function<void()>{};
     QPointer<QuickActionsPanel> self(this);
     auto* panel = new PalettePanel([self] {
@@ -103,11 +103,12 @@ void QuickActionsPanel::show() {
     // The palette's own close (Escape, an action that closes) runs inside its handlers: the panel goes
     // after they returned.
     m_palette = new QuickActionPalette(m_dependencies.source ? m_dependencies.source() : QuickActionPalette::Source{},
-                                       [self] {
+                                       [self](QuickActionPalette::CloseReason reason) {
                                            if (self)
-                                               QTimer::singleShot(0, self, [self] {
+                                               QTimer::singleShot(0, self, [self, reason] {
                                                    if (self)
-                                                       self->close();
+                                                       self->close(reason ==
+                                                                   QuickActionPalette::CloseReason::dismissed);
                                                });
                                        });
     layout->addWidget(m_palette);
@@ -124,7 +125,7 @@ void QuickActionsPanel::show() {
     m_palette->searchField()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void QuickActionsPanel::close() {
+void QuickActionsPanel::close(bool giveFocusBack) {
     QWidget* panel = m_panel.data();
     m_panel = nullptr;
     m_palette = nullptr;
@@ -132,7 +133,7 @@ void QuickActionsPanel::close() {
         return;
     panel->hide();
     panel->deleteLater();
-    if (auto restore = std::exchange(m_restoreFocus, {}))
+    if (auto restore = std::exchange(m_restoreFocus, {}); restore && giveFocusBack)
         restore();
     Q_EMIT closed();
 }

@@ -37,7 +37,9 @@ public:
 
     // Closes an open palette and opens a new one.
     void show();
-    void close();
+    // Closes the palette; `giveFocusBack` returns the focus to the window that had it before (after a
+    // dismissal), not after an action that brought a window forward or a click elsewhere.
+    void close(bool giveFocusBack = false);
     bool isOpen() const { return m_panel != nullptr; }
     // The panel on screen; null while closed.
     QWidget* panel() const { return m_panel; }

@@ -66,7 +66,10 @@ struct FakeSource {
 class QuickActionPaletteTest : public ::testing::Test {
 protected:
     std::unique_ptr<QuickActionPalette> make() {
-        auto palette = std::make_unique<QuickActionPalette>(fake.source(), [this] { ++closes; });
+        auto palette = std::make_unique<QuickActionPalette>(fake.source(), [this](QuickActionPalette::CloseReason reason) {
+            ++closes;
+            lastReason = reason;
+        });
         palette->show();
         return palette;
     }
@@ -79,6 +82,7 @@ protected:
 
     FakeSource fake;
     int closes = 0;
+    std::optional<QuickActionPalette::CloseReason> lastReason;
 };
 
 TEST_F(QuickActionPaletteTest, QueriesFilterAndSectionsFollowTheCatalogue) {
@@ -128,8 +132,10 @@ TEST_F(QuickActionPaletteTest, KeysMoveTheSelectionWithinTheListAndEscapeCloses)
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     EXPECT_EQ(fake.ran, QList<QuickAction>{fake.catalogue.last()});
     EXPECT_EQ(closes, 1);
+    EXPECT_EQ(lastReason, QuickActionPalette::CloseReason::actionRan);
     QTest::keyClick(palette->searchField(), Qt::Key_Escape);
     EXPECT_EQ(closes, 2);
+    EXPECT_EQ(lastReason, QuickActionPalette::CloseReason::dismissed);
 }
 
 TEST_F(QuickActionPaletteTest, UnavailableAndUnlistedActionsNeverRun) {
@@ -213,6 +219,13 @@ TEST(QuickActionsPanelTest, OpensCentredEighteenPercentBelowTheTopOfTheVisibleAr
     EXPECT_EQ(restored, 2);
     panel.close();
     EXPECT_EQ(restored, 2);
+
+    // An action that leaves the palette keeps the focus where it put it.
+    panel.show();
+    panel.palette()->setQuery(QStringLiteral("open settings"));
+    QTest::keyClick(panel.palette()->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&panel] { return !panel.isOpen(); }, 2000)) << "the action left the panel open";
+    EXPECT_EQ(restored, 2) << "the focus went back after an action";
 }
 
 } // namespace
