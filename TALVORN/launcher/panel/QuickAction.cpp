@@ -88,6 +88,8 @@ QString QuickAction::title() const {
         return QStringLiteral("Refresh Battery Status");
     case Kind::refreshWindows:
         return QStringLiteral("Refresh Window Inventory");
+    case Kind::refreshDisplays:
+        return QStringLiteral("Refresh Display Inventory");
     case Kind::stopCameraPreview:
         return QStringLiteral("Stop Camera Preview");
     case Kind::clearSoftwareDimming:
@@ -124,6 +126,8 @@ QString QuickAction::symbol() const {
         return QStringLiteral("arrow.clockwise");
     case Kind::refreshWindows:
         return QStringLiteral("macwindow.on.rectangle");
+    case Kind::refreshDisplays:
+        return QStringLiteral("display");
     case Kind::stopCameraPreview:
         return QStringLiteral("video.slash");
     case Kind::clearSoftwareDimming:
@@ -171,6 +175,7 @@ QString QuickAction::keywords() const {
         return arrangement ? arrangementKeywords(*arrangement) : QString();
     case Kind::stopCameraPreview:
         return QStringLiteral("camera preview mirror snapshot webcam video stop");
+    case Kind::refreshDisplays:
     case Kind::clearSoftwareDimming:
         return QStringLiteral("display monitor inventory resolution scale retina refresh frequency hz modes pixels "
                               "software dimming brightness clear reset");

@@ -21,6 +21,7 @@ struct QuickAction {
         arrange,
         refreshBattery,
         refreshWindows,
+        refreshDisplays,
         stopCameraPreview,
         clearSoftwareDimming,
         recognizeImage,

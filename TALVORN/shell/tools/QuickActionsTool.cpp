@@ -74,6 +74,8 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         actions.append(QuickAction::of(Kind::refreshBattery));
     if (moduleOn(model, TalvornModule::windows) || moduleOn(model, TalvornModule::switcher))
         actions.append(QuickAction::of(Kind::refreshWindows));
+    if (moduleOn(model, TalvornModule::displays))
+        actions.append(QuickAction::of(Kind::refreshDisplays));
     if (const OCRController* ocr = model.ocr();
         ocr && moduleOn(model, TalvornModule::ocr) && ocr->image() && ocr->text().isEmpty() && !ocr->isBusy())
         actions.append(QuickAction::of(Kind::recognizeImage));
@@ -101,6 +103,12 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                                        std::optional<quint32> target) -> std::optional<QString> {
         if (!owner)
             return std::nullopt;
+        if (action.kind == Kind::refreshDisplays) {
+            const DisplayInventoryController* displays = owner->displays();
+            if (!displays || !displays->isEnabled() || displays->isReading())
+                return QStringLiteral("Enable Display Inventory and wait for the current refresh to finish.");
+            return std::nullopt;
+        }
         if (action.kind == Kind::toggleManualSession) {
             const KeepAwakeController* awake = owner->keepAwakeController();
             if (awake && !awake->canToggleSession())
@@ -181,6 +189,11 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
         case Kind::refreshWindows:
             model.refreshVisibleWindows();
             return {false, QStringLiteral("Window inventory refreshed."), false, std::nullopt};
+        case Kind::refreshDisplays:
+            if (DisplayInventoryController* displays = model.displays())
+                displays->refresh();
+            show(destinationForModule(TalvornModule::displays), TalvornModule::displays);
+            return closes;
         case Kind::stopCameraPreview:
             if (CameraController* camera = model.camera())
                 camera->stop(QStringLiteral("Camera stopped."), false);

@@ -1,3 +1,4 @@
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -45,6 +46,13 @@ TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
     const auto source = quickActionSource(*model, bridge);
     EXPECT_TRUE(source.unavailableReason(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt).has_value());
     EXPECT_FALSE(source.unavailableReason(QuickAction::of(Kind::settings), std::nullopt).has_value());
+    // The display inventory is listed with its module, and unavailable while it cannot read.
+    model->setModuleEnabled(TalvornModule::displays, true);
+    EXPECT_TRUE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshDisplays)));
+    const bool canRead = model->displays() && model->displays()->isEnabled() && !model->displays()->isReading();
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::refreshDisplays), std::nullopt).has_value(), !canRead);
+    model->setModuleEnabled(TalvornModule::displays, false);
+    EXPECT_FALSE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshDisplays)));
     const auto withoutTarget = source.run(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt);
     EXPECT_FALSE(withoutTarget.task.has_value() || withoutTarget.closes || withoutTarget.feedback.has_value());
 }
