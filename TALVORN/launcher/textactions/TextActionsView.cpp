@@ -18,13 +18,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTextBoundaryFinder>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -245,6 +248,22 @@ QWidget* TextActionsView::makeResultCard() {
     actionRow->addWidget(m_copy);
     m_again = KitBorderedButton::acting(QStringLiteral("Change It Again"), this, [this] { m_controller.useResultAsInput(); });
     actionRow->addWidget(m_again);
+    if (const auto& saved = m_dependencies.savedTexts) {
+        m_keep = new QToolButton;
+        m_keep->setText(QStringLiteral("Keep It"));
+        m_keep->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(m_keep);
+        m_asSavedText = menu->addAction(QStringLiteral("As a Saved Text…"));
+        connect(m_asSavedText, &QAction::triggered, this, [this] {
+            const auto& output = m_controller.output();
+            if (output && m_asSavedText->isEnabled())
+                m_dependencies.savedTexts->open(snippetTitle(*output), *output, window());
+        });
+        m_keep->setMenu(menu);
+        actionRow->addWidget(m_keep);
+        if (saved->watch)
+            saved->watch(this, [this] { refresh(); });
+    }
     actionRow->addStretch();
     QStringList sources;
     for (TextSearchSource source : allTextSearchSources())
@@ -314,6 +333,12 @@ void TextActionsView::refresh() {
             m_resultText->setForegroundRole(QPalette::WindowText);
         }
     }
+    if (m_asSavedText) {
+        const auto& saved = m_dependencies.savedTexts;
+        m_asSavedText->setEnabled(output && !output->isEmpty() &&
+                                  TextActionLimits::utf8Bytes(*output) <= savedTextLimit && saved->isAvailable &&
+                                  saved->isAvailable());
+    }
     m_source->setCurrentIndex(static_cast<int>(m_controller.searchSource()));
     m_search->setEnabled(m_controller.canSearch());
     m_search->setToolTip(searchHelp(m_controller.searchSource()));
@@ -340,6 +365,13 @@ QString TextActionsView::characterCount(const QString& text) {
     while (graphemes.toNextBoundary() > 0)
         ++count;
     return QStringLiteral("%1 characters").arg(QLocale().toString(count));
+}
+
+QString TextActionsView::snippetTitle(const QString& result) {
+    static const QRegularExpression lineBreaks(QStringLiteral("\\r\\n|[\\n\\x{000B}\\x{000C}\\r\\x{0085}\\x{2028}\\x{2029}]"));
+    for (const QString& line : result.split(lineBreaks, Qt::SkipEmptyParts))
+        return leadingCharacters(line, 80);
+    return QStringLiteral("Selected Text");
 }
 
 QString TextActionsView::leadingCharacters(const QString& text, int count) {

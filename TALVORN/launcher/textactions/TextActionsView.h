@@ -2,8 +2,11 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+class QAction;
 class QLabel;
+class QToolButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -34,7 +37,19 @@ public:
         platform::Pasteboard* pasteboard = nullptr;
         // Asks "Clear text and result?" and calls `confirmed` on "Clear Text"; a message box when empty.
         std::function<void(std::function<void()> confirmed)> confirmClear = {};
+        // The saved texts a result can become; none: the Keep It menu is not offered.
+        struct SavedTexts {
+            // The saved texts are on and not waiting for recovery.
+            std::function<bool()> isAvailable;
+            // Opens the saved-text editor on a new text with `title`, in the "Selections" collection.
+            std::function<void(const QString& title, const QString& text, QWidget* over)> open;
+            // Calls `changed` (with `context` alive) whenever isAvailable may have changed.
+            std::function<void(QObject* context, std::function<void()> changed)> watch;
+        };
+        std::optional<SavedTexts> savedTexts = std::nullopt;
     };
+
+    static constexpr qsizetype savedTextLimit = 65536;
 
     static constexpr int pendingPreviewCharacters = 180;
 
@@ -46,6 +61,9 @@ public:
     static QString byteCount(qsizetype bytes);
     // The result's length in characters as the user sees them.
     static QString characterCount(const QString& text);
+    // The title a result gets as a saved text: its first non-empty line, at most 80 characters, not
+    // trimmed; "Selected Text" when it has none.
+    static QString snippetTitle(const QString& result);
     // The first `count` characters (grapheme clusters) of `text`.
     static QString leadingCharacters(const QString& text, int count);
 
@@ -78,6 +96,8 @@ private:
     QLabel* m_resultText = nullptr;
     KitBorderedButton* m_copy = nullptr;
     KitBorderedButton* m_again = nullptr;
+    QToolButton* m_keep = nullptr;
+    QAction* m_asSavedText = nullptr;
     KitPicker* m_source = nullptr;
     KitBorderedButton* m_search = nullptr;
     KitText* m_status = nullptr;

@@ -1,5 +1,7 @@
 // Text Actions: the editor as its module's content, and the window of its own that a text sent from
 // elsewhere, Ctrl+Shift+E and the editor's requests bring forward.
+#include "TALVORN/clipboard/snippets/SnippetEditor.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/textactions/TextActionsView.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -109,8 +111,26 @@ ToolRegistration textActionsTool() {
          [](AppModel& model) -> QWidget* {
              if (!model.textActions())
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
-             return new TextActionsView(
-                 TextActionsView::Dependencies{*model.textActions(), model.platform().pasteboard.get()});
+             TextActionsView::Dependencies dependencies{*model.textActions(), model.platform().pasteboard.get()};
+             QPointer<SnippetLibrary> library(&model.snippetLibrary());
+             dependencies.savedTexts = TextActionsView::Dependencies::SavedTexts{
+                 [library] { return library && library->isEnabled() && !library->needsRecovery(); },
+                 [library](const QString& title, const QString& text, QWidget* over) {
+                     if (!library)
+                         return;
+                     auto* editor = new SnippetEditor(
+                         *library, std::nullopt,
+                         TextSnippet{QUuid::createUuid(), title, QStringLiteral("Selections"), text, std::nullopt}, over);
+                     editor->setAttribute(Qt::WA_DeleteOnClose);
+                     editor->open();
+                 },
+                 [library](QObject* context, std::function<void()> changed) {
+                     if (!library)
+                         return;
+                     QObject::connect(library, &SnippetLibrary::isEnabledChanged, context, changed);
+                     QObject::connect(library, &SnippetLibrary::needsRecoveryChanged, context, changed);
+                 }};
+             return new TextActionsView(std::move(dependencies));
          }},
     };
     return tool;

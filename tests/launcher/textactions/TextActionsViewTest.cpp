@@ -10,6 +10,7 @@
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLocale>
 #include <QTest>
@@ -144,6 +145,70 @@ TEST_F(TextActionsViewTest, ClearAsksFirstAndIsOfferedForAWaitingTextAlone) {
     confirmsClear = true;
     QTest::mouseClick(buttonTitled(QStringLiteral("Clear…")), Qt::LeftButton);
     EXPECT_FALSE(controller->pendingSelection().has_value());
+}
+
+TEST(TextActionsSavedTextTest, TitleIsTheFirstNonEmptyLineUpToEightyCharacters) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("\n\r\nSecond line\nthird"), QStringLiteral("Second line")},
+        {QStringLiteral("   "), QStringLiteral("   ")},
+        {QString(100, QLatin1Char('x')), QString(80, QLatin1Char('x'))},
+        {QStringLiteral("\u2028\u0085\u000B"), QStringLiteral("Selected Text")},
+        {QString(), QStringLiteral("Selected Text")},
+    };
+    for (const auto& [result, title] : cases)
+        EXPECT_EQ(TextActionsView::snippetTitle(result), title) << result.toStdString();
+}
+
+TEST(TextActionsSavedTextTest, KeepItOffersASavedTextOnlyWhenItCanBeOne) {
+    platform::FakeDefaults defaults;
+    TextActionsController controller(TextActionsController::Dependencies{defaults, [](const QUrl&) { return true; }});
+    controller.setEnabled(true);
+    bool available = true;
+    std::function<void()> changed;
+    QStringList opened;
+    TextActionsView view(TextActionsView::Dependencies{
+        controller, nullptr, {},
+        TextActionsView::Dependencies::SavedTexts{
+            [&available] { return available; },
+            [&opened](const QString& title, const QString& text, QWidget*) { opened << title << text; },
+            [&changed](QObject*, std::function<void()> call) { changed = std::move(call); }}});
+    QAction* item = nullptr;
+    for (QAction* action : view.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("As a Saved Text…"))
+            item = action;
+    }
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        QString result;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("keep me"), true},
+        {QStringLiteral("   "), true}, // spaces only still make a saved text, titled with them
+        {QString(65536, QLatin1Char('a')), true},
+        {QString(65537, QLatin1Char('a')), false},
+    };
+    for (const Case& each : cases) {
+        controller.setInput(each.result);
+        controller.preview();
+        EXPECT_EQ(item->isEnabled(), each.enabled) << each.result.size();
+    }
+    controller.setInput(QStringLiteral("   "));
+    controller.setTransform(TextTransform::joinLines);
+    controller.preview();
+    EXPECT_FALSE(item->isEnabled()) << "an empty result was offered as a saved text";
+
+    controller.setTransform(TextTransform::plain);
+    controller.setInput(QStringLiteral("\nTitle line\nbody"));
+    controller.preview();
+    available = false;
+    ASSERT_TRUE(changed);
+    changed();
+    EXPECT_FALSE(item->isEnabled()) << "offered while the saved texts are off";
+    available = true;
+    changed();
+    item->trigger();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("Title line"), QStringLiteral("\nTitle line\nbody")}));
 }
 
 TEST_F(TextActionsViewTest, OffShowsTheNoticeAndTheFailureStripUntilDismissed) {

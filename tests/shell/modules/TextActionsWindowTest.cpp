@@ -1,4 +1,5 @@
 #include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/clipboard/snippets/SnippetEditor.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/textactions/TextActionsView.h"
@@ -6,6 +7,7 @@
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 
@@ -62,6 +64,37 @@ TEST_F(TextActionsWindowTest, AReceivedTextBringsTheOneWindowForward) {
     EXPECT_EQ(textActionsWindow(), window) << "a second window was made";
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(defaults->data(QStringLiteral("TALVORN.TextActions")).has_value()) << "the frame was not kept";
+}
+
+TEST_F(TextActionsWindowTest, AResultOpensTheSavedTextEditorInSelections) {
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::textActions, true);
+    model->setModuleEnabled(TalvornModule::snippets, true);
+    TextActionsController* editor = model->textActions();
+    editor->setInput(QStringLiteral("Dear team,\nthanks."));
+    editor->preview();
+    ModuleContentView content(*model, TalvornModule::textActions);
+    content.show();
+    QAction* item = nullptr;
+    for (QAction* action : content.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("As a Saved Text…"))
+            item = action;
+    }
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    SnippetEditor* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<SnippetEditor*>(window); found && found->isVisible())
+                sheet = found;
+        }
+        return sheet != nullptr;
+    }, 2000)) << "no saved-text editor opened";
+    EXPECT_EQ(sheet->draft().title, QStringLiteral("Dear team,"));
+    EXPECT_EQ(sheet->draft().collection, QStringLiteral("Selections"));
+    EXPECT_EQ(sheet->draft().text, QStringLiteral("Dear team,\nthanks."));
+    sheet->reject();
 }
 
 TEST_F(TextActionsWindowTest, ContentSizeFollowsTheScreen) {
