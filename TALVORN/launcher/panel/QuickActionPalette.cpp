@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
@@ -121,6 +122,18 @@ QuickActionPalette::QuickActionPalette(Source source, std::function<void(CloseRe
             refreshTargets();
             refreshStatus();
         }
+    });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* item = m_list->itemAt(at);
+        const int index = item ? item->data(actionRole).toInt() : -1;
+        const QList<QuickAction> visible = visibleActions();
+        if (index < 0 || index >= visible.size())
+            return;
+        QMenu menu(this);
+        if (QAction* entry = runMenuEntry(menu, visible.at(index)))
+            if (menu.exec(m_list->viewport()->mapToGlobal(at)) == entry)
+                run(visible.at(index));
     });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const int index = item->data(actionRole).toInt();
@@ -237,6 +250,13 @@ void QuickActionPalette::run(const QuickAction& action) {
         });
     }
     rebuild();
+}
+
+QAction* QuickActionPalette::runMenuEntry(QMenu& menu, const QuickAction& action) const {
+    QAction* entry = menu.addAction(QStringLiteral("Run ") + action.title());
+    const bool blocked = m_source.unavailableReason && m_source.unavailableReason(action, m_targetID);
+    entry->setEnabled(!blocked && !m_task);
+    return entry;
 }
 
 QString QuickActionPalette::statusText() const {

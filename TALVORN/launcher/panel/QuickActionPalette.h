@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -79,6 +81,9 @@ public:
     // Runs `action` when it is listed, can run and nothing else runs.
     void run(const QuickAction& action);
     QString statusText() const;
+    // The row's context-menu entry "Run " + title, added to `menu`; disabled while the action cannot
+    // run or another runs.
+    QAction* runMenuEntry(QMenu& menu, const QuickAction& action) const;
 
     QLineEdit* searchField() const { return m_search; }
     QListWidget* list() const { return m_list; }

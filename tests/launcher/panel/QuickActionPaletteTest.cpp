@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPromise>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -144,6 +145,10 @@ TEST_F(QuickActionPaletteTest, UnavailableAndUnlistedActionsNeverRun) {
     ASSERT_EQ(palette->selectedAction(), QuickAction::arranging(WindowArrangement::maximize));
     EXPECT_EQ(palette->statusText(), QStringLiteral("This window cannot be resized."));
     testing::writeShot(*palette, QStringLiteral("palette-unavailable"));
+    QMenu menu;
+    const QAction* entry = palette->runMenuEntry(menu, *palette->selectedAction());
+    EXPECT_EQ(entry->text(), QStringLiteral("Run ") + arrangementTitle(WindowArrangement::maximize));
+    EXPECT_FALSE(entry->isEnabled());
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     palette->run(QuickAction::of(Kind::settings)); // not among the matches of "maximize"
     EXPECT_TRUE(fake.ran.isEmpty());
@@ -171,6 +176,10 @@ TEST_F(QuickActionPaletteTest, TheTargetStartsOnTheFrontWindowAndIsDroppedWhenIt
 
 TEST_F(QuickActionPaletteTest, OneTaskAtATimeAndItsFeedbackLandsInTheStatusLine) {
     auto palette = make();
+    {
+        QMenu idle;
+        EXPECT_TRUE(palette->runMenuEntry(idle, QuickAction::of(Kind::refreshWindows))->isEnabled());
+    }
     palette->run(QuickAction::of(Kind::refreshWindows));
     EXPECT_EQ(palette->statusText(), QStringLiteral("Window inventory refreshed."));
     palette->setQuery(QStringLiteral("left half"));
@@ -179,6 +188,9 @@ TEST_F(QuickActionPaletteTest, OneTaskAtATimeAndItsFeedbackLandsInTheStatusLine)
     palette->run(QuickAction::arranging(WindowArrangement::leftHalf));
     ASSERT_TRUE(palette->isRunning());
     EXPECT_EQ(fake.arrangedTarget, 9u);
+    QMenu menu;
+    EXPECT_FALSE(palette->runMenuEntry(menu, QuickAction::of(Kind::settings))->isEnabled())
+        << "Run offered while an arrangement runs";
     palette->setQuery(QString());
     palette->run(QuickAction::of(Kind::settings));
     EXPECT_EQ(fake.ran.size(), 2) << "a second action ran while the arrangement was running";
