@@ -19,12 +19,18 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QPromise>
+#include <QTimer>
+#include <chrono>
+#include <memory>
 
 namespace talvorn {
 
 namespace {
 
 using Kind = QuickAction::Kind;
+// How long the palette waits for a battery reading before it describes what it has.
+constexpr std::chrono::seconds batteryReadWait{5};
 using Outcome = QuickActionPalette::Outcome;
 
 bool moduleOn(const AppModel& model, TalvornModule module) {
@@ -179,12 +185,26 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
         }
         case Kind::refreshBattery: {
             model.refreshBatteryReading();
-            const BatteryController* battery = model.batteryController();
-            const bool known = battery && battery->snapshot() && battery->snapshot()->percentage;
-            return {false,
-                    known ? QStringLiteral("Battery status refreshed.")
-                          : QStringLiteral("Battery data is unavailable. Check that Battery is on and try again."),
-                    false, std::nullopt};
+            QPointer<BatteryController> battery(model.batteryController());
+            const auto describe = [battery]() -> std::optional<QString> {
+                const bool known = battery && battery->snapshot() && battery->snapshot()->percentage;
+                return known ? QStringLiteral("Battery status refreshed.")
+                             : QStringLiteral("Battery data is unavailable. Check that Battery is on and try again.");
+            };
+            if (!battery || !battery->isRefreshing())
+                return {false, describe(), false, std::nullopt};
+            // The feedback describes the new reading: it waits for the read to end, at most a few seconds.
+            auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+            promise->start();
+            const auto finish = [promise, describe] {
+                if (promise->future().isFinished())
+                    return;
+                promise->addResult(describe());
+                promise->finish();
+            };
+            QObject::connect(battery, &BatteryController::refreshingChanged, battery, finish, Qt::SingleShotConnection);
+            QTimer::singleShot(batteryReadWait, battery, finish);
+            return {false, std::nullopt, false, promise->future()};
         }
         case Kind::refreshWindows:
             model.refreshVisibleWindows();

@@ -87,6 +87,26 @@ TEST_F(QuickActionsKeepAwakeTest, KeepAwakeActionsSayWhatRunsAfterwards) {
     EXPECT_EQ(ended.feedback, QStringLiteral("Keep Awake has ended."));
 }
 
+TEST_F(QuickActionsKeepAwakeTest, RefreshingTheBatteryDescribesTheReadingItWaitedFor) {
+    saveEnabled({QStringLiteral("AWAKE"), QStringLiteral("BAT")});
+    const auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    auto outcome = source.run(QuickAction::of(Kind::refreshBattery), std::nullopt);
+    EXPECT_FALSE(outcome.closes);
+    std::optional<QString> feedback = outcome.feedback;
+    if (outcome.task) {
+        ASSERT_TRUE(waitUntil([&] { return outcome.task->isFinished(); }, 8000)) << "the battery wait never ended";
+        feedback = outcome.task->result();
+    }
+    ASSERT_TRUE(feedback.has_value());
+    EXPECT_TRUE(*feedback == QStringLiteral("Battery status refreshed.") ||
+                *feedback == QStringLiteral("Battery data is unavailable. Check that Battery is on and try again."))
+        << feedback->toStdString();
+}
+
 TEST_F(QuickActionsToolTest, EachRequestOpensAFreshPaletteAndResetsTheFlag) {
     const auto model = makeModel();
     SceneBridge bridge;
