@@ -107,6 +107,9 @@ void KitBorderedButton::paintEvent(QPaintEvent*) {
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     QPainter painter(this);
     if (m_prominent) {
+        // A disabled prominent button fades whole, fill too, or it reads as pressable.
+        if (!isEnabled())
+            painter.setOpacity(KitBezel::disabledOpacity);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         const QColor accent = KitSystemColors::accentFill().resolve(appearance);

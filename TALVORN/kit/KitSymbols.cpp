@@ -390,6 +390,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"terminal", "terminal"},
     {"text.aligncenter", "text-center"},
     {"text.alignleft", "text-left"},
+    {"text.badge.plus", "input-cursor-text"},
     {"text.cursor", "cursor-text"},
     {"text.quote", "quote"},
     {"text.viewfinder", "textarea-t"},

@@ -36,6 +36,8 @@ public:
     bool isHovering() const { return m_hovering; }
     // Sets the hover state as the pointer would.
     void setHovering(bool hovering);
+    // Builds the trailing view again, for a state it reads that changed while the hover did not.
+    void refreshTrailing() { rebuildTrailing(); }
     Leading leading() const { return m_leading; }
     QWidget* leadingWidget() const { return m_leadingWidget; }
     QWidget* trailingWidget() const { return m_trailingWidget; }

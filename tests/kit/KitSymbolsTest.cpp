@@ -58,7 +58,8 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
                                             "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext"};
     static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
                                            "battery.temperature", "charging.compatibility", "charging.status",
-                                           "clipboard.picker", "switcher.primary",       "python3.11"};
+                                           "clipboard.picker", "switcher.primary",       "python3.11",
+                                           "note.add",         "todo.add"};
     QMap<QString, QString> names;
     QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

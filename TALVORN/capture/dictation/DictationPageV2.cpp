@@ -876,6 +876,17 @@ void DictationPageV2::fillFile() {
             connect(copyButton, &QAbstractButton::clicked, this, [this, transcript] { copy(transcript); });
             line->addWidget(copyButton);
         }
+        if (m_deps.saveNote) {
+            auto* note = new KitBorderedButton(m_savedNote ? QStringLiteral("Saved to Notes") : QStringLiteral("Save as Note"));
+            note->setObjectName(QStringLiteral("dictationSaveNote"));
+            note->setEnabled(!m_savedNote);
+            // A note that could not be written leaves the button as it was; the notes say why.
+            connect(note, &QAbstractButton::clicked, this, [this, transcript] {
+                m_savedNote = m_deps.saveNote(transcript);
+                refreshFile();
+            });
+            line->addWidget(note);
+        }
         auto* save = new KitBorderedButton(QStringLiteral("Save…"));
         save->setObjectName(QStringLiteral("dictationSaveTranscript"));
         connect(save, &QAbstractButton::clicked, this, [this, transcript, name = job->name] { saveTranscript(transcript, name); });
@@ -883,6 +894,7 @@ void DictationPageV2::fillFile() {
         auto* close = new V3IconButton(QStringLiteral("xmark"), QStringLiteral("Close"), KitSystemColors::secondaryLabel());
         connect(close, &QAbstractButton::clicked, this, [this] {
             m_saveProblem.clear();
+            m_savedNote = false;
             m_deps.dictation.clearFileJob();
         });
         line->addWidget(close);
@@ -911,6 +923,7 @@ void DictationPageV2::chooseFile() {
     if (path.isEmpty())
         return;
     m_saveProblem.clear();
+    m_savedNote = false;
     m_deps.dictation.transcribeFile(path);
 }
 
@@ -922,6 +935,7 @@ bool DictationPageV2::dropFiles(const QList<QUrl>& urls) {
     if (job && std::holds_alternative<DictationFileJob::Working>(job->state))
         return false;
     m_saveProblem.clear();
+    m_savedNote = false;
     m_deps.dictation.transcribeFile(local->toLocalFile());
     return true;
 }

@@ -50,6 +50,8 @@ public:
         std::function<QString(QWidget* parent)> chooseApplication;
         // Names the chosen application; none: its desktop-file id stands.
         platform::ApplicationIdentity* applications = nullptr;
+        // Keeps a transcript as a new note and answers whether one was made; none: no "Save as Note".
+        std::function<bool(const QString& text)> saveNote;
     };
 
     static const QList<V3SectionItem>& sections();
@@ -124,6 +126,8 @@ private:
     KitText* m_tryHint = nullptr;
     // The last problem saving a transcript, shown under it until the next job.
     QString m_saveProblem;
+    // The finished transcript went to Notes; false again with every new job and when it is closed.
+    bool m_savedNote = false;
 };
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ColorPicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorPickerCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NoteAnswer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Notes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotesPage.cpp
 )

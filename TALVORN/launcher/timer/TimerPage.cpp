@@ -17,6 +17,7 @@
 #include "TALVORN/launcher/timer/Timer.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,9 @@ TimerFace::TimerFace(TimerController& timer, bool compact, QWidget* parent)
     m_clock = new KitText(QString(), clockFont, KitSystemColors::label(), this);
     m_clock->setMaxLines(1);
     m_clock->setKeepsWidestWidth(true);
+    // In a tile's narrow cell the buttons give way before the minutes and seconds do.
+    if (compact)
+        m_clock->setMinimumWidth(QFontMetrics(clockFont).horizontalAdvance(QStringLiteral("00:00")) + 4);
     column->addWidget(m_clock);
     m_status = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel(), this);
     column->addWidget(m_status);

@@ -1,4 +1,5 @@
 list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerAnswer.cpp
 )

@@ -7,4 +7,5 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TodoEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TodoPageV2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TodoTileList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TodoAnswer.cpp
 )

@@ -1,5 +1,8 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
+#include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/timer/TimerPage.h"
+#include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
@@ -11,6 +14,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/panel/FloatingPanel.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
+#include "TALVORN/shell/tiles/TodoTile.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueContent.h"
 #include "TALVORN/statistics/valueitems/MenuBarValueItems.h"
@@ -52,7 +56,15 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         [&model](MenuBarValueKind kind) { return isShown(model, kind) && !unavailableReason(model, kind); },
         [&model](MenuBarValueKind kind, bool on) { setShown(model, kind, on); },
         [&interface](MenuBarValueKind kind) { return interface.preferences().menuBarLook(kind); },
-        [&model](MenuBarValueKind kind, const QDateTime&) { return MenuBarValueContent::content(kind, inputs(model)); },
+        [&model](MenuBarValueKind kind, const QDateTime& now) {
+            MenuBarValueInputs values = inputs(model);
+            // The to-do list and the timer are asked only for their own items.
+            if (kind == MenuBarValueKind::todo)
+                values.todoDue = model.todo().todayItems().size();
+            if (kind == MenuBarValueKind::timer && model.timer().run())
+                values.timer = timerItem(*model.timer().run(), now.isValid() ? now : model.timer().now());
+            return MenuBarValueContent::content(kind, values);
+        },
         [appearance] {
             if (appearance)
                 return appearance->current().colorScheme == platform::ColorScheme::dark;
@@ -87,6 +99,14 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
     if (KeepAwakeController* awake = model.keepAwakeController())
         connect(awake, &KeepAwakeController::changed, this, changed);
     connect(&interface, &InterfaceSettings::preferencesChanged, this, changed);
+    m_timerTick = new QTimer(this);
+    m_timerTick->setInterval(1000);
+    connect(m_timerTick, &QTimer::timeout, this, [this] {
+        if (m_items)
+            m_items->refresh();
+    });
+    connect(&interface, &InterfaceSettings::preferencesChanged, this, &ValueItemsSurface::watchExtras);
+    watchExtras();
     if (appearance)
         appearance->onChanged(this, [items](const platform::AppearanceState&) { items->changed(); });
 }
@@ -137,6 +157,20 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
             m_bridge.showMainWindow();
         },
         [this](MenuBarValueKind kind) -> QWidget* {
+            if (kind == MenuBarValueKind::todo) {
+                auto* tile = new TodoTile(m_model.todo(), false);
+                tile->setFixedHeight(190);
+                return tile;
+            }
+            if (kind == MenuBarValueKind::timer) {
+                TimerController& timer = m_model.timer();
+                auto* face = new TimerFace(timer, true);
+                auto* tick = new QTimer(face);
+                tick->setInterval(1000);
+                QObject::connect(tick, &QTimer::timeout, face, [face, &timer] { face->setNow(timer.now()); });
+                tick->start();
+                return face;
+            }
             const std::optional<ControlTile> tile = kind == MenuBarValueKind::keepAwake    ? std::optional(ControlTile::keepAwake)
                                                     : kind == MenuBarValueKind::microphone ? std::optional(ControlTile::microphone)
                                                                                            : std::nullopt;
@@ -224,9 +258,11 @@ bool ValueItemsSurface::isShown(const AppModel& model, MenuBarValueKind kind) {
         const BatteryController* battery = model.batteryController();
         return battery && battery->preferences().showInMenuBar;
     }
+    const bool extraOn = model.interfaceSettings().preferences().menuBarExtras.value_or(QList<MenuBarValueKind>{}).contains(kind);
     if (kind == MenuBarValueKind::keepAwake)
-        return model.keepAwakeController() &&
-               model.interfaceSettings().preferences().menuBarExtras.value_or(QList<MenuBarValueKind>{}).contains(kind);
+        return model.keepAwakeController() && extraOn;
+    if (kind == MenuBarValueKind::todo || kind == MenuBarValueKind::timer)
+        return extraOn;
     return false;
 }
 
@@ -256,8 +292,37 @@ void ValueItemsSurface::setShown(AppModel& model, MenuBarValueKind kind, bool on
             preferences.showInMenuBar = on;
             battery->setPreferences(preferences);
         }
-    } else if (kind == MenuBarValueKind::keepAwake) {
+    } else if (kind == MenuBarValueKind::keepAwake || kind == MenuBarValueKind::todo || kind == MenuBarValueKind::timer) {
         model.interfaceSettings().setMenuBarExtraShown(kind, on);
+    }
+}
+
+MenuBarValueInputs::Timer ValueItemsSurface::timerItem(const TimerRun& run, const QDateTime& now) {
+    if (run.mode == TimerMode::stopwatch)
+        return {formatMinutesSeconds(run.shownSeconds(now)), QStringLiteral("stopwatch"), false};
+    const double remaining = run.pausedValue ? *run.pausedValue : double(now.msecsTo(run.anchor)) / 1000.0;
+    return {formatRoundedClock(remaining),
+            run.mode == TimerMode::focus ? QStringLiteral("brain.head.profile") : QStringLiteral("timer"), remaining <= 0};
+}
+
+void ValueItemsSurface::watchExtras() {
+    if (!m_items)
+        return;
+    if (!m_watchesTodo && isShown(m_model, MenuBarValueKind::todo)) {
+        m_watchesTodo = true;
+        connect(&m_model.todo(), &TodoController::changed, this, [this] { m_items->changed(); });
+    }
+    if (!m_watchesTimer && isShown(m_model, MenuBarValueKind::timer)) {
+        m_watchesTimer = true;
+        TimerController& timer = m_model.timer();
+        const auto follow = [this, &timer] {
+            const bool ticking = timer.run() && !timer.run()->isPaused();
+            if (ticking != m_timerTick->isActive())
+                ticking ? m_timerTick->start() : m_timerTick->stop();
+            m_items->changed();
+        };
+        connect(&timer, &TimerController::runChanged, this, follow);
+        follow();
     }
 }
 

@@ -5,10 +5,12 @@
 #include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
 #include "TALVORN/statistics/valueitems/MenuBarValuePanel.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@ class AppModel;
 class SceneBridge;
 class MenuBarValueItems;
 class ProcessIcons;
+struct TimerRun;
 
 namespace platform {
 struct Platform;
@@ -55,8 +58,14 @@ public:
     // Why a switched-on kind cannot show now, or nothing when it can.
     static std::optional<QString> unavailableReason(const AppModel& model, MenuBarValueKind kind);
     static void setShown(AppModel& model, MenuBarValueKind kind, bool on);
+    // The timer's item for a run: countdowns and focus parts count down (a "+" once over), a stopwatch
+    // counts up.
+    static MenuBarValueInputs::Timer timerItem(const TimerRun& run, const QDateTime& now);
 
 private:
+    // Follows the to-do list and the timer once their item is switched on; each is made on first use,
+    // so a user who never shows them never starts them here.
+    void watchExtras();
     void releaseViewer();
 
     AppModel& m_model;
@@ -70,6 +79,10 @@ private:
     std::unique_ptr<MenuBarValueItems> m_items;
     // Kept across panels, so each application's icon is looked up once a run.
     std::unique_ptr<ProcessIcons> m_processIcons;
+    bool m_watchesTodo = false;
+    bool m_watchesTimer = false;
+    // Redraws the timer's item every second while a timer runs and is not paused.
+    QTimer* m_timerTick = nullptr;
 };
 
 } // namespace talvorn

@@ -1,4 +1,5 @@
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/launcher/textpage/TextRecipeBook.h"
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"

@@ -75,6 +75,7 @@ class ColorPickerController;
 class NotesController;
 class TimerController;
 class TodoController;
+struct TextRecipeBook;
 class EmojiTypingController;
 struct QuitComponent;
 class KeepAwakeTriggerController;
@@ -406,6 +407,8 @@ public:
     // The to-do list (AppModelTodo.cpp), made on first use with the standard defaults; its reminders
     // go to the scheduler, which start-up also makes when reminders were left pending.
     TodoController& todo();
+    // What the Text page runs of the recipe catalogue (AppModelText.cpp), made on first use.
+    const TextRecipeBook& textRecipes();
     void startReminders(bool onlyIfPending);
     EmojiTypingController& emojiTyping();
     // The launcher (AppModelLauncher.cpp): made on first use and kept for the life of the program;
@@ -813,6 +816,7 @@ private:
     std::unique_ptr<TimerController> m_timer;
     std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
     std::unique_ptr<TodoController> m_todo;
+    std::unique_ptr<TextRecipeBook> m_textRecipes;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
     std::unique_ptr<FinderRevealService> m_finderReveal;

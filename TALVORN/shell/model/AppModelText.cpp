@@ -4,6 +4,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/launcher/textpage/TextRecipeBook.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/input/CaretLocator.h"
@@ -69,6 +70,14 @@ void AppModel::startCleanPaste(bool enabled) {
         },
         {},
     });
+}
+
+const TextRecipeBook& AppModel::textRecipes() {
+    // The text actions' catalogue fills the book where this build has it; without it the Text page
+    // offers its workspace, saved texts and typing shortcuts, and no recipes.
+    if (!m_textRecipes)
+        m_textRecipes = std::make_unique<TextRecipeBook>();
+    return *m_textRecipes;
 }
 
 void AppModel::startEmojiTyping() {

@@ -18,7 +18,7 @@ TodoTile::TodoTile(TodoController& todo, bool compact, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_header);
-    m_list = new TodoTileList(todo, compact ? 1 : 4, [this] {
+    m_list = new TodoTileList(todo, compact ? 2 : 3, [this] {
         // The card that holds the tile knows the way to the page; the list only asks for it.
         for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
             if (auto* card = qobject_cast<ControlTileView*>(up); card && card->openButton()) {
@@ -42,7 +42,14 @@ void TodoTile::refresh() {
     if (!m_todo)
         return;
     const qsizetype due = m_todo->todayItems().size();
-    m_header->setSubtitle(due > 0 ? QStringLiteral("%1 due today").arg(due) : QStringLiteral("Nothing due today"));
+    const qsizetype open = m_todo->openItems().size();
+    m_header->setSymbol(QStringLiteral("checkmark.circle"), due > 0);
+    if (due > 0)
+        m_header->setSubtitle(QStringLiteral("%1 due today").arg(due));
+    else if (open > 0)
+        m_header->setSubtitle(QStringLiteral("Nothing due today · %1 later").arg(open));
+    else
+        m_header->setSubtitle(QStringLiteral("Nothing to do"));
 }
 
 } // namespace talvorn

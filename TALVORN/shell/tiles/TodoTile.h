@@ -9,8 +9,9 @@ class TileHeader;
 class TodoController;
 class TodoTileList;
 
-// The To-Do control tile: how much is due today, and the next to-dos to tick off in place. Its "Add a
-// to-do" opens the To-Do page through the card's own open button. Main thread only.
+// The To-Do control tile: how much is due today, and the next to-dos to tick off in place (two in the
+// compact cell, three otherwise). Its "Add a to-do" opens the To-Do page through the card's own open
+// button. Main thread only.
 class TodoTile final : public QWidget {
     Q_OBJECT
 

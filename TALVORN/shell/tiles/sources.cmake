@@ -5,6 +5,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlTileView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TodoTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FocusRingOverlay.cpp

@@ -8,7 +8,6 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/importing/RaycastExport.h"
 #include "TALVORN/kit/V3OptionRow.h"
-#include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/mainwindow/ClipboardBadge.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -126,16 +125,6 @@ ToolRegistration clipboardTool() {
                  return new ClipboardPasteSequenceStatus(sequence);
              };
              return new ClipboardPageV2(pageDestination(page), std::move(dependencies));
-         }},
-        // The text page shows the module page of its module: Snippets (with emoji typing) unless the
-        // router asks for another that has one.
-        {TalvornDestination::text,
-         [](AppModel& model, NavigationRouter& router) -> QWidget* {
-             TalvornModule shown = TalvornModule::snippets;
-             if (const std::optional<TalvornModule> asked = router.module();
-                 asked && destinationForModule(*asked) == TalvornDestination::text && ModuleDetailView::hasPage(*asked))
-                 shown = *asked;
-             return new ModuleDetailView(model, shown);
          }},
         {TalvornDestination::cleanPaste,
          [](AppModel& model, NavigationRouter&) -> QWidget* {

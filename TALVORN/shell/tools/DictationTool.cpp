@@ -1,5 +1,6 @@
 // Dictation's registration: its page and its control tile.
 #include "TALVORN/capture/dictation/DictationPageV2.h"
+#include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/shell/mainwindow/ControlTile.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tiles/DictationTile.h"
@@ -20,7 +21,9 @@ ToolRegistration dictationTool() {
                                    destinationCategory(page)},
                  DictationPageV2::Dependencies{model.dictation(), *model.settingsStore().defaults(),
                                                model.platform().pasteboard.get(), {}, {}, {},
-                                               model.platform().applicationIdentity.get()});
+                                               model.platform().applicationIdentity.get(),
+                                               // The notes controller reports its own failure.
+                                               [&model](const QString& text) { return model.notes().addNote(text).has_value(); }});
          }},
     };
     tool.tiles = {

@@ -1,4 +1,4 @@
-// Notes and the timer: their pages, and on quit the notes' last edits written.
+// Notes and the timer: their pages, the timer's tile, and on quit the notes' last edits written.
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/notes/NotesPage.h"
@@ -7,6 +7,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/kit/V3Page.h"
+#include "TALVORN/shell/tiles/TimerTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 #include <QPointer>
@@ -32,6 +33,9 @@ ToolRegistration notesTool() {
                                                     destinationSymbol(page), destinationCategory(page)},
                                   model.timer(), *model.settingsStore().defaults());
          }},
+    };
+    tool.tiles = {
+        {ControlTile::timer, [](AppModel& model, bool) -> QWidget* { return new TimerTile(model.timer()); }},
     };
     tool.quitSteps = {
         {QuitSlot::notes, [](AppModel& model) -> std::optional<QuitComponent> {

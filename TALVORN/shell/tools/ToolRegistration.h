@@ -56,6 +56,7 @@ ToolRegistration islandTool();
 ToolRegistration notesTool();
 ToolRegistration todoTool();
 ToolRegistration textActionsTool();
+ToolRegistration textTool();
 // The Screenshots page, or null before the session is made.
 QWidget* screenshotsPage(AppModel& model);
 // The Screen Recording module's page on the model's controller; null while it has none.

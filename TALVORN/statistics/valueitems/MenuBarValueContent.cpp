@@ -273,6 +273,16 @@ MenuBarItemContent MenuBarValueContent::content(MenuBarValueKind kind, const Men
         content.value = inputs.keepAwake.active ? inputs.keepAwake.remaining : QStringLiteral("Off");
         content.symbol = inputs.keepAwake.active ? QStringLiteral("moon.fill") : QStringLiteral("moon");
         break;
+    case MenuBarValueKind::todo:
+        content.value = QString::number(inputs.todoDue.value_or(0));
+        content.active = inputs.todoDue.value_or(0) != 0;
+        break;
+    case MenuBarValueKind::timer:
+        content.active = inputs.timer.has_value();
+        content.value = inputs.timer ? inputs.timer->value : QString();
+        content.symbol = inputs.timer ? inputs.timer->symbol : QStringLiteral("timer");
+        content.alert = inputs.timer && inputs.timer->alert;
+        break;
     default:
         break;
     }

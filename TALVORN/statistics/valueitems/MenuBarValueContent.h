@@ -31,6 +31,16 @@ struct MenuBarValueInputs {
         QString remaining;
     };
     KeepAwake keepAwake;
+    // The number of open to-dos due today or overdue, read only while the to-do item is shown.
+    std::optional<qsizetype> todoDue;
+    // The running timer as its item shows it (its clock text, symbol and whether its time is up); none
+    // while no timer runs.
+    struct Timer {
+        QString value;
+        QString symbol;
+        bool alert = false;
+    };
+    std::optional<Timer> timer;
 
     // The statistics controller's part of the inputs (none without a controller); the battery is left
     // to the caller.

@@ -18,8 +18,7 @@ struct KindRow {
     const char* panelSymbol;
     bool systemSampling;
     // Its item works in this build: its tool runs, feeds the item and keeps its switch. The AI usage
-    // engine, microphone mute, to-do list and timer are not built; keep-awake runs, but nothing turns its
-    // sessions into an item yet. A tool that lands flips its row.
+    // engine and microphone mute are not built. A tool that lands flips its row.
     bool offered;
 };
 
@@ -156,8 +155,8 @@ constexpr std::array<KindRow, 15> kindRows{{
      "To-Do",
      "checkmark.circle",
      false,
-     false},
-    {K::timer, "timer", "Timer", "TIMER", "timer", {191, 90, 242}, "Timer", "timer", false, false},
+     true},
+    {K::timer, "timer", "Timer", "TIMER", "timer", {191, 90, 242}, "Timer", "timer", false, true},
 }};
 
 const KindRow& rowOf(MenuBarValueKind kind) {

@@ -103,9 +103,18 @@ protected:
                                               suggestedName = suggested;
                                               return savePath;
                                           },
-                                          [this](QWidget*) { return application; }, nullptr});
+                                          [this](QWidget*) { return application; }, nullptr, saveNote});
         page->resize(900, 900);
         page->show();
+    }
+
+    // A short recording in `dir` that the fake recognizer hears as "Hello world".
+    static QString recordedSound(const QString& dir) {
+        auto recorder = DictationRecorder::make(dir, {16000, 1});
+        const std::vector<qint16> sound(4800, 700);
+        recorder->write(sound.data(), qsizetype(sound.size()));
+        recorder->close();
+        return QDir(dir).filePath(recorder->name());
     }
 
     template <class W>
@@ -154,6 +163,7 @@ protected:
     QString folder;
     QString chosen;
     QString savePath;
+    std::function<bool(const QString&)> saveNote;
     QString suggestedName;
     QString application;
     std::unique_ptr<DictationController> controller;
@@ -260,11 +270,7 @@ TEST_F(DictationPageTest, HistoryRowsPlayStopAndAreTrimmedToThirty) {
 
 TEST_F(DictationPageTest, AFileShowsItsProgressTextAndFailureAndAFailedSaveKeepsTheText) {
     const QString dir = testing::temporaryFolder();
-    auto recorder = DictationRecorder::make(dir, {16000, 1});
-    const std::vector<qint16> sound(4800, 700);
-    recorder->write(sound.data(), qsizetype(sound.size()));
-    recorder->close();
-    chosen = QDir(dir).filePath(recorder->name());
+    chosen = recordedSound(dir);
     make();
     named<QAbstractButton>(QStringLiteral("dictationChooseFile"))->click();
     ASSERT_TRUE(named<QProgressBar>(QStringLiteral("dictationFileProgress"))) << "the job shows as working at once";
@@ -292,6 +298,34 @@ TEST_F(DictationPageTest, AFileShowsItsProgressTextAndFailureAndAFailedSaveKeeps
     ASSERT_TRUE(testing::waitUntil([&] { return textOf(QStringLiteral("dictationProblem")) != QStringLiteral("<none>"); }));
     EXPECT_EQ(textOf(QStringLiteral("dictationProblem")), QStringLiteral("TALVORN couldn't read the sound in this file."));
     testing::writeShot(*page, QStringLiteral("dictation-file-failed"));
+}
+
+TEST_F(DictationPageTest, AFinishedTranscriptIsSavedAsANoteOnceUntilTheNextJob) {
+    const QString dir = testing::temporaryFolder();
+    chosen = recordedSound(dir);
+    QStringList notes;
+    bool notesWritable = false;
+    saveNote = [&](const QString& text) {
+        if (notesWritable)
+            notes.append(text);
+        return notesWritable;
+    };
+    make();
+    named<QAbstractButton>(QStringLiteral("dictationChooseFile"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return named<QAbstractButton>(QStringLiteral("dictationSaveNote")) != nullptr; }))
+        << "the transcript never showed";
+    const auto noteButton = [&] { return named<QAbstractButton>(QStringLiteral("dictationSaveNote")); };
+    noteButton()->click();
+    EXPECT_EQ(noteButton()->text(), QStringLiteral("Save as Note")) << "a note that couldn't be written can be tried again";
+    EXPECT_TRUE(noteButton()->isEnabled());
+    notesWritable = true;
+    noteButton()->click();
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Hello world")});
+    EXPECT_EQ(noteButton()->text(), QStringLiteral("Saved to Notes"));
+    EXPECT_FALSE(noteButton()->isEnabled());
+    ASSERT_TRUE(page->dropFiles({QUrl::fromLocalFile(chosen)}));
+    ASSERT_TRUE(testing::waitUntil([&] { return noteButton() != nullptr; })) << "the second transcript never showed";
+    EXPECT_EQ(noteButton()->text(), QStringLiteral("Save as Note")) << "a new job offers the button again";
 }
 
 TEST_F(DictationPageTest, WordsAndAppStylesAreAddedTrimmedAndARefusedOneKeepsWhatWasTyped) {

@@ -1,4 +1,5 @@
 list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/TimerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerAnswerTest.cpp
 )

@@ -1,5 +1,7 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
+#include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -81,6 +83,59 @@ TEST(ValueItemsSurfaceTest, ClickingAValueItemOpensItsPanelAndItsButtonOpensTheP
     ASSERT_TRUE(surface.panel());
     EXPECT_TRUE(surface.panel()->content()->findChild<PowerFlowView*>());
     surface.closePanel();
+}
+
+TEST(ValueItemsSurfaceTest, TheTimerItemCountsDownOrUpAndShowsOnlyWhileATimerRuns) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const struct {
+        TimerRun run;
+        QString value;
+        QString symbol;
+        bool alert;
+    } cases[] = {
+        {{TimerMode::countdown, std::nullopt, 300.0, now.addMSecs(61200), std::nullopt, 0}, "1:02", "timer", false},
+        {{TimerMode::countdown, std::nullopt, 300.0, now.addMSecs(-5800), std::nullopt, 0}, "+0:05", "timer", true},
+        {{TimerMode::focus, FocusPhase::focus, 1500.0, now, 90.4, 0}, "1:31", "brain.head.profile", false},
+        {{TimerMode::stopwatch, std::nullopt, std::nullopt, now.addSecs(-75), std::nullopt, 0}, "1:15", "stopwatch", false},
+    };
+    for (const auto& c : cases) {
+        const MenuBarValueInputs::Timer item = ValueItemsSurface::timerItem(c.run, now);
+        EXPECT_EQ(item.value, c.value);
+        EXPECT_EQ(item.symbol, c.symbol);
+        EXPECT_EQ(item.alert, c.alert) << c.value.toStdString();
+    }
+
+    platform::FakeStatusItems* items = nullptr;
+    testing::SceneTestModel app{std::nullopt, {}, [&items](platform::Platform& platform) {
+                                    auto fakes = std::make_unique<platform::FakeStatusItems>();
+                                    items = fakes.get();
+                                    platform.statusItems = std::move(fakes);
+                                }};
+    SceneBridge bridge;
+    ValueItemsSurface surface(*app.model, bridge, app.platform);
+    ASSERT_TRUE(surface.items());
+    ValueItemsSurface::setShown(*app.model, MenuBarValueKind::timer, true);
+    ValueItemsSurface::setShown(*app.model, MenuBarValueKind::todo, true);
+    surface.items()->refresh();
+    EXPECT_FALSE(surface.items()->hasItem(MenuBarValueKind::timer)) << "no item while nothing runs";
+    app.model->timer().startCountdown(90);
+    surface.items()->refresh();
+    ASSERT_TRUE(surface.items()->hasItem(MenuBarValueKind::timer));
+    platform::FakeStatusItem* timer = nullptr;
+    for (platform::FakeStatusItem* item : items->alive())
+        if (item->identifier() == QStringLiteral("talvorn.value.timer"))
+            timer = item;
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->valueLabel() == QStringLiteral("1:30") || timer->valueLabel() == QStringLiteral("1:29"))
+        << timer->valueLabel().toStdString();
+    app.model->timer().stop();
+    surface.items()->refresh();
+    EXPECT_FALSE(surface.items()->hasItem(MenuBarValueKind::timer)) << "the item goes with the run";
+
+    // The to-do item stands whether or not something is due (its look shows it always by default).
+    app.model->todo().add(QStringLiteral("Pay rent today"));
+    surface.items()->refresh();
+    EXPECT_TRUE(surface.items()->hasItem(MenuBarValueKind::todo));
 }
 
 } // namespace

@@ -5,4 +5,5 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DictationTileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileBoardTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TimerTodoTilesTest.cpp
 )

@@ -131,6 +131,29 @@ TEST(MenuBarValueContentTest, HistoryKeepsTheLastFortyPointsThatHaveTheMetric) {
     EXPECT_DOUBLE_EQ(content.history.last(), 0.99);
 }
 
+TEST(MenuBarValueContentTest, TheToDoCountAndTheTimerAreActiveOnlyWhileThereIsSomething) {
+    MenuBarValueInputs inputs;
+    MenuBarItemContent todo = MenuBarValueContent::content(MenuBarValueKind::todo, inputs);
+    EXPECT_EQ(todo.value, QStringLiteral("0"));
+    EXPECT_FALSE(todo.active);
+    inputs.todoDue = 3;
+    todo = MenuBarValueContent::content(MenuBarValueKind::todo, inputs);
+    EXPECT_EQ(todo.value, QStringLiteral("3"));
+    EXPECT_TRUE(todo.active);
+    EXPECT_EQ(todo.symbol, QStringLiteral("checkmark.circle"));
+
+    MenuBarItemContent timer = MenuBarValueContent::content(MenuBarValueKind::timer, inputs);
+    EXPECT_TRUE(timer.value.isEmpty());
+    EXPECT_EQ(timer.symbol, QStringLiteral("timer"));
+    EXPECT_FALSE(timer.active);
+    inputs.timer = MenuBarValueInputs::Timer{QStringLiteral("+0:05"), QStringLiteral("brain.head.profile"), true};
+    timer = MenuBarValueContent::content(MenuBarValueKind::timer, inputs);
+    EXPECT_EQ(timer.value, QStringLiteral("+0:05"));
+    EXPECT_EQ(timer.symbol, QStringLiteral("brain.head.profile"));
+    EXPECT_TRUE(timer.alert);
+    EXPECT_TRUE(timer.active);
+}
+
 TEST(MenuBarValueContentTest, ASensorReadingOlderThanFifteenSecondsIsUnavailable) {
     MenuBarValueInputs inputs = withCPU(0, 0);
     platform::HardwareSnapshot hardware;

@@ -1,0 +1,4 @@
+list(APPEND LAUNCHER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/TextPageV2Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextWorkspaceTest.cpp
+)
