@@ -1,6 +1,7 @@
 #include "TALVORN/launcher/textactions/TextRecipe.h"
 #include "TALVORN/launcher/textactions/TextRecipeConversions.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"decToHex", "9223372036854775808",
              "<error> " + kQuoteOpen + "9223372036854775808" + kQuoteClose + " isn't a whole number."},
         Case{"hexToDec", "0xfg", "<error> " + kQuoteOpen + "0xfg" + kQuoteClose + " isn't a hex number."},
-        Case{"decToBin", "-5", "-101"}, Case{"decToBin", " , ", "<error> There's no number here."},
+        Case{"decToBin", "-5", "-101"}, Case{"decToHex", "-9223372036854775808", "0x-8000000000000000"}, Case{"decToBin", " , ", "<error> There's no number here."},
         Case{"count", "One two. Three!\n", "Characters: 16\nWithout spaces: 13\nWords: 3\nSentences: 2\nLines: 2\nReading time: about 1 min"},
         Case{"sha256", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         Case{"md5", "abc", "900150983cd24fb0d6963f7d28e17f72"}));
@@ -192,6 +193,28 @@ TEST_F(TextRecipeTest, AJwtWithANumericExpiryNamesTheDate) {
     EXPECT_TRUE(run("jwt", "eyJhbGciOiJub25lIn0.eyJleHAiOjE3MDAwMDAwMDB9.").contains(QStringLiteral("\n\nExpires Nov 1")));
     // {"exp":"soon"}
     EXPECT_FALSE(run("jwt", "e30.eyJleHAiOiJzb29uIn0.x").contains(QStringLiteral("Expires")));
+}
+
+TEST_F(TextRecipeTest, HostileStructuredTextFailsWithTheRecipesSentence) {
+    const QString deep = QString(131072, u'[') + QString(131072, u']');
+    EXPECT_EQ(run("jsonPretty", deep), QStringLiteral("<error> This isn't valid JSON."));
+    EXPECT_EQ(run("jsonToCSV", deep).left(7), QStringLiteral("<error>"));
+    EXPECT_FALSE(detectedTransforms(deep).contains(QStringLiteral("jsonPretty")));
+    // An external entity is never read: the file's text cannot reach the result.
+    const QString external = QStringLiteral("<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><a>&x;</a>");
+    const QString formatted = run("xmlPretty", external);
+    QFile hostname(QStringLiteral("/etc/hostname"));
+    if (hostname.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromUtf8(hostname.readAll()).trimmed();
+        if (!name.isEmpty()) {
+            EXPECT_FALSE(formatted.contains(name)) << formatted.toStdString();
+        }
+    }
+    QString laughs = QStringLiteral("<!DOCTYPE l [<!ENTITY l0 \"ha\">");
+    for (int i = 1; i <= 9; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10));
+    laughs += QStringLiteral("]><l>&l9;</l>");
+    EXPECT_EQ(run("xmlPretty", laughs), QStringLiteral("<error> This isn't valid XML."));
 }
 
 struct Suggestion {
