@@ -4,7 +4,6 @@
 #include "TALVORN/launcher/textactions/TextTransform.h"
 
 #include <QHash>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <array>
@@ -315,9 +314,7 @@ QStringList detectedTransforms(const QString& text) {
             .hasMatch();
     };
     if (t.startsWith(u'{') || t.startsWith(u'[')) {
-        QJsonParseError error{};
-        QJsonDocument::fromJson(t.toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError)
+        if (textrecipe::readsAsJsonDocument(t))
             ids << (t.contains(u'\n') ? u"jsonMinify"_qs : u"jsonPretty"_qs) << u"jsonSort"_qs << u"jsonToCSV"_qs;
     }
     if (t.startsWith(u'<') && t.endsWith(u'>'))

@@ -6,10 +6,6 @@
 #include <QCollator>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -22,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unicode/uchar.h>
 
@@ -87,8 +84,6 @@ bool isLetterOrNumber(const QString& c) {
 }
 bool isNumber(const QString& c) { return (U_GET_GC_MASK(UChar32(firstScalar(c))) & U_GC_N_MASK) != 0; }
 
-// JSON written as the recipes want it: two-space indentation, " : " in pretty output, keys in order
-// (QJsonObject keeps them sorted), slashes unescaped.
 void writeJsonString(QString& out, const QString& text) {
     out += u'"';
     for (const QChar c : text) {
@@ -110,87 +105,93 @@ void writeJsonString(QString& out, const QString& text) {
     out += u'"';
 }
 
-QString jsonNumber(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 17);
-}
+// Objects keep the order of their keys as read, so "Format JSON" leaves it and "Sort JSON keys" sorts.
+using Json = nlohmann::ordered_json;
 
-void writeJson(QString& out, const QJsonValue& value, bool pretty, int depth) {
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Deeper documents are refused like unreadable ones, so writing one back never runs out of stack.
+constexpr int kJsonDepthLimit = 512;
+
+struct JsonTooDeep {};
+
+// Written in the recipes' own form: two-space indentation, " : " between a key and its value, slashes
+// unescaped, integers exactly as read.
+void writeJson(QString& out, const Json& value, bool pretty, bool sorted, int depth) {
     const QString indent = pretty ? QString(2 * (depth + 1), u' ') : QString();
     const QString closing = pretty ? QString(2 * depth, u' ') : QString();
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: out += u"null"; break;
-    case QJsonValue::Bool: out += value.toBool() ? u"true" : u"false"; break;
-    case QJsonValue::Double: out += jsonNumber(value.toDouble()); break;
-    case QJsonValue::String: writeJsonString(out, value.toString()); break;
-    case QJsonValue::Array: {
-        const QJsonArray array = value.toArray();
-        if (array.isEmpty()) {
+    if (value.is_string()) {
+        writeJsonString(out, fromUtf8(value.get_ref<const std::string&>()));
+    } else if (value.is_array()) {
+        if (value.empty()) {
             out += u"[]";
-            break;
+            return;
         }
         out += pretty ? u"[\n" : u"[";
-        for (qsizetype i = 0; i < array.size(); ++i) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
             out += indent;
-            writeJson(out, array.at(i), pretty, depth + 1);
-            if (i + 1 < array.size())
+            writeJson(out, value[i], pretty, sorted, depth + 1);
+            if (i + 1 < value.size())
                 out += u',';
             if (pretty)
                 out += u'\n';
         }
         out += closing + u']';
-        break;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        if (object.isEmpty()) {
+    } else if (value.is_object()) {
+        if (value.empty()) {
             out += u"{}";
-            break;
+            return;
         }
+        std::vector<const std::string*> keys;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            keys.push_back(&it.key());
+        if (sorted)
+            std::stable_sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
         out += pretty ? u"{\n" : u"{";
-        qsizetype i = 0;
-        for (auto it = object.begin(); it != object.end(); ++it, ++i) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
             out += indent;
-            writeJsonString(out, it.key());
+            writeJsonString(out, fromUtf8(*keys[i]));
             out += pretty ? u" : " : u":";
-            writeJson(out, it.value(), pretty, depth + 1);
-            if (i + 1 < object.size())
+            writeJson(out, value.at(*keys[i]), pretty, sorted, depth + 1);
+            if (i + 1 < keys.size())
                 out += u',';
             if (pretty)
                 out += u'\n';
         }
         out += closing + u'}';
-        break;
-    }
+    } else {
+        out += fromUtf8(value.dump());
     }
 }
 
-QString writtenJson(const QJsonValue& value, bool pretty) {
+QString writtenJson(const Json& value, bool pretty, bool sorted = true) {
     QString out;
-    writeJson(out, value, pretty, 0);
+    writeJson(out, value, pretty, sorted, 0);
     return out;
 }
 
-// Qt's reader takes only a list or an object at the top; a bare value is read inside a list.
-std::optional<QJsonValue> readJson(const QString& text, bool fragments) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error == QJsonParseError::NoError)
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    if (!fragments)
+// `fragments` accepts a bare string, number, true, false or null at the top.
+std::optional<Json> readJson(const QString& text, bool fragments) {
+    const QByteArray bytes = text.toUtf8();
+    try {
+        Json value = Json::parse(bytes.begin(), bytes.end(), [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kJsonDepthLimit)
+                throw JsonTooDeep{};
+            return true;
+        });
+        if (!fragments && !value.is_array() && !value.is_object())
+            return std::nullopt;
+        return value;
+    } catch (const JsonTooDeep&) {
         return std::nullopt;
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
+    } catch (const Json::exception&) {
         return std::nullopt;
-    const QJsonValue inner = wrapped.array().first();
-    if (inner.isArray() || inner.isObject())
-        return std::nullopt;
-    return inner;
+    }
 }
 
 } // namespace
+
+bool readsAsJsonDocument(const QString& text) { return readJson(text, false).has_value(); }
 
 QStringList characters(const QString& text) {
     QStringList out;
@@ -572,30 +573,10 @@ TextRecipeResult jsonEscape(const QString& text) {
 TextRecipeResult unescapeJSON(const QString& text) {
     QString body = text;
     body.replace(u'\n', u"\\n"_qs);
-    // Qt's reader lets unknown escapes through; the recipe takes only what JSON defines.
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const char16_t c = body[i].unicode();
-        bool broken = c < 0x20 || c == u'"';
-        if (c == u'\\') {
-            const char16_t next = i + 1 < body.size() ? body[i + 1].unicode() : 0;
-            if (next == u'u') {
-                broken = i + 6 > body.size() ||
-                         !std::all_of(body.begin() + i + 2, body.begin() + i + 6,
-                                      [](QChar h) { return h.unicode() < 128 && isxdigit(h.unicode()); });
-                i += 5;
-            } else {
-                broken = next == 0 || !QStringView(u"\"\\/bfnrt").contains(QChar(next));
-                ++i;
-            }
-        }
-        if (broken)
-            return std::unexpected(failure(u"This has a broken escape, like a lone \\."_qs));
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson("[\"" + body.toUtf8() + "\"]", &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1 || !document.array().first().isString())
+    const auto value = readJson(u'"' + body + u'"', true);
+    if (!value || !value->is_string())
         return std::unexpected(failure(u"This has a broken escape, like a lone \\."_qs));
-    return document.array().first().toString();
+    return fromUtf8(value->get_ref<const std::string&>());
 }
 
 TextRecipeResult hexEncode(const QString& text) {
@@ -634,11 +615,10 @@ TextRecipeResult defang(const QString& text) {
 // ---- format
 
 TextRecipeResult reformatJSON(const QString& text, bool pretty, bool sorted) {
-    Q_UNUSED(sorted) // Qt's objects keep their keys sorted, so every output is sorted
     const auto value = readJson(text, true);
     if (!value)
         return std::unexpected(failure(u"This isn't valid JSON."_qs));
-    return writtenJson(*value, pretty);
+    return writtenJson(*value, pretty, sorted);
 }
 
 TextRecipeResult xmlPretty(const QString& text) {
@@ -697,13 +677,13 @@ TextRecipeResult csvToJSON(const QString& text) {
     const QStringList header = parseCSVLine(first, separator);
     if (header.size() <= 1 && rows.size() == 1)
         return std::unexpected(failure(u"A table needs a header row and at least one row."_qs));
-    QJsonArray objects;
+    Json objects = Json::array();
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList fields = parseCSVLine(rows[r], separator);
-        QJsonObject object;
+        Json object = Json::object();
         for (qsizetype i = 0; i < header.size(); ++i)
-            object.insert(header[i], i < fields.size() ? fields[i] : QString());
-        objects.append(object);
+            object[header[i].toStdString()] = (i < fields.size() ? fields[i] : QString()).toStdString();
+        objects.push_back(std::move(object));
     }
     return writtenJson(objects, true);
 }
@@ -711,16 +691,20 @@ TextRecipeResult csvToJSON(const QString& text) {
 TextRecipeResult jsonToCSV(const QString& text) {
     const QString refusal = u"CSV needs a JSON list of objects, like [{\"name\": \"A\"}]."_qs;
     const auto value = readJson(text, false);
-    if (!value || !value->isArray() || value->toArray().isEmpty())
+    if (!value || !value->is_array() || value->empty())
         return std::unexpected(failure(refusal));
-    const QJsonArray list = value->toArray();
+    const Json& list = *value;
     QStringList columns;
-    for (const QJsonValue& item : list) {
-        if (!item.isObject())
+    for (const Json& item : list) {
+        if (!item.is_object())
             return std::unexpected(failure(refusal));
-        for (const QString& key : item.toObject().keys()) // keys() comes sorted
-            if (!columns.contains(key))
-                columns.append(key);
+        std::vector<std::string> keys;
+        for (auto it = item.begin(); it != item.end(); ++it)
+            keys.push_back(it.key());
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& key : keys)
+            if (const QString column = fromUtf8(key); !columns.contains(column))
+                columns.append(column);
     }
     const auto cell = [](QString text) {
         if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n'))
@@ -732,17 +716,16 @@ TextRecipeResult jsonToCSV(const QString& text) {
     for (const QString& column : columns)
         header.append(cell(column));
     out.append(header.join(u','));
-    for (const QJsonValue& item : list) {
-        const QJsonObject object = item.toObject();
+    for (const Json& item : list) {
         QStringList row;
         for (const QString& column : columns) {
-            const QJsonValue v = object.value(column);
-            if (v.isNull() || v.isUndefined())
+            const auto found = item.find(column.toStdString());
+            if (found == item.end() || found->is_null())
                 row.append(QString());
-            else if (v.isString())
-                row.append(cell(v.toString()));
+            else if (found->is_string())
+                row.append(cell(fromUtf8(found->get_ref<const std::string&>())));
             else
-                row.append(cell(writtenJson(v, false)));
+                row.append(cell(writtenJson(*found, false)));
         }
         out.append(row.join(u','));
     }
@@ -755,7 +738,7 @@ TextRecipeResult queryToJSON(const QString& text) {
         query = query.mid(mark + 1);
     if (const QStringList pieces = query.split(u'#', Qt::SkipEmptyParts); !pieces.isEmpty())
         query = pieces.first();
-    QJsonObject object;
+    Json object = Json::object();
     bool any = false;
     for (const QString& item : query.split(u'&', Qt::SkipEmptyParts)) {
         any = true;
@@ -765,14 +748,13 @@ TextRecipeResult queryToJSON(const QString& text) {
         };
         const QString name = decoded(equals < 0 ? item : item.left(equals));
         const QString value = equals < 0 ? QString() : decoded(item.mid(equals + 1));
-        if (!object.contains(name)) {
-            object.insert(name, value);
-        } else {
-            QJsonValue earlier = object.value(name);
-            QJsonArray list = earlier.isArray() ? earlier.toArray() : QJsonArray{earlier};
-            list.append(value);
-            object.insert(name, list);
-        }
+        Json& entry = object[name.toStdString()];
+        if (entry.is_null())
+            entry = value.toStdString();
+        else if (entry.is_string())
+            entry = Json::array({entry, value.toStdString()});
+        else
+            entry.push_back(value.toStdString());
     }
     if (!any)
         return std::unexpected(failure(u"There are no link parameters here."_qs));
@@ -783,7 +765,7 @@ TextRecipeResult readJWT(const QString& text) {
     const QStringList pieces = trimWhitespaceAndNewlines(text).split(u'.', Qt::SkipEmptyParts);
     if (pieces.size() < 2)
         return std::unexpected(failure(u"A JWT has three parts separated by dots."_qs));
-    const auto segment = [](QString piece) -> std::optional<QJsonValue> {
+    const auto segment = [](QString piece) -> std::optional<Json> {
         piece.replace(u'-', u'+').replace(u'_', u'/');
         while (piece.size() % 4 != 0)
             piece += u'=';
@@ -798,9 +780,9 @@ TextRecipeResult readJWT(const QString& text) {
     if (!header || !claims)
         return std::unexpected(failure(u"This isn't a readable JWT."_qs));
     QString out = u"Header\n"_qs + writtenJson(*header, true) + u"\n\nClaims\n"_qs + writtenJson(*claims, true);
-    if (claims->isObject() && claims->toObject().value(u"exp"_qs).isDouble()) {
-        const QDateTime expires =
-            QDateTime::fromMSecsSinceEpoch(qint64(claims->toObject().value(u"exp"_qs).toDouble() * 1000.0));
+    if (const auto exp = claims->is_object() ? claims->find("exp") : claims->end();
+        exp != claims->end() && exp->is_number() && std::abs(exp->get<double>()) < 9.0e12) {
+        const QDateTime expires = QDateTime::fromMSecsSinceEpoch(qint64(exp->get<double>() * 1000.0));
         const QLocale locale;
         out += u"\n\nExpires "_qs + locale.toString(expires.date(), u"MMM d, yyyy"_qs) + u' ' +
                locale.toString(expires.time(), QLocale::ShortFormat);

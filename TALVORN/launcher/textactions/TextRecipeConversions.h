@@ -61,6 +61,8 @@ TextRecipeResult decodeHex(const QString& text);
 TextRecipeResult rot13(const QString& text);
 TextRecipeResult defang(const QString& text);
 
+// A list or an object, nested at most 512 deep.
+bool readsAsJsonDocument(const QString& text);
 TextRecipeResult reformatJSON(const QString& text, bool pretty, bool sorted);
 TextRecipeResult xmlPretty(const QString& text);
 QStringList parseCSVLine(const QString& line, QChar separator);
