@@ -230,11 +230,10 @@ TextRecipeResult swapCase(const QString& text) {
 }
 
 TextRecipeResult deburr(const QString& text) {
-    QString out;
-    for (const uint scalar : text.normalized(QString::NormalizationForm_D).toUcs4())
-        if (u_charType(UChar32(scalar)) != U_NON_SPACING_MARK)
-            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&scalar), 1);
-    out = out.normalized(QString::NormalizationForm_C);
+    QList<uint> kept = text.normalized(QString::NormalizationForm_D).toUcs4();
+    kept.removeIf([](uint scalar) { return u_charType(UChar32(scalar)) == U_NON_SPACING_MARK; });
+    const QString out = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size())
+                            .normalized(QString::NormalizationForm_C);
     return out.isEmpty() ? text : out;
 }
 
@@ -251,6 +250,14 @@ TextRecipeResult titleCase(const QString& text) {
                 continue;
             if (i != 0 && i != words.size() - 1 && small.contains(word.toLower())) {
                 word = word.toLower();
+                continue;
+            }
+            // Most words are ASCII, where a character is one code unit; the rest need grapheme analysis.
+            const bool ascii = std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; });
+            if (ascii) {
+                if (std::any_of(word.begin() + 1, word.end(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+                    continue;
+                word = word.left(1).toUpper() + word.mid(1).toLower();
                 continue;
             }
             const QStringList chars = characters(word);
