@@ -15,6 +15,13 @@
 
 namespace talvorn {
 
+KitBorderedButton* KitBorderedButton::acting(const QString& title, QObject* context, std::function<void()> action,
+                                             Size size) {
+    auto* made = new KitBorderedButton(title, size);
+    QObject::connect(made, &QAbstractButton::clicked, context, [action = std::move(action)] { action(); });
+    return made;
+}
+
 KitBorderedButton::KitBorderedButton(const QString& title, Size size, QWidget* parent)
     : QAbstractButton(parent)
     , m_size(size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <functional>
 
 namespace talvorn {
 
@@ -17,6 +18,9 @@ public:
     };
 
     explicit KitBorderedButton(const QString& title, Size size = Size::regular, QWidget* parent = nullptr);
+    // A button that calls `action` when clicked, for as long as `context` lives.
+    static KitBorderedButton* acting(const QString& title, QObject* context, std::function<void()> action,
+                                     Size size = Size::regular);
 
     Size controlSize() const { return m_size; }
     bool isProminent() const { return m_prominent; }

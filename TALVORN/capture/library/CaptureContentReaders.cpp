@@ -45,7 +45,7 @@ std::expected<QString, OCRError> CaptureContentReaders::readCaptureText(const QS
 
     auto job = std::make_shared<VisionJob>(picture);
     auto run = BlockingCall::run<std::expected<VisionJob::Output, OCRError>>(
-        timeLimit, BlockingCall::recognitionGate(), [job] { job->cancel(); }, [job] { return job->perform(); }, stop);
+        timeLimit, BlockingCall::visionGate(), [job] { job->cancel(); }, [job] { return job->perform(); }, stop);
     if (!run) {
         switch (run.error()) {
         case BlockingCall::Failure::timedOut:

@@ -5,7 +5,19 @@
 
 namespace talvorn {
 
-BlockingCall::Gate& BlockingCall::recognitionGate() {
+QString BlockingCall::message(Failure failure) {
+    switch (failure) {
+    case Failure::timedOut:
+        return QStringLiteral("It took too long and was stopped.");
+    case Failure::busy:
+        return QStringLiteral("Earlier work is still finishing. Try again in a moment.");
+    case Failure::cancelled:
+        return QStringLiteral("It was cancelled.");
+    }
+    return {};
+}
+
+BlockingCall::Gate& BlockingCall::visionGate() {
     static Gate gate(2);
     return gate;
 }

@@ -378,6 +378,15 @@ void OCRController::copyText(platform::Pasteboard* pasteboard) {
     setMessage(written ? ocrCopiedMessage(m_text) : QStringLiteral("The text could not be copied. Try again."));
 }
 
+void OCRController::sendToTextActions(
+    const std::function<std::expected<void, QString>(const QString& text)>& receive) {
+    if (!canCopyText() || !receive)
+        return;
+    const auto sent = receive(m_text);
+    setMessage(sent ? QStringLiteral("Text sent to Text Actions. Review any existing draft there before replacing it.")
+                    : QStringLiteral("The text was not sent. ") + sent.error());
+}
+
 void OCRController::setOptions(const OCROptions& options) {
     if (options == m_options)
         return;

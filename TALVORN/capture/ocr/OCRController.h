@@ -103,6 +103,9 @@ public:
     bool isTextEdited() const;
     bool canCopyText() const;
     void copyText(platform::Pasteboard* pasteboard);
+    // Hands the text to Text Actions through `receive`, which answers why it did not take it; the
+    // outcome is the message. Nothing while the text cannot be copied.
+    void sendToTextActions(const std::function<std::expected<void, QString>(const QString& text)>& receive);
     void setOptions(const OCROptions& options);
 
     // Hand-offs of other tools.

@@ -63,7 +63,7 @@ OCREngine::OCREngine() : OCREngine(Settings{}) {}
 
 OCREngine::OCREngine(Settings settings) : m_settings(std::move(settings)) {
     if (!m_settings.gate)
-        m_settings.gate = &BlockingCall::recognitionGate();
+        m_settings.gate = &BlockingCall::visionGate();
     if (!m_settings.preferredLanguages)
         m_settings.preferredLanguages = [] { return QLocale::system().uiLanguages(); };
     if (!m_settings.installedLanguages)

@@ -45,7 +45,7 @@ public:
     struct Settings {
         std::chrono::milliseconds fastLimit{30'000};
         std::chrono::milliseconds accurateLimit{120'000};
-        BlockingCall::Gate* gate = &BlockingCall::recognitionGate();
+        BlockingCall::Gate* gate = &BlockingCall::visionGate();
         // The user's languages in order, as locale ids ("de-CH"); the desktop's when empty.
         std::function<QStringList()> preferredLanguages;
         // Tesseract's installed language names; the installed data when empty.

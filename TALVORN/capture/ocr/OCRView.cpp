@@ -62,13 +62,6 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
     return layout;
 }
 
-KitBorderedButton* button(const QString& title, QObject* context, std::function<void()> action,
-                          KitBorderedButton::Size size = KitBorderedButton::Size::regular) {
-    auto* made = new KitBorderedButton(title, size);
-    QObject::connect(made, &QAbstractButton::clicked, context, [action = std::move(action)] { action(); });
-    return made;
-}
-
 } // namespace
 
 // The dashed area that takes a dropped picture file.
@@ -248,30 +241,30 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     auto* dropButtons = new QWidget;
     auto* dropRow = row(dropButtons, 8);
     dropRow->setContentsMargins(0, 4, 0, 0);
-    auto* choose = button(QStringLiteral("Choose Image…"), this, [this] { requestReplacement(Replacement::choose); });
+    auto* choose = KitBorderedButton::acting(QStringLiteral("Choose Image…"), this, [this] { requestReplacement(Replacement::choose); });
     choose->setProminent(true);
     dropRow->addWidget(choose);
-    m_dropCapture = button(QStringLiteral("Capture an Area…"), this, [this] { requestReplacement(Replacement::capture); });
+    m_dropCapture = KitBorderedButton::acting(QStringLiteral("Capture an Area…"), this, [this] { requestReplacement(Replacement::capture); });
     dropRow->addWidget(m_dropCapture);
     drop->addWidget(dropButtons, 0, Qt::AlignHCenter);
     on->addWidget(m_drop);
 
     m_actions = new QWidget;
     auto* actions = row(m_actions, 8);
-    actions->addWidget(button(QStringLiteral("Another Image…"), this, [this] { requestReplacement(Replacement::choose); }));
-    m_rowCapture = button(QStringLiteral("Capture an Area…"), this, [this] { requestReplacement(Replacement::capture); });
+    actions->addWidget(KitBorderedButton::acting(QStringLiteral("Another Image…"), this, [this] { requestReplacement(Replacement::choose); }));
+    m_rowCapture = KitBorderedButton::acting(QStringLiteral("Capture an Area…"), this, [this] { requestReplacement(Replacement::capture); });
     actions->addWidget(m_rowCapture);
     actions->addStretch();
-    m_clear = button(QStringLiteral("Clear"), this, [this] { requestReplacement(Replacement::clear); });
+    m_clear = KitBorderedButton::acting(QStringLiteral("Clear"), this, [this] { requestReplacement(Replacement::clear); });
     actions->addWidget(m_clear);
     on->addWidget(m_actions);
 
     // 2. Screen access.
     m_accessButtons = new QWidget;
     auto* accessRow = row(m_accessButtons, 6);
-    accessRow->addWidget(button(QStringLiteral("Allow…"), this, [this] { m_controller.requestScreenAccess(); },
+    accessRow->addWidget(KitBorderedButton::acting(QStringLiteral("Allow…"), this, [this] { m_controller.requestScreenAccess(); },
                                 KitBorderedButton::Size::small));
-    accessRow->addWidget(button(QStringLiteral("Check Again"), this, [this] { m_controller.refreshScreenAccess(); },
+    accessRow->addWidget(KitBorderedButton::acting(QStringLiteral("Check Again"), this, [this] { m_controller.refreshScreenAccess(); },
                                 KitBorderedButton::Size::small));
     m_access = new DSStatusStrip(DSStatusStrip::Tone::info,
                                  QStringLiteral("Pictures work right away. To capture part of the screen, this desktop "
@@ -295,7 +288,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     busy->addWidget(m_progress);
     m_phase = line(textFont(), KitSystemColors::secondaryLabel());
     busy->addWidget(m_phase, 1);
-    auto* cancel = button(QStringLiteral("Cancel"), this, [this] { m_controller.cancel(); }, KitBorderedButton::Size::small);
+    auto* cancel = KitBorderedButton::acting(QStringLiteral("Cancel"), this, [this] { m_controller.cancel(); }, KitBorderedButton::Size::small);
     busy->addWidget(cancel);
     auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
     connect(cancelKey, &QShortcut::activated, this, [this] {
@@ -340,7 +333,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     m_language->setMenu(m_languageMenu);
     options->addWidget(m_language);
     options->addStretch();
-    m_read = button(QStringLiteral("Read the Text"), this, [this] { requestReplacement(Replacement::recognize); });
+    m_read = KitBorderedButton::acting(QStringLiteral("Read the Text"), this, [this] { requestReplacement(Replacement::recognize); });
     m_read->setProminent(true);
     auto* readKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_R), this);
     connect(readKey, &QShortcut::activated, this, [this] {
@@ -366,7 +359,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     m_edited = new KitText(QStringLiteral("Edited"), textFont(), KitSystemColors::secondaryLabel());
     titles->addWidget(m_edited);
     titles->addStretch();
-    m_editText = button(QStringLiteral("Edit Text"), this, [this] { m_editor->setFocusRequest(++m_editorFocus); },
+    m_editText = KitBorderedButton::acting(QStringLiteral("Edit Text"), this, [this] { m_editor->setFocusRequest(++m_editorFocus); },
                         KitBorderedButton::Size::small);
     titles->addWidget(m_editText);
     m_textCard->addContent(titleRow);
@@ -385,7 +378,7 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     m_textCard->addContent(m_bytes);
     auto* outRow = new QWidget;
     auto* out = row(outRow, 8);
-    m_copy = button(QStringLiteral("Copy Text"), this, [this] {
+    m_copy = KitBorderedButton::acting(QStringLiteral("Copy Text"), this, [this] {
         if (!m_controller.canCopyText())
             return;
         m_controller.copyText(m_dependencies.pasteboard);
@@ -394,8 +387,16 @@ OCRView::OCRView(Dependencies dependencies, QWidget* parent)
     });
     m_copy->setProminent(true);
     out->addWidget(m_copy);
+    if (const auto& textActions = m_dependencies.textActions) {
+        m_send = KitBorderedButton::acting(QStringLiteral("Send to Text Actions"), this, [this] {
+            m_controller.sendToTextActions(m_dependencies.textActions->receive);
+        });
+        out->addWidget(m_send);
+        if (textActions->watch)
+            textActions->watch(this, [this] { refreshTextCard(); });
+    }
     out->addStretch();
-    m_export = button(QStringLiteral("Export Text…"), this, [this] { exportText(); });
+    m_export = KitBorderedButton::acting(QStringLiteral("Export Text…"), this, [this] { exportText(); });
     out->addWidget(m_export);
     m_textCard->addContent(outRow);
     on->addWidget(m_textCard);
@@ -643,12 +644,12 @@ void OCRView::rebuildCodes() {
         stack->addWidget(new KitText(code.kind, smallFont(), KitSystemColors::secondaryLabel()));
         layout->addWidget(texts, 1);
         if (const auto link = code.url()) {
-            auto* open = button(QStringLiteral("Open"), line, [this, link = *link] { m_dependencies.openLink(link); },
+            auto* open = KitBorderedButton::acting(QStringLiteral("Open"), line, [this, link = *link] { m_dependencies.openLink(link); },
                                 KitBorderedButton::Size::small);
             open->setToolTip(link->toString());
             layout->addWidget(open);
         }
-        layout->addWidget(button(QStringLiteral("Copy"), line, [this, payload = code.payload] {
+        layout->addWidget(KitBorderedButton::acting(QStringLiteral("Copy"), line, [this, payload = code.payload] {
             if (m_dependencies.pasteboard)
                 m_dependencies.pasteboard->write(platform::Pasteboard::plainTextItem(payload));
         }, KitBorderedButton::Size::small));
@@ -683,6 +684,12 @@ void OCRView::refreshTextCard() {
     m_bytes->setColor(bytes > OCRResult::textByteLimit ? KitSystemColors::red() : KitSystemColors::secondaryLabel());
     m_copy->setEnabled(c.canCopyText());
     m_export->setEnabled(c.canCopyText());
+    if (m_send) {
+        const bool textActionsOn = m_dependencies.textActions->isEnabled && m_dependencies.textActions->isEnabled();
+        m_send->setEnabled(c.canCopyText() && textActionsOn);
+        m_send->setToolTip(textActionsOn ? QStringLiteral("Open the text editor with this text")
+                                         : QStringLiteral("Enable Text Actions to send the result there"));
+    }
 }
 
 } // namespace talvorn

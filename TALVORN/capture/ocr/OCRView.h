@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,15 @@ public:
         std::function<void(std::function<void(std::optional<QString> path)> chosen)> chooseExport = {};
         // Opens a code's web link; the desktop's opener when empty.
         std::function<void(const QUrl& link)> openLink = {};
+        // Text Actions, where "Send to Text Actions" hands the text; none: the button is not shown.
+        struct TextActions {
+            std::function<bool()> isEnabled;
+            // Takes the text or answers why not, in a sentence.
+            std::function<std::expected<void, QString>(const QString& text)> receive;
+            // Calls `changed` (with `context` alive) whenever isEnabled may have changed.
+            std::function<void(QObject* context, std::function<void()> changed)> watch;
+        };
+        std::optional<TextActions> textActions = std::nullopt;
     };
 
     static inline const QString exportName = QStringLiteral("TALVORN-Recognized-Text");
@@ -120,6 +130,7 @@ private:
     KitText* m_bytes = nullptr;
     KitBorderedButton* m_copy = nullptr;
     KitBorderedButton* m_export = nullptr;
+    KitBorderedButton* m_send = nullptr;
 };
 
 } // namespace talvorn

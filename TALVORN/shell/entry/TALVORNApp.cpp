@@ -172,6 +172,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     m_model->holdShortcutPassesForStart();
     // The modules that start with the application, as safe mode allows, before anything reads them.
     m_model->switchOnModules();
+    installTextActionsWindow(*m_model);
     const LaunchGuard guard{made.defaults};
 
     m_delegate->setLaunchGuard(guard);
@@ -189,6 +190,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     guard.clearAfterStartup(*m_completionTimer, m_watchdog);
 
     m_sceneBridge = std::make_unique<SceneBridge>();
+    installQuickActionsPanel(*m_model, *m_sceneBridge, this);
     m_sceneBridge->setQuitAction([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
         if (delegate)
             delegate->requestQuit();

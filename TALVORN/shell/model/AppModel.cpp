@@ -19,6 +19,7 @@
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
@@ -166,7 +167,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
-        {TalvornModule::textActions, {}},  {TalvornModule::rename, {}},
+        {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, {}},
         {TalvornModule::shelf, [this](bool on) { startShelf(on); }},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},
     };

@@ -51,6 +51,7 @@ class ScreenshotController;
 class ScreenRecordingController;
 class FileOps;
 class OCRController;
+class TextActionsController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class ShelfController;
@@ -401,6 +402,8 @@ public:
     QuitComponent screenRecordingQuitComponent() const;
     // Text recognition's controller; null before its start-up row ran.
     OCRController* ocr() const { return m_ocr.get(); }
+    // The Text Actions editor (AppModelTextActions.cpp); null before its start-up row ran.
+    TextActionsController* textActions() const { return m_textActions.get(); }
     QuitComponent ocrQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -532,8 +535,14 @@ public:
     QList<WorkspaceCandidate> workspaceCandidates() const override;
     QList<WorkspaceDisplay> workspaceDisplays() const override;
 
+    // The command palette is asked for ("Quick Actions…", Ctrl+K); its panel opens it and sets this back,
+    // so every request changes it from false to true (AppModelQuickActions.cpp).
+    bool isCommandPalettePresented() const { return m_isCommandPalettePresented; }
+    void setCommandPalettePresented(bool presented);
+
 signals:
     void settingsTabChanged();
+    void commandPalettePresentedChanged();
     void persistsModuleChoicesChanged();
 
 private:
@@ -611,6 +620,8 @@ private:
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
     // the capture overlay, its options in the defaults, and the capture coordinator's text mode.
     void startOCR(bool enabled);
+    // Text Actions (AppModelTextActions.cpp): the editor with its two stored choices, following its module.
+    void startTextActions(bool enabled);
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     // The Shelf (AppModelShelf.cpp).
@@ -733,6 +744,7 @@ private:
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
     SettingsTab m_settingsTab = SettingsTab::general;
+    bool m_isCommandPalettePresented = false;
 
     std::unique_ptr<GlobalHotKeyManaging> m_globalHotKeyService;
     std::unique_ptr<GlobalShortcutRegistering> m_regionRegistry;
@@ -816,6 +828,7 @@ private:
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
+    std::unique_ptr<TextActionsController> m_textActions;
     std::unique_ptr<ColorPickerController> m_colors;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<TimerController> m_timer;

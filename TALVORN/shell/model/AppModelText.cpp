@@ -4,6 +4,8 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/launcher/textactions/TextActionsController.h"
+#include "TALVORN/launcher/textactions/TextRecipe.h"
 #include "TALVORN/launcher/textpage/TextRecipeBook.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -73,10 +75,38 @@ void AppModel::startCleanPaste(bool enabled) {
 }
 
 const TextRecipeBook& AppModel::textRecipes() {
-    // The text actions' catalogue fills the book where this build has it; without it the Text page
-    // offers its workspace, saved texts and typing shortcuts, and no recipes.
-    if (!m_textRecipes)
-        m_textRecipes = std::make_unique<TextRecipeBook>();
+    if (m_textRecipes)
+        return *m_textRecipes;
+    // The page reads the text actions' one catalogue through the book and runs recipes only through
+    // its limits, so the rules stay in one place.
+    auto book = std::make_unique<TextRecipeBook>();
+    for (const TextRecipe& recipe : TextRecipe::all())
+        book->recipes.append({recipe.id, recipe.title, recipe.symbol, rawValue(recipe.group), recipe.keywords});
+    for (const TextRecipeGroup group : allTextRecipeGroups())
+        if (group != TextRecipeGroup::smart)
+            book->groups.append({rawValue(group), title(group)});
+    book->standardSet = TextRecipe::defaultPinnedIDs();
+    book->checkInput = [](const QString& id, const QString& input) -> std::expected<QString, QString> {
+        const TextRecipe* recipe = TextRecipe::lookup(id);
+        if (!recipe)
+            return std::unexpected(QStringLiteral("This recipe is not available."));
+        auto result = TextActions::checkInput(*recipe, input);
+        if (!result)
+            return std::unexpected(failureMessage(result.error()));
+        return std::move(*result);
+    };
+    book->writeClipboard = [this](const QString& text) -> std::expected<void, QString> {
+        auto written = TextActionsController::copyPlainText(text, m_platform.pasteboard.get());
+        if (!written)
+            return std::unexpected(errorMessage(written.error()));
+        return {};
+    };
+    book->detectedTransforms = [](const QString& text) { return detectedTransforms(text); };
+    book->matches = [](const QString& id, const QString& query) {
+        const TextRecipe* recipe = TextRecipe::lookup(id);
+        return recipe && recipe->matches(query);
+    };
+    m_textRecipes = std::move(book);
     return *m_textRecipes;
 }
 

@@ -7,7 +7,9 @@
 #include "TALVORN/shell/modules/ModuleContentView.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/tiles/ControlTileView.h"
+#include "TALVORN/launcher/panel/QuickActionPalette.h"
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -17,6 +19,8 @@ namespace talvorn {
 
 class AppModel;
 class EmojiTypingController;
+class QuickActionsPanel;
+class SceneBridge;
 
 // Everything one tool adds to the shell, in one place: its pages, sidebar badges, control tiles, the
 // panel's details of those tiles, the module windows' content and its quit steps. A tool that lands
@@ -52,6 +56,7 @@ ToolRegistration ocrTool();
 ToolRegistration islandTool();
 ToolRegistration notesTool();
 ToolRegistration todoTool();
+ToolRegistration textActionsTool();
 ToolRegistration textTool();
 ToolRegistration launcherTool();
 // Emoji typing's switch, shown with the snippets and on the Launcher page.
@@ -63,6 +68,21 @@ QWidget* screenRecordingPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of
 // the Capture page, on `picture` when one is given (asking before it replaces an open picture).
 void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture);
+
+// The Text Actions window's content size on a screen whose visible area is `visible` (960 by 772
+// without a screen).
+QSize textActionsContentSize(std::optional<QSize> visible);
+// The Text Actions window, made on first use and kept; brought forward and activated.
+void showTextActionsWindow(AppModel& model);
+// Lets the editor bring its window forward when a text arrives; after the model's start-up.
+void installTextActionsWindow(AppModel& model);
+
+// The command palette's actions offered now, in order.
+QList<QuickAction> quickActionCatalogue(const AppModel& model);
+// What the command palette offers, checks and runs on the model.
+QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridge);
+// The one command palette panel, opened whenever the model's request flag is set; owned by `owner`.
+QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge, QObject* owner);
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

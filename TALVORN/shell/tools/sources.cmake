@@ -9,9 +9,11 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NotchTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuickActionsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextActionsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TodoTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolRegistrations.cpp

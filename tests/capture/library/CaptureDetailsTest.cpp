@@ -83,16 +83,16 @@ TEST(CaptureContentReadersTest, BlockingCallTimesOutAndTheGateFillsUp) {
         EXPECT_EQ(r.error(), BlockingCall::Failure::timedOut);
     }
     EXPECT_EQ(stops.load(), 2);
-    EXPECT_EQ(gate.overdue(), 2);
+    EXPECT_EQ(gate.stuck(), 2);
     auto refused = BlockingCall::run<int>(std::chrono::milliseconds(30), gate, {}, [] { return 1; });
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), BlockingCall::Failure::busy);
     release = true;
-    ASSERT_TRUE(testing::waitUntil([&gate] { return gate.overdue() == 0; }));
+    ASSERT_TRUE(testing::waitUntil([&gate] { return gate.stuck() == 0; }));
     auto quick = BlockingCall::run<int>(std::chrono::milliseconds(1000), gate, {}, [] { return 5; });
     ASSERT_TRUE(quick.has_value());
     EXPECT_EQ(*quick, 5);
-    EXPECT_EQ(BlockingCall::recognitionGate().limit(), 2);
+    EXPECT_EQ(BlockingCall::visionGate().limit(), 2);
     EXPECT_EQ(OCRError::of(OCRError::Kind::timedOut).message,
               QStringLiteral("Reading the text took too long and was stopped. Try Fast quality or a smaller area."));
 }

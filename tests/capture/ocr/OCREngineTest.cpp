@@ -104,7 +104,7 @@ TEST(OCREngineTest, AStuckEngineTimesOutAndTwoStuckCallsMakeTheNextBusy) {
         EXPECT_EQ(result.error().kind, OCRError::Kind::timedOut);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
-    EXPECT_EQ(gate.overdue(), 2);
+    EXPECT_EQ(gate.stuck(), 2);
     const auto refused = engine.recognize(image, OCROptions{}, {}, {});
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind, OCRError::Kind::busy);
@@ -116,9 +116,9 @@ TEST(OCREngineTest, AStuckEngineTimesOutAndTwoStuckCallsMakeTheNextBusy) {
     }
     stuck->released.notify_all();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (gate.overdue() > 0 && std::chrono::steady_clock::now() < deadline)
+    while (gate.stuck() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(gate.overdue(), 0) << "the released calls never left the gate";
+    EXPECT_EQ(gate.stuck(), 0) << "the released calls never left the gate";
 
     OCROptions spaced;
     spaced.language = QStringLiteral("en US");

@@ -1,4 +1,5 @@
 list(APPEND CAPTURE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/BlockingCallTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VisionJobTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCREngineTest.cpp

@@ -1,5 +1,6 @@
 list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBatteryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelTextRecipesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDisplaysTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSleepDimmingX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFansStatisticsTest.cpp

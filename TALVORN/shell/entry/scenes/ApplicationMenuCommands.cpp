@@ -14,6 +14,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/PageSection.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/power/fans/FanControlMenu.h"
 
 #include <QAction>
@@ -247,6 +248,19 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
              if (auto* view = m_menuBar.window()->findChild<MainWindowView*>())
                  view->setSidebarShown(true);
          },
+         {},
+         false},
+        {viewMenu,
+         QStringLiteral("&Quick Actions…"),
+         QKeySequence(Qt::CTRL | Qt::Key_K),
+         [this] { m_model.setCommandPalettePresented(true); },
+         {},
+         true},
+        // Opens also while Text Actions is off: the editor then says so.
+        {viewMenu,
+         QStringLiteral("&Text Actions"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+         [this] { showTextActionsWindow(m_model); },
          {},
          false},
         {actionsMenu + QStringLiteral("/&Keep Awake"),

@@ -96,7 +96,9 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
                            QStringLiteral("-"), QStringLiteral("Quit TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")),
               (QStringList{QStringLiteral("Acknowledgements…"), QStringLiteral("-"), QStringLiteral("About TALVORN")}));
-    EXPECT_EQ(itemTitles(bar, QStringLiteral("View")), QStringList{QStringLiteral("Show Sidebar")});
+    EXPECT_EQ(itemTitles(bar, QStringLiteral("View")),
+              (QStringList{QStringLiteral("Show Sidebar"), QStringLiteral("-"), QStringLiteral("Quick Actions…"),
+                           QStringLiteral("Text Actions")}));
     // Every menu and item has a mnemonic: Alt and a letter reach it from the keyboard.
     for (QAction* menu : bar.actions()) {
         EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();

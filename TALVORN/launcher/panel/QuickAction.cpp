@@ -1,0 +1,221 @@
+#include "TALVORN/launcher/panel/QuickAction.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace talvorn {
+
+namespace {
+
+QString arrangementKeywords(WindowArrangement arrangement) {
+    if (arrangement == WindowArrangement::maximize)
+        return QStringLiteral("fill screen resize");
+    if (arrangement == WindowArrangement::restore)
+        return QStringLiteral("undo reset previous position size");
+    return QStringLiteral("snap move resize layout");
+}
+
+QString navigateKeywords(TalvornModule module) {
+    using M = TalvornModule;
+    switch (module) {
+    case M::uninstaller:
+        return QStringLiteral("uninstall remove app application trash related preferences cache logs container helper "
+                              "shared models");
+    case M::fileRules:
+        return QStringLiteral("file rules automation simulate simulation watch folder copy move rename archive zip "
+                              "optimize image tag");
+    case M::diskSpace:
+        return QStringLiteral("disk space analyzer largest files folders allocated logical storage size scan");
+    case M::duplicates:
+        return QStringLiteral("duplicate files identical contents checksum sha256 keep copies compare");
+    case M::displays:
+        return QStringLiteral("display monitor inventory resolution scale retina refresh frequency hz modes pixels "
+                              "software dimming brightness clear reset");
+    case M::ocr:
+        return QStringLiteral("ocr recognize image screenshot screen area scan text vision");
+    case M::modelData:
+        return QStringLiteral("model data ai llm ollama hugging face lm studio large storage size shared owner scan");
+    case M::tasks:
+        return QStringLiteral("task monitor build render terminal export shortcut running waiting completed failed "
+                              "cancelled unknown");
+    case M::audioDevices:
+        return QStringLiteral("audio sound speaker microphone input output device default route preferred connection "
+                              "mute unmute push talk hold");
+    case M::pdf:
+        return QStringLiteral("pdf document pages merge combine extract reorder rotate duplicate preview compress "
+                              "optimize quality target size");
+    case M::images:
+        return QStringLiteral("image photo jpeg jpg png convert compress resize target size quality transparency "
+                              "batch preview");
+    case M::videos:
+        return QStringLiteral("video movie mov mp4 h264 hevc audio convert compress size target batch preset "
+                              "resolution preview");
+    case M::screenshots:
+        return QStringLiteral("screenshot capture display window area crop annotate arrow text highlight redact "
+                              "privacy png image");
+    case M::clipboard:
+        return QStringLiteral("clipboard history favorites collections copy paste sequence separator privacy text "
+                              "image files");
+    case M::camera:
+        return QStringLiteral("camera preview mirror snapshot webcam video stop");
+    case M::screenRecording:
+        return QStringLiteral("screen recording record display window region video mp4 microphone system audio "
+                              "capture");
+    case M::archives:
+        return QStringLiteral("zip archive compress extract unpack files folder preview");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QString QuickAction::moduleTitle(TalvornModule module) {
+    return moduleNavigationTitle(module);
+}
+
+QString QuickAction::title() const {
+    switch (kind) {
+    case Kind::overview:
+        return QStringLiteral("Home");
+    case Kind::navigate:
+        return module ? moduleTitle(*module) : QString();
+    case Kind::page:
+        return destination ? destinationTitle(*destination) : QString();
+    case Kind::arrange:
+        return arrangement ? arrangementTitle(*arrangement) : QString();
+    case Kind::refreshBattery:
+        return QStringLiteral("Refresh Battery Status");
+    case Kind::refreshWindows:
+        return QStringLiteral("Refresh Window Inventory");
+    case Kind::refreshDisplays:
+        return QStringLiteral("Refresh Display Inventory");
+    case Kind::stopCameraPreview:
+        return QStringLiteral("Stop Camera Preview");
+    case Kind::clearSoftwareDimming:
+        return QStringLiteral("Clear All Software Dimming");
+    case Kind::recognizeImage:
+        return QStringLiteral("Recognize Text in Current Image");
+    case Kind::endKeepAwake:
+        return QStringLiteral("End All Keep Awake Sessions");
+    case Kind::toggleManualSession:
+        return QStringLiteral("Toggle a Manual Keep Awake Session");
+    case Kind::awakeRules:
+        return QStringLiteral("Manage Keep Awake Rules");
+    case Kind::sleepDiagnostics:
+        return QStringLiteral("Keep Awake \u203A Sleep History");
+    case Kind::settings:
+        return QStringLiteral("Open Settings");
+    case Kind::shortcutSettings:
+        return QStringLiteral("Manage Keyboard Shortcuts");
+    }
+    return {};
+}
+
+QString QuickAction::symbol() const {
+    switch (kind) {
+    case Kind::overview:
+        return QStringLiteral("house");
+    case Kind::navigate:
+        return module ? moduleSymbol(*module) : QString();
+    case Kind::page:
+        return destination ? destinationSymbol(*destination) : QString();
+    case Kind::arrange:
+        return arrangement ? arrangementSymbol(*arrangement) : QString();
+    case Kind::refreshBattery:
+        return QStringLiteral("arrow.clockwise");
+    case Kind::refreshWindows:
+        return QStringLiteral("macwindow.on.rectangle");
+    case Kind::refreshDisplays:
+        return QStringLiteral("display");
+    case Kind::stopCameraPreview:
+        return QStringLiteral("video.slash");
+    case Kind::clearSoftwareDimming:
+        return QStringLiteral("sun.max");
+    case Kind::recognizeImage:
+        return QStringLiteral("text.viewfinder");
+    case Kind::endKeepAwake:
+        return QStringLiteral("stop.fill");
+    case Kind::toggleManualSession:
+        return QStringLiteral("power");
+    case Kind::awakeRules:
+        return QStringLiteral("bolt.badge.clock");
+    case Kind::sleepDiagnostics:
+        return QStringLiteral("moon.stars");
+    case Kind::settings:
+        return QStringLiteral("gearshape");
+    case Kind::shortcutSettings:
+        return QStringLiteral("keyboard");
+    }
+    return {};
+}
+
+QString QuickAction::section() const {
+    switch (kind) {
+    case Kind::overview:
+    case Kind::navigate:
+    case Kind::page:
+        return QStringLiteral("Go To");
+    case Kind::arrange:
+        return QStringLiteral("Arrange Window");
+    default:
+        return QStringLiteral("Actions");
+    }
+}
+
+QString QuickAction::keywords() const {
+    switch (kind) {
+    case Kind::overview:
+        return QStringLiteral("overview dashboard active now effects what is running changing watching recording status");
+    case Kind::navigate:
+        return module ? navigateKeywords(*module) : QString();
+    case Kind::page:
+        return destination ? destinationTitle(*destination).toLower() + QStringLiteral(" page open show") : QString();
+    case Kind::arrange:
+        return arrangement ? arrangementKeywords(*arrangement) : QString();
+    case Kind::stopCameraPreview:
+        return QStringLiteral("camera preview mirror snapshot webcam video stop");
+    case Kind::refreshDisplays:
+    case Kind::clearSoftwareDimming:
+        return QStringLiteral("display monitor inventory resolution scale retina refresh frequency hz modes pixels "
+                              "software dimming brightness clear reset");
+    case Kind::recognizeImage:
+        return QStringLiteral("ocr recognize image screenshot screen area scan text vision");
+    case Kind::toggleManualSession:
+        return QStringLiteral("toggle awake global shortcut manual independent session");
+    case Kind::awakeRules:
+        return QStringLiteral("automatic triggers automation schedule application display");
+    case Kind::sleepDiagnostics:
+        return QStringLiteral("sleep diagnostics wake last night blockers history battery");
+    case Kind::shortcutSettings:
+        return QStringLiteral("shortcut manager hotkey key bindings combinations conflicts defaults");
+    default:
+        return {};
+    }
+}
+
+QString QuickAction::folded(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar character : decomposed) {
+        if (character.category() != QChar::Mark_NonSpacing)
+            kept.append(character);
+    }
+    return kept.toCaseFolded();
+}
+
+bool QuickAction::matches(const QString& query) const {
+    const QStringList words = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return true;
+    const QString moduleName = kind == Kind::navigate && module ? talvorn::moduleTitle(*module) : QString();
+    const QString text = folded(QStringList{title(), section(), QString(), moduleName, keywords()}.join(QLatin1Char(' ')));
+    for (const QString& word : words) {
+        if (!text.contains(folded(word)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace talvorn

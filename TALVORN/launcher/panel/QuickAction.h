@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "TALVORN/windows/core/WindowArrangement.h"
+
+#include <QString>
+#include <optional>
+
+namespace talvorn {
+
+// One action of the command palette: a plain value that knows its title, symbol, section and search
+// words. Which actions are offered, whether they can run and what running does belong to the palette's
+// source, not here. Two actions are equal when they are the same kind with equal payloads.
+struct QuickAction {
+    // In declaration order; tools whose actions are not offered yet add their kinds here.
+    enum class Kind {
+        overview,
+        navigate,
+        page,
+        arrange,
+        refreshBattery,
+        refreshWindows,
+        refreshDisplays,
+        stopCameraPreview,
+        clearSoftwareDimming,
+        recognizeImage,
+        // Ends every keep-awake session; offered while one is pending or active.
+        endKeepAwake,
+        toggleManualSession,
+        awakeRules,
+        sleepDiagnostics,
+        settings,
+        shortcutSettings,
+    };
+
+    Kind kind = Kind::overview;
+    // For `navigate`.
+    std::optional<TalvornModule> module;
+    // For `page`.
+    std::optional<TalvornDestination> destination;
+    // For `arrange`.
+    std::optional<WindowArrangement> arrangement;
+
+    static QuickAction of(Kind kind) { return {kind, {}, {}, {}}; }
+    static QuickAction navigateTo(TalvornModule module) { return {Kind::navigate, module, {}, {}}; }
+    static QuickAction pageOf(TalvornDestination destination) { return {Kind::page, {}, destination, {}}; }
+    static QuickAction arranging(WindowArrangement arrangement) { return {Kind::arrange, {}, {}, arrangement}; }
+
+    QString title() const;
+    QString symbol() const;
+    QString section() const;
+    QString keywords() const;
+    // Every word of `query` (split at white space) is found in the title, section, module title and
+    // keywords, ignoring case and accents; a query without words matches.
+    bool matches(const QString& query) const;
+
+    // "Page › Short" for a module whose page hosts several, else the page's title.
+    static QString moduleTitle(TalvornModule module);
+    // `text` without case and accents, for containment tests.
+    static QString folded(const QString& text);
+
+    bool operator==(const QuickAction&) const = default;
+};
+
+} // namespace talvorn

@@ -1,0 +1,50 @@
+#include "TALVORN/launcher/textactions/TextActionError.h"
+
+namespace talvorn {
+
+QString errorMessage(TextActionError error) {
+    using E = TextActionError;
+    switch (error) {
+    case E::disabled:
+        return QStringLiteral("Text Actions is off. Enable it in TALVORN before using this action.");
+    case E::empty:
+        return QStringLiteral("Enter or select some text first.");
+    case E::tooLarge:
+        return QStringLiteral("Text Actions accepts up to 256 KB of text at a time. Choose a smaller selection.");
+    case E::outputTooLarge:
+        return QStringLiteral("The result exceeds 1 MB. Choose a smaller input.");
+    case E::copyFailed:
+        return QStringLiteral("The text could not be copied. The clipboard may have changed; try again.");
+    case E::unavailable:
+        return QStringLiteral("This action needs text selected in another application.");
+    case E::searchTooLarge:
+        return QStringLiteral("Web search needs nonempty text up to 2 KB. Choose a shorter result.");
+    case E::browserFailed:
+        return QStringLiteral("The browser could not be opened. Check your default browser and try again.");
+    case E::pendingSelection:
+        return QStringLiteral(
+            "A selection is already waiting in Text Actions. Review or discard it before sending another.");
+    }
+    return {};
+}
+
+qsizetype TextActionLimits::utf8Bytes(const QString& text) {
+    qsizetype bytes = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+} // namespace talvorn

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn {
+
+// The failures of a text action, each with the sentence the user reads.
+enum class TextActionError {
+    disabled,
+    empty,
+    tooLarge,
+    outputTooLarge,
+    copyFailed,
+    unavailable,
+    searchTooLarge,
+    browserFailed,
+    pendingSelection,
+};
+
+QString errorMessage(TextActionError error);
+
+// The fixed limits of text actions, counted in UTF-8 bytes.
+struct TextActionLimits {
+    static constexpr qsizetype input = 262144;
+    static constexpr qsizetype output = 1048576;
+    static constexpr qsizetype search = 2048;
+
+    // The UTF-8 length of `text`, counted without converting it; an unpaired surrogate counts as the
+    // three bytes of the replacement character it would become.
+    static qsizetype utf8Bytes(const QString& text);
+};
+
+} // namespace talvorn

@@ -1,0 +1,9 @@
+list(APPEND LAUNCHER_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TextActionError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextActionsController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextActionsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextRecipe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextRecipeConversions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextSearchSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextTransform.cpp
+)

@@ -1,0 +1,293 @@
+// The command palette's actions on the application: what it offers from the live state of the model
+// and the tools, why an action cannot run now, and what running it does.
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/launcher/panel/QuickActionsPanel.h"
+#include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
+#include "platform/windows/WindowSystem.h"
+#include "TALVORN/vocabulary/PageSection.h"
+#include "shared/BatterySnapshot.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+namespace talvorn {
+
+namespace {
+
+using Kind = QuickAction::Kind;
+// How long the palette waits for a battery reading before it describes what it has.
+constexpr std::chrono::seconds batteryReadWait{5};
+using Outcome = QuickActionPalette::Outcome;
+
+bool moduleOn(const AppModel& model, TalvornModule module) {
+    const auto state = model.moduleState(module);
+    return state && state->isEnabled;
+}
+
+std::optional<WindowSnapshot> targetWindow(const AppModel& model, std::optional<quint32> target) {
+    if (!target)
+        return std::nullopt;
+    for (const WindowSnapshot& window : model.visibleWindows()) {
+        if (window.windowID == *target)
+            return window;
+    }
+    return std::nullopt;
+}
+
+// What the palette says after a keep-awake action: the controller's own message, else the sessions
+// that run now, else `ended`.
+QString keepAwakeFeedback(const KeepAwakeController& awake, const QString& ended) {
+    if (awake.message())
+        return *awake.message();
+    if (!awake.sessions().isEmpty())
+        return QStringLiteral("Keep Awake: %1.").arg(awake.activeSessionsText());
+    return ended;
+}
+
+} // namespace
+
+QList<QuickAction> quickActionCatalogue(const AppModel& model) {
+    QList<QuickAction> actions{QuickAction::of(Kind::overview)};
+    for (const ModuleState& state : model.moduleStates()) {
+        if (state.isEnabled && hasDestinationPage(destinationForModule(state.module)))
+            actions.append(QuickAction::navigateTo(state.module));
+    }
+    for (TalvornDestination page : allDestinations()) {
+        if (page == TalvornDestination::home || page == TalvornDestination::profiles)
+            continue;
+        if (destinationModules(page).empty() && hasDestinationPage(page))
+            actions.append(QuickAction::pageOf(page));
+    }
+    if (moduleOn(model, TalvornModule::windows)) {
+        for (WindowArrangement arrangement : allWindowArrangements())
+            actions.append(QuickAction::arranging(arrangement));
+    }
+    if (moduleOn(model, TalvornModule::battery))
+        actions.append(QuickAction::of(Kind::refreshBattery));
+    if (moduleOn(model, TalvornModule::windows) || moduleOn(model, TalvornModule::switcher))
+        actions.append(QuickAction::of(Kind::refreshWindows));
+    if (moduleOn(model, TalvornModule::displays))
+        actions.append(QuickAction::of(Kind::refreshDisplays));
+    if (const OCRController* ocr = model.ocr();
+        ocr && moduleOn(model, TalvornModule::ocr) && ocr->image() && ocr->text().isEmpty() && !ocr->isBusy())
+        actions.append(QuickAction::of(Kind::recognizeImage));
+    if (const CameraController* camera = model.camera();
+        camera && (camera->phase() == CameraController::Phase::starting ||
+                   camera->phase() == CameraController::Phase::previewing))
+        actions.append(QuickAction::of(Kind::stopCameraPreview));
+    if (const DisplayInventoryController* displays = model.displays(); displays && displays->dimming().hasActiveDimming())
+        actions.append(QuickAction::of(Kind::clearSoftwareDimming));
+    if (const KeepAwakeController* awake = model.keepAwakeController(); awake && moduleOn(model, TalvornModule::awake)) {
+        actions.append(QuickAction::of(Kind::toggleManualSession));
+        if (awake->hasAnySession())
+            actions.append(QuickAction::of(Kind::endKeepAwake));
+    }
+    for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings})
+        actions.append(QuickAction::of(always));
+    return actions;
+}
+
+QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridge) {
+    QPointer<AppModel> owner(&model);
+    QuickActionPalette::Source source;
+    source.catalogue = [owner] { return owner ? quickActionCatalogue(*owner) : QList<QuickAction>{}; };
+    source.unavailableReason = [owner](const QuickAction& action,
+                                       std::optional<quint32> target) -> std::optional<QString> {
+        if (!owner)
+            return std::nullopt;
+        if (action.kind == Kind::refreshDisplays) {
+            const DisplayInventoryController* displays = owner->displays();
+            if (!displays || !displays->isEnabled() || displays->isReading())
+                return QStringLiteral("Enable Display Inventory and wait for the current refresh to finish.");
+            return std::nullopt;
+        }
+        if (action.kind == Kind::toggleManualSession) {
+            const KeepAwakeController* awake = owner->keepAwakeController();
+            if (awake && !awake->canToggleSession())
+                return QStringLiteral("End a session before starting the independent toggle session.");
+            return std::nullopt;
+        }
+        if (action.kind != Kind::arrange || !action.arrangement)
+            return std::nullopt;
+        return owner->windowActionBlocker(*action.arrangement, targetWindow(*owner, target));
+    };
+    source.targets = [owner] {
+        QList<QuickActionPalette::Target> targets;
+        if (!owner)
+            return targets;
+        for (const WindowSnapshot& window : owner->visibleWindows()) {
+            const QString title = window.displayTitle();
+            targets.append({window.windowID, title == window.ownerName
+                                                 ? window.ownerName
+                                                 : window.ownerName + QStringLiteral(" \u00B7 ") + title});
+        }
+        return targets;
+    };
+    source.watch = [owner](QObject* context, std::function<void()> changed) {
+        if (!owner)
+            return;
+        QObject::connect(owner, &ModuleDirectory::moduleStatesChanged, context, changed);
+        QObject::connect(owner, &WindowManagementModel::visibleWindowsChanged, context, changed);
+    };
+    source.run = [owner, bridge = &bridge](const QuickAction& action, std::optional<quint32> target) -> Outcome {
+        if (!owner)
+            return {};
+        AppModel& model = *owner;
+        const auto show = [&model, bridge](TalvornDestination page, std::optional<TalvornModule> module) {
+            model.router().showDestination(page, module);
+            bridge->showMainWindow();
+        };
+        const auto showSection = [&model, bridge](PageSection section) {
+            model.router().showSection(section);
+            bridge->showMainWindow();
+        };
+        const auto openSettings = [bridge] {
+            if (bridge->openSettingsAction())
+                bridge->openSettingsAction()();
+        };
+        const Outcome closes{true, std::nullopt, false, std::nullopt};
+        switch (action.kind) {
+        case Kind::overview:
+            show(TalvornDestination::home, std::nullopt);
+            return closes;
+        case Kind::navigate:
+            show(destinationForModule(*action.module), action.module);
+            return closes;
+        case Kind::page:
+            show(*action.destination, std::nullopt);
+            return closes;
+        case Kind::arrange: {
+            const auto window = targetWindow(model, target);
+            if (!window)
+                return {};
+            // Continued on the application: the palette may be gone when the window has moved.
+            QFuture<std::optional<QString>> task =
+                model.arrange(*action.arrangement, *window).then(qApp, [owner]() -> std::optional<QString> {
+                    if (!owner || !owner->windowManagementFeedback())
+                        return std::nullopt;
+                    return owner->windowManagementFeedback()->message;
+                });
+            return {false, std::nullopt, true, task};
+        }
+        case Kind::refreshBattery: {
+            model.refreshBatteryReading();
+            QPointer<BatteryController> battery(model.batteryController());
+            const auto describe = [battery]() -> std::optional<QString> {
+                const bool known = battery && battery->snapshot() && battery->snapshot()->percentage;
+                return known ? QStringLiteral("Battery status refreshed.")
+                             : QStringLiteral("Battery data is unavailable. Check that Battery is on and try again.");
+            };
+            if (!battery || !battery->isRefreshing())
+                return {false, describe(), false, std::nullopt};
+            // The feedback describes the new reading: it waits for the read to end, at most a few seconds.
+            auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+            promise->start();
+            const auto finish = [promise, describe] {
+                if (promise->future().isFinished())
+                    return;
+                promise->addResult(describe());
+                promise->finish();
+            };
+            QObject::connect(battery, &BatteryController::refreshingChanged, battery, finish, Qt::SingleShotConnection);
+            QTimer::singleShot(batteryReadWait, battery, finish);
+            return {false, std::nullopt, false, promise->future()};
+        }
+        case Kind::refreshWindows:
+            model.refreshVisibleWindows();
+            return {false, QStringLiteral("Window inventory refreshed."), false, std::nullopt};
+        case Kind::refreshDisplays:
+            if (DisplayInventoryController* displays = model.displays())
+                displays->refresh();
+            show(destinationForModule(TalvornModule::displays), TalvornModule::displays);
+            return closes;
+        case Kind::stopCameraPreview:
+            if (CameraController* camera = model.camera())
+                camera->stop(QStringLiteral("Camera stopped."), false);
+            return closes;
+        case Kind::clearSoftwareDimming:
+            if (DisplayInventoryController* displays = model.displays())
+                displays->dimming().clearAll(QStringLiteral("All TALVORN software dimming is cleared."));
+            return closes;
+        case Kind::recognizeImage:
+            if (OCRController* ocr = model.ocr())
+                ocr->recognize(false);
+            show(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
+            return closes;
+        case Kind::endKeepAwake:
+        case Kind::toggleManualSession: {
+            KeepAwakeController* awake = model.keepAwakeController();
+            if (!awake)
+                return {};
+            if (action.kind == Kind::endKeepAwake)
+                awake->endAllSessions();
+            else
+                awake->toggleSession();
+            return {false, keepAwakeFeedback(*awake, action.kind == Kind::endKeepAwake
+                                                          ? QStringLiteral("Keep Awake has ended.")
+                                                          : QStringLiteral("The manual toggle session has ended.")),
+                    false, std::nullopt};
+        }
+        case Kind::awakeRules:
+            showSection(PageSection::awakeRules);
+            return closes;
+        case Kind::sleepDiagnostics:
+            showSection(PageSection::awakeSleep);
+            return closes;
+        case Kind::settings:
+            openSettings();
+            return closes;
+        case Kind::shortcutSettings:
+            model.setSettingsTab(SettingsTab::shortcuts);
+            openSettings();
+            return closes;
+        }
+        return {};
+    };
+    return source;
+}
+
+QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge, QObject* owner) {
+    QPointer<AppModel> modelOwner(&model);
+    platform::WindowSystem* windows = model.platform().windowSystem.get();
+    auto* panel = new QuickActionsPanel(
+        QuickActionsPanel::Dependencies{
+            [modelOwner, bridge = &bridge] {
+                if (!modelOwner)
+                    return QuickActionPalette::Source{};
+                // The palette starts on the windows as they are now.
+                modelOwner->refreshVisibleWindows();
+                return quickActionSource(*modelOwner, *bridge);
+            },
+            {},
+            [windows]() -> std::function<void()> {
+                const auto previous = windows ? windows->activeWindow() : std::nullopt;
+                if (!previous)
+                    return {};
+                return [windows, id = *previous] { (void)windows->activate(id); };
+            }},
+        owner);
+    QPointer<QuickActionsPanel> shown(panel);
+    QObject::connect(&model, &AppModel::commandPalettePresentedChanged, panel, [modelOwner, shown] {
+        if (!modelOwner || !shown || !modelOwner->isCommandPalettePresented())
+            return;
+        modelOwner->setCommandPalettePresented(false);
+        shown->show();
+    });
+    return panel;
+}
+
+} // namespace talvorn

@@ -1,0 +1,139 @@
+// Text Actions: the editor as its module's content, and the window of its own that a text sent from
+// elsewhere, Ctrl+Shift+E and the editor's requests bring forward.
+#include "TALVORN/clipboard/snippets/SnippetEditor.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/launcher/textactions/TextActionsController.h"
+#include "TALVORN/launcher/textactions/TextActionsView.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
+#include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/Platform.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+namespace talvorn {
+
+namespace {
+
+const QString frameKey = QStringLiteral("TALVORN.TextActions");
+constexpr QSize minimumContent{760, 600};
+
+// Remembers the window's frame whenever it is hidden, closed or moved, so the next launch opens it
+// where the user left it.
+class FrameKeeper final : public QObject {
+public:
+    FrameKeeper(QWidget& window, std::shared_ptr<platform::Defaults> defaults)
+        : QObject(&window)
+        , m_window(window)
+        , m_defaults(std::move(defaults)) {
+        window.installEventFilter(this);
+    }
+    // Whether a saved frame was put back.
+    bool restore() {
+        const auto saved = m_defaults->data(frameKey);
+        return saved && m_window.restoreGeometry(*saved);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
+            (void)m_defaults->setValue(frameKey, m_window.saveGeometry());
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    std::shared_ptr<platform::Defaults> m_defaults;
+};
+
+QPointer<ModuleDetailView>& textActionsWindow() {
+    static QPointer<ModuleDetailView> window;
+    return window;
+}
+
+} // namespace
+
+QSize textActionsContentSize(std::optional<QSize> visible) {
+    if (!visible)
+        return {960, 772};
+    return {std::min(visible->width(), 960), std::clamp(visible->height() - 48, 600, 820)};
+}
+
+void showTextActionsWindow(AppModel& model) {
+    QPointer<ModuleDetailView>& window = textActionsWindow();
+    if (!window) {
+        window = new ModuleDetailView(model, TalvornModule::textActions);
+        window->setObjectName(QStringLiteral("text-actions"));
+        window->setWindowTitle(moduleTitle(TalvornModule::textActions));
+        window->setMinimumSize(minimumContent);
+        auto* keeper = new FrameKeeper(*window, model.settingsStore().defaults());
+        if (!keeper->restore()) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const QSize size = textActionsContentSize(screen ? std::optional(screen->availableGeometry().size())
+                                                             : std::nullopt);
+            window->resize(size);
+            if (screen)
+                window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+        // Gone with the model or before it: its view holds the editor, which goes with the model.
+        const auto dismiss = [shown = QPointer<ModuleDetailView>(window)] { delete shown.data(); };
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, dismiss);
+        QObject::connect(&model, &QObject::destroyed, window, dismiss);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void installTextActionsWindow(AppModel& model) {
+    TextActionsController* controller = model.textActions();
+    if (!controller)
+        return;
+    QPointer<AppModel> owner(&model);
+    controller->onRequestWindow = [owner] {
+        if (owner)
+            showTextActionsWindow(*owner);
+    };
+}
+
+ToolRegistration textActionsTool() {
+    ToolRegistration tool;
+    tool.name = QStringLiteral("textActions");
+    tool.moduleContents = {
+        {TalvornModule::textActions,
+         [](AppModel& model) -> QWidget* {
+             if (!model.textActions())
+                 return new QWidget; // made at start-up; a page asked for earlier shows nothing
+             TextActionsView::Dependencies dependencies{*model.textActions(), model.platform().pasteboard.get()};
+             QPointer<SnippetLibrary> library(&model.snippetLibrary());
+             dependencies.savedTexts = TextActionsView::Dependencies::SavedTexts{
+                 [library] { return library && library->isEnabled() && !library->needsRecovery(); },
+                 [library](const QString& title, const QString& text, QWidget* over) {
+                     if (!library)
+                         return;
+                     auto* editor = new SnippetEditor(
+                         *library, std::nullopt,
+                         TextSnippet{QUuid::createUuid(), title, QStringLiteral("Selections"), text, std::nullopt}, over);
+                     editor->setAttribute(Qt::WA_DeleteOnClose);
+                     editor->open();
+                 },
+                 [library](QObject* context, std::function<void()> changed) {
+                     if (!library)
+                         return;
+                     QObject::connect(library, &SnippetLibrary::isEnabledChanged, context, changed);
+                     QObject::connect(library, &SnippetLibrary::needsRecoveryChanged, context, changed);
+                 }};
+             return new TextActionsView(std::move(dependencies));
+         }},
+    };
+    return tool;
+}
+
+} // namespace talvorn

@@ -1,0 +1,134 @@
+#include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/launcher/panel/QuickActionsPanel.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+#include "tests/shell/model/AppModelTestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace talvorn::testing {
+namespace {
+
+using QuickActionsToolTest = AppModelTest;
+using Kind = QuickAction::Kind;
+
+qsizetype countOf(const QList<QuickAction>& actions, Kind kind) {
+    return std::count_if(actions.begin(), actions.end(), [kind](const QuickAction& action) { return action.kind == kind; });
+}
+
+TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::windows, false);
+    model->setModuleEnabled(TalvornModule::ocr, true);
+    QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first(), QuickAction::of(Kind::overview));
+    EXPECT_EQ(countOf(actions, Kind::arrange), 0) << "arrangements offered with the window module off";
+    EXPECT_TRUE(actions.contains(QuickAction::navigateTo(TalvornModule::ocr)));
+    EXPECT_EQ(actions.last(), QuickAction::of(Kind::shortcutSettings));
+    for (const QuickAction& action : actions) {
+        if (action.kind == Kind::page) {
+            EXPECT_TRUE(destinationModules(*action.destination).empty());
+            EXPECT_NE(*action.destination, TalvornDestination::home);
+        }
+    }
+    model->setModuleEnabled(TalvornModule::windows, true);
+    actions = quickActionCatalogue(*model);
+    EXPECT_EQ(countOf(actions, Kind::arrange), static_cast<qsizetype>(allWindowArrangements().size()));
+    EXPECT_TRUE(actions.contains(QuickAction::of(Kind::refreshWindows)));
+    // Without a target window an arrangement is refused with the window tools' own sentence.
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    EXPECT_TRUE(source.unavailableReason(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt).has_value());
+    EXPECT_FALSE(source.unavailableReason(QuickAction::of(Kind::settings), std::nullopt).has_value());
+    // The display inventory is listed with its module, and unavailable while it cannot read.
+    model->setModuleEnabled(TalvornModule::displays, true);
+    EXPECT_TRUE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshDisplays)));
+    const bool canRead = model->displays() && model->displays()->isEnabled() && !model->displays()->isReading();
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::refreshDisplays), std::nullopt).has_value(), !canRead);
+    model->setModuleEnabled(TalvornModule::displays, false);
+    EXPECT_FALSE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshDisplays)));
+    const auto withoutTarget = source.run(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt);
+    EXPECT_FALSE(withoutTarget.task.has_value() || withoutTarget.closes || withoutTarget.feedback.has_value());
+}
+
+// Keep Awake on its power fakes, switched on as a saved choice.
+class QuickActionsKeepAwakeTest : public AppModelTest {
+protected:
+    QuickActionsKeepAwakeTest() {
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+        saveEnabled({QStringLiteral("AWAKE")});
+    }
+    PowerFakes power;
+};
+
+TEST_F(QuickActionsKeepAwakeTest, KeepAwakeActionsSayWhatRunsAfterwards) {
+    const auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::of(Kind::toggleManualSession)));
+    EXPECT_FALSE(actions.contains(QuickAction::of(Kind::endKeepAwake))) << "end offered with no session";
+    const auto toggled = source.run(QuickAction::of(Kind::toggleManualSession), std::nullopt);
+    EXPECT_FALSE(toggled.closes);
+    ASSERT_TRUE(toggled.feedback.has_value());
+    EXPECT_TRUE(toggled.feedback->startsWith(QStringLiteral("Keep Awake: "))) << toggled.feedback->toStdString();
+    actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::of(Kind::endKeepAwake)));
+    const auto ended = source.run(QuickAction::of(Kind::endKeepAwake), std::nullopt);
+    EXPECT_EQ(ended.feedback, QStringLiteral("Keep Awake has ended."));
+}
+
+TEST_F(QuickActionsKeepAwakeTest, RefreshingTheBatteryDescribesTheReadingItWaitedFor) {
+    saveEnabled({QStringLiteral("AWAKE"), QStringLiteral("BAT")});
+    const auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    auto outcome = source.run(QuickAction::of(Kind::refreshBattery), std::nullopt);
+    EXPECT_FALSE(outcome.closes);
+    std::optional<QString> feedback = outcome.feedback;
+    if (outcome.task) {
+        ASSERT_TRUE(waitUntil([&] { return outcome.task->isFinished(); }, 8000)) << "the battery wait never ended";
+        feedback = outcome.task->result();
+    }
+    ASSERT_TRUE(feedback.has_value());
+    EXPECT_TRUE(*feedback == QStringLiteral("Battery status refreshed.") ||
+                *feedback == QStringLiteral("Battery data is unavailable. Check that Battery is on and try again."))
+        << feedback->toStdString();
+}
+
+TEST_F(QuickActionsToolTest, EachRequestOpensAFreshPaletteAndResetsTheFlag) {
+    const auto model = makeModel();
+    SceneBridge bridge;
+    QObject owner;
+    QuickActionsPanel* panel = installQuickActionsPanel(*model, bridge, &owner);
+    model->setCommandPalettePresented(true);
+    ASSERT_TRUE(panel->isOpen());
+    EXPECT_FALSE(model->isCommandPalettePresented());
+    QWidget* first = panel->panel();
+    model->setCommandPalettePresented(true);
+    EXPECT_NE(panel->panel(), first);
+    EXPECT_FALSE(model->isCommandPalettePresented());
+    // The settings action closes the palette and asks the scenes for the settings window.
+    int settingsOpened = 0;
+    bridge.setOpenSettingsAction([&settingsOpened] { ++settingsOpened; });
+    model->setSettingsTab(SettingsTab::general);
+    panel->palette()->setQuery(QStringLiteral("keyboard shortcuts"));
+    QTest::keyClick(panel->palette()->searchField(), Qt::Key_Return);
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(model->settingsTab(), SettingsTab::shortcuts);
+    ASSERT_TRUE(waitUntil([panel] { return !panel->isOpen(); }, 2000)) << "the palette stayed open";
+}
+
+} // namespace
+} // namespace talvorn::testing
