@@ -3,6 +3,10 @@
 #include "TALVORN/launcher/search/LauncherAnswerReaders.h"
 #include "TALVORN/launcher/search/LauncherCalculator.h"
 #include "TALVORN/launcher/search/LauncherQuicklinks.h"
+#include "TALVORN/launcher/notes/NoteAnswer.h"
+#include "TALVORN/launcher/timer/TimerAnswer.h"
+#include "TALVORN/launcher/todo/TodoAnswer.h"
+#include "TALVORN/launcher/todo/TodoCalendar.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -125,6 +129,35 @@ QList<LauncherResult> portRow(const LauncherAnswerContext& context) {
     return {std::move(row)};
 }
 
+QList<LauncherResult> noteRow(const LauncherAnswerContext& context) {
+    if (!context.addsNotes)
+        return {};
+    if (auto row = noteAnswer(context.trimmed))
+        return {std::move(*row)};
+    return {};
+}
+
+QList<LauncherResult> timerRows(const LauncherAnswerContext& context) {
+    if (!context.drivesTimer)
+        return {};
+    return timerAnswers(context.trimmed, context.timerRunning);
+}
+
+QList<LauncherResult> todoRow(const LauncherAnswerContext& context) {
+    if (!context.addsTodos)
+        return {};
+    // The calendar (the zone and the locale's week) is made only for a line that names a to-do.
+    const QStringList pieces = splitKeyword(context.trimmed);
+    if (pieces.isEmpty())
+        return {};
+    const QString keyword = pieces.first().toLower();
+    if (keyword != QStringLiteral("todo") && keyword != QStringLiteral("td"))
+        return {};
+    if (auto row = todoAnswer(context.trimmed, QDateTime::currentDateTime(), TodoCalendar()))
+        return {std::move(*row)};
+    return {};
+}
+
 // The order rows are listed in: answers computed from the text first, a quicklink (which only fills a
 // template in) last.
 constexpr LauncherAnswerProvider providers[] = {
@@ -132,6 +165,9 @@ constexpr LauncherAnswerProvider providers[] = {
     {"currency", &currencyRow},
     {"time", &timeInPlaceRow},
     {"colour", &colourRow},
+    {"note", &noteRow},
+    {"timer", &timerRows},
+    {"todo", &todoRow},
     {"port", &portRow},
     {"quicklink", &quicklinkAnswer},
 };

@@ -18,6 +18,12 @@ struct LauncherAnswerContext {
     // The day's exchange rates (none: no currency answer) and how to ask for fresher ones.
     const LauncherRates* rates;
     std::function<void()> refreshRates;
+    // Which of the desk tools the launcher can hand a line to right now: a note, a to-do, the timer
+    // (and whether a timer runs, which turns "timer" into a stop).
+    bool addsNotes;
+    bool addsTodos;
+    bool drivesTimer;
+    bool timerRunning;
 };
 
 // One source of instant answers: the rows it answers the query with, in its own order (usually none

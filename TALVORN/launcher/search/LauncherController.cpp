@@ -356,7 +356,9 @@ QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed)
             });
         }
     };
-    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences, m_rates.get(), refresh});
+    return launcherInstantAnswers(LauncherAnswerContext{trimmed, m_preferences, m_rates.get(), refresh,
+                                                        bool(hooks.addNote), bool(hooks.addTodo), bool(hooks.timer),
+                                                        hooks.timerRunning && hooks.timerRunning()});
 }
 
 QList<LauncherResult> LauncherController::clipboardRows(const QString& trimmed, qsizetype limit) const {
@@ -803,6 +805,18 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                    [&](const LauncherAction::Script& script) {
                        if (h.runScript && script.url.isLocalFile())
                            h.runScript(script.url.toLocalFile());
+                   },
+                   [&](const LauncherAction::AddNote& note) {
+                       if (h.addNote)
+                           h.addNote(note.text);
+                   },
+                   [&](const LauncherAction::AddTodo& todo) {
+                       if (h.addTodo)
+                           h.addTodo(todo.text);
+                   },
+                   [&](const LauncherAction::Timer& timer) {
+                       if (h.timer)
+                           h.timer(timer.command);
                    },
                    // The rest need the hand-off to the previous window.
                    [](const auto&) {},

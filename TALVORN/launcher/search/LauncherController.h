@@ -133,6 +133,12 @@ public:
         std::function<void(LauncherSystemCommand command, const std::optional<Target>& target)> runSystemCommand;
         // Starts a script file: itself when it is executable, else through the POSIX shell.
         std::function<void(const QString& path)> runScript;
+        // The desk tools a typed line goes to ("note …", "todo …", "timer 10"); absent while the tool is
+        // off, and then the launcher offers no such row.
+        std::function<void(const QString& text)> addNote;
+        std::function<void(const QString& text)> addTodo;
+        std::function<void(const TimerCommand& command)> timer;
+        std::function<bool()> timerRunning;
     };
 
     static constexpr qsizetype mixedLimit = 14;

@@ -18,6 +18,9 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/launcher/search/LauncherFileFinder.h"
 #include "TALVORN/launcher/search/LauncherRates.h"
+#include "TALVORN/launcher/notes/Notes.h"
+#include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/Platform.h"
@@ -425,6 +428,29 @@ LauncherController& AppModel::launcher() {
         else
             static_cast<void>(processes->spawnDetached(QStringLiteral("/bin/sh"), {path}));
     };
+    // The desk tools take a typed line as they are: each is made on first use, as its page makes it.
+    launcher->hooks.addNote = [self](const QString& text) {
+        if (self)
+            static_cast<void>(self->notes().addNote(text));
+    };
+    launcher->hooks.addTodo = [self](const QString& text) {
+        if (self)
+            static_cast<void>(self->todo().add(text));
+    };
+    launcher->hooks.timer = [self](const TimerCommand& command) {
+        if (!self)
+            return;
+        TimerController& timer = self->timer();
+        if (const auto* countdown = std::get_if<TimerCommand::Countdown>(&command.value))
+            timer.startCountdown(countdown->seconds);
+        else if (std::holds_alternative<TimerCommand::Stopwatch>(command.value))
+            timer.startStopwatch();
+        else if (std::holds_alternative<TimerCommand::Focus>(command.value))
+            timer.start();
+        else
+            timer.stop();
+    };
+    launcher->hooks.timerRunning = [self] { return self && self->timer().run().has_value(); };
     launcher->onShortcutConfigurationChanged = [self] {
         if (self)
             self->scheduleGlobalShortcutPass();

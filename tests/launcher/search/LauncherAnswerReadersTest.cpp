@@ -164,7 +164,7 @@ TEST(LauncherAnswerReadersTest, TheCurrencyAnswerConvertsWithTheDaysRatesOrWaits
     int refreshes = 0;
     const auto answer = [&](const LauncherRates& rates, const char* query) {
         const QString text = QString::fromUtf8(query);
-        const QList<LauncherResult> rows = launcherInstantAnswers(LauncherAnswerContext{text, preferences, &rates, [&] { ++refreshes; }});
+        const QList<LauncherResult> rows = launcherInstantAnswers(LauncherAnswerContext{text, preferences, &rates, [&] { ++refreshes; }, false, false, false, false});
         return rows.isEmpty() ? LauncherResult{} : rows.first();
     };
 
@@ -197,7 +197,7 @@ TEST(LauncherAnswerReadersTest, AnswersComeInTheirFixedOrderWithTheirActions) {
     const LauncherPreferences preferences;
     const auto answers = [&](const char* query) {
         const QString text = QString::fromUtf8(query);
-        return launcherInstantAnswers(LauncherAnswerContext{text, preferences, nullptr, {}});
+        return launcherInstantAnswers(LauncherAnswerContext{text, preferences, nullptr, {}, false, false, false, false});
     };
 
     auto rows = answers("#fff");
@@ -240,3 +240,38 @@ TEST(LauncherAnswerReadersTest, AnswersComeInTheirFixedOrderWithTheirActions) {
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn::testing {
+namespace {
+
+// The desk tools' rows: offered only while the tool can take the line, each carrying the line to it.
+TEST(LauncherAnswerReadersTest, NoteTodoAndTimerLinesAreAnsweredOnlyWhileTheirToolTakesThem) {
+    const LauncherPreferences preferences;
+    const auto answers = [&](const char* query, bool on, bool running = false) {
+        const QString text = QString::fromUtf8(query);
+        return launcherInstantAnswers(LauncherAnswerContext{text, preferences, nullptr, {}, on, on, on, running});
+    };
+    for (const char* query : {"note buy milk", "todo call Anna tomorrow", "timer 10"})
+        EXPECT_TRUE(answers(query, false).isEmpty()) << query << ": a tool that is off is offered nothing";
+
+    auto rows = answers("note buy milk", true);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actions.first(), LauncherAction{LauncherAction::AddNote{QStringLiteral("buy milk")}});
+
+    rows = answers("todo call Anna", true);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].actions.first(), LauncherAction{LauncherAction::AddTodo{QStringLiteral("call Anna")}});
+
+    rows = answers("timer 10", true);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].actions.first(),
+              LauncherAction{LauncherAction::Timer{TimerCommand{TimerCommand::Countdown{600}}}});
+    // With a timer running, "stop" ends it.
+    rows = answers("stop", true, true);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].actions.first(), LauncherAction{LauncherAction::Timer{TimerCommand{TimerCommand::Stop{}}}});
+    EXPECT_TRUE(answers("buy milk", true).isEmpty()) << "a line naming no tool is not taken";
+}
+
+} // namespace
+} // namespace talvorn::testing
