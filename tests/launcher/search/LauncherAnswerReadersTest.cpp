@@ -235,7 +235,7 @@ TEST(LauncherAnswerReadersTest, AnswersComeInTheirFixedOrderWithTheirActions) {
             list.append(QString::fromUtf8(provider.name));
         return list;
     }();
-    EXPECT_EQ(names, (QStringList{"calculator", "currency", "time", "colour", "port", "quicklink"}));
+    EXPECT_EQ(names, (QStringList{"calculator", "currency", "time", "colour", "note", "timer", "todo", "port", "quicklink"}));
 }
 
 } // namespace
