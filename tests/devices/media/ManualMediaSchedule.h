@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "TALVORN/devices/media/MediaSchedule.h"
 
 #include <QList>
@@ -43,7 +45,13 @@ public:
     // Moves the clock on by `milliseconds`, running each wait that comes due on the way.
     void advance(qint64 milliseconds) {
         const qint64 end = m_elapsed + milliseconds;
-        for (;;) {
+        // A wait that keeps scheduling another at once would never let the clock pass: a bound fails
+        // the test instead of hanging it.
+        for (int ran = 0;; ++ran) {
+            if (ran == maximumWaitsPerAdvance) {
+                ADD_FAILURE() << "more than " << maximumWaitsPerAdvance << " waits came due in one advance";
+                break;
+            }
             auto next = std::min_element(m_waits.begin(), m_waits.end(),
                                          [](const auto& a, const auto& b) { return a->due < b->due; });
             if (next == m_waits.end() || (*next)->due > end)
@@ -58,6 +66,8 @@ public:
     }
 
 private:
+    static constexpr int maximumWaitsPerAdvance = 100000;
+
     QDateTime m_start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     qint64 m_elapsed = 0;
     QList<std::shared_ptr<Wait>> m_waits;
