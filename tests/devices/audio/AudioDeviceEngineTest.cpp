@@ -175,7 +175,7 @@ TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchIsRe
 
 using testing::pactl;
 
-TEST(AudioDeviceEngineServer, ASecondOutputIsListedAndMadeTheDefault) {
+TEST(AudioDeviceEnginePulse, ASecondOutputIsListedAndMadeTheDefault) {
     TALVORN_REQUIRE_SOUND_SERVER();
     const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                   QStringLiteral("sink_name=engine_second"),
@@ -206,7 +206,7 @@ TEST(AudioDeviceEngineServer, ASecondOutputIsListedAndMadeTheDefault) {
     pactl({QStringLiteral("unload-module"), module});
 }
 
-TEST(AudioDeviceEngineServer, APluggedOutputIsReadWithoutARefresh) {
+TEST(AudioDeviceEnginePulse, APluggedOutputIsReadWithoutARefresh) {
     TALVORN_REQUIRE_SOUND_SERVER();
     platform::AudioSystemPulse audio;
     AudioDeviceController controller(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
@@ -227,7 +227,7 @@ TEST(AudioDeviceEngineServer, APluggedOutputIsReadWithoutARefresh) {
     controller.setEnabled(false);
 }
 
-TEST(AudioDeviceEngineServer, TheMicrophoneIsMutedOnTheServer) {
+TEST(AudioDeviceEnginePulse, TheMicrophoneIsMutedOnTheServer) {
     TALVORN_REQUIRE_SOUND_SERVER();
     platform::AudioSystemPulse audio;
     MicrophoneMuteEngine engine(std::make_shared<MicrophoneMuteHardware>(audio, 3s));

@@ -336,7 +336,7 @@ TEST_F(AudioPreferencesControllerTest, DetailsOfAListedDeviceAreCopied) {
     EXPECT_FALSE(controller->actionMessage()) << "nothing happens, nothing is said";
 }
 
-TEST(AudioPreferencesServer, APreferredOutputAndMicrophonePluggedInBecomeTheDefaultsOutputFirst) {
+TEST(AudioPreferencesPulse, APreferredOutputAndMicrophonePluggedInBecomeTheDefaultsOutputFirst) {
     TALVORN_REQUIRE_SOUND_SERVER();
     using namespace std::chrono_literals;
     using testing::pactl;

@@ -291,7 +291,7 @@ TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDur
     EXPECT_FALSE(events->isRunning());
 }
 
-TEST(MicrophoneMuteServer, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
+TEST(MicrophoneMutePulse, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
     TALVORN_REQUIRE_SOUND_SERVER();
     using testing::pactl;
     const auto serverMuted = [] { return pactl({QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}); };
