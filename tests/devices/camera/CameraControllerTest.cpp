@@ -165,7 +165,11 @@ TEST_F(CameraControllerTest, APreviewStartsOnlyForAViewOnScreenAndGoesLiveWithIt
     controller->addView(view);
     ASSERT_TRUE(controller->startPreview(view));
     EXPECT_EQ(controller->phase(), Phase::starting);
-    EXPECT_EQ(*controller->message(), QStringLiteral("Starting Integrated Camera…"));
+    // The opening may already have ended on the worker, and then the starting phase says it waits
+    // for a frame: either sentence of that phase, never another.
+    EXPECT_TRUE(*controller->message() == QStringLiteral("Starting Integrated Camera…")
+                || *controller->message() == QStringLiteral("Waiting for a live frame from Integrated Camera…"))
+        << controller->message()->toStdString();
     EXPECT_EQ(controller->runtimeState(), ModuleRuntimeState::active);
     EXPECT_FALSE(controller->refresh(false)) << "no check while a preview runs";
     ASSERT_TRUE(waitUntil([&] { return *controller->message() == QStringLiteral("Waiting for a live frame from Integrated Camera…"); }));
