@@ -28,6 +28,7 @@
 #include "platform/focus/DoNotDisturbDBus.h"
 #include "platform/focus/DoNotDisturbGSettings.h"
 #include "platform/notifications/NotificationMonitorDBus.h"
+#include "platform/calendar/EdsCalendar.h"
 #include "platform/calendar/IcsCalendar.h"
 #include "platform/camera/CameraSystemLinux.h"
 #include "platform/displays/ExtraBrightnessHardware.h"
@@ -340,9 +341,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     else
         platform.doNotDisturb = std::make_unique<DoNotDisturbGSettings>();
     platform.notificationMonitor = std::make_unique<NotificationMonitorDBus>();
-    // Evolution's local calendar and to-do list live in the user's data folder, beside ours.
-    platform.calendarStore =
-        std::make_unique<IcsCalendar>(IcsCalendar::evolutionLocal(QFileInfo(paths.applicationSupport).path()));
+    // The desktop's calendar service; without one, Evolution's local calendar and to-do list in the
+    // user's data folder, beside ours.
+    platform.calendarStore = std::make_unique<EdsCalendar>(
+        std::make_unique<IcsCalendar>(IcsCalendar::evolutionLocal(QFileInfo(paths.applicationSupport).path())));
     platform.cameras = std::make_unique<CameraSystemLinux>();
     // Our overlay only where Qt's own windows are X11 windows that can hold the pointer.
     platform.colorSampler = std::make_unique<ColorSamplerDesktop>(

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,6 +30,11 @@ public:
         std::optional<QUrl> url;
         std::optional<QString> location;
         std::optional<QString> notes;
+        // The colour of its calendar, where the calendar has one.
+        std::optional<QColor> color;
+        // The video-call join link found in `url`, `location` or `notes`: the stores leave it empty,
+        // the island's feed fills it in.
+        std::optional<QUrl> link;
         friend bool operator==(const Event&, const Event&) = default;
     };
     // A to-do not yet done.
@@ -36,6 +42,8 @@ public:
         QString id;
         QString title;
         std::optional<QDateTime> due;
+        // The colour of its list, where the list has one.
+        std::optional<QColor> color;
         friend bool operator==(const Reminder&, const Reminder&) = default;
     };
 
@@ -54,6 +62,9 @@ public:
     virtual std::expected<QList<Event>, PlatformError> events(const QDateTime& start, const QDateTime& end) const = 0;
     // The to-dos not done that are due before `end` or have no due date.
     virtual std::expected<QList<Reminder>, PlatformError> reminders(const QDateTime& end) const = 0;
+    // Marks the to-do `id` done in its list. Blocks like the reads; a store that cannot change its lists
+    // says so in the failure.
+    virtual std::expected<void, PlatformError> markDone(const QString& id) = 0;
     // Calls `changed` on the main thread whenever the calendars may have changed; null where changes
     // can't be heard.
     virtual std::unique_ptr<Watch> watch(std::function<void()> changed) = 0;

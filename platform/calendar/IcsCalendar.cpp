@@ -391,6 +391,12 @@ std::expected<QList<CalendarStore::Reminder>, PlatformError> IcsCalendar::remind
     return reminders;
 }
 
+std::expected<void, PlatformError> IcsCalendar::markDone(const QString&) {
+    return std::unexpected(PlatformError{
+        QStringLiteral("This to-do list can only be read here while Evolution's data server is not running. "
+                       "Mark the to-do done in your calendar app.")});
+}
+
 std::unique_ptr<CalendarStore::Watch> IcsCalendar::watch(std::function<void()> changed) {
     return std::make_unique<FilesWatch>(m_calendarFiles + m_taskFiles, std::move(changed));
 }
@@ -467,6 +473,77 @@ QList<CalendarStore::Event> IcsCalendar::parseEvents(const QByteArray& text, con
         }
     }
     return events;
+}
+
+std::optional<CalendarStore::Event> IcsCalendar::occurrence(const QByteArray& component, const QDateTime& start,
+                                                            const QDateTime& end) {
+    for (const Component& c : components(component)) {
+        if (c.kind != QLatin1String("VEVENT"))
+            continue;
+        Event event;
+        event.title = optionalText(c, QStringLiteral("SUMMARY")).value_or(QString());
+        event.start = start;
+        event.end = end;
+        if (const Property* startProperty = c.find(QStringLiteral("DTSTART"))) {
+            const std::optional<When> when = parseWhen(startProperty->value, startProperty->parameters);
+            event.allDay = when && when->date;
+        }
+        event.location = optionalText(c, QStringLiteral("LOCATION"));
+        event.notes = optionalText(c, QStringLiteral("DESCRIPTION"));
+        if (const std::optional<QString> url = optionalText(c, QStringLiteral("URL"))) {
+            const QUrl parsed(*url, QUrl::StrictMode);
+            if (parsed.isValid())
+                event.url = parsed;
+        }
+        const QString uid = c.text(QStringLiteral("UID")).trimmed();
+        const bool repeats = c.find(QStringLiteral("RRULE")) || c.find(QStringLiteral("RDATE")) ||
+                             c.find(QStringLiteral("RECURRENCE-ID"));
+        event.id = uid.isEmpty() ? QString() : repeats ? occurrenceId(uid, start) : uid;
+        return event;
+    }
+    return std::nullopt;
+}
+
+QByteArray IcsCalendar::completed(const QByteArray& todo, const QDateTime& now) {
+    // Unfolded first, so that a folded old value goes with its property.
+    QByteArray text = todo;
+    text.replace("\r\n ", "").replace("\r\n\t", "").replace("\n ", "").replace("\n\t", "");
+    QByteArray out;
+    // The components around the line: only the to-do's own properties change, never an alarm's.
+    QList<QByteArray> open;
+    bool marked = false;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        qsizetype nameEnd = line.size();
+        for (const char separator : {':', ';'}) {
+            if (const qsizetype at = line.indexOf(separator); at >= 0)
+                nameEnd = std::min(nameEnd, at);
+        }
+        const QByteArray name = line.left(nameEnd).trimmed().toUpper();
+        const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed().toUpper();
+        if (name == "END") {
+            // An END closes what it names, and anything left open inside it.
+            if (const qsizetype at = open.lastIndexOf(value); at >= 0)
+                open.resize(at);
+        } else if (name != "BEGIN" && !open.isEmpty() && open.last() == "VTODO" &&
+                   (name == "STATUS" || name == "PERCENT-COMPLETE" || name == "COMPLETED")) {
+            continue;
+        }
+        out += line + "\r\n";
+        if (name == "BEGIN") {
+            open.append(value);
+            // Written first, before anything the to-do holds.
+            if (value == "VTODO" && !marked) {
+                out += "STATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\nCOMPLETED:" +
+                       now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + "\r\n";
+                marked = true;
+            }
+        }
+    }
+    return out;
 }
 
 QList<CalendarStore::Reminder> IcsCalendar::parseReminders(const QByteArray& text, const QDateTime& end) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -27,11 +28,19 @@ public:
     bool hasTaskLists() const override;
     std::expected<QList<Event>, PlatformError> events(const QDateTime& start, const QDateTime& end) const override;
     std::expected<QList<Reminder>, PlatformError> reminders(const QDateTime& end) const override;
+    // Evolution's data server owns these files while it runs: a change written beside it could be lost
+    // or undone, so this reader never writes and says so.
+    std::expected<void, PlatformError> markDone(const QString& id) override;
     std::unique_ptr<Watch> watch(std::function<void()> changed) override;
 
     // The events of one file's text that overlap [start, end), in file order.
     static QList<Event> parseEvents(const QByteArray& text, const QDateTime& start, const QDateTime& end);
     static QList<Reminder> parseReminders(const QByteArray& text, const QDateTime& end);
+    // One occurrence of the event whose VEVENT text another reader hands over with the occurrence's
+    // times (a repeating event's id names the occurrence); none for text without an event.
+    static std::optional<Event> occurrence(const QByteArray& component, const QDateTime& start, const QDateTime& end);
+    // The to-do's text marked done at `now`: completed, fully, with any earlier status replaced.
+    static QByteArray completed(const QByteArray& todo, const QDateTime& now);
 
 private:
     QStringList m_calendarFiles;

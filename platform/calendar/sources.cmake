@@ -1,3 +1,4 @@
 list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EdsCalendar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcsCalendar.cpp
 )

@@ -2,18 +2,51 @@
 
 #include "platform/calendar/CalendarStore.h"
 
+#include <QCoreApplication>
+#include <QColor>
 #include <QMutex>
+#include <QThread>
+#include <QStringList>
 #include <atomic>
 #include <vector>
 
 namespace talvorn::platform {
 
+// Records as a store reads them, with what a case leaves out empty.
+inline CalendarStore::Event calendarEvent(QString id, QString title, QDateTime start, QDateTime end, bool allDay = false,
+                                          std::optional<QUrl> url = std::nullopt) {
+    CalendarStore::Event event;
+    event.id = std::move(id);
+    event.title = std::move(title);
+    event.start = std::move(start);
+    event.end = std::move(end);
+    event.allDay = allDay;
+    event.url = std::move(url);
+    return event;
+}
+inline CalendarStore::Reminder calendarReminder(QString id, QString title, std::optional<QDateTime> due,
+                                                std::optional<QColor> color = std::nullopt) {
+    CalendarStore::Reminder reminder;
+    reminder.id = std::move(id);
+    reminder.title = std::move(title);
+    reminder.due = std::move(due);
+    reminder.color = std::move(color);
+    return reminder;
+}
+
 // Calendars in memory; reads (from the feed's worker) record the windows asked for.
 class FakeCalendarStore final : public CalendarStore {
 public:
-    bool hasCalendars() const override { return calendars; }
-    bool hasTaskLists() const override { return taskLists; }
+    bool hasCalendars() const override {
+        noteThread();
+        return calendars;
+    }
+    bool hasTaskLists() const override {
+        noteThread();
+        return taskLists;
+    }
     std::expected<QList<Event>, PlatformError> events(const QDateTime& start, const QDateTime& end) const override {
+        noteThread();
         QMutexLocker lock(&m_mutex);
         m_windows.append({start, end});
         QList<Event> overlapping;
@@ -31,6 +64,15 @@ public:
                 due.append(reminder);
         }
         return due;
+    }
+    // Takes the to-do off the list, unless `refuseMarks` says why it can't.
+    std::expected<void, PlatformError> markDone(const QString& id) override {
+        QMutexLocker lock(&m_mutex);
+        m_marked.append(id);
+        if (!refuseMarks.isEmpty())
+            return std::unexpected(PlatformError{refuseMarks});
+        m_reminders.removeIf([&](const Reminder& reminder) { return reminder.id == id; });
+        return {};
     }
     std::unique_ptr<Watch> watch(std::function<void()> changed) override {
         auto watch = std::make_unique<FakeWatch>(this, std::move(changed));
@@ -56,10 +98,23 @@ public:
         return m_windows;
     }
 
+    QStringList marked() const {
+        QMutexLocker lock(&m_mutex);
+        return m_marked;
+    }
+
+    // Set before marking, on the main thread.
+    QString refuseMarks;
     std::atomic<bool> calendars = true;
+    // Whether anything was asked of the calendars on the main thread, where a real store would block it.
+    mutable std::atomic<bool> askedOnMainThread = false;
     std::atomic<bool> taskLists = true;
 
 private:
+    void noteThread() const {
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            askedOnMainThread = true;
+    }
     struct FakeWatch final : Watch {
         FakeWatch(FakeCalendarStore* owner, std::function<void()> changed)
             : owner(owner)
@@ -72,6 +127,7 @@ private:
     QList<Event> m_events;
     QList<Reminder> m_reminders;
     mutable QList<std::pair<QDateTime, QDateTime>> m_windows;
+    QStringList m_marked;
     std::vector<FakeWatch*> m_watches;
 };
 

@@ -124,10 +124,9 @@ IslandCalendar::~IslandCalendar() { m_worker.waitForDone(); }
 IslandCalendar::Access IslandCalendar::accessFor(Kind kind) const {
     if (!m_consent.given || !m_consent.given(kind))
         return Access::notAsked;
-    if (!m_store)
-        return Access::denied;
-    return (kind == Kind::events ? m_store->hasCalendars() : m_store->hasTaskLists()) ? Access::granted
-                                                                                    : Access::denied;
+    // Whether a calendar is there to read is the worker's to find out: asking the store may wait on a
+    // service.
+    return m_store ? Access::granted : Access::denied;
 }
 
 void IslandCalendar::refresh(const QDateTime& now) {
@@ -156,26 +155,32 @@ void IslandCalendar::refresh(const QDateTime& now) {
     m_loadedDay = now.toLocalTime().date();
     QtConcurrent::run(&m_worker, [store = m_store, now, reminders, reminderAccess] {
         Loaded loaded;
-        loaded.access = Access::granted;
-        loaded.reminderAccess = reminderAccess;
+        // Consent without a calendar there to read is denied.
+        loaded.access = store->hasCalendars() ? Access::granted : Access::denied;
+        loaded.reminderAccess = reminders && !store->hasTaskLists() ? Access::denied : reminderAccess;
+        if (loaded.access != Access::granted)
+            return loaded;
         // The day as the user lives it: local midnight.
         const QDateTime dayStart(now.toLocalTime().date(), QTime(0, 0));
         const QDateTime windowEnd = dayStart.addDays(2).isValid() ? dayStart.addDays(2) : now.addSecs(172800);
         if (auto events = store->events(dayStart, windowEnd)) {
-            for (const platform::CalendarStore::Event& event : *events) {
-                loaded.events.append(Event{event.id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : event.id,
-                                           event.title.isEmpty() ? QStringLiteral("Event") : event.title, event.start,
-                                           event.end, event.allDay,
-                                           meetingLink(event.url, event.location, event.notes)});
+            for (Event event : *events) {
+                if (event.id.isEmpty())
+                    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                if (event.title.isEmpty())
+                    event.title = QStringLiteral("Event");
+                event.link = meetingLink(event.url, event.location, event.notes);
+                loaded.events.append(std::move(event));
             }
         }
-        if (reminders) {
+        if (loaded.reminderAccess == Access::granted) {
             const QDateTime reminderEnd = dayStart.addDays(1).isValid() ? dayStart.addDays(1) : now;
             if (auto read = store->reminders(reminderEnd)) {
-                for (const platform::CalendarStore::Reminder& reminder : *read)
-                    loaded.reminders.append(Reminder{reminder.id,
-                                                     reminder.title.isEmpty() ? QStringLiteral("Reminder") : reminder.title,
-                                                     reminder.due});
+                for (Reminder reminder : *read) {
+                    if (reminder.title.isEmpty())
+                        reminder.title = QStringLiteral("Reminder");
+                    loaded.reminders.append(std::move(reminder));
+                }
             }
         }
         loaded.events = upcoming(std::move(loaded.events), now);
@@ -208,6 +213,29 @@ void IslandCalendar::requestReminderAccess() {
     refresh(m_clock.wallNow());
 }
 
-void IslandCalendar::markDone(const Reminder&) { refresh(m_clock.wallNow()); }
+void IslandCalendar::markDone(const Reminder& reminder) {
+    if (!m_store)
+        return;
+    if (!m_markIssue.isEmpty()) {
+        m_markIssue.clear();
+        emit changed();
+    }
+    ++m_loading;
+    // On the reads' worker: after any read already asked for, and never on the main thread.
+    QtConcurrent::run(&m_worker, [store = m_store, id = reminder.id] { return store->markDone(id); })
+        .then(qApp, [self = QPointer(this), id = reminder.id](const std::expected<void, platform::PlatformError>& done) {
+            if (!self)
+                return;
+            --self->m_loading;
+            if (!done) {
+                self->m_markIssue = done.error().message;
+                self->refresh(self->m_clock.wallNow());
+                emit self->changed();
+                return;
+            }
+            self->m_reminders.removeIf([&](const Reminder& listed) { return listed.id == id; });
+            emit self->changed();
+        });
+}
 
 } // namespace talvorn

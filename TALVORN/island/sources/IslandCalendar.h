@@ -27,16 +27,9 @@ public:
     enum class Access { notAsked, granted, denied };
     enum class Kind { events, reminders };
 
-    struct Event {
-        QString id;
-        QString title;
-        QDateTime start;
-        QDateTime end;
-        bool allDay = false;
-        std::optional<QUrl> link;
-        friend bool operator==(const Event&, const Event&) = default;
-    };
-    // As the store reads it, with "Reminder" for one without a title.
+    // As the store reads them, with "Event" or "Reminder" for one without a title and an event's join
+    // link filled in.
+    using Event = platform::CalendarStore::Event;
     using Reminder = platform::CalendarStore::Reminder;
 
     static constexpr int eventsShown = 6;
@@ -76,6 +69,8 @@ public:
     // The day of the last reload: the meeting watch reloads when the day has changed.
     const std::optional<QDate>& loadedDay() const { return m_loadedDay; }
     bool isLoading() const { return m_loading > 0; }
+    // Why the last "Mark as done" changed nothing, until the next one; empty when it worked.
+    const QString& markIssue() const { return m_markIssue; }
 
     // Reloads access, events and to-dos for the day of `now`, and follows the store's changes from
     // then on.
@@ -83,7 +78,8 @@ public:
     // The user allowed reading: consent is kept and the calendar read.
     void requestEventAccess();
     void requestReminderAccess();
-    // This reader cannot change the desktop's to-do list: the list is read again, as after any failure.
+    // Marks the to-do done in its list off the main thread; once written it leaves `reminders`. A store
+    // that refuses keeps it listed, says why in `markIssue` and is read again.
     void markDone(const Reminder& reminder);
 
 signals:
@@ -100,6 +96,7 @@ private:
     Access m_access = Access::notAsked;
     Access m_reminderAccess = Access::notAsked;
     std::optional<QDate> m_loadedDay;
+    QString m_markIssue;
     std::unique_ptr<platform::CalendarStore::Watch> m_watch;
     quint64 m_generation = 0;
     int m_loading = 0;

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
 #include <QLocale>
 #include <QTimeZone>
 #include <QPainter>
@@ -155,6 +157,10 @@ QString IslandCalendarTab::dueText(const Reminder& reminder, const QDateTime& no
     return shortTime(due, locale);
 }
 
+IslandCalendarTab::State IslandCalendarTab::stateOf(const IslandCalendar& calendar) {
+    return {calendar.access(), calendar.reminderAccess(), calendar.events(), calendar.reminders(), calendar.markIssue()};
+}
+
 qsizetype IslandCalendarTab::shownEvents(const State& state) {
     const qsizetype limit = state.reminders.isEmpty() ? 6 : 4;
     return std::min(limit, state.events.size());
@@ -174,6 +180,41 @@ void IslandCalendarTab::setState(const State& state) {
     if (state == m_state)
         return;
     m_state = state;
+    rebuild();
+}
+
+void IslandCalendarTab::follow(IslandCalendar& calendar) {
+    QPointer<IslandCalendar> feed(&calendar);
+    if (!m_actions.refresh) {
+        m_actions.refresh = [feed](const QDateTime& now) {
+            if (feed)
+                feed->refresh(now);
+        };
+    }
+    if (!m_actions.requestEventAccess) {
+        m_actions.requestEventAccess = [feed] {
+            if (feed)
+                feed->requestEventAccess();
+        };
+    }
+    if (!m_actions.requestReminderAccess) {
+        m_actions.requestReminderAccess = [feed] {
+            if (feed)
+                feed->requestReminderAccess();
+        };
+    }
+    if (!m_actions.markDone) {
+        m_actions.markDone = [feed](const Reminder& reminder) {
+            if (feed)
+                feed->markDone(reminder);
+        };
+    }
+    connect(&calendar, &IslandCalendar::changed, this, [this, feed] {
+        if (feed)
+            setState(stateOf(*feed));
+    });
+    setState(stateOf(calendar));
+    // Rebuilt to take the actions in, even where the state is the one shown.
     rebuild();
 }
 
@@ -230,9 +271,14 @@ void IslandCalendarTab::fill() {
                                                 QStringLiteral("Allow Calendar…"), call(m_actions.requestEventAccess)));
         return;
     case Access::denied:
-        m_column->addWidget(new IslandEmptyCard(QStringLiteral("calendar.badge.exclamationmark"),
-                                                QStringLiteral("Calendar access is off for TALVORN."),
-                                                QStringLiteral("Open Settings"), call(m_actions.openSettings)));
+        // Without a permission of the desktop's, what stops the reading is that no calendar answers.
+        if (m_actions.openSettings)
+            m_column->addWidget(new IslandEmptyCard(QStringLiteral("calendar.badge.exclamationmark"),
+                                                    QStringLiteral("TALVORN finds no calendar to read."),
+                                                    QStringLiteral("Open Settings"), call(m_actions.openSettings)));
+        else
+            m_column->addWidget(new IslandEmptyCard(QStringLiteral("calendar.badge.exclamationmark"),
+                                                    QStringLiteral("TALVORN finds no calendar to read.")));
         return;
     case Access::granted:
         break;
@@ -300,6 +346,17 @@ void IslandCalendarTab::fill() {
             row->addLeading(done);
             row->finish(nullptr);
             m_column->addWidget(row);
+        }
+        if (!m_state.markIssue.isEmpty()) {
+            auto* issue = new QLabel(m_state.markIssue);
+            issue->setTextFormat(Qt::PlainText);
+            issue->setWordWrap(true);
+            issue->setFont(islandFont(font(), 10.5, QFont::Medium));
+            QPalette palette = issue->palette();
+            palette.setColor(QPalette::WindowText, systemOrange());
+            issue->setPalette(palette);
+            issue->setContentsMargins(10, 0, 10, 0);
+            m_column->addWidget(issue);
         }
         break;
     }

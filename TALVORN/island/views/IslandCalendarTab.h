@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "TALVORN/island/sources/IslandCalendar.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -17,35 +18,24 @@ class IslandEmptyCard;
 
 // The open island's Today page: the next events of today and tomorrow, a Join button on those with a
 // meeting link, the reminders that are due with a button that marks one done, and a card asking for
-// the calendar where it is not yet read. It shows what its feed publishes; captions are reckoned from
+// the calendar where it is not yet read. It shows what its feed publishes (`follow`); captions are reckoned from
 // the moment the page last came into view.
 class IslandCalendarTab final : public QWidget {
 public:
-    enum class Access { notAsked, granted, denied };
-    struct Event {
-        QString id;
-        QString title;
-        QDateTime start;
-        QDateTime end;
-        bool allDay = false;
-        std::optional<QColor> color;
-        std::optional<QUrl> link;
-        friend bool operator==(const Event&, const Event&) = default;
-    };
-    struct Reminder {
-        QString id;
-        QString title;
-        std::optional<QDateTime> due;
-        std::optional<QColor> color;
-        friend bool operator==(const Reminder&, const Reminder&) = default;
-    };
+    using Access = IslandCalendar::Access;
+    using Event = IslandCalendar::Event;
+    using Reminder = IslandCalendar::Reminder;
     struct State {
         Access access = Access::notAsked;
         Access reminderAccess = Access::notAsked;
         QList<Event> events;
         QList<Reminder> reminders;
+        // Why the last "Mark as done" changed nothing.
+        QString markIssue;
         friend bool operator==(const State&, const State&) = default;
     };
+    // What the feed publishes now.
+    static State stateOf(const IslandCalendar& calendar);
     struct Actions {
         // The page came into view at this time: the feed reads again.
         std::function<void(const QDateTime&)> refresh = {};
@@ -69,6 +59,9 @@ public:
 
     IslandCalendarTab(Actions actions, QWidget* parent = nullptr);
     void setState(const State& state);
+    // Shows the feed's state from now on and reads it each time the page comes into view; the Actions'
+    // refresh, access requests and marks go to the feed unless they were given.
+    void follow(IslandCalendar& calendar);
     const State& state() const { return m_state; }
     // The time the captions are reckoned from.
     const QDateTime& now() const { return m_now; }

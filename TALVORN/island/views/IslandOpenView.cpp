@@ -139,7 +139,7 @@ void IslandOpenView::rebuildContent() {
     }
     QWidget* content = nullptr;
     if (!m_state.editing && m_services.tabContent) {
-        content = m_services.tabContent(m_state.tab, IslandTabActions{m_actions.close, m_actions.setTab});
+        content = m_services.tabContent(m_state.tab, IslandTabActions{m_actions.close, m_actions.setTab, m_actions.calendar});
     } else if (m_state.editing) {
         content = new IslandEditView(
             m_services,

@@ -38,6 +38,8 @@ public:
         std::function<void(bool)> setEditing = {};
         std::function<void()> close = {};
         std::function<void(double)> reportHeight = {};
+        // The island's calendar feed, handed to the Today page.
+        IslandCalendar* calendar = nullptr;
     };
     static constexpr double layoutWidth = 600;
     static constexpr double outerPadding = 28;

@@ -144,6 +144,27 @@ IslandView::IslandView(QWidget* parent)
             m_open->setGraphicsEffect(nullptr);
         update();
     });
+    m_exit.setStartValue(0.0);
+    m_exit.setEndValue(1.0);
+    connect(&m_exit, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_exit, &QVariantAnimation::finished, this, [this] {
+        m_leaving.reset();
+        update();
+    });
+    for (QVariantAnimation* bubble : {&m_bubbleIn, &m_bubbleOut}) {
+        bubble->setStartValue(0.0);
+        bubble->setEndValue(1.0);
+        connect(bubble, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    // The bubble's spring (0.46 s, damping 0.66) overshoots a little; it goes out easing in over 0.16 s.
+    m_bubbleIn.setDuration(int(V3Motion::springSettleSeconds(0.46, 0.66) * 1000));
+    m_bubbleIn.setEasingCurve(QEasingCurve(QEasingCurve::OutBack));
+    m_bubbleOut.setDuration(160);
+    m_bubbleOut.setEasingCurve(QEasingCurve::InQuad);
+    connect(&m_bubbleOut, &QVariantAnimation::finished, this, [this] {
+        m_bubbleLeaving.reset();
+        update();
+    });
     m_bars.setInterval(MusicBars::frameMilliseconds);
     connect(&m_bars, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
@@ -173,25 +194,112 @@ IslandBlur IslandView::transitionBlur() const {
     return {4 * (1 - p), p, 0.6 + 0.4 * p, {0.5, 0.5}};
 }
 
-void IslandView::followTransition(const std::optional<IslandViewState>& before) {
-    // What the content stands for: the ears by their activity, a notice by its identity.
-    const auto identity = [](const std::optional<IslandViewState>& state) -> std::pair<int, QString> {
-        if (!state)
-            return {-1, {}};
-        switch (state->phase) {
-        case IslandPhase::compact:
-            return {1, state->activities.isEmpty() ? QString() : QString::number(int(state->activities.first().kind))};
-        case IslandPhase::notice:
-            return {2, state->notice ? state->notice->id.toString() : QString()};
-        case IslandPhase::open:
-            return {3, {}};
-        case IslandPhase::drop:
-            return {4, {}};
-        case IslandPhase::closed:
-            break;
-        }
-        return {0, {}};
+namespace {
+
+// What the content stands for: the ears by their activity, a notice by its identity.
+std::pair<int, QString> identity(const std::optional<IslandViewState>& state) {
+    if (!state)
+        return {-1, {}};
+    switch (state->phase) {
+    case IslandPhase::compact:
+        return {1, state->activities.isEmpty() ? QString() : QString::number(int(state->activities.first().kind))};
+    case IslandPhase::notice:
+        return {2, state->notice ? state->notice->id.toString() : QString()};
+    case IslandPhase::open:
+        return {3, {}};
+    case IslandPhase::drop:
+        return {4, {}};
+    case IslandPhase::closed:
+        break;
+    }
+    return {0, {}};
+}
+
+} // namespace
+
+double IslandView::leavingOpacity() const { return isLeaving() ? 1 - m_exit.currentValue().toDouble() : 1; }
+
+double IslandView::leavingScale() const {
+    if (!isLeaving() || !m_leaving || !m_leaving->compact || KitEnvironment::appearance(this).reduceMotion)
+        return 1;
+    return 1 - 0.3 * m_exit.currentValue().toDouble();
+}
+
+IslandView::BubbleLook IslandView::bubbleLook() const {
+    if (m_bubbleIn.state() != QAbstractAnimation::Running)
+        return {};
+    const double p = m_bubbleIn.currentValue().toDouble();
+    if (KitEnvironment::appearance(this).reduceMotion)
+        return {std::clamp(p, 0.0, 1.0), 1, 0};
+    // From behind the island: its own width and the gap to the left.
+    const double offset = m_bubble ? -(m_bubble->width() + 6) : 0;
+    return {std::clamp(p, 0.0, 1.0), 0.4 + 0.6 * p, offset * (1 - p)};
+}
+
+std::optional<IslandView::BubbleLook> IslandView::leavingBubbleLook() const {
+    if (!m_bubbleLeaving || m_bubbleOut.state() != QAbstractAnimation::Running)
+        return std::nullopt;
+    const double p = m_bubbleOut.currentValue().toDouble();
+    if (KitEnvironment::appearance(this).reduceMotion)
+        return BubbleLook{1 - p, 1, 0};
+    return BubbleLook{1 - p, 1 - 0.5 * p, -0.6 * (m_bubbleLeaving->rect.width() + 6) * p};
+}
+
+std::optional<IslandView::ShownBubble> IslandView::shownBubble() const {
+    if (m_bubble && !m_state)
+        return ShownBubble{*m_bubble, std::nullopt};
+    if (!m_bubble || !m_state || m_state->activities.size() < 2 || m_state->phase == IslandPhase::open ||
+        m_state->phase == IslandPhase::drop)
+        return std::nullopt;
+    return ShownBubble{*m_bubble, m_state->activities.at(1)};
+}
+
+void IslandView::followBubble(const std::optional<ShownBubble>& before) {
+    const std::optional<ShownBubble> now = shownBubble();
+    const auto kind = [](const std::optional<ShownBubble>& bubble) {
+        return bubble && bubble->activity ? std::optional(bubble->activity->kind) : std::nullopt;
     };
+    if (kind(before) == kind(now) || !isVisible())
+        return;
+    if (before) {
+        m_bubbleLeaving = before;
+        m_bubbleOut.stop();
+        m_bubbleOut.start();
+    }
+    m_bubbleIn.stop();
+    if (now)
+        m_bubbleIn.start();
+}
+
+QImage IslandView::contentPicture(const QRect& area, const QFont& font, bool withOpenView) {
+    QImage content(area.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    content.setDevicePixelRatio(devicePixelRatioF());
+    content.fill(Qt::transparent);
+    QPainter aside(&content);
+    aside.setRenderHint(QPainter::Antialiasing);
+    aside.setFont(font);
+    aside.translate(-area.topLeft());
+    paintContent(aside);
+    // The open island's page is a widget of its own, drawn into the picture only when asked.
+    if (withOpenView && m_open && m_open->isVisible())
+        m_open->render(&aside, m_open->pos(), QRegion(), QWidget::DrawChildren);
+    return content;
+}
+
+void IslandView::keepLeavingContent() {
+    const QRect area = m_island.toAlignedRect().intersected(rect());
+    if (area.isEmpty())
+        return;
+    // The open view goes once the island changes: its page goes out in the picture.
+    QImage content = contentPicture(area, font(), true);
+    m_leaving = Leaving{std::move(content), QPointF(area.topLeft()), m_state && m_state->phase == IslandPhase::compact};
+    m_exit.stop();
+    m_exit.setDuration(m_leaving->compact ? 120 : 100);
+    m_exit.setEasingCurve(m_leaving->compact ? QEasingCurve::InQuad : QEasingCurve::OutQuad);
+    m_exit.start();
+}
+
+void IslandView::followTransition(const std::optional<IslandViewState>& before) {
     const auto now = identity(m_state);
     if (now == identity(before) || now.first <= 0 || !isVisible())
         return;
@@ -303,9 +411,11 @@ void IslandView::setShape(const QRectF& island, double bottomRadius, const std::
         return;
     // Only the old and new outlines, with their shadows, need drawing again.
     const QRect before = outline().boundingRect().toAlignedRect();
+    const std::optional<ShownBubble> shown = shownBubble();
     m_island = island;
     m_bottomRadius = bottomRadius;
     m_bubble = bubble;
+    followBubble(shown);
     placeOpenView();
     placeNoticeButtons();
     followPulse();
@@ -418,6 +528,7 @@ void IslandView::refreshFromController() {
             if (controller)
                 controller->reportOpenHeight(height);
         };
+        actions.calendar = &c.calendar();
         m_open = new IslandOpenView(m_services, std::move(actions), this);
         if (isTransitioning()) {
             auto* effect = new IslandBlurEffect(m_open);
@@ -471,11 +582,15 @@ void IslandView::placeOpenView() {
 void IslandView::setState(const IslandViewState& state) {
     if (m_state == state)
         return;
+    const std::optional<ShownBubble> bubble = shownBubble();
+    if (identity(m_state) != identity(state) && identity(m_state).first > 0 && isVisible())
+        keepLeavingContent();
     const std::optional<IslandViewState> before = std::exchange(m_state, state);
     if (state.phase != IslandPhase::drop)
         m_dragPoint.reset();
     followMarks(before);
     followTransition(before);
+    followBubble(bubble);
     placeNoticeButtons();
     followPulse();
     update();
@@ -682,17 +797,28 @@ void IslandView::paintEars(QPainter& painter, const IslandActivity& activity) co
     drawElided(painter, right, activity.shortText, Qt::AlignRight);
 }
 
-void IslandView::paintBubble(QPainter& painter, const IslandActivity& activity) const {
-    if (!m_bubble)
+void IslandView::paintBubble(QPainter& painter, const ShownBubble& bubble, const BubbleLook& look) const {
+    const QRectF& rect = bubble.rect;
+    if (rect.width() <= 1 || rect.height() <= 1 || look.opacity <= 0)
         return;
-    if (activity.kind == IslandActivityKind::recording) {
-        paintRecordingDot(painter, m_bubble->center(), activity.paused);
-        return;
+    painter.save();
+    painter.setOpacity(look.opacity);
+    // Grown from its leading edge.
+    painter.translate(rect.left() + look.offset, rect.center().y());
+    painter.scale(look.scale, look.scale);
+    painter.translate(-rect.left(), -rect.center().y());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    if (const std::optional<IslandActivity>& activity = bubble.activity) {
+        if (activity->kind == IslandActivityKind::recording) {
+            paintRecordingDot(painter, rect.center(), activity->paused);
+        } else if (!activity->symbol.isEmpty()) {
+            const QColor tint = islandActivityTint(activity->kind).resolve(darkAppearance(this));
+            KitSymbols::paint(painter, rect, activity->symbol, rect.height() * 0.5, tint);
+        }
     }
-    if (activity.symbol.isEmpty())
-        return;
-    const QColor tint = islandActivityTint(activity.kind).resolve(darkAppearance(this));
-    KitSymbols::paint(painter, *m_bubble, activity.symbol, m_bubble->height() * 0.5, tint);
+    painter.restore();
 }
 
 void IslandView::paintEvent(QPaintEvent*) {
@@ -711,16 +837,32 @@ void IslandView::paintEvent(QPaintEvent*) {
             painter.fillPath(halo, QColor(0, 0, 0, 14 - ring * 2));
         }
     }
-    painter.fillPath(shape, usesGlass() ? QColor::fromRgbF(0.07f, 0.07f, 0.08f, float(glassOpacity)) : QColor(Qt::black));
+    // The island without its bubble, which comes and goes on its own.
+    const QPainterPath body = IslandShape{m_bottomRadius}.path(m_island);
+    painter.fillPath(body, usesGlass() ? QColor::fromRgbF(0.07f, 0.07f, 0.08f, float(glassOpacity)) : QColor(Qt::black));
     if (usesGlass()) {
         // The glass's edge catches the light.
         painter.setPen(QPen(white(0.12), 1));
-        painter.drawPath(shape);
+        painter.drawPath(body);
     }
     // The bubble beside the island keeps its own place, whatever comes in inside the island.
-    if (m_state && m_state->activities.size() > 1 && m_state->phase != IslandPhase::open &&
-        m_state->phase != IslandPhase::drop)
-        paintBubble(painter, m_state->activities.at(1));
+    if (const std::optional<ShownBubble> bubble = shownBubble())
+        paintBubble(painter, *bubble, bubbleLook());
+    if (const std::optional<BubbleLook> look = leavingBubbleLook())
+        paintBubble(painter, *m_bubbleLeaving, *look);
+    if (m_leaving && isLeaving()) {
+        // What was there goes out inside the island as it changes.
+        painter.save();
+        painter.setClipPath(shape);
+        painter.setOpacity(leavingOpacity());
+        const QRectF area(m_leaving->at, m_leaving->image.deviceIndependentSize());
+        const double scale = leavingScale();
+        painter.translate(area.center());
+        painter.scale(scale, scale);
+        painter.translate(-area.center());
+        painter.drawImage(area, m_leaving->image);
+        painter.restore();
+    }
     if (!isTransitioning()) {
         paintContent(painter);
         return;
@@ -729,16 +871,7 @@ void IslandView::paintEvent(QPaintEvent*) {
     const QRect area = m_island.toAlignedRect().intersected(rect());
     if (area.isEmpty())
         return;
-    QImage content(area.size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    content.setDevicePixelRatio(devicePixelRatioF());
-    content.fill(Qt::transparent);
-    {
-        QPainter aside(&content);
-        aside.setRenderHint(QPainter::Antialiasing);
-        aside.setFont(painter.font());
-        aside.translate(-area.topLeft());
-        paintContent(aside);
-    }
+    const QImage content = contentPicture(area, painter.font(), false);
     painter.setClipPath(shape);
     transitionBlur().draw(painter, content, area.topLeft());
 }

@@ -6,6 +6,7 @@
 #include "TALVORN/island/views/IslandBlur.h"
 #include "TALVORN/island/views/IslandViewServices.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -116,6 +117,23 @@ public:
     // tiles and the open island from the top; with reduced motion it only fades in.
     bool isTransitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
     IslandBlur transitionBlur() const;
+    // The content a change replaced, going out meanwhile: the ears shrinking to 0.7 and fading over
+    // 0.12 s, anything else fading over 0.1 s; with reduced motion only fading.
+    bool isLeaving() const { return m_exit.state() == QAbstractAnimation::Running; }
+    // How far the leaving content has faded (1 at rest) and its scale now.
+    double leavingOpacity() const;
+    double leavingScale() const;
+    // The bubble slides out from behind the island's right edge, growing from its leading edge, and
+    // slides back in shrinking as it goes; with reduced motion it only fades.
+    struct BubbleLook {
+        double opacity = 1;
+        double scale = 1;
+        double offset = 0;
+        friend bool operator==(const BubbleLook&, const BubbleLook&) = default;
+    };
+    BubbleLook bubbleLook() const;
+    // The bubble that went, while it is still going out.
+    std::optional<BubbleLook> leavingBubbleLook() const;
 
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
@@ -148,7 +166,17 @@ private:
     void refreshFromController();
     void paintNotice(QPainter& painter, const IslandNotice& notice) const;
     void paintEars(QPainter& painter, const IslandActivity& activity) const;
-    void paintBubble(QPainter& painter, const IslandActivity& activity) const;
+    struct ShownBubble {
+        QRectF rect;
+        // None for a window that follows no state: the outline alone.
+        std::optional<IslandActivity> activity;
+    };
+    std::optional<ShownBubble> shownBubble() const;
+    void followBubble(const std::optional<ShownBubble>& before);
+    void paintBubble(QPainter& painter, const ShownBubble& bubble, const BubbleLook& look) const;
+    void keepLeavingContent();
+    // The phase content in `area`, drawn aside into a picture.
+    QImage contentPicture(const QRect& area, const QFont& font, bool withOpenView);
     void paintEarButtons(QPainter& painter) const;
     void paintDropView(QPainter& painter) const;
     void followMarks(const std::optional<IslandViewState>& before);
@@ -179,6 +207,16 @@ private:
     QVariantAnimation m_breathing;
     QVariantAnimation m_transition;
     bool m_expands = false;
+    struct Leaving {
+        QImage image;
+        QPointF at;
+        bool compact = false;
+    };
+    std::optional<Leaving> m_leaving;
+    QVariantAnimation m_exit;
+    std::optional<ShownBubble> m_bubbleLeaving;
+    QVariantAnimation m_bubbleIn;
+    QVariantAnimation m_bubbleOut;
     QTimer m_bars;
 };
 

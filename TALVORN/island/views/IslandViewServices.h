@@ -12,6 +12,8 @@
 
 namespace talvorn {
 
+class IslandCalendar;
+
 // What became of a layout written back: stored, nothing to store, or refused with the sentence that
 // says why (the editor then stays open with it).
 struct IslandLayoutSaving {
@@ -21,10 +23,12 @@ struct IslandLayoutSaving {
 };
 
 // What a tab's page may do to the island: close it (before it brings something else forward) or show
-// another of its tabs.
+// another of its tabs; and the island's own calendar feed, which the Today page shows.
 struct IslandTabActions {
     std::function<void()> close = {};
     std::function<void(IslandTab)> setTab = {};
+    // Null where the island has none; lives as long as the island's controller.
+    IslandCalendar* calendar = nullptr;
 };
 
 // What the island's views need of the application beyond the controller; an empty function does
@@ -37,8 +41,7 @@ struct IslandViewServices {
     // Brings the main window forward at a page.
     std::function<void(TalvornDestination)> openMainWindow = {};
     // The page of a tab, made anew each time it is shown, acting on the island through `actions`; none
-    // while the tab has no page yet (Shelf waits for the shelf's island page, Today for the calendar
-    // feed, Mirror for the camera).
+    // while the tab has no page yet (Shelf waits for the shelf's island page, Mirror for the camera).
     std::function<QWidget*(IslandTab, const IslandTabActions& actions)> tabContent = {};
     // The battery's latest reading.
     std::function<std::optional<BatterySnapshot>()> battery = {};

@@ -10,6 +10,7 @@
 #include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
+#include "TALVORN/island/views/IslandCalendarTab.h"
 #include "TALVORN/island/views/IslandClipboardTab.h"
 #include "TALVORN/island/views/IslandNowTab.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -19,6 +20,7 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFuture>
 #include <QPointer>
 #include <QUuid>
@@ -254,6 +256,18 @@ QWidget* clipboardPage(AppModel& model, const IslandTabActions& island,
     return page;
 }
 
+QWidget* calendarPage(const IslandTabActions& island) {
+    if (!island.calendar)
+        return nullptr;
+    IslandCalendarTab::Actions actions;
+    // The feed hands over only https links of video-call services.
+    actions.openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    actions.close = island.close;
+    auto* page = new IslandCalendarTab(std::move(actions));
+    page->follow(*island.calendar);
+    return page;
+}
+
 } // namespace
 
 std::function<QWidget*(IslandTab, const IslandTabActions&)>
@@ -267,8 +281,9 @@ islandTabPages(AppModel& model, std::function<void(TalvornDestination)> openMain
             return nowPage(*app, island, openMainWindow);
         case IslandTab::clipboard:
             return clipboardPage(*app, island, openMainWindow);
-        case IslandTab::shelf:
         case IslandTab::calendar:
+            return calendarPage(island);
+        case IslandTab::shelf:
         case IslandTab::mirror:
             break;
         }

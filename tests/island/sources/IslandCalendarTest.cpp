@@ -1,12 +1,21 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/sources/IslandCalendar.h"
+#include "TALVORN/island/views/IslandCalendarTab.h"
+#include "platform/calendar/EdsCalendar.h"
 #include "platform/calendar/IcsCalendar.h"
 #include "platform/testing/FakeCalendarStore.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "tests/island/sources/QuietIsland.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -21,7 +30,7 @@ QDateTime at(int day, int hour, int minute = 0, int second = 0) {
 }
 
 Event timed(const QString& id, const QDateTime& start, int minutes = 30) {
-    return Event{id, id, start, start.addSecs(minutes * 60), false, std::nullopt};
+    return platform::calendarEvent(id, id, start, start.addSecs(minutes * 60));
 }
 
 TEST(IslandCalendarRules, AJoinLinkIsAnHttpsLinkOfAMeetingHost) {
@@ -97,9 +106,12 @@ TEST(IslandCalendarRules, EventsGoDayByDayTimedFirstAndRemindersByDueDate) {
         << "ended events out; six at most";
 
     using Reminder = IslandCalendar::Reminder;
-    const QList<Reminder> reminders{{"late", "late", at(28, 12)}, {"undated", "undated", std::nullopt},
-                                    {"early", "early", at(27, 8)}, {"soon", "soon", at(28, 9, 30)},
-                                    {"past", "past", at(28, 8)}};
+    const auto reminder = [](const char* id, std::optional<QDateTime> due) {
+        return platform::calendarReminder(id, id, due);
+    };
+    const QList<Reminder> reminders{reminder("late", at(28, 12)), reminder("undated", std::nullopt),
+                                    reminder("early", at(27, 8)), reminder("soon", at(28, 9, 30)),
+                                    reminder("past", at(28, 8))};
     QStringList due;
     for (const Reminder& reminder : IslandCalendar::dueFirst(reminders, now))
         due << reminder.id;
@@ -164,11 +176,11 @@ class IslandCalendarFeedTest : public ::testing::Test {
 protected:
     IslandCalendarFeedTest() {
         clock.setWall(at(28, 9, 55));
-        store.setEvents({{"standup", "Stand-up", at(28, 10), at(28, 10, 15), false, QUrl("https://meet.google.com/a-b-c"),
-                          std::nullopt, std::nullopt},
-                         {"lunch", "", at(28, 12), at(28, 13), false, std::nullopt, std::nullopt, std::nullopt},
-                         {"early", "Early", at(29, 0, 5), at(29, 0, 30), false, std::nullopt, std::nullopt, std::nullopt}});
-        store.setReminders({{"r", "", at(28, 8)}});
+        store.setEvents({platform::calendarEvent("standup", "Stand-up", at(28, 10), at(28, 10, 15), false,
+                                                 QUrl("https://meet.google.com/a-b-c")),
+                         platform::calendarEvent("lunch", "", at(28, 12), at(28, 13)),
+                         platform::calendarEvent("early", "Early", at(29, 0, 5), at(29, 0, 30))});
+        store.setReminders({platform::calendarReminder("r", "", at(28, 8))});
     }
     IslandCalendar::Consent consent() {
         return {[this](IslandCalendar::Kind kind) { return consented.contains(kind); },
@@ -216,10 +228,107 @@ TEST_F(IslandCalendarFeedTest, NothingIsReadUntilTheUserAllowsIt) {
     ASSERT_TRUE(settled(calendar));
     EXPECT_TRUE(calendar.events().isEmpty());
 
-    // Consent without any calendar to read is denied.
+    // Consent without any calendar to read is denied, found out off the main thread.
     store.calendars = false;
     calendar.refresh(clock.wallNow());
+    ASSERT_TRUE(settled(calendar));
     EXPECT_EQ(calendar.access(), IslandCalendar::Access::denied);
+    EXPECT_TRUE(calendar.events().isEmpty());
+    EXPECT_FALSE(store.askedOnMainThread) << "a calendar service may take seconds to answer";
+}
+
+TEST_F(IslandCalendarFeedTest, TheTodayPageShowsTheFeedAndMarksATodoDoneOrSaysWhyNot) {
+    consented = {IslandCalendar::Kind::events, IslandCalendar::Kind::reminders};
+    store.setReminders({platform::calendarReminder("parcel", "Post the parcel", at(28, 8), QColor(Qt::green)),
+                        platform::calendarReminder("bank", "Call the bank", std::nullopt)});
+    IslandCalendar calendar(clock, &store, consent());
+    IslandCalendarTab tab({});
+    tab.setNow(clock.wallNow());
+    tab.follow(calendar);
+    calendar.refresh(clock.wallNow());
+    ASSERT_TRUE(settled(calendar));
+    ASSERT_EQ(tab.state().events.size(), 3);
+    ASSERT_EQ(tab.state().reminders.size(), 2);
+    EXPECT_EQ(tab.state().reminders[0].color, QColor(Qt::green)) << "the list's colour reaches the row";
+    EXPECT_EQ(tab.rows().size(), 3 + 2) << "the three events, then both reminders";
+
+    // Written: the to-do leaves the page without waiting for the list's change to be heard.
+    auto circles = [&] { return tab.rows().last()->findChildren<QAbstractButton*>(); };
+    tab.rows().at(3)->findChild<QAbstractButton*>()->click();
+    ASSERT_TRUE(settled(calendar));
+    EXPECT_EQ(store.marked(), QStringList{"parcel"});
+    ASSERT_EQ(tab.state().reminders.size(), 1);
+    EXPECT_EQ(tab.state().reminders[0].id, "bank");
+    EXPECT_TRUE(tab.state().markIssue.isEmpty());
+
+    // Refused: the to-do stays, the page says why, and the list is read again.
+    store.refuseMarks = "This to-do list can't be changed here.";
+    ASSERT_FALSE(circles().isEmpty());
+    circles().first()->click();
+    ASSERT_TRUE(settled(calendar));
+    ASSERT_EQ(tab.state().reminders.size(), 1);
+    EXPECT_EQ(tab.state().markIssue, store.refuseMarks);
+    auto* issue = dynamic_cast<QLabel*>(tab.rows().last());
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->text(), store.refuseMarks);
+}
+
+TEST(IcsCalendarTest, AServicesComponentIsOneOccurrenceAndATodoIsMarkedDoneInItsText) {
+    const QDateTime start(QDate(2026, 12, 28), QTime(9, 0), QTimeZone::utc());
+    const auto one = platform::IcsCalendar::occurrence(
+        "BEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Review\r\nDTSTART:20261207T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"
+        "URL:https://meet.google.com/x-y-z\r\nLOCATION:Room\\, 2\r\nEND:VEVENT\r\n",
+        start, start.addSecs(3600));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->id, "weekly/20261228T090000Z") << "a repeat's id names its occurrence";
+    EXPECT_EQ(one->title, "Review");
+    EXPECT_EQ(one->location, "Room, 2");
+    EXPECT_EQ(one->url, QUrl("https://meet.google.com/x-y-z"));
+    EXPECT_EQ(one->end, start.addSecs(3600));
+    const auto single = platform::IcsCalendar::occurrence(
+        "BEGIN:VEVENT\r\nUID:once\r\nDTSTART;VALUE=DATE:20261228\r\nEND:VEVENT\r\n", start, start.addDays(1));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->id, "once");
+    EXPECT_TRUE(single->allDay);
+    EXPECT_FALSE(platform::IcsCalendar::occurrence("BEGIN:VTODO\r\nUID:t\r\nEND:VTODO\r\n", start, start));
+
+    // The old status and progress go (a folded one too), an alarm's own lines stay.
+    const QByteArray done = platform::IcsCalendar::completed(
+        "BEGIN:VTODO\r\nUID:t1\r\nSTATUS:NEEDS-\r\n ACTION\r\nPERCENT-COMPLETE:40\r\nSUMMARY:Call\r\n"
+        "BEGIN:VALARM\r\nSTATUS:x\r\nEND:VALARM\r\nEND:VTODO\r\n",
+        start);
+    EXPECT_EQ(done, "BEGIN:VTODO\r\nSTATUS:COMPLETED\r\nPERCENT-COMPLETE:100\r\nCOMPLETED:20261228T090000Z\r\n"
+                    "UID:t1\r\nSUMMARY:Call\r\nBEGIN:VALARM\r\nSTATUS:x\r\nEND:VALARM\r\nEND:VTODO\r\n");
+    EXPECT_TRUE(platform::IcsCalendar::parseReminders("BEGIN:VCALENDAR\r\n" + done + "END:VCALENDAR\r\n", start.addDays(1))
+                    .isEmpty());
+}
+
+TEST(EdsCalendarTest, WithoutADataServerTheFilesAreReadAndTheMarkSaysWhy) {
+    testing::PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "a private bus with no calendar service on it";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString file = data.filePath("evolution/calendar/system/calendar.ics");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile ics(file);
+    ASSERT_TRUE(ics.open(QIODevice::WriteOnly));
+    ics.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Plan\r\nDTSTART:20261228T090000Z\r\n"
+              "DTEND:20261228T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    ics.close();
+    platform::EdsCalendar calendar(
+        std::make_unique<platform::IcsCalendar>(platform::IcsCalendar::evolutionLocal(data.path())));
+    EXPECT_TRUE(calendar.hasCalendars());
+    EXPECT_FALSE(calendar.reachedService());
+    const QDateTime start(QDate(2026, 12, 28), QTime(0, 0), QTimeZone::utc());
+    const auto events = calendar.events(start, start.addDays(2));
+    ASSERT_TRUE(events) << events.error().message.toStdString();
+    ASSERT_EQ(events->size(), 1);
+    EXPECT_EQ(events->first().title, "Plan");
+    const auto marked = calendar.markDone("t1");
+    ASSERT_FALSE(marked);
+    EXPECT_TRUE(marked.error().message.contains("calendar app")) << marked.error().message.toStdString();
+    EXPECT_NE(calendar.watch([] {}), nullptr) << "the files are still followed";
 }
 
 TEST_F(IslandCalendarFeedTest, TheIslandOffersTheMeetingAndItsEarsJoinAndDismissIt) {

@@ -244,5 +244,70 @@ TEST(IslandView, NewContentComesInBlurredFromTheTopAndOnlyFadesWithReducedMotion
     view.hide();
 }
 
+TEST(IslandView, WhatGoesOutShrinksOrFadesAndTheBubbleSlidesFromBehindTheIsland) {
+    const QRectF island(241, 0, 278, 24);
+    const QRectF bubble(525, 0, 32, 24);
+    IslandActivity recording{IslandActivityKind::recording, QStringLiteral("record.circle"), QStringLiteral("Recording"),
+                             QStringLiteral("0:42"), false};
+    IslandActivity awake{IslandActivityKind::awake, QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Keep Awake"),
+                         QStringLiteral("1h"), false};
+    IslandView view;
+    view.resize(760, 200);
+    view.setShape(island, 12, std::nullopt);
+    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, false, 190, 24, false, {}});
+    view.show();
+
+    // A second activity: the bubble starts small, behind the island, and grows out to its place.
+    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24, false, {}});
+    view.setShape(island, 12, bubble);
+    const IslandView::BubbleLook coming = view.bubbleLook();
+    EXPECT_LT(coming.scale, 0.5);
+    EXPECT_LT(coming.offset, -30) << "its own width and the gap to the left";
+    EXPECT_LT(coming.opacity, 0.2);
+    (void)view.grab();
+    EXPECT_TRUE(testing::waitUntil([&] { return view.bubbleLook() == IslandView::BubbleLook{}; }, 3000))
+        << "waited for the bubble to settle";
+
+    // It goes: still drawn a while, shrinking back towards the island.
+    view.setState({IslandPhase::compact, {recording}, std::nullopt, false, false, 190, 24, false, {}});
+    view.setShape(island, 12, std::nullopt);
+    ASSERT_TRUE(view.leavingBubbleLook());
+    EXPECT_TRUE(testing::waitUntil([&] {
+        const auto look = view.leavingBubbleLook();
+        return !look || (look->scale < 0.9 && look->offset < 0);
+    }, 3000)) << "waited for it to shrink";
+    EXPECT_TRUE(testing::waitUntil([&] { return !view.leavingBubbleLook(); }, 3000)) << "waited for it to go";
+
+    // The island closes: the ears shrink out and fade; a notice going only fades.
+    view.setState({IslandPhase::closed, {}, std::nullopt, false, false, 190, 24, false, {}});
+    ASSERT_TRUE(view.isLeaving());
+    (void)view.grab();
+    EXPECT_TRUE(testing::waitUntil([&] { return !view.isLeaving() || view.leavingScale() < 0.95; }, 3000));
+    EXPECT_TRUE(testing::waitUntil([&] { return !view.isLeaving(); }, 3000)) << "waited for the ears to go";
+    IslandNotice notice;
+    notice.title = QStringLiteral("Copied");
+    view.setShape(QRectF(210, 0, 340, 70), 20, std::nullopt);
+    view.setState({IslandPhase::notice, {}, notice, false, false, 190, 24, false, {}});
+    view.setState({IslandPhase::closed, {}, std::nullopt, false, false, 190, 24, false, {}});
+    ASSERT_TRUE(view.isLeaving());
+    EXPECT_DOUBLE_EQ(view.leavingScale(), 1);
+    EXPECT_TRUE(testing::waitUntil([&] { return !view.isLeaving(); }, 3000));
+
+    // With reduced motion everything only fades.
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&view, still);
+    view.setShape(island, 12, bubble);
+    view.setState({IslandPhase::compact, {recording, awake}, std::nullopt, false, false, 190, 24, false, {}});
+    EXPECT_DOUBLE_EQ(view.bubbleLook().scale, 1);
+    EXPECT_DOUBLE_EQ(view.bubbleLook().offset, 0);
+    view.setState({IslandPhase::closed, {}, std::nullopt, false, false, 190, 24, false, {}});
+    ASSERT_TRUE(view.isLeaving());
+    EXPECT_DOUBLE_EQ(view.leavingScale(), 1);
+    ASSERT_TRUE(view.leavingBubbleLook());
+    EXPECT_DOUBLE_EQ(view.leavingBubbleLook()->scale, 1);
+    view.hide();
+}
+
 } // namespace
 } // namespace talvorn

@@ -8,6 +8,7 @@
 #include "TALVORN/island/views/IslandQuickRow.h"
 #include "TALVORN/island/views/IslandStatusCard.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "platform/testing/FakeCalendarStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -382,8 +383,8 @@ TEST(IslandCalendarTab, CaptionsCountWholeMinutesAndNameTheDay) {
     const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
     const QDateTime now(QDate(2026, 5, 4), QTime(10, 0));
     const auto event = [&](qint64 secondsFromNow, bool allDay = false) {
-        return Calendar::Event{QStringLiteral("e"), QStringLiteral("Stand-up"), now.addSecs(secondsFromNow),
-                               now.addSecs(secondsFromNow + 1800), allDay, std::nullopt, std::nullopt};
+        return platform::calendarEvent(QStringLiteral("e"), QStringLiteral("Stand-up"), now.addSecs(secondsFromNow),
+                                       now.addSecs(secondsFromNow + 1800), allDay);
     };
     struct Row {
         qint64 seconds;
@@ -397,7 +398,7 @@ TEST(IslandCalendarTab, CaptionsCountWholeMinutesAndNameTheDay) {
         EXPECT_EQ(Calendar::timeText(event(row.seconds, row.allDay), now, locale), QLatin1String(row.text)) << row.seconds;
 
     const auto reminder = [](std::optional<QDateTime> due) {
-        return Calendar::Reminder{QStringLiteral("r"), QStringLiteral("Post the parcel"), due, std::nullopt};
+        return platform::calendarReminder(QStringLiteral("r"), QStringLiteral("Post the parcel"), due);
     };
     EXPECT_EQ(Calendar::dueText(reminder(std::nullopt), now, locale), QStringLiteral("Today"));
     EXPECT_EQ(Calendar::dueText(reminder(QDateTime(now.date(), QTime(0, 0))), now, locale), QStringLiteral("Today"));
@@ -430,8 +431,8 @@ TEST(IslandCalendarTab, ListsSixEventsOrFourBesideRemindersAndAsksWhereItMayNotR
     state.access = Calendar::Access::granted;
     state.reminderAccess = Calendar::Access::denied;
     for (int n = 0; n < 8; ++n)
-        state.events.push_back({QString::number(n), QStringLiteral("Event %1").arg(n), now.addSecs(600 * (n + 1)),
-                                now.addSecs(600 * (n + 2)), false, std::nullopt, std::nullopt});
+        state.events.push_back(platform::calendarEvent(QString::number(n), QStringLiteral("Event %1").arg(n),
+                                                       now.addSecs(600 * (n + 1)), now.addSecs(600 * (n + 2))));
     state.events[0].link = QUrl(QStringLiteral("https://meet.example.org/abc"));
     tab.setState(state);
     EXPECT_EQ(tab.rows().size(), 6);
@@ -444,7 +445,7 @@ TEST(IslandCalendarTab, ListsSixEventsOrFourBesideRemindersAndAsksWhereItMayNotR
     EXPECT_EQ(tab.rows().at(1)->findChild<IslandButton*>(), nullptr) << "no link, no Join";
 
     state.reminderAccess = Calendar::Access::granted;
-    state.reminders = {{QStringLiteral("r1"), QStringLiteral("Post the parcel"), now.addSecs(-60), std::nullopt}};
+    state.reminders = {platform::calendarReminder(QStringLiteral("r1"), QStringLiteral("Post the parcel"), now.addSecs(-60))};
     tab.setState(state);
     EXPECT_EQ(tab.rows().size(), 5) << "four events, then the reminder";
     QAbstractButton* circle = tab.rows().last()->findChild<QAbstractButton*>();

@@ -1,0 +1,460 @@
+// The data server's headers first: GLib's name structure fields `signals`, which Qt's keywords would
+// rewrite.
+#include <libecal/libecal.h>
+
+#include "platform/calendar/EdsCalendar.h"
+
+#include "platform/calendar/IcsCalendar.h"
+#include "platform/libraries/SystemLibrary.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QHash>
+#include <QMutex>
+#include <chrono>
+
+namespace talvorn::platform {
+
+namespace {
+
+#define TALVORN_EDS_FUNCTIONS(X)                                                                             \
+    X(g_object_unref)                                                                                        \
+    X(g_list_free_full)                                                                                      \
+    X(g_slist_free_full)                                                                                     \
+    X(g_error_free)                                                                                          \
+    X(g_free)                                                                                                \
+    X(g_signal_connect_data)                                                                                 \
+    X(g_signal_handlers_disconnect_matched)                                                                  \
+    X(g_main_context_default)                                                                                \
+    X(g_main_context_push_thread_default)                                                                    \
+    X(g_main_context_pop_thread_default)                                                                     \
+    X(e_source_registry_new_sync)                                                                            \
+    X(e_source_registry_list_enabled)                                                                        \
+    X(e_source_get_extension)                                                                                \
+    X(e_source_selectable_get_color)                                                                         \
+    X(e_source_get_uid)                                                                                      \
+    X(e_cal_client_connect_sync)                                                                             \
+    X(e_cal_client_generate_instances_sync)                                                                  \
+    X(e_cal_client_get_object_list_sync)                                                                     \
+    X(e_cal_client_get_object_sync)                                                                          \
+    X(e_cal_client_modify_object_sync)                                                                       \
+    X(e_cal_client_get_view_sync)                                                                            \
+    X(e_cal_client_view_start)                                                                               \
+    X(i_cal_component_as_ical_string)                                                                        \
+    X(i_cal_component_new_from_string)                                                                       \
+    X(i_cal_time_as_timet_with_zone)                                                                         \
+    X(i_cal_time_get_timezone)                                                                               \
+    X(i_cal_time_is_date)                                                                                    \
+    X(i_cal_time_get_year)                                                                                   \
+    X(i_cal_time_get_month)                                                                                  \
+    X(i_cal_time_get_day)
+
+struct EdsFunctions {
+#define TALVORN_EDS_SLOT(name) decltype(&::name) name = nullptr;
+    TALVORN_EDS_FUNCTIONS(TALVORN_EDS_SLOT)
+#undef TALVORN_EDS_SLOT
+};
+
+const std::expected<EdsFunctions, PlatformError>& edsFunctions() {
+    static const std::expected<EdsFunctions, PlatformError> loaded = []() -> std::expected<EdsFunctions, PlatformError> {
+        auto library = SystemLibrary::open({"libecal-2.0.so.2", "libedataserver-1.2.so.27", "libical-glib.so.3"},
+                                           QStringLiteral("reading the desktop's calendars"));
+        if (!library)
+            return std::unexpected(library.error());
+        EdsFunctions functions;
+#define TALVORN_EDS_RESOLVE(name) library->resolve(functions.name, #name);
+        TALVORN_EDS_FUNCTIONS(TALVORN_EDS_RESOLVE)
+#undef TALVORN_EDS_RESOLVE
+        if (auto complete = library->finish(); !complete)
+            return std::unexpected(complete.error());
+        return functions;
+    }();
+    return loaded;
+}
+
+// After a data server that did not answer, the next try waits this long (the fallback reads meanwhile).
+constexpr std::chrono::seconds retryAfter{60};
+constexpr guint32 connectSeconds = 5;
+
+QString messageOf(const EdsFunctions& eds, GError* error, const QString& otherwise) {
+    if (!error)
+        return otherwise;
+    QString message = QString::fromUtf8(error->message).trimmed();
+    eds.g_error_free(error);
+    if (message.isEmpty())
+        return otherwise;
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    return otherwise + QLatin1Char(' ') + message;
+}
+
+QDateTime timeOf(const EdsFunctions& eds, ICalTime* time) {
+    if (eds.i_cal_time_is_date(time))
+        return QDateTime(QDate(eds.i_cal_time_get_year(time), eds.i_cal_time_get_month(time), eds.i_cal_time_get_day(time)),
+                         QTime(0, 0));
+    ICalTimezone* zone = eds.i_cal_time_get_timezone(time);
+    const time_t seconds = eds.i_cal_time_as_timet_with_zone(time, zone);
+    if (zone)
+        eds.g_object_unref(zone);
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds));
+}
+
+QByteArray textOf(const EdsFunctions& eds, ICalComponent* component) {
+    gchar* text = eds.i_cal_component_as_ical_string(component);
+    QByteArray bytes(text ? text : "");
+    eds.g_free(text);
+    return bytes;
+}
+
+constexpr auto sourcesService = "org.gnome.evolution.dataserver.Sources5";
+
+bool serviceAnswers() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    const QString name = QString::fromLatin1(sourcesService);
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+} // namespace
+
+// The connection to the data server, shared with the views' handlers; every call blocks but the
+// handlers', which run where GLib's default context turns (Qt's main thread).
+struct EdsCalendar::Service {
+    struct Client {
+        ECalClient* client = nullptr;
+        ECalClientView* view = nullptr;
+        std::optional<QColor> color;
+    };
+
+    const EdsFunctions* eds = nullptr;
+    mutable QMutex mutex;
+    ESourceRegistry* registry = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> failedAt;
+    bool reached = false;
+    // By source UID.
+    QHash<QString, Client> clients;
+    // Where each listed to-do lives, from the last read.
+    QHash<QString, QString> taskSources;
+    // The watches to tell, on the main thread.
+    QObject* mainThread = nullptr;
+    QList<std::pair<quint64, std::function<void()>>> watchers;
+    quint64 nextWatcher = 0;
+
+    ~Service() {
+        if (!eds)
+            return;
+        for (const Client& client : std::as_const(clients)) {
+            if (client.view) {
+                eds->g_signal_handlers_disconnect_matched(client.view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+                eds->g_object_unref(client.view);
+            }
+            if (client.client)
+                eds->g_object_unref(client.client);
+        }
+        if (registry)
+            eds->g_object_unref(registry);
+        delete mainThread;
+    }
+
+    static void viewChanged(ECalClientView*, gpointer, gpointer self) {
+        auto* service = static_cast<Service*>(self);
+        // Told on the main thread whichever thread GLib calls from; the watches are read there.
+        QMetaObject::invokeMethod(service->mainThread, [service] {
+            QList<std::function<void()>> tell;
+            {
+                QMutexLocker lock(&service->mutex);
+                for (const auto& watcher : std::as_const(service->watchers))
+                    tell.append(watcher.second);
+            }
+            for (const std::function<void()>& changed : tell)
+                changed();
+        }, Qt::QueuedConnection);
+    }
+
+    // The registry, connected on first use; null (and the error) where no data server answers.
+    ESourceRegistry* registryLocked(QString* why) {
+        if (registry)
+            return registry;
+        if (!eds) {
+            const auto& loaded = edsFunctions();
+            if (!loaded) {
+                *why = loaded.error().message;
+                return nullptr;
+            }
+            eds = &*loaded;
+        }
+        if (failedAt && std::chrono::steady_clock::now() - *failedAt < retryAfter) {
+            *why = QStringLiteral("Evolution's data server didn't answer.");
+            return nullptr;
+        }
+        // The registry itself is made without a service behind it (and lists nothing): ask the bus first
+        // whether the service runs, or can be started.
+        if (!serviceAnswers()) {
+            failedAt = std::chrono::steady_clock::now();
+            *why = QStringLiteral("Evolution's data server isn't running.");
+            return nullptr;
+        }
+        GError* error = nullptr;
+        registry = eds->e_source_registry_new_sync(nullptr, &error);
+        reached = registry != nullptr;
+        if (!registry) {
+            failedAt = std::chrono::steady_clock::now();
+            *why = messageOf(*eds, error, QStringLiteral("Evolution's data server didn't answer."));
+            return nullptr;
+        }
+        failedAt.reset();
+        return registry;
+    }
+
+    // The enabled sources of one kind, each with a connected client; empty without a data server.
+    QList<std::pair<QString, Client>> clientsLocked(const char* extension, ECalClientSourceType type, bool* reachable) {
+        QString why;
+        ESourceRegistry* sources = registryLocked(&why);
+        *reachable = sources != nullptr;
+        QList<std::pair<QString, Client>> found;
+        if (!sources)
+            return found;
+        GList* enabled = eds->e_source_registry_list_enabled(sources, extension);
+        for (GList* item = enabled; item; item = item->next) {
+            auto* source = static_cast<ESource*>(item->data);
+            const QString uid = QString::fromUtf8(eds->e_source_get_uid(source));
+            auto known = clients.find(uid);
+            if (known == clients.end()) {
+                Client client;
+                // Bound to the default context, so that the views are heard on the main thread and not
+                // on this worker, which turns no GLib loop.
+                eds->g_main_context_push_thread_default(eds->g_main_context_default());
+                GError* error = nullptr;
+                client.client = reinterpret_cast<ECalClient*>(
+                    eds->e_cal_client_connect_sync(source, type, connectSeconds, nullptr, &error));
+                if (client.client) {
+                    if (eds->e_cal_client_get_view_sync(client.client, "#t", &client.view, nullptr, nullptr) && client.view) {
+                        for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
+                            eds->g_signal_connect_data(client.view, signal, G_CALLBACK(&Service::viewChanged), this,
+                                                       nullptr, GConnectFlags(0));
+                        eds->e_cal_client_view_start(client.view, nullptr);
+                    }
+                } else if (error) {
+                    eds->g_error_free(error);
+                }
+                eds->g_main_context_pop_thread_default(eds->g_main_context_default());
+                if (void* selectable = eds->e_source_get_extension(source, extension)) {
+                    const QColor color(QString::fromUtf8(
+                        eds->e_source_selectable_get_color(static_cast<ESourceSelectable*>(selectable))));
+                    if (color.isValid())
+                        client.color = color;
+                }
+                // A source that refused to connect is tried again on the next read.
+                if (!client.client)
+                    continue;
+                known = clients.insert(uid, client);
+            }
+            found.append({uid, *known});
+        }
+        eds->g_list_free_full(enabled, eds->g_object_unref);
+        return found;
+    }
+
+    bool hasSources(const char* extension, bool* reachable) {
+        QMutexLocker lock(&mutex);
+        QString why;
+        ESourceRegistry* sources = registryLocked(&why);
+        *reachable = sources != nullptr;
+        if (!sources)
+            return false;
+        GList* enabled = eds->e_source_registry_list_enabled(sources, extension);
+        const bool any = enabled != nullptr;
+        eds->g_list_free_full(enabled, eds->g_object_unref);
+        return any;
+    }
+};
+
+namespace {
+
+struct InstanceRead {
+    const EdsFunctions* eds;
+    std::optional<QColor> color;
+    QList<CalendarStore::Event>* events;
+};
+
+gboolean takeInstance(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*, GError**) {
+    auto* read = static_cast<InstanceRead*>(data);
+    if (std::optional<CalendarStore::Event> event = IcsCalendar::occurrence(
+            textOf(*read->eds, component), timeOf(*read->eds, start), timeOf(*read->eds, end))) {
+        event->color = read->color;
+        read->events->append(std::move(*event));
+    }
+    return TRUE;
+}
+
+} // namespace
+
+EdsCalendar::EdsCalendar(std::unique_ptr<CalendarStore> fallback)
+    : m_fallback(std::move(fallback))
+    , m_service(std::make_shared<Service>()) {
+    m_service->mainThread = new QObject;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        m_service->mainThread->moveToThread(application->thread());
+}
+
+EdsCalendar::~EdsCalendar() = default;
+
+bool EdsCalendar::reachedService() const {
+    QMutexLocker lock(&m_service->mutex);
+    return m_service->reached;
+}
+
+bool EdsCalendar::hasCalendars() const {
+    bool reachable = false;
+    const bool any = m_service->hasSources(E_SOURCE_EXTENSION_CALENDAR, &reachable);
+    return reachable ? any : m_fallback && m_fallback->hasCalendars();
+}
+
+bool EdsCalendar::hasTaskLists() const {
+    bool reachable = false;
+    const bool any = m_service->hasSources(E_SOURCE_EXTENSION_TASK_LIST, &reachable);
+    return reachable ? any : m_fallback && m_fallback->hasTaskLists();
+}
+
+std::expected<QList<CalendarStore::Event>, PlatformError> EdsCalendar::events(const QDateTime& start,
+                                                                               const QDateTime& end) const {
+    QMutexLocker lock(&m_service->mutex);
+    bool reachable = false;
+    const auto sources = m_service->clientsLocked(E_SOURCE_EXTENSION_CALENDAR, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, &reachable);
+    if (!reachable) {
+        lock.unlock();
+        if (!m_fallback)
+            return std::unexpected(PlatformError{QStringLiteral("No calendar service answers.")});
+        return m_fallback->events(start, end);
+    }
+    QList<Event> events;
+    for (const auto& [uid, client] : sources) {
+        InstanceRead read{m_service->eds, client.color, &events};
+        m_service->eds->e_cal_client_generate_instances_sync(client.client, time_t(start.toSecsSinceEpoch()),
+                                                              time_t(end.toSecsSinceEpoch()), nullptr, &takeInstance,
+                                                              &read);
+    }
+    // The service hands over what touches the window's edges too.
+    events.removeIf([&](const Event& event) {
+        return !(event.end > start || (event.end == event.start && event.start >= start)) || event.start >= end;
+    });
+    return events;
+}
+
+std::expected<QList<CalendarStore::Reminder>, PlatformError> EdsCalendar::reminders(const QDateTime& end) const {
+    QMutexLocker lock(&m_service->mutex);
+    bool reachable = false;
+    const auto sources = m_service->clientsLocked(E_SOURCE_EXTENSION_TASK_LIST, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &reachable);
+    if (!reachable) {
+        lock.unlock();
+        if (!m_fallback)
+            return std::unexpected(PlatformError{QStringLiteral("No calendar service answers.")});
+        return m_fallback->reminders(end);
+    }
+    const EdsFunctions& eds = *m_service->eds;
+    QList<Reminder> reminders;
+    m_service->taskSources.clear();
+    for (const auto& [uid, client] : sources) {
+        GSList* components = nullptr;
+        if (!eds.e_cal_client_get_object_list_sync(client.client, "(not (is-completed?))", &components, nullptr, nullptr))
+            continue;
+        for (GSList* item = components; item; item = item->next) {
+            // Read as a list of its own, so the open-and-due rules are the file reader's.
+            for (Reminder reminder : IcsCalendar::parseReminders(textOf(eds, static_cast<ICalComponent*>(item->data)), end)) {
+                reminder.color = client.color;
+                m_service->taskSources.insert(reminder.id, uid);
+                reminders.append(std::move(reminder));
+            }
+        }
+        eds.g_slist_free_full(components, eds.g_object_unref);
+    }
+    return reminders;
+}
+
+std::expected<void, PlatformError> EdsCalendar::markDone(const QString& id) {
+    QMutexLocker lock(&m_service->mutex);
+    bool reachable = false;
+    const auto sources = m_service->clientsLocked(E_SOURCE_EXTENSION_TASK_LIST, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &reachable);
+    if (!reachable) {
+        lock.unlock();
+        if (!m_fallback)
+            return std::unexpected(PlatformError{QStringLiteral("No calendar service answers.")});
+        return m_fallback->markDone(id);
+    }
+    const EdsFunctions& eds = *m_service->eds;
+    const QString where = m_service->taskSources.value(id);
+    for (const auto& [uid, client] : sources) {
+        // The list it was read from first; else whichever list has it now.
+        if (!where.isEmpty() && uid != where)
+            continue;
+        ICalComponent* component = nullptr;
+        const QByteArray key = id.toUtf8();
+        if (!eds.e_cal_client_get_object_sync(client.client, key.constData(), nullptr, &component, nullptr, nullptr) ||
+            !component)
+            continue;
+        const QByteArray done = IcsCalendar::completed(textOf(eds, component), QDateTime::currentDateTimeUtc());
+        eds.g_object_unref(component);
+        ICalComponent* changed = eds.i_cal_component_new_from_string(done.constData());
+        if (!changed)
+            return std::unexpected(PlatformError{QStringLiteral("The to-do couldn't be marked done.")});
+        GError* error = nullptr;
+        const bool written = eds.e_cal_client_modify_object_sync(client.client, changed, E_CAL_OBJ_MOD_THIS,
+                                                                 E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        eds.g_object_unref(changed);
+        if (!written)
+            return std::unexpected(
+                PlatformError{messageOf(eds, error, QStringLiteral("The to-do list didn't take the change."))});
+        return {};
+    }
+    return std::unexpected(PlatformError{QStringLiteral("The to-do is no longer in your lists.")});
+}
+
+namespace {
+
+class EdsWatch final : public CalendarStore::Watch {
+public:
+    EdsWatch(std::weak_ptr<void> service, std::function<void()> forget, std::unique_ptr<CalendarStore::Watch> files)
+        : m_service(std::move(service))
+        , m_forget(std::move(forget))
+        , m_files(std::move(files)) {}
+    ~EdsWatch() override {
+        if (!m_service.expired())
+            m_forget();
+    }
+
+private:
+    std::weak_ptr<void> m_service;
+    std::function<void()> m_forget;
+    std::unique_ptr<CalendarStore::Watch> m_files;
+};
+
+} // namespace
+
+std::unique_ptr<CalendarStore::Watch> EdsCalendar::watch(std::function<void()> changed) {
+    quint64 key = 0;
+    {
+        QMutexLocker lock(&m_service->mutex);
+        key = ++m_service->nextWatcher;
+        m_service->watchers.append({key, changed});
+    }
+    // The service's views tell their changes where GLib's default context turns: with Qt's GLib loop,
+    // the main thread. The files are watched too, for the days no data server runs.
+    std::weak_ptr<Service> service = m_service;
+    return std::make_unique<EdsWatch>(
+        m_service,
+        [service, key] {
+            if (const std::shared_ptr<Service> shared = service.lock()) {
+                QMutexLocker lock(&shared->mutex);
+                shared->watchers.removeIf([key](const auto& watcher) { return watcher.first == key; });
+            }
+        },
+        m_fallback ? m_fallback->watch(std::move(changed)) : nullptr);
+}
+
+} // namespace talvorn::platform
