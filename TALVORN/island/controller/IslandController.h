@@ -307,6 +307,8 @@ public:
     const IslandDownloads& downloads() const { return *m_downloads; }
     // A download finished: announced with the file's name.
     void handleFinishedDownload(const QString& path);
+    // The colour picker copied a colour: `text` as it went on the clipboard.
+    void handleColorCopied(const QString& text);
 
     // The incoming-call watch, running while the island shows calls and notices.
     const IncomingCallWatch& incomingCalls() const { return *m_incomingCalls; }

@@ -161,6 +161,17 @@ void IslandController::handleFinishedDownload(const QString& path) {
     showNotice(notice, std::move(action));
 }
 
+void IslandController::handleColorCopied(const QString& text) {
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::capture;
+    notice.symbol = QStringLiteral("eyedropper");
+    notice.title = QStringLiteral("Color copied");
+    notice.detail = text;
+    notice.shortText = text;
+    notice.seconds = 2.2;
+    showNotice(notice);
+}
+
 void IslandController::handleLevel(const IslandLevels::Change& change, bool fromKeys) {
     if (!m_behavior.showsLevels || (!fromKeys && m_isOpen))
         return;

@@ -15,6 +15,7 @@
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
@@ -337,6 +338,18 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             const std::optional<ModuleState> state = self ? self->moduleState(TalvornModule::audioDevices) : std::nullopt;
             return state && state->isEnabled && media && media->preferences().showsNowPlaying;
         });
+    }
+
+    // Every colour the picker puts on the clipboard is told on the island; one the clipboard refused
+    // is not "copied" (the picker says so itself).
+    if (m_platform.pasteboard) {
+        ColorPickerController& picker = colors();
+        auto refused = std::make_shared<bool>(false);
+        connect(&picker, &ColorPickerController::copyFailed, controller, [refused] { *refused = true; });
+        picker.onPicked = [island = QPointer(controller), refused](const PickedColor&, const QString& text) {
+            if (!std::exchange(*refused, false) && island)
+                island->handleColorCopied(text);
+        };
     }
 
     InterfaceSettings* settings = m_interfaceSettings.get();

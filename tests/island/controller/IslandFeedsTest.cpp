@@ -887,5 +887,22 @@ TEST_F(IslandFeedsTest, ACaptureSavedJustNowShowsItsNoticeAndOpensOnAClick) {
     EXPECT_EQ(fresh.notice()->detail, QStringLiteral("first"));
 }
 
+TEST_F(IslandFeedsTest, ACopiedColourIsToldWithTheTextThatWentOnTheClipboard) {
+    IslandController& island = make();
+    island.handleColorCopied(QStringLiteral("#FF8A3D"));
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->kind, IslandNoticeKind::capture);
+    EXPECT_EQ(island.notice()->symbol, QStringLiteral("eyedropper"));
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Color copied"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("#FF8A3D"));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("#FF8A3D"));
+    EXPECT_DOUBLE_EQ(island.notice()->seconds, 2.2);
+
+    options.notices = false;
+    IslandController& quiet = make();
+    quiet.handleColorCopied(QStringLiteral("rgb(255, 138, 61)"));
+    EXPECT_FALSE(quiet.notice()) << "notices switched off";
+}
+
 } // namespace
 } // namespace talvorn

@@ -5,22 +5,28 @@
 #include "TALVORN/island/views/IslandMediaCard.h"
 #include "TALVORN/island/views/IslandClipboardTab.h"
 #include "TALVORN/island/views/IslandNowTab.h"
+#include "TALVORN/island/views/IslandCalendarTab.h"
+#include "TALVORN/island/views/IslandEmptyCard.h"
+#include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/model/IslandTimerInput.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
 #include "platform/power/Power.h"
+#include "platform/testing/FakeCalendarStore.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeWindowSystem.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QUuid>
 
 namespace talvorn::testing {
 namespace {
 
 // The model's island on a virtual clock and a fake window system.
-std::unique_ptr<IslandController> makeIsland(SettingsTestModel& app) {
+std::unique_ptr<IslandController> makeIsland(SceneTestModel& app) {
     if (!app.platform.power) {
         platform::Power power;
         power.clock = std::make_unique<platform::FakeContinuousClock>();
@@ -138,6 +144,50 @@ TEST(AppModelIslandTest, theOpenIslandsPagesActOnTheApplication) {
     now->quickRow().button(IslandQuickRow::Button::windows).click();
     EXPECT_EQ(closes, 2);
     EXPECT_EQ(shown.last(), TalvornDestination::windows);
+}
+
+// The Today page shows the application's own island calendar, read only once the user allowed it; a
+// colour the picker copies is told on the island, one the clipboard refused is not.
+TEST(AppModelIslandTest, theTodayPageReadsTheIslandsCalendarAndACopiedColourIsTold) {
+    platform::FakeCalendarStore* store = nullptr;
+    platform::FakePasteboard* pasteboard = nullptr;
+    SceneTestModel app(std::nullopt, {}, [&](platform::Platform& platform) {
+        auto calendars = std::make_unique<platform::FakeCalendarStore>();
+        store = calendars.get();
+        platform.calendarStore = std::move(calendars);
+        auto clipboard = std::make_unique<platform::FakePasteboard>();
+        pasteboard = clipboard.get();
+        platform.pasteboard = std::move(clipboard);
+    });
+    std::unique_ptr<IslandController> island = makeIsland(app);
+    ASSERT_TRUE(island);
+    ASSERT_TRUE(app.model->interfaceSettings().turnOnNotch(false).has_value());
+    ASSERT_TRUE(waitUntil([&] { return island->isRunning(); }, 2000)) << "waited for the island";
+    // The island's own clock, which the feed reads its day from.
+    const QDateTime now = app.platform.power->clock->wallNow();
+    store->setEvents({platform::calendarEvent("plan", "Plan", now.addSecs(3600), now.addSecs(7200))});
+
+    const auto pages = islandTabPages(*app.model, {});
+    std::unique_ptr<QWidget> page(pages(IslandTab::calendar, IslandTabActions{{}, {}, &island->calendar()}));
+    auto* today = dynamic_cast<IslandCalendarTab*>(page.get());
+    ASSERT_NE(today, nullptr) << "the Today page shows the island's calendar";
+    EXPECT_EQ(today->state().access, IslandCalendarTab::Access::notAsked) << "nothing is read unasked";
+    EXPECT_TRUE(store->windows().isEmpty());
+    auto* ask = dynamic_cast<IslandEmptyCard*>(today->rows().first());
+    ASSERT_NE(ask, nullptr);
+    ask->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return today->state().events.size() == 1; }, 3000)) << "waited for the calendar";
+    EXPECT_EQ(today->state().events.first().title, QStringLiteral("Plan"));
+
+    const PickedColor orange{QUuid::createUuid(), 1.0, 138 / 255.0, 61 / 255.0, now};
+    app.model->colors().copy(orange, ColorFormat::hex);
+    ASSERT_TRUE(island->notice());
+    EXPECT_EQ(island->notice()->title, QStringLiteral("Color copied"));
+    EXPECT_EQ(island->notice()->detail, pasteboard->string());
+    island->dismissNotice();
+    pasteboard->refuseWrites(true);
+    app.model->colors().copy(orange, ColorFormat::hex);
+    EXPECT_FALSE(island->notice()) << "a colour the clipboard refused was not copied";
 }
 
 } // namespace
