@@ -13,7 +13,10 @@
 #include <QDBusReply>
 #include <QHash>
 #include <QMutex>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <thread>
 
 namespace talvorn::platform {
 
@@ -27,9 +30,15 @@ namespace {
     X(g_free)                                                                                                \
     X(g_signal_connect_data)                                                                                 \
     X(g_signal_handlers_disconnect_matched)                                                                  \
-    X(g_main_context_default)                                                                                \
+    X(g_main_context_new)                                                                                    \
+    X(g_main_context_unref)                                                                                  \
+    X(g_main_context_invoke_full)                                                                            \
     X(g_main_context_push_thread_default)                                                                    \
     X(g_main_context_pop_thread_default)                                                                     \
+    X(g_main_loop_new)                                                                                       \
+    X(g_main_loop_run)                                                                                       \
+    X(g_main_loop_quit)                                                                                      \
+    X(g_main_loop_unref)                                                                                     \
     X(e_source_registry_new_sync)                                                                            \
     X(e_source_registry_list_enabled)                                                                        \
     X(e_source_get_extension)                                                                                \
@@ -133,10 +142,19 @@ struct EdsCalendar::Service {
     };
 
     const EdsFunctions* eds = nullptr;
+    // The thread the service's objects live on: its own GLib loop, so that the views' signals arrive
+    // whether or not Qt turns GLib's default context, and no worker of ours owns them.
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+    // Held by a read from start to end: one at a time.
     mutable QMutex mutex;
+    // The watches' own, so that the main thread never waits for a read.
+    QMutex watchersMutex;
     ESourceRegistry* registry = nullptr;
     std::optional<std::chrono::steady_clock::time_point> failedAt;
-    bool reached = false;
+    std::atomic<bool> reached = false;
+    bool serviceUp = false;
     // By source UID.
     QHash<QString, Client> clients;
     // Where each listed to-do lives, from the last read.
@@ -147,19 +165,65 @@ struct EdsCalendar::Service {
     quint64 nextWatcher = 0;
 
     ~Service() {
-        if (!eds)
-            return;
-        for (const Client& client : std::as_const(clients)) {
-            if (client.view) {
-                eds->g_signal_handlers_disconnect_matched(client.view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-                eds->g_object_unref(client.view);
-            }
-            if (client.client)
-                eds->g_object_unref(client.client);
+        if (loop) {
+            call([this] {
+                for (const Client& client : std::as_const(clients)) {
+                    if (client.view) {
+                        eds->g_signal_handlers_disconnect_matched(client.view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                                  nullptr, this);
+                        eds->g_object_unref(client.view);
+                    }
+                    if (client.client)
+                        eds->g_object_unref(client.client);
+                }
+                if (registry)
+                    eds->g_object_unref(registry);
+            });
+            eds->g_main_loop_quit(loop);
+            thread.join();
+            eds->g_main_loop_unref(loop);
+            eds->g_main_context_unref(context);
         }
-        if (registry)
-            eds->g_object_unref(registry);
         delete mainThread;
+    }
+
+    // The library and the service's thread, started on first use; false (and why) without the library.
+    bool startLocked(QString* why) {
+        if (loop)
+            return true;
+        const auto& loaded = edsFunctions();
+        if (!loaded) {
+            *why = loaded.error().message;
+            return false;
+        }
+        eds = &*loaded;
+        context = eds->g_main_context_new();
+        loop = eds->g_main_loop_new(context, FALSE);
+        thread = std::thread([functions = eds, context = context, loop = loop] {
+            functions->g_main_context_push_thread_default(context);
+            functions->g_main_loop_run(loop);
+            functions->g_main_context_pop_thread_default(context);
+        });
+        return true;
+    }
+
+    // Runs `work` on the service's thread and waits for it; never called from that thread.
+    void call(const std::function<void()>& work) {
+        struct Job {
+            const std::function<void()>* work;
+            std::promise<void> done;
+        } job{&work, {}};
+        std::future<void> done = job.done.get_future();
+        eds->g_main_context_invoke_full(
+            context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto* job = static_cast<Job*>(data);
+                (*job->work)();
+                job->done.set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &job, nullptr);
+        done.wait();
     }
 
     static void viewChanged(ECalClientView*, gpointer, gpointer self) {
@@ -168,7 +232,7 @@ struct EdsCalendar::Service {
         QMetaObject::invokeMethod(service->mainThread, [service] {
             QList<std::function<void()>> tell;
             {
-                QMutexLocker lock(&service->mutex);
+                QMutexLocker lock(&service->watchersMutex);
                 for (const auto& watcher : std::as_const(service->watchers))
                     tell.append(watcher.second);
             }
@@ -177,25 +241,18 @@ struct EdsCalendar::Service {
         }, Qt::QueuedConnection);
     }
 
-    // The registry, connected on first use; null (and the error) where no data server answers.
+    // The registry, connected on first use; null (and the error) where no data server answers. On the
+    // service's thread.
     ESourceRegistry* registryLocked(QString* why) {
         if (registry)
             return registry;
-        if (!eds) {
-            const auto& loaded = edsFunctions();
-            if (!loaded) {
-                *why = loaded.error().message;
-                return nullptr;
-            }
-            eds = &*loaded;
-        }
         if (failedAt && std::chrono::steady_clock::now() - *failedAt < retryAfter) {
             *why = QStringLiteral("Evolution's data server didn't answer.");
             return nullptr;
         }
-        // The registry itself is made without a service behind it (and lists nothing): ask the bus first
-        // whether the service runs, or can be started.
-        if (!serviceAnswers()) {
+        // The registry itself is made without a service behind it (and lists nothing): the bus was
+        // asked first whether the service runs, or can be started.
+        if (!serviceUp) {
             failedAt = std::chrono::steady_clock::now();
             *why = QStringLiteral("Evolution's data server isn't running.");
             return nullptr;
@@ -227,9 +284,7 @@ struct EdsCalendar::Service {
             auto known = clients.find(uid);
             if (known == clients.end()) {
                 Client client;
-                // Bound to the default context, so that the views are heard on the main thread and not
-                // on this worker, which turns no GLib loop.
-                eds->g_main_context_push_thread_default(eds->g_main_context_default());
+                // Made on the service's thread, whose loop then tells the views' changes.
                 GError* error = nullptr;
                 client.client = reinterpret_cast<ECalClient*>(
                     eds->e_cal_client_connect_sync(source, type, connectSeconds, nullptr, &error));
@@ -243,7 +298,6 @@ struct EdsCalendar::Service {
                 } else if (error) {
                     eds->g_error_free(error);
                 }
-                eds->g_main_context_pop_thread_default(eds->g_main_context_default());
                 if (void* selectable = eds->e_source_get_extension(source, extension)) {
                     const QColor color(QString::fromUtf8(
                         eds->e_source_selectable_get_color(static_cast<ESourceSelectable*>(selectable))));
@@ -261,16 +315,33 @@ struct EdsCalendar::Service {
         return found;
     }
 
-    bool hasSources(const char* extension, bool* reachable) {
+    // Runs `work` on the service's thread with the lock held; false without the library.
+    bool run(const std::function<void()>& work) {
         QMutexLocker lock(&mutex);
         QString why;
-        ESourceRegistry* sources = registryLocked(&why);
-        *reachable = sources != nullptr;
-        if (!sources)
+        if (!startLocked(&why))
             return false;
-        GList* enabled = eds->e_source_registry_list_enabled(sources, extension);
-        const bool any = enabled != nullptr;
-        eds->g_list_free_full(enabled, eds->g_object_unref);
+        // Asked here, on the caller's worker, with Qt's own connection to the bus.
+        const bool retrying = failedAt && std::chrono::steady_clock::now() - *failedAt < retryAfter;
+        if (!registry && !retrying)
+            serviceUp = serviceAnswers();
+        call(work);
+        return true;
+    }
+
+    bool hasSources(const char* extension, bool* reachable) {
+        bool any = false;
+        *reachable = false;
+        run([&] {
+            QString why;
+            ESourceRegistry* sources = registryLocked(&why);
+            *reachable = sources != nullptr;
+            if (!sources)
+                return;
+            GList* enabled = eds->e_source_registry_list_enabled(sources, extension);
+            any = enabled != nullptr;
+            eds->g_list_free_full(enabled, eds->g_object_unref);
+        });
         return any;
     }
 };
@@ -305,10 +376,7 @@ EdsCalendar::EdsCalendar(std::unique_ptr<CalendarStore> fallback)
 
 EdsCalendar::~EdsCalendar() = default;
 
-bool EdsCalendar::reachedService() const {
-    QMutexLocker lock(&m_service->mutex);
-    return m_service->reached;
-}
+bool EdsCalendar::reachedService() const { return m_service->reached; }
 
 bool EdsCalendar::hasCalendars() const {
     bool reachable = false;
@@ -324,21 +392,22 @@ bool EdsCalendar::hasTaskLists() const {
 
 std::expected<QList<CalendarStore::Event>, PlatformError> EdsCalendar::events(const QDateTime& start,
                                                                                const QDateTime& end) const {
-    QMutexLocker lock(&m_service->mutex);
     bool reachable = false;
-    const auto sources = m_service->clientsLocked(E_SOURCE_EXTENSION_CALENDAR, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, &reachable);
+    QList<Event> events;
+    m_service->run([&] {
+        const auto sources =
+            m_service->clientsLocked(E_SOURCE_EXTENSION_CALENDAR, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, &reachable);
+        for (const auto& [uid, client] : sources) {
+            InstanceRead read{m_service->eds, client.color, &events};
+            m_service->eds->e_cal_client_generate_instances_sync(client.client, time_t(start.toSecsSinceEpoch()),
+                                                                  time_t(end.toSecsSinceEpoch()), nullptr,
+                                                                  &takeInstance, &read);
+        }
+    });
     if (!reachable) {
-        lock.unlock();
         if (!m_fallback)
             return std::unexpected(PlatformError{QStringLiteral("No calendar service answers.")});
         return m_fallback->events(start, end);
-    }
-    QList<Event> events;
-    for (const auto& [uid, client] : sources) {
-        InstanceRead read{m_service->eds, client.color, &events};
-        m_service->eds->e_cal_client_generate_instances_sync(client.client, time_t(start.toSecsSinceEpoch()),
-                                                              time_t(end.toSecsSinceEpoch()), nullptr, &takeInstance,
-                                                              &read);
     }
     // The service hands over what touches the window's edges too.
     events.removeIf([&](const Event& event) {
@@ -348,71 +417,82 @@ std::expected<QList<CalendarStore::Event>, PlatformError> EdsCalendar::events(co
 }
 
 std::expected<QList<CalendarStore::Reminder>, PlatformError> EdsCalendar::reminders(const QDateTime& end) const {
-    QMutexLocker lock(&m_service->mutex);
     bool reachable = false;
-    const auto sources = m_service->clientsLocked(E_SOURCE_EXTENSION_TASK_LIST, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &reachable);
+    QList<Reminder> reminders;
+    m_service->run([&] {
+        const auto sources =
+            m_service->clientsLocked(E_SOURCE_EXTENSION_TASK_LIST, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &reachable);
+        const EdsFunctions& eds = *m_service->eds;
+        m_service->taskSources.clear();
+        for (const auto& [uid, client] : sources) {
+            GSList* components = nullptr;
+            if (!eds.e_cal_client_get_object_list_sync(client.client, "(not (is-completed?))", &components, nullptr,
+                                                       nullptr))
+                continue;
+            for (GSList* item = components; item; item = item->next) {
+                // Read as a list of its own, so the open-and-due rules are the file reader's.
+                const QByteArray text = textOf(eds, static_cast<ICalComponent*>(item->data));
+                for (Reminder reminder : IcsCalendar::parseReminders("BEGIN:VCALENDAR\r\n" + text + "END:VCALENDAR\r\n", end)) {
+                    reminder.color = client.color;
+                    m_service->taskSources.insert(reminder.id, uid);
+                    reminders.append(std::move(reminder));
+                }
+            }
+            eds.g_slist_free_full(components, eds.g_object_unref);
+        }
+    });
     if (!reachable) {
-        lock.unlock();
         if (!m_fallback)
             return std::unexpected(PlatformError{QStringLiteral("No calendar service answers.")});
         return m_fallback->reminders(end);
-    }
-    const EdsFunctions& eds = *m_service->eds;
-    QList<Reminder> reminders;
-    m_service->taskSources.clear();
-    for (const auto& [uid, client] : sources) {
-        GSList* components = nullptr;
-        if (!eds.e_cal_client_get_object_list_sync(client.client, "(not (is-completed?))", &components, nullptr, nullptr))
-            continue;
-        for (GSList* item = components; item; item = item->next) {
-            // Read as a list of its own, so the open-and-due rules are the file reader's.
-            for (Reminder reminder : IcsCalendar::parseReminders(textOf(eds, static_cast<ICalComponent*>(item->data)), end)) {
-                reminder.color = client.color;
-                m_service->taskSources.insert(reminder.id, uid);
-                reminders.append(std::move(reminder));
-            }
-        }
-        eds.g_slist_free_full(components, eds.g_object_unref);
     }
     return reminders;
 }
 
 std::expected<void, PlatformError> EdsCalendar::markDone(const QString& id) {
-    QMutexLocker lock(&m_service->mutex);
     bool reachable = false;
-    const auto sources = m_service->clientsLocked(E_SOURCE_EXTENSION_TASK_LIST, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &reachable);
+    std::expected<void, PlatformError> result =
+        std::unexpected(PlatformError{QStringLiteral("The to-do is no longer in your lists.")});
+    m_service->run([&] {
+        const auto sources =
+            m_service->clientsLocked(E_SOURCE_EXTENSION_TASK_LIST, E_CAL_CLIENT_SOURCE_TYPE_TASKS, &reachable);
+        const EdsFunctions& eds = *m_service->eds;
+        const QString where = m_service->taskSources.value(id);
+        for (const auto& [uid, client] : sources) {
+            // The list it was read from first; else whichever list has it now.
+            if (!where.isEmpty() && uid != where)
+                continue;
+            ICalComponent* component = nullptr;
+            const QByteArray key = id.toUtf8();
+            if (!eds.e_cal_client_get_object_sync(client.client, key.constData(), nullptr, &component, nullptr,
+                                                  nullptr) ||
+                !component)
+                continue;
+            const QByteArray done = IcsCalendar::completed(textOf(eds, component), QDateTime::currentDateTimeUtc());
+            eds.g_object_unref(component);
+            ICalComponent* changed = eds.i_cal_component_new_from_string(done.constData());
+            if (!changed) {
+                result = std::unexpected(PlatformError{QStringLiteral("The to-do couldn't be marked done.")});
+                return;
+            }
+            GError* error = nullptr;
+            const bool written = eds.e_cal_client_modify_object_sync(client.client, changed, E_CAL_OBJ_MOD_THIS,
+                                                                     E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+            eds.g_object_unref(changed);
+            if (written)
+                result = {};
+            else
+                result = std::unexpected(
+                    PlatformError{messageOf(eds, error, QStringLiteral("The to-do list didn't take the change."))});
+            return;
+        }
+    });
     if (!reachable) {
-        lock.unlock();
         if (!m_fallback)
             return std::unexpected(PlatformError{QStringLiteral("No calendar service answers.")});
         return m_fallback->markDone(id);
     }
-    const EdsFunctions& eds = *m_service->eds;
-    const QString where = m_service->taskSources.value(id);
-    for (const auto& [uid, client] : sources) {
-        // The list it was read from first; else whichever list has it now.
-        if (!where.isEmpty() && uid != where)
-            continue;
-        ICalComponent* component = nullptr;
-        const QByteArray key = id.toUtf8();
-        if (!eds.e_cal_client_get_object_sync(client.client, key.constData(), nullptr, &component, nullptr, nullptr) ||
-            !component)
-            continue;
-        const QByteArray done = IcsCalendar::completed(textOf(eds, component), QDateTime::currentDateTimeUtc());
-        eds.g_object_unref(component);
-        ICalComponent* changed = eds.i_cal_component_new_from_string(done.constData());
-        if (!changed)
-            return std::unexpected(PlatformError{QStringLiteral("The to-do couldn't be marked done.")});
-        GError* error = nullptr;
-        const bool written = eds.e_cal_client_modify_object_sync(client.client, changed, E_CAL_OBJ_MOD_THIS,
-                                                                 E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
-        eds.g_object_unref(changed);
-        if (!written)
-            return std::unexpected(
-                PlatformError{messageOf(eds, error, QStringLiteral("The to-do list didn't take the change."))});
-        return {};
-    }
-    return std::unexpected(PlatformError{QStringLiteral("The to-do is no longer in your lists.")});
+    return result;
 }
 
 namespace {
@@ -439,7 +519,7 @@ private:
 std::unique_ptr<CalendarStore::Watch> EdsCalendar::watch(std::function<void()> changed) {
     quint64 key = 0;
     {
-        QMutexLocker lock(&m_service->mutex);
+        QMutexLocker lock(&m_service->watchersMutex);
         key = ++m_service->nextWatcher;
         m_service->watchers.append({key, changed});
     }
@@ -450,7 +530,7 @@ std::unique_ptr<CalendarStore::Watch> EdsCalendar::watch(std::function<void()> c
         m_service,
         [service, key] {
             if (const std::shared_ptr<Service> shared = service.lock()) {
-                QMutexLocker lock(&shared->mutex);
+                QMutexLocker lock(&shared->watchersMutex);
                 shared->watchers.removeIf([key](const auto& watcher) { return watcher.first == key; });
             }
         },
