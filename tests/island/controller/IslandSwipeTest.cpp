@@ -1,9 +1,13 @@
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/controller/IslandPanel.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeOverlayWindowing.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointingDevice>
+#include <QWheelEvent>
 
 namespace talvorn {
 namespace {
@@ -113,6 +117,49 @@ TEST(IslandSwipe, TouchpadScrollsOnTheIslandSkipWhileMusicPlays) {
     island.open(false);
     EXPECT_FALSE(scroll(200)) << "the open island's own views scroll";
     EXPECT_TRUE(skips.isEmpty());
+}
+
+// The island's window turns a touchpad's steps into swipe steps and leaves a wheel's notches alone
+// unless the controller takes them.
+TEST(IslandSwipe, TheIslandsWindowPassesTouchpadStepsOnAsPreciseScrolls) {
+    platform::FakeOverlayWindowing overlay;
+    IslandPanel panel(IslandPanel::Dependencies{overlay, nullptr, [] { return 1080.0; }});
+    std::optional<IslandScroll> seen;
+    bool take = true;
+    panel.onScroll = [&](const IslandScroll& scroll) {
+        seen = scroll;
+        return take;
+    };
+    const QPointingDevice touchpad(QStringLiteral("Test touchpad"), 4242, QInputDevice::DeviceType::TouchPad,
+                                   QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
+                                   2, 0);
+    struct Case {
+        const char* what;
+        QPoint pixels;
+        QPoint angle;
+        bool inverted;
+        const QPointingDevice* device;
+        bool precise;
+        QPointF delta;
+    };
+    for (const Case& c : {Case{"pixel steps", {30, -4}, {240, -32}, false, QPointingDevice::primaryPointingDevice(), true, {30, -4}},
+                          Case{"a touchpad's smooth steps", {}, {-120, 0}, true, &touchpad, true, {-15, 0}},
+                          Case{"a wheel's notch", {}, {0, 120}, false, QPointingDevice::primaryPointingDevice(), false, {0, 15}}}) {
+        SCOPED_TRACE(c.what);
+        for (const bool taken : {true, false}) {
+            take = taken;
+            seen.reset();
+            QWheelEvent event(QPointF(10, 10), QPointF(10, 10), c.pixels, c.angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              c.inverted, Qt::MouseEventNotSynthesized, c.device);
+            event.setAccepted(false);
+            QCoreApplication::sendEvent(&panel, &event);
+            ASSERT_TRUE(seen);
+            EXPECT_EQ(seen->precise, c.precise);
+            EXPECT_EQ(seen->delta, c.delta);
+            EXPECT_EQ(seen->inverted, c.inverted);
+            EXPECT_EQ(event.isAccepted(), taken);
+        }
+    }
 }
 
 } // namespace
