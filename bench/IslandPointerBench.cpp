@@ -7,6 +7,7 @@
 //    frame was painted (the island waits its hover delay first: 180 ms by default);
 //  - processor time of this program while a mover process sweeps the pointer about the screen for
 //    ten seconds at 120 motions a second, below the top band and then within it.
+#include "BenchEventLoop.h"
 #include "BenchFailure.h"
 #include "BenchPercentile.h"
 #include "TALVORN/island/controller/IslandController.h"
@@ -40,18 +41,7 @@ using Clock = std::chrono::steady_clock;
 double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Runs the event loop (sleeping in it, not spinning) until `done` holds or `limit` passed.
-bool runUntil(const std::function<bool()>& done, int limit = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+bool runUntil(const std::function<bool()>& done, int limit = 3000) { return bench::sleepUntil(done, limit); }
 
 // The program's desktop, noting when each pointer event was handled and what handling it cost.
 class TimedDesktop final : public IslandDesktop {

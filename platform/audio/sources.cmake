@@ -3,3 +3,7 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeAudioSystem.cpp
 )
+# Sound the program plays (the trimmer's preview, dictation's kept recordings), on a stream of its own.
+list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SoundPlayerPulse.cpp
+)

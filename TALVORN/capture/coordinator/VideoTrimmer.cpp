@@ -1,14 +1,11 @@
 #include "TALVORN/capture/coordinator/VideoTrimmer.h"
 
-#include "TALVORN/capture/dictation/DictationPlayback.h"
 #include "TALVORN/capture/dictation/DictationSoundFile.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
 
 #include <QApplication>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -55,8 +52,9 @@ QString clockText(double seconds)
 
 // ---- The trimmer -----------------------------------------------------------------------------------
 
-VideoTrimmer::VideoTrimmer(QObject* parent)
+VideoTrimmer::VideoTrimmer(std::shared_ptr<platform::SoundPlayer> sound, QObject* parent)
     : QObject(parent)
+    , m_sound(std::move(sound))
 {
 }
 
@@ -382,40 +380,34 @@ void VideoTrimmerWindow::loadSound(const QString& path)
     });
 }
 
-QIODevice* VideoTrimmerWindow::soundSource() const { return m_soundBuffer.get(); }
-
 // Starts the sound at the play head, in step with the clock that moves the pictures from there.
 void VideoTrimmerWindow::startSound()
 {
     stopSound();
-    if (!m_sound)
+    if (!m_sound || !m_trimmer || !m_trimmer->m_sound)
         return;
     // Where the pictures stand now: the sound may have arrived after Play was pressed.
     const double at = m_playFrom + double(QDateTime::currentMSecsSinceEpoch() - m_playStartedMs) / 1000.0;
     const qint64 frameBytes = qint64(m_soundChannels) * qint64(sizeof(qint16));
     const qint64 offset = std::clamp(qint64(std::llround(at * m_soundRate)) * frameBytes, qint64(0), qint64(m_sound->size()));
-    // QBuffer wants a writable array; it is opened read-only and never changes it.
-    m_soundBuffer = std::make_unique<QBuffer>(const_cast<QByteArray*>(m_sound.get()));
-    m_soundBuffer->open(QIODevice::ReadOnly);
-    m_soundBuffer->seek(offset);
-    // The sound ran out (a track shorter than the pictures) or the output went away: the pictures
+    // The sound ran out (a track shorter than the pictures) or the server went away: the pictures
     // play on, silent.
-    m_sink = startSoundOutput(DictationSoundFormat{m_soundRate, m_soundChannels}, *m_soundBuffer, *this,
-                              [this] { stopSound(); });
-    if (!m_sink) {
-        m_soundBuffer.reset();
+    platform::SoundPlayer::Handlers handlers;
+    handlers.context = this;
+    handlers.ended = [this](const std::optional<platform::PlatformError>&) { stopSound(); };
+    auto playback = m_trimmer->m_sound->play({m_soundRate, m_soundChannels}, m_sound, offset, windowTitle(), std::move(handlers));
+    if (!playback)
         return;
-    }
+    m_playback = std::move(*playback);
     emit soundChanged();
 }
 
 void VideoTrimmerWindow::stopSound()
 {
-    const bool was = m_sink != nullptr;
-    stopSoundOutput(m_sink, *this);
-    m_soundBuffer.reset();
-    if (was)
-        emit soundChanged();
+    if (!m_playback)
+        return;
+    m_playback.reset();
+    emit soundChanged();
 }
 
 void VideoTrimmerWindow::loadPictures(const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/SoundPlayer.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -13,9 +15,6 @@
 #include <optional>
 
 class QAbstractButton;
-class QAudioSink;
-class QBuffer;
-class QIODevice;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -38,7 +37,8 @@ public:
     static inline const QString cannotSaveMessage = QStringLiteral("The trimmed copy couldn't be saved: %1");
     static constexpr int lastCounter = 9999;
 
-    explicit VideoTrimmer(QObject* parent = nullptr);
+    // `sound` plays the preview's sound track.
+    explicit VideoTrimmer(std::shared_ptr<platform::SoundPlayer> sound = platform::makePulseSoundPlayer(), QObject* parent = nullptr);
     ~VideoTrimmer() override;
 
     // Opens the trim window for the recording at `path`, closing one that is open (nothing is saved
@@ -64,6 +64,7 @@ private:
     friend class VideoTrimmerWindow;
     void save(VideoTrimmerWindow* window, double start, double end);
 
+    std::shared_ptr<platform::SoundPlayer> m_sound;
     QPointer<VideoTrimmerWindow> m_window;
     std::optional<QString> m_source;
 };
@@ -90,11 +91,11 @@ public:
     // false while it is decoded, and for good when there is none (it then plays silent).
     bool hasSound() const { return m_sound != nullptr; }
     // What plays the sound while the recording plays; null when paused, silent or without a sound
-    // device (the pictures play on).
-    QAudioSink* soundOutput() const { return m_sink.get(); }
-    // What the output reads: the decoded sound, interleaved 16-bit samples at `soundRate()` ×
-    // `soundChannels()`; null while nothing plays.
-    QIODevice* soundSource() const;
+    // server (the pictures play on). Its position counts bytes into `sound()`.
+    const platform::SoundPlayer::Playback* soundOutput() const { return m_playback.get(); }
+    // The decoded sound, interleaved 16-bit samples at `soundRate()` × `soundChannels()`; null while
+    // it is decoded or when there is none.
+    const std::shared_ptr<const QByteArray>& sound() const { return m_sound; }
     int soundRate() const { return m_soundRate; }
     int soundChannels() const { return m_soundChannels; }
     // Moves the handles (kept in order, within the recording, at least a tenth of a second apart).
@@ -165,8 +166,7 @@ private:
     std::shared_ptr<const QByteArray> m_sound;
     int m_soundRate = 0;
     int m_soundChannels = 0;
-    std::unique_ptr<QBuffer> m_soundBuffer;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<platform::SoundPlayer::Playback> m_playback;
 };
 
 } // namespace talvorn

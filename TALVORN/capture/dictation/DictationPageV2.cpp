@@ -221,7 +221,7 @@ QString DictationPageV2::historySubtitle(const DictationRecord& record, bool has
 DictationPageV2::DictationPageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies))
-    , m_playback(new DictationPlayback(this)) {
+    , m_playback(new DictationPlayback(platform::makePulseSoundPlayer(), this)) {
     if (!m_deps.chooseFile) {
         m_deps.chooseFile = [](QWidget* parent) {
             return QFileDialog::getOpenFileName(parent, QStringLiteral("Choose an audio or video file to transcribe."), {},

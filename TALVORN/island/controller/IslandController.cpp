@@ -245,6 +245,7 @@ void IslandController::placeIsland() {
             if (self)
                 self->takeContentDrag(urls);
         };
+        m_surface->onScroll = [self = QPointer(this)](const IslandScroll& scroll) { return self && self->handleScroll(scroll); };
     }
     const QRectF notch = geometry.notchArea();
     const double x = std::round(notch.center().x() - panelSize.width() / 2);

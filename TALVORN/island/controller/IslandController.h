@@ -14,6 +14,7 @@
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 #include "TALVORN/island/sources/NotificationWatch.h"
+#include "platform/power/ContinuousClock.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -124,6 +125,10 @@ public:
         // Plays or pauses, and skips, what plays now; none: the music's ear buttons do nothing.
         std::function<void()> playPause = {};
         std::function<void()> nextTrack = {};
+        std::function<void()> previousTrack = {};
+        // The audio devices and the media controls are on and something plays; none: never, so no
+        // swipe skips.
+        std::function<bool()> musicPlaying = {};
         // The default input's mute, while the audio devices are on and know it; none: a call is muted
         // by its application's own key.
         std::function<bool()> canToggleMicrophoneMute = {};
@@ -181,6 +186,8 @@ public:
     static constexpr std::chrono::seconds leaveConfirmation{3};
     static constexpr std::chrono::milliseconds fullScreenCheckDelay{600};
     static constexpr std::chrono::seconds meetingTickInterval{30};
+    // The pause after a scroll step that ends a swipe.
+    static constexpr std::chrono::milliseconds swipePause{200};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -243,6 +250,9 @@ public:
     void handleClick(QPointF point);
     void panelResignedKey();
     void handlePointerEvent(IslandDesktop::PointerEvent event, bool fromPanel, quint32 serverTime = 0);
+    // A scroll on the island while it is not open: a sideways swipe skips the song that plays. Taken
+    // (true) while something plays, whether or not it skipped.
+    bool handleScroll(const IslandScroll& scroll);
 
     // A content drag comes into the drop zone: the island turns into its drop tiles.
     void dragEntered(const IslandDragged& dragged);
@@ -431,6 +441,9 @@ private:
 
     Task m_hoverTask;
     Task m_closeTask;
+    IslandSwipe m_swipe;
+    std::optional<platform::ContinuousClock::Instant> m_lastSwipeStep;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_swipeEnd;
     Task m_noticeTask;
     Task m_dropEndTask;
     Task m_clockTask;

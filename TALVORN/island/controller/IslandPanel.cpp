@@ -11,12 +11,14 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QMimeData>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegion>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace talvorn {
@@ -260,6 +262,22 @@ void IslandPanel::dropEvent(QDropEvent* event) {
     const QPointF screen = mapToGlobal(event->position());
     if (onDrop)
         onDrop(QPointF(screen.x(), height - screen.y()), urls);
+}
+
+// A touchpad's steps come in pixels (or, from X11's smooth scrolling, in eighths of a degree, 120 to
+// a wheel's notch of about 15 points); a wheel's notches are never a swipe.
+void IslandPanel::wheelEvent(QWheelEvent* event) {
+    const QInputDevice* device = event->device();
+    const bool touchpad = device && device->type() == QInputDevice::DeviceType::TouchPad;
+    IslandScroll scroll;
+    scroll.precise = touchpad || !event->pixelDelta().isNull();
+    scroll.delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) * (15.0 / 120.0);
+    scroll.inverted = event->inverted();
+    if (onScroll && onScroll(scroll)) {
+        event->accept();
+        return;
+    }
+    QWidget::wheelEvent(event);
 }
 
 void IslandPanel::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/island/controller/IslandSwipe.h"
 #include "TALVORN/island/controller/IslandValues.h"
 
 #include <QList>
@@ -65,6 +66,8 @@ public:
     std::function<void(const QList<QUrl>& urls)> onDragEnter;
     // Items were dropped on the window at a point of the island's global space.
     std::function<void(QPointF point, const QList<QUrl>& urls)> onDrop;
+    // A scroll step on the window; answers whether it was taken (else it goes on to the window's view).
+    std::function<bool(const IslandScroll& scroll)> onScroll;
 };
 
 } // namespace talvorn

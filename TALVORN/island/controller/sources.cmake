@@ -10,6 +10,7 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandFeedNotices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandSystemNotices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandSwipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchDropTiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotificationCallSource.cpp

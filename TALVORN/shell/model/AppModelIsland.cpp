@@ -282,6 +282,15 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         if (media)
             media->requestCommand(MediaCommand::next);
     };
+    dependencies.previousTrack = [media] {
+        if (media)
+            media->requestCommand(MediaCommand::previous);
+    };
+    dependencies.musicPlaying = [self = QPointer<AppModel>(this), media] {
+        const std::optional<ModuleState> state = self ? self->moduleState(TalvornModule::audioDevices) : std::nullopt;
+        return state && state->isEnabled && media && media->isEnabled() && media->state() && media->state()->record()
+            && media->state()->record()->isPlaying;
+    };
     dependencies.mail = m_platform.mailComposer.get();
     if (m_platform.accessibilityTree)
         dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);

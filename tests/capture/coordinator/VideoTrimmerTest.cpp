@@ -1,6 +1,7 @@
 #include "TALVORN/capture/coordinator/VideoTrimmer.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "tests/capture/recording/RecordingMediaFixture.h"
+#include "platform/testing/FakeSoundPlayer.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -211,11 +211,12 @@ TEST_F(VideoTrimmerWindowTest, PlayRunsThroughTheKeptPartAndStopsAtItsEnd)
     EXPECT_EQ(window->playButton()->text(), QStringLiteral("Play"));
 }
 
-// Streams this test program plays into the sound server now.
-int playbackStreams()
+// Streams this test program plays into the sound server now (`what` "sink-inputs"), or its
+// connections to the server ("clients").
+int playbackStreams(const QString& what = QStringLiteral("sink-inputs"))
 {
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), what});
     if (!pactl.waitForFinished(5000))
         return -1;
     const QByteArray ours = "application.process.id = \"" + QByteArray::number(QCoreApplication::applicationPid()) + '"';
@@ -260,13 +261,12 @@ TEST_F(VideoTrimmerWindowTest, PlayFeedsTheRecordingsSoundToPulseFromThePlayHead
         window->playButton()->click();
         ASSERT_TRUE(window->playing());
         const qint64 from = qint64(std::llround(c.head * 48000)) * 4;
-        ASSERT_TRUE(testing::waitUntil([&] { return window->soundSource() && window->soundSource()->pos() > from; }, 5000))
+        ASSERT_TRUE(testing::waitUntil([&] { return window->soundOutput() && window->soundOutput()->position() > from; }, 5000))
             << "the sound output read nothing from the play head";
         ASSERT_NE(window->soundOutput(), nullptr);
-        const qint64 read = window->soundSource()->pos();
+        const qint64 read = window->soundOutput()->position();
         EXPECT_LE(read, from + 2 * bytesPerSecond) << "the output read far past the head at once";
-        const auto* pcm = static_cast<QBuffer*>(window->soundSource());
-        const double level = loudness(pcm->data(), from, std::min(read, from + bytesPerSecond / 4));
+        const double level = loudness(*window->sound(), from, std::min(read, from + bytesPerSecond / 4));
         if (c.loud)
             EXPECT_GT(level, 0.1) << "the tone after three seconds was not what played";
         else
@@ -292,11 +292,51 @@ TEST_F(VideoTrimmerWindowTest, PlayFeedsTheRecordingsSoundToPulseFromThePlayHead
     EXPECT_EQ(window->soundOutput(), nullptr);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
     ASSERT_TRUE(window->playing());
-    ASSERT_NE(window->soundSource(), nullptr);
-    EXPECT_GE(window->soundSource()->pos(), qint64(std::llround(window->position() * 48000)) * 4 - bytesPerSecond / 10);
+    ASSERT_NE(window->soundOutput(), nullptr);
+    EXPECT_GE(window->soundOutput()->position(), qint64(std::llround(window->position() * 48000)) * 4 - bytesPerSecond / 10);
     window->close();
     EXPECT_TRUE(testing::waitUntil([&] { return playbackStreams() == streamsBefore; }, 5000))
         << "closing the window left its sound playing";
+    // Nothing of the sound server is left for the program's exit to tear down.
+    EXPECT_TRUE(testing::waitUntil([&] { return playbackStreams(QStringLiteral("clients")) == 0; }, 5000))
+        << "a connection to the sound server outlived the sound";
+}
+
+// The sound track ending before the pictures, or the server going away, silences the preview and
+// leaves the pictures playing.
+TEST_F(VideoTrimmerWindowTest, SoundThatEndsOrIsLostLeavesThePicturesPlayingSilent)
+{
+    auto player = std::make_shared<platform::FakeSoundPlayer>();
+    VideoTrimmer faked(player);
+    const QString source = QDir(folder).filePath(QStringLiteral("Tone.mp4"));
+    ASSERT_TRUE(testing::writeRecorderFile(source, 4, 1, 0.0));
+    faked.open(source);
+    ASSERT_TRUE(faked.window());
+    VideoTrimmerWindow* window = faked.window();
+    ASSERT_TRUE(testing::waitUntil([&] { return window->loaded() && window->hasSound(); }, 10000)) << "never decoded";
+
+    for (const std::optional<platform::PlatformError>& end : {std::optional<platform::PlatformError>{},
+                                                               std::optional(platform::PlatformError{QStringLiteral("Lost.")})}) {
+        SCOPED_TRACE(end ? "lost" : "played out");
+        window->setPosition(1);
+        window->playButton()->click();
+        ASSERT_EQ(player->live(), 1);
+        const auto& started = player->started.last();
+        EXPECT_EQ(started.format, (platform::SoundPlayer::Format{48000, 2}));
+        EXPECT_EQ(started.sound, window->sound());
+        EXPECT_NEAR(double(started.from), 48000.0 * 4, 48000.0 * 4 * 0.2) << "the sound starts at the head";
+        EXPECT_EQ(started.from % 4, 0) << "a frame was cut";
+        player->end(end);
+        EXPECT_EQ(window->soundOutput(), nullptr);
+        EXPECT_EQ(player->live(), 0);
+        EXPECT_TRUE(window->playing()) << "the pictures stopped with the sound";
+        window->playButton()->click();
+    }
+    // A server that can't be reached at all plays the pictures silent.
+    player->refusal = platform::PlatformError{QStringLiteral("No sound.")};
+    window->playButton()->click();
+    EXPECT_TRUE(window->playing());
+    EXPECT_EQ(window->soundOutput(), nullptr);
 }
 
 TEST_F(VideoTrimmerWindowTest, ARecordingWithoutSoundPlaysSilent)

@@ -1,0 +1,119 @@
+// The media controls as a user meets them, against a player on the session bus (scripts/bench-media
+// starts a private bus with the stand-in player on it):
+//  - play/pause confirmed: from the command until the controller shows the player's new state, read
+//    back from the player through the now-playing helper and its watch, as the media card waits;
+//  - bar CPU: this program's processor time while the island's four music bars redraw at their
+//    15 frames a second for ten seconds, beside the same ten seconds at rest.
+#include "BenchEventLoop.h"
+#include "BenchFailure.h"
+#include "BenchPercentile.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/NowPlayingHelperRun.h"
+#include "TALVORN/devices/media/NowPlayingStream.h"
+#include "TALVORN/devices/media/SystemNowPlayingReader.h"
+#include "TALVORN/island/views/IslandMarks.h"
+#include "platform/testing/FakeDefaults.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using namespace talvorn;
+using Clock = std::chrono::steady_clock;
+
+bool runUntil(const std::function<bool()>& done, int limit) { return bench::sleepUntil(done, limit); }
+
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::optional<bool> shownPlaying(const MediaControlsController& media) {
+    if (!media.state() || !media.state()->record())
+        return std::nullopt;
+    return media.state()->record()->isPlaying;
+}
+
+void playPauseConfirmed() {
+    platform::FakeDefaults defaults;
+    // The program's own helper, beside TALVORN in the build.
+    const QString helper = qEnvironmentVariable("TALVORN_NOWPLAYING_HELPER", NowPlayingHelperRun::defaultProgram());
+    MediaControlsController media(MediaControlsController::Dependencies{
+        defaults, true, std::make_unique<NowPlayingStream>(helper), nullptr, std::make_unique<SystemNowPlayingReader>(helper), {}});
+    media.setEnabled(true);
+    media.viewerAppeared();
+    if (!runUntil([&] { return shownPlaying(media).has_value(); }, 10000))
+        bench::endRun("no player was shown: is the stand-in player on the session bus?");
+    // The watch settles before the first command.
+    runUntil([] { return false; }, 1000);
+    std::vector<double> waits;
+    for (int i = 0; i < 30; ++i) {
+        const bool before = *shownPlaying(media);
+        const auto start = Clock::now();
+        media.requestCommand(MediaCommand::playPause);
+        if (!runUntil([&] { return shownPlaying(media) == !before; }, 5000))
+            bench::endRun("the new state was never shown");
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        runUntil([] { return false; }, 100);
+    }
+    std::printf("play/pause confirmed: median %.1f ms, 90th percentile %.1f ms (%zu commands)\n", bench::percentile(waits, 0.5),
+                bench::percentile(waits, 0.9), waits.size());
+    media.viewerLeft();
+}
+
+// The bars as the island draws them: redrawn at their frame rate while they move.
+class Bars final : public QWidget {
+public:
+    bool playing = false;
+    int frames = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), Qt::black);
+        MusicBars::paint(painter, QRectF(rect()), Qt::white, MusicBars::heights(secondsSinceReferenceDate(), playing, false));
+        ++frames;
+    }
+};
+
+double barSeconds(Bars& bars, bool playing) {
+    bars.playing = playing;
+    bars.frames = 0;
+    QTimer tick;
+    tick.setInterval(MusicBars::frameMilliseconds);
+    QObject::connect(&tick, &QTimer::timeout, &bars, [&] { bars.update(); });
+    if (playing)
+        tick.start();
+    const double before = processorSeconds();
+    runUntil([] { return false; }, 10000);
+    return processorSeconds() - before;
+}
+
+void barProcessorTime() {
+    Bars bars;
+    bars.resize(int(MusicBars::width()) + 8, int(MusicBars::rowHeight) + 8);
+    bars.show();
+    runUntil([] { return false; }, 500);
+    const double rest = barSeconds(bars, false);
+    const double moving = barSeconds(bars, true);
+    std::printf("bar CPU: %.2f %% of one core while playing (%d frames in 10 s), %.2f %% at rest\n", moving * 10, bars.frames,
+                rest * 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    playPauseConfirmed();
+    barProcessorTime();
+    return 0;
+}
