@@ -148,8 +148,14 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     outcome.listed = true;
     outcome.apps = reading->apps;
     const Streams& streams = reading->streams;
+    // The open applications that make no sound come after, so a level can be set before one plays.
+    const auto appendOthers = [&] {
+        if (m_naming.running)
+            outcome.apps.append(otherApplications(reading->apps, m_naming.running(), m_ownPid));
+    };
     if (request.dropAll || !request.enabled) {
         dropAll(&streams);
+        appendOthers();
         return outcome;
     }
     // Applications that stopped playing lose their own volume; their next stream starts afresh.
@@ -189,6 +195,7 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
             applyLevel(app, *level, streams, outcome);
     }
     outcome.taps = int(m_taps.size());
+    appendOthers();
     return outcome;
 }
 

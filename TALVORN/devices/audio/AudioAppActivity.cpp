@@ -4,6 +4,8 @@
 #include "platform/apps/ApplicationIdentity.h"
 
 #include <QCollator>
+#include <QFile>
+#include <QHash>
 #include <algorithm>
 
 namespace talvorn {
@@ -19,8 +21,41 @@ struct StreamFacts {
     bool fromMonitor = false;
 };
 
-AudioAppActivity activityOf(const StreamFacts& facts, const AudioAppNaming& naming) {
+// How far up the process tree an owner is looked for.
+constexpr int maxAncestors = 16;
+
+const platform::RunningApplication* ownerOf(qint64 pid, const QHash<qint64, const platform::RunningApplication*>& apps,
+                                            const AudioAppNaming& naming) {
+    for (int step = 0; pid > 1 && step <= maxAncestors; ++step) {
+        if (const auto found = apps.constFind(pid); found != apps.cend())
+            return *found;
+        if (!naming.parent)
+            return nullptr;
+        pid = naming.parent(pid);
+    }
+    return nullptr;
+}
+
+void sortByName(QList<AudioAppActivity>& apps) {
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::ranges::stable_sort(apps, [&](const AudioAppActivity& a, const AudioAppActivity& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+}
+
+AudioAppActivity activityOf(const StreamFacts& facts, const AudioAppNaming& naming,
+                            const platform::RunningApplication* owner) {
     AudioAppActivity app;
+    if (owner && !owner->identifier.isEmpty()) {
+        app.pid = qint32(owner->pid);
+        app.isApp = true;
+        app.bundleID = owner->identifier;
+        app.name = audioDisplayText(owner->name.trimmed().isEmpty() ? owner->identifier : owner->name.trimmed(),
+                                    QStringLiteral("Process %1").arg(owner->pid));
+        return app;
+    }
     app.pid = qint32(facts.pid);
     const std::optional<QString> desktopId = naming.identify ? naming.identify(facts.pid) : std::nullopt;
     app.isApp = desktopId.has_value();
@@ -48,10 +83,16 @@ QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::Inpu
                                          const QList<platform::AudioSystem::PlaybackStream>& streams,
                                          const AudioAppNaming& naming, qint64 ownPid) {
     QList<AudioAppActivity> apps;
+    const QList<platform::RunningApplication> running = naming.running ? naming.running() : QList<platform::RunningApplication>();
+    QHash<qint64, const platform::RunningApplication*> byPid;
+    for (const platform::RunningApplication& r : running) {
+        if (!r.terminated && r.pid != ownPid)
+            byPid.insert(r.pid, &r);
+    }
     const auto add = [&](const StreamFacts& facts, std::optional<quint32> playback) {
         if (facts.pid < 1 || facts.pid == ownPid)
             return;
-        AudioAppActivity app = activityOf(facts, naming);
+        AudioAppActivity app = activityOf(facts, naming, ownerOf(facts.pid, byPid, naming));
         if (playback) {
             app.objectIDs.push_back(*playback);
             app.playing = !facts.corked;
@@ -73,13 +114,38 @@ QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::Inpu
         add({stream.pid, stream.applicationName, stream.applicationId, stream.corked, false}, stream.index);
     for (const platform::AudioSystem::InputUse& use : uses)
         add({use.pid, use.applicationName, use.applicationId, use.corked, use.fromMonitor}, std::nullopt);
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::ranges::stable_sort(apps, [&](const AudioAppActivity& a, const AudioAppActivity& b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    sortByName(apps);
     return apps;
+}
+
+qint64 parentProcess(const QString& procRoot, qint64 pid) {
+    QFile file(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.read(4096);
+    // "pid (comm) state ppid …": the command may hold spaces and parentheses itself.
+    const qsizetype close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 1).simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+QList<AudioAppActivity> otherApplications(const QList<AudioAppActivity>& audio,
+                                          const QList<platform::RunningApplication>& running, qint64 ownPid) {
+    QList<AudioAppActivity> others;
+    for (const platform::RunningApplication& r : running) {
+        if (r.terminated || r.pid == ownPid || r.identifier.isEmpty() || !audioIdentityUsable(r.identifier) ||
+            std::ranges::find(audio, r.identifier, &AudioAppActivity::bundleID) != audio.end() ||
+            std::ranges::find(others, r.identifier, &AudioAppActivity::bundleID) != others.end())
+            continue;
+        AudioAppActivity app;
+        app.pid = qint32(r.pid);
+        app.bundleID = r.identifier;
+        app.name = audioDisplayText(r.name.trimmed().isEmpty() ? r.identifier : r.name.trimmed(), r.identifier);
+        app.isApp = true;
+        others.push_back(app);
+    }
+    sortByName(others);
+    return others;
 }
 
 QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::InputUse>& uses,
@@ -87,8 +153,13 @@ QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::Inpu
     return audioAppActivity(uses, {}, naming, ownPid);
 }
 
-AudioAppNaming audioAppNaming(const platform::ApplicationIdentity* identity) {
+AudioAppNaming audioAppNaming(const platform::ApplicationIdentity* identity,
+                              const platform::RunningApplications* running, QString procRoot) {
     AudioAppNaming naming;
+    if (running) {
+        naming.running = [running] { return running->all(); };
+        naming.parent = [procRoot = std::move(procRoot)](qint64 pid) { return parentProcess(procRoot, pid); };
+    }
     if (identity) {
         naming.identify = [identity](qint64 pid) { return identity->identifyProcess(pid); };
         naming.name = [identity](const QString& id) { return identity->applicationName(id); };

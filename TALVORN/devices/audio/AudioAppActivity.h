@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/instances/RunningApplications.h"
 
 #include <QList>
 #include <QString>
@@ -41,7 +42,19 @@ struct AudioAppNaming {
     std::function<std::optional<QString>(qint64 pid)> identify;
     // An installed application's name.
     std::function<std::optional<QString>(const QString& desktopId)> name;
+    // The applications with a window or a desktop entry now, and a process's parent (0 when not
+    // known): a helper process (a browser's sound process, a player started by a launcher) belongs to
+    // the nearest of its ancestors that is one of them. Either empty: each process names itself.
+    std::function<QList<platform::RunningApplication>()> running;
+    std::function<qint64(qint64 pid)> parent;
 };
+
+// A process's parent as <procRoot>/<pid>/stat tells it; 0 when it cannot be read.
+qint64 parentProcess(const QString& procRoot, qint64 pid);
+
+// The running applications that take no part in audio, one entry per application id, sorted by name.
+QList<AudioAppActivity> otherApplications(const QList<AudioAppActivity>& audio,
+                                          const QList<platform::RunningApplication>& running, qint64 ownPid);
 
 // The playing and recording streams as applications, sorted by name as people read it: our own
 // process and streams without a process left out, the streams of one application merged into one
@@ -57,7 +70,10 @@ QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::Inpu
 
 // The same, asked of the sound server now. Blocks on the server and on /proc: never on the main
 // thread. `identity` null names no application.
-AudioAppNaming audioAppNaming(const platform::ApplicationIdentity* identity);
+// `running` null: no owners are looked for.
+AudioAppNaming audioAppNaming(const platform::ApplicationIdentity* identity,
+                              const platform::RunningApplications* running = nullptr,
+                              QString procRoot = QStringLiteral("/proc"));
 
 // Every playing and recording application, asked of the sound server now; blocks like
 // readAudioAppActivity. The streams read are handed back too (the per-app volume works on them).

@@ -69,6 +69,16 @@ AppSoundSection::AppSoundSection(AppVolumeMixer& mixer, QWidget* parent)
     m_empty->setObjectName(QStringLiteral("appSoundEmpty"));
     body->addWidget(m_empty);
 
+    auto* showAll = new KitBorderedButton(QStringLiteral("Hide Apps That Aren't Playing"), KitBorderedButton::Size::small);
+    showAll->setObjectName(QStringLiteral("appSoundShowAll"));
+    showAll->setToolTip(QStringLiteral("Set an app's volume before it starts playing"));
+    m_showAll = showAll;
+    connect(m_showAll, &QAbstractButton::clicked, this, [this] {
+        m_showsAllApps = !m_showsAllApps;
+        refresh();
+    });
+    body->addWidget(m_showAll, 0, Qt::AlignLeft);
+
     const QFont noteFont = KitFont::make(11, QFont::Normal);
     m_note = new KitText({}, noteFont, KitSystemColors::secondaryLabel());
     m_note->setObjectName(QStringLiteral("appSoundNote"));
@@ -126,6 +136,17 @@ QList<AudioAppActivity> AppSoundSection::activeApps(const AppVolumeMixer& mixer)
     return active;
 }
 
+QList<AudioAppActivity> AppSoundSection::quietApps(const AppVolumeMixer& mixer) {
+    const QList<AudioAppActivity> active = activeApps(mixer);
+    QList<AudioAppActivity> quiet;
+    for (const AudioAppActivity& app : mixer.apps()) {
+        if (app.isApp && std::ranges::find(active, app.bundleID, &AudioAppActivity::bundleID) == active.end())
+            quiet.push_back(app);
+    }
+    // The mixer lists the quiet ones by name already, after the audio ones.
+    return quiet;
+}
+
 void AppSoundSection::refresh() {
     const bool on = m_mixer.isEnabled();
     if (m_switch)
@@ -135,11 +156,18 @@ void AppSoundSection::refresh() {
         m_empty->textView()->setText(QStringLiteral("Seeing and changing sound per app needs a sound server "
                                                     "(PulseAudio or PipeWire)."));
         m_empty->show();
-        for (QWidget* w : std::initializer_list<QWidget*>{m_note->parentWidget(), m_microphoneNote, m_issue})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_note->parentWidget(), m_microphoneNote, m_issue, m_showAll})
             w->hide();
         return;
     }
-    const QList<AudioAppActivity> apps = activeApps(m_mixer);
+    QList<AudioAppActivity> apps = activeApps(m_mixer);
+    const QList<AudioAppActivity> quiet = quietApps(m_mixer);
+    const bool microphoneInUse = std::ranges::any_of(apps, &AudioAppActivity::usingMicrophone);
+    if (on && m_showsAllApps)
+        apps.append(quiet);
+    m_showAll->setVisible(on && !quiet.isEmpty());
+    m_showAll->setText(m_showsAllApps ? QStringLiteral("Hide Apps That Aren't Playing")
+                                      : QStringLiteral("Show All Open Apps · %1").arg(quiet.size()));
     // Rows are kept by application, so a drag in progress and the focus survive the mixer's refreshes.
     QHash<QString, AppSoundRow*> kept;
     QList<AppSoundRow*> order;
@@ -170,7 +198,7 @@ void AppSoundSection::refresh() {
     m_note->setText(on ? noteOn : noteOff);
     m_note->parentWidget()->show();
     m_reset->setVisible(on && !m_mixer.levels().isEmpty());
-    m_microphoneNote->setVisible(std::ranges::any_of(apps, &AudioAppActivity::usingMicrophone));
+    m_microphoneNote->setVisible(microphoneInUse);
     m_issue->setVisible(m_mixer.issue().has_value());
     m_issue->setText(m_mixer.issue().value_or(QString()));
 }

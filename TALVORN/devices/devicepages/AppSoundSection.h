@@ -34,9 +34,13 @@ public:
     KitText* issueText() const { return m_issue; }
     QAbstractButton* resetButton() const { return m_reset; }
     QWidget* microphoneNote() const { return m_microphoneNote; }
+    // "Hide Apps That Aren't Playing" / "Show All Open Apps · N".
+    QAbstractButton* showAllButton() const { return m_showAll; }
 
     // The applications that play, record, or have a level waiting for them, in the mixer's order.
     static QList<AudioAppActivity> activeApps(const AppVolumeMixer& mixer);
+    // The open applications that are not active, by name.
+    static QList<AudioAppActivity> quietApps(const AppVolumeMixer& mixer);
 
 private:
     void refresh();
@@ -52,6 +56,9 @@ private:
     KitText* m_note = nullptr;
     QAbstractButton* m_reset = nullptr;
     QWidget* m_microphoneNote = nullptr;
+    QAbstractButton* m_showAll = nullptr;
+    // View state only: list the quiet open applications after the active ones.
+    bool m_showsAllApps = true;
     KitText* m_issue = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/instances/RunningApplications.h"
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ void AppModel::startAudioDevices(bool enabled) {
     // Made whatever the module's switch: its first pass puts back volumes an earlier run left changed.
     m_appVolume = std::make_unique<AppVolumeMixer>(
         std::make_shared<AppVolumeEngine>(*m_platform.audio, m_settingsStore.defaults().get(),
-                                          audioAppNaming(m_platform.applicationIdentity.get()),
+                                          audioAppNaming(m_platform.applicationIdentity.get(), m_platform.runningApplications.get()),
                                           QCoreApplication::applicationPid()),
         m_settingsStore.defaults().get(), m_platform.audio->unsupportedReason().isEmpty());
 }

@@ -265,6 +265,32 @@ TEST_F(AudioAppVolumeTest, NamesAndIdsProgramsGiveTheServerAreMadeSafeToShow) {
     EXPECT_EQ(app(*mixer, QStringLiteral("pid.52")).name, QStringLiteral("Process 52"));
 }
 
+TEST(AudioAppActivityTest, AHelperProcessBelongsToItsNearestOpenApplicationAndQuietAppsFollow) {
+    AudioAppNaming naming;
+    naming.running = [] {
+        return QList<platform::RunningApplication>{{70, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"), {}, {}, false},
+                                                   {80, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
+                                                   {81, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
+                                                   {1, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false}};
+    };
+    // 77 is the browser's sound process, started by 75, which the browser started.
+    naming.parent = [](qint64 pid) -> qint64 { return pid == 77 ? 75 : pid == 75 ? 70 : 0; };
+    const QList<AudioAppActivity> audio =
+        audioAppActivity({}, {stream(4, 77, QStringLiteral("Sound Helper")), stream(6, 1, QStringLiteral("Our own"))},
+                         naming, 1);
+    ASSERT_EQ(audio.size(), 1);
+    EXPECT_EQ(audio[0].bundleID, QStringLiteral("org.example.Browser"));
+    EXPECT_EQ(audio[0].name, QStringLiteral("Browser"));
+    EXPECT_EQ(audio[0].pid, 70);
+    EXPECT_TRUE(audio[0].isApp);
+    EXPECT_EQ(audio[0].objectIDs, (QList<quint32>{4}));
+
+    const QList<AudioAppActivity> others = otherApplications(audio, naming.running(), 1);
+    ASSERT_EQ(others.size(), 1) << "once per application, never the browser again nor ourselves";
+    EXPECT_EQ(others[0].bundleID, QStringLiteral("org.example.Editor"));
+    EXPECT_TRUE(others[0].isApp && others[0].objectIDs.isEmpty() && !others[0].playing);
+}
+
 // The real server: a `pacat` stream on the private PulseAudio.
 struct AudioAppVolumePulse : ::testing::Test {
     QProcess player;

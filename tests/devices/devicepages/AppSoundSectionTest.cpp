@@ -132,5 +132,36 @@ TEST_F(AudioAppSoundSectionTest, PercentagesRoundHalvesAwayAndAnIssueIsShownLast
     EXPECT_EQ(section->emptyBlock()->textView()->text(), QStringLiteral("Nothing is playing sound right now."));
 }
 
+TEST_F(AudioAppSoundSectionTest, QuietOpenAppsAreListedWhileOnAndALevelWaitsForThem) {
+    AudioAppNaming naming;
+    naming.running = [] {
+        return QList<platform::RunningApplication>{
+            {90, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false}};
+    };
+    host.reset();
+    mixer = std::make_unique<AppVolumeMixer>(std::make_shared<AppVolumeEngine>(audio, &defaults, naming, 1), &defaults);
+    host = testing::shotHost(section = new AppSoundSection(*mixer), 760);
+    host->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return section->rows().size() == 2; })) << "off: the active ones only";
+    EXPECT_FALSE(section->showAllButton()->isVisible());
+    QTest::mouseClick(section->enabledSwitch(), Qt::LeftButton);
+    ASSERT_EQ(section->rows().size(), 3);
+    AppSoundRow* editor = section->rows()[2];
+    EXPECT_EQ(editor->app().name, QStringLiteral("Editor"));
+    EXPECT_EQ(editor->statusText()->text(), QStringLiteral("Quiet now"));
+    EXPECT_EQ(section->showAllButton()->text(), QStringLiteral("Hide Apps That Aren't Playing"));
+    QTest::mouseClick(section->showAllButton(), Qt::LeftButton);
+    EXPECT_EQ(section->rows().size(), 2);
+    EXPECT_EQ(section->showAllButton()->text(), QStringLiteral("Show All Open Apps · 1"));
+    QTest::mouseClick(section->showAllButton(), Qt::LeftButton);
+    ASSERT_EQ(section->rows().size(), 3);
+
+    mixer->setLevel(section->rows()[2]->app(), 0.5f);
+    EXPECT_EQ(section->rows()[2]->statusText()->text(), QStringLiteral("Applies when it plays"));
+    EXPECT_FALSE(section->showAllButton()->isVisible()) << "a quiet app with a level counts as active";
+    QTest::mouseClick(section->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(section->rows()[2]->statusText()->text(), QStringLiteral("Quiet now"));
+}
+
 } // namespace
 } // namespace talvorn
