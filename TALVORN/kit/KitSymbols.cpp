@@ -383,6 +383,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"sparkles", "stars"},
     {"sparkles.rectangle.stack", "window-stack"},
     {"sparkles.tv", "tv"},
+    {"speaker.fill", "volume-off-fill"},
     {"speaker.slash", "volume-mute"},
     {"speaker.slash.fill", "volume-mute-fill"},
     {"speaker.wave.1.fill", "volume-down-fill"},

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QList>
 #include <QPointer>
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <chrono>
@@ -189,6 +188,40 @@ public:
     // device watch.
     virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
                                                                                        Timeout timeout) = 0;
+
+    // One program playing through the server now (a sink input), as the program described itself.
+    struct PlaybackStream {
+        quint32 index = 0;
+        // The playing process (the server's own check of it where it makes one); 0 when not said.
+        qint64 pid = 0;
+        QString binary;
+        QString applicationName;
+        QString applicationId;
+        // Paused by the program: it keeps the stream open without playing.
+        bool corked = false;
+        // The stream's own volume per channel in the server's units (normalVolume is its normal level).
+        QList<quint32> volume;
+        // The server lets its volume be changed (a passthrough stream does not).
+        bool volumeWritable = true;
+        bool operator==(const PlaybackStream&) const = default;
+    };
+    static constexpr quint32 normalVolume = 0x10000;
+    static constexpr qsizetype maxListedStreams = 512;
+    // The programs playing now (at most maxListedStreams), the server's own streams left out.
+    virtual std::expected<QList<PlaybackStream>, PlatformError> playbackStreams(Timeout timeout) = 0;
+    // Sets one playing stream's volume, one value per channel as playbackStreams gave them.
+    virtual std::expected<void, PlatformError> setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
+                                                                 Timeout timeout) = 0;
+    // What a stream watch tells, posted to `context`: `changed` when a program started or ended a
+    // playing or recording stream; `ended` once when the connection was lost.
+    struct StreamWatchHandlers {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+        std::function<void(const PlatformError& error)> ended;
+    };
+    // Watches the programs' streams until the watch is destroyed; it may run beside the other watches.
+    virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
+                                                                                   Timeout timeout) = 0;
 };
 
 } // namespace talvorn::platform

@@ -63,7 +63,9 @@ namespace {
     X(pa_cvolume_scale)                                                                                      \
     X(pa_context_set_sink_volume_by_name)                                                                    \
     X(pa_context_set_sink_mute_by_name)                                                                      \
-    X(pa_rtclock_now)
+    X(pa_rtclock_now)                                                                                        \
+    X(pa_context_get_sink_input_info_list)                                                                   \
+    X(pa_context_set_sink_input_volume)
 
 struct PulseFunctions {
 #define TALVORN_PULSE_SLOT(name) decltype(&::name) name = nullptr;
@@ -118,19 +120,24 @@ struct AudioSystemPulse::Connection {
         virtual void reading(const AudioSystem::OutputLevel& level) = 0;
     };
     LevelWatcher* levelWatcher = nullptr;
-    // Both watches take every event of these kinds, so neither narrows what the other hears.
+    // The programs' stream watch.
+    Watcher* streamWatcher = nullptr;
+    // Every watch takes every event of these kinds, so none narrows what the others hear.
     static constexpr auto watchedFacilities = pa_subscription_mask_t(
-        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD);
+        PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_CARD |
+        PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT);
     static void dispatchEvent(pa_context*, pa_subscription_event_type_t type, uint32_t, void* data) {
         auto* c = static_cast<Connection*>(data);
         if (c->watcher)
             c->watcher->event(type);
         if (c->levelWatcher)
             c->levelWatcher->event(type);
+        if (c->streamWatcher)
+            c->streamWatcher->event(type);
     }
     // With the lock held, when a watch goes: the context stops calling back once none is left.
     void watchGone() {
-        if (!watcher && !levelWatcher && context)
+        if (!watcher && !levelWatcher && !streamWatcher && context)
             pa->pa_context_set_subscribe_callback(context, nullptr, nullptr);
     }
 
@@ -215,6 +222,8 @@ struct AudioSystemPulse::Connection {
                     std::exchange(c->watcher, nullptr)->lost();
                 if (c->levelWatcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
                     std::exchange(c->levelWatcher, nullptr)->lost();
+                if (c->streamWatcher && (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED))
+                    std::exchange(c->streamWatcher, nullptr)->lost();
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
             this);
@@ -1045,6 +1054,20 @@ std::expected<bool, PlatformError> AudioSystemPulse::defaultSourceRunning(Timeou
     });
 }
 
+namespace {
+
+// The server's own check of the client's process comes first: the id a client states is its word only.
+template <class Text>
+qint64 streamPid(const Text& text) {
+    bool ok = false;
+    const qint64 checked = text("pipewire.sec.pid").toLongLong(&ok);
+    if (ok && checked > 0)
+        return checked;
+    return text(PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
+}
+
+} // namespace
+
 std::expected<QList<AudioSystem::InputUse>, PlatformError> AudioSystemPulse::inputUses(Timeout timeout) {
     return withContext(
         *m_connection, timeout, [timeout](Connection& c) -> std::expected<QList<InputUse>, PlatformError> {
@@ -1073,7 +1096,7 @@ std::expected<QList<AudioSystem::InputUse>, PlatformError> AudioSystemPulse::inp
                     };
                     InputUse use;
                     use.index = i->index;
-                    use.pid = text(PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
+                    use.pid = streamPid(text);
                     use.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
                     use.applicationName = text(PA_PROP_APPLICATION_NAME);
                     use.applicationId = text("pipewire.access.portal.app_id");
@@ -1094,6 +1117,123 @@ std::expected<QList<AudioSystem::InputUse>, PlatformError> AudioSystemPulse::inp
             }
             return found.uses;
         });
+}
+
+namespace {
+
+// Tells of streams that came or went; a stream's own changes (each volume step, ours too) are not told.
+class PulseStreamWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
+public:
+    PulseStreamWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::StreamWatchHandlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+    ~PulseStreamWatch() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        if (m_c->streamWatcher != this)
+            return;
+        m_c->streamWatcher = nullptr;
+        m_c->watchGone();
+    }
+
+    // With the lock held.
+    std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        if (c.streamWatcher)
+            return std::unexpected(PlatformError{QStringLiteral("The programs' sound streams are watched already.")});
+        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of new streams."));
+            !subscribed)
+            return subscribed;
+        c.streamWatcher = this;
+        return {};
+    }
+
+    void event(pa_subscription_event_type_t type) override {
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        if ((facility != PA_SUBSCRIPTION_EVENT_SINK_INPUT && facility != PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) ||
+            kind == PA_SUBSCRIPTION_EVENT_CHANGE || !m_handlers.context || !m_handlers.changed)
+            return;
+        QMetaObject::invokeMethod(m_handlers.context, m_handlers.changed, Qt::QueuedConnection);
+    }
+
+    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
+
+private:
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    AudioSystem::StreamWatchHandlers m_handlers;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+AudioSystemPulse::watchStreams(StreamWatchHandlers handlers, Timeout timeout) {
+    return openWatch<PulseStreamWatch>(m_connection, std::move(handlers), timeout);
+}
+
+std::expected<QList<AudioSystem::PlaybackStream>, PlatformError> AudioSystemPulse::playbackStreams(Timeout timeout) {
+    return withContext(
+        *m_connection, timeout, [timeout](Connection& c) -> std::expected<QList<PlaybackStream>, PlatformError> {
+            struct Found {
+                Connection* c = nullptr;
+                QList<PlaybackStream> streams;
+            } found{&c, {}};
+            pa_operation* op = c.pa->pa_context_get_sink_input_info_list(
+                c.context,
+                [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
+                    auto* out = static_cast<Found*>(data);
+                    if (!i || eol != 0) {
+                        out->c->signal();
+                        return;
+                    }
+                    // A stream the server made itself (a loopback) belongs to no program.
+                    if (i->client == PA_INVALID_INDEX || out->streams.size() >= maxListedStreams)
+                        return;
+                    const auto text = [&](const char* key) {
+                        const char* value = out->c->pa->pa_proplist_gets(i->proplist, key);
+                        return value ? QString::fromUtf8(value) : QString();
+                    };
+                    PlaybackStream stream;
+                    stream.index = i->index;
+                    stream.pid = streamPid(text);
+                    stream.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
+                    stream.applicationName = text(PA_PROP_APPLICATION_NAME);
+                    stream.applicationId = text("pipewire.access.portal.app_id");
+                    if (stream.applicationId.isEmpty())
+                        stream.applicationId = text(PA_PROP_APPLICATION_ID);
+                    stream.corked = i->corked != 0;
+                    for (quint8 channel = 0; channel < i->volume.channels && channel < PA_CHANNELS_MAX; ++channel)
+                        stream.volume.push_back(i->volume.values[channel]);
+                    stream.volumeWritable = i->volume_writable != 0;
+                    out->streams.push_back(std::move(stream));
+                },
+                &found);
+            if (auto waited = c.await(op, timeout); !waited)
+                return std::unexpected(waited.error());
+            return found.streams;
+        });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
+                                                                       Timeout timeout) {
+    if (volume.isEmpty() || volume.size() > PA_CHANNELS_MAX)
+        return std::unexpected(PlatformError{QStringLiteral("A stream's volume needs one value for each of its channels.")});
+    pa_cvolume values{};
+    values.channels = quint8(volume.size());
+    for (qsizetype n = 0; n < volume.size(); ++n)
+        values.values[n] = std::min<quint32>(volume[n], PA_VOLUME_MAX);
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_context_set_sink_input_volume(c.context, stream, &values, answered, answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{
+                QStringLiteral("The sound server refused to change the volume of stream %1 (error %2).")
+                    .arg(stream)
+                    .arg(c.pa->pa_context_errno(c.context))});
+        return {};
+    });
 }
 
 } // namespace talvorn::platform

@@ -38,6 +38,11 @@ public:
     std::expected<void, PlatformError> setOutputMute(const QString& sink, bool muted, Timeout timeout) override;
     std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
                                                                                Timeout timeout) override;
+    std::expected<QList<PlaybackStream>, PlatformError> playbackStreams(Timeout timeout) override;
+    std::expected<void, PlatformError> setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
+                                                         Timeout timeout) override;
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
+                                                                           Timeout timeout) override;
 
     struct Connection;
 

@@ -47,6 +47,16 @@ public:
         return std::unexpected(error());
     }
 
+    std::expected<QList<PlaybackStream>, PlatformError> playbackStreams(Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<void, PlatformError> setPlaybackVolume(quint32, const QList<quint32>&, Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers, Timeout) override {
+        return std::unexpected(error());
+    }
+
 private:
     PlatformError error() const { return PlatformError{m_reason}; }
     QString m_reason;

@@ -159,6 +159,43 @@ void FakeAudioSystem::loseDeviceWatch() {
     m_watch = nullptr;
 }
 
+class FakeAudioSystem::FakeStreamWatch final : public AudioSystem::DeviceWatch {
+public:
+    FakeStreamWatch(FakeAudioSystem& owner, StreamWatchHandlers handlers)
+        : m_owner(owner)
+        , m_handlers(std::move(handlers)) {}
+    ~FakeStreamWatch() override {
+        std::lock_guard guard(m_owner.m_mutex);
+        if (m_owner.m_streamWatch == this)
+            m_owner.m_streamWatch = nullptr;
+    }
+    FakeAudioSystem& m_owner;
+    StreamWatchHandlers m_handlers;
+};
+
+std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
+FakeAudioSystem::watchStreams(StreamWatchHandlers handlers, Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("watchStreams");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    auto watch = std::make_unique<FakeStreamWatch>(*this, std::move(handlers));
+    m_streamWatch = watch.get();
+    return std::unique_ptr<DeviceWatch>(std::move(watch));
+}
+
+void FakeAudioSystem::announceStreamChange() {
+    std::lock_guard guard(m_mutex);
+    if (m_streamWatch && m_streamWatch->m_handlers.context && m_streamWatch->m_handlers.changed)
+        QMetaObject::invokeMethod(m_streamWatch->m_handlers.context, m_streamWatch->m_handlers.changed,
+                                  Qt::QueuedConnection);
+}
+
+bool FakeAudioSystem::watchingStreams() const {
+    std::lock_guard guard(m_mutex);
+    return m_streamWatch != nullptr;
+}
+
 class FakeAudioSystem::FakeLevelWatch final : public AudioSystem::DeviceWatch {
 public:
     FakeLevelWatch(FakeAudioSystem& owner, OutputLevelHandlers handlers)
@@ -304,6 +341,52 @@ void FakeAudioSystem::setDefaultSourceRunning(bool running) {
 void FakeAudioSystem::setInputUses(const QList<InputUse>& uses) {
     std::lock_guard guard(m_mutex);
     m_inputUses = uses;
+}
+
+std::expected<QList<AudioSystem::PlaybackStream>, PlatformError> FakeAudioSystem::playbackStreams(Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("playbackStreams");
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    return m_playbackStreams;
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
+                                                                      Timeout) {
+    std::lock_guard guard(m_mutex);
+    QStringList values;
+    for (quint32 value : volume)
+        values << QString::number(value);
+    m_calls << QStringLiteral("setPlaybackVolume %1 %2").arg(stream).arg(values.join(QLatin1Char(',')));
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    for (PlaybackStream& playing : m_playbackStreams) {
+        if (playing.index != stream)
+            continue;
+        if (!playing.volumeWritable || volume.size() != playing.volume.size())
+            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the volume of stream %1.").arg(stream)});
+        playing.volume = volume;
+        return {};
+    }
+    return std::unexpected(PlatformError{QStringLiteral("The sound server has no stream %1.").arg(stream)});
+}
+
+void FakeAudioSystem::setPlaybackStreams(const QList<PlaybackStream>& streams) {
+    std::lock_guard guard(m_mutex);
+    m_playbackStreams = streams;
+}
+
+QList<AudioSystem::PlaybackStream> FakeAudioSystem::playbackStreamsNow() const {
+    std::lock_guard guard(m_mutex);
+    return m_playbackStreams;
+}
+
+void FakeAudioSystem::setStreamVolume(quint32 stream, const QList<quint32>& volume) {
+    std::lock_guard guard(m_mutex);
+    for (PlaybackStream& playing : m_playbackStreams) {
+        if (playing.index == stream)
+            playing.volume = volume;
+    }
 }
 
 void FakeAudioSystem::setHasMicrophone(bool has) {

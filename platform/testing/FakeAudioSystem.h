@@ -68,6 +68,19 @@ public:
     // Whether the default input records for someone, and who records, as the server would say.
     void setDefaultSourceRunning(bool running);
     void setInputUses(const QList<InputUse>& uses);
+    // The playing streams; a volume write changes the stream's volume here, as the server would.
+    std::expected<QList<PlaybackStream>, PlatformError> playbackStreams(Timeout timeout) override;
+    std::expected<void, PlatformError> setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
+                                                         Timeout timeout) override;
+    void setPlaybackStreams(const QList<PlaybackStream>& streams);
+    QList<PlaybackStream> playbackStreamsNow() const;
+    // Another program sets a stream's volume; nothing when the stream is gone.
+    void setStreamVolume(quint32 stream, const QList<quint32>& volume);
+    std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
+                                                                           Timeout timeout) override;
+    // Tells the open stream watch that a stream came or went.
+    void announceStreamChange();
+    bool watchingStreams() const;
     void setHasMicrophone(bool has);
     // Every call fails with this sentence (a server that went away); empty to answer again.
     void setServerError(const QString& sentence);
@@ -90,6 +103,7 @@ private:
     bool m_muted = false;
     bool m_sourceRunning = false;
     QList<InputUse> m_inputUses;
+    QList<PlaybackStream> m_playbackStreams;
     QString m_serverError;
     std::vector<FakeRecording*> m_recordings;
     QStringList m_calls;
@@ -101,6 +115,8 @@ private:
     FakeDeviceWatch* m_watch = nullptr;
     class FakeLevelWatch;
     FakeLevelWatch* m_levelWatch = nullptr;
+    class FakeStreamWatch;
+    FakeStreamWatch* m_streamWatch = nullptr;
     std::optional<OutputLevel> m_outputLevel;
     void tellOutputLevel();
 };

@@ -8,4 +8,8 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneSleep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppVolumeJournal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppVolumeTap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppVolumeEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppVolumeMixer.cpp
 )

@@ -1,6 +1,8 @@
 #include "TALVORN/devices/devicepages/SoundPage.h"
 
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/devicepages/AppSoundSection.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/media/MediaControlsView.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
@@ -61,6 +63,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     switchingButton->setObjectName(QStringLiteral("soundSwitching"));
     connect(switchingButton, &QAbstractButton::clicked, this, &SoundPage::openSwitching);
     body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, switchingButton));
+    if (m_dependencies.appVolume) {
+        m_appSound = new AppSoundSection(*m_dependencies.appVolume);
+        body->addWidget(m_appSound);
+    }
 
     // Microphone: the mute card above the inputs.
     QWidget* inputs = column(12);
@@ -114,6 +120,8 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
                      {QStringLiteral("microphone"), QStringLiteral("Microphone"), QStringLiteral("mic"), true},
                      {QStringLiteral("devices"), QStringLiteral("Auto switching"), QStringLiteral("arrow.triangle.swap"), false},
                      {QStringLiteral("microphoneOptions"), QStringLiteral("Mic shortcuts"), QStringLiteral("keyboard"), false}};
+    if (m_appSound)
+        page.sections.insert(1, V3SectionItem{QStringLiteral("apps"), QStringLiteral("Sound by app"), QStringLiteral("slider.horizontal.3"), true});
     page.openSheet = [this](const V3SectionItem& item) {
         if (item.id == QLatin1String("devices"))
             openSwitching();
@@ -138,7 +146,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     refresh();
 }
 
-SoundPage::~SoundPage() = default;
+SoundPage::~SoundPage() {
+    if (m_dependencies.appVolume && m_watchingApps)
+        m_dependencies.appVolume->endWatching();
+}
 
 void SoundPage::openMicrophoneOptions() {
     m_page->setSheet(PageSheet{QStringLiteral("microphoneOptions"), QStringLiteral("Microphone Mute"), false});
@@ -152,6 +163,18 @@ void SoundPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_dependencies.audio.snapshot())
         m_dependencies.audio.refreshNow();
+    if (m_dependencies.appVolume && !m_watchingApps) {
+        m_watchingApps = true;
+        m_dependencies.appVolume->beginWatching();
+    }
+}
+
+void SoundPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_dependencies.appVolume && m_watchingApps) {
+        m_watchingApps = false;
+        m_dependencies.appVolume->endWatching();
+    }
 }
 
 void SoundPage::refresh() {

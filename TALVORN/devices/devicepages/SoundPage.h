@@ -14,6 +14,8 @@ class Pasteboard;
 
 namespace talvorn {
 
+class AppSoundSection;
+class AppVolumeMixer;
 class AudioDeviceController;
 class EqualGrid;
 class KitText;
@@ -37,6 +39,8 @@ public:
         std::function<void(bool)> setShortcutRecording;
         // Null: no media card.
         MediaControlsController* media = nullptr;
+        // Null: no "Sound by app" section.
+        AppVolumeMixer* appVolume = nullptr;
     };
 
     explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -52,9 +56,11 @@ public:
     void openSwitching();
     // Opens the "Microphone Mute" sheet (the shortcuts, a hold, a failed restore).
     void openMicrophoneOptions();
+    AppSoundSection* appSound() const { return m_appSound; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
@@ -75,6 +81,8 @@ private:
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;
     QWidget* m_shortcutLine = nullptr;
+    AppSoundSection* m_appSound = nullptr;
+    bool m_watchingApps = false;
 };
 
 } // namespace talvorn

@@ -1,4 +1,6 @@
 list(APPEND DEVICES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AppSoundRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppSoundSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraActionCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPicture.cpp

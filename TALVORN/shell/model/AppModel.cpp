@@ -40,6 +40,7 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/windows/WindowSystem.h"
 #include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"

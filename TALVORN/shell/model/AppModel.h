@@ -87,6 +87,7 @@ class HangWatchdog;
 class KeepAwakeController;
 class CameraController;
 class DisplayInventoryController;
+class AppVolumeMixer;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -383,6 +384,8 @@ public:
     DisplayInventoryController* displays() const { return m_displays.get(); }
     // The Audio Devices module; none without a sound server connection.
     AudioDeviceController* audioDevices() const { return m_audioDevices.get(); }
+    // Per-app volume; null without a sound server connection.
+    AppVolumeMixer* appVolume() const { return m_appVolume.get(); }
     // What plays now and the media commands, switched with the Audio Devices module.
     MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
@@ -849,6 +852,7 @@ private:
     std::unique_ptr<DisplayInventoryController> m_displays;
     std::unique_ptr<ExtraBrightnessController> m_extraBrightness;
     std::unique_ptr<AudioDeviceController> m_audioDevices;
+    std::unique_ptr<AppVolumeMixer> m_appVolume;
     std::unique_ptr<MediaControlsController> m_media;
     std::shared_ptr<ShortcutOwner> m_microphoneShortcutOwner;
     std::unique_ptr<DisplayModeSwitcher> m_displayModes;

@@ -1,6 +1,7 @@
 // The Audio Devices module's place in the application model: one device controller over the one
 // sound server connection, with the microphone's own hot keys ("TVMI", in the registration pass under
 // the "microphone" prefix).
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneSleep.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -9,8 +10,10 @@
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/instances/RunningApplications.h"
 #include "platform/power/Power.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace talvorn {
@@ -71,6 +74,12 @@ void AppModel::startAudioDevices(bool enabled) {
     m_audioDevices->setEnabled(enabled);
     followModuleController(m_audioDevices.get(), TalvornModule::audioDevices);
     scheduleGlobalShortcutPass();
+    // Made whatever the module's switch: its first pass puts back volumes an earlier run left changed.
+    m_appVolume = std::make_unique<AppVolumeMixer>(
+        std::make_shared<AppVolumeEngine>(*m_platform.audio, m_settingsStore.defaults().get(),
+                                          audioAppNaming(m_platform.applicationIdentity.get(), m_platform.runningApplications.get()),
+                                          QCoreApplication::applicationPid()),
+        m_settingsStore.defaults().get(), m_platform.audio->unsupportedReason().isEmpty());
 }
 
 } // namespace talvorn

@@ -1,3 +1,4 @@
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/devices/camera/CameraController.h"
@@ -141,7 +142,7 @@ ToolRegistration devicesTool() {
                                                               if (owner)
                                                                   owner->setShortcutRecording(recording);
                                                           },
-                                                          model.media()});
+                                                          model.media(), model.appVolume()});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
@@ -231,6 +232,30 @@ ToolRegistration devicesTool() {
                  if (audio && audio->microphone() && audio->microphone()->restoreIssue())
                      findings.push_back({QuitFinding::Concern::microphoneState, *audio->microphone()->restoreIssue()});
                  return findings;
+             };
+             return component;
+         }},
+        // Every application gets its own volume back before the program goes (the sound server would
+        // otherwise keep ours for it); a cancelled quit puts the levels in place again.
+        {QuitSlot::appVolume, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.appVolume())
+                 return std::nullopt;
+             QuitComponent component;
+             QPointer<AppVolumeMixer> mixer(model.appVolume());
+             component.owner = mixer.data();
+             component.stopNow = [mixer] {
+                 if (mixer)
+                     mixer->prepareForQuit();
+             };
+             component.hasPendingWork = [mixer] { return mixer && mixer->hasPendingWork(); };
+             component.finishForQuit = [mixer](const QuitComponent::Done& done) {
+                 if (!mixer)
+                     return done();
+                 mixer->finishForQuit(done);
+             };
+             component.restoreAfterCancelledQuit = [mixer] {
+                 if (mixer)
+                     mixer->resumeAfterQuitCancelled();
              };
              return component;
          }},

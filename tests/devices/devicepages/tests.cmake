@@ -1,4 +1,5 @@
 list(APPEND DEVICES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AppSoundSectionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPageTest.cpp

@@ -1,0 +1,202 @@
+#include "TALVORN/devices/audio/AppVolumeEngine.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <chrono>
+
+namespace talvorn {
+
+namespace {
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, platform::Defaults* defaults, AudioAppNaming naming,
+                                 qint64 ownPid, Clock clock)
+    : m_audio(audio)
+    , m_journal(defaults)
+    , m_naming(std::move(naming))
+    , m_ownPid(ownPid)
+    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds)) {
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("per-app volume"));
+}
+
+AppVolumeEngine::~AppVolumeEngine() {
+    m_pool.waitForDone();
+    m_listener.reset();
+}
+
+QString AppVolumeEngine::stalledIssue(const QString& name) {
+    return name + QStringLiteral(" plays at its normal volume again because its own volume stopped working. Change it "
+                                 "to try again.");
+}
+
+QString AppVolumeEngine::failedIssue(const QString& name, const AudioDeviceError& error) {
+    return name + QStringLiteral("'s volume can't be changed: ") + error.errorDescription() +
+           QStringLiteral(" Check that no other program holds its volume, then try again.");
+}
+
+QFuture<AppVolumeOutcome> AppVolumeEngine::pass(AppVolumeRequest request) {
+    return QtConcurrent::run(&m_pool, [this, request = std::move(request)] { return run(request); });
+}
+
+QFuture<bool> AppVolumeEngine::listen(bool on, QPointer<QObject> context, std::function<void()> changed,
+                                      std::function<void()> ended) {
+    return QtConcurrent::run(&m_pool, [this, on, context, changed = std::move(changed), ended = std::move(ended)] {
+        if (!on) {
+            m_listener.reset();
+            return false;
+        }
+        if (m_listener)
+            return true;
+        platform::AudioSystem::StreamWatchHandlers handlers{context, changed,
+                                                            [ended](const platform::PlatformError&) { ended(); }};
+        auto watch = m_audio.watchStreams(std::move(handlers), platform::AudioSystem::defaultTimeout);
+        if (watch)
+            m_listener = std::move(*watch);
+        return m_listener != nullptr;
+    });
+}
+
+void AppVolumeEngine::recover(const Streams& streams) {
+    for (const AppVolumeStreamChange& change : m_journal.entries()) {
+        const auto stream = std::ranges::find(streams, change.stream, &platform::AudioSystem::PlaybackStream::index);
+        if (stream == streams.end()) {
+            // Gone while we were not running: the server may give the application's next stream our value.
+            m_remembered[change.bundleID].push_back(change);
+            continue;
+        }
+        if (AppVolumeTap::sameVolume(stream->volume, change.ours))
+            (void)m_audio.setPlaybackVolume(change.stream, change.original, platform::AudioSystem::defaultTimeout);
+    }
+    m_journal.clear();
+}
+
+void AppVolumeEngine::drop(const QString& bundleID, const Streams* streams) {
+    const auto found = m_taps.find(bundleID);
+    if (found == m_taps.end())
+        return;
+    QList<AppVolumeStreamChange>& remembered = m_remembered[bundleID];
+    remembered = found->second->changes();
+    found->second->stop(m_audio, streams, m_journal);
+    m_taps.erase(found);
+}
+
+void AppVolumeEngine::dropAll(const Streams* streams) {
+    while (!m_taps.empty())
+        drop(m_taps.begin()->first, streams);
+}
+
+void AppVolumeEngine::applyLevel(const AudioAppActivity& app, float level, const Streams& streams,
+                                 AppVolumeOutcome& outcome) {
+    if (level == 1.0f) {
+        drop(app.bundleID, &streams);
+        return;
+    }
+    if (app.objectIDs.isEmpty())
+        return;
+    const float gain = AppVolumeTap::clampedGain(level);
+    if (const auto found = m_taps.find(app.bundleID);
+        found != m_taps.end() && found->second->processes() == app.objectIDs) {
+        if (found->second->gain() == gain)
+            return;
+        if (auto changed = found->second->setGain(gain, m_audio, m_journal); !changed) {
+            drop(app.bundleID, &streams);
+            outcome.issue = failedIssue(app.name, changed.error());
+        }
+        return;
+    }
+    drop(app.bundleID, &streams);
+    auto tap = std::make_unique<AppVolumeTap>(app.bundleID, app.objectIDs, gain, m_clock());
+    const AppVolumeTap::Remembered remembered = [this](const QString& bundleID, const QList<quint32>& volume) {
+        for (const AppVolumeStreamChange& change : m_remembered.value(bundleID)) {
+            if (AppVolumeTap::sameVolume(change.ours, volume))
+                return std::optional(change);
+        }
+        return std::optional<AppVolumeStreamChange>();
+    };
+    if (auto started = tap->start(m_audio, streams, m_journal, remembered); !started) {
+        tap->stop(m_audio, &streams, m_journal);
+        outcome.issue = failedIssue(app.name, started.error());
+        return;
+    }
+    m_taps.emplace(app.bundleID, std::move(tap));
+    outcome.issue.emplace(std::nullopt);
+}
+
+AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
+    for (const QString& bundleID : request.forgetStalls)
+        m_stalls.remove(bundleID);
+    AppVolumeOutcome outcome;
+    auto reading = readAudioActivities(m_audio, m_naming, m_ownPid);
+    if (reading && !m_recovered) {
+        recover(reading->streams);
+        m_recovered = true;
+        reading = readAudioActivities(m_audio, m_naming, m_ownPid);
+    }
+    if (!reading) {
+        // Nothing is known of the streams: only a drop is worth trying, each original written blind.
+        if (request.dropAll || !request.enabled)
+            dropAll(nullptr);
+        outcome.taps = int(m_taps.size());
+        return outcome;
+    }
+    outcome.listed = true;
+    outcome.apps = reading->apps;
+    const Streams& streams = reading->streams;
+    // The open applications that make no sound come after, so a level can be set before one plays.
+    const auto appendOthers = [&] {
+        if (m_naming.running)
+            outcome.apps.append(otherApplications(reading->apps, m_naming.running(), m_ownPid));
+    };
+    if (request.dropAll || !request.enabled) {
+        dropAll(&streams);
+        appendOthers();
+        return outcome;
+    }
+    // Applications that stopped playing lose their own volume; their next stream starts afresh.
+    std::vector<QString> gone;
+    for (const auto& [bundleID, tap] : m_taps) {
+        if (std::ranges::none_of(outcome.apps, [&](const AudioAppActivity& app) { return app.bundleID == bundleID; }))
+            gone.push_back(bundleID);
+    }
+    for (const QString& bundleID : gone)
+        drop(bundleID, &streams);
+    // A tap whose volume another program set since the last look has stalled; the second stall of an
+    // application gives up until the user sets its level again.
+    const double now = m_clock();
+    std::vector<QString> stalled;
+    for (auto& [bundleID, tap] : m_taps) {
+        if (now - tap->created() < stallCheckAge)
+            continue;
+        tap->observe(streams);
+        if (tap->ticks() == tap->seenTicks)
+            stalled.push_back(bundleID);
+        tap->seenTicks = tap->ticks();
+    }
+    for (const QString& bundleID : stalled) {
+        drop(bundleID, &streams);
+        const int count = ++m_stalls[bundleID];
+        const auto app = std::ranges::find(outcome.apps, bundleID, &AudioAppActivity::bundleID);
+        if (count >= 2 && app != outcome.apps.end())
+            outcome.issue = stalledIssue(app->name);
+    }
+    for (const AudioAppActivity& app : outcome.apps) {
+        const auto level = request.levels.constFind(app.bundleID);
+        if (level == request.levels.cend()) {
+            drop(app.bundleID, &streams);
+            continue;
+        }
+        if (m_stalls.value(app.bundleID) <= 1)
+            applyLevel(app, *level, streams, outcome);
+    }
+    outcome.taps = int(m_taps.size());
+    appendOthers();
+    return outcome;
+}
+
+} // namespace talvorn

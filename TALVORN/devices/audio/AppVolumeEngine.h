@@ -1,0 +1,95 @@
+#pragma once
+
+#include "TALVORN/devices/audio/AppVolumeTap.h"
+#include "TALVORN/devices/audio/AudioAppActivity.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QPointer>
+#include <QThreadPool>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+
+// What the mixer wants of one pass over the streams.
+struct AppVolumeRequest {
+    bool enabled = false;
+    // Levels by application key; an absent one is normal.
+    QHash<QString, float> levels;
+    // Applications whose stalls the user forgave by setting their level again.
+    QStringList forgetStalls;
+    // Every changed volume goes back (switched off, reset, quitting).
+    bool dropAll = false;
+};
+
+// What a pass found and did.
+struct AppVolumeOutcome {
+    QList<AudioAppActivity> apps;
+    // The server answered; when it did not, `apps` is empty and nothing was changed.
+    bool listed = false;
+    // Set when the pass has something to say of the issue: a sentence, or none to clear it.
+    std::optional<std::optional<QString>> issue;
+    // How many applications have their own volume in place after the pass.
+    int taps = 0;
+};
+
+// What the per-app volume mixer asks of the sound server.
+class AppVolumeOperating {
+public:
+    virtual ~AppVolumeOperating() = default;
+    virtual QFuture<AppVolumeOutcome> pass(AppVolumeRequest request) = 0;
+    // Starts or stops hearing of streams that come and go; `changed` and `ended` are posted to
+    // `context`. Answers whether it hears them now.
+    virtual QFuture<bool> listen(bool on, QPointer<QObject> context, std::function<void()> changed,
+                                 std::function<void()> ended) = 0;
+};
+
+// The per-app volume's one road to the sound server: passes run one at a time on a thread of their
+// own, which alone owns the taps, their stall counts and the journal. The first pass writes back the
+// volumes a previous run changed and left (found in the journal, still showing our value).
+class AppVolumeEngine final : public AppVolumeOperating {
+public:
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+
+    AppVolumeEngine(platform::AudioSystem& audio, platform::Defaults* defaults, AudioAppNaming naming, qint64 ownPid,
+                    Clock clock = {});
+    ~AppVolumeEngine() override;
+
+    QFuture<AppVolumeOutcome> pass(AppVolumeRequest request) override;
+    QFuture<bool> listen(bool on, QPointer<QObject> context, std::function<void()> changed,
+                         std::function<void()> ended) override;
+
+    // The same on the calling thread (the engine's thread runs it).
+    AppVolumeOutcome run(const AppVolumeRequest& request);
+
+    static constexpr double stallCheckAge = 1.0;
+    static QString stalledIssue(const QString& name);
+    static QString failedIssue(const QString& name, const AudioDeviceError& error);
+
+private:
+    using Streams = QList<platform::AudioSystem::PlaybackStream>;
+    void recover(const Streams& streams);
+    void drop(const QString& bundleID, const Streams* streams);
+    void dropAll(const Streams* streams);
+    void applyLevel(const AudioAppActivity& app, float level, const Streams& streams, AppVolumeOutcome& outcome);
+
+    platform::AudioSystem& m_audio;
+    AppVolumeJournal m_journal;
+    AudioAppNaming m_naming;
+    qint64 m_ownPid = 0;
+    Clock m_clock;
+    bool m_recovered = false;
+    std::map<QString, std::unique_ptr<AppVolumeTap>> m_taps;
+    QHash<QString, int> m_stalls;
+    // The last changes each application's dropped taps made: the server gives the application's next
+    // stream the volume it last saw, which is then ours and not the stream's own.
+    QHash<QString, QList<AppVolumeStreamChange>> m_remembered;
+    std::unique_ptr<platform::AudioSystem::DeviceWatch> m_listener;
+    QThreadPool m_pool;
+};
+
+} // namespace talvorn

@@ -1,0 +1,118 @@
+#include "TALVORN/devices/audio/AppVolumeJournal.h"
+
+#include "platform/defaults/Defaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace talvorn {
+
+const QString AppVolumeJournal::key = QStringLiteral("talvorn.audio.appVolume.journal.v1");
+
+namespace {
+
+QJsonArray volumeJson(const QList<quint32>& volume) {
+    QJsonArray values;
+    for (quint32 value : volume)
+        values.append(qint64(value));
+    return values;
+}
+
+std::optional<QList<quint32>> volumeOf(const QJsonValue& value) {
+    if (!value.isArray() || value.toArray().isEmpty() || value.toArray().size() > 32)
+        return std::nullopt;
+    QList<quint32> volume;
+    for (const QJsonValue& channel : value.toArray()) {
+        const double v = channel.toDouble(-1);
+        if (!channel.isDouble() || v < 0 || v > double(0xffff'ffffu) || v != double(qint64(v)))
+            return std::nullopt;
+        volume.push_back(quint32(v));
+    }
+    return volume;
+}
+
+} // namespace
+
+AppVolumeJournal::AppVolumeJournal(platform::Defaults* defaults)
+    : m_defaults(defaults) {
+    if (!m_defaults)
+        return;
+    const std::optional<QByteArray> data = m_defaults->data(key);
+    if (!data || data->size() > maxStoredBytes)
+        return;
+    if (std::optional<QList<AppVolumeStreamChange>> entries = decode(*data))
+        m_entries = std::move(*entries);
+}
+
+QByteArray AppVolumeJournal::encode(const QList<AppVolumeStreamChange>& entries) {
+    QJsonArray array;
+    for (const AppVolumeStreamChange& change : entries) {
+        array.append(QJsonObject{{QStringLiteral("stream"), qint64(change.stream)},
+                                 {QStringLiteral("bundleID"), change.bundleID},
+                                 {QStringLiteral("original"), volumeJson(change.original)},
+                                 {QStringLiteral("ours"), volumeJson(change.ours)}});
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<AppVolumeStreamChange>> AppVolumeJournal::decode(const QByteArray& data) {
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isArray())
+        return std::nullopt;
+    QList<AppVolumeStreamChange> entries;
+    for (const QJsonValue& value : document.array()) {
+        const QJsonObject object = value.toObject();
+        const double stream = object.value(QStringLiteral("stream")).toDouble(-1);
+        std::optional<QList<quint32>> original = volumeOf(object.value(QStringLiteral("original")));
+        std::optional<QList<quint32>> ours = volumeOf(object.value(QStringLiteral("ours")));
+        if (stream < 0 || stream > double(0xffff'ffffu) || !original || !ours || original->size() != ours->size() ||
+            !object.value(QStringLiteral("bundleID")).isString())
+            return std::nullopt;
+        entries.push_back({quint32(stream), object.value(QStringLiteral("bundleID")).toString(), std::move(*original),
+                           std::move(*ours)});
+    }
+    return entries;
+}
+
+bool AppVolumeJournal::record(const AppVolumeStreamChange& change) {
+    const QList<AppVolumeStreamChange> before = m_entries;
+    const auto same = std::ranges::find(m_entries, change.stream, &AppVolumeStreamChange::stream);
+    if (same == m_entries.end())
+        m_entries.push_back(change);
+    else
+        *same = change;
+    if (store())
+        return true;
+    m_entries = before;
+    return false;
+}
+
+void AppVolumeJournal::forget(quint32 stream) {
+    const qsizetype removed = m_entries.removeIf([stream](const AppVolumeStreamChange& c) { return c.stream == stream; });
+    if (removed > 0)
+        store();
+}
+
+void AppVolumeJournal::clear() {
+    if (m_entries.isEmpty())
+        return;
+    m_entries.clear();
+    store();
+}
+
+std::optional<AppVolumeStreamChange> AppVolumeJournal::entry(quint32 stream) const {
+    const auto found = std::ranges::find(m_entries, stream, &AppVolumeStreamChange::stream);
+    return found == m_entries.end() ? std::nullopt : std::optional(*found);
+}
+
+bool AppVolumeJournal::store() {
+    if (!m_defaults)
+        return true;
+    if (m_entries.isEmpty())
+        return m_defaults->remove(key).has_value();
+    return m_defaults->setValue(key, encode(m_entries)).has_value();
+}
+
+} // namespace talvorn

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+} // namespace talvorn::platform
+
+namespace talvorn {
+
+// One stream volume we changed: what it was and what we wrote.
+struct AppVolumeStreamChange {
+    quint32 stream = 0;
+    QString bundleID;
+    QList<quint32> original;
+    QList<quint32> ours;
+    friend bool operator==(const AppVolumeStreamChange&, const AppVolumeStreamChange&) = default;
+};
+
+// The stream volumes we changed and have not put back yet, kept in the user defaults before each
+// change is written. The sound server remembers an application's volume beyond our process, so a
+// crash would otherwise leave an application quiet or loud; the next start writes back what it finds.
+class AppVolumeJournal final {
+public:
+    static const QString key;
+    // A stored journal larger than this is not read (it can only be damaged).
+    static constexpr qsizetype maxStoredBytes = 1 << 20;
+
+    // `defaults` null keeps the journal in memory only.
+    explicit AppVolumeJournal(platform::Defaults* defaults);
+
+    // The changes a previous run left, read once when made.
+    const QList<AppVolumeStreamChange>& entries() const { return m_entries; }
+    // Records (or replaces) the change of `change.stream`; false when it could not be stored, and
+    // then the caller does not write the volume.
+    bool record(const AppVolumeStreamChange& change);
+    void forget(quint32 stream);
+    void clear();
+    std::optional<AppVolumeStreamChange> entry(quint32 stream) const;
+
+    static QByteArray encode(const QList<AppVolumeStreamChange>& entries);
+    static std::optional<QList<AppVolumeStreamChange>> decode(const QByteArray& data);
+
+private:
+    bool store();
+
+    platform::Defaults* m_defaults = nullptr;
+    QList<AppVolumeStreamChange> m_entries;
+};
+
+} // namespace talvorn

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "TALVORN/devices/audio/AppVolumeEngine.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+} // namespace talvorn::platform
+
+namespace talvorn {
+
+// Per-app volume on the main thread: one level per application, from silent to twice its normal
+// loudness, kept in the user defaults and put in place by the engine while the application plays. The
+// system volume and every other application stay as they are.
+class AppVolumeMixer final : public QObject {
+    Q_OBJECT
+public:
+    static const QString key;
+    static constexpr qsizetype maxStoredBytes = 65536;
+    static constexpr qsizetype maxKeyBytes = 512;
+    static constexpr float normalTolerance = 0.02f;
+    static constexpr std::chrono::milliseconds refreshInterval{2000};
+    static const QString tooLargeIssue;
+
+    // `supported` false: the session has no sound server, and the feature cannot be switched on.
+    AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platform::Defaults* defaults, bool supported = true,
+                   QObject* parent = nullptr);
+    ~AppVolumeMixer() override;
+
+    bool isEnabled() const { return m_enabled; }
+    const QList<AudioAppActivity>& apps() const { return m_apps; }
+    const QHash<QString, float>& levels() const { return m_levels; }
+    const std::optional<QString>& issue() const { return m_issue; }
+    bool isSupported() const { return m_supported; }
+    int watching() const { return m_watching; }
+    bool isRefreshing() const { return m_timer.isActive(); }
+    // The engine hears of streams that come and go (while on with levels).
+    bool isListening() const { return m_listening; }
+
+    void setEnabled(bool enabled);
+    void setLevel(const AudioAppActivity& app, float level);
+    float level(const AudioAppActivity& app) const;
+    void refresh();
+    void beginWatching();
+    void endWatching();
+    void resetLevels();
+
+    // Quitting: every application plays at its normal volume again and nothing more is refreshed.
+    // `done` runs once the engine wrote the volumes back, or after `limit` at the latest.
+    void prepareForQuit();
+    void finishForQuit(std::function<void()> done, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool hasPendingWork() const { return m_running || m_pending; }
+    // The quit was cancelled: the levels are put in place again and refreshing starts again.
+    void resumeAfterQuitCancelled();
+    bool isTerminating() const { return m_terminating; }
+
+signals:
+    void changed();
+    // A pass over the streams ended (tests and the page's progress wait for it).
+    void passFinished();
+
+private:
+    void load();
+    // Stores the state, or says why not; the levels of "pid." keys are for this session only.
+    bool save(bool enabled, const QHash<QString, float>& levels);
+    void updateMonitoring();
+    void runPass();
+    void setIssue(std::optional<QString> issue);
+
+    std::shared_ptr<AppVolumeOperating> m_engine;
+    platform::Defaults* m_defaults = nullptr;
+    bool m_supported = true;
+    bool m_enabled = false;
+    QList<AudioAppActivity> m_apps;
+    QHash<QString, float> m_levels;
+    std::optional<QString> m_issue;
+    int m_watching = 0;
+    QTimer m_timer;
+    bool m_running = false;
+    bool m_pending = false;
+    bool m_dropRequested = false;
+    bool m_terminating = false;
+    QStringList m_forgiven;
+    // What was last asked of the engine's stream watch, and what it answered.
+    bool m_listenerWanted = false;
+    bool m_listening = false;
+    std::vector<std::function<void()>> m_whenIdle;
+};
+
+} // namespace talvorn

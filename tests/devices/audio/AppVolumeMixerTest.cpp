@@ -1,0 +1,356 @@
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
+#include "platform/audio/AudioSystemPulse.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using Stream = platform::AudioSystem::PlaybackStream;
+constexpr quint32 normal = platform::AudioSystem::normalVolume;
+
+Stream stream(quint32 index, qint64 pid, QString name, QString id = {}, QList<quint32> volume = {normal, normal}) {
+    Stream s;
+    s.index = index;
+    s.pid = pid;
+    s.applicationName = std::move(name);
+    s.applicationId = std::move(id);
+    s.volume = std::move(volume);
+    return s;
+}
+
+QByteArray savedRecord(bool enabled, const QJsonObject& levels) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("enabled"), enabled}, {QStringLiteral("levels"), levels}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The mixer over the real engine on a fake server; the engine's clock is the test's.
+struct AudioAppVolumeTest : ::testing::Test {
+    platform::FakeAudioSystem audio;
+    platform::FakeDefaults defaults;
+    std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>>(100.0);
+
+    std::unique_ptr<AppVolumeMixer> start() {
+        auto engine = std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1, [now = now] { return now->load(); });
+        auto mixer = std::make_unique<AppVolumeMixer>(engine, &defaults);
+        settle(*mixer);
+        return mixer;
+    }
+    // Runs a pass and waits for it (and any it left pending) to end.
+    static void settle(AppVolumeMixer& mixer) {
+        EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); })) << "the running pass";
+        mixer.refresh();
+        EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); })) << "a fresh pass";
+    }
+    QList<quint32> volumeOf(quint32 index) const {
+        for (const Stream& s : audio.playbackStreamsNow())
+            if (s.index == index)
+                return s.volume;
+        return {};
+    }
+    static const AudioAppActivity& app(const AppVolumeMixer& mixer, const QString& bundleID) {
+        for (const AudioAppActivity& a : mixer.apps())
+            if (a.bundleID == bundleID)
+                return a;
+        static const AudioAppActivity none;
+        ADD_FAILURE() << "no application " << bundleID.toStdString();
+        return none;
+    }
+};
+
+TEST_F(AudioAppVolumeTest, LevelsNearNormalAreNotStoredAndOthersAreClamped) {
+    audio.setPlaybackStreams({stream(0, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    auto mixer = start();
+    const AudioAppActivity player = app(*mixer, QStringLiteral("player"));
+    const struct {
+        float set;
+        std::optional<float> stored;
+    } cases[] = {{0.99f, {}}, {1.015f, {}}, {0.98f, {}}, {1.02f, {}}, {0.97f, 0.97f},
+                 {1.03f, 1.03f}, {2.5f, 2.0f}, {-1.0f, 0.0f}, {std::nanf(""), 0.0f}};
+    for (const auto& c : cases) {
+        mixer->setLevel(player, c.set);
+        const auto found = mixer->levels().constFind(QStringLiteral("player"));
+        if (c.stored) {
+            ASSERT_NE(found, mixer->levels().cend()) << c.set;
+            EXPECT_FLOAT_EQ(*found, *c.stored) << c.set;
+        } else {
+            EXPECT_EQ(found, mixer->levels().cend()) << c.set;
+        }
+    }
+}
+
+TEST_F(AudioAppVolumeTest, LoadingKeepsOnlyUsableLastingLevels) {
+    QJsonObject levels{{QStringLiteral("normal"), 1.0},
+                       {QStringLiteral("loud"), 2.5},
+                       {QString(513, QLatin1Char('k')), 0.5},
+                       {QString(512, QLatin1Char('k')), 0.5},
+                       {QStringLiteral("pid.42"), 0.3},
+                       {QStringLiteral("quiet"), 0.5}};
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, levels));
+    audio.setPlaybackStreams({stream(0, 7, QStringLiteral("Normal"), QStringLiteral("normal")),
+                              stream(1, 42, QStringLiteral("Process 42"))});
+    auto mixer = start();
+    EXPECT_TRUE(mixer->isEnabled());
+    EXPECT_EQ(QStringList(mixer->levels().keyBegin(), mixer->levels().keyEnd()).size(), 3);
+    EXPECT_TRUE(mixer->levels().contains(QStringLiteral("normal")));
+    EXPECT_TRUE(mixer->levels().contains(QString(512, QLatin1Char('k'))));
+    EXPECT_FALSE(mixer->levels().contains(QStringLiteral("loud")));
+    EXPECT_FALSE(mixer->levels().contains(QStringLiteral("pid.42")))
+        << "a process number names another program after a restart";
+    EXPECT_EQ(volumeOf(1), (QList<quint32>{normal, normal})) << "so the new process 42 plays normally";
+    EXPECT_EQ(volumeOf(0), (QList<quint32>{normal, normal})) << "a saved 1.0 makes no change";
+}
+
+TEST_F(AudioAppVolumeTest, ARecordLargerThanTheLoaderReadsIsIgnoredAndNeverWritten) {
+    QByteArray big = savedRecord(true, {{QStringLiteral("quiet"), 0.5}});
+    big.insert(big.size() - 1, QByteArray(" ").repeated(AppVolumeMixer::maxStoredBytes + 1 - big.size()));
+    defaults.setValue(AppVolumeMixer::key, big);
+    auto mixer = start();
+    EXPECT_FALSE(mixer->isEnabled());
+    EXPECT_TRUE(mixer->levels().isEmpty());
+
+    // A save that would grow past what the loader reads is refused with the reason, and the stored
+    // record stays as it was, so the next start does not lose every level at once.
+    QJsonObject many;
+    while (savedRecord(true, many).size() < AppVolumeMixer::maxStoredBytes - 400)
+        many.insert(QStringLiteral("app.%1.").arg(many.size()) + QString(480, QLatin1Char('x')), 0.5);
+    const QByteArray nearlyFull = savedRecord(true, many);
+    ASSERT_LE(nearlyFull.size(), AppVolumeMixer::maxStoredBytes);
+    defaults.setValue(AppVolumeMixer::key, nearlyFull);
+    auto full = start();
+    ASSERT_EQ(full->levels().size(), many.size());
+    AudioAppActivity another;
+    another.bundleID = QStringLiteral("another.") + QString(500, QLatin1Char('y'));
+    full->setLevel(another, 0.4f);
+    EXPECT_EQ(full->issue(), AppVolumeMixer::tooLargeIssue);
+    EXPECT_FALSE(full->levels().contains(another.bundleID));
+    EXPECT_EQ(defaults.data(AppVolumeMixer::key), nearlyFull);
+}
+
+TEST_F(AudioAppVolumeTest, ALevelScalesTheStreamAndResetPutsBackOnlyWhatIsStillOurs) {
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"), {40000, 30000}),
+                              stream(4, 43, QStringLiteral("Radio"), QStringLiteral("radio"))});
+    auto mixer = start();
+    mixer->setEnabled(true);
+    mixer->setLevel(app(*mixer, QStringLiteral("player")), 0.5f);
+    mixer->setLevel(app(*mixer, QStringLiteral("radio")), 2.0f);
+    settle(*mixer);
+    const quint32 half = AppVolumeTap::volumeFactor(0.5f);
+    EXPECT_EQ(half, 52016u) << "the server's cube-root scale";
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{31748, 23811}))
+        << "each channel scaled, the balance kept";
+    EXPECT_EQ(volumeOf(4), (QList<quint32>{82570, 82570}));
+    EXPECT_TRUE(mixer->isRefreshing());
+
+    audio.setStreamVolume(4, {20000, 20000}); // the user moved Radio in another mixer
+    mixer->resetLevels();
+    settle(*mixer);
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{40000, 30000}));
+    EXPECT_EQ(volumeOf(4), (QList<quint32>{20000, 20000})) << "another program's value is left alone";
+    EXPECT_FALSE(defaults.value(AppVolumeJournal::key)) << "nothing is left to put back";
+    EXPECT_FALSE(mixer->isRefreshing());
+}
+
+TEST_F(AudioAppVolumeTest, ACrashedRunsVolumesArePutBackAtTheNextStart) {
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player")),
+                              stream(5, 44, QStringLiteral("Game"), QStringLiteral("game"))});
+    {
+        auto mixer = start();
+        mixer->setLevel(app(*mixer, QStringLiteral("game")), 0.2f);
+        settle(*mixer);
+        ASSERT_NE(volumeOf(3), (QList<quint32>{normal, normal}));
+        ASSERT_TRUE(defaults.value(AppVolumeJournal::key)) << "each change is noted before it is written";
+        // The process dies here: no quit, nothing written back.
+        mixer.reset();
+    }
+    audio.setStreamVolume(5, {1000, 1000}); // the user turned Game down meanwhile
+    defaults.setValue(AppVolumeMixer::key, savedRecord(false, {{QStringLiteral("player"), 0.5}}));
+    auto next = start();
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{normal, normal})) << "put back although the feature starts off";
+    EXPECT_EQ(volumeOf(5), (QList<quint32>{1000, 1000})) << "a stream that no longer shows our value is left";
+    EXPECT_FALSE(defaults.value(AppVolumeJournal::key));
+}
+
+TEST_F(AudioAppVolumeTest, ACancelledQuitPutsTheLevelsInPlaceAgain) {
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    auto mixer = start();
+    const QList<quint32> ours = volumeOf(3);
+    ASSERT_NE(ours, (QList<quint32>{normal, normal}));
+    mixer->prepareForQuit();
+    bool finished = false;
+    mixer->finishForQuit([&] { finished = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return finished; })) << "the quit step's end";
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{normal, normal}));
+    EXPECT_FALSE(mixer->isRefreshing());
+    EXPECT_TRUE(testing::waitUntil([&] { return !audio.watchingStreams(); })) << "the stream watch ended";
+
+    mixer->resumeAfterQuitCancelled();
+    EXPECT_TRUE(mixer->isRefreshing()) << "refreshing again";
+    EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(3) == ours; })) << "the level back in place";
+    ASSERT_TRUE(testing::waitUntil([&] { return mixer->isListening(); })) << "the stream watch again";
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"), ours),
+                              stream(8, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    audio.announceStreamChange();
+    EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(8) == ours; }, 1500))
+        << "a new stream of the application is taken in when the server tells of it, before the timed refresh";
+}
+
+TEST_F(AudioAppVolumeTest, AStreamAnotherProgramKeepsResettingIsGivenUpOnTheSecondStall) {
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    auto mixer = start();
+    const QList<quint32> ours = volumeOf(3);
+    for (int stall = 1; stall <= 2; ++stall) {
+        *now = now->load() + 2.0;
+        audio.setStreamVolume(3, {normal, normal});
+        settle(*mixer);
+        if (stall == 1) {
+            EXPECT_EQ(volumeOf(3), ours) << "the first stall makes a new tap";
+            EXPECT_FALSE(mixer->issue());
+        }
+    }
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{normal, normal}));
+    EXPECT_EQ(mixer->issue(), AppVolumeEngine::stalledIssue(QStringLiteral("Player")));
+    *now = now->load() + 2.0;
+    settle(*mixer);
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{normal, normal})) << "no tap until the level changes";
+    mixer->setLevel(app(*mixer, QStringLiteral("player")), 0.5f);
+    settle(*mixer);
+    EXPECT_EQ(volumeOf(3), ours);
+}
+
+TEST_F(AudioAppVolumeTest, AnApplicationsStreamsAreOneEntryAndItsNextStreamIsNotScaledTwice) {
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    auto mixer = start();
+    const QList<quint32> ours = volumeOf(3);
+    // The server gives the application's next stream the volume it last saw: ours.
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"), ours),
+                              stream(9, 42, QStringLiteral("Player"), QStringLiteral("player"), ours)});
+    settle(*mixer);
+    ASSERT_EQ(mixer->apps().size(), 1);
+    EXPECT_EQ(mixer->apps()[0].objectIDs, (QList<quint32>{3, 9}));
+    EXPECT_EQ(volumeOf(9), ours);
+    EXPECT_EQ(volumeOf(3), ours);
+    mixer->resetLevels();
+    settle(*mixer);
+    EXPECT_EQ(volumeOf(9), (QList<quint32>{normal, normal})) << "its original is the application's, not ours";
+}
+
+TEST_F(AudioAppVolumeTest, NamesAndIdsProgramsGiveTheServerAreMadeSafeToShow) {
+    Stream bidi = stream(1, 50, QStringLiteral("Tricky\u202Eyalp\x01Name"), QStringLiteral("evil\nid"));
+    Stream longName = stream(2, 51, QString(300, QLatin1Char('n')), QString(1025, QLatin1Char('i')));
+    Stream blank = stream(3, 52, QStringLiteral("  "));
+    audio.setPlaybackStreams({bidi, longName, blank});
+    auto mixer = start();
+    ASSERT_EQ(mixer->apps().size(), 3);
+    for (const AudioAppActivity& a : mixer->apps()) {
+        EXPECT_LE(a.name.toUcs4().size(), 240) << a.name.toStdString();
+        for (const QChar c : a.name)
+            EXPECT_FALSE(c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) << a.name.toStdString();
+    }
+    EXPECT_EQ(app(*mixer, QStringLiteral("pid.50")).name, QStringLiteral("Tricky yalp Name"))
+        << "an id with a line break is no key";
+    EXPECT_EQ(app(*mixer, QStringLiteral("pid.51")).name.size(), 240);
+    EXPECT_EQ(app(*mixer, QStringLiteral("pid.52")).name, QStringLiteral("Process 52"));
+}
+
+TEST(AudioAppActivityTest, AHelperProcessBelongsToItsNearestOpenApplicationAndQuietAppsFollow) {
+    AudioAppNaming naming;
+    naming.running = [] {
+        return QList<platform::RunningApplication>{{70, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"), {}, {}, false},
+                                                   {80, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
+                                                   {81, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
+                                                   {1, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false}};
+    };
+    // 77 is the browser's sound process, started by 75, which the browser started.
+    naming.parent = [](qint64 pid) -> qint64 { return pid == 77 ? 75 : pid == 75 ? 70 : 0; };
+    const QList<AudioAppActivity> audio =
+        audioAppActivity({}, {stream(4, 77, QStringLiteral("Sound Helper")), stream(6, 1, QStringLiteral("Our own"))},
+                         naming, 1);
+    ASSERT_EQ(audio.size(), 1);
+    EXPECT_EQ(audio[0].bundleID, QStringLiteral("org.example.Browser"));
+    EXPECT_EQ(audio[0].name, QStringLiteral("Browser"));
+    EXPECT_EQ(audio[0].pid, 70);
+    EXPECT_TRUE(audio[0].isApp);
+    EXPECT_EQ(audio[0].objectIDs, (QList<quint32>{4}));
+
+    const QList<AudioAppActivity> others = otherApplications(audio, naming.running(), 1);
+    ASSERT_EQ(others.size(), 1) << "once per application, never the browser again nor ourselves";
+    EXPECT_EQ(others[0].bundleID, QStringLiteral("org.example.Editor"));
+    EXPECT_TRUE(others[0].isApp && others[0].objectIDs.isEmpty() && !others[0].playing);
+}
+
+// The real server: a `pacat` stream on the private PulseAudio.
+struct AudioAppVolumePulse : ::testing::Test {
+    QProcess player;
+    void TearDown() override {
+        if (player.state() != QProcess::NotRunning) {
+            player.kill();
+            player.waitForFinished(5000);
+        }
+    }
+    // The player's stream volume as `pactl` prints it ("52016" of "front-left: 52016 /  79% / …").
+    static QString pactlVolume(qint64 pid) {
+        const QString listing = testing::pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        for (const QString& block : listing.split(QStringLiteral("Sink Input #"))) {
+            if (!block.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid)))
+                continue;
+            for (QString line : block.split(QLatin1Char('\n'))) {
+                line = line.trimmed();
+                if (line.startsWith(QLatin1String("Volume:")))
+                    return line.section(QLatin1Char(':'), 2, 2).section(QLatin1Char('/'), 0, 0).trimmed();
+            }
+        }
+        return {};
+    }
+};
+
+TEST_F(AudioAppVolumePulse, AStreamSetToHalfIsOursUntilResetAndAfterACrash) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--format=s16le"),
+                                           QStringLiteral("--rate=8000"), QStringLiteral("--channels=2"),
+                                           QStringLiteral("/dev/zero")});
+    ASSERT_TRUE(player.waitForStarted(5000));
+    const qint64 pid = player.processId();
+    ASSERT_TRUE(testing::waitUntil([&] { return !pactlVolume(pid).isEmpty(); })) << "the player's stream";
+    const QString before = pactlVolume(pid);
+    platform::FakeDefaults defaults;
+    platform::AudioSystemPulse audio;
+    const QString key = QStringLiteral("pid.%1").arg(pid);
+    {
+        AppVolumeMixer mixer(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
+        mixer.setEnabled(true);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return std::ranges::any_of(mixer.apps(), [&](const AudioAppActivity& a) { return a.bundleID == key; });
+        })) << "the player listed";
+        const AudioAppActivity playerApp = *std::ranges::find(mixer.apps(), key, &AudioAppActivity::bundleID);
+        EXPECT_TRUE(playerApp.playing);
+        mixer.setLevel(playerApp, 0.5f);
+        EXPECT_TRUE(testing::waitUntil([&] { return pactlVolume(pid) == QStringLiteral("52016"); }))
+            << "pactl shows " << pactlVolume(pid).toStdString();
+        mixer.resetLevels();
+        EXPECT_TRUE(testing::waitUntil([&] { return pactlVolume(pid) == before; })) << "Reset";
+        mixer.setLevel(playerApp, 0.5f);
+        EXPECT_TRUE(testing::waitUntil([&] { return pactlVolume(pid) == QStringLiteral("52016"); }));
+        EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); }));
+        // Gone without quitting, as after `kill -9`.
+    }
+    EXPECT_EQ(pactlVolume(pid), QStringLiteral("52016"));
+    AppVolumeMixer next(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
+    EXPECT_TRUE(testing::waitUntil([&] { return pactlVolume(pid) == before; })) << "the next start puts it back";
+    EXPECT_TRUE(testing::waitUntil([&] { return !next.hasPendingWork(); }));
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,167 @@
+#include "TALVORN/devices/devicepages/AppSoundSection.h"
+
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
+#include "TALVORN/devices/devicepages/AppSoundRow.h"
+#include "TALVORN/kit/HapticSlider.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using Stream = platform::AudioSystem::PlaybackStream;
+
+Stream stream(quint32 index, qint64 pid, QString name, QString id, bool corked = false) {
+    Stream s;
+    s.index = index;
+    s.pid = pid;
+    s.applicationName = std::move(name);
+    s.applicationId = std::move(id);
+    s.corked = corked;
+    s.volume = {platform::AudioSystem::normalVolume, platform::AudioSystem::normalVolume};
+    return s;
+}
+
+// The section over the real mixer and engine on a fake server with a player and a call app.
+struct AudioAppSoundSectionTest : ::testing::Test {
+    void SetUp() override {
+        audio.setPlaybackStreams({stream(1, 41, QStringLiteral("Music Player"), QStringLiteral("music")),
+                                  stream(2, 42, QStringLiteral("Video Call"), QStringLiteral("call"))});
+        platform::AudioSystem::InputUse use;
+        use.index = 5;
+        use.pid = 42;
+        use.applicationName = QStringLiteral("Video Call");
+        use.applicationId = QStringLiteral("call");
+        audio.setInputUses({use});
+        mixer = std::make_unique<AppVolumeMixer>(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1),
+                                                 &defaults);
+        host = testing::shotHost(section = new AppSoundSection(*mixer), 760);
+        host->show();
+        ASSERT_TRUE(testing::waitUntil([&] { return section->rows().size() == 2; })) << "the two applications";
+    }
+    void settle() {
+        ASSERT_TRUE(testing::waitUntil([&] { return !mixer->hasPendingWork(); })) << "the mixer's pass";
+    }
+    void shot(const QString& name) {
+        const int width = 760;
+        const int height = host->layout()->hasHeightForWidth() ? host->layout()->totalHeightForWidth(width)
+                                                               : host->layout()->totalSizeHint().height();
+        host->resize(width, height);
+        testing::waitUntil([] { return false; }, 50);
+        testing::writeShot(*host, name);
+    }
+    static bool fits(const KitText* text) { return text->isHidden() || !text->isTruncated(); }
+
+    platform::FakeAudioSystem audio;
+    platform::FakeDefaults defaults;
+    std::unique_ptr<AppVolumeMixer> mixer;
+    AppSoundSection* section = nullptr;
+    std::unique_ptr<QWidget> host;
+};
+
+TEST_F(AudioAppSoundSectionTest, OffItListsWhoPlaysAndRecordsWithoutControls) {
+    AppSoundRow* call = section->rows()[1];
+    EXPECT_EQ(call->app().name, QStringLiteral("Video Call"));
+    EXPECT_TRUE(call->app().playing && call->app().usingMicrophone);
+    EXPECT_FALSE(call->slider()->isVisible());
+    EXPECT_TRUE(section->microphoneNote()->isVisible()) << "shown while per-app volume is off too";
+    EXPECT_FALSE(section->resetButton()->isVisible());
+    for (const KitText* text : host->findChildren<KitText*>())
+        EXPECT_TRUE(fits(text)) << text->text().toStdString();
+    shot(QStringLiteral("sound-per-app-off"));
+}
+
+TEST_F(AudioAppSoundSectionTest, ADragChangesTheRowUntilItEndsAndTheMuteButtonSilencesAndRestores) {
+    QTest::mouseClick(section->enabledSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(mixer->isEnabled());
+    AppSoundRow* music = section->rows()[0];
+    ASSERT_TRUE(music->slider()->isVisible());
+    music->slider()->setEditing(true);
+    music->slider()->writeFromSlider(1.5);
+    EXPECT_EQ(music->percentText()->text(), QStringLiteral("150 %"));
+    EXPECT_FALSE(mixer->levels().contains(QStringLiteral("music"))) << "nothing reaches the mixer during a drag";
+    music->slider()->setEditing(false);
+    EXPECT_FLOAT_EQ(mixer->levels().value(QStringLiteral("music")), 1.5f);
+    settle();
+    EXPECT_NE(audio.playbackStreamsNow()[0].volume[0], platform::AudioSystem::normalVolume);
+    EXPECT_TRUE(section->resetButton()->isVisible());
+    shot(QStringLiteral("sound-per-app-list"));
+
+    QTest::mouseClick(music->muteButton(), Qt::LeftButton);
+    EXPECT_EQ(mixer->level(music->app()), 0.0f);
+    EXPECT_EQ(music->muteButton()->toolTip(), QStringLiteral("Unmute Music Player"));
+    EXPECT_EQ(music->percentText()->text(), QStringLiteral("0 %"));
+    QTest::mouseClick(music->muteButton(), Qt::LeftButton);
+    EXPECT_EQ(mixer->level(music->app()), 1.0f) << "unmuting returns to 100 %, not the earlier level";
+    EXPECT_FALSE(mixer->levels().contains(QStringLiteral("music")));
+    settle();
+    EXPECT_EQ(audio.playbackStreamsNow()[0].volume[0], platform::AudioSystem::normalVolume);
+}
+
+TEST_F(AudioAppSoundSectionTest, PercentagesRoundHalvesAwayAndAnIssueIsShownLast) {
+    EXPECT_EQ(AppSoundRow::percent(0.996), 100);
+    EXPECT_EQ(AppSoundRow::percent(0.994), 99);
+    EXPECT_EQ(AppSoundRow::percent(0.005), 1);
+
+    QList<Stream> streams = audio.playbackStreamsNow();
+    streams[0].volumeWritable = false;
+    audio.setPlaybackStreams(streams);
+    QTest::mouseClick(section->enabledSwitch(), Qt::LeftButton);
+    mixer->setLevel(section->rows()[0]->app(), 0.5f);
+    ASSERT_TRUE(testing::waitUntil([&] { return section->issueText()->isVisible(); })) << "the issue";
+    EXPECT_TRUE(section->issueText()->text().startsWith(QStringLiteral("Music Player's volume can't be changed: ")))
+        << section->issueText()->text().toStdString();
+    EXPECT_TRUE(fits(section->issueText()));
+    shot(QStringLiteral("sound-per-app-issue"));
+
+    audio.setPlaybackStreams({});
+    audio.setInputUses({});
+    mixer->refresh();
+    ASSERT_TRUE(testing::waitUntil([&] { return section->rows().isEmpty(); }));
+    EXPECT_TRUE(section->emptyBlock()->isVisible());
+    EXPECT_EQ(section->emptyBlock()->textView()->text(), QStringLiteral("Nothing is playing sound right now."));
+}
+
+TEST_F(AudioAppSoundSectionTest, QuietOpenAppsAreListedWhileOnAndALevelWaitsForThem) {
+    AudioAppNaming naming;
+    naming.running = [] {
+        return QList<platform::RunningApplication>{
+            {90, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false}};
+    };
+    host.reset();
+    mixer = std::make_unique<AppVolumeMixer>(std::make_shared<AppVolumeEngine>(audio, &defaults, naming, 1), &defaults);
+    host = testing::shotHost(section = new AppSoundSection(*mixer), 760);
+    host->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return section->rows().size() == 2; })) << "off: the active ones only";
+    EXPECT_FALSE(section->showAllButton()->isVisible());
+    QTest::mouseClick(section->enabledSwitch(), Qt::LeftButton);
+    ASSERT_EQ(section->rows().size(), 3);
+    AppSoundRow* editor = section->rows()[2];
+    EXPECT_EQ(editor->app().name, QStringLiteral("Editor"));
+    EXPECT_EQ(editor->statusText()->text(), QStringLiteral("Quiet now"));
+    EXPECT_EQ(section->showAllButton()->text(), QStringLiteral("Hide Apps That Aren't Playing"));
+    QTest::mouseClick(section->showAllButton(), Qt::LeftButton);
+    EXPECT_EQ(section->rows().size(), 2);
+    EXPECT_EQ(section->showAllButton()->text(), QStringLiteral("Show All Open Apps · 1"));
+    QTest::mouseClick(section->showAllButton(), Qt::LeftButton);
+    ASSERT_EQ(section->rows().size(), 3);
+
+    mixer->setLevel(section->rows()[2]->app(), 0.5f);
+    EXPECT_EQ(section->rows()[2]->statusText()->text(), QStringLiteral("Applies when it plays"));
+    EXPECT_FALSE(section->showAllButton()->isVisible()) << "a quiet app with a level counts as active";
+    QTest::mouseClick(section->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(section->rows()[2]->statusText()->text(), QStringLiteral("Quiet now"));
+}
+
+} // namespace
+} // namespace talvorn
