@@ -167,6 +167,9 @@ RadialController& AppModel::radial() {
         .overlay = p.overlayWindowing.get(),
         .steps = radialSteps(p),
         .applicationIcon = applicationIconLookup(p.applicationIdentity.get()),
+        .applicationName = [identity = p.applicationIdentity.get()](const QString& entry) -> std::optional<QString> {
+            return identity ? identity->applicationName(desktopIdOf(entry)) : std::nullopt;
+        },
     };
     m_radial = std::make_unique<RadialController>(std::move(deps));
     QPointer<AppModel> self(this);

@@ -1,5 +1,7 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/dictation/DictationController.h"
+#include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
@@ -24,6 +26,7 @@
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -157,7 +160,21 @@ ToolRegistration devicesTool() {
              return new DisplaysPage(std::move(dependencies));
          }},
         {TalvornDestination::radial,
-         [](AppModel& model, NavigationRouter&) -> QWidget* { return new RadialPage(model.radial()); }},
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             auto* page = new RadialPage(model.radial());
+             QPointer<AppModel> owner(&model);
+             page->setHooks({.setShortcutRecording =
+                                 [owner](bool recording) {
+                                     if (owner)
+                                         owner->setShortcutRecording(recording);
+                                 },
+                             .dictationKey = [owner]() -> std::optional<QString> {
+                                 if (!owner || !owner->dictation().preferences().enabled)
+                                     return std::nullopt;
+                                 return dictationKeyName(owner->dictation().preferences().key);
+                             }});
+             return page;
+         }},
         {TalvornDestination::mouse,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              platform::RunningApplications* running = model.platform().runningApplications.get();
