@@ -317,11 +317,16 @@ QWidget* RadialItemEditor::stepRow(qsizetype index, const RadialAction& step) {
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
     icon->setFixedWidth(18);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(KitSymbols::pixmap(step.symbol().isEmpty() ? QStringLiteral("circle") : step.symbol(), 14,
                                        KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this)),
                                        devicePixelRatioF()));
-    layout->addWidget(icon, 0, Qt::AlignTop);
+    // A text box of several lines keeps its icon and button at its first line.
+    const Qt::Alignment side = step.kind() == RadialAction::Kind::typeText || step.kind() == RadialAction::Kind::shell ||
+                                       step.kind() == RadialAction::Kind::appleScript
+                                   ? Qt::AlignTop
+                                   : Qt::AlignVCenter;
+    layout->addWidget(icon, 0, side);
 
     // Each edit replaces this step by one of its kind with the new payload.
     auto replace = [this, index](RadialAction changed) {
@@ -422,7 +427,7 @@ QWidget* RadialItemEditor::stepRow(qsizetype index, const RadialAction& step) {
         if (auto edited = removeStep(m_item, index))
             commit(std::move(*edited));
     });
-    layout->addWidget(remove, 0, Qt::AlignTop);
+    layout->addWidget(remove, 0, side);
     m_stepEditors.append(editor);
     m_stepRemovers.append(remove);
     return row;

@@ -19,6 +19,7 @@
 #include "TALVORN/shell/panel/DisplaysDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/instances/RunningApplications.h"
@@ -179,8 +180,10 @@ ToolRegistration devicesTool() {
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              platform::RunningApplications* running = model.platform().runningApplications.get();
              platform::ApplicationIdentity* identity = model.platform().applicationIdentity.get();
+             constexpr TalvornDestination mousePage = TalvornDestination::mouse;
              MousePage::Dependencies dependencies{
                  model.input(),
+                 *model.settingsStore().defaults(),
                  [running] {
                      QList<MousePage::RunningApp> apps;
                      if (!running)
@@ -195,7 +198,9 @@ ToolRegistration devicesTool() {
                      const auto name = identity ? identity->applicationName(id) : std::nullopt;
                      return name && !name->isEmpty() ? *name : id;
                  },
-                 &model.mouse()};
+                 &model.mouse(),
+                 V3PageDestination{destinationName(mousePage), destinationTitle(mousePage), destinationSymbol(mousePage),
+                                   destinationCategory(mousePage)}};
              return new MousePage(std::move(dependencies));
          }},
     };

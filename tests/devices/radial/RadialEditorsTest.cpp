@@ -123,7 +123,14 @@ TEST(RadialSymbolPickerTest, PickingHandsBackTheFullNameOnceAndTheSearchStays) {
     popup->searchField().clear();
     QTest::keyClicks(&popup->searchField(), u"heart"_s);
     ASSERT_EQ(popup->cells().size(), 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return popup->cells().front()->isVisible(); }, 2000)) << "the new cells showing";
+    popup->searchField().clear();
+    QTest::keyClicks(&popup->searchField(), u"f"_s);
+    ASSERT_TRUE(testing::waitUntil([&] { return popup->cells().front()->isVisible(); }, 2000)) << "the new cells showing";
     testing::writeShot(*popup, u"radial-symbol-picker"_s);
+    popup->searchField().clear();
+    QTest::keyClicks(&popup->searchField(), u"heart"_s);
+    ASSERT_EQ(popup->cells().size(), 1);
     QTest::mouseClick(popup->cells().front(), Qt::LeftButton);
     ASSERT_EQ(picked.size(), 1);
     EXPECT_EQ(picked.front().front().toString(), u"heart.fill"_s);
