@@ -1,5 +1,6 @@
 #include "TALVORN/devices/radial/RadialItemEditor.h"
 
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/radial/RadialColors.h"
 #include "TALVORN/devices/radial/RadialSymbolPicker.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -49,9 +50,11 @@ public:
 
 private:
     void fit() {
-        const int lines = std::clamp(int(document()->lineCount()), 1, 4);
-        const int margins = contentsMargins().top() + contentsMargins().bottom() +
-                            int(document()->documentMargin() * 2);
+        const int count = int(document()->lineCount());
+        const int lines = std::clamp(count, 1, 4);
+        // Beyond four lines it scrolls; up to four it shows them all without a scroll bar.
+        setVerticalScrollBarPolicy(count > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const int margins = 2 * frameWidth() + int(document()->documentMargin() * 2) + 4;
         setFixedHeight(fontMetrics().lineSpacing() * lines + margins);
     }
 };
@@ -225,13 +228,7 @@ void RadialItemEditor::refreshHeader() {
             m_picker->setSymbol(m_item.symbol);
         return;
     }
-    while (QLayoutItem* old = holder->takeAt(0)) {
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    DevicePageLayout::clearLater(holder);
     m_picker = nullptr;
     if (appIcon) {
         holder->addWidget(new KitText(QStringLiteral("Shows the app's icon"), V3Palette::caption(),
@@ -248,13 +245,7 @@ void RadialItemEditor::refreshHeader() {
 }
 
 void RadialItemEditor::rebuildBody() {
-    while (QLayoutItem* old = m_bodyLayout->takeAt(0)) {
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    DevicePageLayout::clearLater(m_bodyLayout);
     m_stepEditors.clear();
     m_stepRemovers.clear();
     m_addStep = nullptr;

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/radial/RadialRingEditor.h"
 
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/radial/RadialColors.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/devices/radial/RadialItemEditor.h"
@@ -249,16 +250,6 @@ QToolButton* menuButton(const QString& title, const QString& symbol, QWidget* pa
     return button;
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 RadialItem slice(const QString& title, const QString& symbol, QList<RadialAction> actions = {},
                  std::optional<std::vector<RadialItem>> children = std::nullopt) {
     RadialItem item;
@@ -267,14 +258,6 @@ RadialItem slice(const QString& title, const QString& symbol, QList<RadialAction
     item.actions = std::move(actions);
     item.children = std::move(children);
     return item;
-}
-
-// A desktop entry's file name without ".desktop": how the application is known in front.
-QString desktopIdOf(const QString& path) {
-    QString id = QFileInfo(path).fileName();
-    if (id.endsWith(QLatin1String(".desktop")))
-        id.chop(8);
-    return id;
 }
 
 } // namespace
@@ -521,7 +504,7 @@ void RadialRingEditor::finishImport(ImportKind kind, const std::optional<QString
         return;
     case ImportKind::appMenu: {
         // Only an installed application's entry names the application that comes to the front.
-        const QString id = desktopIdOf(*path);
+        const QString id = RadialAction::desktopIdOf(*path);
         const std::optional<QString> name = m_controller.applicationName(*path);
         if (id.isEmpty() || !info.fileName().endsWith(QLatin1String(".desktop")) || !name)
             return;
@@ -612,7 +595,7 @@ void RadialRingEditor::rebuildChips() {
         return;
     m_chipsShape = shape;
     m_chipsLayout->removeWidget(m_forApp);
-    clearLayout(m_chipsLayout);
+    DevicePageLayout::clearLater(m_chipsLayout);
     m_chips.clear();
     for (const RadialMenu& menu : preferences.menus) {
         const bool isCurrent = menu.id == current;
@@ -666,7 +649,7 @@ void RadialRingEditor::refreshPane() {
             m_editor->setItem(*selected);
             return;
         }
-        clearLayout(m_paneLayout);
+        DevicePageLayout::clearLater(m_paneLayout);
         m_paneTexts.clear();
         m_editor = new RadialItemEditor(*selected, m_pane);
         connect(m_editor, &RadialItemEditor::changed, this, &RadialRingEditor::replaceSlice);
@@ -700,7 +683,7 @@ void RadialRingEditor::refreshPane() {
     }
     if (!m_editor && paneTexts() == texts)
         return;
-    clearLayout(m_paneLayout);
+    DevicePageLayout::clearLater(m_paneLayout);
     m_editor = nullptr;
     m_paneTexts.clear();
     QFont heading = V3Palette::emphasis();

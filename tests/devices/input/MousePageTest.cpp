@@ -64,7 +64,11 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     KitEnvironment::setAppearance(&page, {});
 
     EXPECT_EQ(row(page, QStringLiteral("Quit Guard")), nullptr) << "the guards are in their sheet";
-    page.showSheet(QStringLiteral("keys"));
+    const QList<V3SectionItem>& sections = page.page().sections();
+    const auto keys = std::ranges::find(sections, QStringLiteral("keys"), &V3SectionItem::id);
+    ASSERT_NE(keys, sections.end());
+    EXPECT_EQ(keys->title, QStringLiteral("Keyboard & mouse"));
+    page.page().choose(*keys);
     ASSERT_TRUE(page.page().sheetFrame());
     EXPECT_EQ(page.page().sheetFrame()->headingText(), QStringLiteral("Keyboard & Mouse"));
     V2SwitchRow* quit = row(page, QStringLiteral("Quit Guard"));
