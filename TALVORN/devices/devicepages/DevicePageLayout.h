@@ -33,4 +33,16 @@ inline QVBoxLayout* scrollingColumn(QWidget* page) {
     return new QVBoxLayout(content);
 }
 
+// Takes every item out of `layout`; their widgets are hidden at once and deleted later, so that one
+// whose own signal led here is not deleted under it.
+inline void clearLater(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 } // namespace talvorn::DevicePageLayout

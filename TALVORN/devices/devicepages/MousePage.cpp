@@ -4,11 +4,17 @@
 #include "TALVORN/devices/devicepages/MouseDirectionCompare.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V3Step.h"
+#include "TALVORN/kit/V3Steps.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -29,53 +35,38 @@ QString hyperHint() {
 MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies))
-    , m_quitGuard(new V2SwitchRow(QStringLiteral("Quit Guard"),
-                                  QStringLiteral("Ctrl+Q quits only when pressed twice or held down."),
-                                  QStringLiteral("power"), false, this))
-    , m_closeGuard(new V2SwitchRow(QStringLiteral("Close Guard"),
-                                   QStringLiteral("Ctrl+W closes only when pressed twice or held down."),
-                                   QStringLiteral("xmark.circle"), false, this))
-    , m_sideButtons(new V2SwitchRow(QStringLiteral("Mouse side buttons go back and forward"),
-                                    QStringLiteral("The two thumb buttons press Alt+Left and Alt+Right in browsers, file "
-                                                   "managers and most apps."),
-                                    QStringLiteral("computermouse"), false, this))
-    , m_hyperKey(new V2SwitchRow(QStringLiteral("Caps Lock as Hyper"), hyperHint(), QStringLiteral("capslock"), false, this))
-    , m_linearMouse(new V2SwitchRow(QStringLiteral("Turn off mouse acceleration"),
-                                    QStringLiteral("The pointer moves exactly as far as the mouse, however fast."),
-                                    QStringLiteral("cursorarrow"), false, this))
-    , m_middleClick(new V2SwitchRow(QStringLiteral("Click with three fingers for a middle click"),
-                                    QStringLiteral("Opens links in a new tab and closes tabs, like a mouse's middle button. "
-                                                   "A two-finger click is then a right click."),
-                                    QStringLiteral("hand.tap"), false, this))
-    , m_exceptions(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this))
-    , m_addApp(new V2Button(QStringLiteral("Add App"), QStringLiteral("plus"), V2Button::Role::normal,
-                            KitSystemColors::accent(), this))
-    , m_clear(new V2Button(QStringLiteral("Clear"), std::nullopt, V2Button::Role::normal, KitSystemColors::accent(), this))
-    , m_addMenu(new QMenu(this))
-    , m_state(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
+    , m_addMenu(new QMenu(this)) {
     setObjectName(QStringLiteral("MousePage"));
-    auto* layout = DevicePageLayout::scrollingColumn(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
-    layout->addWidget(new KitText(QStringLiteral("Mouse"), V3Palette::pageTitle(), KitSystemColors::label(), this));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(V3Page::columnSpacing);
+    auto* intro = new KitText(QStringLiteral("Desktops usually scroll the touchpad and the mouse the same way. Here the "
+                                             "mouse wheel can go the other way while the touchpad keeps its own direction."),
+                              V3Palette::body(), KitSystemColors::secondaryLabel(), content);
+    intro->setMaxLines(0);
+    layout->addWidget(intro);
+    QList<V3SectionItem> sections;
     if (MouseScrollController* mouse = m_deps.mouse) {
-        layout->addWidget(new KitText(QStringLiteral("Mouse Wheel"), V3Palette::heading(), KitSystemColors::label(), this));
+        auto* wheel = DevicePageLayout::column(12);
         m_wheel = new V2SwitchRow(QStringLiteral("Reverse the mouse wheel"),
                                   QStringLiteral("The wheel scrolls the other way, in every app. Touchpads keep their own direction."),
-                                  QStringLiteral("computermouse"), false, this);
+                                  QStringLiteral("computermouse"), false, wheel);
         m_wheelBoth = new V2SwitchRow(QStringLiteral("Left and right too"),
                                       QStringLiteral("A side wheel, a tilting wheel, or Shift with the wheel. Here it turns "
                                                      "with the wheel itself."),
-                                      QStringLiteral("arrow.left.and.right"), false, this);
-        m_wheelState = new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this);
+                                      QStringLiteral("arrow.left.and.right"), false, wheel);
+        m_wheelState = new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), wheel);
         m_wheelState->setMaxLines(0);
-        layout->addWidget(m_wheel);
-        layout->addWidget(m_wheelBoth);
-        layout->addWidget(m_wheelState);
-        m_compareHolder = new QWidget(this);
+        wheel->layout()->addWidget(m_wheel);
+        wheel->layout()->addWidget(m_wheelBoth);
+        wheel->layout()->addWidget(m_wheelState);
+        m_compareHolder = new QWidget(wheel);
         auto* holder = new QVBoxLayout(m_compareHolder);
         holder->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_compareHolder);
+        wheel->layout()->addWidget(m_compareHolder);
+        layout->addWidget(new V3Section(QStringLiteral("wheel"), QStringLiteral("Mouse wheel"), wheel));
+        sections.append({QStringLiteral("wheel"), QStringLiteral("Mouse wheel"), QStringLiteral("computermouse"), true});
         connect(m_wheel, &V2SwitchRow::toggled, this, [mouse](bool on) { mouse->setEnabled(on); });
         connect(m_wheelBoth, &V2SwitchRow::toggled, this, [mouse](bool on) {
             MouseScrollPreferences preferences = mouse->preferences();
@@ -85,39 +76,102 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
         connect(mouse, &MouseScrollController::preferencesChanged, this, &MousePage::refresh);
         connect(mouse, &MouseScrollController::stateChanged, this, &MousePage::refresh);
     }
-    layout->addWidget(new KitText(QStringLiteral("Keyboard and Mouse"), V3Palette::heading(), KitSystemColors::label(), this));
-    layout->addWidget(m_quitGuard);
-    layout->addWidget(m_closeGuard);
+    layout->addWidget(new V3Section(
+        QStringLiteral("how"), QStringLiteral("How it works"),
+        V3Steps::make({{QStringLiteral("switch.2"), QStringLiteral("One direction for both"),
+                        QStringLiteral("The desktop's natural scrolling usually turns the touchpad and the mouse together.")},
+                       {QStringLiteral("computermouse"), QStringLiteral("TALVORN turns the wheel"),
+                        QStringLiteral("Only a mouse wheel's steps are turned around, in every app.")},
+                       {QStringLiteral("hand.tap"), QStringLiteral("Touchpad stays"),
+                        QStringLiteral("Touchpads keep the direction the desktop gives them.")}},
+                      DevicePageColors::accentMark)));
+    sections.append({QStringLiteral("how"), QStringLiteral("How it works"), QStringLiteral("questionmark.circle"), true});
+    sections.append({QStringLiteral("keys"), QStringLiteral("Keyboard & mouse"), QStringLiteral("keyboard"), false});
+    sections.append({QStringLiteral("more"), QStringLiteral("Pointer and touchpad"), QStringLiteral("cursorarrow"), false});
+    layout->addStretch(1);
 
+    V3Page::Inputs inputs;
+    inputs.destination = m_deps.destination;
+    inputs.sections = sections;
+    inputs.openSheet = [this](const V3SectionItem& item) { showSheet(item.id); };
+    inputs.content = content;
+    inputs.sheetContent = [this](const PageSheet& sheet) { return sheetContent(sheet); };
+    m_page = new V3Page(std::move(inputs), m_deps.defaults);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_page);
+
+    connect(&m_deps.input, &InputTweaksController::preferencesChanged, this, &MousePage::refresh);
+    connect(&m_deps.input, &InputTweaksController::stateChanged, this, &MousePage::refresh);
+    refresh();
+}
+
+void MousePage::showSheet(const QString& id) {
+    // The open sheet already shows the settings as they are.
+    if (m_page->sheet() && m_page->sheet()->id == id)
+        return;
+    if (id == QLatin1String("keys"))
+        m_page->setSheet(PageSheet{QStringLiteral("keys"), QStringLiteral("Keyboard & Mouse"), false});
+    else if (id == QLatin1String("more"))
+        m_page->setSheet(PageSheet{QStringLiteral("more"), QStringLiteral("Pointer & Touchpad"), false});
+    else
+        m_page->setSheet(std::nullopt);
+}
+
+QWidget* MousePage::sheetContent(const PageSheet& sheet) {
+    QWidget* content = sheet.id == QLatin1String("keys") ? buildKeys() : buildMore();
+    refresh();
+    return content;
+}
+
+void MousePage::bindSwitch(V2SwitchRow* row, bool InputTweaksPreferences::*field) {
+    connect(row, &V2SwitchRow::toggled, this, [this, field](bool on) {
+        InputTweaksPreferences preferences = m_deps.input.preferences();
+        preferences.*field = on;
+        m_deps.input.update(preferences);
+    });
+}
+
+QWidget* MousePage::buildKeys() {
+    auto* card = new V3Card(16);
+    QVBoxLayout* layout = card->contentLayout();
+    layout->setSpacing(12);
+    m_quitGuard = new V2SwitchRow(QStringLiteral("Quit Guard"), QStringLiteral("Ctrl+Q quits only when pressed twice or held down."),
+                                  QStringLiteral("power"), false, card);
+    m_closeGuard = new V2SwitchRow(QStringLiteral("Close Guard"),
+                                   QStringLiteral("Ctrl+W closes only when pressed twice or held down."),
+                                   QStringLiteral("xmark.circle"), false, card);
+    m_sideButtons = new V2SwitchRow(QStringLiteral("Mouse side buttons go back and forward"),
+                                    QStringLiteral("The two thumb buttons press Alt+Left and Alt+Right in browsers, file "
+                                                   "managers and most apps."),
+                                    QStringLiteral("computermouse"), false, card);
+    m_hyperKey = new V2SwitchRow(QStringLiteral("Caps Lock as Hyper"), hyperHint(), QStringLiteral("capslock"), false, card);
+    m_exceptions = new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), card);
+    m_addApp = new V2Button(QStringLiteral("Add App"), QStringLiteral("plus"), V2Button::Role::normal,
+                            KitSystemColors::accent(), card);
+    m_clear = new V2Button(QStringLiteral("Clear"), std::nullopt, V2Button::Role::normal, KitSystemColors::accent(), card);
+    m_state = new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), card);
+
+    layout->addWidget(m_quitGuard);
+    layout->addWidget(new KitDivider(card));
+    layout->addWidget(m_closeGuard);
     auto* exceptionsRow = new QHBoxLayout;
     m_exceptions->setMaxLines(0);
     exceptionsRow->addWidget(m_exceptions, 1);
     exceptionsRow->addWidget(m_addApp);
     exceptionsRow->addWidget(m_clear);
     layout->addLayout(exceptionsRow);
+    layout->addWidget(new KitDivider(card));
+    layout->addWidget(m_sideButtons);
+    layout->addWidget(new KitDivider(card));
+    layout->addWidget(m_hyperKey);
     m_state->setMaxLines(0);
     layout->addWidget(m_state);
-    layout->addWidget(m_sideButtons);
-    layout->addWidget(m_hyperKey);
-    layout->addWidget(new KitText(QStringLiteral("Pointer and Touchpad"), V3Palette::heading(), KitSystemColors::label(), this));
-    layout->addWidget(m_linearMouse);
-    layout->addWidget(m_middleClick);
-    layout->addStretch(1);
 
-    const auto bind = [this](V2SwitchRow* row, bool InputTweaksPreferences::*field) {
-        connect(row, &V2SwitchRow::toggled, this, [this, field](bool on) {
-            InputTweaksPreferences preferences = m_deps.input.preferences();
-            preferences.*field = on;
-            m_deps.input.update(preferences);
-        });
-    };
-    bind(m_quitGuard, &InputTweaksPreferences::quitGuard);
-    bind(m_closeGuard, &InputTweaksPreferences::closeGuard);
-    bind(m_sideButtons, &InputTweaksPreferences::sideButtons);
-    bind(m_hyperKey, &InputTweaksPreferences::hyperKey);
-    bind(m_linearMouse, &InputTweaksPreferences::linearMouse);
-    bind(m_middleClick, &InputTweaksPreferences::middleClick);
-
+    bindSwitch(m_quitGuard, &InputTweaksPreferences::quitGuard);
+    bindSwitch(m_closeGuard, &InputTweaksPreferences::closeGuard);
+    bindSwitch(m_sideButtons, &InputTweaksPreferences::sideButtons);
+    bindSwitch(m_hyperKey, &InputTweaksPreferences::hyperKey);
     connect(m_addApp, &V2Button::clicked, this, [this] {
         fillAddMenu()->popup(m_addApp->mapToGlobal(QPoint(0, m_addApp->height())));
     });
@@ -126,9 +180,26 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
         preferences.guardExceptions.clear();
         m_deps.input.update(preferences);
     });
-    connect(&m_deps.input, &InputTweaksController::preferencesChanged, this, &MousePage::refresh);
-    connect(&m_deps.input, &InputTweaksController::stateChanged, this, &MousePage::refresh);
-    refresh();
+    return card;
+}
+
+QWidget* MousePage::buildMore() {
+    auto* card = new V3Card(16);
+    QVBoxLayout* layout = card->contentLayout();
+    layout->setSpacing(12);
+    m_linearMouse = new V2SwitchRow(QStringLiteral("Turn off mouse acceleration"),
+                                    QStringLiteral("The pointer moves exactly as far as the mouse, however fast."),
+                                    QStringLiteral("cursorarrow"), false, card);
+    m_middleClick = new V2SwitchRow(QStringLiteral("Click with three fingers for a middle click"),
+                                    QStringLiteral("Opens links in a new tab and closes tabs, like a mouse's middle button. "
+                                                   "A two-finger click is then a right click."),
+                                    QStringLiteral("hand.tap"), false, card);
+    layout->addWidget(m_linearMouse);
+    layout->addWidget(new KitDivider(card));
+    layout->addWidget(m_middleClick);
+    bindSwitch(m_linearMouse, &InputTweaksPreferences::linearMouse);
+    bindSwitch(m_middleClick, &InputTweaksPreferences::middleClick);
+    return card;
 }
 
 QMenu* MousePage::fillAddMenu() {
@@ -177,13 +248,17 @@ void MousePage::refresh() {
         m_compareHolder->setVisible(m_compare != nullptr);
     }
     const InputTweaksPreferences& preferences = m_deps.input.preferences();
+    if (m_linearMouse && m_middleClick) {
+        m_linearMouse->setChecked(preferences.linearMouse);
+        m_middleClick->setChecked(preferences.middleClick);
+    }
+    if (!m_quitGuard || !m_closeGuard || !m_sideButtons || !m_hyperKey || !m_exceptions || !m_clear || !m_state)
+        return;
     m_quitGuard->setChecked(preferences.quitGuard);
     m_closeGuard->setChecked(preferences.closeGuard);
     m_sideButtons->setChecked(preferences.sideButtons);
     m_hyperKey->setChecked(preferences.hyperKey);
     m_hyperKey->subtitleView()->setText(m_deps.input.hyperProblem().value_or(hyperHint()));
-    m_linearMouse->setChecked(preferences.linearMouse);
-    m_middleClick->setChecked(preferences.middleClick);
     QStringList names;
     for (const QString& id : preferences.guardExceptions)
         names.append(m_deps.applicationName ? m_deps.applicationName(id) : id);

@@ -54,6 +54,13 @@ std::expected<QString, RadialDecodeError> stringPayload(RadialAction::Kind kind,
 
 } // namespace
 
+QString RadialAction::desktopIdOf(const QString& entry) {
+    QString id = QFileInfo(entry).fileName();
+    if (id.endsWith(u".desktop"_s))
+        id.chop(qsizetype(std::char_traits<char>::length(".desktop")));
+    return id;
+}
+
 QString RadialAction::kindName(Kind kind) {
     return kindNames[static_cast<std::size_t>(kind)];
 }

@@ -35,6 +35,9 @@ struct RadialAction {
     std::variant<OpenApp, OpenFile, OpenURL, Keys, TypeText, Shortcut, Shell, AppleScript, Talvorn, Delay> value;
 
     Kind kind() const { return static_cast<Kind>(value.index()); }
+    // The desktop id an application step's entry names: its path, file name or id alike (the file name
+    // without ".desktop"), as installed applications and the application in front are known.
+    static QString desktopIdOf(const QString& entry);
     // The case name that keys the step's stored object ("openApp" … "delay").
     static QString kindName(Kind kind);
 

@@ -71,6 +71,9 @@ public:
         RadialActionSteps steps;
         // The icon of the installed application a desktop entry names (path or file name); null when none.
         std::function<QIcon(const QString& desktopEntry)> applicationIcon;
+        // The name of the installed application a desktop entry (path, file name or id) names; none when
+        // no installed application has that entry.
+        std::function<std::optional<QString>(const QString& desktopEntry)> applicationName;
         // Whether the ring is drawn at all: tests of the logic leave it out.
         bool showsPanel = true;
     };
@@ -97,6 +100,9 @@ public:
     // The icon a slice that opens the application of `desktopEntry` shows; null when none is known.
     QIcon applicationIcon(const QString& desktopEntry) const {
         return m_deps.applicationIcon ? m_deps.applicationIcon(desktopEntry) : QIcon();
+    }
+    std::optional<QString> applicationName(const QString& desktopEntry) const {
+        return m_deps.applicationName ? m_deps.applicationName(desktopEntry) : std::nullopt;
     }
     // Whether the chosen hold key can be watched on this desktop (Fn and Left Ctrl cannot).
     static bool isHoldKeyAvailable(RadialHoldKey key);

@@ -1,8 +1,10 @@
 #include "TALVORN/devices/radial/RadialPage.h"
 
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
+#include "TALVORN/devices/radial/RadialColors.h"
 #include "TALVORN/devices/radial/RadialController.h"
-#include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/devices/radial/RadialRingEditor.h"
+#include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -10,11 +12,13 @@
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3Idea.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "TALVORN/kit/V3Step.h"
 #include "TALVORN/kit/V3Steps.h"
+#include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,36 +29,6 @@
 namespace talvorn {
 
 namespace {
-
-// The Radial page's tint.
-const AdaptiveColor radialTint{QColor(0x7357E8), QColor(0x9D88FF), QColor(0x5E43D6), QColor(0x9D88FF)};
-
-QString mouseButtonTitle(int button) {
-    switch (button) {
-    case 2: return QStringLiteral("Middle button");
-    case 3: return QStringLiteral("Back button");
-    case 4: return QStringLiteral("Forward button");
-    default: return QStringLiteral("Mouse button %1").arg(RadialController::xButtonOf(button));
-    }
-}
-
-QString summary(const RadialPreferences& preferences) {
-    switch (preferences.trigger) {
-    case RadialTrigger::holdKey:
-        return QStringLiteral("Hold %1 to open a ring of slices at the pointer, move onto a slice and let go to run it.")
-            .arg(radialHoldKeyTitle(preferences.holdKey));
-    case RadialTrigger::shortcut:
-        return preferences.shortcut
-                   ? QStringLiteral("Press %1 to open the ring; press it again to close it.")
-                         .arg(preferences.shortcut->displayText())
-                   : QStringLiteral("Choose a shortcut to open the ring.");
-    case RadialTrigger::mouseButton:
-        return QStringLiteral("Hold the %1 to open a ring of slices at the pointer, move onto a slice and let go to "
-                              "run it.")
-            .arg(mouseButtonTitle(preferences.mouseButton).toLower());
-    }
-    return {};
-}
 
 // The ring's switches, each bound to one field of the settings.
 struct RingSwitch {
@@ -79,15 +53,22 @@ QStringList sizeTitles() {
     return titles;
 }
 
-// What the user holds to open the ring, as the steps name it.
+// What the user holds to open the ring, as the header and the steps name it.
 QString triggerName(const RadialPreferences& preferences) {
     switch (preferences.trigger) {
     case RadialTrigger::holdKey: return radialHoldKeyTitle(preferences.holdKey);
     case RadialTrigger::shortcut:
         return preferences.shortcut ? preferences.shortcut->displayText() : QStringLiteral("your shortcut");
-    case RadialTrigger::mouseButton: return QStringLiteral("the ") + mouseButtonTitle(preferences.mouseButton).toLower();
+    case RadialTrigger::mouseButton:
+        return QStringLiteral("the ") + RadialPage::mouseButtonName(preferences.mouseButton).toLower();
     }
     return {};
+}
+
+QString ringSummary(const RadialPreferences& preferences) {
+    const auto apps = std::ranges::count_if(preferences.menus, [](const RadialMenu& menu) { return bool(menu.appBundleID); });
+    return apps == 0 ? QStringLiteral("One menu everywhere")
+                     : QStringLiteral("One menu everywhere and %1 for single apps").arg(apps);
 }
 
 QList<V3Step> howItWorks(const QString& trigger) {
@@ -99,62 +80,138 @@ QList<V3Step> howItWorks(const QString& trigger) {
              QStringLiteral("The slice runs in the app you were in. Esc or the middle closes it.")}};
 }
 
+// The hold key's case name, as the dictation key is named.
+QString holdKeyCaseName(RadialHoldKey key) {
+    switch (key) {
+    case RadialHoldKey::rightOption: return QStringLiteral("rightOption");
+    case RadialHoldKey::rightControl: return QStringLiteral("rightControl");
+    case RadialHoldKey::rightCommand: return QStringLiteral("rightCommand");
+    case RadialHoldKey::function: return QStringLiteral("function");
+    case RadialHoldKey::leftControl: return QStringLiteral("leftControl");
+    }
+    return {};
+}
+
+// A section's heading with an optional control at its trailing end.
+QWidget* heading(const QString& title, QWidget* trailing, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->addWidget(new KitText(title, V3Palette::heading(), KitSystemColors::label(), row), 1, Qt::AlignVCenter);
+    if (trailing) {
+        trailing->setParent(row);
+        layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    return row;
+}
+
 } // namespace
+
+QString RadialPage::mouseButtonName(int button) {
+    switch (button) {
+    case 2: return QStringLiteral("Middle button");
+    case 3: return QStringLiteral("Back button");
+    case 4: return QStringLiteral("Forward button");
+    default: return QStringLiteral("Mouse button %1").arg(RadialController::xButtonOf(button));
+    }
+}
 
 RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_enabled(new V2SwitchRow(QStringLiteral("Radial Menu"), summary(controller.preferences()),
-                                QStringLiteral("circle.circle"), controller.preferences().enabled, this))
+    , m_enabled(new V2SwitchRow(QStringLiteral("Radial Menu"), QString(), QStringLiteral("circle.circle"),
+                                controller.preferences().enabled, this))
+    , m_trigger(new QComboBox(this))
     , m_holdKey(new QComboBox(this))
     , m_mouseButton(new QComboBox(this))
+    , m_shortcut(new ShortcutRecorderButton(QStringLiteral("Open Radial Menu"), this))
     , m_preview(new RadialRing(this))
     , m_size(new KitSegmentedControl(sizeTitles(), this))
     , m_message(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
     setObjectName(QStringLiteral("RadialPage"));
     auto* layout = DevicePageLayout::scrollingColumn(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    layout->setSpacing(14);
     layout->addWidget(new KitText(QStringLiteral("Radial Menu"), V3Palette::pageTitle(), KitSystemColors::label(), this));
-    layout->addWidget(m_enabled);
+    auto* intro = new KitText(QStringLiteral("A ring of your apps, actions and shortcuts, right where the pointer is. "
+                                             "Hold a key, move towards a slice, let go."),
+                              V3Palette::body(), KitSystemColors::secondaryLabel(), this);
+    intro->setMaxLines(0);
+    layout->addWidget(intro);
 
-    auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(new KitText(QStringLiteral("Key to hold"), V3Palette::body(), KitSystemColors::label(), this), 0,
-                      Qt::AlignVCenter);
+    // The switch, with the ring being edited in miniature.
+    auto* tryIt = new V2Button(QStringLiteral("Try It"), QStringLiteral("play"), V2Button::Role::normal,
+                               KitSystemColors::accent(), this);
+    tryIt->setToolTip(QStringLiteral("Shows this menu in the middle of the screen; click a slice or press Esc"));
+    layout->addWidget(heading(QStringLiteral("Radial menu"), tryIt, this));
+    auto* card = new V3Card(16, this);
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setSpacing(16);
+    // Room below the disc for its shadow.
+    m_preview->setFixedSize(144, 144);
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_preview->applicationIcon = [this](const QString& entry) { return m_controller.applicationIcon(entry); };
+    cardRow->addWidget(m_preview, 0, Qt::AlignVCenter);
+    auto* cardColumn = new QVBoxLayout;
+    cardColumn->addWidget(m_enabled);
+    m_message->setMaxLines(0);
+    cardColumn->addWidget(m_message);
+    cardRow->addLayout(cardColumn, 1);
+    card->contentLayout()->addLayout(cardRow);
+    layout->addWidget(card);
+
+    layout->addWidget(heading(QStringLiteral("How it works"), nullptr, this));
+    m_stepsHolder = new QWidget(this);
+    auto* steps = new QVBoxLayout(m_stepsHolder);
+    steps->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stepsHolder);
+
+    m_editor = new RadialRingEditor(controller, this);
+    layout->addWidget(heading(QStringLiteral("Slices"), m_editor->trailing(), this));
+    layout->addWidget(m_editor);
+
+    layout->addWidget(heading(QStringLiteral("Ready-made"), nullptr, this));
+    m_readyMadeText = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
+    m_readyMadeText->setMaxLines(0);
+    layout->addWidget(m_readyMadeText);
+    auto* ideas = new QWidget(this);
+    auto* grid = new EqualGrid(200, 12, 4, ideas);
+    for (const RadialRings::ReadyMade& set : RadialRings::readyMadeSets()) {
+        auto* idea = new V3Idea(set.symbol, set.title, set.text, radialTint(), QStringLiteral("Use"), ideas);
+        connect(idea, &QAbstractButton::clicked, this,
+                [this, commands = set.commands] { m_editor->replaceTopLevel(RadialRings::slicesOf(commands)); });
+        grid->addWidget(idea);
+        m_ideas.append(idea);
+    }
+    layout->addWidget(ideas);
+
+    // How it opens: the trigger, then the one row of that trigger.
+    m_howItOpens = new V3OptionGroup(QStringLiteral("How it opens"), QStringLiteral(" "), this);
+    for (RadialTrigger trigger : allRadialTriggers())
+        m_trigger->addItem(radialTriggerTitle(trigger), int(trigger));
+    m_trigger->setAccessibleName(QStringLiteral("Open with"));
+    m_howItOpens->addContent(new V3OptionRow(QStringLiteral("Open with"), std::nullopt, m_trigger));
+    m_howItOpens->addContent(new KitDivider);
     for (RadialHoldKey key : allRadialHoldKeys()) {
         // Fn never reaches the desktop, and Left Ctrl is only seen as a held modifier.
         if (RadialController::isHoldKeyAvailable(key))
             m_holdKey->addItem(radialHoldKeyTitle(key), int(key));
     }
-    m_holdKey->setAccessibleName(QStringLiteral("Key to hold"));
-    keyRow->addWidget(m_holdKey);
-    keyRow->addSpacing(16);
-    keyRow->addWidget(new KitText(QStringLiteral("Or a mouse button"), V3Palette::body(), KitSystemColors::label(), this),
-                      0, Qt::AlignVCenter);
-    m_mouseButton->addItem(QStringLiteral("None"), 0);
+    m_holdKey->setAccessibleName(QStringLiteral("Key"));
+    m_holdKeyRow = new V3OptionRow(QStringLiteral("Key to hold"),
+                                   QStringLiteral("Held alone; with other keys it works as usual"), m_holdKey);
+    m_howItOpens->addContent(m_holdKeyRow);
+    m_shortcutRow = new V3OptionRow(QStringLiteral("Shortcut"),
+                                    QStringLiteral("Press to open; hold it and let go on a slice to choose"), m_shortcut);
+    m_howItOpens->addContent(m_shortcutRow);
     for (int button = RadialPreferences::lowestMouseButton; button <= RadialPreferences::highestMouseButton; ++button)
-        m_mouseButton->addItem(mouseButtonTitle(button), button);
-    m_mouseButton->setAccessibleName(QStringLiteral("Mouse button"));
-    keyRow->addWidget(m_mouseButton);
-    keyRow->addStretch(1);
-    auto* tryIt = new V2Button(QStringLiteral("Try It"), QStringLiteral("play"), V2Button::Role::normal,
-                               KitSystemColors::accent(), this);
-    keyRow->addWidget(tryIt);
-    layout->addLayout(keyRow);
-
-    // Room below the disc for its shadow.
-    m_preview->setFixedSize(144, 144);
-    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_preview->applicationIcon = [this](const QString& entry) { return m_controller.applicationIcon(entry); };
-    layout->addWidget(m_preview, 0, Qt::AlignHCenter);
-    m_message->setMaxLines(0);
-    layout->addWidget(m_message);
-
-    layout->addWidget(new KitText(QStringLiteral("How it works"), V3Palette::heading(), KitSystemColors::label(), this));
-    m_stepsHolder = new QWidget(this);
-    auto* steps = new QVBoxLayout(m_stepsHolder);
-    steps->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stepsHolder);
+        m_mouseButton->addItem(mouseButtonName(button), button);
+    m_mouseButton->setAccessibleName(QStringLiteral("Button"));
+    m_mouseButtonRow = new V3OptionRow(QStringLiteral("Mouse button"),
+                                       QStringLiteral("Click to open, or hold, move and let go"), m_mouseButton);
+    m_howItOpens->addContent(m_mouseButtonRow);
+    m_howItOpens->noteText()->setMaxLines(0);
+    layout->addWidget(m_howItOpens);
 
     auto* ring = new V3OptionGroup(QStringLiteral("Ring"), std::nullopt, this);
     m_size->setAccessibleName(QStringLiteral("Size"));
@@ -180,38 +237,84 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     });
 
     connect(m_enabled, &V2SwitchRow::toggled, this, [this](bool on) { m_controller.setEnabled(on); });
+    connect(m_trigger, &QComboBox::activated, this, [this](int index) {
+        const auto trigger = static_cast<RadialTrigger>(m_trigger->itemData(index).toInt());
+        m_controller.update([trigger](RadialPreferences& preferences) { preferences.trigger = trigger; });
+    });
     connect(m_holdKey, &QComboBox::activated, this, [this](int index) {
         const auto key = static_cast<RadialHoldKey>(m_holdKey->itemData(index).toInt());
-        m_controller.update([key](RadialPreferences& preferences) {
-            preferences.trigger = RadialTrigger::holdKey;
-            preferences.holdKey = key;
-        });
+        m_controller.update([key](RadialPreferences& preferences) { preferences.holdKey = key; });
     });
     connect(m_mouseButton, &QComboBox::activated, this, [this](int index) {
         const int button = m_mouseButton->itemData(index).toInt();
-        m_controller.update([button](RadialPreferences& preferences) {
-            preferences.trigger = button ? RadialTrigger::mouseButton : RadialTrigger::holdKey;
-            if (button)
-                preferences.mouseButton = button;
-        });
+        m_controller.update([button](RadialPreferences& preferences) { preferences.mouseButton = button; });
     });
-    connect(tryIt, &V2Button::clicked, this,
-            [this] { m_controller.show(false, m_controller.preferences().everywhereMenu()); });
+    connect(m_shortcut, &ShortcutRecorderButton::changeRequested, this,
+            [this](const std::optional<KeyboardShortcut>& shortcut) { m_controller.setShortcut(shortcut); });
+    connect(m_shortcut, &ShortcutRecorderButton::recordingChanged, this, [this](bool recording) {
+        if (m_hooks.setShortcutRecording)
+            m_hooks.setShortcutRecording(recording);
+    });
+    m_editor->setShortcutRecording = [this](bool recording) {
+        if (m_hooks.setShortcutRecording)
+            m_hooks.setShortcutRecording(recording);
+    };
+    connect(tryIt, &V2Button::clicked, this, &RadialPage::tryRing);
     connect(&m_controller, &RadialController::preferencesChanged, this, &RadialPage::refresh);
     connect(&m_controller, &RadialController::messageChanged, this, &RadialPage::refresh);
+    connect(&m_controller, &RadialController::shortcutStateChanged, this, &RadialPage::refresh);
+    connect(m_editor, &RadialRingEditor::currentMenuChanged, this, &RadialPage::refresh);
     refresh();
+}
+
+void RadialPage::setHooks(Hooks hooks) {
+    m_hooks = std::move(hooks);
+    refresh();
+}
+
+void RadialPage::tryRing() {
+    std::vector<RadialItem> items = m_editor->currentItems();
+    if (items.empty())
+        items = m_editor->currentMenu().items;
+    RadialMenu preview;
+    preview.items = std::move(items);
+    m_controller.show(false, preview);
+}
+
+QString RadialPage::triggerNote() const {
+    const RadialPreferences& preferences = m_controller.preferences();
+    QString note = QStringLiteral("Off by default; while on, TALVORN watches only for this trigger.");
+    if (preferences.trigger == RadialTrigger::holdKey && m_hooks.dictationKey) {
+        if (const auto dictation = m_hooks.dictationKey(); dictation && *dictation == holdKeyCaseName(preferences.holdKey))
+            note += QStringLiteral(" Dictation uses the same key. Pick another for one of them.");
+    }
+    if (preferences.trigger == RadialTrigger::mouseButton)
+        note += QStringLiteral(" The app under the pointer still gets the click.");
+    return note;
 }
 
 void RadialPage::refresh() {
     const RadialPreferences& preferences = m_controller.preferences();
     m_enabled->setChecked(preferences.enabled);
+    if (KitText* title = m_enabled->titleView())
+        title->setText(preferences.enabled ? QStringLiteral("Hold ") + triggerName(preferences) + QStringLiteral(" anywhere")
+                                           : QStringLiteral("Radial menu is off"));
     if (KitText* subtitle = m_enabled->subtitleView())
-        subtitle->setText(summary(preferences));
-    const int index = m_holdKey->findData(int(preferences.holdKey));
-    m_holdKey->setCurrentIndex(index);
-    m_mouseButton->setCurrentIndex(
-        m_mouseButton->findData(preferences.trigger == RadialTrigger::mouseButton ? preferences.mouseButton : 0));
-    std::vector<RadialItem> items = preferences.everywhereMenu().items;
+        subtitle->setText(preferences.enabled
+                              ? QStringLiteral("Move towards a slice and let go. ") + ringSummary(preferences) + u'.'
+                              : QStringLiteral("Turn it on to open your ring from any app. Nothing listens while it's off."));
+
+    m_trigger->setCurrentIndex(m_trigger->findData(int(preferences.trigger)));
+    m_holdKey->setCurrentIndex(m_holdKey->findData(int(preferences.holdKey)));
+    m_mouseButton->setCurrentIndex(m_mouseButton->findData(preferences.mouseButton));
+    m_shortcut->setShortcut(preferences.shortcut);
+    m_shortcut->setRegistrationState(m_controller.shortcutState());
+    m_holdKeyRow->setVisible(preferences.trigger == RadialTrigger::holdKey);
+    m_shortcutRow->setVisible(preferences.trigger == RadialTrigger::shortcut);
+    m_mouseButtonRow->setVisible(preferences.trigger == RadialTrigger::mouseButton);
+    m_howItOpens->noteText()->setText(triggerNote());
+
+    std::vector<RadialItem> items = m_editor->currentMenu().items;
     if (items.size() > size_t(RadialMenu::maximumItems))
         items.resize(size_t(RadialMenu::maximumItems));
     m_preview->setValues({std::move(items), std::nullopt, 64, false, true, 0, std::nullopt});
@@ -226,9 +329,14 @@ void RadialPage::refresh() {
     if (const QString trigger = triggerName(preferences); trigger != m_stepsTrigger || !m_steps) {
         m_stepsTrigger = trigger;
         delete m_steps;
-        m_steps = V3Steps::make(howItWorks(trigger), radialTint, m_stepsHolder);
+        m_steps = V3Steps::make(howItWorks(trigger), radialTint(), m_stepsHolder);
         m_stepsHolder->layout()->addWidget(m_steps);
     }
+    const RadialMenu menu = m_editor->currentMenu();
+    m_readyMadeText->setText(QStringLiteral("Use puts a whole set into %1. It replaces the slices there. Change any "
+                                            "slice afterwards.")
+                                 .arg(menu.appName ? QStringLiteral("the ring for ") + *menu.appName
+                                                   : QStringLiteral("the Everywhere ring")));
     m_message->setText(m_controller.message().value_or(QString()));
     m_message->setVisible(m_controller.message().has_value());
 }

@@ -1,7 +1,6 @@
 // The built-in commands that the radial menu's slices run, each handed to the tool that carries it
-// out. Commands whose tool is not part of this build (the launcher's to-dos, wallpapers, the
-// microphone) stay in the catalogue and in stored rings, and do
-// nothing here until their tool lands; the desktops' overview has no common way in and does nothing.
+// out. Commands whose tool is not part of this build (wallpapers, the microphone) stay in the
+// catalogue and in stored rings, and do nothing here until their tool lands; the desktops' overview has no common way in and does nothing.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
@@ -121,6 +120,12 @@ void AppModel::performRadialCommand(RadialCommand command) {
         return;
     case RadialCommand::emoji:
         launcher().showEmoji();
+        return;
+    case RadialCommand::newTodo:
+        // The launcher's to-do answer takes the rest of the line as the new to-do.
+        launcher().show();
+        launcher().clearMode();
+        launcher().setQuery(QStringLiteral("todo "));
         return;
     case RadialCommand::playPause:
     case RadialCommand::nextTrack:

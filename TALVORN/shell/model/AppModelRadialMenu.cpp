@@ -68,13 +68,9 @@ QString loginShell() {
     return QStringLiteral("/bin/sh");
 }
 
-// A ring names its application by the desktop entry's path, its file name or its id alike; the
-// installed entries are known by id (the file name without ".desktop").
+// A ring names its application by the desktop entry's path, its file name or its id alike.
 QString desktopIdOf(const QString& entry) {
-    QString id = QFileInfo(entry).fileName();
-    if (id.endsWith(QLatin1String(".desktop")))
-        id.chop(int(std::char_traits<char>::length(".desktop")));
-    return id;
+    return RadialAction::desktopIdOf(entry);
 }
 
 // An entry's icon names a theme icon or an image file; a missing one leaves the slice its symbol. Each
@@ -167,6 +163,9 @@ RadialController& AppModel::radial() {
         .overlay = p.overlayWindowing.get(),
         .steps = radialSteps(p),
         .applicationIcon = applicationIconLookup(p.applicationIdentity.get()),
+        .applicationName = [identity = p.applicationIdentity.get()](const QString& entry) -> std::optional<QString> {
+            return identity ? identity->applicationName(desktopIdOf(entry)) : std::nullopt;
+        },
     };
     m_radial = std::make_unique<RadialController>(std::move(deps));
     QPointer<AppModel> self(this);

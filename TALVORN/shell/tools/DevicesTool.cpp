@@ -1,6 +1,8 @@
 #include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/dictation/DictationController.h"
+#include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
@@ -18,6 +20,7 @@
 #include "TALVORN/shell/panel/DisplaysDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/instances/RunningApplications.h"
@@ -25,6 +28,7 @@
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -158,13 +162,29 @@ ToolRegistration devicesTool() {
              return new DisplaysPage(std::move(dependencies));
          }},
         {TalvornDestination::radial,
-         [](AppModel& model, NavigationRouter&) -> QWidget* { return new RadialPage(model.radial()); }},
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             auto* page = new RadialPage(model.radial());
+             QPointer<AppModel> owner(&model);
+             page->setHooks({.setShortcutRecording =
+                                 [owner](bool recording) {
+                                     if (owner)
+                                         owner->setShortcutRecording(recording);
+                                 },
+                             .dictationKey = [owner]() -> std::optional<QString> {
+                                 if (!owner || !owner->dictation().preferences().enabled)
+                                     return std::nullopt;
+                                 return dictationKeyName(owner->dictation().preferences().key);
+                             }});
+             return page;
+         }},
         {TalvornDestination::mouse,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              platform::RunningApplications* running = model.platform().runningApplications.get();
              platform::ApplicationIdentity* identity = model.platform().applicationIdentity.get();
+             constexpr TalvornDestination mousePage = TalvornDestination::mouse;
              MousePage::Dependencies dependencies{
                  model.input(),
+                 *model.settingsStore().defaults(),
                  [running] {
                      QList<MousePage::RunningApp> apps;
                      if (!running)
@@ -179,7 +199,9 @@ ToolRegistration devicesTool() {
                      const auto name = identity ? identity->applicationName(id) : std::nullopt;
                      return name && !name->isEmpty() ? *name : id;
                  },
-                 &model.mouse()};
+                 &model.mouse(),
+                 V3PageDestination{destinationName(mousePage), destinationTitle(mousePage), destinationSymbol(mousePage),
+                                   destinationCategory(mousePage)}};
              return new MousePage(std::move(dependencies));
          }},
     };

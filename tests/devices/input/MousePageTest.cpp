@@ -8,6 +8,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHyperKey.h"
@@ -24,8 +25,9 @@ namespace talvorn {
 namespace {
 
 V2SwitchRow* row(MousePage& page, const QString& title) {
+    // A sheet's rows go later than their sheet: only the shown ones count.
     for (V2SwitchRow* candidate : page.findChildren<V2SwitchRow*>())
-        if (candidate->titleView() && candidate->titleView()->text() == title)
+        if (candidate->isVisibleTo(&page) && candidate->titleView() && candidate->titleView()->text() == title)
             return candidate;
     return nullptr;
 }
@@ -43,6 +45,7 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     InputTweaksController controller({defaults, &guard, {}, {}, false});
     MouseScrollController mouse({defaults, nullptr});
     MousePage page({controller,
+                    defaults,
                     [] {
                         return QList<MousePage::RunningApp>{{QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor")},
                                                             {QStringLiteral("firefox"), QStringLiteral("Firefox")}};
@@ -50,7 +53,24 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
                     [](const QString& id) { return id == QStringLiteral("firefox") ? QStringLiteral("Firefox") : id; },
                     &mouse});
     page.resize(720, 900);
+    // Shown at its size, as in the window: an unshown page would be shot at its size hint.
+    page.show();
+    KitEnvironment::setAppearance(&page, {});
+    testing::writeShot(page, QStringLiteral("mouse-page-light"));
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    KitEnvironment::setAppearance(&page, dark);
+    testing::writeShot(page, QStringLiteral("mouse-page-dark"));
+    KitEnvironment::setAppearance(&page, {});
 
+    EXPECT_EQ(row(page, QStringLiteral("Quit Guard")), nullptr) << "the guards are in their sheet";
+    const QList<V3SectionItem>& sections = page.page().sections();
+    const auto keys = std::ranges::find(sections, QStringLiteral("keys"), &V3SectionItem::id);
+    ASSERT_NE(keys, sections.end());
+    EXPECT_EQ(keys->title, QStringLiteral("Keyboard & mouse"));
+    page.page().choose(*keys);
+    ASSERT_TRUE(page.page().sheetFrame());
+    EXPECT_EQ(page.page().sheetFrame()->headingText(), QStringLiteral("Keyboard & Mouse"));
     V2SwitchRow* quit = row(page, QStringLiteral("Quit Guard"));
     ASSERT_TRUE(quit);
     QTest::mouseClick(quit->findChild<KitSwitch*>(), Qt::LeftButton);
@@ -68,14 +88,8 @@ TEST(MousePageTest, TheGuardSwitchesAndTheExceptionsChangeTheStoredSettings) {
     EXPECT_TRUE(showsText(page, QStringLiteral("Not guarded in: Firefox")));
     EXPECT_EQ(page.fillAddMenu()->actions().size(), 1) << "an excepted application is not offered again";
 
-    // Shown at its size, as in the window: an unshown page would be shot at its size hint.
-    page.show();
-    KitEnvironment::setAppearance(&page, {});
-    testing::writeShot(page, QStringLiteral("mouse-page-light"));
-    platform::AppearanceState dark;
-    dark.colorScheme = platform::ColorScheme::dark;
-    KitEnvironment::setAppearance(&page, dark);
-    testing::writeShot(page, QStringLiteral("mouse-page-dark"));
+    QTest::qWait(300); // the switch's knob slides over
+    testing::writeShot(*page.page().sheetFrame(), QStringLiteral("mouse-keys-sheet"));
 
     for (V2Button* button : page.findChildren<V2Button*>())
         if (button->text() == QStringLiteral("Clear"))
@@ -99,7 +113,7 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
     pointers.device(4)->naturalScrolling = QList<quint8>{0};
     InputTweaksController controller({defaults, &guard, {}, {}, false, &hyper, &pointers});
     MouseScrollController mouse({defaults, &pointers});
-    MousePage page({controller, {}, {}, &mouse});
+    MousePage page({controller, defaults, {}, {}, &mouse});
     page.resize(720, 900);
 
     // The wheel: turned around on the mouse, and said so.
@@ -121,6 +135,7 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
         {"Click with three fingers for a middle click", &InputTweaksPreferences::middleClick},
     };
     for (const auto& s : switches) {
+        page.showSheet(s.field == &InputTweaksPreferences::hyperKey ? QStringLiteral("keys") : QStringLiteral("more"));
         V2SwitchRow* found = row(page, QString::fromLatin1(s.title));
         ASSERT_TRUE(found) << s.title;
         QTest::mouseClick(found->findChild<KitSwitch*>(), Qt::LeftButton);
@@ -129,7 +144,10 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
     EXPECT_TRUE(hyper.hyper());
     EXPECT_EQ(pointers.device(4)->accelerationProfile, (QList<quint8>{0, 1}));
     EXPECT_EQ(pointers.device(5)->clickMethod, (QList<quint8>{0, 1}));
+    testing::writeShot(*page.page().sheetFrame(), QStringLiteral("mouse-more-sheet"));
+    page.showSheet(QStringLiteral("keys"));
     EXPECT_TRUE(showsText(page, QStringLiteral("held together")));
+    EXPECT_TRUE(row(page, QStringLiteral("Caps Lock as Hyper"))->isChecked()) << "a sheet opened again shows the setting";
 
     // A remap the server refuses: the row says so instead of its hint, and stays on.
     QTest::mouseClick(row(page, QStringLiteral("Caps Lock as Hyper"))->findChild<KitSwitch*>(), Qt::LeftButton);
@@ -157,7 +175,7 @@ TEST(MousePageTest, WhileTheWheelIsTurnedAroundTheTouchpadAndTheWheelDirectionsA
                           QList<quint8>{quint8(*c.touchpadNatural)}});
         InputTweaksController controller({defaults, &guard, {}, {}, false, nullptr, &pointers});
         MouseScrollController mouse({defaults, &pointers});
-        MousePage page({controller, {}, {}, &mouse});
+        MousePage page({controller, defaults, {}, {}, &mouse});
         page.resize(720, 900);
         page.show();
         EXPECT_EQ(page.findChild<DirectionCompare*>(), nullptr) << "nothing to compare while the wheel is as it was";

@@ -48,16 +48,23 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     ASSERT_TRUE(stored);
     EXPECT_EQ(RadialPreferences::fromJson(*stored), radial.preferences());
 
-    // A mouse button instead of the key, and back.
+    // A mouse button instead of the key, and back: the trigger's own row replaces the key's.
+    const int mouse = page.triggerPicker().findData(int(RadialTrigger::mouseButton));
+    ASSERT_GE(mouse, 0);
+    emit page.triggerPicker().activated(mouse);
+    EXPECT_EQ(radial.preferences().trigger, RadialTrigger::mouseButton);
+    EXPECT_TRUE(page.mouseButtonRow().isVisibleTo(&page));
+    EXPECT_FALSE(page.holdKeyRow().isVisibleTo(&page));
     const int back = page.mouseButtonPicker().findText(QStringLiteral("Back button"));
     ASSERT_GE(back, 0);
     emit page.mouseButtonPicker().activated(back);
-    EXPECT_EQ(radial.preferences().trigger, RadialTrigger::mouseButton);
     EXPECT_EQ(radial.preferences().mouseButton, 3);
-    EXPECT_TRUE(page.enabledRow().subtitleView()->text().startsWith(QStringLiteral("Hold the back button")));
-    emit page.holdKeyPicker().activated(1);
+    EXPECT_EQ(page.enabledRow().titleView()->text(), QStringLiteral("Hold the back button anywhere"));
+    EXPECT_EQ(page.enabledRow().subtitleView()->text(), QStringLiteral("Move towards a slice and let go. One menu everywhere."));
+    emit page.triggerPicker().activated(page.triggerPicker().findData(int(RadialTrigger::holdKey)));
     EXPECT_EQ(radial.preferences().trigger, RadialTrigger::holdKey);
-    EXPECT_EQ(page.mouseButtonPicker().currentText(), QStringLiteral("None"));
+    EXPECT_EQ(radial.preferences().holdKey, RadialHoldKey::rightControl) << "the key chosen before stays";
+    EXPECT_TRUE(page.holdKeyRow().isVisibleTo(&page));
 
     // Try It shows the Everywhere ring; choosing a slice there tells what would run and runs nothing.
     int runs = 0;

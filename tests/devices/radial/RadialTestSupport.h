@@ -17,6 +17,7 @@ inline RadialController::Dependencies radialTestDependencies(platform::Defaults&
         .overlay = nullptr,
         .steps = {},
         .applicationIcon = {},
+        .applicationName = {},
         .showsPanel = false,
     };
 }

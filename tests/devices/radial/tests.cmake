@@ -5,4 +5,5 @@ list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/RadialControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RadialRunnerAndRingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RadialPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RadialEditorsTest.cpp
 )

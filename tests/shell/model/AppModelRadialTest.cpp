@@ -60,7 +60,7 @@ TEST_F(AppModelRadialTest, LockAndDisplaysOffGoToTheSessionsActions) {
     model->performRadialCommand(RadialCommand::lockScreen);
     model->performRadialCommand(RadialCommand::sleepDisplays);
     // Commands whose tool this build has not got do nothing, and nothing breaks.
-    for (const RadialCommand command : {RadialCommand::pickColor, RadialCommand::newTodo, RadialCommand::nextWallpaper,
+    for (const RadialCommand command : {RadialCommand::pickColor, RadialCommand::nextWallpaper,
                                         RadialCommand::missionControl})
         model->performRadialCommand(command);
     EXPECT_EQ(systemActions->runs, (QList<platform::SystemAction>{platform::SystemAction::lockScreen,
@@ -77,6 +77,12 @@ TEST_F(AppModelRadialTest, TheLauncherSlicesOpenTheLauncherAndItsEmojiList) {
     model->performRadialCommand(RadialCommand::emoji);
     EXPECT_TRUE(model->launcher().isShown());
     EXPECT_EQ(model->launcher().mode(), LauncherCategory::emoji);
+    model->launcher().hide();
+    // "New To-Do" opens the plain launcher with its to-do keyword typed, ready for the to-do's text.
+    model->performRadialCommand(RadialCommand::newTodo);
+    EXPECT_TRUE(model->launcher().isShown());
+    EXPECT_FALSE(model->launcher().mode());
+    EXPECT_EQ(model->launcher().query(), QStringLiteral("todo "));
     model->launcher().hide();
     // Its index refresh ends before the model goes.
     ASSERT_TRUE(waitUntil([&] { return !model->launcher().isIndexing(); }, 5000));
