@@ -3,6 +3,7 @@
 // whole of the controller's result building for a typed key (answers, catalogue with usage, TALVORN's
 // own entries, emoji and the web row) over the same counts.
 
+#include "LauncherBenchCatalogue.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/launcher/search/LauncherEntry.h"
 #include "platform/testing/FakeDefaults.h"
@@ -11,38 +12,15 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <QRandomGenerator>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using talvorn::LauncherEntry;
+using talvorn::bench::catalogue;
 using talvorn::LauncherQuery;
 using talvorn::LauncherResult;
-
-QList<LauncherEntry> catalogue(int count) {
-    static const QStringList words{
-        QStringLiteral("Visual"),  QStringLiteral("Studio"),   QStringLiteral("Code"),    QStringLiteral("Café"),
-        QStringLiteral("Crème"),   QStringLiteral("Terminal"), QStringLiteral("Files"),   QStringLiteral("Système"),
-        QStringLiteral("Monitor"), QStringLiteral("Ｗｅｂ"),   QStringLiteral("Notes"),   QStringLiteral("Réglages"),
-        QStringLiteral("Editor"),  QStringLiteral("Mail"),     QStringLiteral("Browser"), QStringLiteral("Calendar"),
-        QStringLiteral("Photos"),  QStringLiteral("Maps"),     QStringLiteral("Player"),  QStringLiteral("Archive")};
-    QRandomGenerator random(66);
-    QList<LauncherEntry> entries;
-    entries.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        QStringList title;
-        const int length = 1 + int(random.bounded(4));
-        for (int w = 0; w < length; ++w)
-            title.append(words[int(random.bounded(words.size()))]);
-        LauncherResult result;
-        result.id = QStringLiteral("bench.%1").arg(i);
-        result.title = title.join(QLatin1Char(' ')) + QStringLiteral(" %1").arg(i % 97);
-        entries.append(LauncherEntry(result, {words[int(random.bounded(words.size()))]}));
-    }
-    return entries;
-}
 
 void BM_LauncherKeystroke(benchmark::State& state) {
     const QList<LauncherEntry> entries = catalogue(int(state.range(0)));
@@ -79,7 +57,7 @@ void BM_LauncherUpdateResults(benchmark::State& state) {
     const QList<LauncherEntry> entries = catalogue(int(state.range(0)));
     talvorn::LauncherController launcher(talvorn::LauncherController::Dependencies{
         std::make_shared<talvorn::platform::FakeDefaults>(), std::make_unique<SilentRegistry>(),
-        [entries](bool, bool) { return entries; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}});
+        [entries](bool, bool) { return entries; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
     launcher.show();
     QElapsedTimer waited;
     waited.start();

@@ -62,6 +62,7 @@ const SourceTile sourceTiles[] = {
     {"macwindow", "Open windows", "Part of a window's title", &LauncherPreferences::windows},
     {"bookmark", "Browser bookmarks", "Chrome, Chromium, Brave and more", &LauncherPreferences::bookmarks},
     {"dollarsign.circle", "Currency conversion", "“2 eur to czk”, ECB rates", &LauncherPreferences::currency},
+    {"character.book.closed", "Dictionary", "From a dictionary server on this computer", &LauncherPreferences::dictionary},
     {"globe", "Web search", "As the last result, in your browser", &LauncherPreferences::web},
 };
 

@@ -1,5 +1,14 @@
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 
+#include "TALVORN/launcher/panel/LauncherKeyHold.h"
+#include "TALVORN/launcher/panel/LauncherView.h"
+#include "TALVORN/launcher/search/LauncherController.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
 namespace talvorn {
 
 LauncherPanel::LauncherPanel(QWidget* content)
@@ -8,10 +17,45 @@ LauncherPanel::LauncherPanel(QWidget* content)
     setWindowTitle(QStringLiteral("Launcher"));
 }
 
+LauncherPanel* LauncherPanel::make(LauncherController& launcher, platform::HotKeys* keys) {
+    auto* view = new LauncherView(launcher);
+    auto* made = new LauncherPanel(view);
+    made->m_view = view;
+    if (keys) {
+        made->m_keyHold = new LauncherKeyHold(*keys, *view->searchField());
+        made->m_keyHold->setParent(made);
+    }
+    QObject::connect(&launcher, &QObject::destroyed, made, &QObject::deleteLater);
+    QObject::connect(made, &LauncherPanel::deactivated, &launcher, &LauncherController::hide);
+    QObject::connect(view, &LauncherView::heightChanged, made, [made](int height) {
+        made->setFixedSize(LauncherView::width, height);
+    });
+    made->setFixedSize(LauncherView::width, view->height());
+    return made;
+}
+
 QPoint LauncherPanel::placement(QRect area, int width) {
     if (!area.isValid())
         area = QRect(0, 0, 1440, 900);
     return {area.center().x() + 1 - width / 2, area.top() + area.height() / 5};
+}
+
+void LauncherPanel::open() {
+    if (m_keyHold)
+        m_keyHold->begin();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    move(placement(screen ? screen->availableGeometry() : QRect(), LauncherView::width));
+    show();
+    raise();
+    activateWindow();
+}
+
+void LauncherPanel::close() {
+    if (m_keyHold)
+        m_keyHold->end();
+    hide();
 }
 
 } // namespace talvorn

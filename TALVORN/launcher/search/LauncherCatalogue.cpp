@@ -63,6 +63,19 @@ QList<LauncherEntry> systemCommandEntries() {
     return entries;
 }
 
+LauncherEntry commandEntry(const LauncherCommand& command) {
+    LauncherResult row;
+    row.id = QStringLiteral("cmd.") + command.name;
+    row.title = command.title;
+    row.subtitle = command.group;
+    row.section = LauncherSection::actions;
+    row.icon = {LauncherResult::Icon::Kind::symbol, command.symbol};
+    row.actions = {LauncherAction{LauncherAction::Command{command.name}}};
+    row.kind = QStringLiteral("Command");
+    row.category = LauncherCategory::actions;
+    return LauncherEntry(std::move(row), {command.label});
+}
+
 QString launcherScriptsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/TALVORN/Scripts");
 }

@@ -17,6 +17,19 @@ QList<LauncherEntry> pageEntries();
 // One entry per session command, found by its extra words too.
 QList<LauncherEntry> systemCommandEntries();
 
+// One of TALVORN's own commands (those the radial menu runs), as the application describes it.
+struct LauncherCommand {
+    // The stored name ("leftHalf"), which the row hands back to be run.
+    QString name;
+    QString title;
+    QString symbol;
+    // One word the command is also found by ("Window", "Capture").
+    QString label;
+    // The row's subtitle ("Windows", "Media").
+    QString group;
+};
+LauncherEntry commandEntry(const LauncherCommand& command);
+
 // A script of the scripts folder: the file, its title and the emoji it asks to be shown with.
 struct LauncherScript {
     QUrl url;

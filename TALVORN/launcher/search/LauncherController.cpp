@@ -307,6 +307,10 @@ void LauncherController::rebuildLocal() {
     QList<LauncherEntry> local;
     if (m_preferences.commands) {
         local.append(pageEntries());
+        if (hooks.commands) {
+            for (const LauncherCommand& command : hooks.commands())
+                local.append(commandEntry(command));
+        }
         local.append(systemCommandEntries());
     }
     if (m_preferences.scripts) {
@@ -594,14 +598,16 @@ void LauncherController::startSlowSearch(const QString& trimmed, const QString& 
     cancelSlowSearch();
     const bool files = m_preferences.files && m_dependencies.findFiles && (!m_mode || m_mode == LauncherCategory::files)
                     && (trimmed.size() >= 2 || (m_mode == LauncherCategory::files && trimmed.isEmpty()));
-    if (!files) {
+    const bool definition = !m_mode && m_preferences.dictionary && m_dependencies.definition
+                         && !trimmed.contains(u' ') && trimmed.size() > 2;
+    if (!files && !definition) {
         // Marked as searched, so the same text does not ask again.
         m_slowKey = key;
         m_slowItems.clear();
         return;
     }
     m_searching = true;
-    m_pendingSlow = SlowSearch{trimmed, m_mode, key};
+    m_pendingSlow = SlowSearch{trimmed, m_mode, key, files, definition};
     m_slowTimer->start();
 }
 
@@ -614,8 +620,16 @@ void LauncherController::runSlowSearch() {
     m_slowCancelled = cancelled;
     const int limit = search.mode == LauncherCategory::files ? 30 : 8;
     // Continued on the application object: a controller gone meanwhile is seen through the pointer.
-    QtConcurrent::run([find = m_dependencies.findFiles, query = search.query, limit, cancelled] {
-        return find(query, limit, *cancelled);
+    QtConcurrent::run([find = search.files ? m_dependencies.findFiles : nullptr,
+                       define = search.definition ? m_dependencies.definition : nullptr, query = search.query, limit, cancelled] {
+        QList<LauncherResult> rows;
+        if (find)
+            rows = find(query, limit, *cancelled);
+        if (define && !cancelled->load()) {
+            if (const std::optional<QString> text = define(query))
+                rows.append(definitionRow(query, *text));
+        }
+        return rows;
     }).then(QCoreApplication::instance(), [self = QPointer<LauncherController>(this), generation, search](QList<LauncherResult> rows) {
         if (!self || generation != self->m_slowGeneration)
             return;
@@ -635,6 +649,18 @@ void LauncherController::runSlowSearch() {
                 self->setSelection(static_cast<int>(found - results.cbegin()));
         }
     });
+}
+
+LauncherResult LauncherController::definitionRow(const QString& word, const QString& definition) {
+    LauncherResult row;
+    row.id = QStringLiteral("define.") + word;
+    row.title = word;
+    row.subtitle = definition;
+    row.section = LauncherSection::definition;
+    row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("character.book.closed")};
+    row.actions = {LauncherAction{LauncherAction::Define{word}}, LauncherAction{LauncherAction::Copy{definition}}};
+    row.kind = QStringLiteral("Definition");
+    return row;
 }
 
 // Keys --------------------------------------------------------------------------------------------
@@ -798,6 +824,10 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                        if (h.useSnippet)
                            h.useSnippet(snippet.snippet, m_target);
                    },
+                   [&](const LauncherAction::Command& command) {
+                       if (h.performCommand)
+                           h.performCommand(command.command, m_target);
+                   },
                    [&](const LauncherAction::System& system) {
                        if (h.runSystemCommand)
                            h.runSystemCommand(system.command, m_target);
@@ -817,6 +847,13 @@ void LauncherController::performAction(const LauncherResult& row, int index) {
                    [&](const LauncherAction::Timer& timer) {
                        if (h.timer)
                            h.timer(timer.command);
+                   },
+                   [&](const LauncherAction::Define& define) {
+                       const QString definition = row.subtitle.value_or(QString());
+                       if (h.lookUpWord)
+                           h.lookUpWord(define.word, definition);
+                       else if (h.copyText)
+                           h.copyText(definition);
                    },
                    // The rest need the hand-off to the previous window.
                    [](const auto&) {},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/launcher/search/LauncherCatalogue.h"
 #include "TALVORN/launcher/search/LauncherEntry.h"
 #include "TALVORN/launcher/search/LauncherPreferences.h"
 #include "TALVORN/launcher/search/LauncherRates.h"
@@ -52,6 +53,8 @@ public:
         // File rows for a text (recent files for an empty one), at most `limit`. Runs on a worker:
         // it must touch nothing of the caller's, and should end soon once `cancelled` is set.
         std::function<QList<LauncherResult>(const QString& text, int limit, const std::atomic<bool>& cancelled)> findFiles;
+        // The beginning of a word's definition, or none. Runs on a worker like `findFiles`.
+        std::function<std::optional<QString>(const QString& word)> definition;
     };
 
     // The window in front when the panel opened, and its process: where pastes go back to.
@@ -133,6 +136,12 @@ public:
         std::function<void(LauncherSystemCommand command, const std::optional<Target>& target)> runSystemCommand;
         // Starts a script file: itself when it is executable, else through the POSIX shell.
         std::function<void(const QString& path)> runScript;
+        // TALVORN's own commands the launcher lists, in their order; and running one by its name once the
+        // window the launcher opened over is in front again.
+        std::function<QList<LauncherCommand>()> commands;
+        std::function<void(const QString& command, const std::optional<Target>& target)> performCommand;
+        // Opens a word in the desktop's dictionary application, or gives its definition where there is none.
+        std::function<void(const QString& word, const QString& definition)> lookUpWord;
         // The desk tools a typed line goes to ("note …", "todo …", "timer 10"); absent while the tool is
         // off, and then the launcher offers no such row.
         std::function<void(const QString& text)> addNote;
@@ -228,6 +237,9 @@ public:
     // The single row shown while a browser's web search is typed into.
     LauncherResult inAppRow(const LauncherResult& inApp, const QString& trimmedQuery) const;
 
+    // The row of a word's definition, found by the slow search.
+    static LauncherResult definitionRow(const QString& word, const QString& definition);
+
 signals:
     void preferencesChanged();
     void shortcutStatesChanged();
@@ -252,7 +264,7 @@ private:
     QList<LauncherResult> windowRows(const LauncherQuery& query) const;
     QList<LauncherResult> quitRows(const QString& trimmed) const;
     double kindBoost(const LauncherResult& result) const;
-    // The searches too slow for every keystroke (files), run once typing pauses; their rows are kept
+    // The searches too slow for every keystroke (files, definitions), run once typing pauses; their rows are kept
     // under the search key they were made for.
     void startSlowSearch(const QString& trimmed, const QString& key);
     void runSlowSearch();
@@ -305,6 +317,8 @@ private:
         QString query;
         std::optional<LauncherCategory> mode;
         QString key;
+        bool files = false;
+        bool definition = false;
     };
     std::optional<SlowSearch> m_pendingSlow;
     QTimer* m_slowTimer = nullptr;

@@ -171,11 +171,12 @@ LauncherQuery LauncherQuery::fromTyped(const QString& typed) {
     LauncherQuery query;
     query.folded = foldLauncherText(trimSpacesAndTabs(typed));
     query.words = query.folded.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    query.length = characterCount(query.folded);
     return query;
 }
 
 LauncherEntry::LauncherEntry(LauncherResult result_, const QStringList& keywords_)
-    : result(std::move(result_)), folded(foldLauncherText(result.title)) {
+    : result(std::move(result_)), folded(foldLauncherText(result.title)), length(characterCount(folded)) {
     QString word;
     uint first = 0;
     const auto endWord = [&] {
@@ -211,7 +212,7 @@ std::optional<double> matchScore(const LauncherEntry& entry, const LauncherQuery
     if (folded == typed)
         return 100.0;
     if (startsWith(folded, typed)) {
-        const auto unmatched = static_cast<double>(characterCount(folded) - characterCount(typed));
+        const auto unmatched = static_cast<double>(entry.length - query.length);
         return 92.0 - std::min(10.0, 0.2 * unmatched);
     }
     if (query.words.size() >= 2 && !entry.words.isEmpty() &&
@@ -220,14 +221,14 @@ std::optional<double> matchScore(const LauncherEntry& entry, const LauncherQuery
         return 80.0;
     if (titleHasWordStartingWith(entry, typed, 1))
         return 78.0;
-    const qsizetype typedLength = characterCount(typed);
+    const qsizetype typedLength = query.length;
     if (typedLength >= 2 && !typed.contains(QLatin1Char(' ')) && startsWith(entry.initials, typed))
         return 74.0;
     if (hasWordStartingWith(entry.keywords, typed))
         return 70.0;
     if (folded.contains(typed))
-        return 60.0 - std::min(8.0, 0.05 * static_cast<double>(characterCount(folded)));
-    if (typedLength >= 2 && characterCount(folded) <= 32)
+        return 60.0 - std::min(8.0, 0.05 * static_cast<double>(entry.length));
+    if (typedLength >= 2 && entry.length <= 32)
         return looseScore(folded, typed);
     return std::nullopt;
 }

@@ -19,6 +19,8 @@ QString trimSpacesAndTabs(const QString& text);
 struct LauncherQuery {
     QString folded;
     QStringList words;
+    // Characters of `folded`, as a reader counts them.
+    qsizetype length = 0;
 
     // Trims and folds the typed text.
     static LauncherQuery fromTyped(const QString& typed);
@@ -35,6 +37,8 @@ struct LauncherEntry {
     QString initials;
     // The source's extra search words, folded, empty ones dropped.
     QStringList keywords;
+    // Characters of `folded`, as a reader counts them: the score needs it for most entries on every key.
+    qsizetype length = 0;
 
     LauncherEntry() = default;
     LauncherEntry(LauncherResult result, const QStringList& keywords);

@@ -1,9 +1,13 @@
 #include "TALVORN/launcher/search/LauncherFileFinder.h"
 
+#include "TALVORN/kit/RegularFileReader.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,6 +88,27 @@ QList<LauncherResult> LauncherFileFinder::find(const QString& home, const QStrin
             return {};
     }
 
+    if (wanted.isEmpty() && !limits.recentlyUsed.isEmpty()) {
+        // Reading a file often leaves its own times alone (relatime, noatime): the desktop's list says
+        // when it was opened. Only files of the home folder that are there now, seen as the walk sees them.
+        QHash<QString, qsizetype> found;
+        for (qsizetype i = 0; i < hits.size(); ++i)
+            found.insert(hits[i].path, i);
+        for (const auto& [path, usedAt] : recentlyUsedFiles(limits.recentlyUsed)) {
+            if (usedAt <= recentSince || !path.startsWith(root + QLatin1Char('/')) || dropped(path))
+                continue;
+            if (const auto at = found.constFind(path); at != found.cend()) {
+                hits[*at].lastUsed = std::max(hits[*at].lastUsed, usedAt);
+                continue;
+            }
+            struct stat status {};
+            if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            found.insert(path, hits.size());
+            hits.append({path, std::max<qint64>({usedAt, status.st_atim.tv_sec, status.st_mtim.tv_sec})});
+        }
+    }
+
     std::ranges::stable_sort(hits, [](const Hit& a, const Hit& b) { return a.lastUsed > b.lastUsed; });
     QList<LauncherResult> rows;
     for (qsizetype i = 0; i < hits.size() && i < examinedLimit && rows.size() < limit; ++i) {
@@ -91,6 +116,34 @@ QList<LauncherResult> LauncherFileFinder::find(const QString& home, const QStrin
             rows.append(fileRow(hits[i].path, root));
     }
     return rows;
+}
+
+QList<std::pair<QString, qint64>> LauncherFileFinder::recentlyUsedFiles(const QString& path) {
+    const auto bytes = RegularFileReader::read(path, recentlyUsedBytes);
+    if (!bytes)
+        return {};
+    QList<std::pair<QString, qint64>> files;
+    QXmlStreamReader xml(*bytes);
+    // A list that defines its own entities is not the desktop's: nothing of it is expanded.
+    xml.setEntityExpansionLimit(0);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("bookmark"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QUrl url(attributes.value(QLatin1String("href")).toString(), QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+            continue;
+        qint64 usedAt = 0;
+        for (const char* name : {"added", "modified", "visited"}) {
+            const QDateTime at = QDateTime::fromString(attributes.value(QLatin1String(name)).toString(), Qt::ISODateWithMs);
+            if (at.isValid())
+                usedAt = std::max(usedAt, at.toSecsSinceEpoch());
+        }
+        const QString local = QDir::cleanPath(url.toLocalFile());
+        if (usedAt > 0 && !local.isEmpty())
+            files.append({local, usedAt});
+    }
+    return files;
 }
 
 LauncherResult LauncherFileFinder::fileRow(const QString& path, const QString& home) {

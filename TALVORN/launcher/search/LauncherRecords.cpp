@@ -70,6 +70,7 @@ QString LauncherAction::title() const {
             [](const Script&) { return QStringLiteral("Run Script"); },
             [](const ClipboardEntry&) { return QStringLiteral("Paste"); },
             [](const System&) { return QStringLiteral("Run"); },
+            [](const Command&) { return QStringLiteral("Run"); },
             [](const AddTodo&) { return QStringLiteral("Add To-Do"); },
             [](const Settings&) { return QStringLiteral("Open in Settings"); },
             [](const Shortcut&) { return QStringLiteral("Run Shortcut"); },

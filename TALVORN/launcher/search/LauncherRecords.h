@@ -105,10 +105,12 @@ struct LauncherAction {
     struct Define { QString word; bool operator==(const Define&) const = default; };
     struct Timer { TimerCommand command; bool operator==(const Timer&) const = default; };
     struct AddNote { QString text; bool operator==(const AddNote&) const = default; };
+    // One of the application's own commands (the radial menu's), by its stored name.
+    struct Command { QString command; bool operator==(const Command&) const = default; };
 
     using Value = std::variant<Open, Reveal, Copy, Paste, Page, Script, ClipboardEntry, System, AddTodo,
                                Settings, Shortcut, Window, Quit, ForceQuit, Snippet, OpenIn, Define, Timer,
-                               AddNote>;
+                               AddNote, Command>;
     Value value;
 
     // The label the row's action list shows for it.

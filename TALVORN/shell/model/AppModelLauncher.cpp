@@ -7,15 +7,16 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/snippets/SnippetTemplate.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/devices/radial/RadialCommand.h"
+#include "TALVORN/kit/DefaultApplicationLookup.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/launcher/commands/LauncherSystemCommand.h"
-#include "TALVORN/launcher/panel/LauncherKeyHold.h"
 #include "TALVORN/launcher/panel/LauncherPanel.h"
-#include "TALVORN/launcher/panel/LauncherView.h"
 #include "TALVORN/launcher/search/LauncherApplications.h"
 #include "TALVORN/launcher/search/LauncherBookmarks.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/launcher/search/LauncherDictionary.h"
 #include "TALVORN/launcher/search/LauncherFileFinder.h"
 #include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/launcher/notes/Notes.h"
@@ -34,7 +35,6 @@
 #include "platform/processes/ProcessLauncher.h"
 #include "platform/systemactions/SystemActions.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QApplication>
@@ -46,7 +46,6 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QPointer>
-#include <QScreen>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <unistd.h>
@@ -115,9 +114,15 @@ LauncherController& AppModel::launcher() {
                 (*panelHook)(shown);
         },
         {},
-        [home = QDir::homePath()](const QString& text, int limit, const std::atomic<bool>& cancelled) {
-            return LauncherFileFinder::find(home, text, limit, cancelled);
-        }});
+        [home = QDir::homePath(),
+         recent = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/recently-used.xbel")](
+            const QString& text, int limit, const std::atomic<bool>& cancelled) {
+            LauncherFileFinder::Limits limits;
+            limits.recentlyUsed = recent;
+            return LauncherFileFinder::find(home, text, limit, cancelled, limits);
+        },
+        // A dictd server on this computer, when one runs; a word is never sent anywhere else.
+        [dictionary = std::make_shared<const LauncherDictionary>()](const QString& word) { return dictionary->definition(word); }});
     LauncherController* launcher = made.get();
     // The day's reference rates, fetched (bounded, at most twice a day) only when a currency is asked for.
     launcher->setRates(std::make_shared<LauncherRates>(m_settingsStore.defaults()));
@@ -147,6 +152,28 @@ LauncherController& AppModel::launcher() {
                 for (const QUrl& url : urls)
                     arguments.append(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
                 static_cast<void>(processes->spawnDetached(command->program, arguments));
+            });
+    };
+    // The application the desktop opens "dict:" links with (GNOME Dictionary and its kin) gets the word in
+    // a link of its own, as one argument; without one, the definition found is copied. The associations
+    // are read on a worker.
+    launcher->hooks.lookUpWord = [owner = QPointer<LauncherController>(launcher)](const QString& word, const QString& definition) {
+        QtConcurrent::run([] { return DefaultApplicationLookup::system().entryFor({QStringLiteral("x-scheme-handler/dict")}); })
+            .then(QCoreApplication::instance(), [owner, word, definition](const std::optional<QString>& entry) {
+                if (!owner)
+                    return;
+                const LauncherController::Hooks& hooks = owner->hooks;
+                if (!entry) {
+                    if (hooks.copyText)
+                        hooks.copyText(definition);
+                    return;
+                }
+                QUrl link;
+                link.setScheme(QStringLiteral("dict"));
+                link.setHost(QStringLiteral("localhost"));
+                link.setPath(QStringLiteral("/d:") + word);
+                if (hooks.launchApplication)
+                    hooks.launchApplication(*entry, {link});
             });
     };
     launcher->hooks.launchDesktopId = [processes, identity](const QString& desktopId) {
@@ -314,6 +341,38 @@ LauncherController& AppModel::launcher() {
         QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
     };
 
+    // The radial menu's commands but the launcher itself and those whose tool this build lacks (the
+    // microphone toggle, wallpapers, to-dos from a ring, the desktops' overview and showing the desktop),
+    // which would do nothing.
+    launcher->hooks.commands = [] {
+        static const QSet<RadialCommand> notOffered{RadialCommand::launcher, RadialCommand::toggleMicrophone,
+                                                    RadialCommand::nextWallpaper, RadialCommand::newTodo,
+                                                    RadialCommand::missionControl, RadialCommand::showDesktop};
+        QList<LauncherCommand> commands;
+        for (const RadialCommand command : allRadialCommands()) {
+            if (!notOffered.contains(command))
+                commands.append({radialCommandRawValue(command), radialCommandTitle(command), radialCommandSymbol(command),
+                                 radialCommandLabel(command), radialCommandGroup(command)});
+        }
+        return commands;
+    };
+    // A window command acts on the window in front: the one the launcher opened over comes back first.
+    launcher->hooks.performCommand = [self, windows, keys](const QString& name, const std::optional<LauncherController::Target>& target) {
+        const std::optional<RadialCommand> command = radialCommandFromRawValue(name);
+        if (!command)
+            return;
+        const auto perform = [self, command] {
+            if (self)
+                self->performRadialCommand(*command);
+        };
+        if (!target || !windows || (keys && keys->focusedWindow() == target->window)) {
+            perform();
+            return;
+        }
+        static_cast<void>(windows->activate(target->window));
+        QTimer::singleShot(std::chrono::milliseconds(150), QCoreApplication::instance(), perform);
+    };
+
     launcher->hooks.snippets = [self] {
         QList<LauncherController::Snippet> listed;
         if (!self || !self->snippetLibrary().isEnabled())
@@ -460,48 +519,20 @@ LauncherController& AppModel::launcher() {
         && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         // Built at the end of start-up, or at the first opening if that comes sooner.
         const auto panel = std::make_shared<QPointer<LauncherPanel>>();
-        // Keys typed right after the hot key, before the panel has the focus, go to its field.
-        const auto keyHold = std::make_shared<QPointer<LauncherKeyHold>>();
-        const auto build = [launcher = QPointer<LauncherController>(launcher), panel, keyHold,
+        const auto build = [launcher = QPointer<LauncherController>(launcher), panel,
                             keys = m_platform.hotKeys.get()]() -> LauncherPanel* {
-            if (*panel || !launcher)
-                return *panel;
-            auto* view = new LauncherView(*launcher);
-            auto* made = new LauncherPanel(view);
-            if (keys) {
-                *keyHold = new LauncherKeyHold(*keys, *view->searchField());
-                (*keyHold)->setParent(made);
-            }
-            QObject::connect(launcher, &QObject::destroyed, made, &QObject::deleteLater);
-            QObject::connect(made, &LauncherPanel::deactivated, launcher, &LauncherController::hide);
-            // The top edge stays where the opening put it while rows come and go.
-            QObject::connect(view, &LauncherView::heightChanged, made, [made](int height) {
-                made->setFixedSize(LauncherView::width, height);
-            });
-            made->setFixedSize(LauncherView::width, view->height());
-            *panel = made;
-            return made;
+            if (!*panel && launcher)
+                *panel = LauncherPanel::make(*launcher, keys);
+            return *panel;
         };
-        *panelHook = [panel, build, keyHold](bool shown) {
+        *panelHook = [panel, build](bool shown) {
             if (!shown) {
-                if (*keyHold)
-                    (*keyHold)->end();
                 if (*panel)
-                    (*panel)->hide();
+                    (*panel)->close();
                 return;
             }
-            LauncherPanel* shownPanel = build();
-            if (!shownPanel)
-                return;
-            if (*keyHold)
-                (*keyHold)->begin();
-            QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-            if (!screen)
-                screen = QGuiApplication::primaryScreen();
-            shownPanel->move(LauncherPanel::placement(screen ? screen->availableGeometry() : QRect(), LauncherView::width));
-            shownPanel->show();
-            shownPanel->raise();
-            shownPanel->activateWindow();
+            if (LauncherPanel* shownPanel = build())
+                shownPanel->open();
         };
         m_deferredStart.push_back([build] { build(); });
     }

@@ -47,7 +47,7 @@ struct LauncherPageTest : ::testing::Test {
             app.category = LauncherCategory::applications;
             return QList<LauncherEntry>{LauncherEntry(app, {})};
         },
-        {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}}};
+        {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}}};
     QList<bool> recordings;
     QList<QUrl> opened;
 

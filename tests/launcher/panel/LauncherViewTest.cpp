@@ -102,7 +102,7 @@ TEST(LauncherViewTest, TypingReachesTheQueryAndEveryStateIsDrawn) {
     LauncherController launcher(LauncherController::Dependencies{
         std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
         [firefox](bool, bool) { return QList<LauncherEntry>{LauncherEntry(firefox, {})}; }, {}, {},
-        QStringLiteral("/nonexistent/TALVORN/Scripts"), {}});
+        QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
     LauncherView view(launcher);
     int reported = 0;
     QObject::connect(&view, &LauncherView::heightChanged, [&](int height) { reported = height; });
@@ -158,7 +158,7 @@ platform::HoldKeyPress typed(QChar c) {
 TEST(LauncherKeyHoldTest, KeysBeforeTheFocusReachTheFieldInOrderAndTheFocusEndsTheHold) {
     LauncherController launcher(LauncherController::Dependencies{
         std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
-        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}});
+        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
     auto* view = new LauncherView(launcher);
     LauncherPanel panel(view);
     platform::FakeHotKeys keys;

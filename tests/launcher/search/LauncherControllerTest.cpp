@@ -79,6 +79,8 @@ struct Fixture {
     struct FileSearches {
         std::mutex mutex;
         QStringList asked;
+        // Words looked up in the dictionary; each word but "zzz" has a definition.
+        QStringList defined;
     };
     std::shared_ptr<FileSearches> fileSearches = std::make_shared<FileSearches>();
 
@@ -108,6 +110,13 @@ struct Fixture {
                 searches->asked.append(text + u'/' + QString::number(limit));
                 return QList<LauncherResult>{LauncherFileFinder::fileRow(QStringLiteral("/home/u/") + text + QStringLiteral(".txt"),
                                                                          QStringLiteral("/home/u"))};
+            },
+            [searches = fileSearches](const QString& word) -> std::optional<QString> {
+                const std::scoped_lock lock(searches->mutex);
+                searches->defined.append(word);
+                if (word == QLatin1String("zzz"))
+                    return std::nullopt;
+                return QStringLiteral("n. the meaning of ") + word;
             }});
         launcher->hooks.launchApplication = [this](const QString& entry, const QList<QUrl>& urls) { launched.append({entry, urls}); };
         launcher->hooks.openUrl = [this](const QUrl& url) { opened.append(url); };
@@ -314,8 +323,32 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     Fixture f;
     f.scriptsFolder = scripts.path();
     f.make();
+    QStringList performed;
+    f.launcher->hooks.commands = [] {
+        return QList<LauncherCommand>{{QStringLiteral("leftHalf"), QStringLiteral("Left Half"), QStringLiteral("rectangle.lefthalf.filled"),
+                                       QStringLiteral("Window"), QStringLiteral("Windows")},
+                                      {QStringLiteral("playPause"), QStringLiteral("Play or Pause"), QStringLiteral("playpause"),
+                                       QStringLiteral("Media"), QStringLiteral("Media")}};
+    };
+    f.launcher->hooks.performCommand = [&](const QString& command, const std::optional<LauncherController::Target>&) {
+        performed.append(command);
+    };
     f.open();
     LauncherController& l = *f.launcher;
+
+    // A command is found by its title and by its one-word label, and Return hands its name back to run.
+    l.setQuery(QStringLiteral("window"));
+    const auto command = std::ranges::find(l.results(), QStringLiteral("cmd.leftHalf"), &LauncherResult::id);
+    ASSERT_NE(command, l.results().cend());
+    EXPECT_EQ(command->subtitle, QStringLiteral("Windows"));
+    EXPECT_EQ(command->kind, QStringLiteral("Command"));
+    l.setQuery(QStringLiteral("play or"));
+    ASSERT_FALSE(l.results().isEmpty());
+    EXPECT_EQ(l.results().first().id, QStringLiteral("cmd.playPause"));
+    l.handleKey(Qt::Key_Return, {});
+    EXPECT_EQ(performed, QStringList{QStringLiteral("playPause")});
+    EXPECT_FALSE(l.isShown());
+    l.show();
 
     // "reboot" finds Restart… by its extra word and the script by its title; Return on the command
     // hands it to the session's commands, which ask before restarting.
@@ -344,9 +377,9 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
     l.setQuery(QString());
     l.toggleMode(LauncherCategory::actions);
-    EXPECT_EQ(l.results().size(), 30 + 15 + 1);
+    EXPECT_EQ(l.results().size(), 30 + 2 + 15 + 1);
 
-    // Commands off: no page or command entry, the script stays; scripts off as well: nothing.
+    // Commands off: no page, command or session-command entry, the script stays; scripts off as well: nothing.
     l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });
     ASSERT_EQ(l.local().size(), 1);
     EXPECT_EQ(l.local().first().result.kind, QStringLiteral("Script"));
@@ -580,9 +613,73 @@ TEST(LauncherControllerTest, FilesAreSearchedOnceTypingPausesAndArriveBelowTheQu
     ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000));
     for (const LauncherResult& row : f.launcher->results())
         EXPECT_NE(row.id, QStringLiteral("file./home/u/old.txt"));
-    f.launcher->updatePreferences([](LauncherPreferences& p) { p.files = false; });
+    f.launcher->updatePreferences([](LauncherPreferences& p) {
+        p.files = false;
+        p.dictionary = false;
+    });
     f.launcher->setQuery(QStringLiteral("newer"));
     EXPECT_FALSE(f.launcher->isSearching());
+}
+
+TEST(LauncherControllerTest, ADefinitionIsLookedUpForOneWordOfThreeLettersOrMoreBesideTheFiles) {
+    Fixture f;
+    f.open();
+    const auto settle = [&](const char* typed, std::optional<LauncherCategory> mode = std::nullopt) {
+        f.launcher->clearMode();
+        f.launcher->setQuery(QString());
+        if (mode)
+            f.launcher->toggleMode(*mode);
+        f.launcher->setQuery(QString::fromUtf8(typed));
+        if (!testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000))
+            ADD_FAILURE() << "the slow search for “" << typed << "” never ended";
+        const std::scoped_lock lock(f.fileSearches->mutex);
+        return std::pair{f.fileSearches->asked.size(), f.fileSearches->defined};
+    };
+    const auto has = [&](const QString& id) {
+        return std::ranges::find(f.launcher->results(), id, &LauncherResult::id) != f.launcher->results().cend();
+    };
+
+    // A word of three letters gets both sources; the definition comes after the files, before the web row.
+    const QStringList defined = settle("ink").second;
+    EXPECT_EQ(defined, QStringList{QStringLiteral("ink")});
+    const auto definition = std::ranges::find(f.launcher->results(), QStringLiteral("define.ink"), &LauncherResult::id);
+    ASSERT_NE(definition, f.launcher->results().cend());
+    EXPECT_EQ(*definition, LauncherController::definitionRow(QStringLiteral("ink"), QStringLiteral("n. the meaning of ink")));
+    EXPECT_EQ(definition->section, LauncherSection::definition);
+    EXPECT_TRUE(has(QStringLiteral("file./home/u/ink.txt")));
+    EXPECT_LT(definition - f.launcher->results().cbegin(), f.launcher->results().size() - 1);
+    EXPECT_EQ(f.launcher->results().last().kind, QStringLiteral("Web"));
+
+    // Two letters, two words, a category or the switch off: files at most, no lookup.
+    struct Case {
+        const char* typed;
+        std::optional<LauncherCategory> mode;
+        bool dictionary;
+        qsizetype moreFileSearches;
+    };
+    for (const Case& c : {Case{"in", {}, true, 1}, Case{"ice cream", {}, true, 1}, Case{"ink", LauncherCategory::applications, true, 0},
+                          Case{"ink", LauncherCategory::files, true, 1}, Case{"inks", {}, false, 1}}) {
+        f.launcher->updatePreferences([&](LauncherPreferences& p) { p.dictionary = c.dictionary; });
+        const qsizetype before = settle("").first;
+        const auto [after, words] = settle(c.typed, c.mode);
+        EXPECT_EQ(words, defined) << c.typed << " was looked up";
+        EXPECT_EQ(after - before, c.moreFileSearches) << c.typed;
+    }
+    f.launcher->updatePreferences([](LauncherPreferences& p) { p.dictionary = true; });
+
+    // A word without a definition adds no row.
+    settle("zzz");
+    EXPECT_FALSE(has(QStringLiteral("define.zzz")));
+
+    // Enter hands the word and what was found to the dictionary application's opener; Ctrl+Enter copies.
+    QStringList lookedUp;
+    f.launcher->hooks.lookUpWord = [&](const QString& word, const QString& text) { lookedUp.append(word + u'=' + text); };
+    const LauncherResult row = LauncherController::definitionRow(QStringLiteral("ink"), QStringLiteral("n. a fluid"));
+    f.launcher->performAction(row, 0);
+    EXPECT_EQ(lookedUp, QStringList{QStringLiteral("ink=n. a fluid")});
+    EXPECT_TRUE(f.copied.isEmpty());
+    f.launcher->performAction(row, 1);
+    EXPECT_EQ(f.copied, QStringList{QStringLiteral("n. a fluid")});
 }
 
 TEST(LauncherControllerTest, HotKeysFollowTheSettingsTheRecorderAndConflicts) {

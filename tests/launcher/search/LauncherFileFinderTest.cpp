@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,9 +67,67 @@ TEST(LauncherFileFinderTest, NamesContainingTheTextComeMostRecentlyUsedFirstWith
                            QStringLiteral("~/Documents/Résumé 2024.pdf")}));
 
     // The walk is bounded: past its entry limit it answers what it has, and a cancelled walk nothing.
-    EXPECT_LT(home.titles(QStringLiteral("resume"), 8, {std::chrono::seconds(5), 3}).size(), 3);
+    LauncherFileFinder::Limits few;
+    few.entryLimit = 3;
+    EXPECT_LT(home.titles(QStringLiteral("resume"), 8, few).size(), 3);
     const std::atomic<bool> cancelled = true;
     EXPECT_TRUE(LauncherFileFinder::find(home.root, QStringLiteral("resume"), 8, cancelled).isEmpty());
+}
+
+TEST(LauncherFileFinderTest, RecentFilesIncludeWhatTheDesktopsRecentlyUsedListSaysWasOpened) {
+    Home home;
+    home.file(QStringLiteral("notes.txt"), 1);
+    // Opened yesterday by the desktop's list, though its own times are a month old.
+    home.file(QStringLiteral("Documents/Old Report.odt"), 30);
+    home.file(QStringLiteral("Documents/stale.txt"), 30);
+    home.file(QStringLiteral(".private/secret.txt"), 40);
+    const QString outside = QFileInfo(testing::temporaryFolder()).canonicalFilePath() + QStringLiteral("/elsewhere.txt");
+    QFile(outside).open(QIODevice::WriteOnly);
+    const auto iso = [](double agoDays) {
+        return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - qint64(agoDays * 86400), Qt::UTC)
+            .toString(Qt::ISODateWithMs);
+    };
+    const auto link = [](const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
+    const QString list = home.root + QStringLiteral("/recently-used.xbel");
+    {
+        QFile xbel(list);
+        ASSERT_TRUE(xbel.open(QIODevice::WriteOnly));
+        const QString text =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n")
+            + QStringLiteral("<bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%3\"/>\n")
+                  .arg(link(home.root + QStringLiteral("/Documents/Old Report.odt")), iso(30), iso(0.5))
+            + QStringLiteral("<bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\"/>\n")
+                  .arg(link(home.root + QStringLiteral("/Documents/stale.txt")), iso(20))
+            + QStringLiteral("<bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\"/>\n")
+                  .arg(link(home.root + QStringLiteral("/.private/secret.txt")), iso(0.1))
+            + QStringLiteral("<bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\"/>\n").arg(link(outside), iso(0.1))
+            + QStringLiteral("<bookmark href=\"%1\" added=\"%2\" modified=\"%2\" visited=\"%2\"/>\n")
+                  .arg(link(home.root + QStringLiteral("/gone.txt")), iso(0.1))
+            + QStringLiteral("<bookmark href=\"https://example.org/\" added=\"%1\" modified=\"%1\" visited=\"%1\"/>\n").arg(iso(0.1))
+            + QStringLiteral("</xbel>\n");
+        xbel.write(text.toUtf8());
+    }
+    LauncherFileFinder::Limits limits;
+    limits.recentlyUsed = list;
+    // Only files of the home folder that are there, not hidden, used within two weeks; never twice.
+    EXPECT_EQ(home.titles(QString(), 30, limits),
+              (QStringList{QStringLiteral("~/recently-used.xbel"), QStringLiteral("~/Documents/Old Report.odt"), QStringLiteral("~/notes.txt")}));
+    EXPECT_EQ(home.titles(QString(), 30).size(), 2) << "without the list only the files' own times count";
+    // A typed text is matched by name only.
+    EXPECT_EQ(home.titles(QStringLiteral("report"), 8, limits), QStringList{QStringLiteral("~/Documents/Old Report.odt")});
+
+    // A list that is not a regular file, or defines entities, gives nothing from it.
+    const QString fifo = home.root + QStringLiteral("/fifo.xbel");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(LauncherFileFinder::recentlyUsedFiles(fifo).isEmpty());
+    const QString bomb = home.root + QStringLiteral("/bomb.xbel");
+    {
+        QFile xbel(bomb);
+        ASSERT_TRUE(xbel.open(QIODevice::WriteOnly));
+        xbel.write("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"file:///etc/passwd\">]>"
+                   "<xbel><bookmark href=\"&a;\" visited=\"2026-12-01T00:00:00Z\"/></xbel>");
+    }
+    EXPECT_TRUE(LauncherFileFinder::recentlyUsedFiles(bomb).isEmpty());
 }
 
 TEST(LauncherFileFinderTest, OnlyTheTwoHundredMostRecentMatchesAreLookedAt) {

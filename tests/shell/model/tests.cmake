@@ -11,6 +11,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshotsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModulesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelLauncherCommandsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelColorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelNotesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShelfTest.cpp

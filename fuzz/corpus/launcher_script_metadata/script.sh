@@ -1,0 +1,5 @@
+#!/bin/sh
+# @raycast.title Reboot Backup Server
+# @talvorn.icon 💾
+# @raycast.title   
+echo hi
