@@ -10,6 +10,7 @@
 #include "platform/selection/SelectionReader.h"
 #include "platform/windows/WindowSystem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <unistd.h>
@@ -131,21 +131,22 @@ void SelectionBarController::stopMonitoring() {
 
 namespace {
 
-// Our own windows: the bar, the main window, any panel. A press there is not another
-// application's, and the bar must not hide under its own buttons.
-bool overOwnWindow(QPointF position) {
+// The bar and its menu: a press there is not another application's, and the bar must not hide under
+// its own buttons. Our other windows need no test here: while one of them is in front no read starts,
+// and one merely lying under another application's window must not swallow that window's presses.
+bool overOwnBar(const QWidget* panel, QPointF position) {
     const QPoint point = position.toPoint();
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isVisible() && window->geometry().contains(point))
-            return true;
-    return false;
+    if (panel && panel->isVisible() && panel->frameGeometry().contains(point))
+        return true;
+    const QWidget* popup = QApplication::activePopupWidget();
+    return popup && popup->isVisible() && popup->frameGeometry().contains(point);
 }
 
 } // namespace
 
 void SelectionBarController::handle(const platform::InputEvent& event, QPointF position) {
     using Kind = platform::InputEvent::Kind;
-    if (overOwnWindow(position))
+    if (overOwnBar(m_panel, position))
         return;
     switch (event.kind) {
     case Kind::leftMouseDown: {

@@ -145,6 +145,24 @@ TEST(SelectionBarControllerTest, ASelectionShowsTheBarWithItsButtonsAndAKeyHides
     EXPECT_FALSE(bar.controller->panel()->isVisible());
 }
 
+TEST(SelectionBarControllerTest, OnlyTheBarItselfHoldsPressesBack) {
+    Bar bar;
+    // Our main window lying under another application's window does not swallow its selections.
+    QWidget underneath;
+    underneath.setGeometry(0, 0, 600, 600);
+    underneath.show();
+    bar.gesture({100, 100}, {200, 100});
+    ASSERT_TRUE(testing::waitUntil([&] { return bar.shown(); }, 3000)) << "waited for the bar over our own window";
+    // A press on the bar's own buttons leaves it up.
+    const QPoint onBar = bar.controller->panel()->geometry().center();
+    bar.input.setPointer(onBar);
+    bar.input.send(at(Kind::leftMouseDown, 20.0));
+    EXPECT_TRUE(bar.shown());
+    bar.input.setPointer({500, 500});
+    bar.input.send(at(Kind::leftMouseDown, 21.0));
+    EXPECT_FALSE(bar.shown());
+}
+
 TEST(SelectionBarControllerTest, NothingIsReadOrShownWhereTheBarMustStayAway) {
     struct Case {
         const char* name;
