@@ -40,6 +40,7 @@
 #include "platform/input/CaretLocator.h"
 #include "platform/input/CaretLocatorAtspi.h"
 #include "platform/input/CaretLocatorUnsupported.h"
+#include "platform/selection/SelectionReaderXcb.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/HyperKeyXkb.h"
 #include "platform/input/KeyGuardXcb.h"
@@ -123,6 +124,8 @@ Platform::Platform()
     , keySender(std::make_unique<KeySenderUnsupported>())
     , mediaKeys(std::make_unique<MediaKeysUnsupported>())
     , caretLocator(std::make_unique<CaretLocatorUnsupported>())
+    , selectionReader(std::make_shared<SelectionReaderUnsupported>(
+          QStringLiteral("Selected text can be read only in an X11 session.")))
     , screenCapture(std::make_unique<ScreenCaptureUnsupported>())
     , webPages(std::make_unique<WebPagesUnsupported>())
     , overlayWindowing(std::make_unique<OverlayWindowingUnsupported>()) {}
@@ -282,6 +285,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.hyperKey = std::make_unique<HyperKeyXkb>();
         platform.sideButtons = std::make_unique<SideButtonsXcb>();
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
+        platform.selectionReader = std::make_shared<SelectionReaderXcb>();
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             platform.overlayWindowing = std::make_unique<OverlayWindowingXcb>();
@@ -292,6 +296,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
                 ? QStringLiteral("Typing shortcuts and emoji typing need an X11 session; under Wayland TALVORN "
                                  "cannot read what you type in other applications.")
                 : QStringLiteral("Typing shortcuts and emoji typing need an X server, and none answers."));
+        platform.selectionReader = std::make_shared<SelectionReaderUnsupported>(
+            session == DisplaySession::Kind::wayland
+                ? QStringLiteral("The bar over selected text needs an X11 session: Wayland is not supported.")
+                : QStringLiteral("The bar over selected text needs an X server, and none answers."));
     }
     if (!platform.keyGuard)
         platform.keyGuard = std::make_unique<KeyGuardUnsupported>();

@@ -62,6 +62,7 @@ class SpeechRecognizer;
 class CameraSystem;
 class ExtraBrightnessHardware;
 class MediaKeys;
+class SelectionReader;
 
 // Every facility the application reaches the system through. Built once in main from a probe of the
 // session (Platform::probe) and handed to AppModel; tests build one from the fakes in
@@ -141,6 +142,8 @@ struct Platform {
     std::unique_ptr<SideButtons> sideButtons;
     // The text caret of the focused application.
     std::unique_ptr<CaretLocator> caretLocator;
+    // Other applications' text selections, for the bar over selected text; read on its own threads.
+    std::shared_ptr<SelectionReader> selectionReader;
     // The screen's pixels for still captures, read on connections of its own.
     std::unique_ptr<ScreenCapture> screenCapture;
     // The colour of a pixel the user points at; after screenCapture, which freezes the screens for it.

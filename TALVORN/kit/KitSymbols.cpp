@@ -185,6 +185,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"ellipsis", "three-dots"},
     {"ellipsis.circle", "three-dots"},
     {"envelope.fill", "envelope-fill"},
+    {"equal", "calculator"},
     {"equal.circle.fill", "calculator-fill"},
     {"exclamationmark.arrow.circlepath", "arrow-counterclockwise"},
     {"exclamationmark.bubble.fill", "chat-square-text-fill"},

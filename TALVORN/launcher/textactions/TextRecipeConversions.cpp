@@ -21,6 +21,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 namespace talvorn::textrecipe {
 
@@ -229,12 +231,48 @@ TextRecipeResult swapCase(const QString& text) {
     return out;
 }
 
+namespace {
+
+// `text` in one of ICU's normal forms; none when ICU refuses it. ICU normalises a 256 KiB text in a
+// few milliseconds where Qt's own normalisation took most of a second.
+std::optional<QString> normalizedByICU(const QString& text, const UNormalizer2* form) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t length = unorm2_normalize(form, source, int32_t(text.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
+        return std::nullopt;
+    QString out(length, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    unorm2_normalize(form, source, int32_t(text.size()), reinterpret_cast<UChar*>(out.data()), length, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
 TextRecipeResult deburr(const QString& text) {
-    QList<uint> kept = text.normalized(QString::NormalizationForm_D).toUcs4();
-    kept.removeIf([](uint scalar) { return u_charType(UChar32(scalar)) == U_NON_SPACING_MARK; });
-    const QString out = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size())
-                            .normalized(QString::NormalizationForm_C);
-    return out.isEmpty() ? text : out;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status))
+        return text;
+    const std::optional<QString> decomposed = normalizedByICU(text, nfd);
+    if (!decomposed)
+        return text;
+    QString kept;
+    kept.reserve(decomposed->size());
+    const auto* units = reinterpret_cast<const UChar*>(decomposed->utf16());
+    const int32_t length = int32_t(decomposed->size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 scalar = 0;
+        U16_NEXT(units, i, length, scalar);
+        if (u_charType(scalar) != U_NON_SPACING_MARK)
+            kept.append(QStringView(decomposed->constData() + start, i - start));
+    }
+    const std::optional<QString> out = normalizedByICU(kept, nfc);
+    return !out || out->isEmpty() ? text : *out;
 }
 
 TextRecipeResult titleCase(const QString& text) {

@@ -19,6 +19,7 @@
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/timer/Timer.h"
+#include "TALVORN/launcher/selectionbar/SelectionBarController.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
@@ -169,6 +170,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
         {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, {}},
+        {TalvornModule::textActions, [this](bool) { startSelectionBar(); }},
         {TalvornModule::shelf, [this](bool on) { startShelf(on); }},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},
     };

@@ -52,6 +52,7 @@ class ScreenRecordingController;
 class FileOps;
 class OCRController;
 class TextActionsController;
+class SelectionBarController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class ShelfController;
@@ -407,6 +408,9 @@ public:
     OCRController* ocr() const { return m_ocr.get(); }
     // The Text Actions editor (AppModelTextActions.cpp); null before its start-up row ran.
     TextActionsController* textActions() const { return m_textActions.get(); }
+    // The bar over text selected in other applications (AppModelSelectionBar.cpp); null before its
+    // start-up row ran.
+    SelectionBarController* selectionBar() const { return m_selectionBar.get(); }
     QuitComponent ocrQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -625,6 +629,8 @@ private:
     void startOCR(bool enabled);
     // Text Actions (AppModelTextActions.cpp): the editor with its two stored choices, following its module.
     void startTextActions(bool enabled);
+    // The selection bar with its three hooks; it watches only once its own switch is on.
+    void startSelectionBar();
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
     // The Shelf (AppModelShelf.cpp).
@@ -832,6 +838,7 @@ private:
     std::unique_ptr<ScreenRecordingController> m_screenRecording;
     std::unique_ptr<OCRController> m_ocr;
     std::unique_ptr<TextActionsController> m_textActions;
+    std::unique_ptr<SelectionBarController> m_selectionBar;
     std::unique_ptr<ColorPickerController> m_colors;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<TimerController> m_timer;

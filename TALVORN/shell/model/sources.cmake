@@ -9,6 +9,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelOCR.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTextActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelSelectionBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelQuickActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenRecording.cpp

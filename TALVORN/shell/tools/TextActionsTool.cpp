@@ -103,35 +103,37 @@ void installTextActionsWindow(AppModel& model) {
     };
 }
 
+QWidget* makeTextActionsView(AppModel& model) {
+    if (!model.textActions())
+        return new QWidget; // made at start-up; a page asked for earlier shows nothing
+    TextActionsView::Dependencies dependencies{*model.textActions(), model.platform().pasteboard.get()};
+    QPointer<SnippetLibrary> library(&model.snippetLibrary());
+    dependencies.savedTexts = TextActionsView::Dependencies::SavedTexts{
+        [library] { return library && library->isEnabled() && !library->needsRecovery(); },
+        [library](const QString& title, const QString& text, QWidget* over) {
+            if (!library)
+                return;
+            auto* editor = new SnippetEditor(
+                *library, std::nullopt,
+                TextSnippet{QUuid::createUuid(), title, QStringLiteral("Selections"), text, std::nullopt}, over);
+            editor->setAttribute(Qt::WA_DeleteOnClose);
+            editor->open();
+        },
+        [library](QObject* context, std::function<void()> changed) {
+            if (!library)
+                return;
+            QObject::connect(library, &SnippetLibrary::isEnabledChanged, context, changed);
+            QObject::connect(library, &SnippetLibrary::needsRecoveryChanged, context, changed);
+        }};
+    return new TextActionsView(std::move(dependencies));
+}
+
 ToolRegistration textActionsTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("textActions");
     tool.moduleContents = {
         {TalvornModule::textActions,
-         [](AppModel& model) -> QWidget* {
-             if (!model.textActions())
-                 return new QWidget; // made at start-up; a page asked for earlier shows nothing
-             TextActionsView::Dependencies dependencies{*model.textActions(), model.platform().pasteboard.get()};
-             QPointer<SnippetLibrary> library(&model.snippetLibrary());
-             dependencies.savedTexts = TextActionsView::Dependencies::SavedTexts{
-                 [library] { return library && library->isEnabled() && !library->needsRecovery(); },
-                 [library](const QString& title, const QString& text, QWidget* over) {
-                     if (!library)
-                         return;
-                     auto* editor = new SnippetEditor(
-                         *library, std::nullopt,
-                         TextSnippet{QUuid::createUuid(), title, QStringLiteral("Selections"), text, std::nullopt}, over);
-                     editor->setAttribute(Qt::WA_DeleteOnClose);
-                     editor->open();
-                 },
-                 [library](QObject* context, std::function<void()> changed) {
-                     if (!library)
-                         return;
-                     QObject::connect(library, &SnippetLibrary::isEnabledChanged, context, changed);
-                     QObject::connect(library, &SnippetLibrary::needsRecoveryChanged, context, changed);
-                 }};
-             return new TextActionsView(std::move(dependencies));
-         }},
+         [](AppModel& model) -> QWidget* { return makeTextActionsView(model); }},
     };
     return tool;
 }

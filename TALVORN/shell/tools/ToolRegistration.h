@@ -74,6 +74,8 @@ void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture
 QSize textActionsContentSize(std::optional<QSize> visible);
 // The Text Actions window, made on first use and kept; brought forward and activated.
 void showTextActionsWindow(AppModel& model);
+// The Text Actions editor over the model's controller, as its module and the Text page show it.
+QWidget* makeTextActionsView(AppModel& model);
 // Lets the editor bring its window forward when a text arrives; after the model's start-up.
 void installTextActionsWindow(AppModel& model);
 

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"upper", "stra\u00DFe", "STRASSE"}, Case{"swap", "aB1\u00DF", "Ab1SS"},
         Case{"deburr", "Cr\u00E8me br\u00FBl\u00E9e", "Creme brulee"},
+        Case{"deburr", "ma\u0301s \U0001F600\u00E9 \uD55C\uAD6D \u00C5ngstr\u00F6m", "mas \U0001F600e \uD55C\uAD6D Angstrom"},
         Case{"title", "the lord of the rings", "The Lord of the Rings"},
         Case{"title", "a tale of  two cities", "A Tale of  Two Cities"}, Case{"title", "NASA iPhone news", "NASA iPhone News"},
         Case{"sentence", "HELLO THERE. HOW ARE YOU?", "Hello there. How are you?"}, Case{"sentence", "1st", "1St"},

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace talvorn::platform {
+
+// What the user just selected with the mouse in another application, as the application that owns
+// it gave it.
+struct SelectedText {
+    QString text;
+    // The selected range on screen in root-window pixels; absent when the application does not say.
+    std::optional<QRect> bounds;
+    // The process that owns the text: exclusions are checked against it, not against whatever was in
+    // front before the read.
+    qint64 ownerProcess = 0;
+};
+
+// Reads another application's text selection for the bar over selected text. The X selection
+// (PRIMARY) carries no role, so password fields cannot be told apart there: it is read only for a
+// selection made by the window in front, after the gesture began.
+//
+// read() and isSessionLocked() block for a bounded time and run on the blocking-call thread; the
+// rest may be asked anywhere.
+class SelectionReader {
+public:
+    struct Request {
+        // The server time, in milliseconds, of the mouse-down that began the gesture: a selection
+        // owned since before it is someone else's, possibly from minutes ago.
+        quint32 pressedAt = 0;
+        // The application's own process: its own selections are never read.
+        qint64 ownProcess = 0;
+        // The longest text read, in UTF-16 units; longer selections give none.
+        int longest = 10000;
+    };
+
+    virtual ~SelectionReader() = default;
+
+    virtual bool isAvailable() const = 0;
+    // Why selections cannot be read in this session; empty when they can.
+    virtual QString unavailableReason() const = 0;
+    // Whether the session's screen is locked now; nothing is read or shown then.
+    virtual bool isSessionLocked() const = 0;
+    // The selection of the active window's application, when it made one after the gesture began and
+    // it is no longer than the request allows; none otherwise, and on any failure.
+    virtual std::optional<SelectedText> read(const Request& request) = 0;
+};
+
+class SelectionReaderUnsupported final : public SelectionReader {
+public:
+    explicit SelectionReaderUnsupported(QString reason) : m_reason(std::move(reason)) {}
+    bool isAvailable() const override { return false; }
+    QString unavailableReason() const override { return m_reason; }
+    bool isSessionLocked() const override { return false; }
+    std::optional<SelectedText> read(const Request&) override { return std::nullopt; }
+
+private:
+    QString m_reason;
+};
+
+} // namespace talvorn::platform

@@ -1,0 +1,142 @@
+#include "platform/selection/SelectionReaderXcb.h"
+
+#include "platform/x11/XcbClientProcess.h"
+#include "platform/x11/XcbConnection.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <poll.h>
+
+namespace talvorn::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename T> std::unique_ptr<T, decltype(&std::free)> own(T* pointer) {
+    return {pointer, &std::free};
+}
+
+struct Conversion {
+    xcb_connection_t* c;
+    xcb_window_t requestor;
+    xcb_atom_t property;
+    Clock::time_point deadline;
+
+    // The owner's answer for `target`, at most `limit` bytes of it; none when it refused, did not
+    // answer in time, or offered more (INCR or a longer value).
+    std::optional<QByteArray> convert(xcb_atom_t target, xcb_atom_t type, quint8 format, uint32_t limit) {
+        xcb_delete_property(c, requestor, property);
+        xcb_convert_selection(c, requestor, XCB_ATOM_PRIMARY, target, property, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        if (!awaitNotify(target))
+            return std::nullopt;
+        const auto reply = own(xcb_get_property_reply(
+            c, xcb_get_property(c, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, limit / 4 + 1), nullptr));
+        if (!reply || reply->type != type || reply->format != format || reply->bytes_after > 0)
+            return std::nullopt;
+        const int length = xcb_get_property_value_length(reply.get());
+        if (length < 0 || uint32_t(length) > limit)
+            return std::nullopt;
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    }
+
+    bool awaitNotify(xcb_atom_t target) {
+        const int fd = xcb_get_file_descriptor(c);
+        while (true) {
+            while (auto* raw = xcb_poll_for_event(c)) {
+                const auto event = own(raw);
+                if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    continue;
+                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+                if (notify->requestor == requestor)
+                    return notify->property != XCB_ATOM_NONE && notify->target == target;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0 || xcb_connection_has_error(c))
+                return false;
+            pollfd descriptor{fd, POLLIN, 0};
+            poll(&descriptor, 1, int(left));
+        }
+    }
+};
+
+xcb_window_t activeWindow(const XcbConnection& x) {
+    const xcb_atom_t active = x.existingAtom("_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE)
+        return XCB_WINDOW_NONE;
+    const auto reply = own(xcb_get_property_reply(
+        x.get(), xcb_get_property(x.get(), 0, x.root(), active, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+} // namespace
+
+SelectionReaderXcb::SelectionReaderXcb(QString displayName) : m_displayName(std::move(displayName)) {}
+
+bool SelectionReaderXcb::isSessionLocked() const {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1/session/auto"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.login1.Session") << QStringLiteral("LockedHint");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, stepMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
+    auto opened = XcbConnection::open(m_displayName);
+    if (!opened)
+        return std::nullopt;
+    const XcbConnection& x = *opened;
+    xcb_connection_t* c = x.get();
+
+    const xcb_window_t active = activeWindow(x);
+    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
+    if (active == XCB_WINDOW_NONE || !owner || owner->owner == XCB_WINDOW_NONE)
+        return std::nullopt;
+    // A selection is the front application's only when the same process made both windows: one
+    // that some other client still holds (a password manager's, minutes ago) is never shown here.
+    const std::optional<qint64> activeProcess = clientProcess(c, active);
+    const std::optional<qint64> ownerProcess = clientProcess(c, owner->owner);
+    if (!activeProcess || !ownerProcess || *activeProcess != *ownerProcess || *ownerProcess == request.ownProcess)
+        return std::nullopt;
+
+    const xcb_window_t requestor = xcb_generate_id(c);
+    xcb_create_window(c, 0, requestor, x.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    Conversion conversion{c, requestor, x.internAtom("TALVORN_SELECTION"),
+                          Clock::now() + std::chrono::milliseconds(2 * stepMilliseconds)};
+
+    // The owner's own time of taking the selection: earlier than the press means the gesture
+    // selected nothing new (a window dragged, a slider moved).
+    const auto stamp = conversion.convert(x.internAtom("TIMESTAMP"), XCB_ATOM_INTEGER, 32, 4);
+    if (!stamp || stamp->size() != 4)
+        return std::nullopt;
+    quint32 taken = 0;
+    std::memcpy(&taken, stamp->constData(), 4);
+    if (static_cast<qint32>(taken - request.pressedAt) < 0)
+        return std::nullopt;
+
+    const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");
+    const auto bytes = conversion.convert(utf8, utf8, 8, uint32_t(request.longest) * 4);
+    if (!bytes)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*bytes);
+    if (text.size() > request.longest * 2)
+        return std::nullopt;
+    return SelectedText{std::move(text), std::nullopt, *ownerProcess};
+}
+
+} // namespace talvorn::platform

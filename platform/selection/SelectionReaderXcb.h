@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/selection/SelectionReader.h"
+
+namespace talvorn::platform {
+
+// PRIMARY read on a private X connection opened for each read (the reading thread owns it whole, and
+// a read that timed out leaves nothing behind for the next), with the session's lock from logind.
+class SelectionReaderXcb final : public SelectionReader {
+public:
+    // An empty display name means $DISPLAY.
+    explicit SelectionReaderXcb(QString displayName = {});
+
+    bool isAvailable() const override { return true; }
+    QString unavailableReason() const override { return {}; }
+    bool isSessionLocked() const override;
+    std::optional<SelectedText> read(const Request& request) override;
+
+    // Each round trip to the X server and to the owner waits at most this long.
+    static constexpr int stepMilliseconds = 150;
+
+private:
+    QString m_displayName;
+};
+
+} // namespace talvorn::platform
