@@ -16,6 +16,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/IslandMediaFeed.h"
+#include "TALVORN/shell/model/IslandShelfPage.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 
 #include <QCoreApplication>
@@ -268,6 +269,7 @@ islandTabPages(AppModel& model, std::function<void(TalvornDestination)> openMain
         case IslandTab::clipboard:
             return clipboardPage(*app, island, openMainWindow);
         case IslandTab::shelf:
+            return islandShelfPage(*app, island, openMainWindow);
         case IslandTab::calendar:
         case IslandTab::mirror:
             break;

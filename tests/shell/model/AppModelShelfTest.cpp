@@ -1,5 +1,7 @@
+#include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/testing/FakePower.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 namespace talvorn::testing {
@@ -30,6 +32,38 @@ TEST_F(AppModelShelfTest, TheShelfFollowsItsModuleAndStopsTakingResultsWhenQuitt
     model->setModuleEnabled(TalvornModule::shelf, false);
     EXPECT_FALSE(shelf->isEnabled());
     EXPECT_EQ(model->moduleState(TalvornModule::shelf)->runtime, ModuleRuntimeState::disabled);
+}
+
+TEST_F(AppModelShelfTest, keepingOnTheShelfHandsOverTheFirstTwentyAndTheBoxOnlyWhatWasAdded) {
+    // The drop box waits on the continuous clock.
+    platform.power = std::make_unique<platform::Power>(platform::fakePower());
+    auto model = makeModel();
+    settle();
+    ShelfController* shelf = model->shelf();
+    ASSERT_NE(shelf, nullptr);
+    model->setModuleEnabled(TalvornModule::shelf, false);
+    QList<ShelfIncoming> texts;
+    for (int i = 0; i < 25; ++i)
+        texts.append(QStringLiteral("text %1").arg(i));
+
+    // The box asks for the Shelf to be on; the island's drop switches it on.
+    EXPECT_FALSE(model->keepOnShelf(texts, {}, false));
+    EXPECT_FALSE(shelf->isEnabled());
+    QList<bool> added;
+    ASSERT_TRUE(model->keepOnShelf(texts, [&added](const QList<bool>& kept) { added = kept; }));
+    EXPECT_TRUE(shelf->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy(); }, 5'000)) << "the add";
+    EXPECT_EQ(added, QList<bool>(20, true));
+    EXPECT_EQ(shelf->collections().first().items.size(), 20);
+
+    // Through the drop box: the five past the first twenty stay in it.
+    DropBoxController* box = model->dropBox();
+    ASSERT_NE(box, nullptr);
+    box->add(texts);
+    box->keepItemsOnShelf();
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && box->items().size() == 5; }, 5'000)) << "the box's add";
+    EXPECT_EQ(box->items().first().text, QStringLiteral("text 20"));
+    EXPECT_EQ(shelf->collections().first().items.size(), 40);
 }
 
 } // namespace
