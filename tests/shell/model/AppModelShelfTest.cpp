@@ -1,8 +1,13 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/island/views/IslandShelfTab.h"
+#include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/testing/FakePower.h"
 #include "tests/shell/model/AppModelTestSupport.h"
+
+#include <QAbstractButton>
+#include <QMimeData>
 
 namespace talvorn::testing {
 namespace {
@@ -64,6 +69,38 @@ TEST_F(AppModelShelfTest, keepingOnTheShelfHandsOverTheFirstTwentyAndTheBoxOnlyW
     ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && box->items().size() == 5; }, 5'000)) << "the box's add";
     EXPECT_EQ(box->items().first().text, QStringLiteral("text 20"));
     EXPECT_EQ(shelf->collections().first().items.size(), 40);
+}
+
+TEST_F(AppModelShelfTest, theIslandsShelfTabShowsTheShelfAndKeepsWhatIsDroppedOnIt) {
+    auto model = makeModel();
+    settle();
+    ShelfController* shelf = model->shelf();
+    ASSERT_NE(shelf, nullptr);
+    model->setModuleEnabled(TalvornModule::shelf, false);
+    QList<TalvornDestination> shown;
+    int closes = 0;
+    const auto pages = islandTabPages(*model, [&](TalvornDestination page) { shown.push_back(page); });
+    std::unique_ptr<QWidget> page(pages(IslandTab::shelf, IslandTabActions{[&] { ++closes; }, {}}));
+    auto* tab = dynamic_cast<IslandShelfTab*>(page.get());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->countLine(), QStringLiteral("The Shelf is empty"));
+
+    // A drop switches the Shelf on and its items come as chips.
+    QMimeData dropped;
+    dropped.setUrls({QUrl(QStringLiteral("https://example.org/one")), QUrl(QStringLiteral("https://example.org/two"))});
+    ASSERT_TRUE(tab->drop(dropped));
+    EXPECT_TRUE(shelf->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return tab->chips().size() == 2; }, 5'000)) << "the dropped links as chips";
+    EXPECT_EQ(tab->countLine(), QStringLiteral("2 items · drag them out, or click to open"));
+
+    // The close button takes only its own item off.
+    tab->chips().first()->closeButton()->click();
+    EXPECT_EQ(tab->chips().size(), 1);
+    EXPECT_EQ(shelf->collections().first().items.first().title, QStringLiteral("example.org"));
+
+    tab->openButton()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(shown, QList<TalvornDestination>{TalvornDestination::shelf});
 }
 
 } // namespace
