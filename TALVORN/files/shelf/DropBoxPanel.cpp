@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -26,7 +26,6 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_controller(&controller) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Drop Box"));
     setWindowTitle(QStringLiteral("Drop Box"));
@@ -55,7 +54,9 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     actions->setSpacing(6);
     m_copy = new QPushButton(QStringLiteral("Copy"));
     m_save = new QPushButton(QStringLiteral("Save…"));
-    m_keep = new QPushButton(QStringLiteral("Keep on Shelf"));
+    m_keep = new QPushButton(QStringLiteral("Shelf"));
+    m_keep->setToolTip(QStringLiteral("Keep on Shelf"));
+    m_keep->setAccessibleName(QStringLiteral("Keep on Shelf"));
     for (QPushButton* button : {m_copy, m_save, m_keep}) {
         button->setFocusPolicy(Qt::NoFocus);
         actions->addWidget(button);
@@ -171,11 +172,10 @@ QRectF DropBoxPanel::stackArea() const {
 void DropBoxPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    painter.fillPath(body, palette().window());
+    // Square: without a compositing manager nothing behind the window would show through corners.
+    painter.fillRect(rect(), palette().window());
     painter.setPen(QPen(palette().mid().color(), 1));
-    painter.drawPath(body);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 
     const QRectF area = stackArea();
     const QList<DropBoxItem> items = m_controller ? m_controller->items() : QList<DropBoxItem>{};
@@ -218,14 +218,23 @@ void DropBoxPanel::paintEvent(QPaintEvent*) {
 
 void DropBoxPanel::dragEnterEvent(QDragEnterEvent* event) {
     // Our own stack dragged over the box is no new drop.
-    if (event->source() == this || incomingOf(*event->mimeData()).isEmpty())
+    m_hovering = event->source() == this ? QList<ShelfIncoming>{} : incomingOf(*event->mimeData());
+    if (m_hovering.isEmpty())
         return;
     m_targeted = true;
     update();
     event->acceptProposedAction();
 }
 
+// Accepted at every move too: a drop comes only to a target that took the last move.
+void DropBoxPanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_hovering.isEmpty())
+        return;
+    event->acceptProposedAction();
+}
+
 void DropBoxPanel::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_hovering.clear();
     m_targeted = false;
     update();
     QWidget::dragLeaveEvent(event);
@@ -242,10 +251,17 @@ bool DropBoxPanel::drop(const QMimeData& data) {
 }
 
 void DropBoxPanel::dropEvent(QDropEvent* event) {
-    if (drop(*event->mimeData()))
+    // Some sources (seen with Qt's own under Xvfb) no longer answer for their data at the drop; what
+    // they offered while hovering is the same drag.
+    const QList<ShelfIncoming> hovered = std::exchange(m_hovering, {});
+    if (drop(*event->mimeData())) {
         event->acceptProposedAction();
-    else
+    } else if (!hovered.isEmpty() && m_controller) {
+        m_controller->add(hovered);
+        event->acceptProposedAction();
+    } else {
         event->ignore();
+    }
 }
 
 void DropBoxPanel::mousePressEvent(QMouseEvent* event) {

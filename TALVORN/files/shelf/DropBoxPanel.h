@@ -40,6 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -53,6 +54,8 @@ private:
 
     QPointer<DropBoxController> m_controller;
     bool m_targeted = false;
+    // What the drag over the box carries, as read while it hovered.
+    QList<ShelfIncoming> m_hovering;
     QPoint m_pressedAt;
     bool m_pressedOnStack = false;
     QLabel* m_status;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QFileIconProvider>
@@ -280,6 +281,13 @@ void IslandShelfTab::dragEnterEvent(QDragEnterEvent* event) {
     if (!event->mimeData()->hasUrls())
         return;
     setTargeted(true);
+    event->acceptProposedAction();
+}
+
+// Accepted at every move too: a drop comes only to a target that took the last move.
+void IslandShelfTab::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasUrls())
+        return;
     event->acceptProposedAction();
 }
 
