@@ -26,6 +26,8 @@ double currentSeconds() {
 
 struct ShelfController::AddOutcome {
     QList<ShelfItem> items;
+    // Value by value, whether it became one of `items`.
+    QList<bool> accepted;
     QStringList failures;
     bool cancelled = false;
 };
@@ -34,6 +36,9 @@ ShelfController::ShelfController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_defaults(&dependencies.defaults)
     , m_files(std::move(dependencies.files))
+    , m_opener(std::move(dependencies.opener))
+    , m_reveal(std::move(dependencies.reveal))
+    , m_trash(std::move(dependencies.trash))
     , m_now(dependencies.now ? std::move(dependencies.now) : std::function<double()>(currentSeconds)) {
     load();
 }
@@ -228,7 +233,8 @@ QString ShelfController::titleFor(const ShelfIncoming& incoming) {
     return url.host().isEmpty() ? QStringLiteral("Web Link") : leadingGraphemes(url.host(), ShelfItem::titleLimit);
 }
 
-std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& incoming, const QUuid& collection) {
+std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& incoming, const QUuid& collection,
+                                                  AddDone done) {
     const bool known = hasCollection(m_archive.collections, collection);
     if (!canStartOperation() || incoming.isEmpty() || incoming.size() > addLimit || !known) {
         m_message = tr("Choose an available collection and add up to 20 items at a time.");
@@ -242,7 +248,9 @@ std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& in
     // list is worked off the main thread and the result applied back here.
     QFuture<AddOutcome> work = QtConcurrent::run([files = m_files, incoming, stop, now = m_now()] {
         AddOutcome outcome;
-        for (const ShelfIncoming& value : incoming) {
+        outcome.accepted.fill(false, incoming.size());
+        for (qsizetype n = 0; n < incoming.size(); ++n) {
+            const ShelfIncoming& value = incoming.at(n);
             if (stop->load()) {
                 outcome.cancelled = true;
                 return outcome;
@@ -264,10 +272,12 @@ std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& in
             } else {
                 item.payload = url;
             }
-            if (!item.isValid())
+            if (!item.isValid()) {
                 outcome.failures.append(ShelfError::invalidItem().message);
-            else
+            } else {
                 outcome.items.append(item);
+                outcome.accepted[n] = true;
+            }
         }
         outcome.cancelled = stop->load();
         return outcome;
@@ -275,26 +285,33 @@ std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& in
     QPointer<ShelfController> self(this);
     // Continued on the application, not on the controller: Qt 6.4 asserts when a continuation's
     // context dies before the future ends.
-    QFuture<void> task = work.then(QCoreApplication::instance(), [self, generation, collection](const AddOutcome& outcome) {
+    QFuture<void> task = work.then(QCoreApplication::instance(), [self, generation, collection, done](const AddOutcome& outcome) {
         if (self)
-            self->applyAdd(generation, collection, outcome);
+            self->applyAdd(generation, collection, outcome, done);
     });
     m_task = task;
     return task;
 }
 
-void ShelfController::applyAdd(const QUuid& generation, const QUuid& collection, const AddOutcome& outcome) {
+void ShelfController::applyAdd(const QUuid& generation, const QUuid& collection, const AddOutcome& outcome,
+                               const AddDone& done) {
     if (outcome.cancelled || generation != m_generation || !m_isEnabled || m_terminating)
         return;
+    const auto addedNone = [&] {
+        if (done)
+            done(QList<bool>(outcome.accepted.size(), false));
+    };
     QList<ShelfCollection> grown = m_archive.collections;
     const auto target = findCollection(grown, collection);
     if (target == grown.end()) {
         finishOperation(generation, ShelfError::collectionChanged().message);
+        addedNone();
         return;
     }
     target->items.append(outcome.items);
     if (const auto saved = save(grown); !saved) {
         finishOperation(generation, saved.error().message);
+        addedNone();
         return;
     }
     QString summary = outcome.items.size() == 1 ? tr("Added 1 item.") : tr("Added %1 items.").arg(outcome.items.size());
@@ -302,6 +319,8 @@ void ShelfController::applyAdd(const QUuid& generation, const QUuid& collection,
         summary += QLatin1Char(' ')
                    + tr("%1 could not be added. %2").arg(outcome.failures.size()).arg(outcome.failures.first());
     finishOperation(generation, summary);
+    if (done)
+        done(outcome.accepted);
 }
 
 std::expected<ShelfOutputDestinationReceipt, ShelfError> ShelfController::outputDestinationReceipt() const {

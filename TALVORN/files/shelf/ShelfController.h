@@ -7,6 +7,7 @@
 #include "TALVORN/files/shelf/ShelfOutputDestinationReceipt.h"
 #include "TALVORN/files/shelf/ShelfRetention.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -15,19 +16,23 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 #include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 namespace talvorn::platform {
 class Defaults;
+class Pasteboard;
 }
 
 namespace talvorn {
 
+class LocalItemOpening;
 class ShelfFileAccessing;
 
 // The Shelf: its saved collections and items, whether it is on, and every operation on it, run one
@@ -51,6 +56,12 @@ public:
         std::shared_ptr<ShelfFileAccessing> files;
         // Seconds since 1970; the dates of new items.
         std::function<double()> now = {};
+        // Opens files, folders and web links; null: nothing opens.
+        std::shared_ptr<LocalItemOpening> opener = {};
+        // Shows files selected in the file manager; null: nothing is revealed.
+        std::function<void(const QList<QUrl>& files)> reveal = {};
+        // Moves one file or folder to the desktop's Trash; null: QFile::moveToTrash.
+        std::function<std::expected<void, QString>(const QString& path)> trash = {};
     };
     // A Shelf over its saved archive, loaded now; it starts switched off.
     explicit ShelfController(Dependencies dependencies, QObject* parent = nullptr);
@@ -106,7 +117,10 @@ public:
 
     // Adds 1 to 20 texts, links, files or folders at the end of the collection as one operation;
     // nothing when it was refused (the refusal is the message).
-    std::optional<QFuture<void>> add(const QList<ShelfIncoming>& incoming, const QUuid& collection);
+    // `done`, when given, hears value by value which were added once the result is applied (all
+    // false when saving failed); never for a result that was dropped.
+    using AddDone = std::function<void(const QList<bool>& added)>;
+    std::optional<QFuture<void>> add(const QList<ShelfIncoming>& incoming, const QUuid& collection, AddDone done = {});
     // A snapshot for a review: `disabled` while busy or quitting, `invalidLibrary` while the saved
     // data waits for recovery, `noCollection`, or `full` at 200 items.
     std::expected<ShelfOutputDestinationReceipt, ShelfError> outputDestinationReceipt() const;
@@ -130,6 +144,22 @@ public:
     std::expected<void, ShelfError> removeCollection(const QUuid& collection);
     std::expected<void, ShelfError> moveItems(const QSet<QUuid>& items, const QUuid& source, const QUuid& target);
     std::expected<void, ShelfError> addItem(const ShelfItem& item, const QUuid& collection);
+
+    // Handing items on (ShelfControllerCopying.cpp). Each is one operation; nothing when none started.
+    // Puts the chosen items of the collection on `pasteboard` in the collection's order, as one item:
+    // files and links as a URI list (files also for file managers), every value as plain text.
+    std::optional<QFuture<void>> copyItems(const QSet<QUuid>& items, const QUuid& collection,
+                                           platform::Pasteboard& pasteboard);
+    // Opens a file, folder or link item with the desktop's default application.
+    std::optional<QFuture<void>> open(const QUuid& item, const QUuid& collection);
+    // Shows the file of `item` (as handed in, not looked up) in the file manager.
+    std::optional<QFuture<void>> revealOriginal(const ShelfItem& item);
+    // Moves the files and folders of the chosen file items to the Trash, after the caller asked the
+    // user, and takes the items moved off the collection; texts and links are left alone.
+    std::optional<QFuture<void>> moveToTrash(const QSet<QUuid>& items, const QUuid& collection);
+    // The clipboard contents for prepared values (texts, links and file URLs) in their order.
+    using CopyValue = std::variant<QString, QUrl>;
+    static platform::Pasteboard::Item pasteboardItem(const QList<CopyValue>& values);
 
     // Tool hand-offs (ShelfControllerHandoff.cpp). A snapshot of the chosen items in the
     // collection's order; `collectionChanged` when none is chosen or one is gone.
@@ -165,14 +195,26 @@ signals:
 
 private:
     struct AddOutcome;
+    struct Resolved;
+    // Whether the operation's result may still be published.
+    bool isCurrent(const QUuid& generation) const;
+    // Resolves the items' files on the thread pool, then calls `then` on the main thread while the
+    // operation is current.
+    QFuture<void> resolveThen(const QUuid& generation, const QList<ShelfItem>& items,
+                              std::function<void(ShelfController& self, const Resolved& resolved)> then);
+    // Ends the operation with `message` and records `error` for `item`.
+    void failItem(const QUuid& generation, const QUuid& item, const QString& error, const QString& message);
     void load();
     void preparePruningTimer();
     void publish();
     std::expected<void, ShelfError> store(const QList<ShelfCollection>& collections);
-    void applyAdd(const QUuid& generation, const QUuid& collection, const AddOutcome& outcome);
+    void applyAdd(const QUuid& generation, const QUuid& collection, const AddOutcome& outcome, const AddDone& done);
 
     platform::Defaults* m_defaults = nullptr;
     std::shared_ptr<ShelfFileAccessing> m_files;
+    std::shared_ptr<LocalItemOpening> m_opener;
+    std::function<void(const QList<QUrl>&)> m_reveal;
+    std::function<std::expected<void, QString>(const QString&)> m_trash;
     std::function<double()> m_now;
     Save m_save;
     ShelfArchive m_archive = ShelfArchive::makeDefault();

@@ -23,19 +23,26 @@ struct Identity {
     bool isRegular = false;
 };
 
-std::optional<Identity> identify(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct statx facts {};
-    if (::statx(AT_FDCWD, native.constData(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_TYPE | STATX_BTIME | STATX_CTIME, &facts) != 0)
-        return std::nullopt;
+std::optional<QString> volumeOf(const QByteArray& native) {
     struct statfs volume {};
     if (::statfs(native.constData(), &volume) != 0)
         return std::nullopt;
     int fsid[2];
     static_assert(sizeof(fsid) == sizeof(volume.f_fsid));
     std::memcpy(fsid, &volume.f_fsid, sizeof(fsid));
+    return QStringLiteral("%1-%2").arg(quint32(fsid[0]), 8, 16, QLatin1Char('0')).arg(quint32(fsid[1]), 8, 16, QLatin1Char('0'));
+}
+
+std::optional<Identity> identify(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct statx facts {};
+    if (::statx(AT_FDCWD, native.constData(), AT_STATX_SYNC_AS_STAT | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_TYPE | STATX_BTIME | STATX_CTIME, &facts) != 0)
+        return std::nullopt;
+    const auto volume = volumeOf(native);
+    if (!volume)
+        return std::nullopt;
     Identity identity;
-    identity.volume = QStringLiteral("%1-%2").arg(quint32(fsid[0]), 8, 16, QLatin1Char('0')).arg(quint32(fsid[1]), 8, 16, QLatin1Char('0'));
+    identity.volume = *volume;
     identity.inode = facts.stx_ino;
     if ((facts.stx_mask & STATX_BTIME) && facts.stx_btime.tv_sec > 0) {
         identity.birthSeconds = facts.stx_btime.tv_sec;
@@ -82,7 +89,51 @@ std::optional<QString> findNearby(const ShelfFileReference& reference) {
     return std::nullopt;
 }
 
+// "\040" and the other octal escapes of the mount table's paths.
+QString unescapedMountPath(const QByteArray& field) {
+    QByteArray decoded;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field.mid(i + 1, 3).toInt(nullptr, 8) > 0) {
+            decoded += char(field.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            decoded += field[i];
+        }
+    }
+    return QFile::decodeName(decoded);
+}
+
 } // namespace
+
+ShelfFileAccess::ShelfFileAccess()
+    : ShelfFileAccess(systemMountPoints) {}
+
+ShelfFileAccess::ShelfFileAccess(MountPoints mountPoints)
+    : m_mountPoints(std::move(mountPoints)) {}
+
+QStringList ShelfFileAccess::systemMountPoints() {
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    QStringList points;
+    if (!table.open(QIODevice::ReadOnly))
+        return points;
+    // The table is a few kilobytes even with many mounts; a bound keeps a strange one harmless.
+    for (const QByteArray& line : table.read(4 * 1024 * 1024).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4)
+            points.append(unescapedMountPath(fields[4]));
+    }
+    return points;
+}
+
+QString ShelfFileAccess::mountPointOf(const QString& path, const QStringList& mountPoints) {
+    QString best = QStringLiteral("/");
+    for (const QString& point : mountPoints) {
+        const bool contains = point == path || (path.startsWith(point) && (point.endsWith(QLatin1Char('/')) || path.at(point.size()) == QLatin1Char('/')));
+        if (contains && point.size() > best.size())
+            best = point;
+    }
+    return best;
+}
 
 std::expected<ShelfFileReference, ShelfError> ShelfFileAccess::makeReference(const QString& path) {
     // A link is kept as the item it leads to.
@@ -100,6 +151,10 @@ std::expected<ShelfFileReference, ShelfError> ShelfFileAccess::makeReference(con
 std::expected<QString, ShelfError> ShelfFileAccess::resolve(const ShelfFileReference& reference) {
     if (!reference.isValid())
         return std::unexpected(ShelfError::invalidItem());
+    // Only the mount folder is asked, never the path on it, until it is the item's volume.
+    const QString mount = mountPointOf(reference.lastKnownPath, m_mountPoints ? m_mountPoints() : QStringList{});
+    if (volumeOf(QFile::encodeName(mount)) != reference.volume)
+        return std::unexpected(ShelfError::unavailable());
     const auto identity = identify(reference.lastKnownPath);
     if (identity && sameItem(*identity, reference))
         return reference.lastKnownPath;

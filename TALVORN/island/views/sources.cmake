@@ -18,6 +18,7 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandOpenView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandQuickRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandShelfTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandStatusCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandTabButton.cpp

@@ -25,6 +25,7 @@
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/shelf/ShelfController.h"

@@ -2,6 +2,7 @@
 
 // Only what the model holds by value or hands over in its Dependencies; everything it holds behind a
 // pointer is declared below, so a change in one feature rebuilds only that feature's wiring.
+#include "TALVORN/files/shelf/ShelfIncoming.h"
 #include "TALVORN/shell/entry/SafeModeReason.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -56,6 +57,7 @@ class SelectionBarController;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class ShelfController;
+class DropBoxController;
 class StorageOverviewController;
 class FinderRevealService;
 class AwakeSystemSampling;
@@ -375,6 +377,14 @@ public:
     // The Shelf's one controller, made at start-up over its saved archive and switched with its
     // module (AppModelShelf.cpp).
     ShelfController* shelf() const { return m_shelf.get(); }
+    // Keeps dropped things on the Shelf: the first 20 go to its first collection, the Shelf switched
+    // on first when it is off and `switchOn` says so. False when nothing was started (the Shelf says
+    // why); `done` hears which values the Shelf added.
+    bool keepOnShelf(const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done = {},
+                     bool switchOn = true);
+    // The drop box, made on first use (the "Drop Box" start-up step asks for it, so its monitors
+    // watch from launch while an opening preference is on).
+    DropBoxController* dropBox();
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
     // The Camera module's one controller; null until the camera row of the start-up ran.
@@ -850,6 +860,7 @@ private:
     std::unique_ptr<FinderRevealService> m_finderReveal;
     std::unique_ptr<FolderFavoritesController> m_favorites;
     std::unique_ptr<ShelfController> m_shelf;
+    std::unique_ptr<DropBoxController> m_dropBox;
     // Made in this order and gone in the reverse: the inventory holds the dimming controller, which
     // holds the renderer.
     std::unique_ptr<DisplayInventoryReader> m_displayReader;

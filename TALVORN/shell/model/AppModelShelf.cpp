@@ -1,17 +1,78 @@
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/shelf/DropBoxPanel.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
+#include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/power/Power.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QPointer>
 
 namespace talvorn {
 
 void AppModel::startShelf(bool enabled) {
-    m_shelf = std::make_unique<ShelfController>(
-        ShelfController::Dependencies{*m_settingsStore.defaults(), std::make_shared<ShelfFileAccess>()});
+    ShelfController::Dependencies dependencies{*m_settingsStore.defaults(), std::make_shared<ShelfFileAccess>()};
+    // Files and links open through the kit's checked opener: a program or launcher is never run by
+    // opening it from the Shelf.
+    if (platform::ProcessLauncher* processes = m_platform.processLauncher.get())
+        dependencies.opener = std::make_shared<LocalItemOpener>(
+            [](const QUrl& url) {
+                return ApplicationLaunchValidator::Application{url, QStringLiteral("Unavailable"), std::nullopt};
+            },
+            *processes, LocalItemOpener::systemDefaultHandler(), LocalItemOpener::systemHandlerLookup());
+    dependencies.reveal = [this](const QList<QUrl>& files) {
+        if (FinderRevealService* reveal = finderReveal())
+            reveal->reveal(files);
+    };
+    m_shelf = std::make_unique<ShelfController>(std::move(dependencies));
     m_shelf->setEnabled(enabled);
     followModuleController(m_shelf.get(), TalvornModule::shelf);
+}
+
+bool AppModel::keepOnShelf(const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done,
+                           bool switchOn) {
+    if (!m_shelf || values.isEmpty())
+        return false;
+    if (!m_shelf->isEnabled() && switchOn)
+        setModuleEnabled(TalvornModule::shelf, true);
+    if (!m_shelf->isEnabled() || m_shelf->collections().isEmpty())
+        return false;
+    return m_shelf->add(values.mid(0, ShelfController::addLimit), m_shelf->collections().first().id, std::move(done))
+        .has_value();
+}
+
+DropBoxController* AppModel::dropBox() {
+    if (m_dropBox)
+        return m_dropBox.get();
+    if (!m_platform.power || !m_platform.power->clock)
+        return nullptr;
+    DropBoxController::Dependencies dependencies{*m_settingsStore.defaults(), *m_platform.power->clock,
+                                                 m_platform.globalInput.get(), m_platform.dragPasteboard.get()};
+    dependencies.screens = [] {
+        QList<DropBoxScreen> screens;
+        // The primary screen first: it is where a box opened without a pointer position goes.
+        QList<QScreen*> ordered = QGuiApplication::screens();
+        if (QScreen* primary = QGuiApplication::primaryScreen()) {
+            ordered.removeAll(primary);
+            ordered.prepend(primary);
+        }
+        for (const QScreen* screen : ordered)
+            screens.append({QRectF(screen->geometry()), QRectF(screen->availableGeometry())});
+        return screens;
+    };
+    dependencies.makePanel = [](DropBoxController& controller) { return std::make_unique<DropBoxPanel>(controller); };
+    m_dropBox = std::make_unique<DropBoxController>(std::move(dependencies));
+    m_dropBox->keepOnShelf = [this](const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done) {
+        // The box asks the user to turn the Shelf on rather than doing it behind their back.
+        return keepOnShelf(values, std::move(done), false);
+    };
+    return m_dropBox.get();
 }
 
 QuitComponent AppModel::shelfQuitComponent() const {

@@ -17,6 +17,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/IslandMediaFeed.h"
+#include "TALVORN/shell/model/IslandShelfPage.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 
 #include <QCoreApplication>
@@ -281,9 +282,10 @@ islandTabPages(AppModel& model, std::function<void(TalvornDestination)> openMain
             return nowPage(*app, island, openMainWindow);
         case IslandTab::clipboard:
             return clipboardPage(*app, island, openMainWindow);
+        case IslandTab::shelf:
+            return islandShelfPage(*app, island, openMainWindow);
         case IslandTab::calendar:
             return calendarPage(island);
-        case IslandTab::shelf:
         case IslandTab::mirror:
             break;
         }

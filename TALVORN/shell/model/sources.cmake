@@ -27,6 +27,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandTimerInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandNotchPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandTabPages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandShelfPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandMediaFeed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelMenuBar.cpp

@@ -3,6 +3,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlTileView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerTile.cpp

@@ -12,6 +12,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/tiles/ShelfTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 namespace talvorn {
@@ -60,6 +61,10 @@ ToolRegistration filesTool() {
                  return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
              return new QWidget;
          }},
+    };
+    tool.tiles = {
+        {ControlTile::shelf,
+         [](AppModel& model, bool compact) -> QWidget* { return new ShelfTile(model.shelf(), model.dropBox(), compact); }},
     };
     tool.quitSteps = {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},

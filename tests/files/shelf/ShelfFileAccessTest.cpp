@@ -61,5 +61,40 @@ TEST_F(ShelfFileAccessTest, linksAreKeptAsTheirTargetAndPipesAreRefused) {
     EXPECT_TRUE(folder->isDirectory);
 }
 
+TEST_F(ShelfFileAccessTest, aVolumeNotInTheMountTableIsUnavailableWithoutLookingAtThePath) {
+    const QString path = write(QStringLiteral("on-disk.txt"));
+    auto reference = access.makeReference(path);
+    ASSERT_TRUE(reference.has_value());
+    // Another disk's item whose old mount folder now holds this one: the path is never trusted.
+    reference->volume = QStringLiteral("0badf00d-0badf00d");
+    EXPECT_EQ(access.resolve(*reference).error(), ShelfError::unavailable());
+
+    // A replaced file on the mounted volume is a changed one.
+    auto replaced = access.makeReference(path);
+    ASSERT_TRUE(replaced.has_value());
+    ASSERT_TRUE(QFile::remove(path));
+    write(QStringLiteral("keep-the-inode-busy.txt"));
+    write(QStringLiteral("on-disk.txt"), "new");
+    EXPECT_EQ(access.resolve(*replaced).error(), ShelfError::changed());
+}
+
+TEST(ShelfMountTableTest, thePathsMountIsItsLongestMountedPrefix) {
+    const QStringList mounts{QStringLiteral("/"), QStringLiteral("/media/usb"), QStringLiteral("/media/usb stick"),
+                             QStringLiteral("/home")};
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("/media/usb/a.txt"), QStringLiteral("/media/usb")},
+        {QStringLiteral("/media/usb stick/a.txt"), QStringLiteral("/media/usb stick")},
+        {QStringLiteral("/media/usb2/a.txt"), QStringLiteral("/")},
+        {QStringLiteral("/home"), QStringLiteral("/home")},
+        {QStringLiteral("/srv/x"), QStringLiteral("/")},
+    };
+    for (const auto& [path, mount] : cases)
+        EXPECT_EQ(ShelfFileAccess::mountPointOf(path, mounts), mount) << path.toStdString();
+    // The system's table holds at least the root, its escapes decoded.
+    const QStringList system = ShelfFileAccess::systemMountPoints();
+    EXPECT_TRUE(system.contains(QStringLiteral("/")));
+    EXPECT_FALSE(std::any_of(system.begin(), system.end(), [](const QString& p) { return p.contains(QStringLiteral("\\040")); }));
+}
+
 } // namespace
 } // namespace talvorn

@@ -8,6 +8,7 @@
 #include "TALVORN/island/views/IslandCalendarTab.h"
 #include "TALVORN/island/views/IslandEmptyCard.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
+#include "TALVORN/island/views/IslandShelfTab.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/model/IslandTimerInput.h"
 #include "tests/shell/settings/SettingsTestModel.h"
@@ -115,7 +116,8 @@ TEST(AppModelIslandTest, theOpenIslandsPagesActOnTheApplication) {
     QList<IslandTab> tabs;
     const auto pages = islandTabPages(*app.model, [&](TalvornDestination page) { shown.push_back(page); });
     const IslandTabActions island{[&] { ++closes; }, [&](IslandTab tab) { tabs.push_back(tab); }};
-    EXPECT_EQ(pages(IslandTab::shelf, island), nullptr) << "the Shelf's page waits for the shelf's island view";
+    std::unique_ptr<QWidget> shelfPage(pages(IslandTab::shelf, island));
+    EXPECT_NE(dynamic_cast<IslandShelfTab*>(shelfPage.get()), nullptr);
 
     std::unique_ptr<QWidget> clipboardPage(pages(IslandTab::clipboard, island));
     auto* clipboard = dynamic_cast<IslandClipboardTab*>(clipboardPage.get());

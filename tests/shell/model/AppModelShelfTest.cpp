@@ -1,6 +1,13 @@
+#include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/island/views/IslandShelfTab.h"
+#include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "platform/testing/FakePower.h"
 #include "tests/shell/model/AppModelTestSupport.h"
+
+#include <QAbstractButton>
+#include <QMimeData>
 
 namespace talvorn::testing {
 namespace {
@@ -30,6 +37,70 @@ TEST_F(AppModelShelfTest, TheShelfFollowsItsModuleAndStopsTakingResultsWhenQuitt
     model->setModuleEnabled(TalvornModule::shelf, false);
     EXPECT_FALSE(shelf->isEnabled());
     EXPECT_EQ(model->moduleState(TalvornModule::shelf)->runtime, ModuleRuntimeState::disabled);
+}
+
+TEST_F(AppModelShelfTest, keepingOnTheShelfHandsOverTheFirstTwentyAndTheBoxOnlyWhatWasAdded) {
+    // The drop box waits on the continuous clock.
+    platform.power = std::make_unique<platform::Power>(platform::fakePower());
+    auto model = makeModel();
+    settle();
+    ShelfController* shelf = model->shelf();
+    ASSERT_NE(shelf, nullptr);
+    model->setModuleEnabled(TalvornModule::shelf, false);
+    QList<ShelfIncoming> texts;
+    for (int i = 0; i < 25; ++i)
+        texts.append(QStringLiteral("text %1").arg(i));
+
+    // The box asks for the Shelf to be on; the island's drop switches it on.
+    EXPECT_FALSE(model->keepOnShelf(texts, {}, false));
+    EXPECT_FALSE(shelf->isEnabled());
+    QList<bool> added;
+    ASSERT_TRUE(model->keepOnShelf(texts, [&added](const QList<bool>& kept) { added = kept; }));
+    EXPECT_TRUE(shelf->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy(); }, 5'000)) << "the add";
+    EXPECT_EQ(added, QList<bool>(20, true));
+    EXPECT_EQ(shelf->collections().first().items.size(), 20);
+
+    // Through the drop box: the five past the first twenty stay in it.
+    DropBoxController* box = model->dropBox();
+    ASSERT_NE(box, nullptr);
+    box->add(texts);
+    box->keepItemsOnShelf();
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && box->items().size() == 5; }, 5'000)) << "the box's add";
+    EXPECT_EQ(box->items().first().text, QStringLiteral("text 20"));
+    EXPECT_EQ(shelf->collections().first().items.size(), 40);
+}
+
+TEST_F(AppModelShelfTest, theIslandsShelfTabShowsTheShelfAndKeepsWhatIsDroppedOnIt) {
+    auto model = makeModel();
+    settle();
+    ShelfController* shelf = model->shelf();
+    ASSERT_NE(shelf, nullptr);
+    model->setModuleEnabled(TalvornModule::shelf, false);
+    QList<TalvornDestination> shown;
+    int closes = 0;
+    const auto pages = islandTabPages(*model, [&](TalvornDestination page) { shown.push_back(page); });
+    std::unique_ptr<QWidget> page(pages(IslandTab::shelf, IslandTabActions{[&] { ++closes; }, {}}));
+    auto* tab = dynamic_cast<IslandShelfTab*>(page.get());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->countLine(), QStringLiteral("The Shelf is empty"));
+
+    // A drop switches the Shelf on and its items come as chips.
+    QMimeData dropped;
+    dropped.setUrls({QUrl(QStringLiteral("https://example.org/one")), QUrl(QStringLiteral("https://example.org/two"))});
+    ASSERT_TRUE(tab->drop(dropped));
+    EXPECT_TRUE(shelf->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return tab->chips().size() == 2; }, 5'000)) << "the dropped links as chips";
+    EXPECT_EQ(tab->countLine(), QStringLiteral("2 items · drag them out, or click to open"));
+
+    // The close button takes only its own item off.
+    tab->chips().first()->closeButton()->click();
+    EXPECT_EQ(tab->chips().size(), 1);
+    EXPECT_EQ(shelf->collections().first().items.first().title, QStringLiteral("example.org"));
+
+    tab->openButton()->click();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(shown, QList<TalvornDestination>{TalvornDestination::shelf});
 }
 
 } // namespace

@@ -1,0 +1,309 @@
+#include "TALVORN/files/shelf/DropBoxController.h"
+
+#include "TALVORN/files/shelf/DropBoxCopying.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/input/GlobalInput.h"
+#include "platform/pasteboard/DragPasteboard.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QPointer>
+#include <algorithm>
+
+namespace talvorn {
+
+DropBoxController::DropBoxController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies)) {
+    if (const auto stored = m_deps.defaults.data(DropBoxPreferences::key))
+        m_preferences = DropBoxPreferences::decoded(*stored);
+    installMonitors();
+}
+
+DropBoxController::~DropBoxController() = default;
+
+void DropBoxController::publish() {
+    emit changed();
+}
+
+void DropBoxController::setZipping(bool zipping) {
+    m_zipping = zipping;
+    publish();
+}
+
+void DropBoxController::setMessage(const std::optional<QString>& message) {
+    m_message = message;
+    publish();
+}
+
+void DropBoxController::setPreferences(const DropBoxPreferences& preferences) {
+    if (preferences == m_preferences)
+        return;
+    m_preferences = preferences;
+    static_cast<void>(m_deps.defaults.setValue(DropBoxPreferences::key, preferences.encoded()));
+    installMonitors();
+    publish();
+}
+
+void DropBoxController::installMonitors() {
+    m_monitor.reset();
+    // Every left-button drag of the session passes here while a monitor runs: none unless asked for.
+    if (!m_deps.input || (!m_preferences.opensOnShake && !m_preferences.opensAtEdge))
+        return;
+    using Kind = platform::InputEvent::Kind;
+    QPointer<DropBoxController> self(this);
+    auto monitor = m_deps.input->monitor(
+        platform::InputEventMask::of({Kind::leftMouseDown, Kind::leftMouseUp, Kind::leftMouseDragged}),
+        [self](const platform::InputEvent& event) {
+            if (self)
+                self->handle(event);
+        });
+    if (monitor)
+        m_monitor = std::move(*monitor);
+}
+
+void DropBoxController::handle(const platform::InputEvent& event) {
+    using Kind = platform::InputEvent::Kind;
+    switch (event.kind) {
+    case Kind::leftMouseDown:
+        m_dragChangeAtPress = m_deps.drags ? m_deps.drags->changeCount() : 0;
+        m_contentDrag = false;
+        m_shake.reset();
+        m_edgeSince.reset();
+        return;
+    case Kind::leftMouseUp:
+        m_contentDrag = false;
+        m_edgeSince.reset();
+        if (m_visible && m_items.isEmpty())
+            scheduleHide(hideAfterRelease);
+        return;
+    case Kind::leftMouseDragged:
+        break;
+    default:
+        return;
+    }
+    // Cheapest first: a drag found to carry content stays so until the release; a selection or a
+    // window move never gave the drag selection a new owner.
+    if (!m_contentDrag) {
+        if (!m_deps.drags || m_deps.drags->changeCount() == m_dragChangeAtPress)
+            return;
+        m_contentDrag = true;
+    }
+    if (m_visible)
+        return;
+    const QPointF point = m_deps.input->pointerLocation();
+    if (m_preferences.opensOnShake && m_shake.update(point.x(), event.timestamp)) {
+        show(point, false);
+        return;
+    }
+    if (m_preferences.opensAtEdge)
+        detectEdge(point, event.timestamp);
+}
+
+std::optional<DropBoxScreen> DropBoxController::screenAt(QPointF point, double grownBy) const {
+    const QList<DropBoxScreen> screens = m_deps.screens ? m_deps.screens() : QList<DropBoxScreen>{};
+    for (const DropBoxScreen& screen : screens) {
+        // Closed on every side: the right-most and bottom-most pixels belong to the screen.
+        const QRectF area = screen.frame.adjusted(-grownBy, -grownBy, grownBy, grownBy);
+        if (point.x() >= area.left() && point.x() <= area.right() && point.y() >= area.top() && point.y() <= area.bottom())
+            return screen;
+    }
+    return std::nullopt;
+}
+
+void DropBoxController::detectEdge(QPointF point, double time) {
+    const auto screen = screenAt(point, 1);
+    if (!screen)
+        return;
+    const QRectF& frame = screen->frame;
+    const bool atEdge = point.x() <= frame.left() + 1.5 || point.x() >= frame.right() - 1.5;
+    if (!atEdge) {
+        m_edgeSince.reset();
+        return;
+    }
+    if (!m_edgeSince) {
+        m_edgeSince = time;
+        return;
+    }
+    if (time - *m_edgeSince <= edgeDwell)
+        return;
+    const double x = point.x() <= frame.center().x() ? screen->visibleFrame.left() + 12
+                                                     : screen->visibleFrame.right() - panelSize.width() - 12;
+    present(screen, QPointF(x, point.y() - panelSize.height() / 2));
+}
+
+void DropBoxController::show(const QPointF& point, bool centered) {
+    std::optional<DropBoxScreen> screen = screenAt(point, 0);
+    if (!screen && m_deps.screens) {
+        const QList<DropBoxScreen> screens = m_deps.screens();
+        if (!screens.isEmpty())
+            screen = screens.first();
+    }
+    const double x = centered ? point.x() - panelSize.width() / 2 : point.x() + 40;
+    present(screen, QPointF(x, point.y() - panelSize.height() / 2));
+}
+
+void DropBoxController::toggle() {
+    if (m_visible) {
+        hide();
+        return;
+    }
+    show(m_deps.input ? m_deps.input->pointerLocation() : QPointF(), true);
+}
+
+QPointF DropBoxController::clamped(QPointF origin, const QRectF& visibleFrame) {
+    double x = std::max(origin.x(), visibleFrame.left() + clampMargin);
+    x = std::min(x, visibleFrame.left() + visibleFrame.width() - panelSize.width() - clampMargin);
+    double y = std::max(origin.y(), visibleFrame.top() + clampMargin);
+    y = std::min(y, visibleFrame.top() + visibleFrame.height() - panelSize.height() - clampMargin);
+    return {x, y};
+}
+
+void DropBoxController::present(const std::optional<DropBoxScreen>& screen, QPointF origin) {
+    m_hide.reset();
+    if (!m_panel && m_deps.makePanel)
+        m_panel = m_deps.makePanel(*this);
+    if (screen)
+        origin = clamped(origin, screen->visibleFrame);
+    m_frame = QRectF(origin, panelSize);
+    if (m_panel)
+        m_panel->present(m_frame);
+    m_visible = true;
+    publish();
+}
+
+void DropBoxController::hide() {
+    m_hide.reset();
+    if (m_panel)
+        m_panel->orderOut();
+    m_visible = false;
+    publish();
+}
+
+void DropBoxController::scheduleHide(std::chrono::milliseconds delay) {
+    QPointer<DropBoxController> self(this);
+    m_hide = m_deps.clock.wakeAt(m_deps.clock.continuousNow() + delay, [self] {
+        if (!self)
+            return;
+        self->m_hide.reset();
+        if (self->m_items.isEmpty() && !self->m_contentDrag)
+            self->hide();
+    });
+}
+
+void DropBoxController::add(const QList<ShelfIncoming>& incoming) {
+    m_hide.reset();
+    for (const ShelfIncoming& value : incoming.mid(0, addLimit)) {
+        if (const QUrl* url = std::get_if<QUrl>(&value)) {
+            const bool known = std::any_of(m_items.begin(), m_items.end(), [url](const DropBoxItem& item) { return item.url == *url; });
+            if (!known)
+                m_items.append(DropBoxItem{QUuid::createUuid(), *url, std::nullopt});
+        } else {
+            m_items.append(DropBoxItem{QUuid::createUuid(), std::nullopt, std::get<QString>(value)});
+        }
+    }
+    m_message.reset();
+    publish();
+}
+
+void DropBoxController::remove(const QSet<QUuid>& items) {
+    m_items.removeIf([&items](const DropBoxItem& item) { return items.contains(item.id); });
+    if (m_items.isEmpty())
+        scheduleHide(hideWhenEmptied);
+    publish();
+}
+
+void DropBoxController::close() {
+    m_items.clear();
+    hide();
+}
+
+void DropBoxController::keepItemsOnShelf() {
+    // The Shelf takes at most 20 at a time; the rest wait in the box for the next press.
+    const QList<DropBoxItem> handed = m_items.mid(0, keepLimit);
+    QList<ShelfIncoming> values;
+    for (const DropBoxItem& item : handed)
+        values.append(item.incoming());
+    QPointer<DropBoxController> self(this);
+    const auto done = [self, handed](const QList<bool>& kept) {
+        if (!self)
+            return;
+        // Only what the Shelf added leaves the box: a refused or failed value stays to be tried
+        // again, and so does everything past the first 20.
+        QSet<QUuid> leaving;
+        for (qsizetype i = 0; i < handed.size() && i < kept.size(); ++i)
+            if (kept.at(i))
+                leaving.insert(handed.at(i).id);
+        self->m_items.removeIf([&leaving](const DropBoxItem& item) { return leaving.contains(item.id); });
+        if (self->m_items.isEmpty()) {
+            self->m_message.reset();
+            self->hide();
+            return;
+        }
+        self->m_message = leaving.isEmpty()
+                              ? tr("The Shelf kept none of these. They stay in the box.")
+                              : tr("Kept %1 on the Shelf. %2 stay in the box.").arg(leaving.size()).arg(self->m_items.size());
+        self->publish();
+    };
+    if (values.isEmpty() || !keepOnShelf || !keepOnShelf(values, done)) {
+        m_message = tr("Turn on the Shelf to keep things there.");
+        publish();
+    }
+}
+
+void DropBoxController::copyToPasteboard() {
+    QList<ShelfController::CopyValue> values;
+    for (const DropBoxItem& item : m_items) {
+        if (item.url)
+            values.append(*item.url);
+        else
+            values.append(item.text.value_or(QString()));
+    }
+    if (values.isEmpty())
+        return;
+    const bool written = m_deps.pasteboard && m_deps.pasteboard->write(ShelfController::pasteboardItem(values));
+    m_message = written ? tr("Copied.") : tr("These couldn't be copied. Try again.");
+    publish();
+}
+
+QStringList DropBoxController::filePaths() const {
+    QStringList paths;
+    for (const DropBoxItem& item : m_items)
+        if (item.url && item.url->isLocalFile())
+            paths.append(item.url->toLocalFile());
+    return paths;
+}
+
+std::optional<QFuture<void>> DropBoxController::saveCopies(const QString& target) {
+    const QStringList files = filePaths();
+    if (files.isEmpty() || target.isEmpty() || m_saving)
+        return std::nullopt;
+    m_saving = true;
+    publish();
+    // A folder's copy can take long: the window stays live meanwhile.
+    QFuture<QString> work = QtConcurrent::run([files, target] {
+        if (files.size() == 1) {
+            const auto copied = DropBoxCopying::copyReplacing(files.first(), target);
+            return copied ? tr("Saved as %1.").arg(QFileInfo(target).fileName()) : copied.error();
+        }
+        qsizetype saved = 0;
+        for (const QString& file : files)
+            saved += DropBoxCopying::copyIntoFolder(file, target).has_value() ? 1 : 0;
+        return tr("Saved %1 of %2 to %3.").arg(saved).arg(files.size()).arg(QDir(target).dirName());
+    });
+    QPointer<DropBoxController> self(this);
+    return work.then(QCoreApplication::instance(), [self](const QString& message) {
+        if (!self)
+            return;
+        self->m_saving = false;
+        self->m_message = message;
+        self->publish();
+    });
+}
+
+} // namespace talvorn

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "TALVORN/files/shelf/DropBoxController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QMimeData;
+class QPushButton;
+
+namespace talvorn {
+
+// The drop box's floating window: never focused, above the others, on every desktop. Things dropped
+// on it become its items; its stack drags all items out again; "Keep on Shelf" hands them to the
+// Shelf. It shows the controller's state and changes it only through the controller.
+class DropBoxPanel final : public QWidget, public DropBoxPanelling {
+public:
+    explicit DropBoxPanel(DropBoxController& controller, QWidget* parent = nullptr);
+
+    void present(const QRectF& frame) override;
+    void orderOut() override;
+
+    // What a drop of `data` adds: its URLs, else its text; nothing for neither.
+    static QList<ShelfIncoming> incomingOf(const QMimeData& data);
+    // What dragging the stack out carries: every item, files and links as URLs, texts as text.
+    static QMimeData* dragData(const QList<DropBoxItem>& items);
+    // "Drop files here", one item's name, or "N items".
+    static QString caption(const QList<DropBoxItem>& items);
+
+    // Adds what `data` carries; false when it carries nothing to add.
+    bool drop(const QMimeData& data);
+    bool isTargeted() const { return m_targeted; }
+    QPushButton* keepButton() const { return m_keep; }
+    QPushButton* copyButton() const { return m_copy; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* closeButton() const { return m_close; }
+    QString status() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+    // Asks where to (a file name for one file, a folder for several), then saves the copies.
+    void saveCopies();
+    QRectF stackArea() const;
+
+    QPointer<DropBoxController> m_controller;
+    bool m_targeted = false;
+    // What the drag over the box carries, as read while it hovered.
+    QList<ShelfIncoming> m_hovering;
+    QPoint m_pressedAt;
+    bool m_pressedOnStack = false;
+    QLabel* m_status;
+    QPushButton* m_keep;
+    QPushButton* m_copy;
+    QPushButton* m_save;
+    QPushButton* m_close;
+};
+
+} // namespace talvorn

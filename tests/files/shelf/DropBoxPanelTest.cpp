@@ -1,0 +1,56 @@
+#include "TALVORN/files/shelf/DropBoxPanel.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QMimeData>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+class DropBoxPanelTest : public ::testing::Test {
+protected:
+    platform::FakeDefaults defaults;
+    platform::FakeContinuousClock clock;
+    DropBoxController box{DropBoxController::Dependencies{defaults, clock}};
+};
+
+TEST_F(DropBoxPanelTest, dropsBecomeItemsAndTheStackDragsThemAllOut) {
+    DropBoxPanel panel(box);
+    panel.present(QRectF(40, 40, 236, 292));
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_FALSE(panel.keepButton()->isEnabled());
+    testing::writeShot(panel, QStringLiteral("drop-box-empty"));
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.txt")), QUrl(QStringLiteral("https://example.org/"))});
+    // Addresses win over the text that comes with them; a drop of nothing adds nothing.
+    files.setText(QStringLiteral("ignored"));
+    EXPECT_TRUE(panel.drop(files));
+    QMimeData text;
+    text.setText(QStringLiteral("a note"));
+    EXPECT_TRUE(panel.drop(text));
+    EXPECT_FALSE(panel.drop(QMimeData()));
+    ASSERT_EQ(box.items().size(), 3);
+    EXPECT_EQ(DropBoxPanel::caption(box.items()), QStringLiteral("3 items"));
+    EXPECT_TRUE(panel.keepButton()->isEnabled());
+    testing::writeShot(panel, QStringLiteral("drop-box-items"));
+
+    std::unique_ptr<QMimeData> out(DropBoxPanel::dragData(box.items()));
+    EXPECT_EQ(out->urls().size(), 2);
+    EXPECT_EQ(out->text(), QStringLiteral("a note"));
+
+    // No Shelf behind the box: the items stay and the box says so.
+    panel.keepButton()->click();
+    EXPECT_EQ(panel.status(), QStringLiteral("Turn on the Shelf to keep things there."));
+    EXPECT_EQ(box.items().size(), 3);
+    panel.closeButton()->click();
+    EXPECT_TRUE(box.items().isEmpty());
+    EXPECT_FALSE(box.isVisible());
+}
+
+} // namespace
+} // namespace talvorn
