@@ -332,7 +332,8 @@ std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QIma
 }
 
 std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByteArray& bytes,
-                                                                      const ImageToolOptions& options)
+                                                                      const ImageToolOptions& options,
+                                                                      const ArchiveCancellation& cancellation)
 {
     if (const auto message = options.validationMessage())
         return std::unexpected(ImageToolError::invalidOptions(*message));
@@ -348,6 +349,8 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
         background = ImageToolBackground::white;
     }
     const ImageRenderStep render = [&](qint64 quality, qint64 edge) -> std::expected<EncodedCandidate, ImageToolError> {
+        if (isCancelled(cancellation))
+            return std::unexpected(ImageToolError::cancelled());
         auto image = decodeImageThumbnail(bytes, edge, background);
         if (!image)
             return std::unexpected(image.error());
@@ -367,6 +370,8 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
     }
     if (!candidate)
         return std::unexpected(candidate.error());
+    if (isCancelled(cancellation))
+        return std::unexpected(ImageToolError::cancelled());
     const QImage* rendered = &candidate->image;
     const QByteArray* data = &candidate->data;
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/imagetools/ImageToolError.h"
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
+#include "TALVORN/files/output/ArchiveCancellation.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -72,8 +73,10 @@ public:
 
     // One picture encoded as the options ask (format, longest edge, see-through parts), read back to
     // check it, with its thumbnail. A see-through source refused by JPEG with transparency kept: `alpha`.
+    // Cancellation is asked before every rendering; once it says so the answer is `cancelled`.
     static std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes,
-                                                                     const ImageToolOptions& options);
+                                                                     const ImageToolOptions& options,
+                                                                     const ArchiveCancellation& cancellation = {});
 
     // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
     // its chunks without decoding.
