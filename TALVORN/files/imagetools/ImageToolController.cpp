@@ -4,6 +4,7 @@
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "platform/defaults/Defaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -54,6 +55,14 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
     , m_copyText(std::move(dependencies.copyText))
     , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
 {
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(previewDelayMilliseconds);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        if (!canPreparePreview() || isPreviewCurrent())
+            return;
+        m_attempted = m_scheduledKey;
+        preparePreview();
+    });
 }
 
 ImageToolController::~ImageToolController()
@@ -379,6 +388,52 @@ std::optional<QString> ImageToolController::plannedOutputPath() const
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + m_outputName;
+}
+
+QString ImageToolController::freeOutputName(const QString& folder)
+{
+    const QDir dir(folder);
+    QString name = defaultOutputName();
+    for (int index = 2; index <= 999 && QFileInfo::exists(dir.filePath(name)); ++index)
+        name = defaultOutputName() + QLatin1Char(' ') + QString::number(index);
+    return name;
+}
+
+QString ImageToolController::attemptKey() const
+{
+    QStringList parts;
+    for (const ImageToolInput& input : m_inputs)
+        parts.append(input.id().toString(QUuid::WithoutBraces));
+    parts.append(QString::fromUtf8(m_options.encoded()));
+    return parts.join(QLatin1Char(' '));
+}
+
+void ImageToolController::scheduleAutomaticPreview()
+{
+    m_previewTimer.stop();
+    if (!m_enabled || m_busy || m_inputs.isEmpty() || m_cleanupIssue)
+        return;
+    if (!m_destination) {
+        // Checked once per folder: a folder the output rules refuse is not asked about again and
+        // again; the user chooses another one in the save bar.
+        const QString folder = QFileInfo(m_inputs.first().root.path).absolutePath();
+        if (m_checkedFolder == folder)
+            return;
+        m_checkedFolder = folder;
+        chooseDestination(folder);
+        return;
+    }
+    const QString key = attemptKey();
+    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+        return;
+    m_scheduledKey = key;
+    m_previewTimer.start();
+}
+
+void ImageToolController::clearAttempted()
+{
+    m_attempted.reset();
+    m_checkedFolder.reset();
 }
 
 void ImageToolController::revealOutput()

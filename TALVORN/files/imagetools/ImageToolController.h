@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QStringList>
 #include <QUuid>
 
@@ -117,6 +118,19 @@ public:
     void resumeAfterCancelledQuit() { m_terminating = false; }
 
     static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
+    // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
+    // last one when every name is taken).
+    static QString freeOutputName(const QString& folder);
+
+    // The studio's automatic preview, kept here so that a wait still pending when the page closes
+    // can only start what the controller allows. Without a destination the first picture's folder is
+    // checked once; otherwise a preview starts `previewDelay` after the last call, unless the same
+    // pictures and options were already tried.
+    static constexpr int previewDelayMilliseconds = 450;
+    void scheduleAutomaticPreview();
+    // Adding pictures and clearing let the same pictures and options be tried again.
+    void clearAttempted();
+    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
 
 Q_SIGNALS:
     // Any published value other than `progress` changed.
@@ -130,6 +144,7 @@ private:
     void applyResult(const Result& result, bool cancelled);
     void applyFailure(const ImageToolFailure& failure);
     void finishJob();
+    QString attemptKey() const;
 
     platform::Defaults& m_defaults;
     std::shared_ptr<ImageToolEngine> m_engine;
@@ -157,6 +172,11 @@ private:
     QUuid m_generation = QUuid::createUuid();
     bool m_terminating = false;
     bool m_clearAfterSettling = false;
+
+    QTimer m_previewTimer;
+    QString m_scheduledKey;
+    std::optional<QString> m_attempted;
+    std::optional<QString> m_checkedFolder;
 };
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #include "TALVORN/files/imagetools/ImageTools.h"
 
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
+#include "TALVORN/files/output/ArchiveCancellation.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -333,7 +334,7 @@ std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QIma
 
 std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByteArray& bytes,
                                                                       const ImageToolOptions& options,
-                                                                      const ArchiveCancellation& cancellation)
+                                                                      const std::function<bool()>& cancellation)
 {
     if (const auto message = options.validationMessage())
         return std::unexpected(ImageToolError::invalidOptions(*message));

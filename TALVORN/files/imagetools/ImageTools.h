@@ -2,12 +2,12 @@
 
 #include "TALVORN/files/imagetools/ImageToolError.h"
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <expected>
+#include <functional>
 
 namespace talvorn {
 
@@ -73,10 +73,11 @@ public:
 
     // One picture encoded as the options ask (format, longest edge, see-through parts), read back to
     // check it, with its thumbnail. A see-through source refused by JPEG with transparency kept: `alpha`.
-    // Cancellation is asked before every rendering; once it says so the answer is `cancelled`.
+    // Cancellation (an ArchiveCancellation, named by its type here so the codec's many includers do not
+    // all see the output layer) is asked before every rendering; once it says so the answer is `cancelled`.
     static std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes,
                                                                      const ImageToolOptions& options,
-                                                                     const ArchiveCancellation& cancellation = {});
+                                                                     const std::function<bool()>& cancellation = {});
 
     // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
     // its chunks without decoding.

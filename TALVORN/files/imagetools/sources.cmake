@@ -6,4 +6,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ImageInputSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageStudioView.cpp
 )

@@ -260,5 +260,48 @@ TEST_F(ImageToolControllerTest, AnUnusableOutputNameDisablesExport)
     EXPECT_FALSE(controller->canPreparePreview());
 }
 
+TEST_F(ImageToolControllerTest, TheAutomaticPreviewChecksThePicturesFolderThenPreviewsOnceAndNeverRepeatsAFailure)
+{
+    QDir(base).mkpath(QStringLiteral("Converted Images"));
+    EXPECT_EQ(ImageToolController::freeOutputName(base), QStringLiteral("Converted Images 2"));
+
+    auto controller = makeController();
+    await(controller->load({base + QStringLiteral("/Beach.jpg")}));
+    controller->scheduleAutomaticPreview();
+    EXPECT_EQ(controller->progress().phase, QStringLiteral("Checking Destination"));
+    await(controller->task());
+    ASSERT_TRUE(controller->destination());
+    EXPECT_EQ(controller->destination()->path, base);
+
+    // A burst of changes starts one preview, after the last.
+    int previews = 0;
+    QObject::connect(controller.get(), &ImageToolController::progressChanged, controller.get(), [&] {
+        if (controller->isBusy() && controller->progress().phase == QStringLiteral("Preparing Preview")
+            && controller->progress().item.isEmpty())
+            ++previews;
+    });
+    for (qint64 quality : {70, 71, 72}) {
+        ImageToolOptions options = controller->options();
+        options.quality = quality;
+        controller->setOptions(options);
+        controller->scheduleAutomaticPreview();
+    }
+    EXPECT_FALSE(controller->isBusy());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller->isPreviewCurrent(); }, 20000)) << "the automatic preview";
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(controller->preview()->results.first().quality, 72);
+
+    // A preview that failed is not tried again for the same pictures and options.
+    QFile::remove(base + QStringLiteral("/Beach.jpg"));
+    ImageToolOptions options = controller->options();
+    options.quality = 60;
+    controller->setOptions(options);
+    controller->scheduleAutomaticPreview();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller->failed(); }, 20000)) << "the failing preview";
+    controller->scheduleAutomaticPreview();
+    EXPECT_FALSE(controller->isPreviewScheduled());
+    EXPECT_FALSE(controller->isBusy());
+}
+
 } // namespace
 } // namespace talvorn
