@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -217,10 +218,11 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
         changeOptions([edge](ImageToolOptions& options) { options.maximumEdge = edge; });
     });
     m_customEdge = new QLineEdit;
+    m_customEdge->setObjectName(QStringLiteral("otherSize"));
     m_customEdge->setPlaceholderText(QStringLiteral("Other"));
     m_customEdge->setToolTip(QStringLiteral("Any size, in pixels, then Return"));
     m_customEdge->setFixedWidth(70);
-    connect(m_customEdge, &QLineEdit::returnPressed, this, [this] { applyCustomEdge(m_customEdge->text()); });
+    m_customEdge->installEventFilter(this);
     steps->addWidget(new StudioStep(QStringLiteral("Size"), QStringLiteral("Longest side in pixels · never enlarged"),
                                     row({m_sizeChips, m_customEdge})));
 
@@ -270,6 +272,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     m_limitKB->setSuffix(QStringLiteral(" KB"));
     m_limitKB->setAccessibleName(QStringLiteral("Size limit in kilobytes"));
     m_limitKB->setKeyboardTracking(false);
+    m_limitKB->installEventFilter(this);
     connect(m_limitKB, &QSpinBox::valueChanged, this, [this](int kilobytes) {
         const qint64 bytes = qint64(kilobytes) * 1000;
         if (bytes != limitBytes(m_controller.options()))
@@ -348,6 +351,23 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     m_limitBody->setVisible(m_controller.options().targetEnabled);
     refresh();
     m_controller.scheduleAutomaticPreview();
+}
+
+bool ImageStudioView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the two number fields commits them here: passed on, it would press the default
+    // button of the sheet that hosts the page and close it.
+    if (event->type() == QEvent::KeyPress && (watched == m_customEdge || watched == m_limitKB)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_customEdge)
+                applyCustomEdge(m_customEdge->text());
+            else
+                m_limitKB->interpretText();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ImageStudioView::changeOptions(const std::function<void(ImageToolOptions&)>& change)

@@ -67,6 +67,9 @@ public:
     StudioFiles* dropArea() const { return m_drop; }
     KitText* limitLabel() const { return m_limitLabel; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void refreshTiles();

@@ -12,7 +12,12 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -101,6 +106,28 @@ TEST_F(ImageStudioViewTest, PicturesDroppedArePreviewedBesideTheirFolderAndSaved
         EXPECT_EQ(controller.options().maximumEdge, c.edge) << c.text;
     }
     EXPECT_EQ(view->sizeChips()->currentIndex(), 5); // "800"
+
+    // Return in the Other field sets the size and goes no further: in the File Tools sheet it would
+    // otherwise press the sheet's Done button and close it.
+    {
+        QDialog sheet;
+        auto* layout = new QVBoxLayout(&sheet);
+        auto* inner = new ImageStudioView({controller}, &sheet);
+        layout->addWidget(inner);
+        auto* doneButton = new QPushButton(QStringLiteral("Done"));
+        doneButton->setDefault(true);
+        layout->addWidget(doneButton);
+        int presses = 0;
+        QObject::connect(doneButton, &QPushButton::clicked, &sheet, [&] { ++presses; });
+        sheet.show();
+        auto* other = inner->findChild<QLineEdit*>(QStringLiteral("otherSize"));
+        ASSERT_TRUE(other);
+        other->setText(QStringLiteral("1280"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(other, &press);
+        EXPECT_EQ(presses, 0);
+        EXPECT_EQ(controller.options().maximumEdge, 1280);
+    }
     view->applyCustomEdge(QStringLiteral("1600"));
     EXPECT_EQ(view->sizeChips()->currentIndex(), -1);
     ASSERT_TRUE(waitForPreview());
