@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/FileJobExecution.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QDir>
@@ -23,14 +24,6 @@ QFuture<ImageToolController::Outcome> asOutcome(QFuture<std::expected<Value, Ima
             return std::unexpected(value.error());
         return ImageToolController::Result(std::move(*value));
     });
-}
-
-// Continuations come back to the main thread through this object, made there by the first job and
-// never destroyed: Qt asserts when a continuation's context is gone before its work ends.
-QObject* continuationContext()
-{
-    static QObject* const context = new QObject;
-    return context;
 }
 
 std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
@@ -128,7 +121,7 @@ ModuleRuntimeState ImageToolController::runtimeState() const
 ImageToolProgress ImageToolController::progressReporter(const QUuid& generation)
 {
     QPointer<ImageToolController> self(this);
-    QObject* const context = continuationContext(); // taken on the main thread
+    QObject* const context = fileJobContinuationContext(); // taken on the main thread
     return [self, generation, context](const ArchiveProgress& progress) {
         // On the engine's thread: only the weak reference crosses, read on the main thread.
         QMetaObject::invokeMethod(
@@ -166,7 +159,7 @@ std::optional<ImageToolController::Task> ImageToolController::runJob(const QStri
     const ArchiveCancellation cancellation = [flag] { return flag->load(); };
     QFuture<Outcome> running = work(cancellation, progressReporter(generation));
     QPointer<ImageToolController> self(this);
-    Task task = running.then(continuationContext(), [self, flag, generation](const Outcome& outcome) {
+    Task task = running.then(fileJobContinuationContext(), [self, flag, generation](const Outcome& outcome) {
         if (!self || self->m_generation != generation)
             return;
         if (outcome)

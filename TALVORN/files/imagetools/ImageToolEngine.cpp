@@ -8,11 +8,11 @@
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
 #include "TALVORN/files/output/ArchiveStamp.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/files/output/FileJobExecution.h"
 #include "TALVORN/files/output/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
 #include <QSet>
 
 #include <algorithm>
@@ -20,22 +20,6 @@
 namespace talvorn {
 
 namespace {
-
-// Runs `work` on the engine's thread through a promise: a future of QtConcurrent::run may run a task
-// that has not started yet on whichever thread waits for it, the main thread included.
-template <typename Work>
-auto runOn(QThreadPool& pool, Work work) -> QFuture<decltype(work())>
-{
-    using Result = decltype(work());
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    pool.start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
 
 // A failure of one picture named by its path, unless it is the job's cancellation.
 ImageToolFailure named(const QString& archivePath, const ImageToolFailure& failure)
@@ -85,14 +69,14 @@ ImageToolEngine::~ImageToolEngine()
 QFuture<ImageToolEngine::Outcome<QList<ImageToolInput>>>
 ImageToolEngine::readInputs(QStringList paths, ImageToolProgress progress, ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [ops = m_ops, paths, progress, cancellation] {
+    return runOnExecutor(m_executor, [ops = m_ops, paths, progress, cancellation] {
         return readInputsNow(*ops, paths, progress, cancellation);
     });
 }
 
 QFuture<ImageToolEngine::Outcome<ArchiveDestination>> ImageToolEngine::captureDestination(QString path)
 {
-    return runOn(m_executor, [ops = m_ops, path]() -> Outcome<ArchiveDestination> {
+    return runOnExecutor(m_executor, [ops = m_ops, path]() -> Outcome<ArchiveDestination> {
         auto destination = ArchiveDestination::capture(*ops, path);
         if (!destination)
             return std::unexpected(destination.error());
@@ -104,7 +88,7 @@ QFuture<ImageToolEngine::Outcome<ImageToolPreview>>
 ImageToolEngine::preparePreview(QList<ImageToolInput> inputs, ImageToolOptions options, ImageToolProgress progress,
                                 ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [ops = m_ops, inputs, options, progress, cancellation] {
+    return runOnExecutor(m_executor, [ops = m_ops, inputs, options, progress, cancellation] {
         return preparePreviewNow(*ops, inputs, options, progress, cancellation);
     });
 }
@@ -113,7 +97,7 @@ QFuture<ImageToolEngine::Outcome<ArchiveOutput>>
 ImageToolEngine::exportPreview(ImageToolPreview preview, ArchiveDestination destination, QString name,
                                ImageToolProgress progress, ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [ops = m_ops, notes = m_workingNames, preview, destination, name, progress, cancellation] {
+    return runOnExecutor(m_executor, [ops = m_ops, notes = m_workingNames, preview, destination, name, progress, cancellation] {
         return exportNow(*ops, preview, destination, name, progress, cancellation, notes.get());
     });
 }

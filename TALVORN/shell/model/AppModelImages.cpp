@@ -3,13 +3,11 @@
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
-#include "TALVORN/shell/delegate/QuitComponent.h"
-#include "TALVORN/shell/delegate/QuitFinding.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/ToolJobQuitComponent.h"
 #include "platform/Platform.h"
 #include "platform/pasteboard/Pasteboard.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 
@@ -36,34 +34,7 @@ void AppModel::startImages(bool enabled) {
 }
 
 QuitComponent AppModel::imagesQuitComponent() const {
-    QuitComponent component;
-    component.owner = m_images.get();
-    if (!m_images)
-        return component;
-    QPointer<ImageToolController> controller(m_images.get());
-    component.hasPendingWork = [controller] { return controller && controller->isBusy(); };
-    // No job starts any more; the running one is cancelled and its clean-up awaited before the end.
-    component.finishForQuit = [controller](const QuitComponent::Done& done) {
-        if (controller)
-            controller->terminate();
-        if (!controller || !controller->task()) {
-            done();
-            return;
-        }
-        ImageToolController::Task task = *controller->task();
-        task.then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
-    };
-    component.restoreAfterCancelledQuit = [controller] {
-        if (controller)
-            controller->resumeAfterCancelledQuit();
-    };
-    component.findings = [controller] {
-        std::vector<QuitFinding> findings;
-        if (controller && controller->cleanupIssue())
-            findings.push_back({QuitFinding::Concern::partialImageOutput, *controller->cleanupIssue()});
-        return findings;
-    };
-    return component;
+    return toolJobQuitComponent(m_images.get(), QuitFinding::Concern::partialImageOutput);
 }
 
 } // namespace talvorn
