@@ -3,6 +3,7 @@
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <atomic>
 #include <mutex>
 #include <openssl/opensslv.h>
@@ -38,6 +39,18 @@ std::expected<const CryptoFunctions*, PlatformError> cryptoLibrary(const char* p
     table = functions;
     published.store(&table, std::memory_order_release);
     return &table;
+}
+
+QByteArray sha256Digest(const QByteArray& bytes, const char* purpose) {
+    const auto crypto = cryptoLibrary(purpose);
+    if (!crypto)
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    const CryptoFunctions& c = **crypto;
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    c.EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &length,
+                 c.EVP_sha256(), nullptr);
+    return digest;
 }
 
 } // namespace talvorn::platform

@@ -2,6 +2,8 @@
 
 #include "platform/PlatformError.h"
 
+#include <QByteArray>
+
 #include <expected>
 
 #include <openssl/evp.h>
@@ -47,5 +49,9 @@ struct CryptoFunctions {
 // QT_TRANSLATE_NOOP("CryptoLibrary", …), translated only when a failure is told. A failed load is
 // tried again on the next call, so a library installed meanwhile is taken without a restart.
 std::expected<const CryptoFunctions*, PlatformError> cryptoLibrary(const char* purpose);
+
+// The SHA-256 of `bytes`. A digest has no way to fail: when libcrypto cannot be opened, Qt's own
+// SHA-256 (the same bytes, several times slower) takes its place.
+QByteArray sha256Digest(const QByteArray& bytes, const char* purpose);
 
 } // namespace talvorn::platform

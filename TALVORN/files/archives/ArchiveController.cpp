@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/FileJobExecution.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -29,16 +30,6 @@ QFuture<ArchiveController::Outcome> asOutcome(QFuture<std::expected<Value, Archi
             return std::unexpected(value.error());
         return ArchiveController::Result(std::move(*value));
     });
-}
-
-// Continuations come back to the main thread through this object, made there by the first job. It is
-// never destroyed: Qt asserts when a continuation's context is gone by the time the work ends, and a job
-// may end after the application object (a copy torn down mid-job); with no event loop left, what it
-// posts is simply never run.
-QObject* continuationContext()
-{
-    static QObject* const context = new QObject;
-    return context;
 }
 
 bool boolSetting(const platform::Defaults& defaults, const char* key)
@@ -266,7 +257,7 @@ ArchiveProgressHandler ArchiveController::progressReporter(const QUuid& id)
 {
     QPointer<ArchiveController> self(this);
     // Taken here, on the main thread, so the context is made on it.
-    QObject* const context = continuationContext();
+    QObject* const context = fileJobContinuationContext();
     return [self, id, context](const ArchiveProgress& progress) {
         // Called on the engine's thread: only a copy of the weak reference crosses; it is read on the
         // main thread, where the controller lives and dies.
@@ -305,7 +296,7 @@ std::optional<ArchiveController::Task> ArchiveController::startJob(const QString
     QPointer<ArchiveController> self(this);
     // Qt requires a continuation's context to outlive the work; the application object does, and the
     // controller may not, so it is held weakly and checked instead.
-    Task task = running.then(continuationContext(), [self, flag](const Outcome& outcome) {
+    Task task = running.then(fileJobContinuationContext(), [self, flag](const Outcome& outcome) {
         if (!self)
             return;
         if (outcome)
@@ -444,7 +435,7 @@ std::optional<ArchiveController::Task> ArchiveController::loadArchive(const QStr
                         // must not own the engine, whose last owner would wait there for its own thread.
                         std::weak_ptr<ArchiveEngine> weakEngine = engine;
                         return engine->readZIP(path, cancellation)
-                            .then(continuationContext(), [weakEngine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
+                            .then(fileJobContinuationContext(), [weakEngine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
                                 if (read)
                                     return QtFuture::makeReadyFuture<Outcome>(Result(std::move(*read)));
                                 const std::shared_ptr<ArchiveEngine> engine = weakEngine.lock();
@@ -486,7 +477,7 @@ void ArchiveController::openArchive(const QString& path)
             self->chooseDestination(folder);
     };
     if (std::optional<Task> reading = loadArchive(path))
-        reading->then(continuationContext(), thenDestination);
+        reading->then(fileJobContinuationContext(), thenDestination);
     else
         thenDestination();
 }
@@ -521,7 +512,7 @@ std::optional<ArchiveController::Task> ArchiveController::start()
                          self](const ArchiveCancellation& cancellation, const ArchiveProgressHandler& progress) {
                             return engine
                                 ->extractOther(listing, password, destination, name, smartFolder, progress, cancellation)
-                                .then(continuationContext(),
+                                .then(fileJobContinuationContext(),
                                       [self, listing, trashes](std::expected<ArchiveOutput, ArchiveFailure> output) -> Outcome {
                                           if (!output)
                                               return std::unexpected(output.error());

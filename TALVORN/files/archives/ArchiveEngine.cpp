@@ -3,34 +3,14 @@
 #include "TALVORN/files/archives/ArchiveOperations.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/FileJobExecution.h"
 #include "TALVORN/files/output/FileOps.h"
 
 #include <QFileInfo>
-#include <QPromise>
 
 #include <fcntl.h>
 
 namespace talvorn {
-
-namespace {
-
-// Runs `work` on the engine's thread. A future of QtConcurrent::run would run a task that has not
-// started yet on whichever thread waits for it, the main thread included; a promise's never does.
-template <typename Work>
-auto runOn(QThreadPool& pool, Work work) -> QFuture<decltype(work())>
-{
-    using Result = decltype(work());
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    pool.start([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    return future;
-}
-
-} // namespace
 
 ArchiveEngine::ArchiveEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<const ArchiveWorkingNames> workingNames)
     : m_ops(std::move(ops))
@@ -49,7 +29,7 @@ ArchiveEngine::~ArchiveEngine()
 QFuture<std::expected<ArchiveCreatePlan, ArchiveFailure>> ArchiveEngine::capturePlan(QStringList paths,
                                                                                      ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [ops = m_ops, paths, cancellation]() -> std::expected<ArchiveCreatePlan, ArchiveFailure> {
+    return runOnExecutor(m_executor, [ops = m_ops, paths, cancellation]() -> std::expected<ArchiveCreatePlan, ArchiveFailure> {
         auto plan = ArchiveCreatePlan::capture(*ops, paths, cancellation);
         if (!plan)
             return std::unexpected(plan.error());
@@ -59,7 +39,7 @@ QFuture<std::expected<ArchiveCreatePlan, ArchiveFailure>> ArchiveEngine::capture
 
 QFuture<std::expected<ZIPContents, ArchiveFailure>> ArchiveEngine::readZIP(QString path, ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [ops = m_ops, path, cancellation]() -> std::expected<ZIPContents, ArchiveFailure> {
+    return runOnExecutor(m_executor, [ops = m_ops, path, cancellation]() -> std::expected<ZIPContents, ArchiveFailure> {
         auto contents = ZIPContents::capture(*ops, path, cancellation);
         if (!contents)
             return std::unexpected(contents.error());
@@ -70,7 +50,7 @@ QFuture<std::expected<ZIPContents, ArchiveFailure>> ArchiveEngine::readZIP(QStri
 QFuture<std::expected<OtherArchiveListing, ArchiveFailure>>
 ArchiveEngine::readOther(QString path, std::optional<QString> password, ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [ops = m_ops, path, password, cancellation]()
+    return runOnExecutor(m_executor, [ops = m_ops, path, password, cancellation]()
                                               -> std::expected<OtherArchiveListing, ArchiveFailure> {
         if (!path.startsWith(QLatin1Char('/')))
             return std::unexpected(ArchiveError::inaccessible());
@@ -97,7 +77,7 @@ ArchiveEngine::readOther(QString path, std::optional<QString> password, ArchiveC
 
 QFuture<std::expected<ArchiveDestination, ArchiveFailure>> ArchiveEngine::captureDestination(QString path)
 {
-    return runOn(m_executor, [ops = m_ops, path]() -> std::expected<ArchiveDestination, ArchiveFailure> {
+    return runOnExecutor(m_executor, [ops = m_ops, path]() -> std::expected<ArchiveDestination, ArchiveFailure> {
         auto destination = ArchiveDestination::capture(*ops, path);
         if (!destination)
             return std::unexpected(destination.error());
@@ -110,7 +90,7 @@ ArchiveEngine::extractOther(OtherArchiveListing listing, std::optional<QString> 
                             QString name, bool smartFolder, ArchiveProgressHandler progress,
                             ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [=, ops = m_ops, notes = m_workingNames] {
+    return runOnExecutor(m_executor, [=, ops = m_ops, notes = m_workingNames] {
         return ArchiveOperations::extractOther(*ops, listing, password, destination, name, smartFolder, progress,
                                                cancellation, notes.get());
     });
@@ -121,7 +101,7 @@ ArchiveEngine::createZIP(ArchiveCreatePlan plan, ArchiveDestination destination,
                          ArchiveCompression compression, ArchiveProgressHandler progress,
                          ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [=, ops = m_ops, notes = m_workingNames] {
+    return runOnExecutor(m_executor, [=, ops = m_ops, notes = m_workingNames] {
         return ArchiveOperations::createZIP(*ops, plan, destination, name, compression, progress, cancellation,
                                             notes.get());
     });
@@ -131,14 +111,14 @@ QFuture<std::expected<ArchiveOutput, ArchiveFailure>>
 ArchiveEngine::extractZIP(ZIPContents contents, ArchiveDestination destination, QString name,
                           ArchiveProgressHandler progress, ArchiveCancellation cancellation)
 {
-    return runOn(m_executor, [=, ops = m_ops, notes = m_workingNames] {
+    return runOnExecutor(m_executor, [=, ops = m_ops, notes = m_workingNames] {
         return ArchiveOperations::extractZIP(*ops, contents, destination, name, progress, cancellation, notes.get());
     });
 }
 
 QFuture<QStringList> ArchiveEngine::sweepWorkingNames(std::shared_ptr<platform::Trash> trash)
 {
-    return runOn(m_executor, [notes = m_workingNames, trash] {
+    return runOnExecutor(m_executor, [notes = m_workingNames, trash] {
         return notes && trash ? notes->sweep(*trash) : QStringList();
     });
 }

@@ -6,7 +6,6 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArchivePreviewModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveSelectableText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveStudioView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ArchivesPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchivesView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveTrashing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherArchiveError.cpp

@@ -63,4 +63,15 @@ ImageToolError ImageToolError::targetNotMet()
                            "target off, then prepare again. No files were exported.")};
 }
 
+ImageToolError ImageToolError::outputLimit()
+{
+    return {Kind::outputLimit, QStringLiteral("The prepared image batch exceeds its memory limit. Reduce the resolution or "
+                                              "choose fewer images.")};
+}
+
+ImageToolError ImageToolError::cancelled()
+{
+    return {Kind::cancelled, QStringLiteral("Cancelled.")};
+}
+
 } // namespace talvorn

@@ -6,7 +6,7 @@ namespace talvorn {
 
 // A failure of the image tools; `message` is the sentence the user reads.
 struct ImageToolError {
-    enum class Kind { invalidOptions, item, limit, unsupported, decode, encode, alpha, changed, targetNotMet, cancelled };
+    enum class Kind { invalidOptions, item, limit, unsupported, decode, encode, alpha, changed, targetNotMet, outputLimit, cancelled };
 
     Kind kind = Kind::unsupported;
     QString message;
@@ -22,6 +22,12 @@ struct ImageToolError {
     static ImageToolError alpha();
     static ImageToolError changed();
     static ImageToolError targetNotMet();
+    // A prepared batch past its memory limit; the size searches take it as "too large".
+    static ImageToolError outputLimit();
+    // Not a failure: the job's cancellation travelling the failures' road.
+    static ImageToolError cancelled();
+
+    bool isCancellation() const { return kind == Kind::cancelled; }
 };
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #include "TALVORN/files/imagetools/ImageTools.h"
 
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
+#include "TALVORN/files/output/ArchiveCancellation.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -332,7 +333,8 @@ std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QIma
 }
 
 std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByteArray& bytes,
-                                                                      const ImageToolOptions& options)
+                                                                      const ImageToolOptions& options,
+                                                                      const std::function<bool()>& cancellation)
 {
     if (const auto message = options.validationMessage())
         return std::unexpected(ImageToolError::invalidOptions(*message));
@@ -348,6 +350,8 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
         background = ImageToolBackground::white;
     }
     const ImageRenderStep render = [&](qint64 quality, qint64 edge) -> std::expected<EncodedCandidate, ImageToolError> {
+        if (isCancelled(cancellation))
+            return std::unexpected(ImageToolError::cancelled());
         auto image = decodeImageThumbnail(bytes, edge, background);
         if (!image)
             return std::unexpected(image.error());
@@ -367,6 +371,8 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
     }
     if (!candidate)
         return std::unexpected(candidate.error());
+    if (isCancelled(cancellation))
+        return std::unexpected(ImageToolError::cancelled());
     const QImage* rendered = &candidate->image;
     const QByteArray* data = &candidate->data;
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <expected>
+#include <functional>
 
 namespace talvorn {
 
@@ -72,8 +73,11 @@ public:
 
     // One picture encoded as the options ask (format, longest edge, see-through parts), read back to
     // check it, with its thumbnail. A see-through source refused by JPEG with transparency kept: `alpha`.
+    // Cancellation (an ArchiveCancellation, named by its type here so the codec's many includers do not
+    // all see the output layer) is asked before every rendering; once it says so the answer is `cancelled`.
     static std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes,
-                                                                     const ImageToolOptions& options);
+                                                                     const ImageToolOptions& options,
+                                                                     const std::function<bool()>& cancellation = {});
 
     // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
     // its chunks without decoding.

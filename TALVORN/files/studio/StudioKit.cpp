@@ -27,6 +27,22 @@ QString numberedFileName(const QString& base, int index, const std::optional<QSt
     return name;
 }
 
+QString decimalFileSize(qint64 bytes)
+{
+    if (bytes < 1000)
+        return QString::number(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    // Kilobytes whole; larger units with one decimal place, always in the C locale's digits.
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1000.0;
+    int unit = 0;
+    while (value >= (unit == 0 ? 999.5 : 999.95) && unit < 3) {
+        value /= 1000.0;
+        ++unit;
+    }
+    const QString number = unit == 0 ? QString::number(qRound64(value)) : QString::number(value, 'f', 1);
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
 std::optional<QString> chooseOutputFolder(QWidget* parent)
 {
     QFileDialog dialog(parent);

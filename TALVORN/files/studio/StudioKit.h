@@ -21,6 +21,9 @@ const AdaptiveColor& studioAccentColor();
 // ("Archive", 1, "zip") gives "Archive.zip", ("Archive", 2, "zip") gives "Archive 2.zip".
 QString numberedFileName(const QString& base, int index, const std::optional<QString>& extension);
 
+// A file size as the file manager shows it, in decimal units: "12 bytes", "340 KB", "1.2 MB", "3.4 GB".
+QString decimalFileSize(qint64 bytes);
+
 // Asks for one folder with the button "Save Here"; none when the user cancels.
 std::optional<QString> chooseOutputFolder(QWidget* parent);
 

@@ -1,4 +1,5 @@
 list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/StudioChips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StudioDone.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StudioFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StudioKit.cpp

@@ -14,6 +14,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
@@ -166,7 +167,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},
         {TalvornModule::screenshots, [this](bool on) { startScreenshots(on); }},
-        {TalvornModule::videos, {}},       {TalvornModule::images, {}},
+        {TalvornModule::videos, {}},       {TalvornModule::images, [this](bool on) { startImages(on); }},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},

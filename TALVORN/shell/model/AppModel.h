@@ -48,6 +48,7 @@
 namespace talvorn {
 
 class ArchiveController;
+class ImageToolController;
 class ScreenshotController;
 class ScreenRecordingController;
 class FileOps;
@@ -369,6 +370,9 @@ public:
     ClipboardController* clipboard() const { return m_clipboard.get(); }
     // The Archives tool's page model, made at start-up (AppModelArchives.cpp).
     ArchiveController* archives() const { return m_archives.get(); }
+    // The image tool's one controller, made at start-up (AppModelImages.cpp).
+    ImageToolController* images() const { return m_images.get(); }
+    QuitComponent imagesQuitComponent() const;
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -632,6 +636,8 @@ private:
     void startClipboard(bool enabled);
     // Archives (AppModelArchives.cpp): the page model on its own engine, the Trash, reveal and copy.
     void startArchives(bool enabled);
+    // Image tools (AppModelImages.cpp): the controller on its own engine, with reveal and copy.
+    void startImages(bool enabled);
     void startScreenshots(bool enabled);
     void startScreenRecording(bool enabled);
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
@@ -843,6 +849,7 @@ private:
     std::unique_ptr<MenuBarManager> m_menuBarManager;
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
+    std::unique_ptr<ImageToolController> m_images;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

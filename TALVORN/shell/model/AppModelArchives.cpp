@@ -4,9 +4,8 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
-#include "TALVORN/shell/delegate/QuitComponent.h"
-#include "TALVORN/shell/delegate/QuitFinding.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/ToolJobQuitComponent.h"
 #include "platform/Platform.h"
 #include "platform/files/Trash.h"
 #include "platform/notifications/Notifications.h"
@@ -47,34 +46,7 @@ void AppModel::startArchives(bool enabled) {
 }
 
 QuitComponent AppModel::archivesQuitComponent() const {
-    QuitComponent component;
-    component.owner = m_archives.get();
-    if (!m_archives)
-        return component;
-    QPointer<ArchiveController> controller(m_archives.get());
-    component.hasPendingWork = [controller] { return controller && controller->isBusy(); };
-    // No job starts any more; the running one is cancelled and its clean-up awaited before the end.
-    component.finishForQuit = [controller](const QuitComponent::Done& done) {
-        if (controller)
-            controller->terminate();
-        if (!controller || !controller->task()) {
-            done();
-            return;
-        }
-        ArchiveController::Task task = *controller->task();
-        task.then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
-    };
-    component.restoreAfterCancelledQuit = [controller] {
-        if (controller)
-            controller->resumeAfterCancelledQuit();
-    };
-    component.findings = [controller] {
-        std::vector<QuitFinding> findings;
-        if (controller && controller->cleanupIssue())
-            findings.push_back({QuitFinding::Concern::partialArchiveOutput, *controller->cleanupIssue()});
-        return findings;
-    };
-    return component;
+    return toolJobQuitComponent(m_archives.get(), QuitFinding::Concern::partialArchiveOutput);
 }
 
 } // namespace talvorn

@@ -2,6 +2,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelArchives.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCamera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelMedia.cpp

@@ -1,9 +1,11 @@
 #include "TALVORN/files/archives/ArchiveController.h"
-#include "TALVORN/files/archives/ArchivesPage.h"
 #include "TALVORN/files/archives/ArchivesView.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
+#include "TALVORN/files/filetools/FileToolsPage.h"
+#include "TALVORN/files/imagetools/ImageStudioView.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
@@ -22,11 +24,14 @@ ToolRegistration filesTool() {
     tool.name = QStringLiteral("files");
     tool.pages = {
         {TalvornDestination::fileTools,
-         [](AppModel& model, NavigationRouter&) -> QWidget* {
-             ArchiveController* archives = model.archives();
-             if (!archives)
-                 return new QWidget; // made at start-up; a page asked for earlier shows nothing
-             return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             QPointer<AppModel> owner(&model);
+             return new FileToolsPage(FileToolsPage::Dependencies{
+                 model, *model.settingsStore().defaults(), router, model.images(), model.archives(),
+                 [owner](const QString& path) {
+                     if (owner && owner->finderReveal())
+                         owner->finderReveal()->revealPaths({path});
+                 }});
          }},
         // Until the Shelf's own page lands, its destination shows the module page the router asks for,
         // Folder Favorites by default.
@@ -55,6 +60,22 @@ ToolRegistration filesTool() {
                  return new ArchivesView(ArchivesView::Dependencies{*archives});
              return new QWidget;
          }},
+        {TalvornModule::images,
+         [](AppModel& model) -> QWidget* {
+             ImageToolController* images = model.images();
+             if (!images)
+                 return new QWidget;
+             QPointer<AppModel> owner(&model);
+             return new ImageStudioView(ImageStudioView::Dependencies{
+                 *images, [owner] {
+                     if (owner)
+                         owner->setModuleEnabled(TalvornModule::images, true);
+                 },
+                 {}, {}, [owner](const QString& path) {
+                     if (owner && owner->finderReveal())
+                         owner->finderReveal()->revealPaths({path});
+                 }});
+         }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {
              if (FolderFavoritesController* favorites = model.favorites())
@@ -68,6 +89,7 @@ ToolRegistration filesTool() {
     };
     tool.quitSteps = {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
+        {QuitSlot::images, [](AppModel& model) -> std::optional<QuitComponent> { return model.imagesQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;

@@ -1,0 +1,163 @@
+#include "TALVORN/files/filetools/FileToolsPage.h"
+
+#include "TALVORN/files/archives/ArchiveStudioView.h"
+#include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/imagetools/ImageStudioView.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLinkButton.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QString sizeLimitPrefix = QStringLiteral("size-limit-");
+
+QString stateLine(const ImageToolController& images)
+{
+    if (!images.isEnabled())
+        return QStringLiteral("Off");
+    if (images.isBusy())
+        return images.progress().phase + QStringLiteral("…");
+    const qsizetype count = images.inputs().size();
+    if (count == 0)
+        return QStringLiteral("Ready");
+    return QStringLiteral("%1 %2 loaded").arg(count).arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
+}
+
+} // namespace
+
+FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_dependencies(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("fileToolsPage"));
+    ModuleDirectory& modules = m_dependencies.modules;
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+
+    if (ImageToolController* images = m_dependencies.images) {
+        auto* tile = new QFrame;
+        tile->setObjectName(QStringLiteral("imageToolsTile"));
+        tile->setStyleSheet(QStringLiteral("#imageToolsTile { border: 1px solid palette(midlight); border-radius: 12px; }"));
+        auto* row = new QHBoxLayout(tile);
+        row->setContentsMargins(14, 12, 14, 12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new KitText(moduleTitle(TalvornModule::images), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+        auto* summary = new KitText(moduleSummary(TalvornModule::images), KitFont::make(12, QFont::Normal),
+                                    KitSystemColors::secondaryLabel());
+        summary->setMaxLines(2);
+        texts->addWidget(summary);
+        m_imagesState = new KitText(QString(), KitFont::make(11, QFont::Normal), studioAccentColor());
+        texts->addWidget(m_imagesState);
+        row->addLayout(texts, 1);
+        auto* open = new KitBorderedButton(QStringLiteral("Open"));
+        open->setAccessibleName(QStringLiteral("Open Image Tools"));
+        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openImageStudio);
+        row->addWidget(open, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+        connect(images, &ImageToolController::stateChanged, this, &FileToolsPage::refreshStates);
+        connect(images, &ImageToolController::progressChanged, this, &FileToolsPage::refreshStates);
+    }
+
+    if (ArchiveController* archives = m_dependencies.archives) {
+        m_studio = new ArchiveStudioView(ArchiveStudioView::Dependencies{
+            *archives, [&modules] { modules.setModuleEnabled(TalvornModule::archives, true); }});
+        m_classic = new ArchivesView(ArchivesView::Dependencies{*archives});
+        m_classicLayout = new QWidget;
+        auto* classicColumn = new QVBoxLayout(m_classicLayout);
+        classicColumn->setContentsMargins(0, 0, 0, 0);
+        classicColumn->setSpacing(12);
+        auto* back = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
+        classicColumn->addWidget(back, 0, Qt::AlignLeft);
+        classicColumn->addWidget(m_classic);
+        column->addWidget(new KitText(moduleTitle(TalvornModule::archives), KitFont::make(15, QFont::DemiBold),
+                                      KitSystemColors::label()));
+        column->addWidget(m_studio);
+        column->addWidget(m_classicLayout);
+        m_classicLayout->hide();
+        connect(m_studio, &ArchiveStudioView::classicRequested, this, [this] { showClassic(true); });
+        connect(back, &QAbstractButton::clicked, this, [this] { showClassic(false); });
+    }
+    column->addStretch(1);
+
+    V3Page::Inputs inputs;
+    const TalvornDestination destination = TalvornDestination::fileTools;
+    inputs.destination = {destinationName(destination), destinationTitle(destination), destinationSymbol(destination),
+                          destinationCategory(destination)};
+    inputs.openSheet = [](const V3SectionItem&) {};
+    inputs.content = content;
+    QPointer<FileToolsPage> self(this);
+    inputs.sheetContent = [self](const PageSheet& sheet) -> QWidget* {
+        if (!self || sheet.id != QLatin1String(imagesSheet) || !self->m_dependencies.images)
+            return new QWidget;
+        ModuleDirectory& modules = self->m_dependencies.modules;
+        return new ImageStudioView(ImageStudioView::Dependencies{
+            *self->m_dependencies.images, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }, {}, {},
+            self->m_dependencies.reveal});
+    };
+    inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
+    m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_page);
+
+    refreshStates();
+    connect(&modules, &ModuleDirectory::moduleStatesChanged, this, &FileToolsPage::refreshStates);
+    connect(&m_dependencies.navigation, &Navigation::requestedSheetChanged, this, &FileToolsPage::answerRequestedSheet);
+    answerRequestedSheet();
+}
+
+void FileToolsPage::openImageStudio()
+{
+    if (m_dependencies.images)
+        m_page->setSheet(PageSheet{QLatin1String(imagesSheet), moduleTitle(TalvornModule::images), false});
+}
+
+void FileToolsPage::showClassic(bool classic)
+{
+    if (!m_studio)
+        return;
+    m_studio->setVisible(!classic);
+    m_classicLayout->setVisible(classic);
+}
+
+void FileToolsPage::answerRequestedSheet()
+{
+    const std::optional<QString>& requested = m_dependencies.navigation.requestedSheet();
+    if (!requested || !requested->startsWith(sizeLimitPrefix))
+        return;
+    const std::optional<TalvornModule> module = moduleFromCode(requested->mid(sizeLimitPrefix.size()));
+    // Only this page's studios answer; a request for another module's studio waits for its page.
+    if (module != TalvornModule::images)
+        return;
+    m_dependencies.navigation.setRequestedSheet(std::nullopt);
+    openImageStudio();
+}
+
+void FileToolsPage::refreshStates()
+{
+    if (m_imagesState && m_dependencies.images)
+        m_imagesState->setText(stateLine(*m_dependencies.images));
+}
+
+} // namespace talvorn

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace talvorn {
+
+namespace platform {
+class Defaults;
+}
+
+class ArchiveController;
+class ArchiveStudioView;
+class ArchivesView;
+class ImageToolController;
+class KitText;
+class ModuleDirectory;
+class Navigation;
+class V3Page;
+
+// The main window's File Tools page: one tile per file studio with its state, each studio opening in
+// a sheet of the page, and the Archives studio on the page itself. A request for the sheet
+// "size-limit-" and a module's code opens that module's studio and is cleared.
+class FileToolsPage final : public QWidget {
+public:
+    struct Dependencies {
+        ModuleDirectory& modules;
+        platform::Defaults& defaults;
+        Navigation& navigation;
+        // Null: that studio is not offered (its tool was not started).
+        ImageToolController* images = nullptr;
+        ArchiveController* archives = nullptr;
+        std::function<void(const QString& path)> reveal = {};
+    };
+
+    static constexpr const char* imagesSheet = "images";
+
+    explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
+
+    V3Page* page() const { return m_page; }
+    ArchiveStudioView* archiveStudio() const { return m_studio; }
+    KitText* imagesState() const { return m_imagesState; }
+    void openImageStudio();
+    // The archive studio or its classic page; a new page starts in the studio layout.
+    void showClassic(bool classic);
+
+private:
+    void answerRequestedSheet();
+    void refreshStates();
+
+    Dependencies m_dependencies;
+    V3Page* m_page = nullptr;
+    KitText* m_imagesState = nullptr;
+    ArchiveStudioView* m_studio = nullptr;
+    ArchivesView* m_classic = nullptr;
+    QWidget* m_classicLayout = nullptr;
+};
+
+} // namespace talvorn

@@ -1,0 +1,685 @@
+#include "TALVORN/files/imagetools/ImageStudioView.h"
+
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/studio/StudioChips.h"
+#include "TALVORN/files/studio/StudioDone.h"
+#include "TALVORN/files/studio/StudioFiles.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioSaveBar.h"
+#include "TALVORN/files/studio/StudioStep.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Empty.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+const QList<std::pair<QString, qint64>> sizeChoices{
+    {QStringLiteral("Original"), 0}, {QStringLiteral("4K"), 3840}, {QStringLiteral("2560"), 2560},
+    {QStringLiteral("1920"), 1920},  {QStringLiteral("1280"), 1280}, {QStringLiteral("800"), 800},
+};
+
+QString formatLabel(ImageToolFormat format)
+{
+    return format == ImageToolFormat::original ? QStringLiteral("Keep format") : title(format);
+}
+
+KitText* smallText(const QString& text = {})
+{
+    auto* label = new KitText(text, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    label->setMaxLines(3);
+    return label;
+}
+
+KitText* captionText(const QString& text = {})
+{
+    auto* label = new KitText(text, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    label->setMaxLines(4);
+    return label;
+}
+
+QWidget* row(std::initializer_list<QWidget*> widgets, bool stretch = true)
+{
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    if (stretch)
+        layout->addStretch(1);
+    return holder;
+}
+
+qint64 limitBytes(const ImageToolOptions& options)
+{
+    if (options.targetDecimalBytes)
+        return *options.targetDecimalBytes;
+    return options.targetKiB >= 1 && options.targetKiB <= 131'072 ? options.targetKiB * 1024 : 0;
+}
+
+QPixmap thumbnailPixmap(const QByteArray& png, int width, int height)
+{
+    QPixmap pixmap;
+    pixmap.loadFromData(png, "PNG");
+    return pixmap.isNull() ? pixmap : pixmap.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QStringList pickPictures(QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.avif *.webp *.tif *.tiff *.gif *.bmp)"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(dependencies.controller)
+    , m_dependencies(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("imageStudio"));
+    if (!m_dependencies.choosePictures)
+        m_dependencies.choosePictures = pickPictures;
+    if (!m_dependencies.chooseFolder)
+        m_dependencies.chooseFolder = [](QWidget* parent) { return chooseOutputFolder(parent); };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    QWidget* turnOn = nullptr;
+    if (m_dependencies.turnOn) {
+        auto* button = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, studioAccentColor());
+        connect(button, &QAbstractButton::clicked, this, [this] { m_dependencies.turnOn(); });
+        turnOn = button;
+    }
+    m_offNotice = new V2Empty(QStringLiteral("photo.on.rectangle"), QStringLiteral("Image Tools is off."), turnOn);
+    column->addWidget(m_offNotice);
+
+    // The filled drop area: the header row and one tile per picture.
+    auto* filled = new QWidget;
+    auto* filledColumn = new QVBoxLayout(filled);
+    filledColumn->setContentsMargins(0, 0, 0, 0);
+    filledColumn->setSpacing(8);
+    m_filesHeader = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
+    auto* add = new KitBorderedButton(QStringLiteral("Add"), KitBorderedButton::Size::small);
+    auto* clear = new KitBorderedButton(QStringLiteral("Clear"), KitBorderedButton::Size::small);
+    connect(add, &QAbstractButton::clicked, this, [this] { addPictures(m_dependencies.choosePictures(this)); });
+    connect(clear, &QAbstractButton::clicked, this, &ImageStudioView::clearPictures);
+    auto* header = new QHBoxLayout;
+    header->addWidget(m_filesHeader, 1);
+    header->addWidget(add);
+    header->addWidget(clear);
+    filledColumn->addLayout(header);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(120);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* tiles = new QWidget;
+    m_tileRow = new QHBoxLayout(tiles);
+    m_tileRow->setContentsMargins(0, 2, 0, 2);
+    m_tileRow->setSpacing(8);
+    m_tileRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setWidget(tiles);
+    filledColumn->addWidget(scroll);
+    m_drop = new StudioFiles(QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("Drop pictures here"),
+                             QStringLiteral("JPEG, PNG, HEIC, WebP, AVIF, TIFF, GIF, BMP and more · up to %1 at once\n"
+                                            "The originals never change.")
+                                 .arg(maximumPictures),
+                             QStringLiteral("Choose Pictures…"), filled);
+    connect(m_drop, &StudioFiles::dropped, this, &ImageStudioView::addPictures);
+    connect(m_drop, &StudioFiles::chooseRequested, this, [this] { addPictures(m_dependencies.choosePictures(this)); });
+    column->addWidget(m_drop);
+
+    // The activity line while no picture is loaded.
+    m_activity = captionText();
+    m_activityCancel = new KitBorderedButton(QStringLiteral("Cancel"), KitBorderedButton::Size::small);
+    m_activityCancel->setShortcut(QKeySequence(QStringLiteral("Ctrl+.")));
+    connect(m_activityCancel, &QAbstractButton::clicked, this, [this] { m_controller.cancel(); });
+    m_activityRow = row({m_activity, m_activityCancel});
+    column->addWidget(m_activityRow);
+
+    // The steps, while pictures are loaded.
+    m_steps = new QWidget;
+    auto* steps = new QVBoxLayout(m_steps);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(16);
+
+    QStringList formatTitles;
+    for (ImageToolFormat format : availableImageToolFormats())
+        formatTitles.append(formatLabel(format));
+    m_formatChips = new StudioChips(formatTitles, QStringLiteral("Save as"));
+    m_formatHint = smallText();
+    auto* formatContent = new QWidget;
+    auto* formatColumn = new QVBoxLayout(formatContent);
+    formatColumn->setContentsMargins(0, 0, 0, 0);
+    formatColumn->addWidget(m_formatChips);
+    formatColumn->addWidget(m_formatHint);
+    connect(m_formatChips, &StudioChips::chosen, this, [this](int index) {
+        const ImageToolFormat format = availableImageToolFormats().value(index, ImageToolFormat::jpeg);
+        changeOptions([format](ImageToolOptions& options) {
+            options.format = format;
+            // A format that keeps see-through parts keeps them again.
+            if (format == ImageToolFormat::original || keepsTransparency(format))
+                options.background = ImageToolBackground::preserve;
+        });
+    });
+    m_formatStep = new StudioStep(QStringLiteral("Save as"), std::nullopt, formatContent);
+    steps->addWidget(m_formatStep);
+
+    QStringList sizeTitles;
+    for (const auto& choice : sizeChoices)
+        sizeTitles.append(choice.first);
+    m_sizeChips = new StudioChips(sizeTitles, QStringLiteral("Size"));
+    connect(m_sizeChips, &StudioChips::chosen, this, [this](int index) {
+        const qint64 edge = sizeChoices.value(index).second;
+        changeOptions([edge](ImageToolOptions& options) { options.maximumEdge = edge; });
+    });
+    m_customEdge = new QLineEdit;
+    m_customEdge->setObjectName(QStringLiteral("otherSize"));
+    m_customEdge->setPlaceholderText(QStringLiteral("Other"));
+    m_customEdge->setToolTip(QStringLiteral("Any size, in pixels, then Return"));
+    m_customEdge->setFixedWidth(70);
+    m_customEdge->installEventFilter(this);
+    steps->addWidget(new StudioStep(QStringLiteral("Size"), QStringLiteral("Longest side in pixels · never enlarged"),
+                                    row({m_sizeChips, m_customEdge})));
+
+    m_quality = new QSlider(Qt::Horizontal);
+    m_quality->setRange(30, 100);
+    m_quality->setAccessibleName(QStringLiteral("Quality"));
+    connect(m_quality, &QSlider::valueChanged, this, [this](int value) {
+        if (value != m_controller.options().quality && !(value == 30 && m_controller.options().quality < 30))
+            changeOptions([value](ImageToolOptions& options) { options.quality = value; });
+    });
+    m_qualityHint = smallText();
+    auto* qualityContent = new QWidget;
+    auto* qualityColumn = new QVBoxLayout(qualityContent);
+    qualityColumn->setContentsMargins(0, 0, 0, 0);
+    qualityColumn->addWidget(m_qualityHint);
+    auto* slider = row({smallText(QStringLiteral("Smaller file")), m_quality, smallText(QStringLiteral("Sharper"))}, false);
+    qualityColumn->addWidget(slider);
+    m_qualityStep = new StudioStep(QStringLiteral("Quality"), std::nullopt, qualityContent);
+    steps->addWidget(m_qualityStep);
+
+    m_backgroundChips = new StudioChips({QStringLiteral("Keep"), QStringLiteral("White"), QStringLiteral("Black")},
+                                        QStringLiteral("See-through parts"));
+    connect(m_backgroundChips, &StudioChips::chosen, this, [this](int index) {
+        const ImageToolBackground background =
+            m_fillChips ? (index == 0 ? ImageToolBackground::white : ImageToolBackground::black)
+                        : allImageToolBackgrounds().value(index, ImageToolBackground::preserve);
+        changeOptions([background](ImageToolOptions& options) { options.background = background; });
+    });
+    m_transparencyHint = smallText();
+    auto* transparencyContent = new QWidget;
+    auto* transparencyColumn = new QVBoxLayout(transparencyContent);
+    transparencyColumn->setContentsMargins(0, 0, 0, 0);
+    transparencyColumn->addWidget(m_transparencyHint);
+    transparencyColumn->addWidget(m_backgroundChips);
+    m_transparencyStep = new StudioStep(QStringLiteral("See-through parts"), std::nullopt, transparencyContent);
+    steps->addWidget(m_transparencyStep);
+
+    // The size limit.
+    m_limitLabel = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::secondaryLabel());
+    m_limitToggle = new QCheckBox(QStringLiteral("Keep files under a size"));
+    connect(m_limitToggle, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_controller.options().targetEnabled)
+            changeOptions([on](ImageToolOptions& options) { options.targetEnabled = on; });
+    });
+    m_limitKB = new QSpinBox;
+    m_limitKB->setRange(0, 128'000);
+    m_limitKB->setSuffix(QStringLiteral(" KB"));
+    m_limitKB->setAccessibleName(QStringLiteral("Size limit in kilobytes"));
+    m_limitKB->setKeyboardTracking(false);
+    m_limitKB->installEventFilter(this);
+    connect(m_limitKB, &QSpinBox::valueChanged, this, [this](int kilobytes) {
+        const qint64 bytes = qint64(kilobytes) * 1000;
+        if (bytes != limitBytes(m_controller.options()))
+            changeOptions([bytes](ImageToolOptions& options) { options.targetDecimalBytes = bytes; });
+    });
+    m_scopeChips = new StudioChips({QStringLiteral("Per picture"), QStringLiteral("All together")}, QStringLiteral("Limit for"));
+    connect(m_scopeChips, &StudioChips::chosen, this, [this](int index) {
+        const ImageTargetScope scope = index == 1 ? ImageTargetScope::batch : ImageTargetScope::each;
+        changeOptions([scope](ImageToolOptions& options) { options.targetScope = scope; });
+    });
+    m_limitBody = new QWidget;
+    auto* limitColumn = new QVBoxLayout(m_limitBody);
+    limitColumn->setContentsMargins(0, 0, 0, 0);
+    limitColumn->setSpacing(8);
+    limitColumn->addWidget(row({m_limitKB}));
+    limitColumn->addWidget(m_scopeChips);
+    limitColumn->addWidget(smallText(QStringLiteral("Quality is reduced first, then dimensions down to 640 px if needed. "
+                                                    "Review the picture before saving. Originals stay unchanged.")));
+    auto* limitSection = new QWidget;
+    auto* limitSectionColumn = new QVBoxLayout(limitSection);
+    limitSectionColumn->setContentsMargins(0, 0, 0, 0);
+    limitSectionColumn->setSpacing(8);
+    limitSectionColumn->addWidget(m_limitLabel);
+    limitSectionColumn->addWidget(m_limitToggle);
+    limitSectionColumn->addWidget(m_limitBody);
+    steps->addWidget(limitSection);
+
+    // The preview: totals and one comparison row per picture.
+    m_summary = new QFrame;
+    m_summary->setObjectName(QStringLiteral("imagePreviewSummary"));
+    m_summary->setStyleSheet(QStringLiteral("#imagePreviewSummary { background: rgba(47, 127, 234, 20); border-radius: 14px; }"));
+    auto* summaryColumn = new QVBoxLayout(m_summary);
+    summaryColumn->setContentsMargins(12, 12, 12, 12);
+    summaryColumn->setSpacing(1);
+    m_summaryTotals = new KitText(QString(), KitFont::make(17, QFont::Bold), KitSystemColors::label());
+    m_summaryVerdict = smallText();
+    summaryColumn->addWidget(m_summaryTotals);
+    summaryColumn->addWidget(m_summaryVerdict);
+    steps->addWidget(m_summary);
+    auto* rows = new QWidget;
+    m_rowsColumn = new QVBoxLayout(rows);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(8);
+    steps->addWidget(rows);
+
+    m_saveBar = new StudioSaveBar;
+    m_saveBar->setNameLabel(QStringLiteral("Folder name"));
+    connect(m_saveBar, &StudioSaveBar::nameEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
+    connect(m_saveBar, &StudioSaveBar::chooseFolderRequested, this, [this] {
+        if (const std::optional<QString> folder = m_dependencies.chooseFolder(this))
+            m_controller.chooseDestination(*folder);
+    });
+    connect(m_saveBar, &StudioSaveBar::saveRequested, this, [this] { m_controller.exportPreview(); });
+    connect(m_saveBar, &StudioSaveBar::cancelRequested, this, [this] { m_controller.cancel(); });
+    steps->addWidget(m_saveBar);
+    column->addWidget(m_steps);
+
+    m_cleanupText = captionText();
+    auto* keep = new KitBorderedButton(QStringLiteral("Keep It"), KitBorderedButton::Size::small);
+    connect(keep, &QAbstractButton::clicked, this, [this] { m_controller.dismissCleanupIssue(); });
+    m_cleanupRow = row({m_cleanupText, keep});
+    column->addWidget(m_cleanupRow);
+
+    m_done = new StudioDone(m_dependencies.reveal);
+    column->addWidget(m_done);
+    m_trackingNote = smallText();
+    column->addWidget(m_trackingNote);
+    column->addStretch(1);
+
+    connect(&m_controller, &ImageToolController::stateChanged, this, &ImageStudioView::afterStateChange);
+    connect(&m_controller, &ImageToolController::progressChanged, this, [this] {
+        m_saveBar->setStatus(statusText());
+        if (m_controller.inputs().isEmpty() && m_controller.isBusy())
+            m_activity->setText(m_controller.progress().phase);
+    });
+    m_limitBody->setVisible(m_controller.options().targetEnabled);
+    refresh();
+    m_controller.scheduleAutomaticPreview();
+}
+
+bool ImageStudioView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the two number fields commits them here: passed on, it would press the default
+    // button of the sheet that hosts the page and close it.
+    if (event->type() == QEvent::KeyPress && (watched == m_customEdge || watched == m_limitKB)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_customEdge)
+                applyCustomEdge(m_customEdge->text());
+            else
+                m_limitKB->interpretText();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ImageStudioView::changeOptions(const std::function<void(ImageToolOptions&)>& change)
+{
+    ImageToolOptions options = m_controller.options();
+    change(options);
+    m_controller.setOptions(options);
+    m_controller.saveOptions();
+}
+
+void ImageStudioView::afterStateChange()
+{
+    // A new destination or a finished export proposes the next free folder name there.
+    const std::optional<QString> destination =
+        m_controller.destination() ? std::optional<QString>(m_controller.destination()->path) : std::nullopt;
+    const std::optional<QString> output =
+        m_controller.output() ? std::optional<QString>(m_controller.output()->url.toString()) : std::nullopt;
+    const bool destinationChanged = destination && destination != m_lastDestination;
+    const bool outputChanged = output != m_lastOutput && destination;
+    m_lastDestination = destination;
+    m_lastOutput = output;
+    if (destinationChanged || outputChanged)
+        m_controller.setOutputName(ImageToolController::freeOutputName(*destination));
+    refresh();
+    m_controller.scheduleAutomaticPreview();
+}
+
+void ImageStudioView::addPictures(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    QStringList merged;
+    for (const ImageToolInput& input : m_controller.inputs())
+        merged.append(input.root.path);
+    for (const QString& path : paths)
+        merged.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    merged.removeDuplicates();
+    m_controller.clearAttempted();
+    m_controller.load(merged.mid(0, maximumPictures));
+}
+
+void ImageStudioView::clearPictures()
+{
+    if (!m_controller.isBusy()) {
+        m_controller.reset();
+        if (m_controller.onStateChanged)
+            m_controller.onStateChanged();
+    }
+    m_controller.clearAttempted();
+}
+
+void ImageStudioView::applyCustomEdge(const QString& text)
+{
+    bool ok = false;
+    const qint64 edge = text.toLongLong(&ok, 10);
+    // Digits only after an optional sign: no spaces, separators or decimal point.
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!ok || !whole.match(text).hasMatch() || edge < 1 || edge > 24'000)
+        return;
+    changeOptions([edge](ImageToolOptions& options) { options.maximumEdge = edge; });
+}
+
+QString ImageStudioView::statusText() const
+{
+    if (m_controller.isBusy()) {
+        const ArchiveProgress& progress = m_controller.progress();
+        if (progress.totalItems < 1)
+            return progress.phase + QStringLiteral("…");
+        return QStringLiteral("%1 · %2 of %3").arg(progress.phase).arg(progress.completedItems).arg(progress.totalItems);
+    }
+    if (m_controller.failed())
+        return m_controller.message().value_or(QString());
+    if (m_controller.preview() && m_controller.isPreviewCurrent())
+        return {};
+    if (const auto message = m_controller.options().validationMessage())
+        return *message;
+    return QStringLiteral("Getting a preview ready…");
+}
+
+void ImageStudioView::refresh()
+{
+    const ImageToolController& c = m_controller;
+    const ImageToolOptions& options = c.options();
+    const bool hasPictures = !c.inputs().isEmpty();
+
+    m_offNotice->setVisible(!c.isEnabled());
+    m_drop->setEnabled(c.isEnabled());
+    m_drop->setEmpty(!hasPictures);
+    refreshTiles();
+
+    m_activityRow->setVisible(!hasPictures && (c.isBusy() || c.message()));
+    m_activity->setText(c.isBusy() ? c.progress().phase : c.message().value_or(QString()));
+    m_activityCancel->setVisible(c.isBusy());
+
+    m_steps->setVisible(hasPictures);
+    const QList<ImageToolFormat> formats = availableImageToolFormats();
+    m_formatChips->setCurrentIndex(int(formats.indexOf(options.format)));
+    m_formatHint->setText(options.format == ImageToolFormat::original ? QStringLiteral("Each picture keeps its own format")
+                                                                      : QString());
+    m_formatHint->setVisible(options.format == ImageToolFormat::original);
+    int sizeIndex = -1;
+    for (int i = 0; i < sizeChoices.size(); ++i)
+        if (sizeChoices.at(i).second == options.maximumEdge)
+            sizeIndex = i;
+    m_sizeChips->setCurrentIndex(sizeIndex);
+
+    bool showsQuality = usesQuality(options.format);
+    bool anyAlpha = false;
+    for (const ImageToolInput& input : c.inputs()) {
+        if (options.format == ImageToolFormat::original && usesQuality(input.info.format))
+            showsQuality = true;
+        anyAlpha = anyAlpha || input.info.hasAlpha;
+    }
+    m_qualityStep->setVisible(showsQuality);
+    m_qualityHint->setText(QStringLiteral("%1 %").arg(options.quality));
+    {
+        const QSignalBlocker blocker(m_quality);
+        m_quality->setValue(int(std::clamp<qint64>(options.quality, 30, 100)));
+    }
+
+    const bool keeps = options.format == ImageToolFormat::original || keepsTransparency(options.format);
+    m_transparencyStep->setVisible(anyAlpha);
+    m_transparencyHint->setText(keeps ? QString() : formatLabel(options.format) + QStringLiteral(" can't keep them"));
+    m_transparencyHint->setVisible(!keeps);
+    if (m_fillChips == keeps) {
+        // Rebuilt in place: the same chips with the titles of the other case.
+        m_fillChips = !keeps;
+        auto* chips = m_backgroundChips;
+        const QStringList titles = keeps ? QStringList{QStringLiteral("Keep"), QStringLiteral("White"), QStringLiteral("Black")}
+                                         : QStringList{QStringLiteral("Fill with white"), QStringLiteral("Fill with black")};
+        for (int i = 0; i < 3; ++i) {
+            if (QPushButton* chip = chips->chip(i)) {
+                chip->setVisible(i < titles.size());
+                if (i < titles.size())
+                    chip->setText(titles.at(i));
+            }
+        }
+    }
+    if (keeps) {
+        m_backgroundChips->setCurrentIndex(int(allImageToolBackgrounds().indexOf(options.background)));
+    } else {
+        m_backgroundChips->setCurrentIndex(options.background == ImageToolBackground::black ? 1 : 0);
+        if (anyAlpha && options.background == ImageToolBackground::preserve) {
+            changeOptions([](ImageToolOptions& changed) { changed.background = ImageToolBackground::white; });
+            return; // the change refreshes again
+        }
+    }
+
+    const qint64 limit = limitBytes(options);
+    m_limitLabel->setText(options.targetEnabled
+                              ? QStringLiteral("Size limit: %1 %2")
+                                    .arg(decimalFileSize(limit),
+                                         options.targetScope == ImageTargetScope::batch ? QStringLiteral("in total")
+                                                                                        : QStringLiteral("per picture"))
+                              : QStringLiteral("Size limit"));
+    {
+        const QSignalBlocker toggle(m_limitToggle);
+        m_limitToggle->setChecked(options.targetEnabled);
+        const QSignalBlocker field(m_limitKB);
+        m_limitKB->setValue(int(limit / 1000));
+    }
+    m_limitBody->setVisible(options.targetEnabled);
+    m_scopeChips->setCurrentIndex(options.targetScope == ImageTargetScope::batch ? 1 : 0);
+
+    refreshPreview();
+
+    m_saveBar->setFolder(c.destination() ? std::optional<QString>(c.destination()->path) : std::nullopt);
+    m_saveBar->setName(c.outputName());
+    m_saveBar->setNameError(c.outputNameIssue());
+    const qsizetype count = c.inputs().size();
+    m_saveBar->setSaveTitle(count == 1 ? QStringLiteral("Save Picture") : QStringLiteral("Save %1 Pictures").arg(count));
+    m_saveBar->setCanSave(c.canExport());
+    m_saveBar->setBusy(c.isBusy(), true);
+    m_saveBar->setStatus(statusText());
+
+    m_cleanupRow->setVisible(c.cleanupIssue().has_value());
+    m_cleanupText->setText(QStringLiteral("Some unfinished output couldn't be removed: ") + c.cleanupIssue().value_or(QString()));
+    m_done->setVisible(c.output().has_value());
+    if (const auto& output = c.output())
+        m_done->setDone(output->fileCount == 1 ? QStringLiteral("Saved 1 picture")
+                                               : QStringLiteral("Saved %1 pictures").arg(output->fileCount),
+                        output->url.toLocalFile());
+    m_trackingNote->setVisible(c.trackingIssue().has_value());
+    m_trackingNote->setText(c.trackingIssue().value_or(QString()));
+}
+
+void ImageStudioView::refreshTiles()
+{
+    const ImageToolController& c = m_controller;
+    qint64 total = 0;
+    for (const ImageToolInput& input : c.inputs())
+        total += input.entry.stamp.size;
+    const qsizetype count = c.inputs().size();
+    m_filesHeader->setText(QStringLiteral("%1 %2 · %3")
+                               .arg(count)
+                               .arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
+                               .arg(decimalFileSize(total)));
+    // Tiles are made again only when the pictures or the current preview changed.
+    QString key;
+    const bool current = c.isPreviewCurrent();
+    for (const ImageToolInput& input : c.inputs())
+        key += input.id().toString() + QLatin1Char(' ');
+    if (current)
+        key += QString::number(c.preview()->createdAt.toMSecsSinceEpoch());
+    if (key == m_tileKey)
+        return;
+    m_tileKey = key;
+    clearLayout(m_tileRow);
+    for (const ImageToolInput& input : c.inputs()) {
+        const ImageToolResult* result = nullptr;
+        if (current)
+            for (const ImageToolResult& candidate : c.preview()->results)
+                if (candidate.id() == input.id()) {
+                    result = &candidate;
+                    break;
+                }
+        auto* tile = new QWidget;
+        tile->setFixedWidth(112);
+        auto* tileColumn = new QVBoxLayout(tile);
+        tileColumn->setContentsMargins(0, 0, 0, 0);
+        tileColumn->setSpacing(2);
+        auto* picture = new QLabel;
+        picture->setPixmap(thumbnailPixmap(input.thumbnail, 72, 56));
+        picture->setFixedHeight(56);
+        auto* remove = new QPushButton(QStringLiteral("×"));
+        remove->setFlat(true);
+        remove->setFixedSize(18, 18);
+        remove->setAccessibleName(QStringLiteral("Remove ") + input.entry.archivePath);
+        const QUuid id = input.id();
+        connect(remove, &QAbstractButton::clicked, this, [this, id] { m_controller.removeInput(id); });
+        auto* top = new QHBoxLayout;
+        top->addWidget(picture, 1);
+        top->addWidget(remove, 0, Qt::AlignTop);
+        tileColumn->addLayout(top);
+        auto* name = new KitText(input.entry.archivePath, KitFont::make(11, QFont::Normal), KitSystemColors::label());
+        name->setMaxLines(1);
+        tileColumn->addWidget(name);
+        const QString caption = result ? decimalFileSize(input.entry.stamp.size) + QStringLiteral(" → ")
+                                             + decimalFileSize(result->data.size())
+                                       : QStringLiteral("%1 · %2×%3").arg(input.info.kind).arg(input.info.width).arg(input.info.height);
+        auto* captionLabel = new KitText(caption, KitFont::make(11, QFont::Normal),
+                                         result ? studioAccentColor() : KitSystemColors::secondaryLabel());
+        captionLabel->setMaxLines(1);
+        tileColumn->addWidget(captionLabel);
+        m_tileRow->addWidget(tile);
+    }
+}
+
+void ImageStudioView::refreshPreview()
+{
+    const ImageToolController& c = m_controller;
+    const bool shown = c.preview() && c.isPreviewCurrent();
+    m_summary->setVisible(shown);
+    const QString key = shown ? QString::number(c.preview()->createdAt.toMSecsSinceEpoch()) : QString();
+    if (shown) {
+        const ImageToolPreview& preview = *c.preview();
+        qint64 source = 0;
+        for (const ImageToolResult& result : preview.results)
+            source += result.input.entry.stamp.size;
+        m_summaryTotals->setText(decimalFileSize(source) + QStringLiteral(" → ") + decimalFileSize(preview.totalBytes()));
+        QString verdict = QStringLiteral("Closest we could get. Raise the limit or choose another format.");
+        if (preview.meetsTarget()) {
+            verdict = QStringLiteral("Ready");
+            if (source > 0 && preview.totalBytes() != source) {
+                const qint64 percent = qRound64(std::abs(double(source - preview.totalBytes())) * 100.0 / double(source));
+                if (percent > 0)
+                    verdict = QStringLiteral("%1% %2").arg(percent).arg(preview.totalBytes() < source ? QStringLiteral("smaller")
+                                                                                                    : QStringLiteral("larger"));
+            }
+        }
+        m_summaryVerdict->setText(verdict);
+    }
+    if (key == m_rowsKey)
+        return;
+    m_rowsKey = key;
+    clearLayout(m_rowsColumn);
+    if (!shown)
+        return;
+    for (const ImageToolResult& result : c.preview()->results) {
+        auto* original = new QLabel;
+        original->setPixmap(thumbnailPixmap(result.input.thumbnail, 140, 100));
+        original->setFixedSize(140, 100);
+        original->setAlignment(Qt::AlignCenter);
+        auto* converted = new QLabel;
+        converted->setPixmap(thumbnailPixmap(result.thumbnail, 140, 100));
+        converted->setFixedSize(140, 100);
+        converted->setAlignment(Qt::AlignCenter);
+        auto* details = new QWidget;
+        auto* detailColumn = new QVBoxLayout(details);
+        detailColumn->setContentsMargins(0, 0, 0, 0);
+        detailColumn->setSpacing(3);
+        detailColumn->addWidget(new KitText(result.name, KitFont::make(12, QFont::Normal), KitSystemColors::label()));
+        QString line = QStringLiteral("%1 · %2 × %3 px").arg(decimalFileSize(result.data.size())).arg(result.width).arg(result.height);
+        if (result.quality)
+            line += QStringLiteral(" · %1% quality").arg(*result.quality);
+        detailColumn->addWidget(smallText(line));
+        if (!result.meetsTarget())
+            detailColumn->addWidget(new KitText(QStringLiteral("Closest we could get. Raise the limit to save."),
+                                                KitFont::make(11, QFont::Normal), KitSystemColors::orange()));
+        detailColumn->addStretch(1);
+        auto* originalColumn = new QWidget;
+        auto* oc = new QVBoxLayout(originalColumn);
+        oc->setContentsMargins(0, 0, 0, 0);
+        oc->addWidget(original);
+        oc->addWidget(smallText(QStringLiteral("Original")), 0, Qt::AlignHCenter);
+        auto* convertedColumn = new QWidget;
+        auto* cc = new QVBoxLayout(convertedColumn);
+        cc->setContentsMargins(0, 0, 0, 0);
+        cc->addWidget(converted);
+        cc->addWidget(smallText(QStringLiteral("Preview")), 0, Qt::AlignHCenter);
+        m_rowsColumn->addWidget(row({originalColumn, convertedColumn, details}));
+    }
+}
+
+} // namespace talvorn

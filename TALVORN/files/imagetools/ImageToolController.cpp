@@ -1,0 +1,452 @@
+#include "TALVORN/files/imagetools/ImageToolController.h"
+
+#include "TALVORN/files/imagetools/ImageToolEngine.h"
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/FileJobExecution.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace talvorn {
+
+namespace {
+
+const QString cancelledMessage =
+    QStringLiteral("Cancelled. Any unfinished output created by this operation was removed.");
+
+template <typename Value>
+QFuture<ImageToolController::Outcome> asOutcome(QFuture<std::expected<Value, ImageToolFailure>> future)
+{
+    return future.then([](std::expected<Value, ImageToolFailure> value) -> ImageToolController::Outcome {
+        if (!value)
+            return std::unexpected(value.error());
+        return ImageToolController::Result(std::move(*value));
+    });
+}
+
+std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
+{
+    const std::optional<QVariant> value = defaults.value(QString::fromLatin1(ImageToolController::optionsKey));
+    if (!value)
+        return std::nullopt;
+    if (value->typeId() == QMetaType::QByteArray)
+        return value->toByteArray();
+    if (value->typeId() == QMetaType::QString)
+        return value->toString().toUtf8();
+    return QByteArray(); // of another type: never decodes
+}
+
+} // namespace
+
+ImageToolController::ImageToolController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_defaults(dependencies.defaults)
+    , m_engine(std::move(dependencies.engine))
+    , m_reveal(std::move(dependencies.reveal))
+    , m_copyText(std::move(dependencies.copyText))
+    , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
+{
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(previewDelayMilliseconds);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        if (!canPreparePreview() || isPreviewCurrent())
+            return;
+        m_attempted = m_scheduledKey;
+        preparePreview();
+    });
+}
+
+ImageToolController::~ImageToolController()
+{
+    // The running job finds the controller gone and applies nothing; its work stops at its next check.
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
+}
+
+void ImageToolController::publish()
+{
+    Q_EMIT stateChanged();
+}
+
+void ImageToolController::notifyRuntime()
+{
+    if (onStateChanged)
+        onStateChanged();
+}
+
+void ImageToolController::setOptions(const ImageToolOptions& options)
+{
+    if (m_options == options)
+        return;
+    m_options = options;
+    publish();
+}
+
+void ImageToolController::setOutputName(const QString& name)
+{
+    if (m_outputName == name)
+        return;
+    m_outputName = name;
+    publish();
+}
+
+void ImageToolController::setEnabled(bool on)
+{
+    m_enabled = on;
+    if (!on) {
+        cancel();
+        m_clearAfterSettling = m_busy;
+        m_inputs.clear();
+        m_preview.reset();
+        m_destination.reset();
+        m_output.reset();
+        if (!m_busy)
+            reset();
+    }
+    publish();
+    notifyRuntime();
+}
+
+ModuleRuntimeState ImageToolController::runtimeState() const
+{
+    if (m_busy)
+        return ModuleRuntimeState::active;
+    if (!m_enabled)
+        return ModuleRuntimeState::disabled;
+    return m_failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
+}
+
+ImageToolProgress ImageToolController::progressReporter(const QUuid& generation)
+{
+    QPointer<ImageToolController> self(this);
+    QObject* const context = fileJobContinuationContext(); // taken on the main thread
+    return [self, generation, context](const ArchiveProgress& progress) {
+        // On the engine's thread: only the weak reference crosses, read on the main thread.
+        QMetaObject::invokeMethod(
+            context,
+            [self, generation, progress] {
+                if (!self || self->m_generation != generation || !self->m_busy)
+                    return;
+                self->m_progress = progress;
+                Q_EMIT self->progressChanged();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+std::optional<ImageToolController::Task> ImageToolController::runJob(const QString& title, Work work)
+{
+    if (!m_enabled || m_busy || m_terminating || m_cleanupIssue)
+        return std::nullopt;
+    // Exports are not reported to a task monitor yet: nothing can make their report fail.
+    m_trackingIssue.reset();
+    const QUuid generation = QUuid::createUuid();
+    m_generation = generation;
+    m_busy = true;
+    m_cancelling = false;
+    m_failed = false;
+    m_message.reset();
+    m_actionMessage.reset();
+    m_progress = ArchiveProgress{title, {}, 0, 0, 0};
+    auto flag = std::make_shared<std::atomic_bool>(false);
+    m_cancelFlag = flag;
+    publish();
+    Q_EMIT progressChanged();
+    notifyRuntime();
+
+    const ArchiveCancellation cancellation = [flag] { return flag->load(); };
+    QFuture<Outcome> running = work(cancellation, progressReporter(generation));
+    QPointer<ImageToolController> self(this);
+    Task task = running.then(fileJobContinuationContext(), [self, flag, generation](const Outcome& outcome) {
+        if (!self || self->m_generation != generation)
+            return;
+        if (outcome)
+            self->applyResult(*outcome, flag->load());
+        else
+            self->applyFailure(outcome.error());
+        self->finishJob();
+    });
+    m_task = task;
+    return task;
+}
+
+std::optional<ImageToolController::Task> ImageToolController::load(const QStringList& paths)
+{
+    std::shared_ptr<ImageToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Reading Images"),
+                  [engine, paths](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
+                      return asOutcome(engine->readInputs(paths, progress, cancellation));
+                  });
+}
+
+std::optional<ImageToolController::Task> ImageToolController::chooseDestination(const QString& folder)
+{
+    std::shared_ptr<ImageToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Checking Destination"),
+                  [engine, folder](const ArchiveCancellation&, const ImageToolProgress&) {
+                      return asOutcome(engine->captureDestination(folder));
+                  });
+}
+
+std::optional<ImageToolController::Task> ImageToolController::preparePreview()
+{
+    if (!canPreparePreview())
+        return std::nullopt;
+    m_preview.reset();
+    std::shared_ptr<ImageToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Preparing Preview"),
+                  [engine, inputs = m_inputs, options = m_options](const ArchiveCancellation& cancellation,
+                                                                  const ImageToolProgress& progress) {
+                      return asOutcome(engine->preparePreview(inputs, options, progress, cancellation));
+                  });
+}
+
+std::optional<ImageToolController::Task> ImageToolController::exportPreview()
+{
+    if (!canExport() || !m_preview || !m_destination)
+        return std::nullopt;
+    std::shared_ptr<ImageToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Exporting Images"),
+                  [engine, preview = *m_preview, destination = *m_destination,
+                   name = m_outputName](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
+                      return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
+                  });
+}
+
+void ImageToolController::cancel()
+{
+    if (!m_busy)
+        return;
+    m_cancelling = true;
+    m_message = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.");
+    if (m_cancelFlag)
+        m_cancelFlag->store(true);
+    publish();
+    notifyRuntime();
+}
+
+void ImageToolController::terminate()
+{
+    m_terminating = true;
+    cancel();
+}
+
+void ImageToolController::applyResult(const Result& result, bool cancelled)
+{
+    if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
+        // Committed: the output stands even when the job was cancelled meanwhile.
+        m_output = *output;
+        m_message = QStringLiteral("Export completed: %1 %2.")
+                        .arg(output->fileCount)
+                        .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images"));
+        return;
+    }
+    if (cancelled) {
+        applyFailure(ImageToolError::cancelled());
+        return;
+    }
+    if (!m_enabled)
+        return;
+    if (const auto* inputs = std::get_if<QList<ImageToolInput>>(&result)) {
+        m_inputs = *inputs;
+        m_preview.reset();
+        m_output.reset();
+        m_message = QStringLiteral("Images selected. Choose output settings and prepare a preview.");
+    } else if (const auto* preview = std::get_if<ImageToolPreview>(&result)) {
+        m_preview = *preview;
+        m_message = preview->meetsTarget()
+                        ? QStringLiteral("Preview ready. Review every image before export.")
+                        : QStringLiteral("Closest we could get. Review the dimensions and quality; raise the limit or "
+                                         "choose another format to save.");
+    } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
+        m_destination = *destination;
+        m_message = QStringLiteral("Destination selected. Export creates a new folder.");
+    }
+}
+
+void ImageToolController::applyFailure(const ImageToolFailure& failure)
+{
+    const bool cancelled = failure.isCancellation();
+    m_failed = !cancelled;
+    if (const ArchiveError* archive = failure.archiveError(); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
+        m_cleanupIssue = archive->path;
+    m_message = cancelled ? cancelledMessage : failure.message;
+}
+
+void ImageToolController::finishJob()
+{
+    m_busy = false;
+    m_cancelling = false;
+    m_task.reset();
+    m_cancelFlag.reset();
+    if (!m_enabled || m_clearAfterSettling) {
+        reset();
+        m_clearAfterSettling = false;
+    }
+    publish();
+    notifyRuntime();
+}
+
+void ImageToolController::removeInput(const QUuid& id)
+{
+    if (m_busy)
+        return;
+    m_inputs.removeIf([&](const ImageToolInput& input) { return input.id() == id; });
+    m_preview.reset();
+    m_message.reset();
+    m_failed = false;
+    publish();
+    notifyRuntime();
+}
+
+void ImageToolController::reset()
+{
+    m_inputs.clear();
+    m_preview.reset();
+    m_destination.reset();
+    m_output.reset();
+    m_outputName = defaultOutputName();
+    m_progress = ArchiveProgress{};
+    m_actionMessage.reset();
+    m_trackingIssue.reset();
+    if (!m_cleanupIssue) {
+        m_message.reset();
+        m_failed = false;
+    }
+    publish();
+    Q_EMIT progressChanged();
+}
+
+void ImageToolController::saveOptions()
+{
+    if (!m_options.isValid())
+        return;
+    const QString key = QString::fromLatin1(optionsKey);
+    // A stored record this version cannot read is kept aside once before it is written over.
+    if (const std::optional<QByteArray> stored = storedOptions(m_defaults);
+        stored && !ImageToolOptions::decode(*stored)) {
+        const QString recoveryKey = key + QStringLiteral(".recovery");
+        if (!m_defaults.value(recoveryKey))
+            (void)m_defaults.setValue(recoveryKey, *m_defaults.value(key));
+    }
+    // A setting that cannot be written leaves the options in memory; nothing to tell the user.
+    (void)m_defaults.setValue(key, m_options.encoded());
+}
+
+void ImageToolController::dismissCleanupIssue()
+{
+    m_cleanupIssue.reset();
+    m_failed = false;
+    m_message.reset();
+    publish();
+    notifyRuntime();
+}
+
+bool ImageToolController::canPreparePreview() const
+{
+    return m_enabled && !m_busy && !m_terminating && !m_cleanupIssue && !m_inputs.isEmpty() && m_options.isValid();
+}
+
+bool ImageToolController::isPreviewCurrent() const
+{
+    if (!m_preview || m_preview->options != m_options || m_preview->results.size() != m_inputs.size())
+        return false;
+    for (qsizetype i = 0; i < m_inputs.size(); ++i) {
+        if (m_preview->results.at(i).id() != m_inputs.at(i).id())
+            return false;
+    }
+    return true;
+}
+
+bool ImageToolController::canExport() const
+{
+    return canPreparePreview() && isPreviewCurrent() && m_preview->meetsTarget() && m_destination && !outputNameIssue();
+}
+
+std::optional<QString> ImageToolController::outputNameIssue() const
+{
+    const auto components = sanitizedArchiveEntryPath(m_outputName, false);
+    if (components && components->size() == 1)
+        return std::nullopt;
+    return QStringLiteral("Use one new folder name without slashes, reserved names, or a trailing space or period.");
+}
+
+std::optional<QString> ImageToolController::plannedOutputPath() const
+{
+    if (!m_destination || outputNameIssue())
+        return std::nullopt;
+    QString folder = m_destination->path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + m_outputName;
+}
+
+QString ImageToolController::freeOutputName(const QString& folder)
+{
+    const QDir dir(folder);
+    QString name = defaultOutputName();
+    for (int index = 2; index <= 999 && QFileInfo::exists(dir.filePath(name)); ++index)
+        name = defaultOutputName() + QLatin1Char(' ') + QString::number(index);
+    return name;
+}
+
+QString ImageToolController::attemptKey() const
+{
+    QStringList parts;
+    for (const ImageToolInput& input : m_inputs)
+        parts.append(input.id().toString(QUuid::WithoutBraces));
+    parts.append(QString::fromUtf8(m_options.encoded()));
+    return parts.join(QLatin1Char(' '));
+}
+
+void ImageToolController::scheduleAutomaticPreview()
+{
+    m_previewTimer.stop();
+    if (!m_enabled || m_busy || m_inputs.isEmpty() || m_cleanupIssue)
+        return;
+    if (!m_destination) {
+        // Checked once per folder: a folder the output rules refuse is not asked about again and
+        // again; the user chooses another one in the save bar.
+        const QString folder = QFileInfo(m_inputs.first().root.path).absolutePath();
+        if (m_checkedFolder == folder)
+            return;
+        m_checkedFolder = folder;
+        chooseDestination(folder);
+        return;
+    }
+    const QString key = attemptKey();
+    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+        return;
+    m_scheduledKey = key;
+    m_previewTimer.start();
+}
+
+void ImageToolController::clearAttempted()
+{
+    m_attempted.reset();
+    m_checkedFolder.reset();
+}
+
+void ImageToolController::revealOutput()
+{
+    if (m_output && m_reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
+        m_reveal(m_output->url.toLocalFile());
+        m_actionMessage = QStringLiteral("Asked the file manager to reveal the current item at the output path.");
+    } else {
+        m_actionMessage = QStringLiteral("The completed output is no longer at its original path.");
+    }
+    publish();
+}
+
+void ImageToolController::copyOutputPath()
+{
+    if (!m_output)
+        return;
+    const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
+    m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
+    publish();
+}
+
+} // namespace talvorn

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "TALVORN/files/imagetools/ImageToolFailure.h"
+#include "TALVORN/files/imagetools/ImageToolRecords.h"
+#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace talvorn {
+
+namespace platform {
+class Defaults;
+}
+
+class ImageToolEngine;
+
+// The one model of the image tool: the pictures read in, the options, the preview, the destination
+// and the last output, with at most one titled job at a time whose work runs on the image engine.
+// Main thread only. Progress reports of a job that ended or was replaced are dropped; a job holds the
+// controller weakly, so a controller that goes away applies nothing.
+class ImageToolController final : public QObject {
+    Q_OBJECT
+
+public:
+    using Result = std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>;
+    using Outcome = std::expected<Result, ImageToolFailure>;
+    // Starts a job's work; the work stops at its next check once `cancellation` says so.
+    using Work = std::function<QFuture<Outcome>(const ArchiveCancellation& cancellation, const ImageToolProgress& progress)>;
+    // Finishes once the job's value or failure was applied and the job settled.
+    using Task = QFuture<void>;
+
+    static constexpr const char* optionsKey = "talvorn.images.options.v1";
+
+    struct Dependencies {
+        platform::Defaults& defaults;
+        std::shared_ptr<ImageToolEngine> engine;
+        // Shows one item in the file manager without waiting. Null: nothing is revealed.
+        std::function<void(const QString& path)> reveal = {};
+        // Puts plain text on the clipboard; answers whether it was taken. Null: never copied.
+        std::function<bool(const QString& text)> copyText = {};
+    };
+
+    explicit ImageToolController(Dependencies dependencies, QObject* parent = nullptr);
+    ~ImageToolController() override;
+
+    // Called after every change that can alter `runtimeState`; set by the application model.
+    std::function<void()> onStateChanged;
+
+    bool isEnabled() const { return m_enabled; }
+    bool isBusy() const { return m_busy; }
+    bool isCancelling() const { return m_cancelling; }
+    const QList<ImageToolInput>& inputs() const { return m_inputs; }
+    const std::optional<ImageToolPreview>& preview() const { return m_preview; }
+    const std::optional<ArchiveDestination>& destination() const { return m_destination; }
+    const std::optional<ArchiveOutput>& output() const { return m_output; }
+    const ArchiveProgress& progress() const { return m_progress; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
+    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
+    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
+    bool failed() const { return m_failed; }
+    const QString& outputName() const { return m_outputName; }
+    const ImageToolOptions& options() const { return m_options; }
+    bool isTerminating() const { return m_terminating; }
+    const std::optional<Task>& task() const { return m_task; }
+
+    // The pages and recipes set these directly; `saveOptions` stores the options.
+    void setOptions(const ImageToolOptions& options);
+    void setOutputName(const QString& name);
+
+    void setEnabled(bool on);
+    ModuleRuntimeState runtimeState() const;
+
+    // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
+    std::optional<Task> runJob(const QString& title, Work work);
+    std::optional<Task> load(const QStringList& paths);
+    std::optional<Task> chooseDestination(const QString& folder);
+    std::optional<Task> preparePreview();
+    std::optional<Task> exportPreview();
+    void cancel();
+
+    void removeInput(const QUuid& id);
+    // Clears the work; a waiting clean-up notice, its message and the failure stay. Callers check
+    // `isBusy` first and call `onStateChanged` after.
+    void reset();
+    // Stores valid options; an undecodable stored record is first kept under the key's ".recovery".
+    void saveOptions();
+    void dismissCleanupIssue();
+
+    bool canPreparePreview() const;
+    bool isPreviewCurrent() const;
+    bool canExport() const;
+    std::optional<QString> outputNameIssue() const;
+    std::optional<QString> plannedOutputPath() const;
+
+    void revealOutput();
+    void copyOutputPath();
+    bool canReveal() const { return static_cast<bool>(m_reveal); }
+
+    // The quit routine's first step: no job starts any more, and the running one is asked to stop.
+    void terminate();
+    // A quit that the user cancelled leaves the tool working again.
+    void resumeAfterCancelledQuit() { m_terminating = false; }
+
+    static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
+    // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
+    // last one when every name is taken).
+    static QString freeOutputName(const QString& folder);
+
+    // The studio's automatic preview, kept here so that a wait still pending when the page closes
+    // can only start what the controller allows. Without a destination the first picture's folder is
+    // checked once; otherwise a preview starts `previewDelay` after the last call, unless the same
+    // pictures and options were already tried.
+    static constexpr int previewDelayMilliseconds = 450;
+    void scheduleAutomaticPreview();
+    // Adding pictures and clearing let the same pictures and options be tried again.
+    void clearAttempted();
+    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+
+Q_SIGNALS:
+    // Any published value other than `progress` changed.
+    void stateChanged();
+    void progressChanged();
+
+private:
+    void publish();
+    void notifyRuntime();
+    ImageToolProgress progressReporter(const QUuid& generation);
+    void applyResult(const Result& result, bool cancelled);
+    void applyFailure(const ImageToolFailure& failure);
+    void finishJob();
+    QString attemptKey() const;
+
+    platform::Defaults& m_defaults;
+    std::shared_ptr<ImageToolEngine> m_engine;
+    std::function<void(const QString&)> m_reveal;
+    std::function<bool(const QString&)> m_copyText;
+
+    bool m_enabled = false;
+    bool m_busy = false;
+    bool m_cancelling = false;
+    QList<ImageToolInput> m_inputs;
+    std::optional<ImageToolPreview> m_preview;
+    std::optional<ArchiveDestination> m_destination;
+    std::optional<ArchiveOutput> m_output;
+    ArchiveProgress m_progress;
+    std::optional<QString> m_message;
+    std::optional<QString> m_actionMessage;
+    std::optional<QString> m_trackingIssue;
+    std::optional<QString> m_cleanupIssue;
+    bool m_failed = false;
+    QString m_outputName = defaultOutputName();
+    ImageToolOptions m_options;
+
+    std::optional<Task> m_task;
+    std::shared_ptr<std::atomic_bool> m_cancelFlag;
+    QUuid m_generation = QUuid::createUuid();
+    bool m_terminating = false;
+    bool m_clearAfterSettling = false;
+
+    QTimer m_previewTimer;
+    QString m_scheduledKey;
+    std::optional<QString> m_attempted;
+    std::optional<QString> m_checkedFolder;
+};
+
+} // namespace talvorn

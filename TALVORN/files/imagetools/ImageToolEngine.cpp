@@ -1,0 +1,367 @@
+#include "TALVORN/files/imagetools/ImageToolEngine.h"
+
+#include "TALVORN/files/imagetools/ImageInputSource.h"
+#include "TALVORN/files/imagetools/ImageQualityFitter.h"
+#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/ArchiveOutputWriter.h"
+#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/files/output/FileOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+// A failure of one picture named by its path, unless it is the job's cancellation.
+ImageToolFailure named(const QString& archivePath, const ImageToolFailure& failure)
+{
+    if (failure.isCancellation())
+        return failure;
+    return ImageToolError::item(archivePath, failure.message);
+}
+
+bool isLossy(ImageToolFormat format)
+{
+    return usesQuality(format);
+}
+
+qint64 inputBytes(const QList<ImageToolInput>& inputs)
+{
+    qint64 total = 0;
+    for (const ImageToolInput& input : inputs)
+        total += input.entry.stamp.size;
+    return total;
+}
+
+ImageToolResult resultOf(const ImageToolInput& input, const QString& name, PreparedImage prepared,
+                         std::optional<qint64> target, std::optional<QByteArray> quarantine)
+{
+    return ImageToolResult{input,           name,   std::move(prepared.data), std::move(prepared.thumbnail),
+                           prepared.width,  prepared.height, prepared.quality, target,
+                           std::move(quarantine)};
+}
+
+} // namespace
+
+ImageToolEngine::ImageToolEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<const ArchiveWorkingNames> workingNames)
+    : m_ops(std::move(ops))
+    , m_workingNames(std::move(workingNames))
+{
+    // One thread: one operation at a time, in the order they were asked for.
+    m_executor.setMaxThreadCount(1);
+    m_executor.setExpiryTimeout(-1);
+}
+
+ImageToolEngine::~ImageToolEngine()
+{
+    m_executor.waitForDone();
+}
+
+QFuture<ImageToolEngine::Outcome<QList<ImageToolInput>>>
+ImageToolEngine::readInputs(QStringList paths, ImageToolProgress progress, ArchiveCancellation cancellation)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, paths, progress, cancellation] {
+        return readInputsNow(*ops, paths, progress, cancellation);
+    });
+}
+
+QFuture<ImageToolEngine::Outcome<ArchiveDestination>> ImageToolEngine::captureDestination(QString path)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, path]() -> Outcome<ArchiveDestination> {
+        auto destination = ArchiveDestination::capture(*ops, path);
+        if (!destination)
+            return std::unexpected(destination.error());
+        return *destination;
+    });
+}
+
+QFuture<ImageToolEngine::Outcome<ImageToolPreview>>
+ImageToolEngine::preparePreview(QList<ImageToolInput> inputs, ImageToolOptions options, ImageToolProgress progress,
+                                ArchiveCancellation cancellation)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, inputs, options, progress, cancellation] {
+        return preparePreviewNow(*ops, inputs, options, progress, cancellation);
+    });
+}
+
+QFuture<ImageToolEngine::Outcome<ArchiveOutput>>
+ImageToolEngine::exportPreview(ImageToolPreview preview, ArchiveDestination destination, QString name,
+                               ImageToolProgress progress, ArchiveCancellation cancellation)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, notes = m_workingNames, preview, destination, name, progress, cancellation] {
+        return exportNow(*ops, preview, destination, name, progress, cancellation, notes.get());
+    });
+}
+
+ImageToolEngine::Outcome<QList<ImageToolInput>> ImageToolEngine::readInputsNow(FileOps& ops, const QStringList& paths,
+                                                                              const ImageToolProgress& progress,
+                                                                              const ArchiveCancellation& cancellation)
+{
+    if (paths.isEmpty() || paths.size() > maximumInputs)
+        return std::unexpected(ImageToolError::limit());
+    qint64 running = 0;
+    for (const QString& path : paths) {
+        if (isCancelled(cancellation))
+            return std::unexpected(ImageToolError::cancelled());
+        if (!QDir::isAbsolutePath(path))
+            return std::unexpected(ImageToolError::unsupported());
+        // The item itself, a link not followed: only a regular file is a picture to read.
+        const auto stamp = ArchiveStamp::ofPath(ops, path);
+        if (!stamp || stamp->directory)
+            return std::unexpected(ImageToolError::unsupported());
+        if (stamp->size < 1 || stamp->size > inputByteLimit || running + stamp->size > batchInputLimit)
+            return std::unexpected(ImageToolError::limit());
+        running += stamp->size;
+    }
+    auto plan = ArchiveCreatePlan::capture(ops, paths, cancellation);
+    if (!plan)
+        return std::unexpected(plan.error());
+    // A file that turned into something else between the two looks is refused here.
+    if (plan->entries.size() != paths.size() || plan->fileCount() != paths.size() || plan->totalBytes > batchInputLimit)
+        return std::unexpected(ImageToolError::limit());
+    QList<ImageToolInput> inputs;
+    const qsizetype count = plan->entries.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const ArchiveSourceEntry& entry = plan->entries.at(i);
+        if (progress)
+            progress(ArchiveProgress{QStringLiteral("Reading Images"), entry.archivePath, i, count, 0});
+        auto input = makeInput(ops, *plan, entry, cancellation);
+        if (!input)
+            return std::unexpected(named(entry.archivePath, input.error()));
+        inputs.append(std::move(*input));
+    }
+    if (isCancelled(cancellation))
+        return std::unexpected(ImageToolError::cancelled());
+    return inputs;
+}
+
+ImageToolEngine::Outcome<ImageToolInput> ImageToolEngine::makeInput(FileOps& ops, const ArchiveCreatePlan& plan,
+                                                                    const ArchiveSourceEntry& entry,
+                                                                    const ArchiveCancellation& cancellation)
+{
+    const auto root = std::find_if(plan.roots.cbegin(), plan.roots.cend(),
+                                   [&](const ArchiveSourceRoot& candidate) { return candidate.id == entry.rootID; });
+    if (root == plan.roots.cend() || entry.stamp.size > inputByteLimit)
+        return std::unexpected(ImageToolError::limit());
+    auto source = ArchiveCreatePlan::verifySources(ops, entry, *root, cancellation);
+    if (!source)
+        return std::unexpected(source.error());
+    const auto inspected = ImageTools::inspectImageData(source->contents, true);
+    if (!inspected)
+        return std::unexpected(inspected.error());
+    if (isCancelled(cancellation))
+        return std::unexpected(ImageToolError::cancelled());
+    const QByteArray digest = imageDigest(source->contents);
+    const auto small = ImageTools::decodeImageThumbnail(source->contents, ImageTools::thumbnailEdge);
+    if (!small)
+        return std::unexpected(small.error());
+    const auto thumbnail = ImageTools::encodeImageData(*small, ImageToolFormat::png, 100);
+    if (!thumbnail)
+        return std::unexpected(thumbnail.error());
+    return ImageToolInput{*root, entry, digest, inspected->info(), *thumbnail};
+}
+
+QString ImageToolEngine::fileExtension(ImageToolFormat format)
+{
+    switch (format) {
+    case ImageToolFormat::jpeg:
+        return QStringLiteral("jpg");
+    case ImageToolFormat::png:
+        return QStringLiteral("png");
+    case ImageToolFormat::heic:
+        return QStringLiteral("heic");
+    case ImageToolFormat::avif:
+        return QStringLiteral("avif");
+    case ImageToolFormat::webp:
+        return QStringLiteral("webp");
+    case ImageToolFormat::tiff:
+        return QStringLiteral("tiff");
+    case ImageToolFormat::original:
+        break;
+    }
+    return {};
+}
+
+ImageToolEngine::Outcome<QStringList> ImageToolEngine::outputFileNames(const QList<ImageToolInput>& inputs,
+                                                                       const ImageToolOptions& options)
+{
+    QStringList names;
+    QSet<QString> folded;
+    bool collides = false;
+    for (const ImageToolInput& input : inputs) {
+        const QString last = input.entry.archivePath.section(QLatin1Char('/'), -1);
+        const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+        const QString base = dot > 0 ? last.left(dot) : last;
+        const ImageToolFormat format = options.format == ImageToolFormat::original ? input.info.format : options.format;
+        const QString name = base + QLatin1Char('.') + fileExtension(format);
+        collides = collides || folded.contains(name.toCaseFolded());
+        folded.insert(name.toCaseFolded());
+        names.append(name);
+    }
+    if (collides) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            names[i] = QStringLiteral("%1-").arg(i + 1, 2, 10, QLatin1Char('0')) + names.at(i);
+    }
+    QList<ArchiveEntryPathItem> items;
+    for (const QString& name : std::as_const(names))
+        items.append({name, false});
+    if (auto unique = uniqueArchiveEntryPaths(items); !unique)
+        return std::unexpected(unique.error());
+    return names;
+}
+
+ImageToolEngine::Outcome<ImageToolPreview>
+ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& inputs, const ImageToolOptions& options,
+                                   const ImageToolProgress& progress, const ArchiveCancellation& cancellation)
+{
+    if (const auto message = options.validationMessage())
+        return std::unexpected(ImageToolError::invalidOptions(*message));
+    if (inputs.isEmpty() || inputs.size() > maximumInputs || inputBytes(inputs) > batchInputLimit)
+        return std::unexpected(ImageToolError::limit());
+    const auto names = outputFileNames(inputs, options);
+    if (!names)
+        return std::unexpected(names.error());
+    const std::optional<qint64> eachTarget = options.perImageTargetBytes();
+    QList<ImageToolResult> results;
+
+    if (options.targetEnabled && options.targetScope == ImageTargetScope::batch) {
+        qint64 largest = 0;
+        bool anyLossy = false;
+        QStringList paths;
+        for (const ImageToolInput& input : inputs) {
+            largest = std::max({largest, input.info.width, input.info.height});
+            anyLossy = anyLossy || isLossy(input.info.format);
+            paths.append(input.entry.archivePath);
+        }
+        const qint64 startEdge = options.maximumEdge != 0 && options.maximumEdge < largest ? options.maximumEdge : largest;
+        const bool lossy = options.format == ImageToolFormat::original ? anyLossy : isLossy(options.format);
+        const qint64 target = options.targetDecimalBytes ? *options.targetDecimalBytes : options.targetKiB * 1024;
+        const ImageBatchRenderStep render = [&](qsizetype index, qint64 quality,
+                                                qint64 edge) -> Outcome<ImageToolResult> {
+            const ImageToolInput& input = inputs.at(index);
+            auto source = readInputSource(ops, input, cancellation);
+            if (!source)
+                return std::unexpected(source.error());
+            ImageToolOptions rendering = options;
+            rendering.quality = quality;
+            rendering.maximumEdge = edge;
+            rendering.targetEnabled = false;
+            auto prepared = ImageTools::prepareImage(source->bytes, rendering, cancellation);
+            if (!prepared)
+                return std::unexpected(prepared.error());
+            return resultOf(input, names->at(index), std::move(*prepared), eachTarget, std::move(source->quarantine));
+        };
+        auto fitted = ImageBatchQualityFitter::fitBatch(options.quality, startEdge, target, lossy, paths, render,
+                                                        progress, cancellation);
+        if (!fitted)
+            return std::unexpected(fitted.error());
+        results = std::move(*fitted);
+    } else {
+        qint64 total = 0;
+        const qsizetype count = inputs.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const ImageToolInput& input = inputs.at(i);
+            if (isCancelled(cancellation))
+                return std::unexpected(ImageToolError::cancelled());
+            if (progress)
+                progress(ArchiveProgress{QStringLiteral("Preparing Preview"), input.entry.archivePath, i, count, 0});
+            auto source = readInputSource(ops, input, cancellation);
+            if (!source)
+                return std::unexpected(named(input.entry.archivePath, source.error()));
+            auto prepared = ImageTools::prepareImage(source->bytes, options, cancellation);
+            if (!prepared)
+                return std::unexpected(named(input.entry.archivePath, prepared.error()));
+            const qint64 size = prepared->data.size();
+            if (size > previewByteLimit - total)
+                return std::unexpected(ImageToolError::outputLimit());
+            total += size;
+            results.append(resultOf(input, names->at(i), std::move(*prepared), eachTarget, std::move(source->quarantine)));
+        }
+    }
+    if (isCancelled(cancellation))
+        return std::unexpected(ImageToolError::cancelled());
+    return ImageToolPreview{options, results, QDateTime::currentDateTime()};
+}
+
+ImageToolEngine::Outcome<ArchiveOutput>
+ImageToolEngine::exportNow(FileOps& ops, const ImageToolPreview& preview, const ArchiveDestination& destination,
+                           const QString& name, const ImageToolProgress& progress,
+                           const ArchiveCancellation& cancellation, const ArchiveWorkingNames* workingNames)
+{
+    if (const auto message = preview.options.validationMessage())
+        return std::unexpected(ImageToolError::invalidOptions(*message));
+    const QList<ImageToolResult>& results = preview.results;
+    if (results.isEmpty() || results.size() > maximumInputs || preview.totalBytes() > previewByteLimit)
+        return std::unexpected(ImageToolError::limit());
+    QList<ArchiveEntryPathItem> items;
+    QList<ImageToolInput> inputs;
+    for (const ImageToolResult& result : results) {
+        if (result.data.isEmpty() || result.data.size() > ImageToolOptions::imageByteLimit)
+            return std::unexpected(ImageToolError::limit());
+        items.append({result.name, false});
+        inputs.append(result.input);
+    }
+    if (!preview.meetsTarget())
+        return std::unexpected(ImageToolError::targetNotMet());
+    if (auto unique = uniqueArchiveEntryPaths(items, cancellation); !unique)
+        return std::unexpected(unique.error());
+
+    // Every source must still be the file that was previewed before anything is written.
+    const qsizetype count = results.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const ImageToolInput& input = results.at(i).input;
+        if (progress)
+            progress(ArchiveProgress{QStringLiteral("Checking Sources"), input.entry.archivePath, i, count, 0});
+        if (auto source = readInputSource(ops, input, cancellation); !source)
+            return std::unexpected(named(input.entry.archivePath, source.error()));
+    }
+    if (isCancelled(cancellation))
+        return std::unexpected(ImageToolError::cancelled());
+
+    auto opened = ArchiveOutputWriter::open(ops, destination, name, true, std::nullopt, false,
+                                            ArchiveOutputWriter::defaultFileLimit, cancellation, workingNames);
+    if (!opened)
+        return std::unexpected(opened.error());
+    ArchiveOutputWriter& writer = **opened;
+    auto body = [&]() -> std::expected<void, ImageToolFailure> {
+        if (auto made = writer.makeDirectory(); !made)
+            return std::unexpected(made.error());
+        for (qsizetype i = 0; i < count; ++i) {
+            const ImageToolResult& result = results.at(i);
+            if (isCancelled(cancellation))
+                return std::unexpected(ImageToolError::cancelled());
+            if (progress)
+                progress(ArchiveProgress{QStringLiteral("Exporting Images"), result.name, i, count, 0});
+            // Exactly the previewed bytes: nothing is encoded again here.
+            auto written = writer.writeFile(result.name, [&](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {
+                if (auto marked = sink.applyQuarantine(result.quarantine); !marked)
+                    return marked;
+                return sink.write(result.data);
+            });
+            if (!written)
+                return std::unexpected(written.error());
+        }
+        if (auto committed = writer.commit(); !committed)
+            return std::unexpected(committed.error());
+        return {};
+    };
+    if (auto done = body(); !done) {
+        if (progress)
+            progress(ArchiveProgress{QStringLiteral("Cleaning Up"), writer.name(), 0, 0, 0});
+        if (!writer.discard())
+            return std::unexpected(ArchiveError::cleanupIncomplete(writer.path()));
+        return std::unexpected(done.error());
+    }
+    return ArchiveOutput{writer.url(), true, count, inputBytes(inputs), preview.totalBytes(), QDateTime::currentDateTime()};
+}
+
+} // namespace talvorn
