@@ -4,7 +4,6 @@
 #include "TALVORN/files/archives/ArchivesView.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
-#include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -67,7 +66,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
                                     KitSystemColors::secondaryLabel());
         summary->setMaxLines(2);
         texts->addWidget(summary);
-        m_imagesState = new KitText(QString(), KitFont::make(11, QFont::Normal), studioAccentColor());
+        m_imagesState = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
         texts->addWidget(m_imagesState);
         row->addLayout(texts, 1);
         auto* open = new KitBorderedButton(QStringLiteral("Open"));

@@ -199,11 +199,14 @@ TEST_F(ImageToolEngineTest, ASourceChangedAfterReadingStopsPreviewAndExportBefor
     const auto again = ImageToolEngine::preparePreviewNow(ops, *inputs, options, {});
     ASSERT_FALSE(again);
     EXPECT_TRUE(again.error().is(ImageToolError::Kind::item));
-    EXPECT_TRUE(again.error().message.startsWith(QStringLiteral("Beach.jpg: "))) << again.error().message.toStdString();
+    // The identity stamp or the digest says so: the picture is named with the "changed" sentence.
+    const QStringList changed{QStringLiteral("Beach.jpg: ") + ArchiveError::changed().message,
+                              QStringLiteral("Beach.jpg: ") + ImageToolError::changed().message};
+    EXPECT_TRUE(changed.contains(again.error().message)) << again.error().message.toStdString();
 
     const auto exported = ImageToolEngine::exportNow(ops, *preview, destination(), QStringLiteral("Converted Images"), {});
     ASSERT_FALSE(exported);
-    EXPECT_TRUE(exported.error().message.startsWith(QStringLiteral("Beach.jpg: ")));
+    EXPECT_TRUE(changed.contains(exported.error().message)) << exported.error().message.toStdString();
     EXPECT_TRUE(QDir(at(QStringLiteral("out"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
