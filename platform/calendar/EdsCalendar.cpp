@@ -103,11 +103,9 @@ QDateTime timeOf(const EdsFunctions& eds, ICalTime* time) {
     if (eds.i_cal_time_is_date(time))
         return QDateTime(QDate(eds.i_cal_time_get_year(time), eds.i_cal_time_get_month(time), eds.i_cal_time_get_day(time)),
                          QTime(0, 0));
+    // The zone object is libical's cached one: it is kept, not released, here.
     ICalTimezone* zone = eds.i_cal_time_get_timezone(time);
-    const time_t seconds = eds.i_cal_time_as_timet_with_zone(time, zone);
-    if (zone)
-        eds.g_object_unref(zone);
-    return QDateTime::fromSecsSinceEpoch(qint64(seconds));
+    return QDateTime::fromSecsSinceEpoch(qint64(eds.i_cal_time_as_timet_with_zone(time, zone)));
 }
 
 QByteArray textOf(const EdsFunctions& eds, ICalComponent* component) {

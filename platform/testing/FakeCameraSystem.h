@@ -95,6 +95,20 @@ public:
         sink.buffer(buffer);
         return true;
     }
+    // The picture `image` as it stands; false when no session runs.
+    bool deliver(const QImage& image) {
+        CameraSessionSink sink;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_live)
+                return false;
+            sink = m_sink;
+            ++m_delivered;
+        }
+        CameraBuffer buffer{true, image.width(), image.height(), [image] { return image; }};
+        sink.buffer(buffer);
+        return true;
+    }
     bool failSession() {
         CameraSessionSink sink;
         {

@@ -14,6 +14,7 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandLabels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandMarks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandMediaCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandMirrorTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandNowTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandOpenView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandPaint.cpp

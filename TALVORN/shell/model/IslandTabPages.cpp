@@ -7,11 +7,13 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
 #include "TALVORN/island/views/IslandCalendarTab.h"
 #include "TALVORN/island/views/IslandClipboardTab.h"
+#include "TALVORN/island/views/IslandMirrorTab.h"
 #include "TALVORN/island/views/IslandNowTab.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
@@ -269,6 +271,17 @@ QWidget* calendarPage(const IslandTabActions& island) {
     return page;
 }
 
+QWidget* mirrorPage(AppModel& model) {
+    CameraController* camera = model.camera();
+    if (!camera)
+        return nullptr;
+    QPointer<AppModel> app(&model);
+    return new IslandMirrorTab(*camera, [app] {
+        if (app)
+            app->setModuleEnabled(TalvornModule::camera, true);
+    });
+}
+
 } // namespace
 
 std::function<QWidget*(IslandTab, const IslandTabActions&)>
@@ -287,6 +300,8 @@ islandTabPages(AppModel& model, std::function<void(TalvornDestination)> openMain
         case IslandTab::calendar:
             return calendarPage(island);
         case IslandTab::mirror:
+            return mirrorPage(*app);
+        case IslandTab::shelf:
             break;
         }
         return nullptr;

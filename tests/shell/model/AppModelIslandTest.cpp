@@ -7,6 +7,8 @@
 #include "TALVORN/island/views/IslandNowTab.h"
 #include "TALVORN/island/views/IslandCalendarTab.h"
 #include "TALVORN/island/views/IslandEmptyCard.h"
+#include "TALVORN/island/views/IslandMirrorTab.h"
+#include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/island/views/IslandShelfTab.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
@@ -15,6 +17,7 @@
 
 #include "platform/power/Power.h"
 #include "platform/testing/FakeCalendarStore.h"
+#include "platform/testing/FakeCameraSystem.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeWindowSystem.h"
@@ -190,6 +193,37 @@ TEST(AppModelIslandTest, theTodayPageReadsTheIslandsCalendarAndACopiedColourIsTo
     pasteboard->refuseWrites(true);
     app.model->colors().copy(orange, ColorFormat::hex);
     EXPECT_FALSE(island->notice()) << "a colour the clipboard refused was not copied";
+}
+
+// The Mirror page shows the application's one camera; its card switches the Camera module on, and the
+// page then runs that camera while it is on screen.
+TEST(AppModelIslandTest, theMirrorPageTurnsTheCameraOnAndRunsTheModelsCamera) {
+    platform::FakeCameraSystem* cameras = nullptr;
+    SceneTestModel app(std::nullopt, {}, [&](platform::Platform& platform) {
+        addStatisticsPower(platform);
+        auto system = std::make_unique<platform::FakeCameraSystem>();
+        platform::CameraHardware webcam;
+        webcam.id = webcam.name = QStringLiteral("Webcam");
+        system->setCameras({webcam});
+        cameras = system.get();
+        platform.cameras = std::move(system);
+    });
+    CameraController* camera = app.model->camera();
+    ASSERT_TRUE(camera);
+    ASSERT_FALSE(camera->isEnabled());
+    const auto pages = islandTabPages(*app.model, {});
+    std::unique_ptr<QWidget> page(pages(IslandTab::mirror, IslandTabActions{}));
+    auto* mirror = dynamic_cast<IslandMirrorTab*>(page.get());
+    ASSERT_NE(mirror, nullptr) << "the Mirror page is built";
+    ASSERT_EQ(mirror->content(), IslandMirrorTab::Content::turnOn);
+    dynamic_cast<IslandEmptyCard*>(mirror->shown())->button()->click();
+    ASSERT_TRUE(waitUntil([&] { return camera->isEnabled(); }, 2000)) << "the Camera module was not switched on";
+
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return cameras->live(); }, 3000)) << "the page did not start the camera";
+    EXPECT_EQ(camera->owner(), mirror->viewID());
+    page.reset();
+    ASSERT_TRUE(waitUntil([&] { return !cameras->live(); }, 3000)) << "the camera outlived the page";
 }
 
 } // namespace
