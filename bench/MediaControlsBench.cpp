@@ -49,6 +49,7 @@ void playPauseConfirmed() {
     MediaControlsController media(MediaControlsController::Dependencies{
         defaults, true, std::make_unique<NowPlayingStream>(helper), nullptr, std::make_unique<SystemNowPlayingReader>(helper), {}});
     media.setEnabled(true);
+    media.setShowsNowPlaying(true);
     media.viewerAppeared();
     if (!runUntil([&] { return shownPlaying(media).has_value(); }, 10000))
         bench::endRun("no player was shown: is the stand-in player on the session bus?");
