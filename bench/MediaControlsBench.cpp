@@ -15,6 +15,7 @@
 #include "platform/testing/FakeDefaults.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -94,8 +95,11 @@ double barSeconds(Bars& bars, bool playing) {
     QObject::connect(&tick, &QTimer::timeout, &bars, [&] { bars.update(); });
     if (playing)
         tick.start();
+    // One plain wait, so the loop itself wakes only for the bars.
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     const double before = processorSeconds();
-    runUntil([] { return false; }, 10000);
+    loop.exec();
     return processorSeconds() - before;
 }
 
