@@ -15,6 +15,7 @@
 #include "platform/testing/FakeDefaults.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -49,6 +50,7 @@ void playPauseConfirmed() {
     MediaControlsController media(MediaControlsController::Dependencies{
         defaults, true, std::make_unique<NowPlayingStream>(helper), nullptr, std::make_unique<SystemNowPlayingReader>(helper), {}});
     media.setEnabled(true);
+    media.setShowsNowPlaying(true);
     media.viewerAppeared();
     if (!runUntil([&] { return shownPlaying(media).has_value(); }, 10000))
         bench::endRun("no player was shown: is the stand-in player on the session bus?");
@@ -93,8 +95,11 @@ double barSeconds(Bars& bars, bool playing) {
     QObject::connect(&tick, &QTimer::timeout, &bars, [&] { bars.update(); });
     if (playing)
         tick.start();
+    // One plain wait, so the loop itself wakes only for the bars.
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     const double before = processorSeconds();
-    runUntil([] { return false; }, 10000);
+    loop.exec();
     return processorSeconds() - before;
 }
 

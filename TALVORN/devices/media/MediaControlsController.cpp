@@ -27,8 +27,10 @@ MediaControlsController::MediaControlsController(Dependencies dependencies, QObj
     if (m_stream) {
         QPointer<MediaControlsController> self(this);
         m_stream->onState = [self](const NowPlayingState& state) {
-            if (self)
-                self->deliver(state);
+            if (!self)
+                return;
+            ++self->m_streamLines;
+            self->deliver(state);
         };
     }
 }
@@ -197,10 +199,11 @@ void MediaControlsController::refreshLook(quint64 generation) {
         sleepThen(refreshMilliseconds);
         return;
     }
-    m_reader->read([self, generation, sleepThen](NowPlayingState state) {
+    m_reader->read([self, generation, sleepThen, lines = m_streamLines](NowPlayingState state) {
         if (!self || generation != self->m_refreshGeneration)
             return;
-        self->deliver(state);
+        if (self->m_streamLines == lines)
+            self->deliver(state);
         sleepThen(refreshMilliseconds);
     });
 }
@@ -218,10 +221,12 @@ void MediaControlsController::deliver(const NowPlayingState& delivered) {
 
 void MediaControlsController::refreshNow(std::function<void()> then) {
     QPointer<MediaControlsController> self(this);
-    m_reader->read([self, then = std::move(then)](NowPlayingState state) {
+    m_reader->read([self, then = std::move(then), lines = m_streamLines](NowPlayingState state) {
         if (!self)
             return;
-        if (self->m_enabled && self->m_preferences.showsNowPlaying)
+        // A line the watch printed while this read was under way is newer than what the read found:
+        // the read is dropped, or a quick second Play/Pause would be shown undone until the next look.
+        if (self->m_enabled && self->m_preferences.showsNowPlaying && self->m_streamLines == lines)
             self->deliver(state);
         if (then)
             then();

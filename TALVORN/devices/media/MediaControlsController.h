@@ -195,6 +195,8 @@ private:
 
     bool m_refreshActive = false;
     quint64 m_refreshGeneration = 0;
+    // Lines the watch delivered; a read that overlapped one is older than what it shows.
+    quint64 m_streamLines = 0;
     std::function<void()> m_cancelRefreshWait;
 
     std::optional<QString> m_artworkKey;

@@ -388,6 +388,30 @@ TEST_F(MediaControlsControllerTest, ThePlayingAppIsLookedUpOncePerPlayerAndNames
     EXPECT_EQ(controller->message(), MediaControlsController::openFailedMessage);
 }
 
+// A read is answered with what the player said when it was asked; a line the watch printed in the
+// meantime is newer, whichever arrives last.
+TEST_F(MediaControlsControllerTest, AReadThatOverlappedAWatchLineNeverUndoesIt) {
+    watched();
+    reader->answerRead(track(QStringLiteral("A"), true));
+    stream->live = true;
+    controller->requestCommand(MediaCommand::playPause);
+    reader->answerSend(MediaCommandResult::sent);
+    clock.advance(MediaControlsController::confirmationWaits[0]);
+    ASSERT_EQ(reader->reads.size(), 1) << "the confirmation looks";
+    stream->onState(track(QStringLiteral("A"), false));
+    reader->answerRead(track(QStringLiteral("A"), true));
+    ASSERT_TRUE(controller->state() && controller->state()->record());
+    EXPECT_FALSE(controller->state()->record()->isPlaying) << "the older read undid the pause the watch told";
+    EXPECT_FALSE(controller->message()) << "the pause counts as the confirmation";
+
+    // Without a watch line in between, the next look's read is shown as ever.
+    stream->live = false;
+    clock.advance(MediaControlsController::liveLookMilliseconds);
+    ASSERT_EQ(reader->reads.size(), 1) << "the next look";
+    reader->answerRead(track(QStringLiteral("B"), true));
+    EXPECT_EQ(controller->state()->record()->title, QStringLiteral("B"));
+}
+
 TEST(MediaControlsArtwork, OnlyCommonImageFormatsOfSaneSizeAreDecodedIntoSmallThumbnails) {
     QImage large(1000, 500, QImage::Format_RGB32);
     large.fill(Qt::red);

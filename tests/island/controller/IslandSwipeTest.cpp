@@ -2,6 +2,7 @@
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeOverlayWindowing.h"
+#include "tests/island/sources/QuietIsland.h"
 
 #include <gtest/gtest.h>
 
@@ -44,48 +45,23 @@ TEST(IslandSwipe, OneSkipPerGestureOnceTheFingersWentFarEnoughSideways) {
     }
 }
 
-class QuietDesktop final : public IslandDesktop {
-public:
-    QList<IslandScreen> screens() const override {
-        return {{1, QStringLiteral("eDP-1"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1048)}};
-    }
-    QPointF pointerLocation() const override { return {960, 500}; }
-    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)>) override { return nullptr; }
-};
-
-class QuietSurface final : public IslandSurface {
-public:
-    void place(const QRectF&) override {}
-    void orderFront() override { visible = true; }
-    void orderOut() override { visible = false; }
-    bool isVisible() const override { return visible; }
-    void setInputRegion(const QList<QRectF>&) override {}
-    void setOutline(const IslandOutline&) override {}
-    void makeKey() override {}
-    void resignKey() override {}
-    bool isKey() const override { return false; }
-    bool visible = false;
-};
-
 // Scroll steps on the island's window skip songs as a swipe, only while something plays.
 TEST(IslandSwipe, TouchpadScrollsOnTheIslandSkipWhileMusicPlays) {
     platform::FakeContinuousClock clock;
-    QuietDesktop desktop;
-    QuietSurface* surface = nullptr;
+    testing::QuietDesktop desktop;
+    testing::QuietSurface* surface = nullptr;
     bool playing = true;
     QStringList skips;
-    IslandController::Dependencies dependencies{clock, desktop, [&](IslandController&) {
-                                                    auto made = std::make_unique<QuietSurface>();
-                                                    surface = made.get();
-                                                    return made;
-                                                }};
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
+    dependencies.makeSurface = [&](IslandController&) {
+        auto made = std::make_unique<testing::QuietSurface>();
+        surface = made.get();
+        return made;
+    };
     dependencies.musicPlaying = [&] { return playing; };
     dependencies.nextTrack = [&] { skips.append(QStringLiteral("next")); };
     dependencies.previousTrack = [&] { skips.append(QStringLiteral("previous")); };
-    IslandNotchOptions options;
-    options.enabled = true;
-    options.onDisplaysWithoutNotch = true;
-    IslandController island(std::move(dependencies), options);
+    IslandController island(std::move(dependencies), testing::runningIslandOptions());
     QCoreApplication::processEvents();
     ASSERT_TRUE(surface && surface->onScroll);
     const auto scroll = [&](double dx, bool precise = true, bool inverted = false) {
