@@ -28,7 +28,7 @@ using platform::AudioSystem;
 using platform::KeyModifier;
 
 AudioAppActivity app(const QString& id, qint32 pid, bool microphone = true, bool isApp = true) {
-    return AudioAppActivity{id, id, pid, microphone, isApp};
+    return AudioAppActivity{id, id, pid, microphone, isApp, {}, false};
 }
 
 TEST(AudioAppActivity, NamesMergesAndSortsTheRecordingPrograms) {
@@ -50,12 +50,12 @@ TEST(AudioAppActivity, NamesMergesAndSortsTheRecordingPrograms) {
         audioAppActivity({zoom, zoomAgain, ours, noProcess, flatpak, bare, process10}, naming, own);
     const QList<AudioAppActivity> expected{
         // Sorted by name, numbers as numbers: "Process 10" before "Process 81".
-        {QStringLiteral("pid.10"), QStringLiteral("Process 10"), 10, true, false},
+        {QStringLiteral("pid.10"), QStringLiteral("Process 10"), 10, true, false, {}, false},
         // A monitor's recording is no microphone use.
-        {QStringLiteral("pid.81"), QStringLiteral("Process 81"), 81, false, false},
-        {QStringLiteral("org.gnome.SoundRecorder"), QStringLiteral("Recorder"), 77, true, false},
+        {QStringLiteral("pid.81"), QStringLiteral("Process 81"), 81, false, false, {}, false},
+        {QStringLiteral("org.gnome.SoundRecorder"), QStringLiteral("Recorder"), 77, true, false, {}, false},
         // Two streams of one application, one paused: one entry, on the microphone.
-        {QStringLiteral("Zoom"), QStringLiteral("Zoom Workplace"), 40, true, true},
+        {QStringLiteral("Zoom"), QStringLiteral("Zoom Workplace"), 40, true, true, {}, false},
     };
     EXPECT_EQ(apps, expected) << "our own process and a stream of no process are left out";
 }
