@@ -192,7 +192,7 @@ void AppVolumeMixer::updateMonitoring() {
                 self->m_listening = listening;
         });
     }
-    const bool wanted = !m_terminating && (m_watching > 0 || (m_enabled && !m_levels.isEmpty()));
+    const bool wanted = m_engine && !m_terminating && (m_watching > 0 || (m_enabled && !m_levels.isEmpty()));
     if (wanted && !m_timer.isActive())
         m_timer.start();
     else if (!wanted)

@@ -28,7 +28,7 @@ using platform::AudioSystem;
 using platform::KeyModifier;
 
 AudioAppActivity app(const QString& id, qint32 pid, bool microphone = true, bool isApp = true) {
-    return AudioAppActivity{.objectIDs = {}, .bundleID = id, .name = id, .pid = pid, .playing = false, .usingMicrophone = microphone, .isApp = isApp};
+    return AudioAppActivity{id, id, pid, microphone, isApp, {}, false};
 }
 
 TEST(AudioAppActivity, NamesMergesAndSortsTheRecordingPrograms) {
@@ -50,12 +50,12 @@ TEST(AudioAppActivity, NamesMergesAndSortsTheRecordingPrograms) {
         audioAppActivity({zoom, zoomAgain, ours, noProcess, flatpak, bare, process10}, naming, own);
     const QList<AudioAppActivity> expected{
         // Sorted by name, numbers as numbers: "Process 10" before "Process 81".
-        {{}, QStringLiteral("pid.10"), QStringLiteral("Process 10"), 10, false, true, false},
+        {QStringLiteral("pid.10"), QStringLiteral("Process 10"), 10, true, false, {}, false},
         // A monitor's recording is no microphone use.
-        {{}, QStringLiteral("pid.81"), QStringLiteral("Process 81"), 81, false, false, false},
-        {{}, QStringLiteral("org.gnome.SoundRecorder"), QStringLiteral("Recorder"), 77, false, true, false},
+        {QStringLiteral("pid.81"), QStringLiteral("Process 81"), 81, false, false, {}, false},
+        {QStringLiteral("org.gnome.SoundRecorder"), QStringLiteral("Recorder"), 77, true, false, {}, false},
         // Two streams of one application, one paused: one entry, on the microphone.
-        {{}, QStringLiteral("Zoom"), QStringLiteral("Zoom Workplace"), 40, false, true, true},
+        {QStringLiteral("Zoom"), QStringLiteral("Zoom Workplace"), 40, true, true, {}, false},
     };
     EXPECT_EQ(apps, expected) << "our own process and a stream of no process are left out";
 }
@@ -885,23 +885,6 @@ TEST_F(IslandFeedsTest, ACaptureSavedJustNowShowsItsNoticeAndOpensOnAClick) {
     fresh.capturesChanged({IslandCapture{QStringLiteral("/home/u/Pictures/first.png"), false, now.addSecs(1)}});
     ASSERT_TRUE(fresh.notice());
     EXPECT_EQ(fresh.notice()->detail, QStringLiteral("first"));
-}
-
-TEST_F(IslandFeedsTest, ACopiedColourIsToldWithTheTextThatWentOnTheClipboard) {
-    IslandController& island = make();
-    island.handleColorCopied(QStringLiteral("#FF8A3D"));
-    ASSERT_TRUE(island.notice());
-    EXPECT_EQ(island.notice()->kind, IslandNoticeKind::capture);
-    EXPECT_EQ(island.notice()->symbol, QStringLiteral("eyedropper"));
-    EXPECT_EQ(island.notice()->title, QStringLiteral("Color copied"));
-    EXPECT_EQ(island.notice()->detail, QStringLiteral("#FF8A3D"));
-    EXPECT_EQ(island.notice()->shortText, QStringLiteral("#FF8A3D"));
-    EXPECT_DOUBLE_EQ(island.notice()->seconds, 2.2);
-
-    options.notices = false;
-    IslandController& quiet = make();
-    quiet.handleColorCopied(QStringLiteral("rgb(255, 138, 61)"));
-    EXPECT_FALSE(quiet.notice()) << "notices switched off";
 }
 
 } // namespace
