@@ -16,6 +16,7 @@
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/kit/V3Section.h"
 #include "TALVORN/kit/V3Step.h"
 #include "TALVORN/kit/V3Steps.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
@@ -92,19 +93,6 @@ QString holdKeyCaseName(RadialHoldKey key) {
     return {};
 }
 
-// A section's heading with an optional control at its trailing end.
-QWidget* heading(const QString& title, QWidget* trailing, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 0);
-    layout->addWidget(new KitText(title, V3Palette::heading(), KitSystemColors::label(), row), 1, Qt::AlignVCenter);
-    if (trailing) {
-        trailing->setParent(row);
-        layout->addWidget(trailing, 0, Qt::AlignVCenter);
-    }
-    return row;
-}
-
 } // namespace
 
 QString RadialPage::mouseButtonName(int button) {
@@ -116,35 +104,30 @@ QString RadialPage::mouseButtonName(int button) {
     }
 }
 
-RadialPage::RadialPage(RadialController& controller, QWidget* parent)
+RadialPage::RadialPage(RadialController& controller, platform::Defaults& defaults, V3PageDestination destination,
+                       QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_enabled(new V2SwitchRow(QStringLiteral("Radial Menu"), QString(), QStringLiteral("circle.circle"),
-                                controller.preferences().enabled, this))
-    , m_trigger(new QComboBox(this))
-    , m_holdKey(new QComboBox(this))
-    , m_mouseButton(new QComboBox(this))
-    , m_shortcut(new ShortcutRecorderButton(QStringLiteral("Open Radial Menu"), this))
-    , m_preview(new RadialRing(this))
-    , m_size(new KitSegmentedControl(sizeTitles(), this))
-    , m_message(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), this)) {
+                                controller.preferences().enabled))
+    , m_preview(new RadialRing)
+    , m_message(new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel())) {
     setObjectName(QStringLiteral("RadialPage"));
-    auto* layout = DevicePageLayout::scrollingColumn(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
-    layout->addWidget(new KitText(QStringLiteral("Radial Menu"), V3Palette::pageTitle(), KitSystemColors::label(), this));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(V3Page::columnSpacing);
     auto* intro = new KitText(QStringLiteral("A ring of your apps, actions and shortcuts, right where the pointer is. "
                                              "Hold a key, move towards a slice, let go."),
-                              V3Palette::body(), KitSystemColors::secondaryLabel(), this);
+                              V3Palette::body(), KitSystemColors::secondaryLabel(), content);
     intro->setMaxLines(0);
     layout->addWidget(intro);
 
     // The switch, with the ring being edited in miniature.
     auto* tryIt = new V2Button(QStringLiteral("Try It"), QStringLiteral("play"), V2Button::Role::normal,
-                               KitSystemColors::accent(), this);
+                               KitSystemColors::accent());
     tryIt->setToolTip(QStringLiteral("Shows this menu in the middle of the screen; click a slice or press Esc"));
-    layout->addWidget(heading(QStringLiteral("Radial menu"), tryIt, this));
-    auto* card = new V3Card(16, this);
+    auto* card = new V3Card(16);
     auto* cardRow = new QHBoxLayout;
     cardRow->setSpacing(16);
     // Room below the disc for its shadow.
@@ -158,35 +141,86 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
     cardColumn->addWidget(m_message);
     cardRow->addLayout(cardColumn, 1);
     card->contentLayout()->addLayout(cardRow);
-    layout->addWidget(card);
+    layout->addWidget(new V3Section(QStringLiteral("radial"), QStringLiteral("Radial menu"), card, tryIt));
 
-    layout->addWidget(heading(QStringLiteral("How it works"), nullptr, this));
-    m_stepsHolder = new QWidget(this);
+    m_stepsHolder = new QWidget;
     auto* steps = new QVBoxLayout(m_stepsHolder);
     steps->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_stepsHolder);
+    layout->addWidget(new V3Section(QStringLiteral("how"), QStringLiteral("How it works"), m_stepsHolder));
 
-    m_editor = new RadialRingEditor(controller, this);
-    layout->addWidget(heading(QStringLiteral("Slices"), m_editor->trailing(), this));
-    layout->addWidget(m_editor);
+    m_editor = new RadialRingEditor(controller);
+    layout->addWidget(new V3Section(QStringLiteral("slices"), QStringLiteral("Slices"), m_editor, m_editor->trailing()));
 
-    layout->addWidget(heading(QStringLiteral("Ready-made"), nullptr, this));
-    m_readyMadeText = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel(), this);
+    auto* ideas = new QWidget;
+    auto* ideasColumn = new QVBoxLayout(ideas);
+    ideasColumn->setContentsMargins(0, 0, 0, 0);
+    ideasColumn->setSpacing(12);
+    m_readyMadeText = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel(), ideas);
     m_readyMadeText->setMaxLines(0);
-    layout->addWidget(m_readyMadeText);
-    auto* ideas = new QWidget(this);
-    auto* grid = new EqualGrid(200, 12, 4, ideas);
+    ideasColumn->addWidget(m_readyMadeText);
+    auto* cards = new QWidget(ideas);
+    auto* grid = new EqualGrid(200, 12, 4, cards);
     for (const RadialRings::ReadyMade& set : RadialRings::readyMadeSets()) {
-        auto* idea = new V3Idea(set.symbol, set.title, set.text, radialTint(), QStringLiteral("Use"), ideas);
+        auto* idea = new V3Idea(set.symbol, set.title, set.text, radialTint(), QStringLiteral("Use"), cards);
         connect(idea, &QAbstractButton::clicked, this,
                 [this, commands = set.commands] { m_editor->replaceTopLevel(RadialRings::slicesOf(commands)); });
         grid->addWidget(idea);
         m_ideas.append(idea);
     }
-    layout->addWidget(ideas);
+    ideasColumn->addWidget(cards);
+    layout->addWidget(new V3Section(QStringLiteral("ideas"), QStringLiteral("Ready-made"), ideas));
+    layout->addStretch(1);
+
+    V3Page::Inputs inputs;
+    inputs.destination = std::move(destination);
+    inputs.sections = {{QStringLiteral("radial"), QStringLiteral("Radial menu"), QStringLiteral("circle.circle"), true},
+                       {QStringLiteral("how"), QStringLiteral("How it works"), QStringLiteral("questionmark.circle"), true},
+                       {QStringLiteral("slices"), QStringLiteral("Slices"), QStringLiteral("chart.pie"), true},
+                       {QStringLiteral("ideas"), QStringLiteral("Ready-made"), QStringLiteral("sparkles"), true},
+                       {QStringLiteral("options"), QStringLiteral("Options"), QStringLiteral("slider.horizontal.3"), false}};
+    inputs.openSheet = [this](const V3SectionItem& item) {
+        if (item.id == QLatin1String("options"))
+            showOptions();
+    };
+    inputs.content = content;
+    inputs.sheetContent = [this](const PageSheet&) { return buildOptions(); };
+    m_page = new V3Page(std::move(inputs), defaults);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_page);
+
+    connect(m_enabled, &V2SwitchRow::toggled, this, [this](bool on) { m_controller.setEnabled(on); });
+    m_editor->setShortcutRecording = [this](bool recording) {
+        if (m_hooks.setShortcutRecording)
+            m_hooks.setShortcutRecording(recording);
+    };
+    connect(tryIt, &V2Button::clicked, this, &RadialPage::tryRing);
+    connect(&m_controller, &RadialController::preferencesChanged, this, &RadialPage::refresh);
+    connect(&m_controller, &RadialController::messageChanged, this, &RadialPage::refresh);
+    connect(&m_controller, &RadialController::shortcutStateChanged, this, &RadialPage::refresh);
+    connect(m_editor, &RadialRingEditor::currentMenuChanged, this, &RadialPage::refresh);
+    refresh();
+}
+
+void RadialPage::showOptions() {
+    if (!m_page->sheet())
+        m_page->setSheet(PageSheet{QStringLiteral("options"), QStringLiteral("Options"), false});
+}
+
+QWidget* RadialPage::buildOptions() {
+    auto* sheet = new QWidget;
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(24);
+    m_trigger = new QComboBox;
+    m_holdKey = new QComboBox;
+    m_mouseButton = new QComboBox;
+    m_shortcut = new ShortcutRecorderButton(QStringLiteral("Open Radial Menu"));
+    m_size = new KitSegmentedControl(sizeTitles());
+    m_ringRows.clear();
 
     // How it opens: the trigger, then the one row of that trigger.
-    m_howItOpens = new V3OptionGroup(QStringLiteral("How it opens"), QStringLiteral(" "), this);
+    m_howItOpens = new V3OptionGroup(QStringLiteral("How it opens"), QStringLiteral(" "), sheet);
     for (RadialTrigger trigger : allRadialTriggers())
         m_trigger->addItem(radialTriggerTitle(trigger), int(trigger));
     m_trigger->setAccessibleName(QStringLiteral("Open with"));
@@ -211,9 +245,9 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
                                        QStringLiteral("Click to open, or hold, move and let go"), m_mouseButton);
     m_howItOpens->addContent(m_mouseButtonRow);
     m_howItOpens->noteText()->setMaxLines(0);
-    layout->addWidget(m_howItOpens);
+    column->addWidget(m_howItOpens);
 
-    auto* ring = new V3OptionGroup(QStringLiteral("Ring"), std::nullopt, this);
+    auto* ring = new V3OptionGroup(QStringLiteral("Ring"), std::nullopt, sheet);
     m_size->setAccessibleName(QStringLiteral("Size"));
     m_size->setFixedWidth(220);
     ring->addContent(new V3OptionRow(QStringLiteral("Size"), std::nullopt, m_size));
@@ -227,16 +261,15 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
         m_ringRows.append(option);
         ring->addContent(option);
     }
-    layout->addWidget(ring);
-    layout->addStretch(1);
+    column->addWidget(ring);
+    column->addStretch(1);
+
     connect(m_size, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
         const auto sizes = allRadialSizes();
         if (index < 0 || size_t(index) >= sizes.size())
             return;
         m_controller.update([size = sizes[size_t(index)]](RadialPreferences& preferences) { preferences.size = size; });
     });
-
-    connect(m_enabled, &V2SwitchRow::toggled, this, [this](bool on) { m_controller.setEnabled(on); });
     connect(m_trigger, &QComboBox::activated, this, [this](int index) {
         const auto trigger = static_cast<RadialTrigger>(m_trigger->itemData(index).toInt());
         m_controller.update([trigger](RadialPreferences& preferences) { preferences.trigger = trigger; });
@@ -255,16 +288,76 @@ RadialPage::RadialPage(RadialController& controller, QWidget* parent)
         if (m_hooks.setShortcutRecording)
             m_hooks.setShortcutRecording(recording);
     });
-    m_editor->setShortcutRecording = [this](bool recording) {
-        if (m_hooks.setShortcutRecording)
-            m_hooks.setShortcutRecording(recording);
-    };
-    connect(tryIt, &V2Button::clicked, this, &RadialPage::tryRing);
-    connect(&m_controller, &RadialController::preferencesChanged, this, &RadialPage::refresh);
-    connect(&m_controller, &RadialController::messageChanged, this, &RadialPage::refresh);
-    connect(&m_controller, &RadialController::shortcutStateChanged, this, &RadialPage::refresh);
-    connect(m_editor, &RadialRingEditor::currentMenuChanged, this, &RadialPage::refresh);
-    refresh();
+    refreshOptions();
+    return sheet;
+}
+
+QComboBox& RadialPage::triggerPicker() const {
+    return *m_trigger;
+}
+
+QComboBox& RadialPage::holdKeyPicker() const {
+    return *m_holdKey;
+}
+
+QComboBox& RadialPage::mouseButtonPicker() const {
+    return *m_mouseButton;
+}
+
+ShortcutRecorderButton& RadialPage::shortcutRecorder() const {
+    return *m_shortcut;
+}
+
+V3OptionRow& RadialPage::holdKeyRow() const {
+    return *m_holdKeyRow;
+}
+
+V3OptionRow& RadialPage::shortcutRow() const {
+    return *m_shortcutRow;
+}
+
+V3OptionRow& RadialPage::mouseButtonRow() const {
+    return *m_mouseButtonRow;
+}
+
+V3OptionGroup& RadialPage::howItOpens() const {
+    return *m_howItOpens;
+}
+
+KitSegmentedControl& RadialPage::sizePicker() const {
+    return *m_size;
+}
+
+void RadialPage::refreshOptions() {
+    if (!m_trigger || !m_holdKey || !m_mouseButton || !m_shortcut || !m_holdKeyRow || !m_shortcutRow ||
+        !m_mouseButtonRow || !m_howItOpens || !m_size)
+        return;
+    const RadialPreferences& preferences = m_controller.preferences();
+    m_trigger->setCurrentIndex(m_trigger->findData(int(preferences.trigger)));
+    m_holdKey->setCurrentIndex(m_holdKey->findData(int(preferences.holdKey)));
+    m_mouseButton->setCurrentIndex(m_mouseButton->findData(preferences.mouseButton));
+    m_shortcut->setShortcut(preferences.shortcut);
+    m_shortcut->setRegistrationState(m_controller.shortcutState());
+    m_holdKeyRow->setVisible(preferences.trigger == RadialTrigger::holdKey);
+    m_shortcutRow->setVisible(preferences.trigger == RadialTrigger::shortcut);
+    m_mouseButtonRow->setVisible(preferences.trigger == RadialTrigger::mouseButton);
+    m_howItOpens->noteText()->setText(triggerNote());
+    {
+        const QSignalBlocker quiet(m_size.data());
+        const auto sizes = allRadialSizes();
+        m_size->setCurrentIndex(int(std::find(sizes.begin(), sizes.end(), preferences.size) - sizes.begin()));
+    }
+    for (qsizetype i = 0; i < m_ringRows.size(); ++i)
+        if (m_ringRows[i])
+            m_ringRows[i]->setChecked(preferences.*(ringSwitches[i].field));
+}
+
+QList<V3OptionRow*> RadialPage::ringRows() const {
+    QList<V3OptionRow*> rows;
+    for (const QPointer<V3OptionRow>& row : m_ringRows)
+        if (row)
+            rows.append(row.data());
+    return rows;
 }
 
 void RadialPage::setHooks(Hooks hooks) {
@@ -304,27 +397,12 @@ void RadialPage::refresh() {
                               ? QStringLiteral("Move towards a slice and let go. ") + ringSummary(preferences) + u'.'
                               : QStringLiteral("Turn it on to open your ring from any app. Nothing listens while it's off."));
 
-    m_trigger->setCurrentIndex(m_trigger->findData(int(preferences.trigger)));
-    m_holdKey->setCurrentIndex(m_holdKey->findData(int(preferences.holdKey)));
-    m_mouseButton->setCurrentIndex(m_mouseButton->findData(preferences.mouseButton));
-    m_shortcut->setShortcut(preferences.shortcut);
-    m_shortcut->setRegistrationState(m_controller.shortcutState());
-    m_holdKeyRow->setVisible(preferences.trigger == RadialTrigger::holdKey);
-    m_shortcutRow->setVisible(preferences.trigger == RadialTrigger::shortcut);
-    m_mouseButtonRow->setVisible(preferences.trigger == RadialTrigger::mouseButton);
-    m_howItOpens->noteText()->setText(triggerNote());
+    refreshOptions();
 
     std::vector<RadialItem> items = m_editor->currentMenu().items;
     if (items.size() > size_t(RadialMenu::maximumItems))
         items.resize(size_t(RadialMenu::maximumItems));
     m_preview->setValues({std::move(items), std::nullopt, 64, false, true, 0, std::nullopt});
-    {
-        const QSignalBlocker quiet(m_size);
-        const auto sizes = allRadialSizes();
-        m_size->setCurrentIndex(int(std::find(sizes.begin(), sizes.end(), preferences.size) - sizes.begin()));
-    }
-    for (qsizetype i = 0; i < m_ringRows.size(); ++i)
-        m_ringRows[i]->setChecked(preferences.*(ringSwitches[i].field));
     // Made afresh only when the trigger's name changes.
     if (const QString trigger = triggerName(preferences); trigger != m_stepsTrigger || !m_steps) {
         m_stepsTrigger = trigger;

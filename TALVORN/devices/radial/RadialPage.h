@@ -1,12 +1,19 @@
 #pragma once
 
+#include "TALVORN/kit/V3Page.h"
+
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class QComboBox;
+
+namespace talvorn::platform {
+class Defaults;
+}
 
 namespace talvorn {
 
@@ -22,8 +29,8 @@ class V3OptionGroup;
 class V3OptionRow;
 
 // The Radial Menu page: the switch that turns the ring on with a preview of the ring being edited and
-// "Try It", how the ring is used, the rings and their slices, the ready-made sets, how the ring opens
-// and its look and place, and the controller's last message.
+// "Try It", how the ring is used, the rings and their slices and the ready-made sets; how the ring opens
+// and its look and place are in its Options sheet.
 class RadialPage final : public QWidget {
     Q_OBJECT
 
@@ -36,26 +43,32 @@ public:
         std::function<std::optional<QString>()> dictationKey;
     };
 
-    explicit RadialPage(RadialController& controller, QWidget* parent = nullptr);
+    RadialPage(RadialController& controller, platform::Defaults& defaults,
+               V3PageDestination destination = {QStringLiteral("radial"), QStringLiteral("Radial Menu"),
+                                                QStringLiteral("circle.circle"), std::nullopt},
+               QWidget* parent = nullptr);
 
+    V3Page& page() const { return *m_page; }
+    // Opens the Options sheet; the controls below exist while it shows.
+    void showOptions();
     void setHooks(Hooks hooks);
 
     V2SwitchRow& enabledRow() const { return *m_enabled; }
-    // "How it opens": the trigger, then the row of the chosen trigger.
-    QComboBox& triggerPicker() const { return *m_trigger; }
-    QComboBox& holdKeyPicker() const { return *m_holdKey; }
-    QComboBox& mouseButtonPicker() const { return *m_mouseButton; }
-    ShortcutRecorderButton& shortcutRecorder() const { return *m_shortcut; }
+    // The Options sheet's "How it opens": the trigger, then the row of the chosen trigger.
+    QComboBox& triggerPicker() const;
+    QComboBox& holdKeyPicker() const;
+    QComboBox& mouseButtonPicker() const;
+    ShortcutRecorderButton& shortcutRecorder() const;
     // The rows "Key to hold", "Shortcut", "Mouse button"; only the chosen trigger's shows.
-    V3OptionRow& holdKeyRow() const { return *m_holdKeyRow; }
-    V3OptionRow& shortcutRow() const { return *m_shortcutRow; }
-    V3OptionRow& mouseButtonRow() const { return *m_mouseButtonRow; }
-    V3OptionGroup& howItOpens() const { return *m_howItOpens; }
+    V3OptionRow& holdKeyRow() const;
+    V3OptionRow& shortcutRow() const;
+    V3OptionRow& mouseButtonRow() const;
+    V3OptionGroup& howItOpens() const;
     QString triggerNote() const;
-    KitSegmentedControl& sizePicker() const { return *m_size; }
-    // The ring's switch rows: "Names under icons", "Open at the pointer", "Light up in the accent
+    // The Options sheet's ring size and switch rows: "Names under icons", "Open at the pointer", "Light up in the accent
     // colour", "Faster animation".
-    const QList<V3OptionRow*>& ringRows() const { return m_ringRows; }
+    KitSegmentedControl& sizePicker() const;
+    QList<V3OptionRow*> ringRows() const;
     // The "How it works" steps.
     QWidget* howItWorksCard() const { return m_steps; }
     RadialRingEditor& ringEditor() const { return *m_editor; }
@@ -70,18 +83,13 @@ public:
 
 private:
     void refresh();
+    void refreshOptions();
+    QWidget* buildOptions();
 
     RadialController& m_controller;
     Hooks m_hooks;
+    V3Page* m_page = nullptr;
     V2SwitchRow* m_enabled;
-    QComboBox* m_trigger;
-    QComboBox* m_holdKey;
-    QComboBox* m_mouseButton;
-    ShortcutRecorderButton* m_shortcut;
-    V3OptionRow* m_holdKeyRow = nullptr;
-    V3OptionRow* m_shortcutRow = nullptr;
-    V3OptionRow* m_mouseButtonRow = nullptr;
-    V3OptionGroup* m_howItOpens = nullptr;
     RadialRing* m_preview;
     QWidget* m_stepsHolder = nullptr;
     QWidget* m_steps = nullptr;
@@ -89,8 +97,17 @@ private:
     RadialRingEditor* m_editor = nullptr;
     QList<V3Idea*> m_ideas;
     KitText* m_readyMadeText = nullptr;
-    KitSegmentedControl* m_size;
-    QList<V3OptionRow*> m_ringRows;
+    // The Options sheet's controls, alive while it shows.
+    QPointer<QComboBox> m_trigger;
+    QPointer<QComboBox> m_holdKey;
+    QPointer<QComboBox> m_mouseButton;
+    QPointer<ShortcutRecorderButton> m_shortcut;
+    QPointer<V3OptionRow> m_holdKeyRow;
+    QPointer<V3OptionRow> m_shortcutRow;
+    QPointer<V3OptionRow> m_mouseButtonRow;
+    QPointer<V3OptionGroup> m_howItOpens;
+    QPointer<KitSegmentedControl> m_size;
+    QList<QPointer<V3OptionRow>> m_ringRows;
     KitText* m_message;
 };
 

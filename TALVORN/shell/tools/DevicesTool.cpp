@@ -163,7 +163,10 @@ ToolRegistration devicesTool() {
          }},
         {TalvornDestination::radial,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
-             auto* page = new RadialPage(model.radial());
+             constexpr TalvornDestination radialPage = TalvornDestination::radial;
+             auto* page = new RadialPage(model.radial(), *model.settingsStore().defaults(),
+                                         V3PageDestination{destinationName(radialPage), destinationTitle(radialPage),
+                                                           destinationSymbol(radialPage), destinationCategory(radialPage)});
              QPointer<AppModel> owner(&model);
              page->setHooks({.setShortcutRecording =
                                  [owner](bool recording) {

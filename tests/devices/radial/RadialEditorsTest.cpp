@@ -237,7 +237,7 @@ TEST(RadialRingEditorTest, SlicesAreAddedUpToEightAndASmallerRingIsOpenedAndLeft
 
 TEST(RadialRingEditorTest, AnApplicationGetsOneRingOfItsOwnThatReadyMadeSetsAndRemovalTouchAlone) {
     Radial radial;
-    RadialPage page(radial.controller);
+    RadialPage page(radial.controller, radial.defaults);
     page.resize(900, 1600);
     RadialRingEditor& editor = page.ringEditor();
     const std::vector<RadialItem> everywhere = radial.controller.preferences().everywhereMenu().items;
@@ -401,10 +401,11 @@ TEST(RadialItemEditorTest, StepsAreAddedEditedAndRemovedByTheirPlace) {
 
 TEST(RadialPageTest, HowItOpensNamesTheTriggerAndWarnsOfTheDictationKey) {
     Radial radial;
-    RadialPage page(radial.controller);
+    RadialPage page(radial.controller, radial.defaults);
     page.resize(900, 1600);
     std::optional<QString> dictation = u"rightOption"_s;
     page.setHooks({.setShortcutRecording = {}, .dictationKey = [&] { return dictation; }});
+    page.showOptions();
     const QString base = u"Off by default; while on, TALVORN watches only for this trigger."_s;
     EXPECT_EQ(page.triggerNote(), base + u" Dictation uses the same key. Pick another for one of them."_s);
     dictation.reset();

@@ -8,6 +8,8 @@
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/kit/V3SectionItem.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
@@ -27,20 +29,27 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     platform::FakeGlobalInput input;
     RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
     radial.setListening(true);
-    RadialPage page(radial);
+    RadialPage page(radial, defaults);
     page.resize(720, 520);
 
-    // Fn and Left Ctrl can't be watched as keys of their own, so they are not offered.
+    QTest::mouseClick(page.enabledRow().findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(radial.preferences().enabled);
+    EXPECT_EQ(input.liveMonitors(), 1) << "the hold key is watched once the switch is on";
+
+    // The trigger is chosen in the Options sheet. Fn and Left Ctrl can't be watched as keys of their
+    // own, so they are not offered.
+    const QList<V3SectionItem>& sections = page.page().sections();
+    const auto options = std::ranges::find(sections, QStringLiteral("options"), &V3SectionItem::id);
+    ASSERT_NE(options, sections.end());
+    EXPECT_FALSE(options->isInline);
+    page.page().choose(*options);
+    ASSERT_TRUE(page.page().sheet());
     QStringList offered;
     for (int i = 0; i < page.holdKeyPicker().count(); ++i)
         offered << page.holdKeyPicker().itemText(i);
     EXPECT_EQ(offered, (QStringList{radialHoldKeyTitle(RadialHoldKey::rightOption),
                                     radialHoldKeyTitle(RadialHoldKey::rightControl),
                                     radialHoldKeyTitle(RadialHoldKey::rightCommand)}));
-
-    QTest::mouseClick(page.enabledRow().findChild<KitSwitch*>(), Qt::LeftButton);
-    EXPECT_TRUE(radial.preferences().enabled);
-    EXPECT_EQ(input.liveMonitors(), 1) << "the hold key is watched once the switch is on";
     page.holdKeyPicker().setCurrentIndex(1);
     emit page.holdKeyPicker().activated(1);
     EXPECT_EQ(radial.preferences().holdKey, RadialHoldKey::rightControl);
@@ -65,6 +74,7 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     EXPECT_EQ(radial.preferences().trigger, RadialTrigger::holdKey);
     EXPECT_EQ(radial.preferences().holdKey, RadialHoldKey::rightControl) << "the key chosen before stays";
     EXPECT_TRUE(page.holdKeyRow().isVisibleTo(&page));
+    page.page().setSheet(std::nullopt);
 
     // Try It shows the Everywhere ring; choosing a slice there tells what would run and runs nothing.
     int runs = 0;
@@ -84,6 +94,9 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     QTest::qWait(150);
     EXPECT_EQ(runs, 0);
 
+    // Shown at its size, as in the window: an unshown page would be shot at its size hint.
+    page.resize(900, 1400);
+    page.show();
     KitEnvironment::setAppearance(&page, {});
     talvorn::testing::writeShot(page, QStringLiteral("radial-page-light"));
     platform::AppearanceState dark;
@@ -96,8 +109,9 @@ TEST(RadialPageTest, TheRingsLookAndPlaceAreStoredAndTheRingIsDrawnWithThem) {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
     RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
-    RadialPage page(radial);
+    RadialPage page(radial, defaults);
     page.resize(720, 900);
+    page.showOptions();
     EXPECT_EQ(page.sizePicker().currentIndex(), 1) << "Medium";
     EXPECT_EQ(page.sizePicker().titles(), (QStringList{QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large")}));
 
@@ -132,14 +146,15 @@ TEST(RadialPageTest, TheRingsLookAndPlaceAreStoredAndTheRingIsDrawnWithThem) {
     EXPECT_TRUE(page.ringRows()[0]->isChecked());
     EXPECT_EQ(radial.preferences().size, RadialSize::small) << "showing the change wrote nothing back";
     page.show();
-    talvorn::testing::writeShot(page, QStringLiteral("radial-page-ring-options"));
+    ASSERT_TRUE(page.page().sheetFrame());
+    talvorn::testing::writeShot(*page.page().sheetFrame(), QStringLiteral("radial-page-ring-options"));
 }
 
 TEST(RadialPageTest, HowItWorksNamesTheTriggerThatOpensTheRing) {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
     RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
-    RadialPage page(radial);
+    RadialPage page(radial, defaults);
     const auto firstStep = [&] {
         for (KitText* text : page.howItWorksCard()->findChildren<KitText*>())
             if (text->text().startsWith(QStringLiteral("Hold ")))
