@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -74,6 +75,15 @@ TextClipboardFavoriteView::TextClipboardFavoriteView(ClipboardController& clipbo
     readinessChanged();
 }
 
+void TextClipboardFavoriteView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // After the show has finished: hiding from within it would be undone by it.
+    QTimer::singleShot(0, this, &TextClipboardFavoriteView::refresh);
+}
+
 void TextClipboardFavoriteView::readinessChanged() {
     if (!m_clipboard.isEnabled())
         m_initialCollection.reset();
@@ -88,7 +98,7 @@ void TextClipboardFavoriteView::readinessChanged() {
 }
 
 void TextClipboardFavoriteView::refresh() {
-    if (m_clipboard.isEnabled() && m_initialCollection && !m_editor) {
+    if (m_shown && m_clipboard.isEnabled() && m_initialCollection && !m_editor) {
         // The editor takes over; this sheet steps aside and closes with it.
         m_editor = new ClipboardTextFavorite(m_clipboard, *m_initialCollection, true, QString::fromLatin1(editorTitle),
                                              m_text, parentWidget());

@@ -34,6 +34,9 @@ public:
     // The favourite editor once handed over; null before.
     QDialog* editor() const { return m_editor; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void readinessChanged();
     void refresh();
@@ -43,6 +46,8 @@ private:
     std::function<void()> m_enableClipboard;
     std::optional<QUuid> m_initialCollection;
     bool m_wasReady = false;
+    // The editor takes over only once this sheet is on screen: whoever opened it shows it after making it.
+    bool m_shown = false;
     QLabel* m_loading = nullptr;
     QPushButton* m_retry = nullptr;
     QPushButton* m_enable = nullptr;

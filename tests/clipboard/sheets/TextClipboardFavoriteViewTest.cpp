@@ -41,7 +41,10 @@ TEST_F(TextClipboardFavoriteViewTest, WithHistoryOffItOffersToEnableItThenHandsO
 TEST_F(TextClipboardFavoriteViewTest, AReadyClipboardHandsOverAtOnce) {
     startWatching();
     TextClipboardFavoriteView sheet(*controller, QStringLiteral("x"), {});
-    EXPECT_TRUE(sheet.editor());
+    // Opened the way Text Actions opens it: made, then shown; the editor takes its place.
+    sheet.open();
+    ASSERT_TRUE(waitUntil([&] { return sheet.editor() != nullptr; })) << "waited for the favourite editor";
+    EXPECT_TRUE(waitUntil([&] { return !sheet.isVisible(); })) << "waited for the sheet to step aside";
     EXPECT_EQ(sheet.initialCollection(), controller->library().collections.first().id);
     sheet.editor()->close();
 }
