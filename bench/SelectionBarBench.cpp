@@ -19,13 +19,6 @@
 
 namespace {
 
-talvorn::platform::InputEvent inputEvent(talvorn::platform::InputEvent::Kind kind, double time) {
-    talvorn::platform::InputEvent event;
-    event.kind = kind;
-    event.timestamp = time;
-    return event;
-}
-
 using talvorn::platform::InputEvent;
 
 // Counts the bar's paints, so the time ends at the first one after a show.
@@ -64,11 +57,11 @@ void BM_MouseUpToBarDrawn(benchmark::State& state) {
     for (auto _ : state) {
         controller.hide();
         input.setPointer({300, 310});
-        input.send(inputEvent(InputEvent::Kind::leftMouseDown, time));
+        input.send(talvorn::platform::FakeGlobalInput::event(InputEvent::Kind::leftMouseDown, time));
         input.setPointer({480, 310});
         QElapsedTimer timer;
         timer.start();
-        input.send(inputEvent(InputEvent::Kind::leftMouseUp, time + 0.2));
+        input.send(talvorn::platform::FakeGlobalInput::event(InputEvent::Kind::leftMouseUp, time + 0.2));
         time += 10.0;
         const bool drawn = talvorn::bench::processUntil([&] {
             if (controller.panel() && !controller.panel()->property("counted").toBool()) {

@@ -25,6 +25,14 @@ public:
     bool isMouseButtonPressed() const override { return m_pressed; }
     InputModifiers modifiers() const override { return m_modifiers; }
 
+    // An event of `kind` at `timestamp` seconds on the server's clock, the rest as it comes.
+    static InputEvent event(InputEvent::Kind kind, double timestamp) {
+        InputEvent made;
+        made.kind = kind;
+        made.timestamp = timestamp;
+        return made;
+    }
+
     void setCanMonitor(bool can) { m_canMonitor = can; }
     void setPointer(QPointF pointer) { m_pointer = pointer; }
     void setPressed(bool pressed) { m_pressed = pressed; }

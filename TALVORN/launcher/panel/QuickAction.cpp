@@ -104,6 +104,10 @@ QString QuickAction::title() const {
         return QStringLiteral("Manage Keep Awake Rules");
     case Kind::sleepDiagnostics:
         return QStringLiteral("Keep Awake \u203A Sleep History");
+    case Kind::snippet:
+        return QStringLiteral("Use Snippet: ") + itemName;
+    case Kind::folder:
+        return QStringLiteral("Open Folder: ") + itemName;
     case Kind::settings:
         return QStringLiteral("Open Settings");
     case Kind::shortcutSettings:
@@ -142,6 +146,10 @@ QString QuickAction::symbol() const {
         return QStringLiteral("bolt.badge.clock");
     case Kind::sleepDiagnostics:
         return QStringLiteral("moon.stars");
+    case Kind::snippet:
+        return QStringLiteral("text.quote");
+    case Kind::folder:
+        return QStringLiteral("folder");
     case Kind::settings:
         return QStringLiteral("gearshape");
     case Kind::shortcutSettings:
@@ -158,6 +166,11 @@ QString QuickAction::section() const {
         return QStringLiteral("Go To");
     case Kind::arrange:
         return QStringLiteral("Arrange Window");
+    case Kind::snippet:
+        return QStringLiteral("Text Snippets");
+    case Kind::folder:
+        // The desktop's file manager, whichever it is.
+        return QStringLiteral("Folder Favorites");
     default:
         return QStringLiteral("Actions");
     }

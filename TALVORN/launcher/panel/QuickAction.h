@@ -5,6 +5,7 @@
 #include "TALVORN/windows/core/WindowArrangement.h"
 
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 namespace talvorn {
@@ -30,6 +31,10 @@ struct QuickAction {
         toggleManualSession,
         awakeRules,
         sleepDiagnostics,
+        // A saved text (`item`): brought up on the Text page.
+        snippet,
+        // A favourite folder (`item`): opened in the file manager.
+        folder,
         settings,
         shortcutSettings,
     };
@@ -41,11 +46,20 @@ struct QuickAction {
     std::optional<TalvornDestination> destination;
     // For `arrange`.
     std::optional<WindowArrangement> arrangement;
+    // For `snippet` and `folder`: the stored item's id and its name when the list was built.
+    std::optional<QUuid> itemID;
+    QString itemName;
 
-    static QuickAction of(Kind kind) { return {kind, {}, {}, {}}; }
-    static QuickAction navigateTo(TalvornModule module) { return {Kind::navigate, module, {}, {}}; }
-    static QuickAction pageOf(TalvornDestination destination) { return {Kind::page, {}, destination, {}}; }
-    static QuickAction arranging(WindowArrangement arrangement) { return {Kind::arrange, {}, {}, arrangement}; }
+    static QuickAction of(Kind kind) { return {kind, {}, {}, {}, {}, {}}; }
+    static QuickAction navigateTo(TalvornModule module) { return {Kind::navigate, module, {}, {}, {}, {}}; }
+    static QuickAction pageOf(TalvornDestination destination) { return {Kind::page, {}, destination, {}, {}, {}}; }
+    static QuickAction arranging(WindowArrangement arrangement) {
+        return {Kind::arrange, {}, {}, arrangement, {}, {}};
+    }
+    static QuickAction snippetOf(const QUuid& id, const QString& title) {
+        return {Kind::snippet, {}, {}, {}, id, title};
+    }
+    static QuickAction folderOf(const QUuid& id, const QString& name) { return {Kind::folder, {}, {}, {}, id, name}; }
 
     QString title() const;
     QString symbol() const;

@@ -55,6 +55,11 @@ bool localExists(const QString& path) {
     return QFileInfo::exists(clean);
 }
 
+// The file name of the process's program ("xterm"): an exclusion may name an application by it.
+QString executableName(qint64 pid) {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+}
+
 struct ReadOutcome {
     platform::SelectedText text;
     QStringList ownerIDs;
@@ -180,9 +185,8 @@ QStringList SelectionBarController::ownerIDs(qint64 pid) const {
     if (m_deps.identity)
         if (const auto id = m_deps.identity->identifyProcess(pid))
             ids.append(*id);
-    const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    if (!executable.isEmpty())
-        ids.append(QFileInfo(executable).fileName());
+    if (const QString executable = executableName(pid); !executable.isEmpty())
+        ids.append(executable);
     if (m_deps.windows)
         if (const auto active = m_deps.windows->activeWindow())
             if (const auto window = m_deps.windows->window(*active); window && window->pid == pid &&
@@ -248,10 +252,8 @@ void SelectionBarController::startRead(QPoint at, quint64 generation) {
                 if (identity)
                     if (const auto id = identity->identifyProcess(outcome.text.ownerProcess))
                         outcome.ownerIDs.append(*id);
-                const QString executable =
-                    QFileInfo(QStringLiteral("/proc/%1/exe").arg(outcome.text.ownerProcess)).symLinkTarget();
-                if (!executable.isEmpty())
-                    outcome.ownerIDs.append(QFileInfo(executable).fileName());
+                if (const QString executable = executableName(outcome.text.ownerProcess); !executable.isEmpty())
+                    outcome.ownerIDs.append(executable);
                 // The reveal button's existence test, here and bounded: a selected path may name a
                 // network share or an automount, which must never be contacted just for selecting.
                 if (const auto path = selection::filePath(selection::trimmed(outcome.text.text), QDir::homePath()))

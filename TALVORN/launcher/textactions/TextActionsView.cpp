@@ -248,21 +248,31 @@ QWidget* TextActionsView::makeResultCard() {
     actionRow->addWidget(m_copy);
     m_again = KitBorderedButton::acting(QStringLiteral("Change It Again"), this, [this] { m_controller.useResultAsInput(); });
     actionRow->addWidget(m_again);
-    if (const auto& saved = m_dependencies.savedTexts) {
+    if (m_dependencies.savedTexts || m_dependencies.openClipboardFavorite) {
         m_keep = new QToolButton;
         m_keep->setText(QStringLiteral("Keep It"));
         m_keep->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(m_keep);
-        m_asSavedText = menu->addAction(QStringLiteral("As a Saved Text…"));
-        connect(m_asSavedText, &QAction::triggered, this, [this] {
-            const auto& output = m_controller.output();
-            if (output && m_asSavedText->isEnabled())
-                m_dependencies.savedTexts->open(snippetTitle(*output), *output, window());
-        });
+        if (const auto& saved = m_dependencies.savedTexts) {
+            m_asSavedText = menu->addAction(QStringLiteral("As a Saved Text…"));
+            connect(m_asSavedText, &QAction::triggered, this, [this] {
+                const auto& output = m_controller.output();
+                if (output && m_asSavedText->isEnabled())
+                    m_dependencies.savedTexts->open(snippetTitle(*output), *output, window());
+            });
+            if (saved->watch)
+                saved->watch(this, [this] { refresh(); });
+        }
+        if (m_dependencies.openClipboardFavorite) {
+            m_asFavorite = menu->addAction(QStringLiteral("In Clipboard Favorites…"));
+            connect(m_asFavorite, &QAction::triggered, this, [this] {
+                const auto& output = m_controller.output();
+                if (output && m_asFavorite->isEnabled())
+                    m_dependencies.openClipboardFavorite(*output, window());
+            });
+        }
         m_keep->setMenu(menu);
         actionRow->addWidget(m_keep);
-        if (saved->watch)
-            saved->watch(this, [this] { refresh(); });
     }
     actionRow->addStretch();
     QStringList sources;
@@ -339,6 +349,9 @@ void TextActionsView::refresh() {
                                   TextActionLimits::utf8Bytes(*output) <= savedTextLimit && saved->isAvailable &&
                                   saved->isAvailable());
     }
+    if (m_asFavorite)
+        m_asFavorite->setEnabled(output && !output->trimmed().isEmpty() &&
+                                 TextActionLimits::utf8Bytes(*output) <= savedTextLimit);
     m_source->setCurrentIndex(static_cast<int>(m_controller.searchSource()));
     m_search->setEnabled(m_controller.canSearch());
     m_search->setToolTip(searchHelp(m_controller.searchSource()));

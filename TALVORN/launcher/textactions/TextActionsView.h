@@ -47,6 +47,8 @@ public:
             std::function<void(QObject* context, std::function<void()> changed)> watch;
         };
         std::optional<SavedTexts> savedTexts = std::nullopt;
+        // Opens the way to a clipboard favourite holding `text`; none: Keep It does not offer it.
+        std::function<void(const QString& text, QWidget* over)> openClipboardFavorite = {};
     };
 
     static constexpr qsizetype savedTextLimit = 65536;
@@ -98,6 +100,7 @@ private:
     KitBorderedButton* m_again = nullptr;
     QToolButton* m_keep = nullptr;
     QAction* m_asSavedText = nullptr;
+    QAction* m_asFavorite = nullptr;
     KitPicker* m_source = nullptr;
     KitBorderedButton* m_search = nullptr;
     KitText* m_status = nullptr;

@@ -1,9 +1,11 @@
 // The command palette's actions on the application: what it offers from the live state of the model
 // and the tools, why an action cannot run now, and what running it does.
 #include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -96,6 +98,13 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         if (awake->hasAnySession())
             actions.append(QuickAction::of(Kind::endKeepAwake));
     }
+    // The saved folders, not the recents; then every saved text.
+    if (const FolderFavoritesController* favorites = model.favorites(); favorites && moduleOn(model, TalvornModule::favorites))
+        for (const SavedFolder& folder : favorites->library().folders)
+            actions.append(QuickAction::folderOf(folder.id, folder.name));
+    if (moduleOn(model, TalvornModule::snippets))
+        for (const TextSnippet& snippet : model.snippetLibrary().snippets())
+            actions.append(QuickAction::snippetOf(snippet.id, snippet.title));
     for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings})
         actions.append(QuickAction::of(always));
     return actions;
@@ -246,6 +255,22 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
             return closes;
         case Kind::sleepDiagnostics:
             showSection(PageSection::awakeSleep);
+            return closes;
+        case Kind::snippet:
+            if (action.itemID)
+                model.snippetLibrary().requestSnippet(*action.itemID);
+            show(destinationForModule(TalvornModule::snippets), TalvornModule::snippets);
+            return closes;
+        case Kind::folder:
+            // A folder that is gone from the saved list (recents are not searched) opens nothing.
+            if (FolderFavoritesController* favorites = model.favorites(); favorites && action.itemID) {
+                favorites->requestFolder(*action.itemID);
+                for (const SavedFolder& folder : favorites->library().folders)
+                    if (folder.id == *action.itemID) {
+                        favorites->openFolder(folder, FolderOpenAction::open);
+                        break;
+                    }
+            }
             return closes;
         case Kind::settings:
             openSettings();

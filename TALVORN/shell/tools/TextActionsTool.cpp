@@ -1,5 +1,7 @@
 // Text Actions: the editor as its module's content, and the window of its own that a text sent from
 // elsewhere, Ctrl+Shift+E and the editor's requests bring forward.
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/sheets/TextClipboardFavoriteView.h"
 #include "TALVORN/clipboard/snippets/SnippetEditor.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
@@ -125,6 +127,20 @@ QWidget* makeTextActionsView(AppModel& model) {
             QObject::connect(library, &SnippetLibrary::isEnabledChanged, context, changed);
             QObject::connect(library, &SnippetLibrary::needsRecoveryChanged, context, changed);
         }};
+    QPointer<AppModel> owner(&model);
+    if (ClipboardController* clipboard = model.clipboard()) {
+        QPointer<ClipboardController> history(clipboard);
+        dependencies.openClipboardFavorite = [owner, history](const QString& text, QWidget* over) {
+            if (!owner || !history)
+                return;
+            auto* sheet = new TextClipboardFavoriteView(*history, text, [owner] {
+                if (owner)
+                    owner->setModuleEnabled(TalvornModule::clipboard, true);
+            }, over);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
+    }
     return new TextActionsView(std::move(dependencies));
 }
 

@@ -26,10 +26,7 @@ constexpr quint32 otherWindow = 0x500001;
 constexpr qint64 editorProcess = 4242;
 
 InputEvent at(Kind kind, double time) {
-    InputEvent event;
-    event.kind = kind;
-    event.timestamp = time;
-    return event;
+    return platform::FakeGlobalInput::event(kind, time);
 }
 
 struct Bar {

@@ -21,13 +21,6 @@
 namespace talvorn {
 namespace {
 
-talvorn::platform::InputEvent inputEvent(talvorn::platform::InputEvent::Kind kind, double time) {
-    talvorn::platform::InputEvent event;
-    event.kind = kind;
-    event.timestamp = time;
-    return event;
-}
-
 struct Views {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
@@ -94,9 +87,9 @@ TEST(SelectionBarViewTest, TheMenuPausesAndKeepsTheBarOutOfTheTextsApplication) 
     v.windows.setActiveWindow(9);
     v.controller.change([](SelectionPreferences& p) { p.enabled = true; });
     v.input.setPointer({100, 100});
-    v.input.send(inputEvent(talvorn::platform::InputEvent::Kind::leftMouseDown, 1.0));
+    v.input.send(talvorn::platform::FakeGlobalInput::event(talvorn::platform::InputEvent::Kind::leftMouseDown, 1.0));
     v.input.setPointer({200, 100});
-    v.input.send(inputEvent(talvorn::platform::InputEvent::Kind::leftMouseUp, 1.2));
+    v.input.send(talvorn::platform::FakeGlobalInput::event(talvorn::platform::InputEvent::Kind::leftMouseUp, 1.2));
     ASSERT_TRUE(testing::waitUntil([&] { return v.controller.snapshot().has_value(); }, 3000)) << "waited for the bar";
 
     emit bar.menu()->aboutToShow();

@@ -1,3 +1,4 @@
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -55,6 +56,30 @@ TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
     EXPECT_FALSE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshDisplays)));
     const auto withoutTarget = source.run(QuickAction::arranging(WindowArrangement::leftHalf), std::nullopt);
     EXPECT_FALSE(withoutTarget.task.has_value() || withoutTarget.closes || withoutTarget.feedback.has_value());
+}
+
+TEST_F(QuickActionsToolTest, SavedTextsAreListedWithTheirModuleAndRunOnTheTextPage) {
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::snippets, true);
+    const TextSnippet snippet{QUuid::createUuid(), QStringLiteral("Signature"), QString(), QStringLiteral("Best, A"),
+                              std::nullopt};
+    ASSERT_TRUE(model->snippetLibrary().save(snippet, std::nullopt).has_value());
+    const QuickAction use = QuickAction::snippetOf(snippet.id, snippet.title);
+    QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(use));
+    EXPECT_EQ(use.title(), QStringLiteral("Use Snippet: Signature"));
+    EXPECT_EQ(use.section(), QStringLiteral("Text Snippets"));
+    EXPECT_TRUE(use.matches(QStringLiteral("snippets sign")));
+    // Before the actions that are always offered, which end the list.
+    EXPECT_LT(actions.indexOf(use), actions.indexOf(QuickAction::of(Kind::sleepDiagnostics)));
+
+    SceneBridge bridge;
+    const auto outcome = quickActionSource(*model, bridge).run(use, std::nullopt);
+    EXPECT_TRUE(outcome.closes);
+    EXPECT_EQ(model->snippetLibrary().requestedSnippetID(), snippet.id);
+
+    model->setModuleEnabled(TalvornModule::snippets, false);
+    EXPECT_FALSE(quickActionCatalogue(*model).contains(use));
 }
 
 // Keep Awake on its power fakes, switched on as a saved choice.
