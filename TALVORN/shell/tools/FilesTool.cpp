@@ -4,6 +4,8 @@
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
+#include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/shelf/DropBoxSection.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
@@ -59,6 +61,13 @@ ToolRegistration filesTool() {
          [](AppModel& model) -> QWidget* {
              if (FolderFavoritesController* favorites = model.favorites())
                  return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
+             return new QWidget;
+         }},
+        // The drop box's switches stand with the Shelf it keeps things on.
+        {TalvornModule::shelf,
+         [](AppModel& model) -> QWidget* {
+             if (DropBoxController* box = model.dropBox())
+                 return new DropBoxSection(*box);
              return new QWidget;
          }},
     };
