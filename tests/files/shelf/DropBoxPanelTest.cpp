@@ -7,6 +7,7 @@
 
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace talvorn {
