@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 namespace talvorn {
 
@@ -71,7 +72,9 @@ void DropBoxController::handle(const platform::InputEvent& event) {
     using Kind = platform::InputEvent::Kind;
     switch (event.kind) {
     case Kind::leftMouseDown:
-        m_dragChangeAtPress = m_deps.drags ? m_deps.drags->changeCount() : 0;
+        // Judged by the press's own time: a source may take the drag selection before this press
+        // comes round here.
+        m_dragChangeAtPress = m_deps.drags ? m_deps.drags->changeCountAt(quint32(std::llround(event.timestamp * 1000))) : 0;
         m_contentDrag = false;
         m_shake.reset();
         m_edgeSince.reset();

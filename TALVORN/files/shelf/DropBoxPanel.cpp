@@ -16,7 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -39,8 +39,9 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    m_close = new QPushButton(QStringLiteral("✕"));
-    m_close->setFlat(true);
+    m_close = new QToolButton;
+    m_close->setIcon(QIcon(KitSymbols::pixmap(QStringLiteral("xmark"), 12, palette().text().color(), devicePixelRatioF())));
+    m_close->setAutoRaise(true);
     m_close->setFixedSize(22, 22);
     m_close->setToolTip(QStringLiteral("Empty and close the Drop Box"));
     m_close->setAccessibleName(QStringLiteral("Close"));
@@ -52,13 +53,17 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     column->addStretch(1);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(6);
-    m_copy = new QPushButton(QStringLiteral("Copy"));
-    m_save = new QPushButton(QStringLiteral("Save…"));
-    m_keep = new QPushButton(QStringLiteral("Shelf"));
+    m_copy = new QToolButton;
+    m_copy->setText(QStringLiteral("Copy"));
+    m_save = new QToolButton;
+    m_save->setText(QStringLiteral("Save…"));
+    m_keep = new QToolButton;
+    m_keep->setText(QStringLiteral("Shelf"));
     m_keep->setToolTip(QStringLiteral("Keep on Shelf"));
     m_keep->setAccessibleName(QStringLiteral("Keep on Shelf"));
-    for (QPushButton* button : {m_copy, m_save, m_keep}) {
+    for (QToolButton* button : {m_copy, m_save, m_keep}) {
         button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         actions->addWidget(button);
     }
     column->addLayout(actions);
@@ -70,19 +75,19 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     m_status->setFont(small);
     column->addWidget(m_status);
 
-    connect(m_close, &QPushButton::clicked, this, [this] {
+    connect(m_close, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->close();
     });
-    connect(m_keep, &QPushButton::clicked, this, [this] {
+    connect(m_keep, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->keepItemsOnShelf();
     });
-    connect(m_copy, &QPushButton::clicked, this, [this] {
+    connect(m_copy, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->copyToPasteboard();
     });
-    connect(m_save, &QPushButton::clicked, this, &DropBoxPanel::saveCopies);
+    connect(m_save, &QToolButton::clicked, this, &DropBoxPanel::saveCopies);
     connect(&controller, &DropBoxController::changed, this, &DropBoxPanel::refresh);
     refresh();
 }

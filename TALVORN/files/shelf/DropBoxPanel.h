@@ -7,7 +7,7 @@
 
 class QLabel;
 class QMimeData;
-class QPushButton;
+class QToolButton;
 
 namespace talvorn {
 
@@ -31,10 +31,10 @@ public:
     // Adds what `data` carries; false when it carries nothing to add.
     bool drop(const QMimeData& data);
     bool isTargeted() const { return m_targeted; }
-    QPushButton* keepButton() const { return m_keep; }
-    QPushButton* copyButton() const { return m_copy; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* closeButton() const { return m_close; }
+    QToolButton* keepButton() const { return m_keep; }
+    QToolButton* copyButton() const { return m_copy; }
+    QToolButton* saveButton() const { return m_save; }
+    QToolButton* closeButton() const { return m_close; }
     QString status() const;
 
 protected:
@@ -59,10 +59,10 @@ private:
     QPoint m_pressedAt;
     bool m_pressedOnStack = false;
     QLabel* m_status;
-    QPushButton* m_keep;
-    QPushButton* m_copy;
-    QPushButton* m_save;
-    QPushButton* m_close;
+    QToolButton* m_keep;
+    QToolButton* m_copy;
+    QToolButton* m_save;
+    QToolButton* m_close;
 };
 
 } // namespace talvorn

@@ -18,15 +18,6 @@ struct ShelfController::Resolved {
 
 namespace {
 
-// The items of `collection` whose identifiers are chosen, in the collection's order.
-QList<ShelfItem> chosenItems(const ShelfCollection& collection, const QSet<QUuid>& items) {
-    QList<ShelfItem> chosen;
-    for (const ShelfItem& item : collection.items)
-        if (items.contains(item.id))
-            chosen.append(item);
-    return chosen;
-}
-
 std::expected<QString, ShelfError> resolvedPath(ShelfFileAccessing* files, const ShelfFileReference& reference) {
     if (!files)
         return std::unexpected(ShelfError::unavailable());

@@ -2,18 +2,6 @@
 
 namespace talvorn {
 
-namespace {
-
-QList<ShelfItem> chosenInOrder(const ShelfCollection& collection, const QSet<QUuid>& items) {
-    QList<ShelfItem> chosen;
-    for (const ShelfItem& item : collection.items)
-        if (items.contains(item.id))
-            chosen.append(item);
-    return chosen;
-}
-
-} // namespace
-
 std::expected<ShelfToolSelection, ShelfError> ShelfController::toolSelection(const QSet<QUuid>& items,
                                                                              const QUuid& collection) const {
     if (const auto ready = ensureReady(); !ready)
@@ -23,7 +11,7 @@ std::expected<ShelfToolSelection, ShelfError> ShelfController::toolSelection(con
     for (const ShelfCollection& candidate : m_archive.collections) {
         if (candidate.id != collection)
             continue;
-        QList<ShelfItem> chosen = chosenInOrder(candidate, items);
+        QList<ShelfItem> chosen = chosenItems(candidate, items);
         if (chosen.size() < items.size())
             return std::unexpected(ShelfError::collectionChanged());
         return ShelfToolSelection{collection, std::move(chosen), m_revision};
@@ -39,7 +27,7 @@ bool ShelfController::isSelectionCurrent(const ShelfToolSelection& selection) co
         ids.insert(item.id);
     for (const ShelfCollection& candidate : m_archive.collections)
         if (candidate.id == selection.collectionID)
-            return chosenInOrder(candidate, ids) == selection.items;
+            return chosenItems(candidate, ids) == selection.items;
     return false;
 }
 

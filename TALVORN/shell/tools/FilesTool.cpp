@@ -6,6 +6,8 @@
 #include "TALVORN/files/filetools/FileToolsPage.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/shelf/DropBoxSection.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
@@ -80,6 +82,13 @@ ToolRegistration filesTool() {
          [](AppModel& model) -> QWidget* {
              if (FolderFavoritesController* favorites = model.favorites())
                  return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
+             return new QWidget;
+         }},
+        // The drop box's switches stand with the Shelf it keeps things on.
+        {TalvornModule::shelf,
+         [](AppModel& model) -> QWidget* {
+             if (DropBoxController* box = model.dropBox())
+                 return new DropBoxSection(*box);
              return new QWidget;
          }},
     };

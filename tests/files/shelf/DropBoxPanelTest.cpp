@@ -1,10 +1,13 @@
 #include "TALVORN/files/shelf/DropBoxPanel.h"
+#include "TALVORN/files/shelf/DropBoxSection.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -50,6 +53,26 @@ TEST_F(DropBoxPanelTest, dropsBecomeItemsAndTheStackDragsThemAllOut) {
     panel.closeButton()->click();
     EXPECT_TRUE(box.items().isEmpty());
     EXPECT_FALSE(box.isVisible());
+}
+
+TEST_F(DropBoxPanelTest, theSectionsSwitchesChangeOnePreferenceEachAndItsButtonShowsTheBox) {
+    DropBoxSection section(box);
+    section.resize(560, 420);
+    section.show();
+    EXPECT_FALSE(section.shakeRow()->isChecked());
+    EXPECT_TRUE(section.emptyRow()->isChecked());
+    emit section.shakeRow()->toggled(true);
+    EXPECT_EQ(box.preferences(), (DropBoxPreferences{true, false, true}));
+    EXPECT_EQ(DropBoxPreferences::decoded(defaults.data(DropBoxPreferences::key).value_or(QByteArray())), box.preferences());
+    emit section.emptyRow()->toggled(false);
+    EXPECT_EQ(box.preferences(), (DropBoxPreferences{true, false, false}));
+    EXPECT_TRUE(section.shakeRow()->isChecked());
+
+    EXPECT_EQ(section.showButton()->text(), QStringLiteral("Show Drop Box"));
+    section.showButton()->click();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(section.showButton()->text(), QStringLiteral("Hide"));
+    testing::writeShot(section, QStringLiteral("drop-box-section"));
 }
 
 } // namespace

@@ -218,8 +218,8 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
-                                                 TalvornModule::snippets, TalvornModule::favorites, TalvornModule::textActions,
-                                                 TalvornModule::ocr,
+                                                 TalvornModule::snippets, TalvornModule::favorites, TalvornModule::shelf,
+                                                 TalvornModule::textActions, TalvornModule::ocr,
                                                  TalvornModule::screenshots, TalvornModule::clipboard, TalvornModule::camera,
                                                  TalvornModule::screenRecording, TalvornModule::archives}));
 
