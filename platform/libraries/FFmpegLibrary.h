@@ -93,6 +93,7 @@ namespace talvorn::platform {
     X(avio_alloc_context) \
     X(avio_closep) \
     X(avio_context_free) \
+    X(avio_flush) \
     X(avio_open) \
     X(avio_seek) \
     X(swr_alloc_set_opts2) \

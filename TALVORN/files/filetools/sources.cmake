@@ -1,3 +1,4 @@
 list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AudioConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileToolsPage.cpp
 )

@@ -1,3 +1,4 @@
 list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AudioConverterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileToolsPageTest.cpp
 )

@@ -1,0 +1,561 @@
+#include "TALVORN/files/filetools/AudioConverter.h"
+
+#include "platform/libraries/FFmpegLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace talvorn {
+
+namespace {
+
+constexpr auto& ff = platform::ffmpeg;
+
+QString tr(const char* text) { return QCoreApplication::translate("AudioConverter", text); }
+
+std::unexpected<AudioConvertFailure> fail(AudioConvertError error) { return std::unexpected(AudioConvertFailure{error}); }
+
+struct Input {
+    AVFormatContext* context = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    ~Input() {
+        ff().av_frame_free(&frame);
+        ff().av_packet_free(&packet);
+        ff().avcodec_free_context(&codec);
+        if (context)
+            ff().avformat_close_input(&context);
+    }
+};
+
+// Only a plain file through the file protocol: a FIFO or a device would block or never end.
+bool openInput(Input& in, const QString& path) {
+    if (!platform::ffmpegLibrary() || !QFileInfo(path).isFile())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    AVDictionary* options = nullptr;
+    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = ff().avformat_open_input(&in.context, name.constData(), nullptr, &options);
+    ff().av_dict_free(&options);
+    if (opened < 0 || ff().avformat_find_stream_info(in.context, nullptr) < 0)
+        return false;
+    in.stream = ff().av_find_best_stream(in.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (in.stream < 0)
+        return false;
+    const AVStream* stream = in.context->streams[in.stream];
+    const AVCodec* decoder = ff().avcodec_find_decoder(stream->codecpar->codec_id);
+    in.codec = decoder ? ff().avcodec_alloc_context3(decoder) : nullptr;
+    in.packet = ff().av_packet_alloc();
+    in.frame = ff().av_frame_alloc();
+    return in.codec && in.packet && in.frame && ff().avcodec_parameters_to_context(in.codec, stream->codecpar) >= 0 &&
+           ff().avcodec_open2(in.codec, decoder, nullptr) >= 0;
+}
+
+// Feeds every decoded frame to `take` (false stops with `unwritable`). Damaged packets are skipped.
+template <typename Take>
+std::expected<void, AudioConvertFailure> decodeAll(Input& in, const ArchiveCancellation& cancellation, Take&& take) {
+    bool ended = false;
+    for (;;) {
+        if (isCancelled(cancellation))
+            return fail(AudioConvertError::cancelled);
+        const int received = ff().avcodec_receive_frame(in.codec, in.frame);
+        if (received == 0) {
+            const bool ok = take(in.frame);
+            ff().av_frame_unref(in.frame);
+            if (!ok)
+                return fail(AudioConvertError::unwritable);
+            continue;
+        }
+        if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && ended))
+            return {};
+        if (received != AVERROR(EAGAIN))
+            return fail(AudioConvertError::unreadable);
+        const int read = ff().av_read_frame(in.context, in.packet);
+        if (read == AVERROR_EOF) {
+            ended = true;
+            ff().avcodec_send_packet(in.codec, nullptr);
+            continue;
+        }
+        if (read < 0)
+            return fail(AudioConvertError::unreadable);
+        if (in.packet->stream_index == in.stream) {
+            const int sent = ff().avcodec_send_packet(in.codec, in.packet);
+            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
+                ff().av_packet_unref(in.packet);
+                return fail(AudioConvertError::unreadable);
+            }
+        }
+        ff().av_packet_unref(in.packet);
+    }
+}
+
+// The muxer writes through this descriptor, so the file it fills is the one made exclusively.
+int writeDescriptor(void* opaque, uint8_t* data, int size) {
+    const int fd = *static_cast<int*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t wrote = ::write(fd, data + done, size_t(size - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return AVERROR(EIO);
+        done += int(wrote);
+    }
+    return size;
+}
+
+int64_t seekDescriptor(void* opaque, int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        ::lseek(fd, here, SEEK_SET);
+        return end;
+    }
+    const off_t moved = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return moved < 0 ? AVERROR(errno) : int64_t(moved);
+}
+
+struct Codec {
+    AVCodecID id;
+    const char* muxer;
+    AVSampleFormat sampleFormat;
+};
+
+Codec codecOf(AudioFormat format) {
+    switch (format) {
+    case AudioFormat::m4a: return {AV_CODEC_ID_AAC, "ipod", AV_SAMPLE_FMT_FLTP};
+    case AudioFormat::alac: return {AV_CODEC_ID_ALAC, "ipod", AV_SAMPLE_FMT_S16P};
+    case AudioFormat::flac: return {AV_CODEC_ID_FLAC, "flac", AV_SAMPLE_FMT_S16};
+    case AudioFormat::aiff: return {AV_CODEC_ID_PCM_S16BE, "aiff", AV_SAMPLE_FMT_S16};
+    case AudioFormat::wav:
+    case AudioFormat::mp3: break;
+    }
+    return {AV_CODEC_ID_PCM_S16LE, "wav", AV_SAMPLE_FMT_S16};
+}
+
+// No bit rate is asked of AAC; 128 kb/s a channel is transparent for speech and music alike.
+constexpr int64_t aacBitRatePerChannel = 128000;
+
+// Writes decoded sound into an already open descriptor in one of the written formats, keeping the
+// rate and channels: 16-bit samples reach the encoder, as the formats' 16-bit depth asks.
+struct Writer {
+    AVFormatContext* output = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* block = nullptr;
+    AVPacket* packet = nullptr;
+    SwrContext* resample = nullptr;
+    int fd = -1;
+    int channels = 0;
+    int blockFrames = 4096;
+    int64_t encoded = 0;
+    std::vector<int16_t> pending;
+    std::vector<int16_t> converted;
+
+    ~Writer() {
+        ff().swr_free(&resample);
+        ff().av_packet_free(&packet);
+        ff().av_frame_free(&block);
+        ff().avcodec_free_context(&codec);
+        if (output)
+            ff().avformat_free_context(output);
+        if (io) {
+            ff().av_free(io->buffer);
+            ff().avio_context_free(&io);
+        }
+    }
+
+    bool open(int descriptor, AudioFormat format, int rate, int channelCount) {
+        fd = descriptor;
+        channels = channelCount;
+        const Codec kind = codecOf(format);
+        const AVCodec* encoder = ff().avcodec_find_encoder(kind.id);
+        if (!encoder || ff().avformat_alloc_output_context2(&output, nullptr, kind.muxer, nullptr) < 0)
+            return false;
+        codec = ff().avcodec_alloc_context3(encoder);
+        block = ff().av_frame_alloc();
+        packet = ff().av_packet_alloc();
+        if (!codec || !block || !packet)
+            return false;
+        codec->sample_rate = rate;
+        codec->sample_fmt = kind.sampleFormat;
+        ff().av_channel_layout_default(&codec->ch_layout, channels);
+        codec->time_base = AVRational{1, rate};
+        if (kind.id == AV_CODEC_ID_AAC)
+            codec->bit_rate = aacBitRatePerChannel * channels;
+        if (output->oformat->flags & AVFMT_GLOBALHEADER)
+            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (ff().avcodec_open2(codec, encoder, nullptr) < 0)
+            return false;
+        stream = ff().avformat_new_stream(output, nullptr);
+        if (!stream)
+            return false;
+        stream->time_base = codec->time_base;
+        ff().avcodec_parameters_from_context(stream->codecpar, codec);
+        blockFrames = codec->frame_size > 0 ? codec->frame_size : 4096;
+        block->format = codec->sample_fmt;
+        block->sample_rate = rate;
+        ff().av_channel_layout_default(&block->ch_layout, channels);
+        block->nb_samples = blockFrames;
+        if (ff().av_frame_get_buffer(block, 0) < 0)
+            return false;
+        constexpr int ioBuffer = 65536;
+        auto* buffer = static_cast<unsigned char*>(ff().av_malloc(ioBuffer));
+        io = buffer ? ff().avio_alloc_context(buffer, ioBuffer, 1, &fd, nullptr, writeDescriptor, seekDescriptor) : nullptr;
+        if (!io) {
+            ff().av_free(buffer);
+            return false;
+        }
+        io->seekable = AVIO_SEEKABLE_NORMAL;
+        output->pb = io;
+        output->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return ff().avformat_write_header(output, nullptr) >= 0;
+    }
+
+    bool drain() {
+        for (;;) {
+            const int got = ff().avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return true;
+            if (got < 0)
+                return false;
+            ff().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (ff().av_interleaved_write_frame(output, packet) < 0)
+                return false;
+        }
+    }
+
+    bool encode(bool flush) {
+        while (qsizetype(pending.size()) >= qsizetype(blockFrames) * channels || (flush && !pending.empty())) {
+            const int frames = std::min<int>(blockFrames, int(pending.size() / size_t(channels)));
+            if (ff().av_frame_make_writable(block) < 0)
+                return false;
+            block->nb_samples = frames;
+            for (int i = 0; i < frames; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    const int16_t sample = pending[size_t(i) * size_t(channels) + size_t(c)];
+                    if (codec->sample_fmt == AV_SAMPLE_FMT_FLTP)
+                        reinterpret_cast<float*>(block->data[c])[i] = float(sample) / 32768.0f;
+                    else if (codec->sample_fmt == AV_SAMPLE_FMT_S16P)
+                        reinterpret_cast<int16_t*>(block->data[c])[i] = sample;
+                    else
+                        reinterpret_cast<int16_t*>(block->data[0])[size_t(i) * size_t(channels) + size_t(c)] = sample;
+                }
+            }
+            pending.erase(pending.begin(), pending.begin() + qsizetype(frames) * channels);
+            block->pts = encoded;
+            encoded += frames;
+            if (ff().avcodec_send_frame(codec, block) < 0 || !drain())
+                return false;
+        }
+        return true;
+    }
+
+    // One decoded frame, turned into 16-bit interleaved samples at its own rate and channel count.
+    bool take(AVFrame* frame) {
+        if (!resample) {
+            AVChannelLayout layout{};
+            ff().av_channel_layout_default(&layout, channels);
+            if (ff().swr_alloc_set_opts2(&resample, &layout, AV_SAMPLE_FMT_S16, codec->sample_rate, &frame->ch_layout,
+                                         AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                ff().swr_init(resample) < 0)
+                return false;
+        }
+        const int room = frame->nb_samples + 256;
+        converted.resize(size_t(room) * size_t(channels));
+        auto* out = reinterpret_cast<uint8_t*>(converted.data());
+        const int made = ff().swr_convert(resample, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                          frame->nb_samples);
+        if (made < 0)
+            return false;
+        pending.insert(pending.end(), converted.begin(), converted.begin() + qsizetype(made) * channels);
+        return pending.size() < size_t(AudioConverter::copyBlockFrames) * size_t(channels) || encode(false);
+    }
+
+    bool finish() {
+        if (!encode(true) || ff().avcodec_send_frame(codec, nullptr) < 0 || !drain())
+            return false;
+        if (ff().av_write_trailer(output) < 0)
+            return false;
+        ff().avio_flush(io);
+        return io->error >= 0;
+    }
+};
+
+// A new hidden file in `folder`, made exclusively so it can only be ours; -1 when none could be made.
+std::pair<int, QString> makeHiddenFile(const QString& folder, const QString& base) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = QDir(folder).filePath(QStringLiteral(".%1.talvorn-%2").arg(base).arg(
+            QString::number(QRandomGenerator::global()->generate64(), 36)));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0)
+            return {fd, path};
+        if (errno != EEXIST)
+            break;
+    }
+    return {-1, {}};
+}
+
+// Decodes `source` into a new file held open at `fd`; the decoded frames are counted into `frames`.
+std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFormat format,
+                                                     const ArchiveCancellation& cancellation) {
+    const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
+    if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0 || par->ch_layout.nb_channels > AV_NUM_DATA_POINTERS)
+        return fail(AudioConvertError::unreadable);
+    Writer writer;
+    if (!writer.open(fd, format, par->sample_rate, par->ch_layout.nb_channels))
+        return fail(AudioConvertError::unwritable);
+    qint64 frames = 0;
+    auto decoded = decodeAll(in, cancellation, [&](AVFrame* frame) {
+        frames += frame->nb_samples;
+        return writer.take(frame);
+    });
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    if (frames <= 0)
+        return fail(AudioConvertError::unreadable);
+    if (!writer.finish() || ::fsync(fd) != 0)
+        return fail(AudioConvertError::unwritable);
+    return frames;
+}
+
+// Moves `from` to the first free "Name.ext", "Name 2.ext", … beside the source; never replaces a file.
+std::optional<QString> publish(const QString& from, const QString& folder, const QString& base, const QString& extension) {
+    const QByteArray source = QFile::encodeName(from);
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1.%2").arg(base, extension)
+                                    : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension);
+        const QString target = QDir(folder).filePath(name);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool readsBackComplete(const QString& path, qint64 frames, qint64 tolerance, const ArchiveCancellation& cancellation) {
+    const auto shape = AudioConverter::readShape(path, cancellation);
+    return shape && shape->frames >= frames - tolerance;
+}
+
+void removeFile(const QString& path) {
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+// Ends the encoder: asked first, then made to. Every way out of a conversion passes here.
+void endEncoder(QProcess& encoder) {
+    if (encoder.state() == QProcess::NotRunning)
+        return;
+    encoder.terminate();
+    if (!encoder.waitForFinished(1000)) {
+        encoder.kill();
+        encoder.waitForFinished(1000);
+    }
+}
+
+std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, const ArchiveCancellation& cancellation,
+                                                         const QStringList& folders) {
+    const auto encoder = AudioConverter::mp3Encoder(folders);
+    if (!encoder)
+        return fail(AudioConvertError::noMP3Encoder);
+    Input in;
+    if (!openInput(in, source))
+        return fail(AudioConvertError::unreadable);
+    // Owner-only, and gone on every way out with what it holds.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TALVORN-mp3-XXXXXX"));
+    if (!scratch.isValid())
+        return std::unexpected(AudioConvertFailure{AudioConvertError::temporaryFolder, scratch.errorString()});
+    const QString wav = scratch.filePath(QStringLiteral("sound.wav"));
+    const QString mp3 = scratch.filePath(QStringLiteral("sound.mp3"));
+    const int fd = ::open(QFile::encodeName(wav).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(AudioConvertError::unwritable);
+    auto frames = transcode(in, fd, AudioFormat::wav, cancellation);
+    ::close(fd);
+    if (!frames)
+        return std::unexpected(frames.error());
+
+    QProcess child;
+    child.setProgram(encoder->path);
+    child.setArguments(AudioConverter::mp3Arguments(wav, mp3, encoder->isLame));
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    // Should TALVORN itself be killed, the encoder goes with it.
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    child.start();
+    if (!child.waitForStarted(5000)) {
+        endEncoder(child);
+        return fail(AudioConvertError::unwritable);
+    }
+    while (!child.waitForFinished(AudioConverter::encoderPollMilliseconds)) {
+        if (child.state() == QProcess::NotRunning)
+            break;
+        if (isCancelled(cancellation)) {
+            endEncoder(child);
+            return fail(AudioConvertError::cancelled);
+        }
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return fail(AudioConvertError::unwritable);
+    if (!readsBackComplete(mp3, *frames, AudioConverter::mp3ReadBackTolerance, cancellation))
+        return fail(isCancelled(cancellation) ? AudioConvertError::cancelled : AudioConvertError::unverified);
+
+    const QFileInfo info(source);
+    const QString folder = info.absolutePath();
+    if (auto published = publish(mp3, folder, info.completeBaseName(), QStringLiteral("mp3")))
+        return *published;
+    if (errno != EXDEV)
+        return fail(AudioConvertError::unwritable);
+    // The private folder is on another file system: copy into a hidden file of ours beside the source first.
+    auto [out, hidden] = makeHiddenFile(folder, info.completeBaseName());
+    if (out < 0)
+        return fail(AudioConvertError::unwritable);
+    QFile from(mp3);
+    bool copied = from.open(QIODevice::ReadOnly);
+    while (copied && !from.atEnd()) {
+        const QByteArray chunk = from.read(1 << 20);
+        copied = !chunk.isEmpty() && writeDescriptor(&out, reinterpret_cast<uint8_t*>(const_cast<char*>(chunk.data())),
+                                                     int(chunk.size())) == int(chunk.size());
+    }
+    copied = copied && ::fsync(out) == 0;
+    ::close(out);
+    if (copied)
+        if (auto published = publish(hidden, folder, info.completeBaseName(), QStringLiteral("mp3")))
+            return *published;
+    removeFile(hidden);
+    return fail(AudioConvertError::unwritable);
+}
+
+} // namespace
+
+QString AudioConvertFailure::message() const {
+    switch (error) {
+    case AudioConvertError::unreadable: return tr("This sound file can't be read.");
+    case AudioConvertError::unwritable: return tr("The new file couldn't be written next to the original.");
+    case AudioConvertError::unverified: return tr("The new file didn't read back complete, so it was removed.");
+    case AudioConvertError::noMP3Encoder:
+        return tr("MP3 needs LAME or FFmpeg, which this system doesn't include. Install one (sudo apt install lame) and "
+                  "try again.");
+    case AudioConvertError::cancelled: return tr("The conversion was cancelled.");
+    case AudioConvertError::temporaryFolder:
+        return detail.isEmpty() ? tr("The temporary folder for the MP3 couldn't be made.") : detail;
+    }
+    return {};
+}
+
+namespace AudioConverter {
+
+QString extension(AudioFormat format) {
+    switch (format) {
+    case AudioFormat::m4a:
+    case AudioFormat::alac: return QStringLiteral("m4a");
+    case AudioFormat::flac: return QStringLiteral("flac");
+    case AudioFormat::wav: return QStringLiteral("wav");
+    case AudioFormat::aiff: return QStringLiteral("aiff");
+    case AudioFormat::mp3: return QStringLiteral("mp3");
+    }
+    return {};
+}
+
+QString title(AudioFormat format) {
+    switch (format) {
+    case AudioFormat::m4a: return tr("M4A (AAC)");
+    case AudioFormat::alac: return tr("Apple Lossless");
+    case AudioFormat::flac: return tr("FLAC");
+    case AudioFormat::wav: return tr("WAV");
+    case AudioFormat::aiff: return tr("AIFF");
+    case AudioFormat::mp3: return tr("MP3");
+    }
+    return {};
+}
+
+QStringList encoderFolders() { return {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")}; }
+
+std::optional<Mp3Encoder> mp3Encoder(const QStringList& folders) {
+    for (const QString& name : {QStringLiteral("lame"), QStringLiteral("ffmpeg")}) {
+        for (const QString& folder : folders) {
+            const QFileInfo candidate(QDir(folder).filePath(name));
+            if (candidate.isFile() && candidate.isExecutable())
+                return Mp3Encoder{candidate.absoluteFilePath(), name == QStringLiteral("lame")};
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList mp3Arguments(const QString& wav, const QString& mp3, bool isLame) {
+    if (isLame)
+        return {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wav, mp3};
+    return {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-n"),
+            QStringLiteral("-i"),       wav,                         QStringLiteral("-vn"),   QStringLiteral("-codec:a"),
+            QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),     QStringLiteral("2"),     mp3};
+}
+
+std::expected<SoundShape, AudioConvertFailure> readShape(const QString& path, const ArchiveCancellation& cancellation) {
+    Input in;
+    if (!openInput(in, path))
+        return fail(AudioConvertError::unreadable);
+    SoundShape shape;
+    auto decoded = decodeAll(in, cancellation, [&](AVFrame* frame) {
+        shape.frames += frame->nb_samples;
+        shape.sampleRate = frame->sample_rate;
+        shape.channels = frame->ch_layout.nb_channels;
+        return true;
+    });
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    return shape;
+}
+
+std::expected<QString, AudioConvertFailure> convert(const QString& source, AudioFormat format,
+                                                    const ArchiveCancellation& cancellation, const QStringList& folders) {
+    if (format == AudioFormat::mp3)
+        return convertToMP3(source, cancellation, folders);
+    Input in;
+    if (!openInput(in, source))
+        return fail(AudioConvertError::unreadable);
+    const QFileInfo info(source);
+    auto [fd, hidden] = makeHiddenFile(info.absolutePath(), info.completeBaseName());
+    if (fd < 0)
+        return fail(AudioConvertError::unwritable);
+    auto frames = transcode(in, fd, format, cancellation);
+    ::close(fd);
+    if (!frames) {
+        removeFile(hidden);
+        return std::unexpected(frames.error());
+    }
+    if (!readsBackComplete(hidden, *frames, readBackTolerance, cancellation)) {
+        removeFile(hidden);
+        return fail(isCancelled(cancellation) ? AudioConvertError::cancelled : AudioConvertError::unverified);
+    }
+    if (auto published = publish(hidden, info.absolutePath(), info.completeBaseName(), extension(format)))
+        return *published;
+    removeFile(hidden);
+    return fail(AudioConvertError::unwritable);
+}
+
+} // namespace AudioConverter
+
+} // namespace talvorn

@@ -1,0 +1,223 @@
+#include "TALVORN/files/filetools/AudioConverter.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cmath>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+// A sine of `frames` 16-bit frames, written as a plain WAV.
+void writeWav(const QString& path, int rate, int channels, int frames) {
+    QByteArray data;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const auto sample = qint16(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * (c + 1) * i / rate)));
+            const qint16 le = qToLittleEndian(sample);
+            data.append(reinterpret_cast<const char*>(&le), 2);
+        }
+    const auto u32 = [](quint32 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [](quint16 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    QByteArray wav = "RIFF" + u32(quint32(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(quint16(channels)) +
+                     u32(quint32(rate)) + u32(quint32(rate * channels * 2)) + u16(quint16(channels * 2)) + u16(16) + "data" +
+                     u32(quint32(data.size())) + data;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(wav);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A stand-in encoder: a shell script named like the real one, in a folder of its own.
+QString writeEncoder(const QString& folder, const QString& name, const QByteArray& body) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+class AudioConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid() && scratch.isValid());
+        m_tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    }
+    void TearDown() override {
+        if (m_tmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmp);
+    }
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+    // Stands for the user's temporary directory, so a private folder left behind is seen.
+    QTemporaryDir scratch;
+
+private:
+    QByteArray m_tmp;
+};
+
+TEST_F(AudioConverterTest, EveryWrittenFormatKeepsRateChannelsAndLengthAndLeavesOnlyTheNewFile) {
+    struct Source {
+        int rate, channels, frames;
+    };
+    for (const Source s : {Source{44100, 2, 44100}, Source{22050, 1, 30000}}) {
+        QTemporaryDir here;
+        const QString source = here.filePath(QStringLiteral("Talk.wav"));
+        writeWav(source, s.rate, s.channels, s.frames);
+        const QByteArray before = contents(source);
+        for (const AudioFormat format : {AudioFormat::m4a, AudioFormat::alac, AudioFormat::flac, AudioFormat::aiff}) {
+            SCOPED_TRACE(AudioConverter::title(format).toStdString() + " at " + std::to_string(s.rate));
+            const auto made = AudioConverter::convert(source, format);
+            ASSERT_TRUE(made) << made.error().message().toStdString();
+            const auto shape = AudioConverter::readShape(*made);
+            ASSERT_TRUE(shape);
+            EXPECT_EQ(shape->sampleRate, s.rate);
+            EXPECT_EQ(shape->channels, s.channels);
+            EXPECT_GE(shape->frames, s.frames - AudioConverter::readBackTolerance);
+            EXPECT_LE(shape->frames, s.frames + AudioConverter::readBackTolerance);
+            QFile::remove(*made);
+        }
+        // WAV to WAV is a second file beside the first, sample for sample, never the first written over.
+        const auto copy = AudioConverter::convert(source, AudioFormat::wav);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(QFileInfo(*copy).fileName(), QStringLiteral("Talk 2.wav"));
+        const auto copied = AudioConverter::readShape(*copy);
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->frames, s.frames);
+        EXPECT_EQ(contents(*copy).right(s.frames * s.channels * 2), before.right(s.frames * s.channels * 2));
+        EXPECT_EQ(contents(source), before);
+        EXPECT_EQ(entries(here.path()), (QStringList{QStringLiteral("Talk 2.wav"), QStringLiteral("Talk.wav")}));
+    }
+}
+
+TEST_F(AudioConverterTest, ANameTakenIsNumberedAndTheSourceIsUntouched) {
+    writeWav(path(QStringLiteral("Voice.wav")), 48000, 1, 24000);
+    const auto m4a = AudioConverter::convert(path(QStringLiteral("Voice.wav")), AudioFormat::m4a);
+    ASSERT_TRUE(m4a);
+    EXPECT_EQ(QFileInfo(*m4a).fileName(), QStringLiteral("Voice.m4a"));
+    const QByteArray before = contents(*m4a);
+    const auto alac = AudioConverter::convert(*m4a, AudioFormat::alac);
+    ASSERT_TRUE(alac) << alac.error().message().toStdString();
+    EXPECT_EQ(QFileInfo(*alac).fileName(), QStringLiteral("Voice 2.m4a"));
+    EXPECT_EQ(contents(*m4a), before);
+}
+
+TEST_F(AudioConverterTest, AnUnreadableSourceWritesNothing) {
+    QFile noise(path(QStringLiteral("Noise.wav")));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    noise.write(QByteArray(4000, 'x'));
+    noise.close();
+    for (const AudioFormat format : {AudioFormat::flac, AudioFormat::mp3}) {
+        const auto made = AudioConverter::convert(noise.fileName(), format, {}, {writeEncoder(path("bin"), "lame", "exit 0")
+                                                                                         .section('/', 0, -2)});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().error, AudioConvertError::unreadable);
+    }
+    EXPECT_EQ(entries(folder.path()), (QStringList{QStringLiteral("Noise.wav"), QStringLiteral("bin")}));
+    EXPECT_TRUE(entries(scratch.path()).isEmpty());
+}
+
+TEST_F(AudioConverterTest, TheEncoderIsLameBeforeFFmpegAndItsAbsenceIsSaidFirst) {
+    const QString first = path(QStringLiteral("first")), second = path(QStringLiteral("second"));
+    writeEncoder(first, QStringLiteral("ffmpeg"), "exit 0");
+    writeEncoder(second, QStringLiteral("lame"), "exit 0");
+    QDir().mkpath(path(QStringLiteral("third")));
+    QFile plain(path(QStringLiteral("third/lame")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly)); // not executable: passed over
+    plain.close();
+    const auto encoder = AudioConverter::mp3Encoder({path(QStringLiteral("third")), first, second});
+    ASSERT_TRUE(encoder);
+    EXPECT_TRUE(encoder->isLame);
+    EXPECT_EQ(encoder->path, QDir(second).filePath(QStringLiteral("lame")));
+    EXPECT_EQ(AudioConverter::mp3Arguments("a.wav", "b.mp3", true).join(' '), QStringLiteral("--quiet -V 2 a.wav b.mp3"));
+    EXPECT_EQ(AudioConverter::mp3Arguments("a.wav", "b.mp3", false).join(' '),
+              QStringLiteral("-nostdin -loglevel error -n -i a.wav -vn -codec:a libmp3lame -q:a 2 b.mp3"));
+
+    writeWav(path(QStringLiteral("Voice.wav")), 8000, 1, 8000);
+    const auto made = AudioConverter::convert(path(QStringLiteral("Voice.wav")), AudioFormat::mp3, {}, {path("third")});
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error().error, AudioConvertError::noMP3Encoder);
+    EXPECT_TRUE(made.error().message().contains(QStringLiteral("sudo apt install lame")));
+    EXPECT_TRUE(entries(scratch.path()).isEmpty());
+}
+
+// The encoder writes in the private folder; a file that appears meanwhile at the chosen name is not ours.
+TEST_F(AudioConverterTest, AFileMadeAtTheChosenNameMeanwhileStaysByteIdentical) {
+    if (!QFileInfo(QStringLiteral("/usr/bin/ffmpeg")).isExecutable())
+        GTEST_SKIP() << "FFmpeg's command is not installed here";
+    writeWav(path(QStringLiteral("Voice.wav")), 44100, 2, 44100);
+    const QString theirs = path(QStringLiteral("Voice.mp3"));
+    const QString bin = path(QStringLiteral("bin"));
+    writeEncoder(bin, QStringLiteral("ffmpeg"),
+                 "printf theirs > '" + QFile::encodeName(theirs) + "'\nexec /usr/bin/ffmpeg \"$@\"");
+    const auto made = AudioConverter::convert(path(QStringLiteral("Voice.wav")), AudioFormat::mp3, {}, {bin});
+    ASSERT_TRUE(made) << made.error().message().toStdString();
+    EXPECT_EQ(QFileInfo(*made).fileName(), QStringLiteral("Voice 2.mp3"));
+    EXPECT_EQ(contents(theirs), QByteArray("theirs"));
+    const auto shape = AudioConverter::readShape(*made);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->channels, 2);
+    EXPECT_GE(shape->frames, 44100 - AudioConverter::mp3ReadBackTolerance);
+    EXPECT_TRUE(entries(scratch.path()).isEmpty());
+}
+
+TEST_F(AudioConverterTest, AFailingOrCancelledEncoderLeavesNoMp3AndNoFolder) {
+    writeWav(path(QStringLiteral("Voice.wav")), 16000, 1, 16000);
+    const QString bin = path(QStringLiteral("bin"));
+    const QString pidFile = path(QStringLiteral("encoder.pid"));
+    struct Case {
+        const char* what;
+        QByteArray body;
+        bool cancel;
+        AudioConvertError error;
+    };
+    const Case cases[] = {
+        {"exit 1", "printf half > \"$5\"\nexit 1", false, AudioConvertError::unwritable},
+        {"cancel", "echo $$ > '" + QFile::encodeName(pidFile) + "'\nprintf half > \"$5\"\nexec sleep 30", true,
+         AudioConvertError::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeEncoder(bin, QStringLiteral("lame"), c.body);
+        const ArchiveCancellation cancellation = [&] { return c.cancel && QFileInfo::exists(pidFile); };
+        const auto made = AudioConverter::convert(path(QStringLiteral("Voice.wav")), AudioFormat::mp3, cancellation, {bin});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().error, c.error);
+        EXPECT_TRUE(entries(scratch.path()).isEmpty());
+        EXPECT_FALSE(QDir(folder.path()).entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden).size());
+        if (c.cancel) {
+            const pid_t pid = contents(pidFile).trimmed().toInt();
+            ASSERT_GT(pid, 0);
+            EXPECT_TRUE(testing::waitUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 3000))
+                << "the encoder outlived the cancel";
+        }
+    }
+}
+
+} // namespace
+} // namespace talvorn
