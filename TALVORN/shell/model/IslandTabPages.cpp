@@ -301,8 +301,6 @@ islandTabPages(AppModel& model, std::function<void(TalvornDestination)> openMain
             return calendarPage(island);
         case IslandTab::mirror:
             return mirrorPage(*app);
-        case IslandTab::shelf:
-            break;
         }
         return nullptr;
     };
