@@ -83,6 +83,7 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
     m_downloads->onChange = [this](const QList<IslandDownloads::Item>&) { refreshActivities(false); };
     m_downloads->onFinished = [this](const QString& path) { handleFinishedDownload(path); };
+    m_indicatorKeys->setFeedbackSound(m_deps.feedbackSound);
     m_indicatorKeys->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, true); };
     m_system->onNetworkEvent = [this](const SystemNotice& notice) { handleNetworkEvent(notice); };
     m_system->onDiskEvent = [this](const IslandSystemWatch::DiskEvent& event) { handleDiskEvent(event); };

@@ -276,6 +276,8 @@ void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& pres
     // Holding mute switches it once.
     if (!m_audio || (press.key == Key::mute && press.repeat))
         return;
+    // The setting is read at the press, so a change on the desktop counts from the next key.
+    const bool click = press.key != Key::mute && m_sound && m_sound->enabled() != press.shift;
     QtConcurrent::run(&m_worker,
                       [audio = m_audio, state = m_workerState, press]() -> std::optional<IslandLevels::Change> {
                           const auto now = audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout);
@@ -290,9 +292,13 @@ void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& pres
                           state->mutedLevel = out.mutedLevel;
                           return IslandLevels::Change::volume(out.level, out.muted);
                       })
-        .then(qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
-            if (self && change && self->onChange)
+        .then(qApp, [self = QPointer(this), click](const std::optional<IslandLevels::Change>& change) {
+            if (!self || !change)
+                return;
+            if (self->onChange)
                 self->onChange(*change);
+            if (click && !change->muted && self->m_sound)
+                self->m_sound->play();
         });
 }
 

@@ -4,6 +4,7 @@
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backlight/Backlight.h"
+#include "platform/feedbacksound/FeedbackSound.h"
 #include "platform/indicatorkeys/IndicatorKeys.h"
 
 #include <QHash>
@@ -106,6 +107,10 @@ public:
 
     std::function<void(const IslandLevels::Change&)> onChange;
 
+    // The click a volume key plays when the desktop wants it (Shift inverts that), unless the output is
+    // muted then; null: silent.
+    void setFeedbackSound(platform::FeedbackSound* sound) { m_sound = sound; }
+
     void start();
     void stop();
     // Whether the island is on screen in a form that shows a level.
@@ -137,6 +142,7 @@ private:
     std::shared_ptr<platform::AudioSystem> m_audio;
     platform::IndicatorKeys* m_keys;
     platform::Backlight* m_backlight;
+    platform::FeedbackSound* m_sound = nullptr;
     Displays m_displays;
     // The external screens the monitors were last looked for with.
     QStringList m_lookedForMonitors;

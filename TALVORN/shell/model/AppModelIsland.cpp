@@ -296,6 +296,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     };
     dependencies.levels = {m_platform.audio, m_platform.keyboardState.get(), m_platform.backlight.get()};
     dependencies.indicatorKeys = m_platform.indicatorKeys.get();
+    dependencies.feedbackSound = m_platform.feedbackSound.get();
     // The brightness keys over an external monitor go through the monitors the Displays page shows.
     dependencies.monitors = [app = QPointer<AppModel>(this)] {
         ExternalDisplayController* displays = app ? app->externalDisplays() : nullptr;

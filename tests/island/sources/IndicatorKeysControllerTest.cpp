@@ -1,6 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeFeedbackSound.h"
 #include "platform/testing/FakeBacklight.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDdcBus.h"
@@ -172,6 +173,38 @@ TEST_F(IndicatorKeysControllerTest, APressStepsTheOutputAndReportsItsLevel) {
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.size(), 3) << "holding mute switches it once";
     EXPECT_TRUE(audio->outputLevel()->muted);
+}
+
+TEST_F(IndicatorKeysControllerTest, TheClickFollowsTheDesktopSettingShiftInvertsItAndMutedIsSilent) {
+    platform::FakeFeedbackSound sound;
+    Controller& c = make();
+    c.setFeedbackSound(&sound);
+    c.setShowing(true);
+    c.start();
+    ASSERT_TRUE(holdsVolumeKeys());
+    struct Case {
+        bool setting;
+        Press press;
+        bool clicks;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, Press{Key::volumeUp, false, false, false}, true, "the desktop wants the click"},
+        {false, Press{Key::volumeDown, false, false, false}, false, "the desktop does not"},
+        {false, Press{Key::volumeUp, true, false, false}, true, "Shift plays it against the setting"},
+        {true, Press{Key::volumeDown, true, false, false}, false, "Shift silences it"},
+        {true, Press{Key::mute, false, false, false}, false, "the mute key never clicks"},
+        {true, Press{Key::volumeDown, false, false, false}, false, "volume down on a muted output stays silent"},
+    };
+    qsizetype count = 0;
+    for (const Case& one : cases) {
+        sound.setEnabled(one.setting);
+        const int before = sound.plays();
+        ASSERT_TRUE(keys.press(one.press)) << one.what;
+        ASSERT_TRUE(reported(++count)) << one.what;
+        EXPECT_EQ(sound.plays() - before, one.clicks ? 1 : 0) << one.what;
+    }
+    EXPECT_TRUE(changes.last().muted) << "volume down left the mute as it was";
 }
 
 TEST_F(IndicatorKeysControllerTest, AMuteByVolumeZeroIsReportedMutedAndTheNextPressRestoresTheLevel) {
