@@ -21,6 +21,7 @@
 #include "platform/systemactions/SystemActionsLinux.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/backlight/BacklightSysfs.h"
+#include "platform/feedbacksound/FeedbackSoundCanberra.h"
 #include "platform/indicatorkeys/IndicatorKeysUnsupported.h"
 #include "platform/indicatorkeys/IndicatorKeysXcb.h"
 #include "platform/network/NetworkPathNetworkManager.h"
@@ -341,6 +342,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         SystemActionsLinux::Dependencies::standard(platform.appearance.get(), platform.x11));
     platform.audio = std::make_shared<AudioSystemPulse>();
     platform.backlight = std::make_unique<BacklightSysfs>();
+    platform.feedbackSound = std::make_unique<FeedbackSoundCanberra>();
     platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
     platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
     // Plasma and Xfce tell it on the bus; any other desktop is asked GNOME's setting.

@@ -53,6 +53,7 @@ class HidingStatusBar;
 class AudioSystem;
 class Backlight;
 class IndicatorKeys;
+class FeedbackSound;
 class NetworkPath;
 class DiskVolumes;
 class DoNotDisturb;
@@ -175,6 +176,8 @@ struct Platform {
     // The volume, mute and brightness keys, taken while the island shows their levels; null in tests
     // that do not ask for it.
     std::unique_ptr<IndicatorKeys> indicatorKeys;
+    // The click a volume key plays; null in tests that do not ask for it.
+    std::unique_ptr<FeedbackSound> feedbackSound;
     // The network connection as NetworkManager tells it; null in tests that do not ask for it.
     std::unique_ptr<NetworkPath> networkPath;
     // The user's mounted removable disks as UDisks2 tells them; null in tests that do not ask for it.

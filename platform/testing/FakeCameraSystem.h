@@ -79,35 +79,15 @@ public:
 
     // A picture of `width` × `height` in one colour; false when no session runs.
     bool deliver(int width, int height, QColor colour = Qt::gray, bool ready = true) {
-        CameraSessionSink sink;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (!m_live)
-                return false;
-            sink = m_sink;
-            ++m_delivered;
-        }
-        CameraBuffer buffer{ready, width, height, [width, height, colour] {
-                                QImage image(width, height, QImage::Format_RGB32);
-                                image.fill(colour);
-                                return image;
-                            }};
-        sink.buffer(buffer);
-        return true;
+        return send({ready, width, height, [width, height, colour] {
+                         QImage image(width, height, QImage::Format_RGB32);
+                         image.fill(colour);
+                         return image;
+                     }});
     }
     // The picture `image` as it stands; false when no session runs.
     bool deliver(const QImage& image) {
-        CameraSessionSink sink;
-        {
-            QMutexLocker lock(&m_mutex);
-            if (!m_live)
-                return false;
-            sink = m_sink;
-            ++m_delivered;
-        }
-        CameraBuffer buffer{true, image.width(), image.height(), [image] { return image; }};
-        sink.buffer(buffer);
-        return true;
+        return send({true, image.width(), image.height(), [image] { return image; }});
     }
     bool failSession() {
         CameraSessionSink sink;
@@ -150,6 +130,19 @@ public:
     }
 
 private:
+    bool send(const CameraBuffer& buffer) {
+        CameraSessionSink sink;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_live)
+                return false;
+            sink = m_sink;
+            ++m_delivered;
+        }
+        sink.buffer(buffer);
+        return true;
+    }
+
     class Session final : public CameraSession {
     public:
         explicit Session(FakeCameraSystem& system) : m_system(system) {}

@@ -59,16 +59,21 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_downloads(std::make_unique<IslandDownloads>(m_deps.clock, m_deps.downloadsFolder))
     , m_indicatorKeys(std::make_unique<IndicatorKeysController>(
           m_deps.clock, m_deps.levels.audio, m_deps.indicatorKeys, m_deps.levels.backlight,
-          [this] {
-              // The display under the pointer; with one display only, that one.
-              const QPointF pointer = m_deps.desktop.pointerLocation();
-              const QList<IslandScreen> screens = m_deps.desktop.screens();
-              for (const IslandScreen& screen : screens) {
-                  if (screen.frame.contains(pointer))
-                      return screen.isBuiltIn();
-              }
-              return screens.size() == 1 && screens.first().isBuiltIn();
-          }))
+          IndicatorKeysController::Displays{
+              [this] {
+                  QList<IndicatorKeysController::Screen> screens;
+                  for (const IslandScreen& screen : m_deps.desktop.screens())
+                      screens.append({screen.name, screen.isBuiltIn()});
+                  return screens;
+              },
+              [this]() -> std::optional<QString> {
+                  const QPointF pointer = m_deps.desktop.pointerLocation();
+                  for (const IslandScreen& screen : m_deps.desktop.screens())
+                      if (screen.frame.contains(pointer))
+                          return screen.name;
+                  return std::nullopt;
+              },
+              m_deps.monitors, m_deps.lookForMonitors}))
     , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus))
     , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName))
     , m_calendar(std::make_unique<IslandCalendar>(m_deps.clock, m_deps.calendar, m_deps.calendarConsent)) {
@@ -78,6 +83,7 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };
     m_downloads->onChange = [this](const QList<IslandDownloads::Item>&) { refreshActivities(false); };
     m_downloads->onFinished = [this](const QString& path) { handleFinishedDownload(path); };
+    m_indicatorKeys->setFeedbackSound(m_deps.feedbackSound);
     m_indicatorKeys->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, true); };
     m_system->onNetworkEvent = [this](const SystemNotice& notice) { handleNetworkEvent(notice); };
     m_system->onDiskEvent = [this](const IslandSystemWatch::DiskEvent& event) { handleDiskEvent(event); };

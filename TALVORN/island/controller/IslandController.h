@@ -147,6 +147,12 @@ public:
         IslandLevels::Sources levels = {};
         // The volume and mute keys the island may take; null: the desktop keeps them.
         platform::IndicatorKeys* indicatorKeys = nullptr;
+        // The click of a volume key; null: silent.
+        platform::FeedbackSound* feedbackSound = nullptr;
+        // The external monitors the displays tool reaches over DDC, and how it is asked to look again;
+        // null: the brightness keys serve the built-in panel only.
+        std::function<QList<std::shared_ptr<ExternalMonitor>>()> monitors = {};
+        std::function<void()> lookForMonitors = {};
         // The network connection; null: no network notices.
         platform::NetworkPath* network = nullptr;
         // The user's removable disks; null: no disk notices.

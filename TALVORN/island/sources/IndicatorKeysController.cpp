@@ -25,6 +25,9 @@ public:
 
 struct IndicatorKeysController::WorkerState {
     std::optional<double> mutedLevel;
+    // Each monitor's brightness as last written and its maximum, by monitor id: a monitor is read
+    // only for its first step.
+    QHash<QString, Ddc::Reading> ddcLevels;
 };
 
 double IndicatorKeysController::levelStep(double level, bool up, bool fine) {
@@ -85,23 +88,44 @@ IndicatorKeysController::Outcome IndicatorKeysController::volumeKey(const platfo
     return out;
 }
 
-QList<BrightnessRoute> IndicatorKeysController::brightnessRoutes(const std::optional<QString>& builtIn, bool automatic) {
+QList<BrightnessRoute> IndicatorKeysController::brightnessRoutes(const QList<Screen>& screens,
+                                                                  const std::optional<QString>& builtIn, bool automatic,
+                                                                  const QList<std::shared_ptr<ExternalMonitor>>& monitors) {
     // While the desktop follows the light sensor, a step of ours would be undone at its next reading.
-    if (!builtIn || automatic)
-        return {};
-    return {BrightnessRoute{BrightnessRoute::Kind::backlight, *builtIn}};
+    const bool panel = builtIn && !automatic;
+    if (screens.isEmpty())
+        return panel ? QList<BrightnessRoute>{BrightnessRoute{BrightnessRoute::Kind::backlight, {}, *builtIn, {}}}
+                     : QList<BrightnessRoute>{};
+    const auto needsDdc = std::count_if(screens.begin(), screens.end(), [](const Screen& s) { return !s.builtIn; });
+    QList<BrightnessRoute> routes;
+    for (const Screen& screen : screens) {
+        if (screen.builtIn) {
+            if (panel)
+                routes.append({BrightnessRoute::Kind::backlight, screen.name, *builtIn, {}});
+            continue;
+        }
+        // The monitor's id is its connector on its card ("card0-DP-1").
+        const auto match = std::find_if(monitors.begin(), monitors.end(), [&](const std::shared_ptr<ExternalMonitor>& m) {
+            return m->id().endsWith(QLatin1Char('-') + screen.name) || m->name() == screen.name;
+        });
+        if (match != monitors.end())
+            routes.append({BrightnessRoute::Kind::ddc, screen.name, {}, *match});
+        else if (needsDdc == 1 && monitors.size() == 1)
+            routes.append({BrightnessRoute::Kind::ddc, screen.name, {}, monitors.first()});
+    }
+    return routes;
 }
 
 IndicatorKeysController::IndicatorKeysController(platform::ContinuousClock& clock,
                                                  std::shared_ptr<platform::AudioSystem> audio,
                                                  platform::IndicatorKeys* keys, platform::Backlight* backlight,
-                                                 std::function<bool()> pointerOnBuiltIn, QObject* parent)
+                                                 Displays displays, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_audio(std::move(audio))
     , m_keys(keys)
     , m_backlight(backlight)
-    , m_pointerOnBuiltIn(std::move(pointerOnBuiltIn))
+    , m_displays(std::move(displays))
     , m_workerState(std::make_shared<WorkerState>()) {
     // One job at a time: presses are applied in the order they were taken.
     m_worker.setMaxThreadCount(1);
@@ -123,9 +147,10 @@ void IndicatorKeysController::start() {
 }
 
 void IndicatorKeysController::readAutomatic() {
-    if (!m_backlight)
+    if (!m_backlight && !m_displays.monitors)
         return;
-    m_automatic = m_backlight->automaticBrightness().value_or(false);
+    if (m_backlight)
+        m_automatic = m_backlight->automaticBrightness().value_or(false);
     rebuildRoutes();
     m_automaticPoll = std::make_unique<IndicatorKeysWaiting>();
     m_automaticPoll->wakeup = m_clock.wakeAt(m_clock.continuousNow() + automaticPoll, [this] {
@@ -136,7 +161,23 @@ void IndicatorKeysController::readAutomatic() {
 }
 
 void IndicatorKeysController::rebuildRoutes() {
-    QList<BrightnessRoute> routes = brightnessRoutes(m_backlight->builtIn(), m_automatic);
+    const QList<Screen> screens = m_displays.screens ? m_displays.screens() : QList<Screen>{};
+    m_lastScreenCount = screens.size();
+    QStringList external;
+    for (const Screen& screen : screens)
+        if (!screen.builtIn)
+            external.append(screen.name);
+    // A monitor plugged in since the last look is found by the displays tool; its route comes with a
+    // later rebuild.
+    if (external != m_lookedForMonitors) {
+        m_lookedForMonitors = external;
+        if (!external.isEmpty() && m_displays.lookForMonitors)
+            m_displays.lookForMonitors();
+    }
+    const QList<std::shared_ptr<ExternalMonitor>> monitors =
+        m_displays.monitors ? m_displays.monitors() : QList<std::shared_ptr<ExternalMonitor>>{};
+    QList<BrightnessRoute> routes =
+        brightnessRoutes(screens, m_backlight ? m_backlight->builtIn() : std::nullopt, m_automatic, monitors);
     if (routes == m_routes)
         return;
     m_routes = std::move(routes);
@@ -235,6 +276,8 @@ void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& pres
     // Holding mute switches it once.
     if (!m_audio || (press.key == Key::mute && press.repeat))
         return;
+    // The setting is read at the press, so a change on the desktop counts from the next key.
+    const bool click = press.key != Key::mute && m_sound && m_sound->enabled() != press.shift;
     QtConcurrent::run(&m_worker,
                       [audio = m_audio, state = m_workerState, press]() -> std::optional<IslandLevels::Change> {
                           const auto now = audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout);
@@ -249,19 +292,29 @@ void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& pres
                           state->mutedLevel = out.mutedLevel;
                           return IslandLevels::Change::volume(out.level, out.muted);
                       })
-        .then(qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
-            if (self && change && self->onChange)
+        .then(qApp, [self = QPointer(this), click](const std::optional<IslandLevels::Change>& change) {
+            if (!self || !change)
+                return;
+            if (self->onChange)
                 self->onChange(*change);
+            if (click && !change->muted && self->m_sound)
+                self->m_sound->play();
         });
 }
 
 void IndicatorKeysController::brightnessPressed(const platform::IndicatorKeys::Press& press) {
-    if (m_routes.isEmpty() || !m_backlight || (m_pointerOnBuiltIn && !m_pointerOnBuiltIn()))
+    const std::optional<QString> pointer = m_displays.underPointer ? m_displays.underPointer() : std::nullopt;
+    const auto route = std::find_if(m_routes.begin(), m_routes.end(), [&](const BrightnessRoute& r) {
+        // With one screen only, it is the one meant wherever the pointer is.
+        return r.screen.isEmpty() || (pointer ? r.screen == *pointer : m_lastScreenCount == 1);
+    });
+    if (route == m_routes.end() || (route->kind == BrightnessRoute::Kind::backlight && !m_backlight))
         return;
-    const BrightnessRoute route = m_routes.first();
     QtConcurrent::run(&m_worker,
-                      [backlight = m_backlight, route, up = press.key == Key::brightnessUp,
+                      [backlight = m_backlight, state = m_workerState, route = *route, up = press.key == Key::brightnessUp,
                        fine = press.fine]() -> std::optional<IslandLevels::Change> {
+                          if (route.kind == BrightnessRoute::Kind::ddc)
+                              return ddcStep(*route.monitor, state->ddcLevels, up, fine);
                           const std::expected<double, platform::PlatformError> now = backlight->level(route.name);
                           if (!now)
                               return std::nullopt;
@@ -274,6 +327,36 @@ void IndicatorKeysController::brightnessPressed(const platform::IndicatorKeys::P
             if (self && change && self->onChange)
                 self->onChange(*change);
         });
+}
+
+std::optional<IslandLevels::Change> IndicatorKeysController::ddcStep(ExternalMonitor& monitor,
+                                                                     QHash<QString, Ddc::Reading>& levels, bool up,
+                                                                     bool fine) {
+    // The cache first: later steps start from the value last written, not from a slow read.
+    std::optional<Ddc::Reading> now;
+    if (const auto cached = levels.constFind(monitor.id()); cached != levels.constEnd())
+        now = *cached;
+    else
+        now = monitor.read(Ddc::Control::brightness);
+    if (!now || now->maximum <= 0)
+        return std::nullopt;
+    // A monitor's few levels may round a step back onto the value it has (31 of 100 is 0.31, a step
+    // up is 0.3125, 31 again): then the next grid point, so every press moves it until an end.
+    double level = double(now->value) / now->maximum;
+    int target = now->value;
+    for (int guard = 0; target == now->value && guard < 64; ++guard) {
+        const double next = levelStep(level, up, fine);
+        if (next == level)
+            break;
+        level = next;
+        target = int(std::lround(level * now->maximum));
+    }
+    if (target == now->value)
+        return std::nullopt;
+    if (!monitor.write(Ddc::Control::brightness, target))
+        return std::nullopt;
+    levels.insert(monitor.id(), Ddc::Reading{target, now->maximum});
+    return IslandLevels::Change::brightness(double(target) / now->maximum);
 }
 
 } // namespace talvorn

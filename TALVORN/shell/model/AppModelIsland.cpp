@@ -9,6 +9,7 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/devices/audio/AudioAppActivity.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/displays/ExternalDisplayController.h"
 #include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/island/controller/IslandController.h"
@@ -304,6 +305,17 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     };
     dependencies.levels = {m_platform.audio, m_platform.keyboardState.get(), m_platform.backlight.get()};
     dependencies.indicatorKeys = m_platform.indicatorKeys.get();
+    dependencies.feedbackSound = m_platform.feedbackSound.get();
+    // The brightness keys over an external monitor go through the monitors the Displays page shows.
+    dependencies.monitors = [app = QPointer<AppModel>(this)] {
+        ExternalDisplayController* displays = app ? app->externalDisplays() : nullptr;
+        return displays ? displays->monitors() : QList<std::shared_ptr<ExternalMonitor>>{};
+    };
+    dependencies.lookForMonitors = [app = QPointer<AppModel>(this)] {
+        ExternalDisplayController* displays = app ? app->externalDisplays() : nullptr;
+        if (displays && !displays->isScanning())
+            displays->lookAgain();
+    };
     dependencies.network = m_platform.networkPath.get();
     dependencies.disks = m_platform.diskVolumes.get();
     dependencies.focus = m_platform.doNotDisturb.get();

@@ -23,15 +23,8 @@ QByteArray bytes(std::initializer_list<int> values) {
     return out;
 }
 
-// A monitor's answer for `code`, with the checksum a monitor puts on it.
 QByteArray reply(int code, int value, int maximum, int result = 0) {
-    QByteArray answer =
-        bytes({0x6E, 0x88, 0x02, result, code, 0x00, maximum >> 8, maximum & 0xFF, value >> 8, value & 0xFF});
-    quint8 sum = 0x50;
-    for (const char byte : std::as_const(answer))
-        sum ^= quint8(byte);
-    answer.append(char(sum));
-    return answer;
+    return testing::ddcReply(code, value, maximum, result);
 }
 
 TEST(DdcTest, PacketsCarryTheirChecksumsAndValuesAreClamped) {

@@ -9,6 +9,18 @@ namespace talvorn::testing {
 
 // A base EDID block with the maker code, product, serial and the optional name and serial descriptors,
 // summing to 0 as a display sends it.
+// A monitor's DDC/CI answer for `code`, with the checksum a monitor puts on it.
+inline QByteArray ddcReply(int code, int value, int maximum, int result = 0) {
+    QByteArray answer;
+    for (const int byte : {0x6E, 0x88, 0x02, result, code, 0x00, maximum >> 8, maximum & 0xFF, value >> 8, value & 0xFF})
+        answer.append(char(byte));
+    quint8 sum = 0x50;
+    for (const char byte : std::as_const(answer))
+        sum ^= quint8(byte);
+    answer.append(char(sum));
+    return answer;
+}
+
 inline QByteArray edidBlock(const char vendor[3], quint16 product, quint32 serial, const QString& name = {},
                             const QString& serialText = {}) {
     QByteArray block(128, '\0');

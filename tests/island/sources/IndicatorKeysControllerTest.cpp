@@ -1,9 +1,12 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeFeedbackSound.h"
 #include "platform/testing/FakeBacklight.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDdcBus.h"
 #include "platform/testing/FakeIndicatorKeys.h"
+#include "tests/devices/displays/DisplayFixtures.h"
 #include "tests/island/sources/QuietIsland.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,8 +80,8 @@ protected:
         QThreadPool::globalInstance()->waitForDone(3000);
         QCoreApplication::processEvents();
     }
-    Controller& make(platform::Backlight* backlight = nullptr, std::function<bool()> pointerOnBuiltIn = {}) {
-        controller = std::make_unique<Controller>(clock, audio, &keys, backlight, std::move(pointerOnBuiltIn));
+    Controller& make(platform::Backlight* backlight = nullptr, Controller::Displays displays = {}) {
+        controller = std::make_unique<Controller>(clock, audio, &keys, backlight, std::move(displays));
         controller->onChange = [this](const IslandLevels::Change& change) { changes.push_back(change); };
         return *controller;
     }
@@ -172,6 +175,38 @@ TEST_F(IndicatorKeysControllerTest, APressStepsTheOutputAndReportsItsLevel) {
     EXPECT_TRUE(audio->outputLevel()->muted);
 }
 
+TEST_F(IndicatorKeysControllerTest, TheClickFollowsTheDesktopSettingShiftInvertsItAndMutedIsSilent) {
+    platform::FakeFeedbackSound sound;
+    Controller& c = make();
+    c.setFeedbackSound(&sound);
+    c.setShowing(true);
+    c.start();
+    ASSERT_TRUE(holdsVolumeKeys());
+    struct Case {
+        bool setting;
+        Press press;
+        bool clicks;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, Press{Key::volumeUp, false, false, false}, true, "the desktop wants the click"},
+        {false, Press{Key::volumeDown, false, false, false}, false, "the desktop does not"},
+        {false, Press{Key::volumeUp, true, false, false}, true, "Shift plays it against the setting"},
+        {true, Press{Key::volumeDown, true, false, false}, false, "Shift silences it"},
+        {true, Press{Key::mute, false, false, false}, false, "the mute key never clicks"},
+        {true, Press{Key::volumeDown, false, false, false}, false, "volume down on a muted output stays silent"},
+    };
+    qsizetype count = 0;
+    for (const Case& one : cases) {
+        sound.setEnabled(one.setting);
+        const int before = sound.plays();
+        ASSERT_TRUE(keys.press(one.press)) << one.what;
+        ASSERT_TRUE(reported(++count)) << one.what;
+        EXPECT_EQ(sound.plays() - before, one.clicks ? 1 : 0) << one.what;
+    }
+    EXPECT_TRUE(changes.last().muted) << "volume down left the mute as it was";
+}
+
 TEST_F(IndicatorKeysControllerTest, AMuteByVolumeZeroIsReportedMutedAndTheNextPressRestoresTheLevel) {
     audio->setOutputLevel(Output{QStringLiteral("speakers"), 0.5, false, false});
     Controller& c = make();
@@ -221,15 +256,16 @@ TEST_F(IndicatorKeysControllerTest, TheIslandTakesTheKeysOnlyWhenReplacingTheInd
 }
 
 TEST_F(IndicatorKeysControllerTest, BrightnessKeysStepTheBuiltInPanelWhileTheDesktopDoesNotAdjustIt) {
-    EXPECT_EQ(Controller::brightnessRoutes(std::nullopt, false), QList<BrightnessRoute>{}) << "no panel";
-    EXPECT_EQ(Controller::brightnessRoutes(QStringLiteral("acpi_video0"), true), QList<BrightnessRoute>{})
+    EXPECT_EQ(Controller::brightnessRoutes({}, std::nullopt, false, {}), QList<BrightnessRoute>{}) << "no panel";
+    EXPECT_EQ(Controller::brightnessRoutes({}, QStringLiteral("acpi_video0"), true, {}), QList<BrightnessRoute>{})
         << "the light sensor sets it";
 
     platform::FakeBacklight backlight;
     backlight.setBuiltIn(QStringLiteral("intel_backlight"));
     backlight.setReading(QStringLiteral("intel_backlight"), 0.52);
     bool overPanel = true;
-    Controller& c = make(&backlight, [&] { return overPanel; });
+    Controller& c = make(&backlight, {[] { return QList<Controller::Screen>{{"eDP-1", true}, {"DP-1", false}}; },
+                                      [&] { return std::optional<QString>(overPanel ? "eDP-1" : "DP-1"); }});
     c.start();
     c.setShowing(true);
     const QList<Key> all{Key::volumeUp, Key::volumeDown, Key::mute, Key::brightnessUp, Key::brightnessDown};
@@ -275,6 +311,67 @@ TEST_F(IndicatorKeysControllerTest, BrightnessKeysStepTheBuiltInPanelWhileTheDes
     c.setShowing(true);
     EXPECT_TRUE(holdsVolumeKeys());
     EXPECT_EQ(c.state(), Controller::State::working);
+}
+
+TEST_F(IndicatorKeysControllerTest, BrightnessKeysOverAnExternalMonitorStepItOverDdcAndEveryPressMovesIt) {
+    platform::FakeDdcBus bus;
+    const auto noWait = [](std::chrono::milliseconds) {};
+    auto dell = std::make_shared<ExternalMonitor>(bus, platform::DdcEndpoint{"card0-DP-1", 7, {}}, "DELL U2720Q", noWait);
+    auto tv = std::make_shared<ExternalMonitor>(bus, platform::DdcEndpoint{"card0-HDMI-A-1", 8, {}}, "External display 2", noWait);
+    using Kind = BrightnessRoute::Kind;
+    using Monitors = QList<std::shared_ptr<ExternalMonitor>>;
+    struct Case {
+        const char* name;
+        QList<Controller::Screen> screens;
+        bool automatic;
+        Monitors monitors;
+        QList<BrightnessRoute> routes;
+    };
+    const Case cases[] = {
+        {"panel and a monitor on its connector", {{"eDP-1", true}, {"DP-1", false}, {"DP-2", false}}, false, {tv, dell},
+         {{Kind::backlight, "eDP-1", "intel_backlight", {}}, {Kind::ddc, "DP-1", {}, dell}}},
+        {"the light sensor keeps the panel", {{"eDP-1", true}, {"DP-1", false}}, true, {dell}, {{Kind::ddc, "DP-1", {}, dell}}},
+        {"one screen, one monitor, no name alike", {{"DP-3", false}}, false, {tv}, {{Kind::ddc, "DP-3", {}, tv}}},
+        {"two screens, one monitor, no name alike", {{"DP-3", false}, {"DP-4", false}}, false, {tv}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Controller::brightnessRoutes(c.screens, QStringLiteral("intel_backlight"), c.automatic, c.monitors), c.routes)
+            << c.name;
+
+    bus.setAnswer([](const platform::DdcEndpoint&, const QByteArray& request) {
+        return testing::ddcReply(quint8(request.at(3)), 31, 100);
+    });
+    int looks = 0;
+    Controller& c = make(nullptr, {[] { return QList<Controller::Screen>{{"DP-1", false}}; },
+                                   [] { return std::optional<QString>("DP-1"); }, [&] { return Monitors{dell}; },
+                                   [&] { ++looks; }});
+    c.start();
+    c.setShowing(true);
+    ASSERT_TRUE(holds({Key::volumeUp, Key::volumeDown, Key::mute, Key::brightnessUp, Key::brightnessDown}));
+    EXPECT_EQ(looks, 1) << "the displays tool was asked once for the monitor behind the new screen";
+
+    const auto brightnessWrites = [&] {
+        QList<QByteArray> values;
+        for (const auto& [id, bytes] : bus.writes())
+            if (bytes.size() == 7 && quint8(bytes.at(1)) == 0x84)
+                values.append(bytes.mid(4, 2));
+        return values;
+    };
+    // 31 of 100 steps up to 0.3125, which rounds back to 31: the step goes on to 0.375 (38).
+    ASSERT_TRUE(keys.press(Press{Key::brightnessUp, false, false, false}));
+    ASSERT_TRUE(reported(1));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::brightness(0.38));
+    // From the value written, not read again: 38 steps down to 0.3125 (31).
+    ASSERT_TRUE(keys.press(Press{Key::brightnessDown, false, false, false}));
+    ASSERT_TRUE(reported(2));
+    EXPECT_EQ(changes.last(), IslandLevels::Change::brightness(0.31));
+    EXPECT_EQ(brightnessWrites(), (QList<QByteArray>{QByteArray("\x00\x26", 2), QByteArray("\x00\x26", 2),
+                                                     QByteArray("\x00\x1f", 2), QByteArray("\x00\x1f", 2)}))
+        << "each value is sent twice, as the monitor wants";
+    int reads = 0;
+    for (const auto& [id, bytes] : bus.writes())
+        reads += bytes.size() == 5 && quint8(bytes.at(1)) == 0x82 ? 1 : 0;
+    EXPECT_EQ(reads, 1) << "the monitor is read for its first step only";
 }
 
 } // namespace

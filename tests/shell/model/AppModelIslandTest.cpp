@@ -199,15 +199,7 @@ TEST(AppModelIslandTest, theTodayPageReadsTheIslandsCalendarAndACopiedColourIsTo
 // page then runs that camera while it is on screen.
 TEST(AppModelIslandTest, theMirrorPageTurnsTheCameraOnAndRunsTheModelsCamera) {
     platform::FakeCameraSystem* cameras = nullptr;
-    SceneTestModel app(std::nullopt, {}, [&](platform::Platform& platform) {
-        addStatisticsPower(platform);
-        auto system = std::make_unique<platform::FakeCameraSystem>();
-        platform::CameraHardware webcam;
-        webcam.id = webcam.name = QStringLiteral("Webcam");
-        system->setCameras({webcam});
-        cameras = system.get();
-        platform.cameras = std::move(system);
-    });
+    SceneTestModel app(std::nullopt, {}, [&](platform::Platform& platform) { cameras = addWebcam(platform); });
     CameraController* camera = app.model->camera();
     ASSERT_TRUE(camera);
     ASSERT_FALSE(camera->isEnabled());

@@ -71,15 +71,7 @@ TEST(ActionMenuStateTest, KeepsItsFlagsOnceTheModelIsGone) {
 TEST(ActionMenuStateTest, StopCameraPreviewIsOnWhileAPreviewStartsOrRuns) {
     platform::FakeCameraSystem* cameras = nullptr;
     SceneTestModel app(std::nullopt, {{QStringLiteral("talvorn.enabledModules"), QVariantList{QStringLiteral("CAMERA")}}},
-                       [&](platform::Platform& platform) {
-                           testing::addStatisticsPower(platform);
-                           auto system = std::make_unique<platform::FakeCameraSystem>();
-                           platform::CameraHardware webcam;
-                           webcam.id = webcam.name = QStringLiteral("Webcam");
-                           system->setCameras({webcam});
-                           cameras = system.get();
-                           platform.cameras = std::move(system);
-                       });
+                       [&](platform::Platform& platform) { cameras = testing::addWebcam(platform); });
     CameraController* camera = app.model->camera();
     ASSERT_TRUE(camera);
     ActionMenuState state(*app.model);

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeCameraSystem.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHotKeys.h"
@@ -41,6 +42,19 @@ inline void addStatisticsPower(platform::Platform& platform) {
     power.processes = std::make_shared<platform::FakeUserProcesses>();
     power.readings = std::make_shared<platform::FakeSystemReadings>();
     platform.power = std::make_unique<platform::Power>(std::move(power));
+}
+
+// The power facilities a camera needs and one camera, "Webcam", as a fake: for a `configure` of a
+// model whose views show the camera. Answers the fake, which the platform owns.
+inline platform::FakeCameraSystem* addWebcam(platform::Platform& platform) {
+    addStatisticsPower(platform);
+    auto system = std::make_unique<platform::FakeCameraSystem>();
+    platform::CameraHardware webcam;
+    webcam.id = webcam.name = QStringLiteral("Webcam");
+    system->setCameras({webcam});
+    platform::FakeCameraSystem* cameras = system.get();
+    platform.cameras = std::move(system);
+    return cameras;
 }
 
 // A platform made of fakes and an application model over it, for the views, menus and delegate.
