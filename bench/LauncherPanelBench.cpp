@@ -14,6 +14,7 @@
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/launcher/search/FileSearchIndex.h"
 #include "TALVORN/launcher/search/LauncherFileFinder.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/hotkeys/HotKeysXcb.h"
@@ -258,6 +259,33 @@ void BM_LauncherFileFind(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_LauncherFileFind)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same search answered by the index once its walk has ended; the walk's own time is reported.
+void BM_LauncherFileIndexFind(benchmark::State& state) {
+    const NameTree tree(int(state.range(0)));
+    QElapsedTimer walk;
+    walk.start();
+    InotifyFileSearchIndex index({tree.path(), {}});
+    index.start();
+    while (!index.isLive() && index.problem().isEmpty() && walk.elapsed() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!index.isLive()) {
+        state.SkipWithError("the index's walk did not end within ten minutes");
+        return;
+    }
+    state.counters["walk_ms"] = double(walk.elapsed());
+    state.counters["names"] = double(index.size());
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const std::atomic<bool> cancelled = false;
+        QElapsedTimer timer;
+        timer.start();
+        rows = index.find(QStringLiteral("report"), 8, cancelled).size();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_LauncherFileIndexFind)->Arg(1'000'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

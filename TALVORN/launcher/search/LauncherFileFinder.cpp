@@ -18,24 +18,18 @@ namespace talvorn {
 
 namespace {
 
-// Case and accents aside: "Résumé" and "resume" are one name.
-QString folded(const QString& text) {
-    QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return decomposed.toCaseFolded();
-}
-
-struct Hit {
-    QString path;
-    qint64 lastUsed = 0;
-};
-
 bool dropped(const QString& path) {
     return path.endsWith(QLatin1String(".app")) || path.contains(QLatin1String("/Library/"))
         || path.contains(QLatin1String("/.")) || path.contains(QLatin1String("/node_modules/"));
 }
 
 } // namespace
+
+QString LauncherFileFinder::folded(const QString& text) {
+    QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return decomposed.toCaseFolded();
+}
 
 QList<LauncherResult> LauncherFileFinder::find(const QString& home, const QString& text, int limit,
                                                const std::atomic<bool>& cancelled, Limits limits) {
@@ -87,7 +81,12 @@ QList<LauncherResult> LauncherFileFinder::find(const QString& home, const QStrin
         if (cancelled.load(std::memory_order_relaxed))
             return {};
     }
+    return rank(std::move(hits), wanted, root, limit, limits);
+}
 
+QList<LauncherResult> LauncherFileFinder::rank(QList<Hit> hits, const QString& wanted, const QString& root, int limit,
+                                               const Limits& limits) {
+    const qint64 recentSince = QDateTime::currentSecsSinceEpoch() - recentSeconds;
     if (wanted.isEmpty() && !limits.recentlyUsed.isEmpty()) {
         // Reading a file often leaves its own times alone (relatime, noatime): the desktop's list says
         // when it was opened. Only files of the home folder that are there now, seen as the walk sees them.

@@ -45,6 +45,19 @@ public:
     // `recentlyUsedBytes`; entities are not expanded. Anything unreadable gives what was read by then.
     static QList<std::pair<QString, qint64>> recentlyUsedFiles(const QString& path);
 
+    // A file or folder whose name matched, with its last use (seconds since 1970).
+    struct Hit {
+        QString path;
+        qint64 lastUsed = 0;
+    };
+    // Case and accents aside: "Résumé" and "resume" fold to one name.
+    static QString folded(const QString& text);
+    // The rows of what a search of `root` matched for the folded text `wanted`: for an empty text the
+    // recently used list is merged in; most recent first, the 200 most recent looked at, the dropped
+    // paths left out, at most `limit`.
+    static QList<LauncherResult> rank(QList<Hit> hits, const QString& wanted, const QString& root, int limit,
+                                      const Limits& limits);
+
     // The row of one file: its name, its folder with the home folder as "~"; opens, shows in the file
     // manager, copies its path.
     static LauncherResult fileRow(const QString& path, const QString& home);

@@ -12,6 +12,7 @@ list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherQuicklinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherAnswerReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherFileFinder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileSearchIndex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherAnswers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherController.cpp

@@ -16,8 +16,8 @@
 #include "TALVORN/launcher/search/LauncherApplications.h"
 #include "TALVORN/launcher/search/LauncherBookmarks.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/launcher/search/FileSearchIndex.h"
 #include "TALVORN/launcher/search/LauncherDictionary.h"
-#include "TALVORN/launcher/search/LauncherFileFinder.h"
 #include "TALVORN/launcher/search/LauncherRates.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/timer/Timer.h"
@@ -106,6 +106,15 @@ LauncherController& AppModel::launcher() {
         return *m_launcher;
     QPointer<AppModel> self(this);
     const auto panelHook = std::make_shared<std::function<void(bool)>>();
+    // The home folder's names, indexed once start-up has settled so the walk does not compete with it;
+    // until then a search walks the folders itself.
+    const auto fileIndex = std::make_shared<InotifyFileSearchIndex>(InotifyFileSearchIndex::Options{
+        QDir::homePath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/recently-used.xbel")});
+    QTimer::singleShot(std::chrono::seconds(10), qApp, [weak = std::weak_ptr<InotifyFileSearchIndex>(fileIndex)] {
+        if (const auto index = weak.lock())
+            index->start();
+    });
     auto made = std::make_unique<LauncherController>(LauncherController::Dependencies{
         m_settingsStore.defaults(),
         std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys, GlobalShortcutRegistry::signatureFrom("TVLN")),
@@ -114,12 +123,8 @@ LauncherController& AppModel::launcher() {
                 (*panelHook)(shown);
         },
         {},
-        [home = QDir::homePath(),
-         recent = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/recently-used.xbel")](
-            const QString& text, int limit, const std::atomic<bool>& cancelled) {
-            LauncherFileFinder::Limits limits;
-            limits.recentlyUsed = recent;
-            return LauncherFileFinder::find(home, text, limit, cancelled, limits);
+        [fileIndex](const QString& text, int limit, const std::atomic<bool>& cancelled) {
+            return fileIndex->find(text, limit, cancelled);
         },
         // A dictd server on this computer, when one runs; a word is never sent anywhere else.
         [dictionary = std::make_shared<const LauncherDictionary>()](const QString& word) { return dictionary->definition(word); }});

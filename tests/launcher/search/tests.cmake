@@ -11,6 +11,7 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LauncherQuicklinksTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherAnswerReadersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherFileFinderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileSearchIndexTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherCatalogueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherControllerTest.cpp
 )
