@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/archives/ArchiveStudioView.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -16,6 +17,8 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -78,6 +81,56 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         connect(images, &ImageToolController::progressChanged, this, &FileToolsPage::refreshStates);
     }
 
+    if (SoundConverterController* sounds = m_dependencies.sounds) {
+        column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+        auto* tile = new QFrame;
+        tile->setObjectName(QStringLiteral("soundTile"));
+        tile->setStyleSheet(QStringLiteral("#soundTile { border: 1px solid palette(midlight); border-radius: 12px; }"));
+        auto* row = new QHBoxLayout(tile);
+        row->setContentsMargins(14, 12, 14, 12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(new KitText(QStringLiteral("Convert Sound"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+        auto* summary = new KitText(QStringLiteral("Makes a new sound file beside each original; nothing is replaced."),
+                                    KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+        summary->setMaxLines(2);
+        texts->addWidget(summary);
+        m_soundState = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+        m_soundState->setMaxLines(3);
+        texts->addWidget(m_soundState);
+        row->addLayout(texts, 1);
+        m_soundFormat = new QComboBox;
+        m_soundFormat->setAccessibleName(QStringLiteral("Sound format"));
+        for (const AudioFormat format : {AudioFormat::m4a, AudioFormat::alac, AudioFormat::flac, AudioFormat::wav,
+                                         AudioFormat::aiff, AudioFormat::mp3})
+            m_soundFormat->addItem(AudioConverter::title(format), int(format));
+        row->addWidget(m_soundFormat, 0, Qt::AlignVCenter);
+        auto* choose = new KitBorderedButton(QStringLiteral("Choose Sound Files…"));
+        auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
+        cancel->setAccessibleName(QStringLiteral("Cancel Sound Conversion"));
+        row->addWidget(choose, 0, Qt::AlignVCenter);
+        row->addWidget(cancel, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+        connect(choose, &QAbstractButton::clicked, this, [this] {
+            const QStringList paths = QFileDialog::getOpenFileNames(
+                this, QStringLiteral("Choose Sound Files"), QString(),
+                QStringLiteral("Sound files (*.wav *.aiff *.aif *.flac *.m4a *.mp3 *.ogg *.opus *.aac *.wma);;All files (*)"));
+            convertSounds(paths);
+        });
+        connect(cancel, &QAbstractButton::clicked, sounds, &SoundConverterController::cancel);
+        const auto follow = [this, sounds, choose, cancel] {
+            choose->setEnabled(!sounds->isBusy());
+            m_soundFormat->setEnabled(!sounds->isBusy());
+            cancel->setVisible(sounds->isBusy());
+            const bool mp3 = m_soundFormat->currentData().toInt() == int(AudioFormat::mp3);
+            const QString status = sounds->status();
+            m_soundState->setText(status.isEmpty() ? (mp3 ? sounds->mp3Subtitle() : QStringLiteral("Ready")) : status);
+        };
+        connect(sounds, &SoundConverterController::stateChanged, this, follow);
+        connect(m_soundFormat, &QComboBox::currentIndexChanged, this, follow);
+        follow();
+    }
+
     if (ArchiveController* archives = m_dependencies.archives) {
         m_studio = new ArchiveStudioView(ArchiveStudioView::Dependencies{
             *archives, [&modules] { modules.setModuleEnabled(TalvornModule::archives, true); }});
@@ -124,6 +177,12 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     connect(&modules, &ModuleDirectory::moduleStatesChanged, this, &FileToolsPage::refreshStates);
     connect(&m_dependencies.navigation, &Navigation::requestedSheetChanged, this, &FileToolsPage::answerRequestedSheet);
     answerRequestedSheet();
+}
+
+void FileToolsPage::convertSounds(const QStringList& paths)
+{
+    if (m_dependencies.sounds && m_soundFormat && !paths.isEmpty())
+        m_dependencies.sounds->convert(paths, AudioFormat(m_soundFormat->currentData().toInt()));
 }
 
 void FileToolsPage::openImageStudio()
