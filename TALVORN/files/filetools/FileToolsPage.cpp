@@ -42,6 +42,32 @@ QString stateLine(const ImageToolController& images)
     return QStringLiteral("%1 %2 loaded").arg(count).arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
 }
 
+struct Tile {
+    QFrame* frame;
+    QHBoxLayout* row;
+    KitText* state;
+};
+
+// A studio's tile: its title, what it does and a state line, with room on the right for its controls.
+Tile makeTile(const QString& name, const QString& title, const QString& summaryText)
+{
+    auto* tile = new QFrame;
+    tile->setObjectName(name);
+    tile->setStyleSheet(QStringLiteral("#%1 { border: 1px solid palette(midlight); border-radius: 12px; }").arg(name));
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 12, 14, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+    auto* summary = new KitText(summaryText, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    summary->setMaxLines(2);
+    texts->addWidget(summary);
+    auto* state = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    texts->addWidget(state);
+    row->addLayout(texts, 1);
+    return {tile, row, state};
+}
+
 } // namespace
 
 FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
@@ -57,21 +83,9 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     column->setSpacing(20);
 
     if (ImageToolController* images = m_dependencies.images) {
-        auto* tile = new QFrame;
-        tile->setObjectName(QStringLiteral("imageToolsTile"));
-        tile->setStyleSheet(QStringLiteral("#imageToolsTile { border: 1px solid palette(midlight); border-radius: 12px; }"));
-        auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(14, 12, 14, 12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new KitText(moduleTitle(TalvornModule::images), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
-        auto* summary = new KitText(moduleSummary(TalvornModule::images), KitFont::make(12, QFont::Normal),
-                                    KitSystemColors::secondaryLabel());
-        summary->setMaxLines(2);
-        texts->addWidget(summary);
-        m_imagesState = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
-        texts->addWidget(m_imagesState);
-        row->addLayout(texts, 1);
+        auto [tile, row, state] = makeTile(QStringLiteral("imageToolsTile"), moduleTitle(TalvornModule::images),
+                                           moduleSummary(TalvornModule::images));
+        m_imagesState = state;
         auto* open = new KitBorderedButton(QStringLiteral("Open"));
         open->setAccessibleName(QStringLiteral("Open Image Tools"));
         connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openImageStudio);
@@ -83,22 +97,10 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
 
     if (SoundConverterController* sounds = m_dependencies.sounds) {
         column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
-        auto* tile = new QFrame;
-        tile->setObjectName(QStringLiteral("soundTile"));
-        tile->setStyleSheet(QStringLiteral("#soundTile { border: 1px solid palette(midlight); border-radius: 12px; }"));
-        auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(14, 12, 14, 12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new KitText(QStringLiteral("Convert Sound"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
-        auto* summary = new KitText(QStringLiteral("Makes a new sound file beside each original; nothing is replaced."),
-                                    KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
-        summary->setMaxLines(2);
-        texts->addWidget(summary);
-        m_soundState = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+        auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
+                                           QStringLiteral("Makes a new sound file beside each original; nothing is replaced."));
+        m_soundState = state;
         m_soundState->setMaxLines(3);
-        texts->addWidget(m_soundState);
-        row->addLayout(texts, 1);
         m_soundFormat = new QComboBox;
         m_soundFormat->setAccessibleName(QStringLiteral("Sound format"));
         for (const AudioFormat format : {AudioFormat::m4a, AudioFormat::alac, AudioFormat::flac, AudioFormat::wav,
