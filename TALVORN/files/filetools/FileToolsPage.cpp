@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/archives/ArchiveStudioView.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -16,6 +17,8 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -39,6 +42,32 @@ QString stateLine(const ImageToolController& images)
     return QStringLiteral("%1 %2 loaded").arg(count).arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
 }
 
+struct Tile {
+    QFrame* frame;
+    QHBoxLayout* row;
+    KitText* state;
+};
+
+// A studio's tile: its title, what it does and a state line, with room on the right for its controls.
+Tile makeTile(const QString& name, const QString& title, const QString& summaryText)
+{
+    auto* tile = new QFrame;
+    tile->setObjectName(name);
+    tile->setStyleSheet(QStringLiteral("#%1 { border: 1px solid palette(midlight); border-radius: 12px; }").arg(name));
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(14, 12, 14, 12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+    auto* summary = new KitText(summaryText, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    summary->setMaxLines(2);
+    texts->addWidget(summary);
+    auto* state = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    texts->addWidget(state);
+    row->addLayout(texts, 1);
+    return {tile, row, state};
+}
+
 } // namespace
 
 FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
@@ -54,21 +83,9 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     column->setSpacing(20);
 
     if (ImageToolController* images = m_dependencies.images) {
-        auto* tile = new QFrame;
-        tile->setObjectName(QStringLiteral("imageToolsTile"));
-        tile->setStyleSheet(QStringLiteral("#imageToolsTile { border: 1px solid palette(midlight); border-radius: 12px; }"));
-        auto* row = new QHBoxLayout(tile);
-        row->setContentsMargins(14, 12, 14, 12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(new KitText(moduleTitle(TalvornModule::images), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
-        auto* summary = new KitText(moduleSummary(TalvornModule::images), KitFont::make(12, QFont::Normal),
-                                    KitSystemColors::secondaryLabel());
-        summary->setMaxLines(2);
-        texts->addWidget(summary);
-        m_imagesState = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
-        texts->addWidget(m_imagesState);
-        row->addLayout(texts, 1);
+        auto [tile, row, state] = makeTile(QStringLiteral("imageToolsTile"), moduleTitle(TalvornModule::images),
+                                           moduleSummary(TalvornModule::images));
+        m_imagesState = state;
         auto* open = new KitBorderedButton(QStringLiteral("Open"));
         open->setAccessibleName(QStringLiteral("Open Image Tools"));
         connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openImageStudio);
@@ -76,6 +93,44 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         column->addWidget(tile);
         connect(images, &ImageToolController::stateChanged, this, &FileToolsPage::refreshStates);
         connect(images, &ImageToolController::progressChanged, this, &FileToolsPage::refreshStates);
+    }
+
+    if (SoundConverterController* sounds = m_dependencies.sounds) {
+        column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+        auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
+                                           QStringLiteral("Makes a new sound file beside each original; nothing is replaced."));
+        m_soundState = state;
+        m_soundState->setMaxLines(3);
+        m_soundFormat = new QComboBox;
+        m_soundFormat->setAccessibleName(QStringLiteral("Sound format"));
+        for (const AudioFormat format : {AudioFormat::m4a, AudioFormat::alac, AudioFormat::flac, AudioFormat::wav,
+                                         AudioFormat::aiff, AudioFormat::mp3})
+            m_soundFormat->addItem(AudioConverter::title(format), int(format));
+        row->addWidget(m_soundFormat, 0, Qt::AlignVCenter);
+        auto* choose = new KitBorderedButton(QStringLiteral("Choose Sound Files…"));
+        auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
+        cancel->setAccessibleName(QStringLiteral("Cancel Sound Conversion"));
+        row->addWidget(choose, 0, Qt::AlignVCenter);
+        row->addWidget(cancel, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+        connect(choose, &QAbstractButton::clicked, this, [this] {
+            const QStringList paths = QFileDialog::getOpenFileNames(
+                this, QStringLiteral("Choose Sound Files"), QString(),
+                QStringLiteral("Sound files (*.wav *.aiff *.aif *.flac *.m4a *.mp3 *.ogg *.opus *.aac *.wma);;All files (*)"));
+            convertSounds(paths);
+        });
+        connect(cancel, &QAbstractButton::clicked, sounds, &SoundConverterController::cancel);
+        const auto follow = [this, sounds, choose, cancel] {
+            choose->setEnabled(!sounds->isBusy());
+            m_soundFormat->setEnabled(!sounds->isBusy());
+            cancel->setVisible(sounds->isBusy());
+            const bool mp3 = m_soundFormat->currentData().toInt() == int(AudioFormat::mp3);
+            const QString status = sounds->status();
+            m_soundState->setText(status.isEmpty() ? (mp3 ? sounds->mp3Subtitle() : QStringLiteral("Ready")) : status);
+        };
+        connect(sounds, &SoundConverterController::stateChanged, this, follow);
+        connect(m_soundFormat, &QComboBox::currentIndexChanged, this, follow);
+        follow();
     }
 
     if (ArchiveController* archives = m_dependencies.archives) {
@@ -124,6 +179,12 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     connect(&modules, &ModuleDirectory::moduleStatesChanged, this, &FileToolsPage::refreshStates);
     connect(&m_dependencies.navigation, &Navigation::requestedSheetChanged, this, &FileToolsPage::answerRequestedSheet);
     answerRequestedSheet();
+}
+
+void FileToolsPage::convertSounds(const QStringList& paths)
+{
+    if (m_dependencies.sounds && m_soundFormat && !paths.isEmpty())
+        m_dependencies.sounds->convert(paths, AudioFormat(m_soundFormat->currentData().toInt()));
 }
 
 void FileToolsPage::openImageStudio()

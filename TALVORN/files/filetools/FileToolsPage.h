@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QComboBox;
+
 namespace talvorn {
 
 namespace platform {
@@ -18,6 +20,7 @@ class ImageToolController;
 class KitText;
 class ModuleDirectory;
 class Navigation;
+class SoundConverterController;
 class V3Page;
 
 // The main window's File Tools page: one tile per file studio with its state, each studio opening in
@@ -32,6 +35,7 @@ public:
         // Null: that studio is not offered (its tool was not started).
         ImageToolController* images = nullptr;
         ArchiveController* archives = nullptr;
+        SoundConverterController* sounds = nullptr;
         std::function<void(const QString& path)> reveal = {};
     };
 
@@ -42,6 +46,9 @@ public:
     V3Page* page() const { return m_page; }
     ArchiveStudioView* archiveStudio() const { return m_studio; }
     KitText* imagesState() const { return m_imagesState; }
+    KitText* soundState() const { return m_soundState; }
+    // Converts the files into the format chosen on the sound tile.
+    void convertSounds(const QStringList& paths);
     void openImageStudio();
     // The archive studio or its classic page; a new page starts in the studio layout.
     void showClassic(bool classic);
@@ -53,6 +60,8 @@ private:
     Dependencies m_dependencies;
     V3Page* m_page = nullptr;
     KitText* m_imagesState = nullptr;
+    KitText* m_soundState = nullptr;
+    QComboBox* m_soundFormat = nullptr;
     ArchiveStudioView* m_studio = nullptr;
     ArchivesView* m_classic = nullptr;
     QWidget* m_classicLayout = nullptr;

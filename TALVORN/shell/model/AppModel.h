@@ -49,6 +49,7 @@ namespace talvorn {
 
 class ArchiveController;
 class ImageToolController;
+class SoundConverterController;
 class ScreenshotController;
 class ScreenRecordingController;
 class FileOps;
@@ -373,6 +374,8 @@ public:
     // The image tool's one controller, made at start-up (AppModelImages.cpp).
     ImageToolController* images() const { return m_images.get(); }
     QuitComponent imagesQuitComponent() const;
+    // Sound conversion, made with the image tool; its running encoder is ended in the image tool's quit step.
+    SoundConverterController* sounds() const { return m_sounds.get(); }
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -850,6 +853,7 @@ private:
     std::shared_ptr<ClipboardController> m_clipboard;
     std::unique_ptr<ArchiveController> m_archives;
     std::unique_ptr<ImageToolController> m_images;
+    std::unique_ptr<SoundConverterController> m_sounds;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

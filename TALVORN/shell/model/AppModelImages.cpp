@@ -1,4 +1,5 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
@@ -31,10 +32,42 @@ void AppModel::startImages(bool enabled) {
     ImageToolController* controller = m_images.get();
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::images);
+    m_sounds = std::make_unique<SoundConverterController>();
 }
 
 QuitComponent AppModel::imagesQuitComponent() const {
-    return toolJobQuitComponent(m_images.get(), QuitFinding::Concern::partialImageOutput);
+    QuitComponent images = toolJobQuitComponent(m_images.get(), QuitFinding::Concern::partialImageOutput);
+    if (!m_sounds)
+        return images;
+    // A sound conversion's encoder child is ended with the image job, so none outlives the program.
+    QPointer<SoundConverterController> sounds(m_sounds.get());
+    images.owner = images.owner ? images.owner : sounds.data();
+    images.hasPendingWork = [pending = images.hasPendingWork, sounds] {
+        return (pending && pending()) || (sounds && sounds->isBusy());
+    };
+    images.finishForQuit = [finish = images.finishForQuit, sounds](const QuitComponent::Done& done) {
+        const auto afterImages = [sounds, done] {
+            if (sounds)
+                sounds->terminate();
+            const std::optional<QFuture<void>> task = sounds ? sounds->task() : std::nullopt;
+            if (!task) {
+                done();
+                return;
+            }
+            QFuture<void>(*task).then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+        };
+        if (finish)
+            finish(afterImages);
+        else
+            afterImages();
+    };
+    images.restoreAfterCancelledQuit = [restore = images.restoreAfterCancelledQuit, sounds] {
+        if (restore)
+            restore();
+        if (sounds)
+            sounds->resumeAfterCancelledQuit();
+    };
+    return images;
 }
 
 } // namespace talvorn

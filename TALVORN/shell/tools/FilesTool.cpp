@@ -29,7 +29,7 @@ ToolRegistration filesTool() {
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              QPointer<AppModel> owner(&model);
              return new FileToolsPage(FileToolsPage::Dependencies{
-                 model, *model.settingsStore().defaults(), router, model.images(), model.archives(),
+                 model, *model.settingsStore().defaults(), router, model.images(), model.archives(), model.sounds(),
                  [owner](const QString& path) {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});

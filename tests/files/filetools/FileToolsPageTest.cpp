@@ -1,5 +1,7 @@
 #include "TALVORN/files/filetools/FileToolsPage.h"
 
+#include "TALVORN/files/filetools/SoundConverterController.h"
+
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
@@ -9,9 +11,12 @@
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/files/filetools/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +98,32 @@ TEST(FileToolsPageTest, ASizeLimitRequestOpensTheImageStudioSheetAndIsCleared)
     // The studio's switch turns the module on, and the tile follows.
     modules.setModuleEnabled(TalvornModule::images, true);
     EXPECT_EQ(page.imagesState()->text(), QStringLiteral("Ready"));
+}
+
+TEST(FileToolsPageTest, TheSoundTileConvertsIntoTheChosenFormatAndSaysWhatAnMp3Needs)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    SoundConverterController sounds{QStringList{}};
+    FileToolsPage page({modules, defaults, navigation, &images, nullptr, &sounds, {}});
+    page.resize(900, 800);
+    page.show();
+    auto* format = page.findChild<QComboBox*>();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(page.soundState()->text(), QStringLiteral("Ready"));
+    format->setCurrentIndex(format->findText(QStringLiteral("MP3")));
+    EXPECT_EQ(page.soundState()->text(), QStringLiteral("Needs LAME or FFmpeg (sudo apt install lame)"));
+
+    QTemporaryDir folder;
+    talvorn::testing::writeWav(folder.filePath(QStringLiteral("Talk.wav")), 16000, 1, 16000);
+    format->setCurrentIndex(format->findText(QStringLiteral("FLAC")));
+    page.convertSounds({folder.filePath(QStringLiteral("Talk.wav"))});
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !sounds.isBusy(); }, 10000)) << "waited for the conversion";
+    EXPECT_EQ(page.soundState()->text(), QStringLiteral("Converted 1 file"));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Talk.flac"))));
+    talvorn::testing::writeShot(page, QStringLiteral("file-tools-sound"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AudioConverterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileToolsPageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundConverterControllerTest.cpp
 )
