@@ -40,6 +40,8 @@ struct IslandViewState {
     bool noticeActionBusy = false;
     // What is dragged over the island in the drop phase.
     IslandDragged dragged;
+    // The ears' lean after a swipe skipped, in points (positive: right).
+    double nudge = 0;
     friend bool operator==(const IslandViewState&, const IslandViewState&) = default;
 };
 
@@ -116,6 +118,8 @@ public:
     // tiles and the open island from the top; with reduced motion it only fades in.
     bool isTransitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
     IslandBlur transitionBlur() const;
+    // The ears' lean drawn now: springing towards the published nudge, always 0 with reduced motion.
+    double shownNudge() const;
 
     // The notice's parts, in the view's coordinates, for the notice drawn now.
     struct NoticeLayout {
@@ -153,6 +157,7 @@ private:
     void paintDropView(QPainter& painter) const;
     void followMarks(const std::optional<IslandViewState>& before);
     void followTransition(const std::optional<IslandViewState>& before);
+    void followNudge(const std::optional<IslandViewState>& before);
     void paintContent(QPainter& painter);
 
     QRectF m_island;
@@ -179,6 +184,11 @@ private:
     QVariantAnimation m_breathing;
     QVariantAnimation m_transition;
     bool m_expands = false;
+    QVariantAnimation m_nudge;
+    double m_nudgeFrom = 0;
+    double m_nudgeTo = 0;
+    double m_nudgeResponse = 0;
+    double m_nudgeDamping = 0;
     QTimer m_bars;
 };
 
