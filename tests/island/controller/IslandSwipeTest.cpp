@@ -141,6 +141,7 @@ TEST(IslandSwipe, TheCompactEarsLeanAfterASkipAndStayStillWithReducedMotion) {
     ASSERT_TRUE(testing::waitUntil([&] { return view.shownNudge() == -IslandController::swipeNudge; }, 3000))
         << "waited for the lean to settle";
     EXPECT_EQ(leftEarInk(view.grab().toImage(), island, 190), rest - 9);
+    testing::writeShot(view, QStringLiteral("island-swipe-lean"));
     state.nudge = 0;
     view.setState(state);
     ASSERT_TRUE(testing::waitUntil([&] { return view.shownNudge() == 0; }, 3000)) << "waited for the way back";
