@@ -1,6 +1,6 @@
 #include "platform/audio/SoundPlayer.h"
 
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/audio/PulseLibrary.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -14,57 +14,6 @@
 namespace talvorn::platform {
 
 namespace {
-
-#define TALVORN_PLAYBACK_FUNCTIONS(X)                                                                         \
-    X(pa_threaded_mainloop_new)                                                                               \
-    X(pa_threaded_mainloop_free)                                                                              \
-    X(pa_threaded_mainloop_start)                                                                             \
-    X(pa_threaded_mainloop_stop)                                                                              \
-    X(pa_threaded_mainloop_lock)                                                                              \
-    X(pa_threaded_mainloop_unlock)                                                                            \
-    X(pa_threaded_mainloop_get_api)                                                                           \
-    X(pa_context_new)                                                                                         \
-    X(pa_context_unref)                                                                                       \
-    X(pa_context_connect)                                                                                     \
-    X(pa_context_disconnect)                                                                                  \
-    X(pa_context_get_state)                                                                                   \
-    X(pa_context_errno)                                                                                       \
-    X(pa_context_set_state_callback)                                                                          \
-    X(pa_stream_new)                                                                                          \
-    X(pa_stream_unref)                                                                                        \
-    X(pa_stream_connect_playback)                                                                             \
-    X(pa_stream_disconnect)                                                                                   \
-    X(pa_stream_get_state)                                                                                    \
-    X(pa_stream_set_state_callback)                                                                           \
-    X(pa_stream_set_write_callback)                                                                           \
-    X(pa_stream_write)                                                                                        \
-    X(pa_stream_drain)                                                                                        \
-    X(pa_operation_cancel)                                                                                    \
-    X(pa_operation_unref)                                                                                     \
-    X(pa_sample_spec_valid)
-
-struct PlaybackFunctions {
-#define TALVORN_PLAYBACK_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_PLAYBACK_FUNCTIONS(TALVORN_PLAYBACK_SLOT)
-#undef TALVORN_PLAYBACK_SLOT
-};
-
-const std::expected<PlaybackFunctions, PlatformError>& playbackFunctions() {
-    static const std::expected<PlaybackFunctions, PlatformError> loaded =
-        []() -> std::expected<PlaybackFunctions, PlatformError> {
-        auto library = SystemLibrary::open({"libpulse.so.0"}, QStringLiteral("playing sound"));
-        if (!library)
-            return std::unexpected(library.error());
-        PlaybackFunctions functions;
-#define TALVORN_PLAYBACK_RESOLVE(name) library->resolve(functions.name, #name);
-        TALVORN_PLAYBACK_FUNCTIONS(TALVORN_PLAYBACK_RESOLVE)
-#undef TALVORN_PLAYBACK_RESOLVE
-        if (auto complete = library->finish(); !complete)
-            return std::unexpected(complete.error());
-        return functions;
-    }();
-    return loaded;
-}
 
 const QString unreachable = QStringLiteral(
     "TALVORN can't play sound: the sound server (PulseAudio or PipeWire) didn't answer. Check that sound "
@@ -86,7 +35,7 @@ struct Owner {
 // loop's thread with it held.
 class PulsePlayback final : public SoundPlayer::Playback {
 public:
-    PulsePlayback(const PlaybackFunctions& pa, SoundPlayer::Format format, std::shared_ptr<const QByteArray> sound, qint64 from,
+    PulsePlayback(const PulseFunctions& pa, SoundPlayer::Format format, std::shared_ptr<const QByteArray> sound, qint64 from,
                   const QString& title, SoundPlayer::Handlers handlers)
         : m_pa(pa)
         , m_sound(std::move(sound))
@@ -233,7 +182,7 @@ private:
             Qt::QueuedConnection);
     }
 
-    const PlaybackFunctions& m_pa;
+    const PulseFunctions& m_pa;
     const std::shared_ptr<const QByteArray> m_sound;
     const QByteArray m_title;
     const std::shared_ptr<Owner> m_owner;
@@ -252,7 +201,7 @@ class PulseSoundPlayer final : public SoundPlayer {
 public:
     std::expected<std::unique_ptr<Playback>, PlatformError> play(Format format, std::shared_ptr<const QByteArray> sound, qint64 from,
                                                                  const QString& title, Handlers handlers) override {
-        const auto& pa = playbackFunctions();
+        const auto& pa = pulseFunctions();
         if (!pa)
             return std::unexpected(pa.error());
         pa_sample_spec spec{PA_SAMPLE_S16NE, quint32(std::max(format.sampleRate, 0)), quint8(std::clamp(format.channels, 0, 255))};

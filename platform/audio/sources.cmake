@@ -6,4 +6,5 @@ list(APPEND PLATFORM_SOURCES
 # Sound the program plays (the trimmer's preview, dictation's kept recordings), on a stream of its own.
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoundPlayerPulse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PulseLibrary.cpp
 )

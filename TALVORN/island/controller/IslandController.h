@@ -194,6 +194,9 @@ public:
     static constexpr std::chrono::seconds meetingTickInterval{30};
     // The pause after a scroll step that ends a swipe.
     static constexpr std::chrono::milliseconds swipePause{200};
+    // A skip leans the ears this far towards where the fingers went, and lets go after the hold.
+    static constexpr double swipeNudge = 9;
+    static constexpr std::chrono::milliseconds swipeNudgeHold{170};
 
     IslandController(Dependencies dependencies, const IslandNotchOptions& options, QObject* parent = nullptr);
     ~IslandController() override;
@@ -204,6 +207,8 @@ public:
     const std::optional<IslandGeometry>& geometry() const { return m_geometry; }
     bool hovering() const { return m_hovering; }
     bool bubbleHovering() const { return m_bubbleHovering; }
+    // The compact ears' sideways lean in points (positive: right); 0 but just after a swipe skipped.
+    double nudge() const { return m_nudge; }
     IslandTab tab() const { return m_tab; }
     bool editing() const { return m_editing; }
     double openHeight() const { return m_openHeight; }
@@ -357,6 +362,7 @@ signals:
     void geometryChanged();
     void hoveringChanged();
     void bubbleHoveringChanged();
+    void nudgeChanged();
     void tabChanged();
     void editingChanged();
     void openHeightChanged();
@@ -450,6 +456,8 @@ private:
     IslandSwipe m_swipe;
     std::optional<platform::ContinuousClock::Instant> m_lastSwipeStep;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_swipeEnd;
+    double m_nudge = 0;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_nudgeReset;
     Task m_noticeTask;
     Task m_dropEndTask;
     Task m_clockTask;

@@ -49,10 +49,24 @@ bool IslandController::handleScroll(const IslandScroll& scroll) {
     // naturally.
     const double sign = scroll.inverted ? 1 : -1;
     const std::optional<IslandSwipe::Skip> skip = m_swipe.feed(phase, sign * scroll.delta.x(), sign * scroll.delta.y());
-    if (skip == IslandSwipe::Skip::next && m_deps.nextTrack)
+    if (!skip)
+        return true;
+    if (*skip == IslandSwipe::Skip::next && m_deps.nextTrack)
         m_deps.nextTrack();
-    else if (skip == IslandSwipe::Skip::previous && m_deps.previousTrack)
+    else if (*skip == IslandSwipe::Skip::previous && m_deps.previousTrack)
         m_deps.previousTrack();
+    // The ears jolt the way the fingers went and spring back: the skip felt under the fingers.
+    const auto lean = [this](double nudge) {
+        if (m_nudge == nudge)
+            return;
+        m_nudge = nudge;
+        emit nudgeChanged();
+    };
+    lean(*skip == IslandSwipe::Skip::next ? -swipeNudge : swipeNudge);
+    m_nudgeReset = m_deps.clock.wakeAt(now + swipeNudgeHold, [self = QPointer(this), lean] {
+        if (self)
+            lean(0);
+    });
     return true;
 }
 

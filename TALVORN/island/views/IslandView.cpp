@@ -165,6 +165,9 @@ IslandView::IslandView(QWidget* parent)
         m_bubbleLeaving.reset();
         update();
     });
+    m_nudge.setStartValue(0.0);
+    m_nudge.setEndValue(1.0);
+    connect(&m_nudge, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     m_bars.setInterval(MusicBars::frameMilliseconds);
     connect(&m_bars, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
@@ -297,6 +300,32 @@ void IslandView::keepLeavingContent() {
     m_exit.setDuration(m_leaving->compact ? 120 : 100);
     m_exit.setEasingCurve(m_leaving->compact ? QEasingCurve::InQuad : QEasingCurve::OutQuad);
     m_exit.start();
+}
+
+double IslandView::shownNudge() const {
+    if (!m_state || KitEnvironment::appearance(this).reduceMotion)
+        return 0;
+    if (m_nudge.state() != QAbstractAnimation::Running)
+        return m_state->nudge;
+    const double seconds = m_nudge.currentValue().toDouble() * m_nudge.duration() / 1000.0;
+    return m_nudgeFrom + (m_nudgeTo - m_nudgeFrom) * V3Motion::springPosition(m_nudgeResponse, m_nudgeDamping, seconds);
+}
+
+void IslandView::followNudge(const std::optional<IslandViewState>& before) {
+    const double was = before ? before->nudge : 0;
+    if (m_state->nudge == was)
+        return;
+    // From where the ears are drawn now: a lean quick and firm, the way back slower and looser.
+    m_nudgeFrom = m_nudge.state() == QAbstractAnimation::Running ? shownNudge() : was;
+    m_nudgeTo = m_state->nudge;
+    m_nudge.stop();
+    const bool leaning = m_state->nudge != 0;
+    m_nudgeResponse = leaning ? 0.18 : 0.34;
+    m_nudgeDamping = leaning ? 0.7 : 0.62;
+    if (!isVisible() || KitEnvironment::appearance(this).reduceMotion)
+        return;
+    m_nudge.setDuration(int(V3Motion::springSettleSeconds(m_nudgeResponse, m_nudgeDamping) * 1000));
+    m_nudge.start();
 }
 
 void IslandView::followTransition(const std::optional<IslandViewState>& before) {
@@ -463,7 +492,8 @@ void IslandView::follow(IslandController& controller) {
                         &IslandController::noticeChanged, &IslandController::behaviorChanged,
                         &IslandController::hoveringChanged, &IslandController::geometryChanged,
                         &IslandController::tabChanged, &IslandController::editingChanged,
-                        &IslandController::noticeActionBusyChanged, &IslandController::draggedChanged})
+                        &IslandController::noticeActionBusyChanged, &IslandController::draggedChanged,
+                        &IslandController::nudgeChanged})
         connect(&controller, signal, this, &IslandView::refreshFromController);
     QPointer<IslandController> followed(&controller);
     setNoticeActions({[followed](IncomingCallAction action) {
@@ -491,6 +521,7 @@ void IslandView::refreshFromController() {
     state.earControls = c.hovering() && !c.earControls().isEmpty();
     state.noticeActionBusy = c.noticeActionBusy();
     state.dragged = c.dragged();
+    state.nudge = c.nudge();
     if (c.geometry()) {
         const QRectF notch = c.geometry()->notchArea();
         state.notchWidth = notch.width();
@@ -590,6 +621,7 @@ void IslandView::setState(const IslandViewState& state) {
         m_dragPoint.reset();
     followMarks(before);
     followTransition(before);
+    followNudge(before);
     followBubble(bubble);
     placeNoticeButtons();
     followPulse();
@@ -883,7 +915,12 @@ void IslandView::paintContent(QPainter& painter) {
     if (m_state && m_state->phase == IslandPhase::drop) {
         paintDropView(painter);
     } else if (m_state) {
+        // The compact ears lean as one after a swipe skipped, their buttons with them.
+        painter.save();
+        if (m_state->phase == IslandPhase::compact)
+            painter.translate(shownNudge(), 0);
         paintEarButtons(painter);
+        painter.restore();
     } else {
         // A window that follows no state draws its tiles as bare labels.
         for (const auto& [label, rect, what] : m_tiles) {
@@ -907,8 +944,12 @@ void IslandView::paintContent(QPainter& painter) {
     }
     if (m_state->phase == IslandPhase::notice && m_state->notice)
         paintNotice(painter, *m_state->notice);
-    if (m_state->phase == IslandPhase::compact && !m_state->activities.isEmpty())
+    if (m_state->phase == IslandPhase::compact && !m_state->activities.isEmpty()) {
+        painter.save();
+        painter.translate(shownNudge(), 0);
         paintEars(painter, m_state->activities.first());
+        painter.restore();
+    }
 }
 
 void IslandView::paintEarButtons(QPainter& painter) const {

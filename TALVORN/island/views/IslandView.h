@@ -41,6 +41,8 @@ struct IslandViewState {
     bool noticeActionBusy = false;
     // What is dragged over the island in the drop phase.
     IslandDragged dragged;
+    // The ears' lean after a swipe skipped, in points (positive: right).
+    double nudge = 0;
     friend bool operator==(const IslandViewState&, const IslandViewState&) = default;
 };
 
@@ -117,6 +119,8 @@ public:
     // tiles and the open island from the top; with reduced motion it only fades in.
     bool isTransitioning() const { return m_transition.state() == QAbstractAnimation::Running; }
     IslandBlur transitionBlur() const;
+    // The ears' lean drawn now: springing towards the published nudge, always 0 with reduced motion.
+    double shownNudge() const;
     // The content a change replaced, going out meanwhile: the ears shrinking to 0.7 and fading over
     // 0.12 s, anything else fading over 0.1 s; with reduced motion only fading.
     bool isLeaving() const { return m_exit.state() == QAbstractAnimation::Running; }
@@ -181,6 +185,7 @@ private:
     void paintDropView(QPainter& painter) const;
     void followMarks(const std::optional<IslandViewState>& before);
     void followTransition(const std::optional<IslandViewState>& before);
+    void followNudge(const std::optional<IslandViewState>& before);
     void paintContent(QPainter& painter);
 
     QRectF m_island;
@@ -217,6 +222,11 @@ private:
     std::optional<ShownBubble> m_bubbleLeaving;
     QVariantAnimation m_bubbleIn;
     QVariantAnimation m_bubbleOut;
+    QVariantAnimation m_nudge;
+    double m_nudgeFrom = 0;
+    double m_nudgeTo = 0;
+    double m_nudgeResponse = 0;
+    double m_nudgeDamping = 0;
     QTimer m_bars;
 };
 

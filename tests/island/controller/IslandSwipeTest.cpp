@@ -1,12 +1,17 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeOverlayWindowing.h"
 #include "tests/island/sources/QuietIsland.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPointingDevice>
 #include <QWheelEvent>
 
@@ -74,11 +79,20 @@ TEST(IslandSwipe, TouchpadScrollsOnTheIslandSkipWhileMusicPlays) {
     clock.advance(50ms);
     EXPECT_TRUE(scroll(60));
     EXPECT_EQ(skips, QStringList{QStringLiteral("next")});
+    // The ears lean towards the fingers for a moment from the skip (the second step), then let go.
+    EXPECT_EQ(island.nudge(), -IslandController::swipeNudge);
+    clock.advance(IslandController::swipeNudgeHold - 50ms - 10ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(island.nudge(), -IslandController::swipeNudge);
+    clock.advance(10ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(island.nudge(), 0);
     // A pause ends the gesture; natural scrolling turns the direction round.
     clock.advance(IslandController::swipePause);
     QCoreApplication::processEvents();
     EXPECT_TRUE(scroll(40, true, true));
     EXPECT_EQ(skips, (QStringList{QStringLiteral("next"), QStringLiteral("previous")}));
+    EXPECT_EQ(island.nudge(), IslandController::swipeNudge);
     clock.advance(IslandController::swipePause);
     QCoreApplication::processEvents();
     EXPECT_TRUE(scroll(40));
@@ -93,6 +107,53 @@ TEST(IslandSwipe, TouchpadScrollsOnTheIslandSkipWhileMusicPlays) {
     island.open(false);
     EXPECT_FALSE(scroll(200)) << "the open island's own views scroll";
     EXPECT_TRUE(skips.isEmpty());
+}
+
+// The leftmost lit column of the left ear: where its symbol is drawn.
+int leftEarInk(const QImage& image, const QRectF& island, double notchWidth) {
+    const int right = int(island.left() + (island.width() - notchWidth) / 2);
+    for (int x = int(island.left()); x < right; ++x) {
+        for (int y = 0; y < int(island.height()); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() + c.green() + c.blue() > 200)
+                return x;
+        }
+    }
+    return -1;
+}
+
+// A skip's lean springs the compact ears out and back on screen; with reduced motion they stay put.
+TEST(IslandSwipe, TheCompactEarsLeanAfterASkipAndStayStillWithReducedMotion) {
+    const QRectF island(241, 0, 278, 24);
+    const IslandActivity song{IslandActivityKind::nowPlaying, QStringLiteral("music.note"), QStringLiteral("Song"), {}, false};
+    IslandViewState state{IslandPhase::compact, {song}, std::nullopt, false, false, 190, 24, false, {}};
+    IslandView view;
+    view.resize(760, 60);
+    view.setShape(island, 12, std::nullopt);
+    view.setState(state);
+    view.show();
+    const int rest = leftEarInk(view.grab().toImage(), island, 190);
+    ASSERT_GE(rest, 0) << "the song's symbol in the left ear";
+
+    state.nudge = -IslandController::swipeNudge;
+    view.setState(state);
+    EXPECT_GT(view.shownNudge(), -IslandController::swipeNudge) << "it springs there, not jumps";
+    ASSERT_TRUE(testing::waitUntil([&] { return view.shownNudge() == -IslandController::swipeNudge; }, 3000))
+        << "waited for the lean to settle";
+    EXPECT_EQ(leftEarInk(view.grab().toImage(), island, 190), rest - 9);
+    testing::writeShot(view, QStringLiteral("island-swipe-lean"));
+    state.nudge = 0;
+    view.setState(state);
+    ASSERT_TRUE(testing::waitUntil([&] { return view.shownNudge() == 0; }, 3000)) << "waited for the way back";
+    EXPECT_EQ(leftEarInk(view.grab().toImage(), island, 190), rest);
+
+    platform::AppearanceState still;
+    still.reduceMotion = true;
+    KitEnvironment::setAppearance(&view, still);
+    state.nudge = IslandController::swipeNudge;
+    view.setState(state);
+    EXPECT_EQ(view.shownNudge(), 0);
+    EXPECT_EQ(leftEarInk(view.grab().toImage(), island, 190), rest);
 }
 
 // The island's window turns a touchpad's steps into swipe steps and leaves a wheel's notches alone
