@@ -110,6 +110,17 @@ TEST_F(QuickActionsKeepAwakeTest, KeepAwakeActionsSayWhatRunsAfterwards) {
     ASSERT_TRUE(actions.contains(QuickAction::of(Kind::endKeepAwake)));
     const auto ended = source.run(QuickAction::of(Kind::endKeepAwake), std::nullopt);
     EXPECT_EQ(ended.feedback, QStringLiteral("Keep Awake has ended."));
+
+    // Starting is always offered; the rules' pause only once a rule exists.
+    actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::of(Kind::startKeepAwake)));
+    EXPECT_FALSE(actions.contains(QuickAction::pausingRules(false)));
+    EXPECT_FALSE(actions.contains(QuickAction::pausingRules(true)));
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::startKeepAwake), std::nullopt), std::nullopt);
+    const auto started = source.run(QuickAction::of(Kind::startKeepAwake), std::nullopt);
+    EXPECT_FALSE(started.closes);
+    EXPECT_EQ(started.feedback, QStringLiteral("Keep Awake: 1 active session."));
+    EXPECT_TRUE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::endKeepAwake)));
 }
 
 TEST_F(QuickActionsKeepAwakeTest, RefreshingTheBatteryDescribesTheReadingItWaitedFor) {
