@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 namespace talvorn::platform {
@@ -43,6 +44,9 @@ public:
     virtual QString unavailableReason() const = 0;
     // Whether the session's screen is locked now; nothing is read or shown then.
     virtual bool isSessionLocked() const = 0;
+    // Calls `locked` on the main thread whenever the session's screen locks from now on, so a bar
+    // already shown leaves the locker's way. The last handler given replaces the one before.
+    virtual void watchLock(std::function<void()> locked) = 0;
     // The selection of the active window's application, when it made one after the gesture began and
     // it is no longer than the request allows; none otherwise, and on any failure.
     virtual std::optional<SelectedText> read(const Request& request) = 0;
@@ -54,6 +58,7 @@ public:
     bool isAvailable() const override { return false; }
     QString unavailableReason() const override { return m_reason; }
     bool isSessionLocked() const override { return false; }
+    void watchLock(std::function<void()>) override {}
     std::optional<SelectedText> read(const Request&) override { return std::nullopt; }
 
 private:

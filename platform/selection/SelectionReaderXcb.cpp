@@ -4,13 +4,20 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QObject>
+#include <QVariantMap>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <poll.h>
+#include <unistd.h>
 
 namespace talvorn::platform {
 
@@ -79,7 +86,59 @@ xcb_window_t activeWindow(const XcbConnection& x) {
 
 } // namespace
 
+// Follows logind on the system bus. The signals are taken from every session until our own
+// session's path is known, then from it only: hiding a bar for another seat's lock costs nothing,
+// missing our own lock would leave the bar over the locker.
+class SelectionReaderXcb::LockWatch final : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    explicit LockWatch(std::function<void()> locked) : m_locked(std::move(locked)) {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        if (!bus.isConnected())
+            return;
+        const QString service = QStringLiteral("org.freedesktop.login1");
+        bus.connect(service, {}, QStringLiteral("org.freedesktop.login1.Session"), QStringLiteral("Lock"), this,
+                    SLOT(lockSignalled()));
+        bus.connect(service, {}, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                    this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        QDBusMessage find = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/login1"),
+                                                           QStringLiteral("org.freedesktop.login1.Manager"),
+                                                           QStringLiteral("GetSessionByPID"));
+        find << quint32(getpid());
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(find), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            const QDBusPendingReply<QDBusObjectPath> reply = *call;
+            if (reply.isValid())
+                m_session = reply.value().path();
+            call->deleteLater();
+        });
+    }
+
+private slots:
+    void lockSignalled() {
+        if (fromOurSession())
+            m_locked();
+    }
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+        if (interface == QStringLiteral("org.freedesktop.login1.Session") && fromOurSession() &&
+            changed.value(QStringLiteral("LockedHint")).toBool())
+            m_locked();
+    }
+
+private:
+    bool fromOurSession() const { return m_session.isEmpty() || (message().path() == m_session); }
+
+    std::function<void()> m_locked;
+    QString m_session;
+};
+
 SelectionReaderXcb::SelectionReaderXcb(QString displayName) : m_displayName(std::move(displayName)) {}
+
+SelectionReaderXcb::~SelectionReaderXcb() = default;
+
+void SelectionReaderXcb::watchLock(std::function<void()> locked) {
+    m_lockWatch = locked ? std::make_unique<LockWatch>(std::move(locked)) : nullptr;
+}
 
 bool SelectionReaderXcb::isSessionLocked() const {
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -140,3 +199,5 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
 }
 
 } // namespace talvorn::platform
+
+#include "SelectionReaderXcb.moc"

@@ -2,6 +2,8 @@
 
 #include "platform/selection/SelectionReader.h"
 
+#include <memory>
+
 namespace talvorn::platform {
 
 // PRIMARY read on a private X connection opened for each read (the reading thread owns it whole, and
@@ -10,17 +12,22 @@ class SelectionReaderXcb final : public SelectionReader {
 public:
     // An empty display name means $DISPLAY.
     explicit SelectionReaderXcb(QString displayName = {});
+    ~SelectionReaderXcb() override;
 
     bool isAvailable() const override { return true; }
     QString unavailableReason() const override { return {}; }
     bool isSessionLocked() const override;
+    // logind's Lock signal and LockedHint turning true, for this process's session.
+    void watchLock(std::function<void()> locked) override;
     std::optional<SelectedText> read(const Request& request) override;
 
     // Each round trip to the X server and to the owner waits at most this long.
     static constexpr int stepMilliseconds = 150;
 
 private:
+    class LockWatch;
     QString m_displayName;
+    std::unique_ptr<LockWatch> m_lockWatch;
 };
 
 } // namespace talvorn::platform

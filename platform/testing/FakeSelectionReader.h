@@ -17,6 +17,7 @@ public:
         return m_available ? QString() : QStringLiteral("Selected text can be read only in an X11 session.");
     }
     bool isSessionLocked() const override { return m_locked.load(); }
+    void watchLock(std::function<void()> locked) override { m_onLock = std::move(locked); }
     std::optional<SelectedText> read(const Request& request) override {
         ++m_reads;
         std::unique_lock lock(m_mutex);
@@ -27,6 +28,12 @@ public:
 
     void setAvailable(bool available) { m_available = available; }
     void setLocked(bool locked) { m_locked = locked; }
+    // The screen locks now, as logind would tell.
+    void lock() {
+        m_locked = true;
+        if (m_onLock)
+            m_onLock();
+    }
     void setSelection(std::optional<SelectedText> selection) {
         std::lock_guard lock(m_mutex);
         m_selection = std::move(selection);
@@ -53,6 +60,7 @@ private:
     bool m_hang = false;
     std::optional<SelectedText> m_selection;
     Request m_lastRequest;
+    std::function<void()> m_onLock;
 };
 
 } // namespace talvorn::platform

@@ -96,12 +96,16 @@ QString QuickAction::title() const {
         return QStringLiteral("Clear All Software Dimming");
     case Kind::recognizeImage:
         return QStringLiteral("Recognize Text in Current Image");
+    case Kind::startKeepAwake:
+        return QStringLiteral("Start Keep Awake Session");
     case Kind::endKeepAwake:
         return QStringLiteral("End All Keep Awake Sessions");
     case Kind::toggleManualSession:
         return QStringLiteral("Toggle a Manual Keep Awake Session");
     case Kind::awakeRules:
         return QStringLiteral("Manage Keep Awake Rules");
+    case Kind::pauseAwakeRules:
+        return rulesPaused ? QStringLiteral("Resume Keep Awake Rules") : QStringLiteral("Pause Keep Awake Rules");
     case Kind::sleepDiagnostics:
         return QStringLiteral("Keep Awake \u203A Sleep History");
     case Kind::snippet:
@@ -138,12 +142,16 @@ QString QuickAction::symbol() const {
         return QStringLiteral("sun.max");
     case Kind::recognizeImage:
         return QStringLiteral("text.viewfinder");
+    case Kind::startKeepAwake:
+        return QStringLiteral("play.fill");
     case Kind::endKeepAwake:
         return QStringLiteral("stop.fill");
     case Kind::toggleManualSession:
         return QStringLiteral("power");
     case Kind::awakeRules:
         return QStringLiteral("bolt.badge.clock");
+    case Kind::pauseAwakeRules:
+        return rulesPaused ? QStringLiteral("play.circle") : QStringLiteral("pause.circle");
     case Kind::sleepDiagnostics:
         return QStringLiteral("moon.stars");
     case Kind::snippet:
@@ -197,6 +205,7 @@ QString QuickAction::keywords() const {
     case Kind::toggleManualSession:
         return QStringLiteral("toggle awake global shortcut manual independent session");
     case Kind::awakeRules:
+    case Kind::pauseAwakeRules:
         return QStringLiteral("automatic triggers automation schedule application display");
     case Kind::sleepDiagnostics:
         return QStringLiteral("sleep diagnostics wake last night blockers history battery");

@@ -26,10 +26,14 @@ struct QuickAction {
         stopCameraPreview,
         clearSoftwareDimming,
         recognizeImage,
+        // Starts an indefinite keep-awake session.
+        startKeepAwake,
         // Ends every keep-awake session; offered while one is pending or active.
         endKeepAwake,
         toggleManualSession,
         awakeRules,
+        // Pauses the automatic rules, or resumes them when `rulesPaused`; offered while a rule exists.
+        pauseAwakeRules,
         sleepDiagnostics,
         // A saved text (`item`): brought up on the Text page.
         snippet,
@@ -49,6 +53,8 @@ struct QuickAction {
     // For `snippet` and `folder`: the stored item's id and its name when the list was built.
     std::optional<QUuid> itemID;
     QString itemName;
+    // For `pauseAwakeRules`: whether the rules were paused when the list was built.
+    bool rulesPaused = false;
 
     static QuickAction of(Kind kind) { return {kind, {}, {}, {}, {}, {}}; }
     static QuickAction navigateTo(TalvornModule module) { return {Kind::navigate, module, {}, {}, {}, {}}; }
@@ -60,6 +66,7 @@ struct QuickAction {
         return {Kind::snippet, {}, {}, {}, id, title};
     }
     static QuickAction folderOf(const QUuid& id, const QString& name) { return {Kind::folder, {}, {}, {}, id, name}; }
+    static QuickAction pausingRules(bool paused) { return {Kind::pauseAwakeRules, {}, {}, {}, {}, {}, paused}; }
 
     QString title() const;
     QString symbol() const;

@@ -84,9 +84,22 @@ SelectionBarController::SelectionBarController(Dependencies dependencies, QObjec
     m_hiding = new QTimer(this);
     m_hiding->setSingleShot(true);
     connect(m_hiding, &QTimer::timeout, this, &SelectionBarController::hide);
+    // The locker goes over every window but ours bypasses the window manager: hide at once, and
+    // drop a read on its way, rather than wait for the bar's own timer.
+    if (m_deps.reader)
+        m_deps.reader->watchLock([self = QPointer(this)] {
+            if (self) {
+                ++self->m_generation;
+                self->m_readDelay->stop();
+                self->m_reading = false;
+                self->hide();
+            }
+        });
 }
 
 SelectionBarController::~SelectionBarController() {
+    if (m_deps.reader)
+        m_deps.reader->watchLock({});
     delete m_panel.data();
 }
 

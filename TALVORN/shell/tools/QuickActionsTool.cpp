@@ -9,6 +9,7 @@
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -94,9 +95,12 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
     if (const DisplayInventoryController* displays = model.displays(); displays && displays->dimming().hasActiveDimming())
         actions.append(QuickAction::of(Kind::clearSoftwareDimming));
     if (const KeepAwakeController* awake = model.keepAwakeController(); awake && moduleOn(model, TalvornModule::awake)) {
+        actions.append(QuickAction::of(Kind::startKeepAwake));
         actions.append(QuickAction::of(Kind::toggleManualSession));
         if (awake->hasAnySession())
             actions.append(QuickAction::of(Kind::endKeepAwake));
+        if (const KeepAwakeTriggerController* rules = model.keepAwakeTriggers(); rules && !rules->configuration().rules.isEmpty())
+            actions.append(QuickAction::pausingRules(rules->configuration().isPaused));
     }
     // The saved folders, not the recents; then every saved text.
     if (const FolderFavoritesController* favorites = model.favorites(); favorites && moduleOn(model, TalvornModule::favorites))
@@ -122,6 +126,12 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
             const DisplayInventoryController* displays = owner->displays();
             if (!displays || !displays->isEnabled() || displays->isReading())
                 return QStringLiteral("Enable Display Inventory and wait for the current refresh to finish.");
+            return std::nullopt;
+        }
+        if (action.kind == Kind::startKeepAwake) {
+            const KeepAwakeController* awake = owner->keepAwakeController();
+            if (awake && !awake->canStartSession())
+                return QStringLiteral("End a session before adding another.");
             return std::nullopt;
         }
         if (action.kind == Kind::toggleManualSession) {
@@ -236,6 +246,7 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 ocr->recognize(false);
             show(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
             return closes;
+        case Kind::startKeepAwake:
         case Kind::endKeepAwake:
         case Kind::toggleManualSession: {
             KeepAwakeController* awake = model.keepAwakeController();
@@ -243,12 +254,25 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 return {};
             if (action.kind == Kind::endKeepAwake)
                 awake->endAllSessions();
-            else
+            else if (action.kind == Kind::startKeepAwake) {
+                if (moduleOn(model, TalvornModule::awake))
+                    (void)awake->startSession(KeepAwakeLength::indefinitely());
+            } else
                 awake->toggleSession();
-            return {false, keepAwakeFeedback(*awake, action.kind == Kind::endKeepAwake
-                                                          ? QStringLiteral("Keep Awake has ended.")
-                                                          : QStringLiteral("The manual toggle session has ended.")),
+            return {false, keepAwakeFeedback(*awake, action.kind == Kind::toggleManualSession
+                                                          ? QStringLiteral("The manual toggle session has ended.")
+                                                          : QStringLiteral("Keep Awake has ended.")),
                     false, std::nullopt};
+        }
+        case Kind::pauseAwakeRules: {
+            KeepAwakeTriggerController* rules = model.keepAwakeTriggers();
+            if (!rules)
+                return {};
+            rules->setPaused(!action.rulesPaused);
+            QString said = rules->message().value_or(rules->configuration().isPaused
+                                                         ? QStringLiteral("Automatic rules paused.")
+                                                         : QStringLiteral("Automatic rules resumed. Waiting for the next occurrence."));
+            return {false, said, false, std::nullopt};
         }
         case Kind::awakeRules:
             showSection(PageSection::awakeRules);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -140,6 +141,27 @@ TEST(SelectionBarControllerTest, ASelectionShowsTheBarWithItsButtonsAndAKeyHides
     bar.input.send(at(Kind::keyDown, 11.0));
     EXPECT_FALSE(bar.shown());
     EXPECT_FALSE(bar.controller->panel()->isVisible());
+}
+
+TEST(SelectionBarControllerTest, TheScreenLockingHidesTheBarAndDropsAReadOnItsWay) {
+    Bar bar;
+    bar.gesture({300, 310}, {380, 310});
+    ASSERT_TRUE(testing::waitUntil([&] { return bar.shown(); }, 3000)) << "waited for the bar";
+    bar.reader->lock();
+    EXPECT_FALSE(bar.shown());
+    EXPECT_FALSE(bar.controller->panel()->isVisible());
+
+    // Locked during the wait before the read: nothing is read, nothing shows once it would have.
+    bar.reader->setLocked(false);
+    bar.gesture({300, 310}, {380, 310}, 20.0);
+    ASSERT_TRUE(bar.controller->isReading());
+    const int reads = bar.reader->reads();
+    bar.reader->lock();
+    bar.reader->setLocked(false);
+    EXPECT_FALSE(bar.controller->isReading());
+    QTest::qWait(SelectionBarController::readDelayMilliseconds * 3);
+    EXPECT_EQ(bar.reader->reads(), reads);
+    EXPECT_FALSE(bar.shown());
 }
 
 TEST(SelectionBarControllerTest, OnlyTheBarItselfHoldsPressesBack) {

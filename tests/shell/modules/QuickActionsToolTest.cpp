@@ -4,6 +4,7 @@
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
@@ -110,6 +111,45 @@ TEST_F(QuickActionsKeepAwakeTest, KeepAwakeActionsSayWhatRunsAfterwards) {
     ASSERT_TRUE(actions.contains(QuickAction::of(Kind::endKeepAwake)));
     const auto ended = source.run(QuickAction::of(Kind::endKeepAwake), std::nullopt);
     EXPECT_EQ(ended.feedback, QStringLiteral("Keep Awake has ended."));
+
+    // Starting is always offered; the rules' pause only once a rule exists.
+    actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::of(Kind::startKeepAwake)));
+    EXPECT_FALSE(actions.contains(QuickAction::pausingRules(false)));
+    EXPECT_FALSE(actions.contains(QuickAction::pausingRules(true)));
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::startKeepAwake), std::nullopt), std::nullopt);
+    const auto started = source.run(QuickAction::of(Kind::startKeepAwake), std::nullopt);
+    EXPECT_FALSE(started.closes);
+    EXPECT_EQ(started.feedback, QStringLiteral("Keep Awake: 1 active session."));
+    EXPECT_TRUE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::endKeepAwake)));
+}
+
+TEST_F(QuickActionsKeepAwakeTest, TheRulesPauseAndResumeByTheStateTheListWasBuiltWith) {
+    const auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    KeepAwakeTriggerController* rules = model->keepAwakeTriggers();
+    ASSERT_NE(rules, nullptr);
+    KeepAwakeRule rule;
+    rule.name = QStringLiteral("Docked");
+    rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}};
+    rule.maximumMinutes = 120;
+    ASSERT_TRUE(rules->saveRule(rule));
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    ASSERT_TRUE(quickActionCatalogue(*model).contains(QuickAction::pausingRules(false)));
+    EXPECT_EQ(QuickAction::pausingRules(false).title(), QStringLiteral("Pause Keep Awake Rules"));
+    const auto paused = source.run(QuickAction::pausingRules(false), std::nullopt);
+    EXPECT_FALSE(paused.closes);
+    EXPECT_TRUE(rules->configuration().isPaused);
+    EXPECT_EQ(paused.feedback, rules->message().value_or(QStringLiteral("Automatic rules paused.")));
+
+    const QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(QuickAction::pausingRules(true)));
+    EXPECT_FALSE(actions.contains(QuickAction::pausingRules(false)));
+    EXPECT_EQ(QuickAction::pausingRules(true).title(), QStringLiteral("Resume Keep Awake Rules"));
+    (void)source.run(QuickAction::pausingRules(true), std::nullopt);
+    EXPECT_FALSE(rules->configuration().isPaused);
 }
 
 TEST_F(QuickActionsKeepAwakeTest, RefreshingTheBatteryDescribesTheReadingItWaitedFor) {
