@@ -5,7 +5,8 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
-#include "TALVORN/files/shelf/DropBoxSection.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfPage.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
@@ -18,6 +19,13 @@
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 namespace talvorn {
+namespace {
+
+QWidget* shelfPage(AppModel& model) {
+    return new ShelfPage(ShelfPage::Dependencies{*model.shelf(), *model.platform().pasteboard, model.dropBox()});
+}
+
+} // namespace
 
 ToolRegistration filesTool() {
     ToolRegistration tool;
@@ -30,15 +38,12 @@ ToolRegistration filesTool() {
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
              return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
          }},
-        // Until the Shelf's own page lands, its destination shows the module page the router asks for,
-        // Folder Favorites by default.
+        // The Shelf page; asking for the favorites module shows its folders instead.
         {TalvornDestination::shelf,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
-             TalvornModule shown = TalvornModule::favorites;
-             if (const std::optional<TalvornModule> asked = router.module();
-                 asked && destinationForModule(*asked) == TalvornDestination::shelf && ModuleDetailView::hasPage(*asked))
-                 shown = *asked;
-             return new ModuleDetailView(model, shown);
+             if (router.module() == TalvornModule::favorites || !model.shelf())
+                 return new ModuleDetailView(model, TalvornModule::favorites);
+             return shelfPage(model);
          }},
         {TalvornDestination::storage,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
@@ -63,11 +68,10 @@ ToolRegistration filesTool() {
                  return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
              return new QWidget;
          }},
-        // The drop box's switches stand with the Shelf it keeps things on.
         {TalvornModule::shelf,
          [](AppModel& model) -> QWidget* {
-             if (DropBoxController* box = model.dropBox())
-                 return new DropBoxSection(*box);
+             if (model.shelf())
+                 return shelfPage(model);
              return new QWidget;
          }},
     };
