@@ -176,12 +176,9 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_message->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_message);
 
-    if (m_dependencies.dropBox) {
-        auto* title = new QLabel(tr("Drop Box"), this);
-        title->setFont(titleFont);
-        layout->addWidget(title);
+    // The section carries its own title.
+    if (m_dependencies.dropBox)
         layout->addWidget(new DropBoxSection(*m_dependencies.dropBox, this));
-    }
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_addFiles, &QPushButton::clicked, this, &ShelfPage::addFiles);

@@ -12,9 +12,11 @@
 #include "platform/Platform.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/modules/ModuleHeader.h"
 #include "TALVORN/shell/tiles/ShelfTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
@@ -38,12 +40,18 @@ ToolRegistration filesTool() {
                  return new QWidget; // made at start-up; a page asked for earlier shows nothing
              return new ArchivesPage(ArchivesPage::Dependencies{*archives, model, *model.settingsStore().defaults()});
          }},
-        // The Shelf page; asking for the favorites module shows its folders instead.
+        // The Shelf page under the module's header and switch; asking for the favorites module shows
+        // its folders instead.
         {TalvornDestination::shelf,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              if (router.module() == TalvornModule::favorites || !model.shelf())
                  return new ModuleDetailView(model, TalvornModule::favorites);
-             return shelfPage(model);
+             // The header's switch turns the Shelf on; every action of the page asks for it.
+             auto* page = new QWidget;
+             auto* layout = new QVBoxLayout(page);
+             layout->addWidget(new ModuleHeader(model, TalvornModule::shelf, page));
+             layout->addWidget(new ModuleDetailView(model, TalvornModule::shelf, page), 1);
+             return page;
          }},
         {TalvornDestination::storage,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
