@@ -66,6 +66,13 @@ QString fallbackIconName(const ShelfItem& item) {
                                                                   : QStringLiteral("text-x-generic");
 }
 
+QSet<QUuid> idsOf(const QList<ShelfPage::Entry>& entries) {
+    QSet<QUuid> ids;
+    for (const ShelfPage::Entry& entry : entries)
+        ids.insert(entry.item.id);
+    return ids;
+}
+
 } // namespace
 
 bool ShelfPage::contains(const QString& text, const QString& query) {
@@ -335,12 +342,8 @@ void ShelfPage::performPrimary(int row) {
 
 void ShelfPage::copySelected() {
     const QList<Entry> chosen = selectedEntries();
-    if (!m_shelf || chosen.isEmpty())
-        return;
-    QSet<QUuid> ids;
-    for (const Entry& entry : chosen)
-        ids.insert(entry.item.id);
-    m_shelf->copyItems(ids, chosen.first().collection, m_dependencies.pasteboard);
+    if (m_shelf && !chosen.isEmpty())
+        m_shelf->copyItems(idsOf(chosen), chosen.first().collection, m_dependencies.pasteboard);
 }
 
 void ShelfPage::openSelected() {
@@ -370,10 +373,7 @@ void ShelfPage::removeSelected() {
     const QList<Entry> chosen = selectedEntries();
     if (!m_shelf || chosen.isEmpty())
         return;
-    QSet<QUuid> ids;
-    for (const Entry& entry : chosen)
-        ids.insert(entry.item.id);
-    if (const auto removed = m_shelf->remove(ids, chosen.first().collection); !removed)
+    if (const auto removed = m_shelf->remove(idsOf(chosen), chosen.first().collection); !removed)
         showError(removed.error().message);
 }
 
