@@ -449,6 +449,11 @@ bool ShelfPage::acceptDrop(const QMimeData& data) {
     const QList<ShelfIncoming> incoming = incomingFrom(data);
     if (!m_shelf || incoming.isEmpty())
         return false;
+    // Said here: the controller's refusal does not tell the count from the other reasons.
+    if (incoming.size() > ShelfController::addLimit) {
+        showError(tr("Drop up to %1 items at a time.").arg(ShelfController::addLimit));
+        return false;
+    }
     // The controller refuses more than it can take at once, and while off or busy, and says so.
     return m_shelf->add(incoming, targetCollection()).has_value();
 }

@@ -173,7 +173,7 @@ TEST_F(ShelfPageTest, dropsAddTheirURLsInOrderElseOneTextAndMoreThanTwentyURLsAd
         many.append(QUrl(QStringLiteral("https://example.org/%1").arg(n)));
     EXPECT_FALSE(drop(many, QString()));
     EXPECT_EQ(itemsOf(0).size(), 3);
-    EXPECT_FALSE(shown.messageText().isEmpty());
+    EXPECT_EQ(shown.messageText(), QStringLiteral("Drop up to 20 items at a time."));
 
     shelf->setEnabled(false);
     EXPECT_FALSE(drop({}, QStringLiteral("while off")));
