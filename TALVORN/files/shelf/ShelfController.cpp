@@ -154,7 +154,8 @@ std::expected<void, ShelfError> ShelfController::save(const QList<ShelfCollectio
 }
 
 std::expected<void, ShelfError> ShelfController::store(const QList<ShelfCollection>& collections) {
-    if (ShelfArchive::itemCount(collections) > ShelfItem::itemLimit)
+    // A limit reached is the user's to resolve, never a sign of unreadable data.
+    if (ShelfArchive::itemCount(collections) > ShelfItem::itemLimit || collections.size() > ShelfArchive::collectionLimit)
         return std::unexpected(ShelfError::full());
     const ShelfArchive next{ShelfArchive::currentVersion, collections};
     const auto data = next.encoded(false);

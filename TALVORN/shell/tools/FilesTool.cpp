@@ -7,19 +7,29 @@
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
-#include "TALVORN/files/shelf/DropBoxSection.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfPage.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/modules/ModuleHeader.h"
 #include "TALVORN/shell/tiles/ShelfTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
 namespace talvorn {
+namespace {
+
+QWidget* shelfPage(AppModel& model) {
+    return new ShelfPage(ShelfPage::Dependencies{*model.shelf(), *model.platform().pasteboard, model.dropBox()});
+}
+
+} // namespace
 
 ToolRegistration filesTool() {
     ToolRegistration tool;
@@ -35,15 +45,18 @@ ToolRegistration filesTool() {
                          owner->finderReveal()->revealPaths({path});
                  }});
          }},
-        // Until the Shelf's own page lands, its destination shows the module page the router asks for,
-        // Folder Favorites by default.
+        // The Shelf page under the module's header and switch; asking for the favorites module shows
+        // its folders instead.
         {TalvornDestination::shelf,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
-             TalvornModule shown = TalvornModule::favorites;
-             if (const std::optional<TalvornModule> asked = router.module();
-                 asked && destinationForModule(*asked) == TalvornDestination::shelf && ModuleDetailView::hasPage(*asked))
-                 shown = *asked;
-             return new ModuleDetailView(model, shown);
+             if (router.module() == TalvornModule::favorites || !model.shelf())
+                 return new ModuleDetailView(model, TalvornModule::favorites);
+             // The header's switch turns the Shelf on; every action of the page asks for it.
+             auto* page = new QWidget;
+             auto* layout = new QVBoxLayout(page);
+             layout->addWidget(new ModuleHeader(model, TalvornModule::shelf, page));
+             layout->addWidget(new ModuleDetailView(model, TalvornModule::shelf, page), 1);
+             return page;
          }},
         {TalvornDestination::storage,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
@@ -84,11 +97,10 @@ ToolRegistration filesTool() {
                  return new FolderFavoritesView(FolderFavoritesView::Dependencies{*favorites});
              return new QWidget;
          }},
-        // The drop box's switches stand with the Shelf it keeps things on.
         {TalvornModule::shelf,
          [](AppModel& model) -> QWidget* {
-             if (DropBoxController* box = model.dropBox())
-                 return new DropBoxSection(*box);
+             if (model.shelf())
+                 return shelfPage(model);
              return new QWidget;
          }},
     };

@@ -1,0 +1,478 @@
+#include "TALVORN/files/shelfviews/ShelfPage.h"
+
+#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/files/shelf/DropBoxSection.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <string_view>
+
+#include <unicode/coll.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+#include <unicode/unistr.h>
+
+namespace talvorn {
+namespace {
+
+constexpr int entryRole = Qt::UserRole + 1;
+
+icu::UnicodeString unicode(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+// What a search looks in besides the title: the text, the link or the file's last known path.
+QString searchedValue(const ShelfItem& item) {
+    if (const QString* text = std::get_if<QString>(&item.payload))
+        return *text;
+    if (const QUrl* url = std::get_if<QUrl>(&item.payload))
+        return url->toString();
+    return std::get<ShelfFileReference>(item.payload).lastKnownPath;
+}
+
+QString extensionOf(const ShelfItem& item) {
+    const ShelfFileReference* file = std::get_if<ShelfFileReference>(&item.payload);
+    if (!file || file->isDirectory)
+        return {};
+    return QFileInfo(file->lastKnownPath).suffix().toLower();
+}
+
+QString fallbackIconName(const ShelfItem& item) {
+    if (std::holds_alternative<QString>(item.payload))
+        return QStringLiteral("text-x-generic");
+    if (std::holds_alternative<QUrl>(item.payload))
+        return QStringLiteral("text-html");
+    return std::get<ShelfFileReference>(item.payload).isDirectory ? QStringLiteral("folder")
+                                                                  : QStringLiteral("text-x-generic");
+}
+
+QSet<QUuid> idsOf(const QList<ShelfPage::Entry>& entries) {
+    QSet<QUuid> ids;
+    for (const ShelfPage::Entry& entry : entries)
+        ids.insert(entry.item.id);
+    return ids;
+}
+
+} // namespace
+
+bool ShelfPage::contains(const QString& text, const QString& query) {
+    if (query.trimmed().isEmpty())
+        return true;
+    if (text.isEmpty())
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    // One collator per thread: building one reads the locale's rules.
+    thread_local std::unique_ptr<icu::RuleBasedCollator> collator = [] {
+        UErrorCode made = U_ZERO_ERROR;
+        // The C locale's collation tells capitals apart at the first strength: the root one does not.
+        const icu::Locale& locale = icu::Locale::getDefault();
+        const bool posix = std::string_view(locale.getVariant()) == "POSIX";
+        std::unique_ptr<icu::Collator> base(icu::Collator::createInstance(posix ? icu::Locale::getRoot() : locale, made));
+        auto* rules = dynamic_cast<icu::RuleBasedCollator*>(base.get());
+        if (U_FAILURE(made) || !rules)
+            return std::unique_ptr<icu::RuleBasedCollator>();
+        rules->setStrength(icu::Collator::PRIMARY);
+        base.release();
+        return std::unique_ptr<icu::RuleBasedCollator>(rules);
+    }();
+    if (!collator)
+        return text.contains(query.trimmed(), Qt::CaseInsensitive);
+    const icu::UnicodeString pattern = unicode(query.trimmed());
+    const icu::UnicodeString haystack = unicode(text);
+    icu::StringSearch search(pattern, haystack, collator.get(), nullptr, status);
+    if (U_FAILURE(status))
+        return text.contains(query.trimmed(), Qt::CaseInsensitive);
+    const int32_t found = search.first(status);
+    return U_SUCCESS(status) && found != USEARCH_DONE;
+}
+
+QList<ShelfPage::Entry> ShelfPage::entries(const QList<ShelfCollection>& collections, const QString& query) {
+    QList<Entry> result;
+    const bool all = query.trimmed().isEmpty();
+    for (const ShelfCollection& collection : collections)
+        for (const ShelfItem& item : collection.items)
+            if (all || contains(item.title, query) || contains(searchedValue(item), query)
+                || contains(collection.name, query))
+                result.append(Entry{collection.id, collection.name, item});
+    return result;
+}
+
+QList<ShelfIncoming> ShelfPage::incomingFrom(const QMimeData& data) {
+    QList<ShelfIncoming> incoming;
+    if (data.hasUrls()) {
+        for (const QUrl& url : data.urls())
+            if (url.isValid())
+                incoming.append(url);
+        return incoming;
+    }
+    if (data.hasText() && !data.text().trimmed().isEmpty())
+        incoming.append(data.text());
+    return incoming;
+}
+
+ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_dependencies(std::move(dependencies)), m_shelf(&m_dependencies.shelf) {
+    setObjectName(QStringLiteral("shelfPage"));
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    m_title->setFont(titleFont);
+    header->addWidget(m_title, 1);
+    m_addFiles = new QPushButton(tr("Add Files…"), this);
+    m_newCollection = new QPushButton(tr("New Collection…"), this);
+    header->addWidget(m_addFiles);
+    header->addWidget(m_newCollection);
+    layout->addLayout(header);
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(tr("Search the shelf"));
+    m_search->setClearButtonEnabled(true);
+    layout->addWidget(m_search);
+
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(2);
+    m_list->setHeaderLabels({tr("Item"), tr("Collection")});
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->setMinimumHeight(200);
+    layout->addWidget(m_list, 1);
+
+    auto* actions = new QHBoxLayout;
+    const auto button = [&](const QString& label, void (ShelfPage::*slot)()) {
+        auto* b = new QPushButton(label, this);
+        connect(b, &QPushButton::clicked, this, slot);
+        actions->addWidget(b);
+        return b;
+    };
+    button(tr("Copy"), &ShelfPage::copySelected);
+    button(tr("Open"), &ShelfPage::openSelected);
+    button(tr("Show in File Manager"), &ShelfPage::revealSelected);
+    button(tr("Pin"), &ShelfPage::togglePinSelected);
+    button(tr("Remove"), &ShelfPage::removeSelected);
+    button(tr("Move to Trash…"), &ShelfPage::trashSelected);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_message);
+
+    // The section carries its own title.
+    if (m_dependencies.dropBox)
+        layout->addWidget(new DropBoxSection(*m_dependencies.dropBox, this));
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_addFiles, &QPushButton::clicked, this, &ShelfPage::addFiles);
+    connect(m_newCollection, &QPushButton::clicked, this, &ShelfPage::newCollection);
+    connect(m_list, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { performPrimary(m_list->indexOfTopLevelItem(item)); });
+    connect(&m_dependencies.shelf, &ShelfController::changed, this, [this] {
+        m_error.reset();
+        refresh();
+    });
+    auto* remove = new QShortcut(QKeySequence::Delete, m_list);
+    connect(remove, &QShortcut::activated, this, &ShelfPage::removeSelected);
+    auto* copy = new QShortcut(QKeySequence::Copy, m_list);
+    connect(copy, &QShortcut::activated, this, &ShelfPage::copySelected);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    refresh();
+}
+
+QString ShelfPage::titleText() const {
+    return m_title->text();
+}
+
+QString ShelfPage::messageText() const {
+    return m_message->text();
+}
+
+void ShelfPage::setQuery(const QString& query) {
+    m_search->setText(query);
+}
+
+void ShelfPage::selectRows(const QList<int>& rows) {
+    m_list->clearSelection();
+    for (const int row : rows)
+        if (QTreeWidgetItem* item = m_list->topLevelItem(row)) {
+            item->setSelected(true);
+            m_list->setCurrentItem(item, 0, QItemSelectionModel::Select);
+        }
+}
+
+void ShelfPage::refresh() {
+    if (!m_shelf)
+        return;
+    const QList<ShelfCollection>& collections = m_shelf->collections();
+    const qsizetype total = ShelfArchive::itemCount(collections);
+    m_title->setText(total == 0 ? tr("On the shelf") : tr("On the shelf · %1").arg(total));
+    m_newCollection->setEnabled(collections.size() < ShelfArchive::collectionLimit);
+    m_newCollection->setToolTip(m_newCollection->isEnabled() ? QString()
+                                                             : tr("The shelf holds at most %1 collections.")
+                                                                   .arg(ShelfArchive::collectionLimit));
+
+    QSet<QUuid> selected;
+    for (const Entry& entry : selectedEntries())
+        selected.insert(entry.item.id);
+    const QList<Entry> all = entries(collections, m_search->text());
+    m_shown = all.mid(0, listedLimit);
+    m_list->clear();
+    for (const Entry& entry : std::as_const(m_shown)) {
+        auto* row = new QTreeWidgetItem(m_list, {entry.item.title, entry.collectionName});
+        row->setData(0, entryRole, entry.item.id);
+        const QString extension = extensionOf(entry.item);
+        const QString name = m_iconNames.value(extension, fallbackIconName(entry.item));
+        row->setIcon(0, QIcon::fromTheme(name));
+        if (entry.item.pinned.value_or(false))
+            row->setText(0, tr("%1 (pinned)").arg(entry.item.title));
+        if (const auto error = m_shelf->itemErrors().constFind(entry.item.id); error != m_shelf->itemErrors().cend())
+            row->setToolTip(0, *error);
+        // A selection only shrinks: an item that left keeps nothing selected in its place.
+        row->setSelected(selected.contains(entry.item.id));
+    }
+    if (all.isEmpty())
+        m_message->setText(m_error.value_or(m_shelf->message().value_or(
+            total == 0 ? tr("Keep files, text and links here while you work. Drop them on this page.")
+                       : tr("Nothing on the shelf matches the search."))));
+    else
+        m_message->setText(m_error.value_or(m_shelf->message().value_or(QString())));
+    requestIcons();
+}
+
+void ShelfPage::requestIcons() {
+    QStringList wanted;
+    for (const Entry& entry : std::as_const(m_shown))
+        if (const QString extension = extensionOf(entry.item); !extension.isEmpty() && !m_iconsAsked.contains(extension)) {
+            m_iconsAsked.insert(extension);
+            wanted.append(extension);
+        }
+    if (wanted.isEmpty())
+        return;
+    // The MIME database is read from disk on first use: looked up on the thread pool by name only.
+    auto* watcher = new QFutureWatcher<QHash<QString, QString>>(this);
+    connect(watcher, &QFutureWatcher<QHash<QString, QString>>::finished, this, [this, watcher] {
+        const QHash<QString, QString> found = watcher->result();
+        watcher->deleteLater();
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            m_iconNames.insert(it.key(), it.value());
+        refresh();
+    });
+    watcher->setFuture(QtConcurrent::run([wanted] {
+        QHash<QString, QString> names;
+        const QMimeDatabase database;
+        for (const QString& extension : wanted) {
+            const QMimeType type =
+                database.mimeTypeForFile(QStringLiteral("item.") + extension, QMimeDatabase::MatchExtension);
+            names.insert(extension, type.isValid() && !type.isDefault() ? type.iconName() : type.genericIconName());
+        }
+        return names;
+    }));
+}
+
+QList<ShelfPage::Entry> ShelfPage::selectedEntries() const {
+    QList<Entry> chosen;
+    QTreeWidgetItem* current = m_list->currentItem();
+    if (!current || !current->isSelected()) {
+        const QList<QTreeWidgetItem*> rows = m_list->selectedItems();
+        current = rows.isEmpty() ? nullptr : rows.first();
+    }
+    if (!current)
+        return chosen;
+    const int currentRow = m_list->indexOfTopLevelItem(current);
+    if (currentRow < 0 || currentRow >= m_shown.size())
+        return chosen;
+    const QUuid collection = m_shown.at(currentRow).collection;
+    for (int row = 0; row < m_list->topLevelItemCount() && row < m_shown.size(); ++row)
+        if (m_list->topLevelItem(row)->isSelected() && m_shown.at(row).collection == collection)
+            chosen.append(m_shown.at(row));
+    return chosen;
+}
+
+QUuid ShelfPage::targetCollection() const {
+    if (const QList<Entry> chosen = selectedEntries(); !chosen.isEmpty())
+        return chosen.first().collection;
+    if (m_shelf && !m_shelf->collections().isEmpty())
+        return m_shelf->collections().first().id;
+    return {};
+}
+
+void ShelfPage::showError(const QString& message) {
+    m_error = message;
+    m_message->setText(message);
+}
+
+void ShelfPage::performPrimary(int row) {
+    if (!m_shelf || row < 0 || row >= m_shown.size())
+        return;
+    const Entry& entry = m_shown.at(row);
+    if (std::holds_alternative<QString>(entry.item.payload))
+        m_shelf->copyItems({entry.item.id}, entry.collection, m_dependencies.pasteboard);
+    else
+        m_shelf->open(entry.item.id, entry.collection);
+}
+
+void ShelfPage::copySelected() {
+    const QList<Entry> chosen = selectedEntries();
+    if (m_shelf && !chosen.isEmpty())
+        m_shelf->copyItems(idsOf(chosen), chosen.first().collection, m_dependencies.pasteboard);
+}
+
+void ShelfPage::openSelected() {
+    const QList<Entry> chosen = selectedEntries();
+    if (!chosen.isEmpty())
+        performPrimary(static_cast<int>(m_shown.indexOf(chosen.first(), 0)));
+}
+
+void ShelfPage::revealSelected() {
+    for (const Entry& entry : selectedEntries())
+        if (m_shelf && std::holds_alternative<ShelfFileReference>(entry.item.payload)) {
+            m_shelf->revealOriginal(entry.item);
+            return;
+        }
+    showError(tr("Choose a file to show it in the file manager."));
+}
+
+void ShelfPage::togglePinSelected() {
+    const QList<Entry> chosen = selectedEntries();
+    if (!m_shelf || chosen.isEmpty())
+        return;
+    if (const auto pinned = m_shelf->togglePinned(chosen.first().item.id, chosen.first().collection); !pinned)
+        showError(pinned.error().message);
+}
+
+void ShelfPage::removeSelected() {
+    const QList<Entry> chosen = selectedEntries();
+    if (!m_shelf || chosen.isEmpty())
+        return;
+    if (const auto removed = m_shelf->remove(idsOf(chosen), chosen.first().collection); !removed)
+        showError(removed.error().message);
+}
+
+void ShelfPage::trashSelected() {
+    QSet<QUuid> ids;
+    const QList<Entry> chosen = selectedEntries();
+    for (const Entry& entry : chosen)
+        if (std::holds_alternative<ShelfFileReference>(entry.item.payload))
+            ids.insert(entry.item.id);
+    if (!m_shelf || ids.isEmpty()) {
+        showError(tr("Choose files or folders to move them to the Trash."));
+        return;
+    }
+    const QString title = tr("Move to Trash?");
+    const QString text = tr("The original files of %n chosen item(s) go to the Trash.", nullptr, static_cast<int>(ids.size()));
+    const QString confirmLabel = tr("Move to Trash");
+    const bool confirmed =
+        m_dependencies.confirm
+            ? m_dependencies.confirm(title, text, confirmLabel)
+            : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+                  == QMessageBox::Yes;
+    if (confirmed && m_shelf)
+        m_shelf->moveToTrash(ids, chosen.first().collection);
+}
+
+void ShelfPage::addFiles() {
+    if (!m_shelf)
+        return;
+    QStringList paths;
+    if (m_dependencies.chooseFiles) {
+        paths = m_dependencies.chooseFiles();
+    } else {
+        QFileDialog dialog(this, tr("Add Files to the Shelf"));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setLabelText(QFileDialog::Accept, tr("Add to Shelf"));
+        if (dialog.exec() == QDialog::Accepted)
+            paths = dialog.selectedFiles();
+    }
+    if (paths.isEmpty() || !m_shelf)
+        return;
+    QList<ShelfIncoming> incoming;
+    for (const QString& path : std::as_const(paths))
+        incoming.append(QUrl::fromLocalFile(path));
+    m_shelf->add(incoming, targetCollection());
+}
+
+void ShelfPage::newCollection() {
+    if (!m_shelf || m_shelf->collections().size() >= ShelfArchive::collectionLimit)
+        return;
+    std::optional<QString> name;
+    if (m_dependencies.askCollectionName) {
+        name = m_dependencies.askCollectionName();
+    } else {
+        bool accepted = false;
+        const QString typed =
+            QInputDialog::getText(this, tr("New Collection"), tr("Name:"), QLineEdit::Normal, QString(), &accepted);
+        if (accepted)
+            name = typed;
+    }
+    if (!name || !m_shelf)
+        return;
+    if (name->trimmed().isEmpty() || perceivedCharacterCount(*name) > ShelfArchive::nameLimit) {
+        showError(tr("Give the collection a name of 1 to %1 characters.").arg(ShelfArchive::nameLimit));
+        return;
+    }
+    const ShelfCollection draft{QUuid::createUuid(), *name, false, {}};
+    if (const auto saved = m_shelf->saveCollection(draft, std::nullopt); !saved)
+        showError(saved.error().message);
+}
+
+bool ShelfPage::acceptDrop(const QMimeData& data) {
+    const QList<ShelfIncoming> incoming = incomingFrom(data);
+    if (!m_shelf || incoming.isEmpty())
+        return false;
+    // Said here: the controller's refusal does not tell the count from the other reasons.
+    if (incoming.size() > ShelfController::addLimit) {
+        showError(tr("Drop up to %1 items at a time.").arg(ShelfController::addLimit));
+        return false;
+    }
+    // The controller refuses more than it can take at once, and while off or busy, and says so.
+    return m_shelf->add(incoming, targetCollection()).has_value();
+}
+
+void ShelfPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void ShelfPage::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void ShelfPage::dropEvent(QDropEvent* event) {
+    if (acceptDrop(*event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace talvorn

@@ -1,0 +1,226 @@
+#include "TALVORN/files/shelfviews/ShelfPage.h"
+
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/kit/LocalItemOpening.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakePasteboard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPromise>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+class FakeOpener final : public LocalItemOpening {
+public:
+    QFuture<Outcome> openApplication(const ApplicationLaunchValidator::Application&) override { return {}; }
+    QFuture<Outcome> openItem(const QUrl& url) override {
+        opened.append(url);
+        QPromise<Outcome> promise;
+        promise.start();
+        promise.addResult(Outcome{});
+        promise.finish();
+        return promise.future();
+    }
+    QList<QUrl> opened;
+};
+
+ShelfItem textItem(const QString& text) {
+    return ShelfItem{QUuid::createUuid(), text, text, 1'000, std::nullopt};
+}
+
+ShelfItem linkItem(const QString& url) {
+    return ShelfItem{QUuid::createUuid(), url, QUrl(url), 1'000, std::nullopt};
+}
+
+ShelfCollection collection(const QString& name, QList<ShelfItem> items = {}) {
+    return ShelfCollection{QUuid::createUuid(), name, true, std::move(items)};
+}
+
+class ShelfPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShelfController::Dependencies dependencies{defaults, nullptr, [] { return 5'000.0; }};
+        dependencies.opener = opener;
+        shelf = std::make_unique<ShelfController>(std::move(dependencies));
+        shelf->setEnabled(true);
+    }
+    void keep(const QList<ShelfCollection>& collections) { ASSERT_TRUE(shelf->save(collections).has_value()); }
+    ShelfPage& makePage() {
+        page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, {}, confirm});
+        page->resize(640, 520);
+        return *page;
+    }
+    QStringList rowTitles() const {
+        QStringList titles;
+        for (int row = 0; row < page->list()->topLevelItemCount(); ++row)
+            titles.append(page->list()->topLevelItem(row)->text(0));
+        return titles;
+    }
+    QList<ShelfItem> itemsOf(int collectionIndex) const { return shelf->collections().at(collectionIndex).items; }
+
+    platform::FakeDefaults defaults;
+    platform::FakePasteboard pasteboard;
+    std::shared_ptr<FakeOpener> opener = std::make_shared<FakeOpener>();
+    std::function<bool(const QString&, const QString&, const QString&)> confirm = [](auto&&...) { return false; };
+    std::unique_ptr<ShelfController> shelf;
+    std::unique_ptr<ShelfPage> page;
+};
+
+TEST_F(ShelfPageTest, theTitleCountsEveryItemAndTheListShowsTheFirstThirtyInCollectionOrder) {
+    keep({collection(QStringLiteral("Inbox"))});
+    ShelfPage& empty = makePage();
+    EXPECT_EQ(empty.titleText(), QStringLiteral("On the shelf"));
+    EXPECT_EQ(empty.list()->topLevelItemCount(), 0);
+    testing::writeShot(empty, QStringLiteral("shelf-page-empty"));
+
+    QList<ShelfItem> first, second;
+    for (int n = 0; n < 20; ++n)
+        first.append(textItem(QStringLiteral("first %1").arg(n)));
+    for (int n = 0; n < 11; ++n)
+        second.append(textItem(QStringLiteral("second %1").arg(n)));
+    keep({collection(QStringLiteral("Inbox"), first), collection(QStringLiteral("Work"), second)});
+    // The page follows the controller without being made again.
+    EXPECT_EQ(empty.titleText(), QStringLiteral("On the shelf · 31"));
+    const QStringList titles = rowTitles();
+    ASSERT_EQ(titles.size(), ShelfPage::listedLimit);
+    EXPECT_EQ(titles.first(), QStringLiteral("first 0"));
+    EXPECT_EQ(titles.at(20), QStringLiteral("second 0"));
+    EXPECT_EQ(titles.last(), QStringLiteral("second 9"));
+    EXPECT_EQ(empty.list()->topLevelItem(20)->text(1), QStringLiteral("Work"));
+    testing::writeShot(empty, QStringLiteral("shelf-page-items"));
+}
+
+TEST_F(ShelfPageTest, searchIgnoresCaseAndAccentsAndABlankQueryKeepsEverything) {
+    struct Case {
+        QString text, query;
+        bool found;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Résumé final.pdf"), QStringLiteral("resume"), true},
+        {QStringLiteral("Café"), QStringLiteral("CAFE"), true},
+        {QStringLiteral("notes"), QStringLiteral(" "), true},
+        {QStringLiteral("notes"), QString(), true},
+        {QStringLiteral("notes"), QStringLiteral("otes "), true},
+        {QStringLiteral("notes"), QStringLiteral("note s"), false},
+        {QString(), QStringLiteral("x"), false},
+        {QStringLiteral("abc"), QStringLiteral("abd"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShelfPage::contains(c.text, c.query), c.found) << c.text.toStdString() << " / " << c.query.toStdString();
+
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("Crème brûlée")), linkItem(QStringLiteral("https://example.org/a"))}),
+          collection(QStringLiteral("Recipes"), {textItem(QStringLiteral("bread"))})});
+    ShelfPage& shown = makePage();
+    shown.setQuery(QStringLiteral("creme"));
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Crème brûlée")});
+    // The collection's name and a link's address count too.
+    shown.setQuery(QStringLiteral("recipes"));
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("bread")});
+    shown.setQuery(QStringLiteral("example.org"));
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("https://example.org/a")});
+    shown.setQuery(QStringLiteral(" "));
+    EXPECT_EQ(rowTitles().size(), 3);
+    shown.setQuery(QStringLiteral("nothing like it"));
+    EXPECT_TRUE(rowTitles().isEmpty());
+    EXPECT_EQ(shown.messageText(), QStringLiteral("Nothing on the shelf matches the search."));
+}
+
+TEST_F(ShelfPageTest, aTextRowCopiesItsTextAndALinkRowOpensIt) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("hello there")), linkItem(QStringLiteral("https://example.org/"))})});
+    ShelfPage& shown = makePage();
+    shown.performPrimary(0);
+    ASSERT_TRUE(testing::waitUntil([&] { return !shelf->isBusy(); }, 3000)) << "the copy never ended";
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain;charset=utf-8")).value_or(pasteboard.data(QStringLiteral("text/plain")).value_or(QByteArray())),
+              QByteArray("hello there"));
+    EXPECT_TRUE(opener->opened.isEmpty());
+    shown.performPrimary(1);
+    ASSERT_TRUE(testing::waitUntil([&] { return !opener->opened.isEmpty(); }, 3000)) << "the link was never opened";
+    EXPECT_EQ(opener->opened.first(), QUrl(QStringLiteral("https://example.org/")));
+}
+
+TEST_F(ShelfPageTest, dropsAddTheirURLsInOrderElseOneTextAndMoreThanTwentyURLsAddNothing) {
+    keep({collection(QStringLiteral("Inbox"))});
+    ShelfPage& shown = makePage();
+    const auto drop = [&](const QList<QUrl>& urls, const QString& text) {
+        QMimeData data;
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        if (!text.isNull())
+            data.setText(text);
+        const bool accepted = shown.acceptDrop(data);
+        EXPECT_TRUE(testing::waitUntil([&] { return !shelf->isBusy(); }, 3000)) << "the add never ended";
+        return accepted;
+    };
+    const QList<QUrl> two{QUrl(QStringLiteral("https://b.example/")), QUrl(QStringLiteral("https://a.example/"))};
+    ASSERT_TRUE(drop(two, QStringLiteral("ignored beside the links")));
+    ASSERT_EQ(itemsOf(0).size(), 2);
+    EXPECT_EQ(std::get<QUrl>(itemsOf(0).at(0).payload), two.at(0));
+    EXPECT_EQ(std::get<QUrl>(itemsOf(0).at(1).payload), two.at(1));
+
+    ASSERT_TRUE(drop({}, QStringLiteral("a note")));
+    ASSERT_EQ(itemsOf(0).size(), 3);
+    EXPECT_EQ(std::get<QString>(itemsOf(0).at(2).payload), QStringLiteral("a note"));
+
+    QList<QUrl> many;
+    for (int n = 0; n < 21; ++n)
+        many.append(QUrl(QStringLiteral("https://example.org/%1").arg(n)));
+    EXPECT_FALSE(drop(many, QString()));
+    EXPECT_EQ(itemsOf(0).size(), 3);
+    EXPECT_EQ(shown.messageText(), QStringLiteral("Drop up to 20 items at a time."));
+
+    shelf->setEnabled(false);
+    EXPECT_FALSE(drop({}, QStringLiteral("while off")));
+    EXPECT_EQ(itemsOf(0).size(), 3);
+}
+
+TEST_F(ShelfPageTest, removingShrinksTheSelectionAndTrashAsksFirst) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("one")), textItem(QStringLiteral("two")),
+                                               textItem(QStringLiteral("three"))})});
+    ShelfPage& shown = makePage();
+    shown.selectRows({0, 2});
+    shown.removeSelected();
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("two")});
+    EXPECT_TRUE(shown.list()->selectedItems().isEmpty());
+    // Texts have no file to move to the Trash: nothing is asked and nothing leaves.
+    bool asked = false;
+    confirm = [&](auto&&...) {
+        asked = true;
+        return true;
+    };
+    makePage().selectRows({0});
+    page->trashSelected();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("two")});
+}
+
+TEST_F(ShelfPageTest, aNewCollectionStopsAtTwentyAndTheRefusalSaysTheShelfIsFull) {
+    QList<ShelfCollection> nineteen;
+    for (int n = 0; n < 19; ++n)
+        nineteen.append(collection(QStringLiteral("C%1").arg(n)));
+    keep(nineteen);
+    page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, [] {
+                                           return std::optional<QString>(QStringLiteral("  Trip  "));
+                                       }});
+    EXPECT_TRUE(page->newCollectionButton()->isEnabled());
+    page->newCollection();
+    ASSERT_EQ(shelf->collections().size(), 20);
+    // Spaces around the name are the user's.
+    EXPECT_EQ(shelf->collections().last().name, QStringLiteral("  Trip  "));
+    EXPECT_FALSE(page->newCollectionButton()->isEnabled());
+
+    // A save past the limit is refused as full, never as unreadable data to reset.
+    const auto refused = shelf->saveCollection(collection(QStringLiteral("One more")), std::nullopt);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, ShelfError::full().message);
+    EXPECT_EQ(shelf->collections().size(), 20);
+}
+
+} // namespace
+} // namespace talvorn
