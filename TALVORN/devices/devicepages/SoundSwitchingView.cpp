@@ -24,7 +24,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeySequence>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,6 +55,12 @@ SoundSwitchingView::SoundSwitchingView(AudioDeviceController& controller, platfo
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(16);
     connect(&m_controller, &AudioDeviceController::changed, this, &SoundSwitchingView::redraw);
+    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
+    findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        if (auto* search = findChild<KitSearchField*>(QStringLiteral("switchingSearch")))
+            search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+    });
     redraw();
 }
 
@@ -81,6 +89,9 @@ void SoundSwitchingView::redraw() {
         m_body->addWidget(lists);
         m_body->addWidget(buildDevices());
     } else {
+        // Turning the module off forgets the search, as if the page were opened afresh.
+        m_query.clear();
+        m_searchFocused = false;
         auto* off = new V2Empty(QStringLiteral("speaker.wave.2"),
                                 QStringLiteral("Sound devices are off. Turn Sound on to switch devices automatically."));
         off->setObjectName(QStringLiteral("switchingOff"));

@@ -199,6 +199,12 @@ TEST_F(SoundSwitchingViewTest, TheDeviceSearchNarrowsTheListAndSurvivesANewRead)
     EXPECT_TRUE(shownNames().isEmpty());
     EXPECT_EQ(caption(), QStringLiteral("No devices match this search."));
     testing::writeShot(*view, QStringLiteral("sound-devices-search"));
+
+    controller.setEnabled(false);
+    controller.setEnabled(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && shownNames().size() == 3; }))
+        << "the module turned off and on again starts with an empty search";
+    EXPECT_TRUE(find<KitSearchField>(QStringLiteral("switchingSearch"))->text().isEmpty());
 }
 
 } // namespace
