@@ -56,7 +56,7 @@ SoundSwitchingView::SoundSwitchingView(AudioDeviceController& controller, platfo
     m_body->setSpacing(16);
     connect(&m_controller, &AudioDeviceController::changed, this, &SoundSwitchingView::redraw);
     auto* findShortcut = new QShortcut(QKeySequence::Find, this);
-    findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    findShortcut->setContext(Qt::WindowShortcut);
     connect(findShortcut, &QShortcut::activated, this, [this] {
         if (auto* search = findChild<KitSearchField*>(QStringLiteral("switchingSearch")))
             search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
