@@ -4,6 +4,7 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/AppSoundSection.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/MediaControlsView.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/MicrophoneMuteView.h"
@@ -105,8 +106,13 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     shortcutsButton->setObjectName(QStringLiteral("microphoneShortcuts"));
     connect(shortcutsButton, &QAbstractButton::clicked, this, &SoundPage::openMicrophoneOptions);
     body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs, shortcutsButton));
-    if (m_dependencies.media)
-        body->addWidget(new MediaControlsView(*m_dependencies.media));
+    if (m_dependencies.media) {
+        auto* playing = new V3Section(QStringLiteral("playing"), QStringLiteral("Playing now"),
+                                      new MediaControlsView(*m_dependencies.media));
+        playing->setObjectName(QStringLiteral("playingNow"));
+        m_playingSection = playing;
+        body->addWidget(playing);
+    }
 
     m_footer = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     m_footer->setObjectName(QStringLiteral("soundFooter"));
@@ -137,6 +143,11 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     };
     m_page = new V3Page(std::move(page), m_dependencies.defaults, this);
     layout->addWidget(m_page);
+    if (m_dependencies.media) {
+        m_baseSections = m_page->sections();
+        connect(m_dependencies.media, &MediaControlsController::enabledChanged, this, &SoundPage::refreshPlaying);
+        refreshPlaying();
+    }
 
     connect(&m_dependencies.audio, &AudioDeviceController::changed, this, &SoundPage::refresh);
     if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
@@ -273,6 +284,25 @@ void SoundPage::fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input) {
         grid->addWidget(row);
         rows.push_back(row);
     }
+}
+
+// The "Playing now" section and its menu entry exist only while media controls are on, so turning
+// them off in the module list leaves no empty card behind.
+void SoundPage::refreshPlaying() {
+    const bool on = m_dependencies.media->isEnabled();
+    m_playingSection->setVisible(on);
+    QList<V3SectionItem> sections = m_baseSections;
+    if (on) {
+        qsizetype at = sections.size();
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            if (sections[i].id == QLatin1String("microphone"))
+                at = i + 1;
+        }
+        sections.insert(at, V3SectionItem{QStringLiteral("playing"), QStringLiteral("Playing now"),
+                                          QStringLiteral("music.note"), true});
+    }
+    if (sections != m_page->sections())
+        m_page->setSections(std::move(sections));
 }
 
 } // namespace talvorn

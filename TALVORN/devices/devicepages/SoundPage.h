@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/kit/V3SectionItem.h"
+
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -66,6 +68,7 @@ private:
     void refresh();
     void fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input);
     void refreshMicrophone();
+    void refreshPlaying();
 
     Dependencies m_dependencies;
     V3Page* m_page = nullptr;
@@ -82,6 +85,8 @@ private:
     KitText* m_microphoneSubtitle = nullptr;
     QWidget* m_shortcutLine = nullptr;
     AppSoundSection* m_appSound = nullptr;
+    QWidget* m_playingSection = nullptr;
+    QList<V3SectionItem> m_baseSections;
     bool m_watchingApps = false;
 };
 

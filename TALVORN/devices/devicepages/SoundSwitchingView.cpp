@@ -7,6 +7,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
+#include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -18,10 +19,14 @@
 #include "TALVORN/kit/V3Row.h"
 #include "TALVORN/kit/V3Section.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
+#include <QKeySequence>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +55,12 @@ SoundSwitchingView::SoundSwitchingView(AudioDeviceController& controller, platfo
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(16);
     connect(&m_controller, &AudioDeviceController::changed, this, &SoundSwitchingView::redraw);
+    auto* findShortcut = new QShortcut(QKeySequence::Find, this);
+    findShortcut->setContext(Qt::WindowShortcut);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        if (auto* search = findChild<KitSearchField*>(QStringLiteral("switchingSearch")))
+            search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+    });
     redraw();
 }
 
@@ -78,6 +89,9 @@ void SoundSwitchingView::redraw() {
         m_body->addWidget(lists);
         m_body->addWidget(buildDevices());
     } else {
+        // Turning the module off forgets the search, as if the page were opened afresh.
+        m_query.clear();
+        m_searchFocused = false;
         auto* off = new V2Empty(QStringLiteral("speaker.wave.2"),
                                 QStringLiteral("Sound devices are off. Turn Sound on to switch devices automatically."));
         off->setObjectName(QStringLiteral("switchingOff"));
@@ -232,6 +246,20 @@ QWidget* SoundSwitchingView::buildDevices() {
                                                                        : QStringLiteral("Refresh to read the current devices.")));
         return new V3Section(QStringLiteral("all"), QStringLiteral("All devices"), content, trailing);
     }
+    // The field is made again with each redraw, so the query and its focus carry over from the last one.
+    auto* search = new KitSearchField(QStringLiteral("Search Audio Devices"), QStringLiteral("Search audio devices"));
+    search->setObjectName(QStringLiteral("switchingSearch"));
+    search->setMaximumWidth(260);
+    search->setText(m_query);
+    connect(search, &KitSearchField::textEdited, this, [this](const QString& text) {
+        m_query = text;
+        filterDevices();
+    });
+    content->layout()->addWidget(search);
+    if (m_searchFocused)
+        QTimer::singleShot(0, search->lineEdit(), [edit = search->lineEdit()] { edit->setFocus(); });
+    search->lineEdit()->installEventFilter(this);
+    m_deviceRows.clear();
     auto* list = new V3List;
     for (const AudioDeviceRecord& device : snapshot->devices) {
         const bool output = isDefault(snapshot->defaultOutput, device);
@@ -293,13 +321,58 @@ QWidget* SoundSwitchingView::buildDevices() {
             menu->popup(row->mapToGlobal(at));
         });
         list->addRow(row);
+        m_deviceRows.push_back({row, device});
     }
     content->layout()->addWidget(list);
+    m_deviceList = list;
+    m_searchCaption = small({});
+    m_searchCaption->setObjectName(QStringLiteral("switchingSearchCaption"));
+    content->layout()->addWidget(m_searchCaption);
+    filterDevices();
     content->layout()->addWidget(small(
         QStringLiteral("Apps can pick their own device; these are the system's defaults. Right-click a device to copy its "
                        "details. System sounds play on %1.")
             .arg(snapshot->routeName(snapshot->systemOutput))));
     return new V3Section(QStringLiteral("all"), QStringLiteral("All devices"), content, trailing);
+}
+
+bool SoundSwitchingView::matchesQuery(const AudioDeviceRecord& device, const QString& query) {
+    if (query.isEmpty())
+        return true;
+    for (const QString* field : {&device.name, &device.manufacturer, &device.transport, &device.uid}) {
+        if (field->contains(query, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Filtering hides rows in place: a redraw would take the typing focus away with every key.
+void SoundSwitchingView::filterDevices() {
+    qsizetype shown = 0;
+    for (const auto& [row, device] : m_deviceRows) {
+        const bool match = matchesQuery(device, m_query);
+        if (row)
+            row->setVisible(match);
+        shown += match ? 1 : 0;
+    }
+    if (m_deviceList)
+        m_deviceList->setVisible(shown > 0);
+    if (!m_searchCaption)
+        return;
+    const qsizetype all = m_deviceRows.size();
+    if (shown == 0)
+        m_searchCaption->setText(all == 0 ? QStringLiteral("No audio devices are currently available.")
+                                          : QStringLiteral("No devices match this search."));
+    else
+        m_searchCaption->setText(QStringLiteral("Showing %1 of %2 devices.").arg(shown).arg(all));
+}
+
+bool SoundSwitchingView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        m_searchFocused = true;
+    else if (event->type() == QEvent::FocusOut)
+        m_searchFocused = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace talvorn

@@ -1,12 +1,19 @@
 #include "TALVORN/devices/devicepages/SoundPage.h"
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/MediaKeySender.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V2PickRow.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeMediaKeys.h"
+#include "tests/devices/media/FakeNowPlaying.h"
+#include "tests/devices/media/ManualMediaSchedule.h"
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
@@ -144,6 +151,42 @@ TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
         const auto& state = controller.microphone()->state();
         return state && state->identity.uid == QStringLiteral("headset_mic");
     })) << "the microphone to follow the new default input";
+}
+
+// "Playing now" follows media controls: its section and its menu entry come and go together, and
+// the menu keeps its other entries in order.
+TEST_F(SoundPageTest, ThePlayingNowSectionShowsOnlyWhileMediaControlsAreOn) {
+    platform::FakeDefaults mediaDefaults;
+    platform::FakeMediaKeys keys;
+    testing::ManualMediaSchedule clock;
+    MediaControlsController media(MediaControlsController::Dependencies{
+        mediaDefaults, true, nullptr, std::make_unique<MediaKeySender>(keys),
+        std::make_unique<testing::FakeNowPlayingReader>(), {}, clock.schedule()});
+    media.setEnabled(false);
+    SoundPage withMedia(SoundPage::Dependencies{controller, defaults, nullptr, {}, &media});
+    withMedia.resize(900, 900);
+    withMedia.show();
+    auto ids = [&] {
+        QStringList out;
+        for (const V3SectionItem& item : withMedia.page()->sections())
+            out << item.id;
+        return out;
+    };
+    auto* section = withMedia.findChild<V3Section*>(QStringLiteral("playingNow"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_FALSE(ids().contains(QStringLiteral("playing")));
+
+    media.setEnabled(true);
+    EXPECT_TRUE(section->isVisible());
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("output"), QStringLiteral("microphone"), QStringLiteral("playing"),
+                                  QStringLiteral("devices"), QStringLiteral("microphoneOptions")}));
+    testing::waitUntil([] { return false; }, 50);
+    testing::writeShot(withMedia, QStringLiteral("sound-page-playing-now"));
+
+    media.setEnabled(false);
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_FALSE(ids().contains(QStringLiteral("playing")));
 }
 
 TEST(AudioDeviceSymbol, DevicesGetTheSymbolOfWhatTheyAre) {

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/devicepages/SoundPage.h"
+#include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -15,6 +16,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -158,6 +161,50 @@ TEST_F(SoundSwitchingViewTest, AFullOrderTakesNoMoreAndThePageOpensTheSheet) {
     ASSERT_TRUE(page.page()->sheetFrame());
     EXPECT_TRUE(page.page()->sheetFrame()->findChild<SoundSwitchingView*>());
     page.page()->setSheet(std::nullopt);
+}
+
+// The search narrows the device list by name, maker, connection or id, says how many it shows, and
+// keeps its query when the controller publishes a new read.
+TEST_F(SoundSwitchingViewTest, TheDeviceSearchNarrowsTheListAndSurvivesANewRead) {
+    auto shownNames = [this] {
+        QStringList names;
+        for (V3Row* row : view->findChildren<V3Row*>()) {
+            if (row->objectName().startsWith(QStringLiteral("device-")) && row->isVisible())
+                names << row->objectName();
+        }
+        names.sort();
+        return names;
+    };
+    auto caption = [this] { return find<KitText>(QStringLiteral("switchingSearchCaption"))->text(); };
+    auto type = [this](const QString& text) {
+        QLineEdit* edit = find<KitSearchField>(QStringLiteral("switchingSearch"))->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    };
+    ASSERT_EQ(shownNames().size(), 3);
+    EXPECT_EQ(caption(), QStringLiteral("Showing 3 of 3 devices."));
+
+    type(QStringLiteral("SPEAK"));
+    const QStringList speakers{QStringLiteral("device-dock"), QStringLiteral("device-speakers")};
+    EXPECT_EQ(shownNames(), speakers) << "case is ignored; the microphone is hidden";
+    EXPECT_EQ(caption(), QStringLiteral("Showing 2 of 3 devices."));
+
+    controller.refreshNow();
+    ASSERT_TRUE(testing::waitUntil([this] { return !controller.isBusy(); })) << "the new read";
+    ASSERT_TRUE(testing::waitUntil([&] { return shownNames() == speakers; })) << "the query kept after the redraw";
+    EXPECT_EQ(find<KitSearchField>(QStringLiteral("switchingSearch"))->text(), QStringLiteral("SPEAK"));
+
+    type(QStringLiteral("turntable"));
+    EXPECT_TRUE(shownNames().isEmpty());
+    EXPECT_EQ(caption(), QStringLiteral("No devices match this search."));
+    testing::writeShot(*view, QStringLiteral("sound-devices-search"));
+
+    controller.setEnabled(false);
+    controller.setEnabled(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy() && shownNames().size() == 3; }))
+        << "the module turned off and on again starts with an empty search";
+    EXPECT_TRUE(find<KitSearchField>(QStringLiteral("switchingSearch"))->text().isEmpty());
 }
 
 } // namespace
