@@ -1,5 +1,6 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/DropBoxPanel.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
@@ -67,6 +68,7 @@ DropBoxController* AppModel::dropBox() {
         return screens;
     };
     dependencies.makePanel = [](DropBoxController& controller) { return std::make_unique<DropBoxPanel>(controller); };
+    dependencies.temporaryFolder = DropBoxTemporaryFolder::location();
     m_dropBox = std::make_unique<DropBoxController>(std::move(dependencies));
     m_dropBox->keepOnShelf = [this](const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done) {
         // The box asks the user to turn the Shelf on rather than doing it behind their back.
