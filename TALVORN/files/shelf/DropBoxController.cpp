@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 
 #include "TALVORN/files/shelf/DropBoxCopying.h"
+#include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalInput.h"
@@ -24,9 +25,48 @@ DropBoxController::DropBoxController(Dependencies dependencies, QObject* parent)
     if (const auto stored = m_deps.defaults.data(DropBoxPreferences::key))
         m_preferences = DropBoxPreferences::decoded(*stored);
     installMonitors();
+    // Job folders left by an earlier run go at the first turn of the event loop.
+    scheduleSweep(std::chrono::milliseconds(0));
 }
 
 DropBoxController::~DropBoxController() = default;
+
+void DropBoxController::scheduleSweep(std::chrono::milliseconds delay) {
+    if (m_deps.temporaryFolder.isEmpty())
+        return;
+    QPointer<DropBoxController> self(this);
+    m_sweep = m_deps.clock.wakeAt(m_deps.clock.continuousNow() + delay, [self] {
+        if (!self)
+            return;
+        self->scheduleSweep(sweepInterval);
+        self->sweepTemporaryFolder();
+    });
+}
+
+void DropBoxController::sweepTemporaryFolder() {
+    if (m_sweeping)
+        return;
+    // A result still in the box keeps its job folder, however old: dragging it out or saving it
+    // must still find the file.
+    QSet<QString> spared;
+    for (const DropBoxItem& item : std::as_const(m_items)) {
+        if (item.url && item.url->isLocalFile()) {
+            const QString job = DropBoxTemporaryFolder::jobFolderOf(m_deps.temporaryFolder, item.url->toLocalFile());
+            if (!job.isEmpty())
+                spared.insert(job);
+        }
+    }
+    m_sweeping = true;
+    QPointer<DropBoxController> self(this);
+    QtConcurrent::run([folder = m_deps.temporaryFolder, now = m_deps.clock.wallNow(), spared] {
+        return DropBoxTemporaryFolder::removeStale(folder, now, staleAge, spared);
+    }).then(qApp, [self](int removed) {
+        if (!self)
+            return;
+        self->m_sweeping = false;
+        emit self->temporaryFolderSwept(removed);
+    });
+}
 
 void DropBoxController::publish() {
     emit changed();

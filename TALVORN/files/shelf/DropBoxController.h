@@ -58,6 +58,9 @@ public:
     static constexpr qsizetype keepLimit = 20;
     static constexpr std::chrono::milliseconds hideWhenEmptied{600};
     static constexpr std::chrono::milliseconds hideAfterRelease{1200};
+    // Job folders at least this old go at the next sweep, unless an item of the box lies in one.
+    static constexpr std::chrono::seconds staleAge{3600};
+    static constexpr std::chrono::seconds sweepInterval{3600};
 
     // Hands items to the Shelf: true when it started adding them; `done` later says, value by value,
     // which the Shelf kept (never called when the adding was dropped).
@@ -75,6 +78,8 @@ public:
         std::function<QList<DropBoxScreen>()> screens = {};
         // Made at the first showing and kept; null: only the published state moves.
         std::function<std::unique_ptr<DropBoxPanelling>(DropBoxController&)> makePanel = {};
+        // The folder of the ZIP and cut-out job folders, swept every hour; empty: never swept.
+        QString temporaryFolder = {};
     };
     explicit DropBoxController(Dependencies dependencies, QObject* parent = nullptr);
     ~DropBoxController() override;
@@ -124,9 +129,13 @@ public:
 
 signals:
     void changed();
+    // A sweep of the temporary folder ended; `removed` job folders went.
+    void temporaryFolderSwept(int removed);
 
 private:
     void installMonitors();
+    void scheduleSweep(std::chrono::milliseconds delay);
+    void sweepTemporaryFolder();
     void handle(const platform::InputEvent& event);
     void detectEdge(QPointF point, double time);
     std::optional<DropBoxScreen> screenAt(QPointF point, double grownBy) const;
@@ -147,6 +156,8 @@ private:
     bool m_contentDrag = false;
     std::optional<double> m_edgeSince;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_hide;
+    std::unique_ptr<platform::ContinuousClock::Wakeup> m_sweep;
+    bool m_sweeping = false;
 };
 
 } // namespace talvorn

@@ -173,6 +173,11 @@ public:
     // `busy` when the tool is as reviewed but cannot receive, `targetChanged` when it changed.
     static std::expected<void, ShelfToolHandoffError> verifyHandoffReceipt(const ShelfToolReceipt& receipt,
                                                                           const ShelfToolReceiver& receiver);
+    // Hands the reviewed selection's files to the tool: refused (the sentence) when the Shelf or the
+    // tool changed since the review or cannot take them now; else one Shelf operation resolves the
+    // references, delivers them, reports, and calls `followUp` (which opens the tool) on success.
+    std::expected<QFuture<void>, QString> sendToTool(const ShelfToolSelection& selection, const ShelfToolReceiver& receiver,
+                                                     const ShelfToolReceipt& receipt, std::function<void()> followUp);
 
     // Stores the choice, clears expired items at once and then every five minutes while on.
     void setRetention(ShelfRetention retention);
@@ -195,7 +200,10 @@ signals:
 
 private:
     struct AddOutcome;
-    struct Resolved;
+    struct Resolved {
+        QList<CopyValue> values;
+        std::optional<std::pair<QUuid, ShelfError>> failure;
+    };
     // Whether the operation's result may still be published.
     bool isCurrent(const QUuid& generation) const;
     // Resolves the items' files on the thread pool, then calls `then` on the main thread while the

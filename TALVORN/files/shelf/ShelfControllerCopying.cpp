@@ -11,11 +11,6 @@ namespace talvorn {
 
 // What resolving an operation's items gave: a value per item in order, or the first item that
 // failed with its error.
-struct ShelfController::Resolved {
-    QList<CopyValue> values;
-    std::optional<std::pair<QUuid, ShelfError>> failure;
-};
-
 namespace {
 
 std::expected<QString, ShelfError> resolvedPath(ShelfFileAccessing* files, const ShelfFileReference& reference) {

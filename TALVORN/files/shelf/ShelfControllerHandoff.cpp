@@ -51,4 +51,49 @@ std::expected<void, ShelfToolHandoffError> ShelfController::verifyHandoffReceipt
     return {};
 }
 
+std::expected<QFuture<void>, QString> ShelfController::sendToTool(const ShelfToolSelection& selection,
+                                                                  const ShelfToolReceiver& receiver,
+                                                                  const ShelfToolReceipt& receipt,
+                                                                  std::function<void()> followUp) {
+    if (const auto ready = ensureReady(); !ready)
+        return std::unexpected(ready.error().message);
+    if (!isSelectionCurrent(selection))
+        return std::unexpected(ShelfError::collectionChanged().message);
+    if (const auto suits = handoffItems(selection, receiver); !suits)
+        return std::unexpected(suits.error().message);
+    if (const auto same = verifyHandoffReceipt(receipt, receiver); !same)
+        return std::unexpected(same.error().message);
+    const QUuid generation = beginOperation();
+    const QString notSent = tr("Files were not sent. ");
+    return resolveThen(generation, selection.items,
+                       [generation, selection, receiver, receipt, followUp, notSent](ShelfController& self, const Resolved& resolved) {
+        if (resolved.failure) {
+            const QString error = resolved.failure->second.message;
+            self.failItem(generation, resolved.failure->first, error, notSent + error);
+            return;
+        }
+        // The Shelf may have been saved while the references were looked up.
+        if (!self.isSelectionCurrent(selection)) {
+            self.finishOperation(generation, notSent + ShelfError::collectionChanged().message);
+            return;
+        }
+        QList<QUrl> urls;
+        for (const CopyValue& value : resolved.values)
+            if (const QUrl* url = std::get_if<QUrl>(&value))
+                urls.append(*url);
+        const auto loading = deliver(receiver, urls, receipt);
+        if (!loading) {
+            self.finishOperation(generation, notSent + loading.error().message);
+            return;
+        }
+        for (const ShelfItem& item : selection.items)
+            self.m_itemErrors.remove(item.id);
+        const QString count = urls.size() == 1 ? tr("1 file reference") : tr("%1 file references").arg(urls.size());
+        self.finishOperation(generation, tr("Sent %1 to %2. Check its loading result before continuing. Shelf items stay here.")
+                                             .arg(count, toolName(receiver.tool)));
+        if (followUp)
+            followUp();
+    });
+}
+
 } // namespace talvorn

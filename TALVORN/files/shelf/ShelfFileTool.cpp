@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <algorithm>
+
 namespace talvorn {
 
 namespace {
@@ -116,6 +118,25 @@ std::expected<void, ShelfToolHandoffError> checkSuitable(const QList<ShelfItem>&
             return std::unexpected(ShelfToolHandoffError::unsupported(tool));
     }
     return {};
+}
+
+std::expected<QFuture<void>, ShelfToolHandoffError> deliver(const ShelfToolReceiver& receiver, const QList<QUrl>& files,
+                                                            const ShelfToolReceipt& receipt) {
+    const ShelfToolState state = receiver.currentState ? receiver.currentState() : ShelfToolState{};
+    if (receiver.revision != receipt.revision || state != receipt.state)
+        return std::unexpected(ShelfToolHandoffError::targetChanged());
+    const bool allFiles = std::ranges::all_of(files, [](const QUrl& url) { return url.isLocalFile(); });
+    if (files.isEmpty() || files.size() > fileLimit(receiver.tool) || !allFiles)
+        return std::unexpected(ShelfToolHandoffError::unsupported(receiver.tool));
+    if (!receipt.state.isEnabled && receiver.enable)
+        receiver.enable();
+    const ShelfToolState now = receiver.currentState ? receiver.currentState() : ShelfToolState{};
+    if (!now.isEnabled || !receiver.load)
+        return std::unexpected(ShelfToolHandoffError::busy(receiver.tool));
+    std::optional<QFuture<void>> loading = receiver.load(files);
+    if (!loading)
+        return std::unexpected(ShelfToolHandoffError::busy(receiver.tool));
+    return *loading;
 }
 
 } // namespace talvorn

@@ -68,6 +68,12 @@ struct ShelfToolSelection {
     QUuid generation;
 };
 
+// Gives the tool the files: refused when the tool is not as reviewed, for no files, more than the
+// tool's limit or anything but local files, and `busy` when the tool stays off or does not start
+// loading. Switches the tool on first when it was off at review. The loading's handle.
+std::expected<QFuture<void>, ShelfToolHandoffError> deliver(const ShelfToolReceiver& receiver, const QList<QUrl>& files,
+                                                            const ShelfToolReceipt& receipt);
+
 // Whether every item suits the tool (count, kind, extension): `unsupported` otherwise.
 std::expected<void, ShelfToolHandoffError> checkSuitable(const QList<ShelfItem>& items, ShelfFileTool tool);
 

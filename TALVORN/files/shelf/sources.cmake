@@ -13,6 +13,7 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxCopying.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DropBoxTemporaryFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxSection.cpp
 )

@@ -3,6 +3,7 @@
 // Only what the model holds by value or hands over in its Dependencies; everything it holds behind a
 // pointer is declared below, so a change in one feature rebuilds only that feature's wiring.
 #include "TALVORN/files/shelf/ShelfIncoming.h"
+#include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/shell/entry/SafeModeReason.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -392,6 +393,8 @@ public:
     // The drop box, made on first use (the "Drop Box" start-up step asks for it, so its monitors
     // watch from launch while an opening preference is on).
     DropBoxController* dropBox();
+    // The tools Shelf files can be sent to, one row per tool that stands, built on first read.
+    const QList<ShelfToolReceiver>& shelfTools();
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
     // The Camera module's one controller; null until the camera row of the start-up ran.
@@ -872,6 +875,7 @@ private:
     std::unique_ptr<FolderFavoritesController> m_favorites;
     std::unique_ptr<ShelfController> m_shelf;
     std::unique_ptr<DropBoxController> m_dropBox;
+    QList<ShelfToolReceiver> m_shelfTools;
     // Made in this order and gone in the reverse: the inventory holds the dimming controller, which
     // holds the renderer.
     std::unique_ptr<DisplayInventoryReader> m_displayReader;

@@ -1,5 +1,7 @@
+#include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/DropBoxPanel.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
@@ -9,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/power/Power.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -67,6 +70,7 @@ DropBoxController* AppModel::dropBox() {
         return screens;
     };
     dependencies.makePanel = [](DropBoxController& controller) { return std::make_unique<DropBoxPanel>(controller); };
+    dependencies.temporaryFolder = DropBoxTemporaryFolder::location();
     m_dropBox = std::make_unique<DropBoxController>(std::move(dependencies));
     m_dropBox->keepOnShelf = [this](const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done) {
         // The box asks the user to turn the Shelf on rather than doing it behind their back.
@@ -91,6 +95,53 @@ QuitComponent AppModel::shelfQuitComponent() const {
             shelf->setTerminating(false);
     };
     return component;
+}
+
+const QList<ShelfToolReceiver>& AppModel::shelfTools() {
+    if (!m_shelfTools.isEmpty())
+        return m_shelfTools;
+    QPointer<AppModel> self(this);
+    const auto row = [this](ShelfFileTool tool) -> ShelfToolReceiver& {
+        m_shelfTools.append(ShelfToolReceiver{tool, QUuid::createUuid(), {}, {}, {}});
+        return m_shelfTools.last();
+    };
+    if (ArchiveController* archives = m_archives.get()) {
+        ShelfToolReceiver& zip = row(ShelfFileTool::zip);
+        QPointer<ArchiveController> tool(archives);
+        zip.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating();
+            if (const auto& plan = tool->plan()) {
+                for (const ArchiveSourceRoot& root : plan->roots)
+                    state.currentNames.append(QFileInfo(root.path).fileName());
+            }
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription = tr("Replaces the %n item(s) chosen in Archives.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        zip.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::archives, true);
+        };
+        zip.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool)
+                return std::nullopt;
+            QStringList paths;
+            for (const QUrl& file : files)
+                paths.append(file.toLocalFile());
+            return tool->load(paths);
+        };
+        // A review made before the tool changed no longer holds.
+        connect(archives, &ArchiveController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::zip)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
+    return m_shelfTools;
 }
 
 } // namespace talvorn

@@ -1,9 +1,16 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "platform/input/GlobalInput.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDragPasteboard.h"
 #include "platform/testing/FakeGlobalInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +88,7 @@ protected:
         DropBoxController::Dependencies dependencies{defaults, clock, &input, &drags};
         dependencies.screens = [this] { return screens; };
         dependencies.makePanel = [this](DropBoxController&) { return std::make_unique<FakePanel>(presented); };
+        dependencies.temporaryFolder = temporaryFolder;
         return std::make_unique<DropBoxController>(std::move(dependencies));
     }
     void send(Kind kind, QPointF at, double time) {
@@ -113,6 +121,7 @@ protected:
     QList<DropBoxScreen> screens{{QRectF(0, 0, 1920, 1080), QRectF(0, 32, 1920, 1048)},
                                  {QRectF(1920, 0, 1280, 1024), QRectF(1920, 0, 1280, 1024)}};
     int presented = 0;
+    QString temporaryFolder;
 };
 
 TEST_F(DropBoxControllerTest, noMonitorRunsUntilAnOpeningPreferenceIsOnAndEqualPreferencesStoreNothing) {
@@ -253,6 +262,71 @@ TEST_F(DropBoxControllerTest, keepingOnTheShelfTakesOnlyWhatTheShelfAdded) {
     finish(QList<bool>(6, true));
     EXPECT_TRUE(box->items().isEmpty());
     EXPECT_FALSE(box->isVisible());
+}
+
+// Real job folders on a virtual clock: the sweep runs at start and every hour, takes what is an hour
+// old, spares a job folder whose result is still in the box, and removes links as links.
+TEST_F(DropBoxControllerTest, theHourlySweepSparesJobFoldersWhoseResultsAreStillInTheBox) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    temporaryFolder = dir.filePath(QStringLiteral("Drop Box"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("Drop Box/old/inner")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("Drop Box/kept")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("outside")));
+    const auto write = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+    };
+    write(QStringLiteral("Drop Box/old/inner/Photo.zip"));
+    write(QStringLiteral("Drop Box/kept/Report.zip"));
+    write(QStringLiteral("outside/precious.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("Drop Box/old/link"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), dir.filePath(QStringLiteral("Drop Box/planted"))));
+
+    clock.setWall(QDateTime::currentDateTimeUtc().addSecs(30 * 60));
+    auto box = make();
+    box->add({QUrl::fromLocalFile(dir.filePath(QStringLiteral("Drop Box/kept/Report.zip")))});
+    QSignalSpy swept(box.get(), &DropBoxController::temporaryFolderSwept);
+    const auto sweepEnds = [&](int count) {
+        return testing::waitUntil([&] { return swept.count() == count; }, 5000);
+    };
+
+    clock.fireDue();
+    ASSERT_TRUE(sweepEnds(1)) << "the sweep at start never ended";
+    EXPECT_EQ(swept.at(0).at(0).toInt(), 0) << "nothing is an hour old yet";
+
+    clock.advance(std::chrono::minutes(59));
+    EXPECT_EQ(swept.count(), 1) << "no sweep before the hour";
+    clock.advance(std::chrono::minutes(1));
+    ASSERT_TRUE(sweepEnds(2)) << "the hourly sweep never ended";
+    EXPECT_EQ(swept.at(1).at(0).toInt(), 2);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Drop Box/old"))));
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("Drop Box/planted"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Drop Box/kept/Report.zip"))))
+        << "a result still in the box lost its file";
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("outside/precious.txt")))) << "a link was followed";
+
+    box->close();
+    clock.advance(DropBoxController::sweepInterval);
+    ASSERT_TRUE(sweepEnds(3)) << "the next hourly sweep never ended";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Drop Box/kept"))))
+        << "a job folder whose result left the box stays";
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("outside/precious.txt"))));
+}
+
+TEST(DropBoxTemporaryFolderTest, aFolderThatIsALinkIsNeverSwept) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("elsewhere/job")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("Drop Box"))));
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(1);
+    EXPECT_EQ(DropBoxTemporaryFolder::removeStale(dir.filePath(QStringLiteral("Drop Box")), later, std::chrono::hours(1), {}), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere/job"))));
+    EXPECT_EQ(DropBoxTemporaryFolder::jobFolderOf(QStringLiteral("/a/Drop Box"), QStringLiteral("/a/Drop Box/j1/x.zip")), QStringLiteral("j1"));
+    EXPECT_EQ(DropBoxTemporaryFolder::jobFolderOf(QStringLiteral("/a/Drop Box"), QStringLiteral("/a/Drop Box 2/j1/x.zip")), QString());
 }
 
 } // namespace

@@ -266,5 +266,112 @@ TEST_F(ShelfCopyingTest, theTrashTakesFilesAndLeavesTheShelfWithWhatCouldNotGo) 
     EXPECT_FALSE(shelf->message().has_value());
 }
 
+// A tool that takes files while switched on and idle; every change of its state renews its revision.
+struct FakeTool {
+    ShelfFileTool tool = ShelfFileTool::zip;
+    ShelfToolState state{true, true, {}, std::nullopt};
+    QUuid revision = QUuid::createUuid();
+    QList<QList<QUrl>> loaded;
+    bool refusesLoading = false;
+    ShelfToolReceiver receiver() {
+        return ShelfToolReceiver{tool, revision, [this] { return state; },
+                                 [this] {
+                                     state.isEnabled = true;
+                                     revision = QUuid::createUuid();
+                                 },
+                                 [this](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+                                     if (refusesLoading)
+                                         return std::nullopt;
+                                     loaded.append(files);
+                                     return QtFuture::makeReadyFuture();
+                                 }};
+    }
+};
+
+TEST_F(ShelfCopyingTest, sendingToAToolHandsItTheResolvedFilesOnlyWhileShelfAndToolAreAsReviewed) {
+    const ShelfItem report = fileItem(QStringLiteral("/files/report.pdf"));
+    const ShelfItem notes = fileItem(QStringLiteral("/files/notes.txt"));
+    const QUuid work = shelve({report, notes});
+    FakeTool tool;
+    tool.state.isEnabled = false; // off at review: sending switches it on
+    const auto selection = shelf->toolSelection({notes.id, report.id}, work);
+    ASSERT_TRUE(selection.has_value());
+    const auto receipt = shelf->handoffItems(*selection, tool.receiver());
+    ASSERT_TRUE(receipt.has_value());
+    int followedUp = 0;
+    ASSERT_TRUE(shelf->sendToTool(*selection, tool.receiver(), *receipt, [&] { ++followedUp; }).has_value());
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Sent 2 file references to Archives. Check its loading result before continuing. "
+                                        "Shelf items stay here."));
+    ASSERT_EQ(tool.loaded.size(), 1);
+    EXPECT_EQ(tool.loaded.first(), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/files/report.pdf")),
+                                                 QUrl::fromLocalFile(QStringLiteral("/files/notes.txt"))}));
+    EXPECT_EQ(followedUp, 1);
+    EXPECT_TRUE(tool.state.isEnabled);
+    EXPECT_EQ(shelf->collections().first().items.size(), 2) << "the items stay on the Shelf";
+
+    // Refused before anything starts: the Shelf saved since the review, the tool changed or busy.
+    struct Case {
+        const char* what;
+        std::function<void(FakeTool&)> change;
+        bool saveShelf;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"shelf saved", [](FakeTool&) {}, true, ShelfError::collectionChanged().message},
+        {"tool changed", [](FakeTool& t) { t.revision = QUuid::createUuid(); }, false, ShelfToolHandoffError::targetChanged().message},
+        {"tool busy", [](FakeTool& t) { t.state.canReceive = false; }, false, ShelfToolHandoffError::busy(ShelfFileTool::zip).message},
+    };
+    for (const Case& c : cases) {
+        FakeTool other;
+        const QUuid again = shelve({report, notes});
+        const auto chosen = shelf->toolSelection({report.id}, again);
+        ASSERT_TRUE(chosen.has_value());
+        const auto reviewed = shelf->handoffItems(*chosen, other.receiver());
+        ASSERT_TRUE(reviewed.has_value());
+        c.change(other);
+        if (c.saveShelf)
+            shelve({report});
+        const auto sent = shelf->sendToTool(*chosen, other.receiver(), *reviewed, {});
+        ASSERT_FALSE(sent.has_value()) << c.what;
+        EXPECT_EQ(sent.error(), c.refusal) << c.what;
+        EXPECT_FALSE(shelf->isBusy()) << c.what;
+        EXPECT_TRUE(other.loaded.isEmpty()) << c.what;
+    }
+}
+
+TEST_F(ShelfCopyingTest, aFileThatCannotBeResolvedOrAToolThatDoesNotLoadSendsNothing) {
+    const ShelfItem gone = fileItem(QStringLiteral("/gone/archive.txt"));
+    const ShelfItem here = fileItem(QStringLiteral("/files/a.txt"));
+    const QUuid work = shelve({here, gone});
+    FakeTool tool;
+    auto selection = shelf->toolSelection({here.id, gone.id}, work);
+    ASSERT_TRUE(selection.has_value());
+    ASSERT_TRUE(shelf->sendToTool(*selection, tool.receiver(), *shelf->handoffItems(*selection, tool.receiver()), {}).has_value());
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Files were not sent. ") + ShelfError::unavailable().message);
+    EXPECT_EQ(shelf->itemErrors().value(gone.id), ShelfError::unavailable().message);
+    EXPECT_TRUE(tool.loaded.isEmpty());
+
+    tool.refusesLoading = true;
+    selection = shelf->toolSelection({here.id}, work);
+    ASSERT_TRUE(shelf->sendToTool(*selection, tool.receiver(), *shelf->handoffItems(*selection, tool.receiver()), {}).has_value());
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Files were not sent. ") + ShelfToolHandoffError::busy(ShelfFileTool::zip).message);
+}
+
+TEST(ShelfDeliverTest, theToolGetsNoneOrTooManyOrNonFileAddressesRefused) {
+    FakeTool tool;
+    tool.tool = ShelfFileTool::ocr;
+    const ShelfToolReceipt receipt{tool.revision, tool.state};
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/files/scan.png"));
+    const QList<QList<QUrl>> refused{{}, {file, file}, {QUrl(QStringLiteral("https://example.org/scan.png"))}};
+    for (const QList<QUrl>& files : refused)
+        EXPECT_EQ(deliver(tool.receiver(), files, receipt).error(), ShelfToolHandoffError::unsupported(ShelfFileTool::ocr))
+            << files.size();
+    EXPECT_TRUE(deliver(tool.receiver(), {file}, receipt).has_value());
+    EXPECT_EQ(tool.loaded, (QList<QList<QUrl>>{{file}}));
+}
+
 } // namespace
 } // namespace talvorn

@@ -1,3 +1,4 @@
+#include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/island/views/IslandShelfTab.h"
@@ -7,7 +8,10 @@
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 
 namespace talvorn::testing {
 namespace {
@@ -101,6 +105,47 @@ TEST_F(AppModelShelfTest, theIslandsShelfTabShowsTheShelfAndKeepsWhatIsDroppedOn
     tab->openButton()->click();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(shown, QList<TalvornDestination>{TalvornDestination::shelf});
+}
+
+TEST_F(AppModelShelfTest, shelfFilesSentToArchivesBecomeItsInputWithTheModuleSwitchedOn) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QList<ShelfIncoming> files;
+    for (const QString& name : {QStringLiteral("report.txt"), QStringLiteral("notes.txt")}) {
+        QFile file(QDir(root.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+        files.append(QUrl::fromLocalFile(file.fileName()));
+    }
+    auto model = makeModel();
+    settle();
+    model->setModuleEnabled(TalvornModule::archives, false);
+    ShelfController* shelf = model->shelf();
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_TRUE(model->keepOnShelf(files));
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && !shelf->collections().isEmpty()
+                                       && shelf->collections().first().items.size() == 2; }, 5'000))
+        << "the two files on the Shelf";
+    const ShelfCollection& kept = shelf->collections().first();
+    const auto selection = shelf->toolSelection({kept.items.at(0).id, kept.items.at(1).id}, kept.id);
+    ASSERT_TRUE(selection.has_value());
+
+    const QList<ShelfToolReceiver>& tools = model->shelfTools();
+    const auto archives = std::ranges::find(tools, ShelfFileTool::zip, &ShelfToolReceiver::tool);
+    ASSERT_NE(archives, tools.end());
+    const auto receipt = shelf->handoffItems(*selection, *archives);
+    ASSERT_TRUE(receipt.has_value()) << receipt.error().message.toStdString();
+    ASSERT_TRUE(shelf->sendToTool(*selection, *archives, *receipt, {}).has_value());
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy(); }, 5'000)) << "the sending to end";
+    EXPECT_EQ(shelf->message().value_or(QString()),
+              QStringLiteral("Sent 2 file references to Archives. Check its loading result before continuing. Shelf items stay here."));
+    ArchiveController* tool = model->archives();
+    EXPECT_TRUE(tool->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return tool->plan() && tool->plan()->roots.size() == 2; }, 5'000)) << "Archives to take both files";
+
+    // Archives changed since: an old review no longer sends.
+    EXPECT_FALSE(shelf->sendToTool(*shelf->toolSelection({kept.items.at(0).id}, kept.id), model->shelfTools().first(), *receipt, {})
+                     .has_value());
 }
 
 } // namespace
