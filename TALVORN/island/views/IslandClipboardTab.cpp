@@ -1,6 +1,7 @@
 #include "TALVORN/island/views/IslandClipboardTab.h"
 
 #include "TALVORN/island/views/IslandButton.h"
+#include "TALVORN/island/views/IslandChipRow.h"
 #include "TALVORN/island/views/IslandEmptyCard.h"
 #include "TALVORN/island/views/IslandPaint.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -14,9 +15,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 
 namespace talvorn {
@@ -49,19 +48,6 @@ protected:
 
 private:
     QColor m_color;
-};
-
-// The row of chips scrolls sideways with the wheel too: it has no other direction to go.
-class SidewaysScroll final : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint delta = event->angleDelta();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        event->accept();
-    }
 };
 
 } // namespace
@@ -245,18 +231,9 @@ IslandClipboardTab::IslandClipboardTab(Actions actions, QWidget* parent)
     });
     column->addWidget(m_card);
 
-    m_scroll = new SidewaysScroll;
-    m_scroll->setFixedHeight(104);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* rowWidget = new QWidget;
-    m_row = new QHBoxLayout(rowWidget);
-    m_row->setContentsMargins(0, 2, 24, 2);
-    m_row->setSpacing(8);
-    m_scroll->setWidget(rowWidget);
+    const IslandChipRow chips = makeIslandChipRow(24);
+    m_scroll = chips.scroll;
+    m_row = chips.row;
     // The row fades out over the last tenth of its width, so a chip cut at the edge reads as "more".
     auto* fade = new QGraphicsOpacityEffect(m_scroll);
     fade->setOpacity(1);

@@ -1,5 +1,6 @@
 #include "TALVORN/island/views/IslandShelfTab.h"
 
+#include "TALVORN/island/views/IslandChipRow.h"
 #include "TALVORN/island/views/IslandPaint.h"
 #include "TALVORN/kit/KitSymbols.h"
 
@@ -18,26 +19,11 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace talvorn {
 
 namespace {
-
-// The row scrolls sideways with the wheel too: it has no other direction to go.
-class ShelfRowScroll final : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint delta = event->angleDelta();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.x() != 0 ? delta.x() : delta.y()));
-        event->accept();
-    }
-};
 
 // The small round button in a chip's corner.
 class ShelfChipClose final : public QAbstractButton {
@@ -186,18 +172,9 @@ IslandShelfTab::IslandShelfTab(Actions actions, QWidget* parent)
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_empty);
 
-    m_scroll = new ShelfRowScroll;
-    m_scroll->setFixedHeight(104);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* rowWidget = new QWidget;
-    m_row = new QHBoxLayout(rowWidget);
-    m_row->setContentsMargins(0, 2, 0, 2);
-    m_row->setSpacing(8);
-    m_scroll->setWidget(rowWidget);
+    const IslandChipRow chips = makeIslandChipRow(0);
+    m_scroll = chips.scroll;
+    m_row = chips.row;
     column->addWidget(m_scroll);
 
     auto* footer = new QHBoxLayout;

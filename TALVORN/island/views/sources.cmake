@@ -4,6 +4,7 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandBlur.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandCalendarTab.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandChipRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandClipboardTab.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandDropView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandEditChip.cpp

@@ -347,12 +347,12 @@ LauncherController& AppModel::launcher() {
     };
 
     // The radial menu's commands but the launcher itself and those whose tool this build lacks (the
-    // microphone toggle, wallpapers, to-dos from a ring, the desktops' overview and showing the desktop),
-    // which would do nothing.
+    // microphone toggle, wallpapers, the desktops' overview and showing the desktop), which would do
+    // nothing.
     launcher->hooks.commands = [] {
         static const QSet<RadialCommand> notOffered{RadialCommand::launcher, RadialCommand::toggleMicrophone,
-                                                    RadialCommand::nextWallpaper, RadialCommand::newTodo,
-                                                    RadialCommand::missionControl, RadialCommand::showDesktop};
+                                                    RadialCommand::nextWallpaper, RadialCommand::missionControl,
+                                                    RadialCommand::showDesktop};
         QList<LauncherCommand> commands;
         for (const RadialCommand command : allRadialCommands()) {
             if (!notOffered.contains(command))

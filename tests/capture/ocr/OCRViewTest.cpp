@@ -175,9 +175,11 @@ TEST_F(OCRViewTest, AWidePictureFitsTheSheetsWidthWithNoSidewaysScrolling) {
     frame.show();
     buttonNamed(*view, QStringLiteral("Choose Image…"))->click();
     ASSERT_TRUE(waitUntil([&] { return ocr->image().has_value() && !ocr->isBusy(); }, 60'000));
-    QApplication::processEvents();
     auto* scroll = frame.findChild<QScrollArea*>();
     ASSERT_TRUE(scroll);
+    // The new picture's layout settles over more than one pass of the event loop (slower on a busy
+    // machine): look once it has, and let the checks below say what is wrong if it never does.
+    waitUntil([&] { return !scroll->horizontalScrollBar()->isVisible() && scroll->horizontalScrollBar()->maximum() == 0; }, 2000);
     writeShot(frame, QStringLiteral("ocr-sheet-wide-picture"));
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
