@@ -1,7 +1,10 @@
 #include "TALVORN/files/filetools/FileToolsPage.h"
 
+#include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveStudioView.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
+#include "TALVORN/files/filetools/RecipeTile.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
@@ -18,6 +21,10 @@
 #include "TALVORN/vocabulary/TalvornModule.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -93,6 +100,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         column->addWidget(tile);
         connect(images, &ImageToolController::stateChanged, this, &FileToolsPage::refreshStates);
         connect(images, &ImageToolController::progressChanged, this, &FileToolsPage::refreshStates);
+        addRecipeSection(column, FileRecipeTool::images);
     }
 
     if (SoundConverterController* sounds = m_dependencies.sounds) {
@@ -113,6 +121,10 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         row->addWidget(choose, 0, Qt::AlignVCenter);
         row->addWidget(cancel, 0, Qt::AlignVCenter);
         column->addWidget(tile);
+        m_soundTile = tile;
+        tile->setAcceptDrops(true);
+        tile->installEventFilter(this);
+        addRecipeSection(column, FileRecipeTool::videos);
         connect(choose, &QAbstractButton::clicked, this, [this] {
             const QStringList paths = QFileDialog::getOpenFileNames(
                 this, QStringLiteral("Choose Sound Files"), QString(),
@@ -146,6 +158,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         classicColumn->addWidget(m_classic);
         column->addWidget(new KitText(moduleTitle(TalvornModule::archives), KitFont::make(15, QFont::DemiBold),
                                       KitSystemColors::label()));
+        addRecipeSection(column, FileRecipeTool::zip);
         column->addWidget(m_studio);
         column->addWidget(m_classicLayout);
         m_classicLayout->hide();
@@ -179,6 +192,139 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     connect(&modules, &ModuleDirectory::moduleStatesChanged, this, &FileToolsPage::refreshStates);
     connect(&m_dependencies.navigation, &Navigation::requestedSheetChanged, this, &FileToolsPage::answerRequestedSheet);
     answerRequestedSheet();
+}
+
+void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)
+{
+    FileRecipeRunner* recipes = m_dependencies.recipes;
+    if (!recipes)
+        return;
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    int placed = 0;
+    for (const FileRecipe recipe : FileRecipes::all()) {
+        if (FileRecipes::tool(recipe) != tool || !recipes->offers(recipe))
+            continue;
+        QPointer<FileRecipeRunner> runner(recipes);
+        auto* tile = new RecipeTile(recipe, FileRecipes::subtitle(recipe), [runner, recipe](const QStringList& files) {
+            if (runner)
+                runner->run(recipe, files);
+        });
+        connect(tile, &QAbstractButton::clicked, this, [this, runner, recipe] {
+            if (runner)
+                runner->choose(recipe, this);
+        });
+        grid->addWidget(tile, placed / 4, placed % 4);
+        m_recipeTiles.append(tile);
+        ++placed;
+    }
+    if (placed == 0) {
+        delete grid;
+        return;
+    }
+    column->addLayout(grid);
+
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("recipeStatus-") + FileRecipes::rawValue(tool));
+    card->setStyleSheet(QStringLiteral("#%1 { background: palette(alternate-base); border-radius: 12px; }").arg(card->objectName()));
+    auto* cardRow = new QHBoxLayout(card);
+    cardRow->setContentsMargins(12, 8, 12, 8);
+    cardRow->setSpacing(8);
+    auto* state = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
+    state->setMaxLines(3);
+    cardRow->addWidget(state, 1);
+    auto* revealButton = new KitBorderedButton(QStringLiteral("Show in Files"), KitBorderedButton::Size::small);
+    auto* cancelButton = new KitBorderedButton(QStringLiteral("Cancel"), KitBorderedButton::Size::small);
+    auto* dismissButton = new KitLinkButton(QStringLiteral("✕"));
+    dismissButton->setAccessibleName(QStringLiteral("Dismiss"));
+    cardRow->addWidget(revealButton);
+    cardRow->addWidget(cancelButton);
+    cardRow->addWidget(dismissButton);
+    column->addWidget(card);
+    m_recipeStates.insert(tool, state);
+    m_recipeCards.insert(tool, card);
+    m_recipeReveal.insert(tool, revealButton);
+    m_recipeCancel.insert(tool, cancelButton);
+    m_recipeDismiss.insert(tool, dismissButton);
+    QPointer<FileRecipeRunner> runner(recipes);
+    connect(revealButton, &QAbstractButton::clicked, this, [runner, tool] {
+        if (runner)
+            runner->reveal(tool);
+    });
+    connect(dismissButton, &QAbstractButton::clicked, this, [runner, tool] {
+        if (runner)
+            runner->dismiss(tool);
+    });
+    connect(cancelButton, &QAbstractButton::clicked, this, [this, runner, tool] {
+        if (!runner)
+            return;
+        if (tool == FileRecipeTool::videos)
+            runner->cancelSounds();
+        else if (tool == FileRecipeTool::images && m_dependencies.images)
+            m_dependencies.images->cancel();
+        else if (tool == FileRecipeTool::zip && m_dependencies.archives)
+            m_dependencies.archives->cancel();
+    });
+    connect(recipes, &FileRecipeRunner::statusChanged, this, &FileToolsPage::refreshRecipes, Qt::UniqueConnection);
+    refreshRecipes();
+}
+
+void FileToolsPage::refreshRecipes()
+{
+    FileRecipeRunner* recipes = m_dependencies.recipes;
+    if (!recipes)
+        return;
+    for (RecipeTile* tile : std::as_const(m_recipeTiles)) {
+        tile->setEnabled(!recipes->isWorking(FileRecipes::tool(tile->recipe())));
+        if (tile->recipe() == FileRecipe::audioMP3)
+            tile->setSubtitle(FileRecipes::subtitle(FileRecipe::audioMP3));
+    }
+    for (auto it = m_recipeCards.constBegin(); it != m_recipeCards.constEnd(); ++it) {
+        const FileRecipeTool tool = it.key();
+        const std::optional<FileRecipeStatus> status = recipes->status(tool);
+        // A run waiting for review shows its studio instead of a card.
+        it.value()->setVisible(status && !status->reviewing);
+        if (!status)
+            continue;
+        QString text;
+        if (status->working)
+            text = *status->working;
+        else if (status->result)
+            text = QStringLiteral("Done. Saved as \u201C") + QFileInfo(*status->result).fileName() + QStringLiteral("\u201D");
+        else if (status->problem)
+            text = *status->problem;
+        m_recipeStates.value(tool)->setText(text);
+        m_recipeReveal.value(tool)->setVisible(status->result && !status->working);
+        m_recipeCancel.value(tool)->setVisible(status->working.has_value());
+        m_recipeDismiss.value(tool)->setVisible(!status->working);
+    }
+}
+
+bool FileToolsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Sound files dropped on the Convert Sound tile convert into the format chosen there.
+    if (watched == m_soundTile && m_dependencies.sounds) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            if (!m_dependencies.sounds->isBusy() && !RecipeTile::droppedFiles(enter->mimeData()).isEmpty())
+                enter->acceptProposedAction();
+            else
+                enter->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = RecipeTile::droppedFiles(drop->mimeData());
+            if (m_dependencies.sounds->isBusy() || files.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            convertSounds(files);
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FileToolsPage::convertSounds(const QStringList& paths)

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "TALVORN/files/filetools/FileRecipe.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
+class QVBoxLayout;
 
 namespace talvorn {
 
@@ -14,12 +20,14 @@ class Defaults;
 }
 
 class ArchiveController;
+class FileRecipeRunner;
 class ArchiveStudioView;
 class ArchivesView;
 class ImageToolController;
 class KitText;
 class ModuleDirectory;
 class Navigation;
+class RecipeTile;
 class SoundConverterController;
 class V3Page;
 
@@ -37,6 +45,8 @@ public:
         ArchiveController* archives = nullptr;
         SoundConverterController* sounds = nullptr;
         std::function<void(const QString& path)> reveal = {};
+        // Null: no recipe tiles.
+        FileRecipeRunner* recipes = nullptr;
     };
 
     static constexpr const char* imagesSheet = "images";
@@ -47,13 +57,22 @@ public:
     ArchiveStudioView* archiveStudio() const { return m_studio; }
     KitText* imagesState() const { return m_imagesState; }
     KitText* soundState() const { return m_soundState; }
+    QWidget* soundTile() const { return m_soundTile; }
+    // The status line under a tool's recipe tiles; null for a tool with none here.
+    KitText* recipeState(FileRecipeTool tool) const { return m_recipeStates.value(tool); }
+    QList<RecipeTile*> recipeTiles() const { return m_recipeTiles; }
     // Converts the files into the format chosen on the sound tile.
     void convertSounds(const QStringList& paths);
     void openImageStudio();
     // The archive studio or its classic page; a new page starts in the studio layout.
     void showClassic(bool classic);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void addRecipeSection(QVBoxLayout* column, FileRecipeTool tool);
+    void refreshRecipes();
     void answerRequestedSheet();
     void refreshStates();
 
@@ -62,6 +81,13 @@ private:
     KitText* m_imagesState = nullptr;
     KitText* m_soundState = nullptr;
     QComboBox* m_soundFormat = nullptr;
+    QWidget* m_soundTile = nullptr;
+    QList<RecipeTile*> m_recipeTiles;
+    QHash<FileRecipeTool, KitText*> m_recipeStates;
+    QHash<FileRecipeTool, QWidget*> m_recipeCards;
+    QHash<FileRecipeTool, QAbstractButton*> m_recipeReveal;
+    QHash<FileRecipeTool, QAbstractButton*> m_recipeDismiss;
+    QHash<FileRecipeTool, QAbstractButton*> m_recipeCancel;
     ArchiveStudioView* m_studio = nullptr;
     ArchivesView* m_classic = nullptr;
     QWidget* m_classicLayout = nullptr;

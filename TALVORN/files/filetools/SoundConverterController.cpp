@@ -29,34 +29,40 @@ bool SoundConverterController::convert(QStringList paths, AudioFormat format) {
         paths = paths.mid(0, maximumFiles);
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_cancelled = cancelled;
-    publish(true, tr("Converting 1 of %1…").arg(paths.size()), {});
+    publish(true, tr("Converting 1 of %1…").arg(paths.size()), {}, std::nullopt);
     QPointer<SoundConverterController> self(this);
     const QStringList folders = m_folders;
-    const auto report = [self](bool busy, QString status, QStringList converted) {
+    const auto report = [self](bool busy, QString status, QStringList converted, std::optional<QString> problem) {
         // Continued on the application object: this controller may be gone by then.
-        QMetaObject::invokeMethod(qApp, [self, busy, status = std::move(status), converted = std::move(converted)] {
+        QMetaObject::invokeMethod(qApp, [self, busy, status = std::move(status), converted = std::move(converted),
+                                         problem = std::move(problem)] {
             if (self)
-                self->publish(busy, status, converted);
+                self->publish(busy, status, converted, problem);
         });
     };
     m_task = QtConcurrent::run([paths, format, folders, cancelled, report] {
         const ArchiveCancellation cancellation = [cancelled] { return cancelled->load(); };
         QStringList made;
+        // One file that fails does not stop the others; the last failure is what the user reads.
+        std::optional<QString> problem;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             if (i > 0)
-                report(true, tr("Converting %1 of %2…").arg(i + 1).arg(paths.size()), made);
+                report(true, tr("Converting %1 of %2…").arg(i + 1).arg(paths.size()), made, problem);
             const auto result = AudioConverter::convert(paths[i], format, cancellation, folders);
             if (!result) {
                 if (result.error().error == AudioConvertError::cancelled) {
-                    report(false, made.isEmpty() ? tr("Cancelled.") : tr("Cancelled after %n file(s).", nullptr, int(made.size())), made);
+                    report(false, made.isEmpty() ? tr("Cancelled.") : tr("Cancelled after %n file(s).", nullptr, int(made.size())), made, problem);
                     return;
                 }
-                report(false, QStringLiteral("%1: %2").arg(QFileInfo(paths[i]).fileName(), result.error().message()), made);
-                return;
+                problem = QStringLiteral("%1: %2").arg(QFileInfo(paths[i]).fileName(), result.error().message());
+                continue;
             }
             made.append(*result);
         }
-        report(false, made.size() == 1 ? tr("Converted 1 file") : tr("Converted %1 files").arg(made.size()), made);
+        QString status = made.size() == 1 ? tr("Converted 1 file") : tr("Converted %1 files").arg(made.size());
+        if (problem)
+            status = made.isEmpty() ? *problem : status + QStringLiteral(". ") + *problem;
+        report(false, status, made, problem);
     });
     return true;
 }
@@ -79,8 +85,9 @@ std::optional<QFuture<void>> SoundConverterController::task() const {
     return m_task;
 }
 
-void SoundConverterController::publish(bool busy, QString status, QStringList converted) {
+void SoundConverterController::publish(bool busy, QString status, QStringList converted, std::optional<QString> problem) {
     m_busy = busy;
+    m_problem = std::move(problem);
     m_status = std::move(status);
     m_converted = std::move(converted);
     emit stateChanged();

@@ -29,6 +29,8 @@ public:
     // "Converting 2 of 5…", "Converted 3 files", or the file's name and what went wrong.
     QString status() const { return m_status; }
     QStringList converted() const { return m_converted; }
+    // The last file that failed, by name, and why; none when every file converted.
+    const std::optional<QString>& problem() const { return m_problem; }
     // The MP3 format's line: whether an encoder is installed, looked up on disk each time.
     QString mp3Subtitle() const;
 
@@ -46,13 +48,14 @@ signals:
     void stateChanged();
 
 private:
-    void publish(bool busy, QString status, QStringList converted);
+    void publish(bool busy, QString status, QStringList converted, std::optional<QString> problem);
 
     QStringList m_folders;
     bool m_busy = false;
     bool m_quitting = false;
     QString m_status;
     QStringList m_converted;
+    std::optional<QString> m_problem;
     QFuture<void> m_task;
     std::shared_ptr<std::atomic_bool> m_cancelled;
 };

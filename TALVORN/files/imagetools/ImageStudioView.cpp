@@ -1,5 +1,7 @@
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 
+#include "TALVORN/files/filetools/FileSizeLimitPicker.h"
+
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/studio/StudioChips.h"
 #include "TALVORN/files/studio/StudioDone.h"
@@ -267,17 +269,13 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
         if (on != m_controller.options().targetEnabled)
             changeOptions([on](ImageToolOptions& options) { options.targetEnabled = on; });
     });
-    m_limitKB = new QSpinBox;
-    m_limitKB->setRange(0, 128'000);
-    m_limitKB->setSuffix(QStringLiteral(" KB"));
-    m_limitKB->setAccessibleName(QStringLiteral("Size limit in kilobytes"));
-    m_limitKB->setKeyboardTracking(false);
-    m_limitKB->installEventFilter(this);
-    connect(m_limitKB, &QSpinBox::valueChanged, this, [this](int kilobytes) {
-        const qint64 bytes = qint64(kilobytes) * 1000;
-        if (bytes != limitBytes(m_controller.options()))
-            changeOptions([bytes](ImageToolOptions& options) { options.targetDecimalBytes = bytes; });
-    });
+    m_limitPicker = new FileSizeLimitPicker([this] { return limitBytes(m_controller.options()); },
+                                            [this](qint64 bytes) {
+                                                if (bytes != limitBytes(m_controller.options()))
+                                                    changeOptions([bytes](ImageToolOptions& options) {
+                                                        options.targetDecimalBytes = bytes;
+                                                    });
+                                            });
     m_scopeChips = new StudioChips({QStringLiteral("Per picture"), QStringLiteral("All together")}, QStringLiteral("Limit for"));
     connect(m_scopeChips, &StudioChips::chosen, this, [this](int index) {
         const ImageTargetScope scope = index == 1 ? ImageTargetScope::batch : ImageTargetScope::each;
@@ -287,7 +285,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     auto* limitColumn = new QVBoxLayout(m_limitBody);
     limitColumn->setContentsMargins(0, 0, 0, 0);
     limitColumn->setSpacing(8);
-    limitColumn->addWidget(row({m_limitKB}));
+    limitColumn->addWidget(m_limitPicker);
     limitColumn->addWidget(m_scopeChips);
     limitColumn->addWidget(smallText(QStringLiteral("Quality is reduced first, then dimensions down to 640 px if needed. "
                                                     "Review the picture before saving. Originals stay unchanged.")));
@@ -357,13 +355,10 @@ bool ImageStudioView::eventFilter(QObject* watched, QEvent* event)
 {
     // Return in the two number fields commits them here: passed on, it would press the default
     // button of the sheet that hosts the page and close it.
-    if (event->type() == QEvent::KeyPress && (watched == m_customEdge || watched == m_limitKB)) {
+    if (event->type() == QEvent::KeyPress && (watched == m_customEdge)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_customEdge)
-                applyCustomEdge(m_customEdge->text());
-            else
-                m_limitKB->interpretText();
+            applyCustomEdge(m_customEdge->text());
             return true;
         }
     }
@@ -526,8 +521,7 @@ void ImageStudioView::refresh()
     {
         const QSignalBlocker toggle(m_limitToggle);
         m_limitToggle->setChecked(options.targetEnabled);
-        const QSignalBlocker field(m_limitKB);
-        m_limitKB->setValue(int(limit / 1000));
+        m_limitPicker->refresh();
     }
     m_limitBody->setVisible(options.targetEnabled);
     m_scopeChips->setCurrentIndex(options.targetScope == ImageTargetScope::batch ? 1 : 0);

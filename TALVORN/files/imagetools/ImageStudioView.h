@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace talvorn {
 
+class FileSizeLimitPicker;
+
 class ImageToolController;
 struct ImageToolOptions;
 class KitBorderedButton;
@@ -66,6 +68,7 @@ public:
     StudioDone* doneCard() const { return m_done; }
     StudioFiles* dropArea() const { return m_drop; }
     KitText* limitLabel() const { return m_limitLabel; }
+    FileSizeLimitPicker* limitPicker() const { return m_limitPicker; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,7 +107,7 @@ private:
     KitText* m_limitLabel = nullptr;
     QCheckBox* m_limitToggle = nullptr;
     QWidget* m_limitBody = nullptr;
-    QSpinBox* m_limitKB = nullptr;
+    FileSizeLimitPicker* m_limitPicker = nullptr;
     StudioChips* m_scopeChips = nullptr;
     QWidget* m_summary = nullptr;
     KitText* m_summaryTotals = nullptr;

@@ -51,7 +51,7 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(previewDelayMilliseconds);
     connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        if (!canPreparePreview() || isPreviewCurrent())
+        if (m_heldByRecipe || !canPreparePreview() || isPreviewCurrent())
             return;
         m_attempted = m_scheduledKey;
         preparePreview();
@@ -404,7 +404,7 @@ QString ImageToolController::attemptKey() const
 void ImageToolController::scheduleAutomaticPreview()
 {
     m_previewTimer.stop();
-    if (!m_enabled || m_busy || m_inputs.isEmpty() || m_cleanupIssue)
+    if (m_heldByRecipe || !m_enabled || m_busy || m_inputs.isEmpty() || m_cleanupIssue)
         return;
     if (!m_destination) {
         // Checked once per folder: a folder the output rules refuse is not asked about again and
@@ -421,6 +421,13 @@ void ImageToolController::scheduleAutomaticPreview()
         return;
     m_scheduledKey = key;
     m_previewTimer.start();
+}
+
+void ImageToolController::setHeldByRecipe(bool held)
+{
+    m_heldByRecipe = held;
+    if (held)
+        m_previewTimer.stop();
 }
 
 void ImageToolController::clearAttempted()

@@ -131,6 +131,10 @@ public:
     // Adding pictures and clearing let the same pictures and options be tried again.
     void clearAttempted();
     bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    // While a recipe drives the tool through its steps, the studio's automatic jobs stay off: one of
+    // them slipping in between two steps would make the recipe's next step be refused.
+    void setHeldByRecipe(bool held);
+    bool isHeldByRecipe() const { return m_heldByRecipe; }
 
 Q_SIGNALS:
     // Any published value other than `progress` changed.
@@ -172,6 +176,7 @@ private:
     QUuid m_generation = QUuid::createUuid();
     bool m_terminating = false;
     bool m_clearAfterSettling = false;
+    bool m_heldByRecipe = false;
 
     QTimer m_previewTimer;
     QString m_scheduledKey;

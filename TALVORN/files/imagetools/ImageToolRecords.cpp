@@ -1,5 +1,7 @@
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
 
+#include "TALVORN/files/imagetools/ImageHeif.h"
+
 #include "TALVORN/files/output/ExactJson.h"
 
 #include <QImageWriter>
@@ -129,6 +131,11 @@ const QSet<QString>& writableImageTypes()
             if (announced.contains(QByteArray(candidate.mediaType)))
                 found.insert(QString::fromLatin1(candidate.typeIdentifier));
         }
+        // HEIC and AVIF are written through libheif, whichever encoders it found.
+        if (ImageHeif::canEncode(ImageHeif::Codec::hevc))
+            found.insert(QStringLiteral("public.heic"));
+        if (ImageHeif::canEncode(ImageHeif::Codec::av1))
+            found.insert(QStringLiteral("public.avif"));
         return found;
     }();
     return types;

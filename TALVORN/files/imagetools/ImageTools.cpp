@@ -1,5 +1,6 @@
 #include "TALVORN/files/imagetools/ImageTools.h"
 
+#include "TALVORN/files/imagetools/ImageHeif.h"
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
 #include "TALVORN/files/output/ArchiveCancellation.h"
 
@@ -148,6 +149,28 @@ QByteArray readerFormat(const QString& type)
     return found == formats.end() ? QByteArray() : found->second;
 }
 
+// HEIF pictures (HEIC, AVIF) go to libheif, which applies their own rotation and mirroring; Qt's
+// readers see none of them.
+bool isHeifType(const QString& type)
+{
+    return type == QLatin1String("public.heic") || type == QLatin1String("public.heif") || type == QLatin1String("public.avif");
+}
+
+// The first picture, whole and upright, through the decoder its bytes name.
+std::optional<QImage> decodeWhole(const QByteArray& bytes, const QString& type)
+{
+    if (isHeifType(type))
+        return ImageHeif::decode(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, readerFormat(type));
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
 QByteArray writerFormat(ImageToolFormat format)
 {
     switch (format) {
@@ -177,6 +200,8 @@ QImage bareCopy(const QImage& image)
         bare.setColorSpace(srgb);
     return bare;
 }
+
+std::expected<QImage, ImageToolError> flattened(QImage image, ImageToolBackground background);
 
 } // namespace
 
@@ -249,6 +274,21 @@ std::expected<ImageInspection, ImageToolError> ImageTools::inspectImageData(cons
     if (!facts || (!allowsAnyFormat && !facts->plain))
         return std::unexpected(ImageToolError::unsupported());
 
+    if (isHeifType(type)) {
+        const std::optional<ImageHeif::Facts> heif = ImageHeif::inspect(bytes);
+        if (!heif)
+            return std::unexpected(ImageToolError::unsupported());
+        const qint64 w = heif->width, h = heif->height;
+        if (w < 1 || h < 1 || w > sideLimit || h > sideLimit || w > pixelLimit / h)
+            return std::unexpected(ImageToolError::limit());
+        const std::optional<QImage> image = ImageHeif::decode(bytes);
+        if (!image)
+            return std::unexpected(ImageToolError::unsupported());
+        const bool alpha = image->hasAlphaChannel();
+        return ImageInspection{image->width(), image->height(), alpha, type, outputImageToolFormat(type, alpha),
+                               imageKindTitle(type)};
+    }
+
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer, decoder);
@@ -274,9 +314,21 @@ std::expected<ImageInspection, ImageToolError> ImageTools::inspectImageData(cons
 std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QByteArray& bytes, qint64 longerEdgeLimit,
                                                                        ImageToolBackground background)
 {
-    const QByteArray decoder = readerFormat(sniffType(bytes));
+    const QString type = sniffType(bytes);
+    const QByteArray decoder = readerFormat(type);
     if (decoder.isEmpty() || longerEdgeLimit < 0)
         return std::unexpected(ImageToolError::decode());
+    if (isHeifType(type)) {
+        std::optional<QImage> whole = ImageHeif::decode(bytes);
+        if (!whole)
+            return std::unexpected(ImageToolError::decode());
+        const qint64 longest = std::max(whole->width(), whole->height());
+        if (longerEdgeLimit > 0 && longerEdgeLimit < longest)
+            *whole = whole->scaled(whole->size().scaled(int(longerEdgeLimit), int(longerEdgeLimit), Qt::KeepAspectRatio)
+                                       .expandedTo(QSize(1, 1)),
+                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return flattened(*whole, background);
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer, decoder);
@@ -293,6 +345,14 @@ std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QBy
     QImage image = reader.read();
     if (image.isNull() || image.width() < 1 || image.height() < 1 || std::max(image.width(), image.height()) > target)
         return std::unexpected(ImageToolError::decode());
+    return flattened(std::move(image), background);
+}
+
+namespace {
+
+// In sRGB, premultiplied for `preserve`, else opaque on the background's colour.
+std::expected<QImage, ImageToolError> flattened(QImage image, ImageToolBackground background)
+{
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
         image.convertToColorSpace(QColorSpace::SRgb);
     if (background == ImageToolBackground::preserve) {
@@ -310,11 +370,23 @@ std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QBy
     return image;
 }
 
+} // namespace
+
 std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QImage& image, ImageToolFormat format,
                                                                       qint64 quality)
 {
     if (format == ImageToolFormat::original || !isEncodable(format) || image.isNull())
         return std::unexpected(ImageToolError::encode());
+    if (format == ImageToolFormat::heic || format == ImageToolFormat::avif) {
+        const std::optional<QByteArray> heif = ImageHeif::encode(
+            bareCopy(image), format == ImageToolFormat::heic ? ImageHeif::Codec::hevc : ImageHeif::Codec::av1,
+            int(std::clamp<qint64>(quality, 0, 100)));
+        if (!heif)
+            return std::unexpected(ImageToolError::encode());
+        if (heif->size() > encodedByteLimit)
+            return std::unexpected(ImageToolError::limit());
+        return *heif;
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -381,10 +453,7 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
     const QString written = sniffType(*data);
     const bool sameType = written == typeIdentifier(format)
                           || (format == ImageToolFormat::heic && written == QLatin1String("public.heif"));
-    QBuffer readBack;
-    readBack.setData(*data);
-    QImageReader reader(&readBack, readerFormat(written));
-    const QImage decoded = sameType ? reader.read() : QImage();
+    const QImage decoded = sameType ? decodeWhole(*data, written).value_or(QImage()) : QImage();
     if (decoded.isNull() || decoded.size() != rendered->size()
         || (background == ImageToolBackground::preserve && inspected->hasAlpha && !decoded.hasAlphaChannel()))
         return std::unexpected(ImageToolError::encode());

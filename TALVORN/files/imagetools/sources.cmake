@@ -1,4 +1,5 @@
 list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ImageHeif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageTools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolRecords.cpp

@@ -191,6 +191,7 @@ void TALVORNApp::start(const QStringList& arguments) {
 
     m_sceneBridge = std::make_unique<SceneBridge>();
     installQuickActionsPanel(*m_model, *m_sceneBridge, this);
+    m_model->setShowMainWindow([bridge = m_sceneBridge.get()] { bridge->showMainWindow(); });
     m_sceneBridge->setQuitAction([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
         if (delegate)
             delegate->requestQuit();

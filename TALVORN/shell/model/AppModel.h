@@ -51,6 +51,7 @@ namespace talvorn {
 class ArchiveController;
 class ImageToolController;
 class SoundConverterController;
+class FileRecipeRunner;
 class ScreenshotController;
 class ScreenRecordingController;
 class FileOps;
@@ -377,6 +378,10 @@ public:
     QuitComponent imagesQuitComponent() const;
     // Sound conversion, made with the image tool; its running encoder is ended in the image tool's quit step.
     SoundConverterController* sounds() const { return m_sounds.get(); }
+    // The one runner of the file recipes, made on first use (AppModelImages.cpp).
+    FileRecipeRunner* fileRecipes();
+    // How the recipes bring the main window forward; set by the application once its scenes exist.
+    void setShowMainWindow(std::function<void()> show) { m_showMainWindow = std::move(show); }
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -857,6 +862,8 @@ private:
     std::unique_ptr<ArchiveController> m_archives;
     std::unique_ptr<ImageToolController> m_images;
     std::unique_ptr<SoundConverterController> m_sounds;
+    std::unique_ptr<FileRecipeRunner> m_fileRecipes;
+    std::function<void()> m_showMainWindow;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

@@ -1,9 +1,12 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/capture/ocr/BlockingCall.h"
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/ToolJobQuitComponent.h"
 #include "platform/Platform.h"
@@ -33,6 +36,33 @@ void AppModel::startImages(bool enabled) {
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::images);
     m_sounds = std::make_unique<SoundConverterController>();
+}
+
+FileRecipeRunner* AppModel::fileRecipes() {
+    if (m_fileRecipes)
+        return m_fileRecipes.get();
+    QPointer<AppModel> self(this);
+    FileRecipeRunner::Dependencies dependencies{*this, *m_router, m_images.get(), m_archives.get(), m_sounds.get()};
+    dependencies.showMainWindow = [self] {
+        if (self && self->m_showMainWindow)
+            self->m_showMainWindow();
+    };
+    dependencies.reveal = [self](const QString& path) {
+        if (self && self->finderReveal())
+            self->finderReveal()->revealPaths({path});
+    };
+    // Background removal is admitted through the gate text recognition uses, under the same time limit.
+    dependencies.blockingRunner = [](std::function<std::expected<QByteArray, QString>()> work, std::function<void()> stop)
+        -> std::expected<QByteArray, QString> {
+        auto outcome = BlockingCall::run<std::expected<QByteArray, QString>>(
+            std::chrono::milliseconds(BackgroundRemover::timeLimitMilliseconds), BlockingCall::visionGate(), std::move(stop),
+            std::move(work));
+        if (!outcome)
+            return std::unexpected(BlockingCall::message(outcome.error()));
+        return *outcome;
+    };
+    m_fileRecipes = std::make_unique<FileRecipeRunner>(std::move(dependencies));
+    return m_fileRecipes.get();
 }
 
 QuitComponent AppModel::imagesQuitComponent() const {

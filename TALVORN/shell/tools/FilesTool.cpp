@@ -43,7 +43,8 @@ ToolRegistration filesTool() {
                  [owner](const QString& path) {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});
-                 }});
+                 },
+                 model.fileRecipes()});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.

@@ -1,5 +1,7 @@
 #include "TALVORN/files/imagetools/ImageTools.h"
 
+#include "TALVORN/files/imagetools/ImageHeif.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -261,6 +263,63 @@ TEST(ImageToolsCodecTest, PreparingResolvesFormatAndBackgroundAndChecksTheOutput
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().kind, Kind::invalidOptions);
     EXPECT_EQ(invalid.error().message, "Quality must be between 10 and 100.");
+}
+
+
+TEST(ImageToolsCodecTest, HeicAndAvifRoundTripWithAlphaAndAreTakenOnlyInTheAnyFormatMode)
+{
+    ASSERT_TRUE(isEncodable(ImageToolFormat::heic)) << "libheif's HEVC encoder";
+    ASSERT_TRUE(isEncodable(ImageToolFormat::avif)) << "libheif's AV1 encoder";
+    for (const ImageToolFormat format : {ImageToolFormat::heic, ImageToolFormat::avif}) {
+        const std::string name = rawValue(format).toStdString();
+        const auto bytes = ImageTools::encodeImageData(picture(333, 201, true), format, 80);
+        ASSERT_TRUE(bytes) << name;
+        EXPECT_EQ(ImageTools::sniffType(*bytes), typeIdentifier(format)) << name;
+        const auto inspected = ImageTools::inspectImageData(*bytes, true);
+        ASSERT_TRUE(inspected) << name;
+        EXPECT_EQ(inspected->width, 333) << name;
+        EXPECT_EQ(inspected->height, 201) << name;
+        EXPECT_TRUE(inspected->hasAlpha) << name;
+        EXPECT_EQ(inspected->keptFormat, format) << name;
+        EXPECT_EQ(ImageTools::inspectImageData(*bytes, false).error().kind, ImageToolError::Kind::unsupported) << name;
+        const auto decoded = ImageTools::decodeImageThumbnail(*bytes, 100);
+        ASSERT_TRUE(decoded) << name;
+        EXPECT_EQ(decoded->size(), QSize(100, 60)) << name;
+        EXPECT_LT(qAlpha(ImageTools::decodeImageThumbnail(*bytes, 0)->pixel(300, 190)), 10) << name;
+        // A lower quality makes a smaller file.
+        EXPECT_LT(ImageTools::encodeImageData(picture(300, 300), format, 10)->size(),
+                  ImageTools::encodeImageData(picture(300, 300), format, 95)->size())
+            << name;
+        // A truncated file is damaged, never half a picture.
+        EXPECT_FALSE(ImageTools::inspectImageData(bytes->left(bytes->size() / 2), true)) << name;
+    }
+    ImageToolOptions options;
+    options.format = ImageToolFormat::heic;
+    const auto prepared = ImageTools::prepareImage(written(picture(120, 80, true), "png"), options);
+    ASSERT_TRUE(prepared) << prepared.error().message().toStdString();
+    EXPECT_EQ(ImageTools::sniffType(prepared->data), QStringLiteral("public.heic"));
+}
+
+TEST(ImageToolsCodecTest, HeicOrientationsAreAppliedOnceByTheContainer)
+{
+    const QImage source = picture(40, 30);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const auto bytes = ImageHeif::encode(source, ImageHeif::Codec::hevc, 90, orientation);
+        ASSERT_TRUE(bytes) << orientation;
+        const auto inspected = ImageTools::inspectImageData(*bytes, true);
+        ASSERT_TRUE(inspected) << orientation;
+        const bool turned = orientation >= 5;
+        EXPECT_EQ(inspected->width, turned ? 30 : 40) << orientation;
+        EXPECT_EQ(inspected->height, turned ? 40 : 30) << orientation;
+        const auto decoded = ImageTools::decodeImageThumbnail(*bytes, 0);
+        ASSERT_TRUE(decoded) << orientation;
+        EXPECT_EQ(decoded->size(), QSize(int(inspected->width), int(inspected->height))) << orientation;
+    }
+    // Orientation 6 turns clockwise: the red top-left quarter lands top-right, as in a JPEG.
+    const auto six = ImageTools::decodeImageThumbnail(*ImageHeif::encode(source, ImageHeif::Codec::hevc, 90, 6), 0);
+    ASSERT_TRUE(six);
+    EXPECT_GT(QColor(six->pixel(25, 5)).red(), 150);
+    EXPECT_LT(QColor(six->pixel(25, 5)).green(), 100);
 }
 
 } // namespace

@@ -1,0 +1,526 @@
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
+
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchiveNames.h"
+#include "TALVORN/files/archives/OtherArchiveListing.h"
+#include "TALVORN/files/filetools/SoundConverterController.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
+#include "TALVORN/vocabulary/Navigation.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvorn {
+
+namespace {
+
+// Continues on the main thread once the job ended, was cancelled, or never started.
+template <typename Next>
+void afterJob(const std::optional<QFuture<void>>& task, Next next)
+{
+    if (!task) {
+        next();
+        return;
+    }
+    auto once = std::make_shared<Next>(std::move(next));
+    QFuture<void>(*task)
+        .then(fileJobContinuationContext(), [once] { (*once)(); })
+        .onCanceled(fileJobContinuationContext(), [once] { (*once)(); });
+}
+
+ImageToolOptions conversionOptions(FileRecipe recipe)
+{
+    ImageToolOptions options;
+    options.targetEnabled = false;
+    options.targetKiB = 10'240;
+    options.targetDecimalBytes = std::nullopt;
+    options.targetScope = ImageTargetScope::each;
+    options.maximumEdge = 0;
+    switch (recipe) {
+    case FileRecipe::jpegImages:
+        options.format = ImageToolFormat::jpeg;
+        options.quality = 92;
+        options.background = ImageToolBackground::white;
+        break;
+    case FileRecipe::pngImages:
+        options.format = ImageToolFormat::png;
+        options.quality = 85;
+        options.background = ImageToolBackground::preserve;
+        break;
+    case FileRecipe::heicImages: {
+        const bool heic = writableImageTypes().contains(QStringLiteral("public.heic"));
+        options.format = heic ? ImageToolFormat::heic : ImageToolFormat::jpeg;
+        options.quality = 80;
+        options.background = heic ? ImageToolBackground::preserve : ImageToolBackground::white;
+        break;
+    }
+    case FileRecipe::webImages:
+        options.format = ImageToolFormat::jpeg;
+        options.quality = 82;
+        options.maximumEdge = 1600;
+        options.background = ImageToolBackground::white;
+        break;
+    default:
+        break;
+    }
+    return options;
+}
+
+bool isImageConversion(FileRecipe recipe)
+{
+    return recipe == FileRecipe::jpegImages || recipe == FileRecipe::pngImages || recipe == FileRecipe::heicImages ||
+           recipe == FileRecipe::webImages;
+}
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+QString baseNameOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() ? info.fileName() : info.completeBaseName();
+}
+
+// Creates the file only when nothing has the name, so a name taken meanwhile is never written over.
+std::optional<QString> writeNewFile(const QString& path, const QByteArray& data)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? QStringLiteral("A file with that name already exists.") : QString::fromLocal8Bit(strerror(errno));
+    qint64 written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const QString reason = QString::fromLocal8Bit(strerror(errno));
+            ::close(fd);
+            ::unlink(native.constData());
+            return reason;
+        }
+        written += n;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        ::unlink(native.constData());
+        return reason;
+    }
+    return std::nullopt;
+}
+
+QStringList runPanel(FileRecipe recipe, QWidget* parent)
+{
+    QFileDialog panel(parent, FileRecipes::title(recipe));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setLabelText(QFileDialog::Accept, FileRecipes::title(recipe));
+    panel.setWindowTitle(FileRecipeRunner::panelMessage(recipe));
+    if (recipe == FileRecipe::zip) {
+        std::unique_ptr<QFileDialog> both = makeFilesAndFoldersPanel(parent, FileRecipes::title(recipe));
+        both->setWindowTitle(FileRecipeRunner::panelMessage(recipe));
+        if (both->exec() != QDialog::Accepted)
+            return {};
+        return filesAndFoldersChosen(*both);
+    }
+    panel.setFileMode(recipe == FileRecipe::unzip ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
+    QStringList mimes = FileRecipes::acceptedMimeTypes(recipe);
+    if (!mimes.isEmpty()) {
+        mimes.append(QStringLiteral("application/octet-stream"));
+        mimes.removeDuplicates();
+        panel.setMimeTypeFilters(mimes);
+    }
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.selectedFiles();
+}
+
+} // namespace
+
+struct CutOutRun {
+    QStringList files;
+    qsizetype next = 0;
+    std::optional<QString> problem;
+    std::function<void(std::optional<QString>)> done;
+};
+
+FileRecipeRunner::FileRecipeRunner(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+    if (!m_dependencies.filePanel)
+        m_dependencies.filePanel = runPanel;
+}
+
+FileRecipeRunner::~FileRecipeRunner() = default;
+
+std::optional<FileRecipeStatus> FileRecipeRunner::status(FileRecipeTool tool) const
+{
+    const auto found = m_status.constFind(tool);
+    if (found == m_status.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool FileRecipeRunner::isWorking(FileRecipeTool tool) const
+{
+    const auto found = m_status.constFind(tool);
+    return found != m_status.constEnd() && found->working.has_value();
+}
+
+bool FileRecipeRunner::offers(FileRecipe recipe) const
+{
+    if (recipe == FileRecipe::smallerImages || recipe == FileRecipe::cutOut || isImageConversion(recipe))
+        return m_dependencies.images != nullptr;
+    if (FileRecipes::soundFormat(recipe))
+        return m_dependencies.sounds != nullptr;
+    if (recipe == FileRecipe::zip || recipe == FileRecipe::unzip)
+        return m_dependencies.archives != nullptr;
+    // The video and PDF families come with their tools.
+    return false;
+}
+
+QString FileRecipeRunner::panelMessage(FileRecipe recipe)
+{
+    return FileRecipes::title(recipe) + QStringLiteral(": ") + FileRecipes::subtitle(recipe) +
+           QStringLiteral(". The originals stay as they are.");
+}
+
+QString FileRecipeRunner::freeNumberedName(const QString& folder, const QString& base, const std::optional<QString>& extension)
+{
+    const QDir dir(folder);
+    QString name;
+    for (int index = 1; index <= 999; ++index) {
+        name = numberedFileName(base, index, extension);
+        if (!archiveItemExists(dir.filePath(name)))
+            return name;
+    }
+    return name;
+}
+
+void FileRecipeRunner::setStatus(FileRecipeTool tool, FileRecipeStatus status)
+{
+    m_status.insert(tool, std::move(status));
+    emit statusChanged();
+}
+
+void FileRecipeRunner::dismiss(FileRecipeTool tool)
+{
+    if (m_status.remove(tool) > 0)
+        emit statusChanged();
+}
+
+QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
+{
+    const FileRecipeTool tool = FileRecipes::tool(recipe);
+    if (isWorking(tool) || files.isEmpty() || !offers(recipe))
+        return QtFuture::makeReadyFuture();
+    const TalvornModule module = FileRecipes::module(tool);
+    const std::optional<ModuleState> state = m_dependencies.modules.moduleState(module);
+    if (!state || !state->isEnabled)
+        m_dependencies.modules.setModuleEnabled(module, true);
+    const QString folder = folderOf(files.first());
+    setStatus(tool, FileRecipeStatus{FileRecipes::title(recipe) + QStringLiteral("\u2026"), std::nullopt, std::nullopt, false});
+    if (tool == FileRecipeTool::images)
+        m_cutOutOutput.reset();
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    const bool review = recipe == FileRecipe::smallerImages;
+    QPointer<FileRecipeRunner> self(this);
+    Done finish = [self, tool, review, promise](std::optional<QString> problem) {
+        if (self) {
+            FileRecipeStatus status;
+            if (review) {
+                status.problem = problem;
+                status.reviewing = !problem;
+            } else if (problem) {
+                status.problem = problem;
+            } else {
+                status.result = self->resultPath(tool);
+                if (!status.result)
+                    status.problem = QStringLiteral("Nothing was made. Open the tool to see why.");
+            }
+            self->setStatus(tool, status);
+        }
+        promise->finish();
+    };
+
+    if (review)
+        reviewImages(files, std::move(finish));
+    else if (recipe == FileRecipe::cutOut)
+        cutOut(files, std::move(finish));
+    else if (isImageConversion(recipe))
+        convertImages(recipe, files, folder, std::move(finish));
+    else if (FileRecipes::soundFormat(recipe))
+        convertSounds(recipe, files, std::move(finish));
+    else
+        runArchive(recipe, files, folder, std::move(finish));
+    return future;
+}
+
+void FileRecipeRunner::choose(FileRecipe recipe, QWidget* parent)
+{
+    if (isWorking(FileRecipes::tool(recipe)))
+        return;
+    const QStringList files = m_dependencies.filePanel(recipe, parent);
+    if (!files.isEmpty())
+        run(recipe, files);
+}
+
+std::optional<QString> FileRecipeRunner::resultPath(FileRecipeTool tool) const
+{
+    const auto outputPath = [](const std::optional<ArchiveOutput>& output) -> std::optional<QString> {
+        if (!output)
+            return std::nullopt;
+        return output->url.toLocalFile();
+    };
+    switch (tool) {
+    case FileRecipeTool::videos: return m_soundOutput;
+    case FileRecipeTool::pdf: return std::nullopt;
+    case FileRecipeTool::zip: return m_dependencies.archives ? outputPath(m_dependencies.archives->output()) : std::nullopt;
+    case FileRecipeTool::images:
+        if (m_cutOutOutput)
+            return m_cutOutOutput;
+        return m_dependencies.images ? outputPath(m_dependencies.images->output()) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void FileRecipeRunner::reveal(FileRecipeTool tool) const
+{
+    const std::optional<FileRecipeStatus> current = status(tool);
+    if (current && current->result && m_dependencies.reveal)
+        m_dependencies.reveal(*current->result);
+}
+
+void FileRecipeRunner::openTool(TalvornModule module)
+{
+    m_dependencies.navigation.showDestination(TalvornDestination::fileTools, TalvornModule::images);
+    m_dependencies.navigation.setRequestedSheet(QStringLiteral("size-limit-") + moduleCode(module));
+    if (m_dependencies.showMainWindow)
+        m_dependencies.showMainWindow();
+}
+
+void FileRecipeRunner::cancelSounds()
+{
+    if (m_dependencies.sounds)
+        m_dependencies.sounds->cancel();
+}
+
+void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
+{
+    ImageToolController* images = m_dependencies.images;
+    if (images->isBusy()) {
+        done(QStringLiteral("Images are busy with another job."));
+        return;
+    }
+    images->reset();
+    if (images->onStateChanged)
+        images->onStateChanged();
+    // The recipe's options are used for the run only and never stored, so a quit or a crash mid-run
+    // leaves the user's own options saved.
+    const ImageToolOptions saved = images->options();
+    images->setOptions(conversionOptions(recipe));
+    images->setHeldByRecipe(true);
+    images->setOutputName(freeNumberedName(folder, FileRecipes::outputBaseName(recipe), std::nullopt));
+
+    QPointer<ImageToolController> tool(images);
+    auto finish = std::make_shared<Done>([tool, saved, done](std::optional<QString> problem) {
+        if (tool) {
+            tool->setOptions(saved);
+            tool->setHeldByRecipe(false);
+        }
+        done(problem);
+    });
+    const auto messageOr = [tool](const QString& fallback) {
+        return tool && tool->message() ? *tool->message() : fallback;
+    };
+    afterJob(images->load(files), [tool, folder, finish, messageOr] {
+        if (!tool || tool->inputs().isEmpty())
+            return (*finish)(messageOr(QStringLiteral("These images can't be read.")));
+        afterJob(tool->preparePreview(), [tool, folder, finish, messageOr] {
+            if (!tool || !tool->preview())
+                return (*finish)(messageOr(QStringLiteral("The images couldn't be prepared.")));
+            afterJob(tool->chooseDestination(folder), [tool, finish, messageOr] {
+                if (!tool || !tool->destination())
+                    return (*finish)(messageOr(QStringLiteral("The folder next to the images can't be used.")));
+                afterJob(tool->exportPreview(), [tool, finish, messageOr] {
+                    if (!tool || !tool->output())
+                        return (*finish)(messageOr(QStringLiteral("The images couldn't be saved.")));
+                    (*finish)(std::nullopt);
+                });
+            });
+        });
+    });
+}
+
+void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
+{
+    ImageToolController* images = m_dependencies.images;
+    if (images->isBusy()) {
+        done(QStringLiteral("Images are busy with another job."));
+        return;
+    }
+    images->reset();
+    if (images->onStateChanged)
+        images->onStateChanged();
+    ImageToolOptions options;
+    options.format = ImageToolFormat::original;
+    options.quality = 80;
+    options.maximumEdge = 0;
+    options.background = ImageToolBackground::preserve;
+    options.targetEnabled = true;
+    options.targetKiB = 10'240;
+    options.targetDecimalBytes = 500'000;
+    options.targetScope = ImageTargetScope::each;
+    images->setOptions(options);
+    images->saveOptions();
+    openTool(TalvornModule::images);
+    QPointer<ImageToolController> tool(images);
+    afterJob(images->load(files), [tool, done] {
+        if (!tool || tool->inputs().isEmpty())
+            return done(tool && tool->message() ? *tool->message() : QStringLiteral("These pictures couldn't be read."));
+        done(std::nullopt);
+    });
+}
+
+void FileRecipeRunner::cutOut(QStringList files, Done done)
+{
+    m_cutOutOutput.reset();
+    auto run = std::make_shared<CutOutRun>();
+    run->files = files.mid(0, maximumCutOuts);
+    run->done = std::move(done);
+    cutOutNext(run);
+}
+
+void FileRecipeRunner::cutOutNext(std::shared_ptr<CutOutRun> run)
+{
+    if (run->next >= run->files.size()) {
+        if (!m_cutOutOutput)
+            return run->done(run->problem ? run->problem : QStringLiteral("Nothing was made."));
+        return run->done(run->problem);
+    }
+    const QString source = run->files[run->next++];
+    const BackgroundRemover::BlockingRunner blocking = m_dependencies.blockingRunner;
+    struct Outcome {
+        std::optional<QString> written;
+        std::optional<QString> problem;
+    };
+    // The cut-out and its PNG, which can be a hundred megabytes, are made and written off the main
+    // thread; the free name is taken by an exclusive create, so a file made meanwhile stays.
+    QFuture<Outcome> work = QtConcurrent::run([source, blocking]() -> Outcome {
+        const QString name = QFileInfo(source).fileName();
+        const std::expected<QByteArray, QString> png = BackgroundRemover::cutOutFile(source, {}, blocking);
+        if (!png)
+            return {std::nullopt, name + QStringLiteral(": ") + png.error()};
+        const QString folder = folderOf(source);
+        const QString base = QFileInfo(source).completeBaseName() + QStringLiteral(" cut out");
+        QString lastProblem;
+        for (int index = 1; index <= 999; ++index) {
+            const QString target = QDir(folder).filePath(numberedFileName(base, index, QStringLiteral("png")));
+            if (archiveItemExists(target) && index < 999)
+                continue;
+            const std::optional<QString> failure = writeNewFile(target, *png);
+            if (!failure)
+                return {target, std::nullopt};
+            lastProblem = *failure;
+            if (!archiveItemExists(target) || index == 999)
+                break;
+        }
+        return {std::nullopt, name + QStringLiteral(": ") + lastProblem};
+    });
+    QPointer<FileRecipeRunner> self(this);
+    work.then(fileJobContinuationContext(), [self, run](const Outcome& outcome) {
+        if (!self)
+            return;
+        if (outcome.problem)
+            run->problem = outcome.problem;
+        if (outcome.written && !self->m_cutOutOutput)
+            self->m_cutOutOutput = outcome.written;
+        self->cutOutNext(run);
+    });
+}
+
+void FileRecipeRunner::convertSounds(FileRecipe recipe, const QStringList& files, Done done)
+{
+    SoundConverterController* sounds = m_dependencies.sounds;
+    m_soundOutput.reset();
+    if (!sounds->convert(files.mid(0, maximumSounds), *FileRecipes::soundFormat(recipe))) {
+        done(QStringLiteral("Sound conversion is busy with another job."));
+        return;
+    }
+    QPointer<FileRecipeRunner> self(this);
+    QPointer<SoundConverterController> tool(sounds);
+    afterJob(sounds->task(), [self, tool, done] {
+        if (!self || !tool)
+            return done(QStringLiteral("Nothing was made."));
+        const QStringList made = tool->converted();
+        if (!made.isEmpty())
+            self->m_soundOutput = made.first();
+        if (made.isEmpty())
+            return done(tool->problem() ? tool->problem() : QStringLiteral("Nothing was made."));
+        done(tool->problem());
+    });
+}
+
+void FileRecipeRunner::runArchive(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
+{
+    ArchiveController* archives = m_dependencies.archives;
+    if (archives->isBusy()) {
+        done(QStringLiteral("Archives is busy with another job."));
+        return;
+    }
+    archives->reset();
+    if (archives->onStateChanged)
+        archives->onStateChanged();
+    QPointer<ArchiveController> tool(archives);
+    const auto messageOr = [tool](const QString& fallback) {
+        return tool && tool->message() ? *tool->message() : fallback;
+    };
+    auto writeOut = [tool, folder, done, messageOr] {
+        if (!tool)
+            return done(QStringLiteral("Nothing was saved."));
+        afterJob(tool->chooseDestination(folder), [tool, done, messageOr] {
+            if (!tool || !tool->destination())
+                return done(messageOr(QStringLiteral("The folder next to the files can't be used.")));
+            afterJob(tool->start(), [tool, done, messageOr] {
+                if (!tool || !tool->output())
+                    return done(messageOr(QStringLiteral("Nothing was saved.")));
+                done(std::nullopt);
+            });
+        });
+    };
+    if (recipe == FileRecipe::zip) {
+        archives->setMode(ArchiveMode::create);
+        const QString base = files.size() == 1 ? baseNameOf(files.first()) : QStringLiteral("Archive");
+        archives->setOutputName(freeNumberedName(folder, base.isEmpty() ? QStringLiteral("Archive") : base, QStringLiteral("zip")));
+        afterJob(archives->load(files), [tool, writeOut, done, messageOr] {
+            if (!tool || !tool->plan())
+                return done(messageOr(QStringLiteral("These files can't be zipped.")));
+            writeOut();
+        });
+        return;
+    }
+    const QString archive = files.first();
+    archives->setMode(ArchiveMode::extract);
+    archives->setOutputName(numberedArchiveName(folder, archiveFolderName(QFileInfo(archive).fileName()), archiveItemExists));
+    const bool isZIP = QFileInfo(archive).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+    afterJob(isZIP ? archives->loadZIP(archive) : archives->loadArchive(archive), [tool, writeOut, done, messageOr] {
+        if (!tool || (!tool->contents() && !tool->other()))
+            return done(messageOr(QStringLiteral("This archive can't be opened.")));
+        if (tool->other() && tool->other()->encrypted && tool->password().isEmpty())
+            return done(QStringLiteral("This archive has a password. Open it in Archives to type it."));
+        writeOut();
+    });
+}
+
+} // namespace talvorn

@@ -1,0 +1,129 @@
+#include "TALVORN/files/filetools/RecipeTile.h"
+
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+namespace talvorn {
+
+RecipeTile::RecipeTile(FileRecipe recipe, QString subtitle, std::function<void(const QStringList&)> dropped, QWidget* parent)
+    : QAbstractButton(parent), m_recipe(recipe), m_subtitle(std::move(subtitle)), m_dropped(std::move(dropped))
+{
+    setObjectName(QStringLiteral("recipeTile-") + FileRecipes::rawValue(recipe));
+    setAcceptDrops(true);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumWidth(150);
+    setSubtitle(m_subtitle);
+}
+
+void RecipeTile::setSubtitle(const QString& subtitle)
+{
+    m_subtitle = subtitle;
+    const QString title = FileRecipes::title(m_recipe);
+    setToolTip(title + QStringLiteral(": ") + subtitle + QStringLiteral(". Click to choose files, or drop them here."));
+    setAccessibleName(title + QStringLiteral(", ") + subtitle);
+    update();
+}
+
+QSize RecipeTile::sizeHint() const { return {170, 128}; }
+
+QStringList RecipeTile::droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+bool RecipeTile::acceptsDrop(const QMimeData* data) const { return isEnabled() && !droppedFiles(data).isEmpty(); }
+
+bool RecipeTile::drop(const QMimeData* data)
+{
+    if (!acceptsDrop(data))
+        return false;
+    if (m_dropped)
+        m_dropped(droppedFiles(data));
+    return true;
+}
+
+void RecipeTile::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    m_targeted = true;
+    update();
+    event->acceptProposedAction();
+}
+
+void RecipeTile::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_targeted = false;
+    update();
+    event->accept();
+}
+
+void RecipeTile::dropEvent(QDropEvent* event)
+{
+    m_targeted = false;
+    update();
+    if (drop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RecipeTile::paintEvent(QPaintEvent*)
+{
+    const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+    const QColor accent = studioAccentColor().resolve(appearance);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 16, 16);
+    painter.fillPath(shape, palette().color(QPalette::Base));
+    painter.setPen(QPen(m_targeted ? accent : palette().color(QPalette::Midlight), m_targeted ? 2 : 1));
+    painter.drawPath(shape);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+
+    const QRectF badge(card.left() + 16, card.top() + 16, 36, 36);
+    QPainterPath badgeShape;
+    badgeShape.addRoundedRect(badge, 10, 10);
+    QColor badgeFill = accent;
+    if (!m_targeted)
+        badgeFill.setAlphaF(0.13);
+    painter.fillPath(badgeShape, badgeFill);
+    KitSymbols::paint(painter, badge, FileRecipes::symbolName(m_recipe), 18, m_targeted ? QColor(Qt::white) : accent);
+
+    painter.setPen(KitSystemColors::label().resolve(appearance));
+    painter.setFont(KitFont::make(14, QFont::DemiBold));
+    const QRectF titleRect(card.left() + 16, badge.bottom() + 8, card.width() - 32, 20);
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(FileRecipes::title(m_recipe), Qt::ElideRight, int(titleRect.width())));
+    painter.setPen(KitSystemColors::secondaryLabel().resolve(appearance));
+    painter.setFont(KitFont::make(11, QFont::Normal));
+    const QRectF subtitleRect(card.left() + 16, titleRect.bottom() + 2, card.width() - 32, card.bottom() - titleRect.bottom() - 12);
+    painter.drawText(subtitleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_subtitle);
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(accent, 2));
+        painter.drawPath(shape);
+    }
+}
+
+} // namespace talvorn

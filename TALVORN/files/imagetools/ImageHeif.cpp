@@ -1,0 +1,185 @@
+#include "TALVORN/files/imagetools/ImageHeif.h"
+
+#include <libheif/heif.h>
+
+#include <QPainter>
+
+#include <cstring>
+#include <memory>
+
+namespace talvorn::ImageHeif {
+
+namespace {
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleFree {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageFree {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct EncoderFree {
+    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
+};
+struct EncodingOptionsFree {
+    void operator()(heif_encoding_options* options) const { heif_encoding_options_free(options); }
+};
+struct DecodingOptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+using Context = std::unique_ptr<heif_context, ContextFree>;
+using Handle = std::unique_ptr<heif_image_handle, HandleFree>;
+
+// The library's plugins are loaded once; a process that never meets a HEIF file never loads them.
+void initialiseOnce()
+{
+    static const bool done = [] {
+        heif_init(nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+// The side limit of the image tools, so a crafted header cannot make the decoder reserve gigabytes.
+constexpr int sideLimit = 24'000;
+
+std::optional<std::pair<Context, Handle>> open(const QByteArray& bytes)
+{
+    initialiseOnce();
+    if (bytes.size() < 12)
+        return std::nullopt;
+    Context context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    heif_context_set_maximum_image_size_limit(context.get(), sideLimit);
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code
+        != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok || !primary)
+        return std::nullopt;
+    Handle handle(primary);
+    return std::make_pair(std::move(context), std::move(handle));
+}
+
+heif_compression_format format(Codec codec)
+{
+    return codec == Codec::hevc ? heif_compression_HEVC : heif_compression_AV1;
+}
+
+} // namespace
+
+bool canEncode(Codec codec)
+{
+    initialiseOnce();
+    static const bool hevc = heif_have_encoder_for_format(heif_compression_HEVC) != 0;
+    static const bool av1 = heif_have_encoder_for_format(heif_compression_AV1) != 0;
+    return codec == Codec::hevc ? hevc : av1;
+}
+
+std::optional<Facts> inspect(const QByteArray& bytes)
+{
+    auto opened = open(bytes);
+    if (!opened)
+        return std::nullopt;
+    heif_image_handle* handle = opened->second.get();
+    Facts facts;
+    facts.width = heif_image_handle_get_width(handle);
+    facts.height = heif_image_handle_get_height(handle);
+    facts.hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    facts.pictures = heif_context_get_number_of_top_level_images(opened->first.get());
+    facts.hasAuxiliary = heif_image_handle_has_depth_image(handle) != 0
+                         || heif_image_handle_get_number_of_auxiliary_images(handle, 0) > 0;
+    return facts;
+}
+
+std::optional<QImage> decode(const QByteArray& bytes)
+{
+    auto opened = open(bytes);
+    if (!opened)
+        return std::nullopt;
+    std::unique_ptr<heif_decoding_options, DecodingOptionsFree> options(heif_decoding_options_alloc());
+    options->ignore_transformations = 0;
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    if (heif_decode_image(opened->second.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get())
+            .code
+        != heif_error_Ok
+        || !decoded)
+        return std::nullopt;
+    std::unique_ptr<heif_image, ImageFree> image(decoded);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || width < 1 || height < 1 || stride < width * 4)
+        return std::nullopt;
+    QImage result(width, height, QImage::Format_RGBA8888);
+    if (result.isNull())
+        return std::nullopt;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(result.scanLine(y), plane + qsizetype(y) * stride, size_t(width) * 4);
+    if (!heif_image_handle_has_alpha_channel(opened->second.get()))
+        return result.convertToFormat(QImage::Format_RGB32);
+    return result;
+}
+
+std::optional<QByteArray> encode(const QImage& source, Codec codec, int quality, int orientation)
+{
+    initialiseOnce();
+    if (source.isNull() || !canEncode(codec))
+        return std::nullopt;
+    const bool alpha = source.hasAlphaChannel();
+    const QImage pixels = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    Context context(heif_context_alloc());
+    if (!context)
+        return std::nullopt;
+    heif_image* created = nullptr;
+    if (heif_image_create(pixels.width(), pixels.height(), heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &created)
+            .code
+        != heif_error_Ok)
+        return std::nullopt;
+    std::unique_ptr<heif_image, ImageFree> image(created);
+    if (heif_image_add_plane(image.get(), heif_channel_interleaved, pixels.width(), pixels.height(), 8).code != heif_error_Ok)
+        return std::nullopt;
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    if (!plane)
+        return std::nullopt;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar* line = pixels.constScanLine(y);
+        uint8_t* target = plane + qsizetype(y) * stride;
+        if (alpha) {
+            std::memcpy(target, line, size_t(pixels.width()) * 4);
+        } else {
+            for (int x = 0; x < pixels.width(); ++x)
+                std::memcpy(target + x * 3, line + x * 4, 3);
+        }
+    }
+    heif_encoder* made = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), format(codec), &made).code != heif_error_Ok || !made)
+        return std::nullopt;
+    std::unique_ptr<heif_encoder, EncoderFree> encoder(made);
+    heif_encoder_set_lossy_quality(encoder.get(), std::clamp(quality, 0, 100));
+    if (codec == Codec::av1)
+        heif_encoder_set_parameter_integer(encoder.get(), "speed", 7);
+    std::unique_ptr<heif_encoding_options, EncodingOptionsFree> options(heif_encoding_options_alloc());
+    options->save_alpha_channel = alpha ? 1 : 0;
+    options->image_orientation = heif_orientation(std::clamp(orientation, 1, 8));
+    if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr).code != heif_error_Ok)
+        return std::nullopt;
+    QByteArray bytes;
+    heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* userdata) -> heif_error {
+                           static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+                           return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+                       }};
+    if (heif_context_write(context.get(), &writer, &bytes).code != heif_error_Ok || bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace talvorn::ImageHeif

@@ -1,0 +1,326 @@
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
+
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/filetools/FileRecipe.h"
+#include "TALVORN/files/filetools/SoundConverterController.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/imagetools/ImageToolEngine.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/files/filetools/SoundFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+class RecordingNavigation final : public Navigation {
+public:
+    TalvornDestination destination() const override { return m_destination; }
+    std::optional<TalvornModule> module() const override { return m_module; }
+    std::optional<PageSection> section() const override { return std::nullopt; }
+    const std::optional<QString>& requestedSheet() const override { return m_sheet; }
+    void setDestination(TalvornDestination destination) override { m_destination = destination; }
+    void setModule(std::optional<TalvornModule> module) override { m_module = module; }
+    void setSection(std::optional<PageSection>) override {}
+    void setRequestedSheet(std::optional<QString> sheet) override { m_sheet = std::move(sheet); }
+    void showDestination(TalvornDestination destination, std::optional<TalvornModule> module) override
+    {
+        m_destination = destination;
+        m_module = module;
+    }
+    void showSection(PageSection) override {}
+
+private:
+    TalvornDestination m_destination = TalvornDestination::home;
+    std::optional<TalvornModule> m_module;
+    std::optional<QString> m_sheet;
+};
+
+// Module switches over the image tool; the others are taken as on.
+class Switches final : public ModuleDirectory {
+public:
+    explicit Switches(ImageToolController& images) : m_images(images) {}
+    const QList<ModuleState>& moduleStates() const override { return m_states; }
+    std::optional<ModuleState> moduleState(TalvornModule module) const override
+    {
+        ModuleState state;
+        state.module = module;
+        state.isEnabled = module != TalvornModule::images || m_images.isEnabled();
+        return state;
+    }
+    void setModuleEnabled(TalvornModule module, bool enabled) override
+    {
+        if (module == TalvornModule::images)
+            m_images.setEnabled(enabled);
+        switched.append(module);
+    }
+    void restartModule(TalvornModule) override {}
+    QList<TalvornModule> switched;
+
+private:
+    ImageToolController& m_images;
+    QList<ModuleState> m_states;
+};
+
+// A subject (a dark disc) on a plain light background, or only the background.
+void writePicture(const QString& path, bool subject = true, const char* format = "png")
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(QColor(235, 235, 230));
+    if (subject) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(30, 60, 150));
+        painter.drawEllipse(QPoint(80, 60), 35, 35);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QImageWriter(&file, format).write(image));
+}
+
+void settle(const QFuture<void>& run)
+{
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return run.isFinished(); }, 60000)) << "the recipe to finish";
+    QCoreApplication::processEvents();
+}
+
+class FileRecipeRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = talvorn::testing::temporaryFolder();
+        images = std::make_unique<ImageToolController>(ImageToolController::Dependencies{defaults, engine});
+        images->setEnabled(true);
+        switches = std::make_unique<Switches>(*images);
+        sounds = std::make_unique<SoundConverterController>(QStringList{base + QStringLiteral("/no-encoders")});
+        runner = std::make_unique<FileRecipeRunner>(FileRecipeRunner::Dependencies{
+            *switches, navigation, images.get(), nullptr, sounds.get(), [this] { ++mainWindowShown; },
+            [this](const QString& path) { revealed.append(path); }});
+    }
+
+    QString path(const QString& name) const { return QDir(base).filePath(name); }
+
+    platform::FakeDefaults defaults;
+    std::shared_ptr<ImageToolEngine> engine = std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>());
+    std::unique_ptr<ImageToolController> images;
+    std::unique_ptr<Switches> switches;
+    std::unique_ptr<SoundConverterController> sounds;
+    RecordingNavigation navigation;
+    std::unique_ptr<FileRecipeRunner> runner;
+    QString base;
+    QStringList revealed;
+    int mainWindowShown = 0;
+};
+
+TEST(FileRecipeTest, TheCatalogueKeepsItsOrderRawValuesAndTools)
+{
+    const auto& all = FileRecipes::all();
+    ASSERT_EQ(all.size(), 21u);
+    EXPECT_EQ(all.front(), FileRecipe::smallerImages);
+    EXPECT_EQ(all.back(), FileRecipe::unzip);
+    for (const FileRecipe recipe : all)
+        EXPECT_EQ(FileRecipes::fromRawValue(FileRecipes::rawValue(recipe)), recipe);
+    EXPECT_EQ(FileRecipes::fromRawValue(QStringLiteral("heicImages")), FileRecipe::heicImages);
+    for (const QString& wrong : {QStringLiteral("HeicImages"), QStringLiteral("heic"), QString()})
+        EXPECT_FALSE(FileRecipes::fromRawValue(wrong)) << wrong.toStdString();
+    EXPECT_EQ(FileRecipes::toolFromRawValue(QStringLiteral("zip")), FileRecipeTool::zip);
+    EXPECT_FALSE(FileRecipes::toolFromRawValue(QStringLiteral("archives")));
+    EXPECT_EQ(FileRecipes::module(FileRecipeTool::zip), TalvornModule::archives);
+    int videos = 0;
+    for (const FileRecipe recipe : all)
+        videos += FileRecipes::tool(recipe) == FileRecipeTool::videos;
+    EXPECT_EQ(videos, 11);
+    EXPECT_EQ(FileRecipes::tool(FileRecipe::audioVideo), FileRecipeTool::videos);
+    EXPECT_EQ(FileRecipes::symbolName(FileRecipe::smallerImages), FileRecipes::symbolName(FileRecipe::smallerVideo));
+    EXPECT_EQ(FileRecipeRunner::panelMessage(FileRecipe::audioWAV),
+              QStringLiteral("Sound to WAV: Uncompressed, for editing. The originals stay as they are."));
+}
+
+TEST(FileRecipeTest, TheMp3LineFollowsAnEncoderInstalledMeanwhile)
+{
+    const QString folder = talvorn::testing::temporaryFolder();
+    EXPECT_EQ(FileRecipes::subtitle(FileRecipe::audioMP3, {folder}), QStringLiteral("Needs LAME or FFmpeg (sudo apt install lame)"));
+    QFile lame(QDir(folder).filePath(QStringLiteral("lame")));
+    ASSERT_TRUE(lame.open(QIODevice::WriteOnly));
+    lame.write("#!/bin/sh\nexit 0\n");
+    lame.close();
+    lame.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(FileRecipes::subtitle(FileRecipe::audioMP3, {folder}), QStringLiteral("For old players and websites"));
+}
+
+TEST_F(FileRecipeRunnerTest, ConvertToJpegNamesItsFolderPastTakenNamesAndKeepsTheUsersOptions)
+{
+    writePicture(path(QStringLiteral("a.png")));
+    writePicture(path(QStringLiteral("b.png")));
+    QDir(base).mkdir(QStringLiteral("JPEG Images"));
+    QFile taken(path(QStringLiteral("JPEG Images 2")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    ImageToolOptions mine = images->options();
+    mine.format = ImageToolFormat::png;
+    mine.quality = 33;
+    images->setOptions(mine);
+    images->saveOptions();
+    const std::optional<QByteArray> stored = defaults.data(QLatin1String(ImageToolController::optionsKey));
+
+    // An open studio asks for its automatic jobs on every change; while the recipe drives the tool none
+    // may start, or the recipe's next step would be refused.
+    QObject::connect(images.get(), &ImageToolController::stateChanged, images.get(),
+                     [this] { images->scheduleAutomaticPreview(); });
+    images->setEnabled(false);
+    settle(runner->run(FileRecipe::jpegImages, {path(QStringLiteral("a.png")), path(QStringLiteral("b.png"))}));
+
+    EXPECT_TRUE(switches->switched.contains(TalvornModule::images)) << "the module is switched on for the run";
+    const std::optional<FileRecipeStatus> status = runner->status(FileRecipeTool::images);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(status->result) << status->problem.value_or(QString()).toStdString();
+    EXPECT_EQ(*status->result, path(QStringLiteral("JPEG Images 3")));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("JPEG Images 3/a.jpg"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("JPEG Images 3/b.jpg"))));
+    EXPECT_EQ(images->options(), mine);
+    EXPECT_EQ(defaults.data(QLatin1String(ImageToolController::optionsKey)), stored) << "the stored options never changed";
+    EXPECT_FALSE(images->isHeldByRecipe());
+
+    runner->reveal(FileRecipeTool::images);
+    EXPECT_EQ(revealed, QStringList{path(QStringLiteral("JPEG Images 3"))});
+}
+
+TEST_F(FileRecipeRunnerTest, ASecondRunOfABusyToolAndAnEmptyRunChangeNothing)
+{
+    writePicture(path(QStringLiteral("a.png")));
+    const QFuture<void> first = runner->run(FileRecipe::pngImages, {path(QStringLiteral("a.png"))});
+    EXPECT_TRUE(runner->isWorking(FileRecipeTool::images));
+    EXPECT_EQ(runner->status(FileRecipeTool::images)->working, QStringLiteral("Convert to PNG\u2026"));
+    const QFuture<void> second = runner->run(FileRecipe::jpegImages, {path(QStringLiteral("a.png"))});
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_EQ(runner->status(FileRecipeTool::images)->working, QStringLiteral("Convert to PNG\u2026"));
+    EXPECT_TRUE(runner->run(FileRecipe::audioWAV, {}).isFinished());
+    EXPECT_FALSE(runner->status(FileRecipeTool::videos));
+    settle(first);
+    EXPECT_TRUE(runner->status(FileRecipeTool::images)->result);
+}
+
+TEST_F(FileRecipeRunnerTest, UnreadablePicturesAreTheToolsOwnProblem)
+{
+    QFile text(path(QStringLiteral("notes.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    settle(runner->run(FileRecipe::webImages, {path(QStringLiteral("notes.png"))}));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::images);
+    ASSERT_TRUE(status.problem);
+    EXPECT_FALSE(status.result);
+    EXPECT_FALSE(status.reviewing);
+    EXPECT_FALSE(QDir(path(QStringLiteral("Web Images"))).exists());
+}
+
+TEST_F(FileRecipeRunnerTest, MakeSmallerOpensTheStudioAtItsSizeLimitAndWaitsForReview)
+{
+    writePicture(path(QStringLiteral("a.png")));
+    settle(runner->run(FileRecipe::smallerImages, {path(QStringLiteral("a.png"))}));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::images);
+    EXPECT_TRUE(status.reviewing);
+    EXPECT_FALSE(status.problem);
+    EXPECT_EQ(navigation.requestedSheet(), QStringLiteral("size-limit-IMAGES"));
+    EXPECT_EQ(navigation.destination(), TalvornDestination::fileTools);
+    EXPECT_EQ(mainWindowShown, 1);
+    EXPECT_EQ(images->inputs().size(), 1);
+    EXPECT_TRUE(images->options().targetEnabled);
+    EXPECT_EQ(images->options().targetDecimalBytes, 500'000);
+    EXPECT_EQ(images->options().format, ImageToolFormat::original);
+}
+
+TEST_F(FileRecipeRunnerTest, CutOutsGoBesideTheOriginalUnderFreeNamesAndAFailureDoesNotStopTheOthers)
+{
+    writePicture(path(QStringLiteral("Portrait.png")));
+    writePicture(path(QStringLiteral("Empty.png")), false);
+    writePicture(path(QStringLiteral("Cup.jpg")), true, "jpeg");
+    const QByteArray original = talvorn::testing::contents(path(QStringLiteral("Portrait.png")));
+
+    settle(runner->run(FileRecipe::cutOut, {path(QStringLiteral("Portrait.png"))}));
+    EXPECT_EQ(runner->status(FileRecipeTool::images)->result, path(QStringLiteral("Portrait cut out.png")));
+    settle(runner->run(FileRecipe::cutOut, {path(QStringLiteral("Portrait.png")), path(QStringLiteral("Empty.png")),
+                                            path(QStringLiteral("Cup.jpg"))}));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::images);
+    EXPECT_EQ(status.problem, QStringLiteral("Empty.png: No subject found. Nothing in this picture stands out to cut out."));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Portrait cut out 2.png"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Cup cut out.png"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Empty cut out.png"))));
+    EXPECT_EQ(runner->cutOutOutput(), path(QStringLiteral("Portrait cut out 2.png")));
+    EXPECT_EQ(talvorn::testing::contents(path(QStringLiteral("Portrait.png"))), original);
+    const QImage cut(path(QStringLiteral("Portrait cut out.png")));
+    ASSERT_FALSE(cut.isNull());
+    EXPECT_EQ(cut.size(), QSize(160, 120));
+    EXPECT_EQ(qAlpha(cut.pixel(2, 2)), 0);
+    EXPECT_EQ(qAlpha(cut.pixel(80, 60)), 255);
+
+    // A conversion after a cut-out reports its own folder, not the earlier picture.
+    settle(runner->run(FileRecipe::pngImages, {path(QStringLiteral("Cup.jpg"))}));
+    EXPECT_EQ(runner->status(FileRecipeTool::images)->result, path(QStringLiteral("PNG Images")));
+}
+
+TEST_F(FileRecipeRunnerTest, RemoveBackgroundTakesTheFirstFiftyPictures)
+{
+    QStringList files;
+    for (int i = 0; i < 60; ++i) {
+        files.append(path(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+        writePicture(files.last());
+    }
+    settle(runner->run(FileRecipe::cutOut, files));
+    EXPECT_TRUE(runner->status(FileRecipeTool::images)->result);
+    const QStringList made = QDir(base).entryList({QStringLiteral("* cut out.png")}, QDir::Files);
+    EXPECT_EQ(made.size(), 50);
+    EXPECT_TRUE(made.contains(QStringLiteral("p49 cut out.png")));
+    EXPECT_FALSE(made.contains(QStringLiteral("p50 cut out.png")));
+}
+
+TEST_F(FileRecipeRunnerTest, SoundRecipesGoOnPastAFailedFileAndReportTheLastFailure)
+{
+    QFile broken(path(QStringLiteral("a.wav")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not sound at all");
+    broken.close();
+    talvorn::testing::writeWav(path(QStringLiteral("b.wav")), 44100, 2, 44100);
+    settle(runner->run(FileRecipe::audioM4A, {path(QStringLiteral("a.wav")), path(QStringLiteral("b.wav"))}));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::videos);
+    EXPECT_EQ(runner->soundOutput(), path(QStringLiteral("b.m4a")));
+    ASSERT_TRUE(status.problem);
+    EXPECT_TRUE(status.problem->startsWith(QStringLiteral("a.wav: "))) << status.problem->toStdString();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("b.m4a"))));
+
+    // No encoder anywhere: every file fails with the encoder's own message.
+    settle(runner->run(FileRecipe::audioMP3, {path(QStringLiteral("b.wav"))}));
+    const FileRecipeStatus mp3 = *runner->status(FileRecipeTool::videos);
+    EXPECT_FALSE(mp3.result);
+    ASSERT_TRUE(mp3.problem);
+    EXPECT_TRUE(mp3.problem->startsWith(QStringLiteral("b.wav: "))) << mp3.problem->toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.mp3"))));
+}
+
+TEST(FileRecipeNamesTest, NumberedNamesSkipWhatTheFolderHolds)
+{
+    const QString folder = talvorn::testing::temporaryFolder();
+    EXPECT_EQ(FileRecipeRunner::freeNumberedName(folder, QStringLiteral("Combined"), QStringLiteral("pdf")),
+              QStringLiteral("Combined.pdf"));
+    for (const char* name : {"Combined.pdf", "Combined 2.pdf"}) {
+        QFile file(QDir(folder).filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(FileRecipeRunner::freeNumberedName(folder, QStringLiteral("Combined"), QStringLiteral("pdf")),
+              QStringLiteral("Combined 3.pdf"));
+    EXPECT_EQ(FileRecipeRunner::freeNumberedName(folder, QStringLiteral("Archive"), std::nullopt), QStringLiteral("Archive"));
+}
+
+} // namespace
+} // namespace talvorn
