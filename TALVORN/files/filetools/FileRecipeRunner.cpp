@@ -460,7 +460,12 @@ void FileRecipeRunner::convertSounds(FileRecipe recipe, const QStringList& files
     }
     QPointer<FileRecipeRunner> self(this);
     QPointer<SoundConverterController> tool(sounds);
-    afterJob(sounds->task(), [self, tool, done] {
+    // The run is over once the controller published its last state, which comes after its worker ended.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto finished = [self, tool, done, connection] {
+        if (tool && tool->isBusy())
+            return;
+        QObject::disconnect(*connection);
         if (!self || !tool)
             return done(QStringLiteral("Nothing was made."));
         const QStringList made = tool->converted();
@@ -469,6 +474,11 @@ void FileRecipeRunner::convertSounds(FileRecipe recipe, const QStringList& files
         if (made.isEmpty())
             return done(tool->problem() ? tool->problem() : QStringLiteral("Nothing was made."));
         done(tool->problem());
+    };
+    *connection = connect(sounds, &SoundConverterController::stateChanged, this, finished);
+    connect(sounds, &QObject::destroyed, this, [connection, done] {
+        if (QObject::disconnect(*connection))
+            done(QStringLiteral("Nothing was made."));
     });
 }
 

@@ -7,6 +7,15 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 keeps about a kilobyte of each encoder it makes until the process ends, out of our reach;
+// the leak checker of the sanitizer builds is told so rather than failing every HEIC encode.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+#endif
+
 namespace talvorn::ImageHeif {
 
 namespace {

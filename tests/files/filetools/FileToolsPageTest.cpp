@@ -1,5 +1,7 @@
 #include "TALVORN/files/filetools/FileToolsPage.h"
 
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
+#include "TALVORN/files/filetools/RecipeTile.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
 
 #include "TALVORN/files/imagetools/ImageStudioView.h"
@@ -16,6 +18,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +131,99 @@ TEST(FileToolsPageTest, TheSoundTileConvertsIntoTheChosenFormatAndSaysWhatAnMp3N
     EXPECT_EQ(page.soundState()->text(), QStringLiteral("Converted 1 file"));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Talk.flac"))));
     talvorn::testing::writeShot(page, QStringLiteral("file-tools-sound"));
+}
+
+
+std::unique_ptr<QMimeData> filesData(const QStringList& files)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls.append(QUrl::fromLocalFile(file));
+    data->setUrls(urls);
+    return data;
+}
+
+// Drags the files over the widget and drops them, as the desktop would; answers whether it took them.
+bool dropOn(QWidget& target, const QStringList& files)
+{
+    const std::unique_ptr<QMimeData> data = filesData(files);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    images.setEnabled(true);
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    SoundConverterController sounds{QStringList{}};
+    FileRecipeRunner recipes({modules, navigation, &images, nullptr, &sounds});
+    FileToolsPage page({modules, defaults, navigation, &images, nullptr, &sounds, {}, &recipes});
+    page.resize(1000, 1100);
+    page.show();
+
+    QList<FileRecipe> shown;
+    for (RecipeTile* tile : page.recipeTiles())
+        shown.append(tile->recipe());
+    EXPECT_EQ(shown, (QList<FileRecipe>{FileRecipe::smallerImages, FileRecipe::jpegImages, FileRecipe::pngImages,
+                                        FileRecipe::heicImages, FileRecipe::webImages, FileRecipe::cutOut,
+                                        FileRecipe::audioM4A, FileRecipe::audioMP3, FileRecipe::audioLossless,
+                                        FileRecipe::audioFLAC, FileRecipe::audioWAV, FileRecipe::audioAIFF}))
+        << "every recipe whose tool this program has, in the catalogue's order";
+
+    QTemporaryDir folder;
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(QColor(240, 240, 240));
+    QPainter(&picture).fillRect(60, 40, 80, 70, QColor(200, 30, 30));
+    ASSERT_TRUE(QImageWriter(folder.filePath(QStringLiteral("Logo.png")), "png").write(picture));
+    RecipeTile* jpeg = page.findChild<RecipeTile*>(QStringLiteral("recipeTile-jpegImages"));
+    RecipeTile* png = page.findChild<RecipeTile*>(QStringLiteral("recipeTile-pngImages"));
+    RecipeTile* wav = page.findChild<RecipeTile*>(QStringLiteral("recipeTile-audioWAV"));
+    ASSERT_TRUE(jpeg && png && wav);
+    EXPECT_FALSE(dropOn(*jpeg, {})) << "an empty drop is refused";
+    ASSERT_TRUE(dropOn(*jpeg, {folder.filePath(QStringLiteral("Logo.png"))}));
+    EXPECT_EQ(page.recipeState(FileRecipeTool::images)->text(), QStringLiteral("Convert to JPEG\u2026"));
+    EXPECT_FALSE(png->isEnabled()) << "every tile of a working tool is off";
+    EXPECT_FALSE(dropOn(*png, {folder.filePath(QStringLiteral("Logo.png"))}));
+    EXPECT_TRUE(wav->isEnabled()) << "another tool's tiles stay on";
+    talvorn::testing::writeShot(page, QStringLiteral("file-tools-working"));
+
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !recipes.isWorking(FileRecipeTool::images); }, 30000));
+    EXPECT_EQ(page.recipeState(FileRecipeTool::images)->text(), QStringLiteral("Done. Saved as \u201CJPEG Images\u201D"));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("JPEG Images/Logo.jpg"))));
+    talvorn::testing::writeShot(page, QStringLiteral("file-tools-done"));
+    recipes.dismiss(FileRecipeTool::images);
+    EXPECT_FALSE(page.recipeState(FileRecipeTool::images)->isVisibleTo(&page));
+}
+
+TEST(FileToolsPageTest, SoundFilesDroppedOnTheSoundTileConvertBesideThemselves)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    SoundConverterController sounds{QStringList{}};
+    FileToolsPage page({modules, defaults, navigation, &images, nullptr, &sounds, {}});
+    page.show();
+    auto* format = page.findChild<QComboBox*>();
+    ASSERT_TRUE(format && page.soundTile());
+    format->setCurrentIndex(format->findText(QStringLiteral("WAV")));
+    QTemporaryDir folder;
+    talvorn::testing::writeWav(folder.filePath(QStringLiteral("Voice.wav")), 22050, 1, 22050);
+    EXPECT_FALSE(dropOn(*page.soundTile(), {}));
+    ASSERT_TRUE(dropOn(*page.soundTile(), {folder.filePath(QStringLiteral("Voice.wav"))}));
+    EXPECT_TRUE(sounds.isBusy());
+    EXPECT_FALSE(dropOn(*page.soundTile(), {folder.filePath(QStringLiteral("Voice.wav"))})) << "busy: refused";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !sounds.isBusy(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Voice 2.wav"))));
 }
 
 } // namespace

@@ -296,7 +296,7 @@ TEST(ImageToolsCodecTest, HeicAndAvifRoundTripWithAlphaAndAreTakenOnlyInTheAnyFo
     ImageToolOptions options;
     options.format = ImageToolFormat::heic;
     const auto prepared = ImageTools::prepareImage(written(picture(120, 80, true), "png"), options);
-    ASSERT_TRUE(prepared) << prepared.error().message().toStdString();
+    ASSERT_TRUE(prepared) << prepared.error().message.toStdString();
     EXPECT_EQ(ImageTools::sniffType(prepared->data), QStringLiteral("public.heic"));
 }
 
