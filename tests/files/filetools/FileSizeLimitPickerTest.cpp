@@ -3,6 +3,8 @@
 #include "TALVORN/files/studio/StudioChips.h"
 #include "TALVORN/kit/KitText.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -51,6 +53,8 @@ TEST(FileSizeLimitPickerTest, PresetsAndTypingWriteTheCallersLimit)
     EXPECT_TRUE(picker.customField()->text().isEmpty());
     EXPECT_EQ(picker.chips()->currentIndex(), 1);
     EXPECT_EQ(picker.statusLine()->text(), QStringLiteral("Limit: 1,000,000 bytes"));
+    picker.resize(420, 90);
+    talvorn::testing::writeShot(picker, QStringLiteral("studio-size-limit"));
 
     writes.clear();
     QTest::keyClicks(picker.customField(), QStringLiteral("7"));

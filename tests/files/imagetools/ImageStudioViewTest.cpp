@@ -95,6 +95,7 @@ TEST_F(ImageStudioViewTest, PicturesDroppedArePreviewedBesideTheirFolderAndSaved
     EXPECT_TRUE(view->qualityStep()->isVisible());
     EXPECT_FALSE(view->transparencyStep()->isVisible());
     talvorn::testing::writeShot(*view, QStringLiteral("image-studio-preview"));
+    talvorn::testing::writeShot(*view->saveBar(), QStringLiteral("studio-save-bar"));
 
     // The Other size: only whole numbers from 1 to 24,000.
     const struct {
