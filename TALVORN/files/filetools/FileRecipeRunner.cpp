@@ -132,12 +132,24 @@ QStringList runPanel(FileRecipe recipe, QWidget* parent)
         return filesAndFoldersChosen(*both);
     }
     panel.setFileMode(recipe == FileRecipe::unzip ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
-    QStringList mimes = FileRecipes::acceptedMimeTypes(recipe);
-    if (!mimes.isEmpty()) {
-        mimes.append(QStringLiteral("application/octet-stream"));
-        mimes.removeDuplicates();
-        panel.setMimeTypeFilters(mimes);
+    panel.setDirectory(QDir::homePath());
+    // Qt's panel takes no wildcard media types, so the kinds are offered by their names' endings.
+    QString kinds;
+    switch (FileRecipes::tool(recipe)) {
+    case FileRecipeTool::images:
+        kinds = QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.avif *.webp *.tif *.tiff *.gif *.bmp)");
+        break;
+    case FileRecipeTool::videos:
+        kinds = FileRecipes::soundFormat(recipe)
+                    ? QStringLiteral("Sound files (*.wav *.aiff *.aif *.flac *.m4a *.mp3 *.ogg *.opus *.aac)")
+                    : QStringLiteral("Videos (*.mp4 *.mov *.m4v *.mkv *.webm *.avi)");
+        break;
+    case FileRecipeTool::pdf: kinds = QStringLiteral("PDF documents (*.pdf)"); break;
+    case FileRecipeTool::zip:
+        kinds = QStringLiteral("Archives (*.zip *.rar *.7z *.tar *.gz *.tgz *.xz *.bz2 *.zst *.iso *.001)");
+        break;
     }
+    panel.setNameFilters({kinds, QStringLiteral("All files (*)")});
     if (panel.exec() != QDialog::Accepted)
         return {};
     return panel.selectedFiles();
