@@ -5,7 +5,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/saliency.hpp>
-#include <opencv2/ximgproc/edge_filter.hpp>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -149,6 +148,31 @@ cv::Mat keptParts(const cv::Mat& foreground)
     return kept;
 }
 
+// The guided filter (He, Sun and Tang) with the picture's brightness as the guide: the mask's edges move
+// onto the picture's own. Built on box filters, so it needs nothing beyond the core image functions.
+cv::Mat guidedFilter(const cv::Mat& guideRgb, const cv::Mat& mask, int radius, double eps)
+{
+    cv::Mat gray, guide;
+    cv::cvtColor(guideRgb, gray, cv::COLOR_RGB2GRAY);
+    gray.convertTo(guide, CV_32F, 1.0 / 255.0);
+    const cv::Size window(2 * radius + 1, 2 * radius + 1);
+    const auto box = [&window](const cv::Mat& in) {
+        cv::Mat out;
+        cv::boxFilter(in, out, CV_32F, window, cv::Point(-1, -1), true, cv::BORDER_REFLECT);
+        return out;
+    };
+    const cv::Mat meanI = box(guide);
+    const cv::Mat meanP = box(mask);
+    const cv::Mat varI = box(guide.mul(guide)) - meanI.mul(meanI);
+    const cv::Mat covIP = box(guide.mul(mask)) - meanI.mul(meanP);
+    cv::Mat a = covIP / (varI + eps);
+    cv::Mat b = meanP - a.mul(meanI);
+    cv::Mat q = box(a).mul(guide) + box(b);
+    cv::Mat clipped;
+    cv::min(cv::max(q, 0.0), 1.0, clipped);
+    return clipped;
+}
+
 } // namespace
 
 std::expected<QImage, BackgroundRemovalError> subjectMask(const QImage& picture, const ArchiveCancellation& cancellation)
@@ -202,9 +226,7 @@ std::expected<QImage, BackgroundRemovalError> subjectMask(const QImage& picture,
         cv::resize(foreground, coarse, guide.size(), 0, 0, cv::INTER_LINEAR);
         cv::Mat coarseFloat;
         coarse.convertTo(coarseFloat, CV_32F, 1.0 / 255.0);
-        cv::Mat refined;
-        const int radius = std::max(2, guide.cols / 256);
-        cv::ximgproc::guidedFilter(guide, coarseFloat, refined, radius, 0.01 * 255.0 * 255.0);
+        const cv::Mat refined = guidedFilter(guide, coarseFloat, std::max(2, guide.cols / 256), 1e-3);
         cv::Mat alpha8;
         refined.convertTo(alpha8, CV_8U, 255.0);
         cv::Mat full;

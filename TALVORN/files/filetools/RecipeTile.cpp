@@ -111,8 +111,13 @@ void RecipeTile::paintEvent(QPaintEvent*)
     KitSymbols::paint(painter, badge, FileRecipes::symbolName(m_recipe), 18, m_targeted ? QColor(Qt::white) : accent);
 
     painter.setPen(KitSystemColors::label().resolve(appearance));
-    painter.setFont(KitFont::make(14, QFont::DemiBold));
     const QRectF titleRect(card.left() + 16, badge.bottom() + 8, card.width() - 32, 20);
+    // A long title in a narrow tile steps down a point or two before it is cut.
+    for (int points = 14; points >= 12; --points) {
+        painter.setFont(KitFont::make(points, QFont::DemiBold));
+        if (painter.fontMetrics().horizontalAdvance(FileRecipes::title(m_recipe)) <= titleRect.width())
+            break;
+    }
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(FileRecipes::title(m_recipe), Qt::ElideRight, int(titleRect.width())));
     painter.setPen(KitSystemColors::secondaryLabel().resolve(appearance));
