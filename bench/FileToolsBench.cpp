@@ -87,7 +87,10 @@ int main(int argc, char** argv)
     if ((command == QLatin1String("convert") || command == QLatin1String("fit")) && arguments.size() >= 3) {
         ImageToolOptions options;
         if (command == QLatin1String("convert")) {
-            const auto format = imageToolFormatFromRawValue(arguments[1]);
+            std::optional<ImageToolFormat> format;
+            for (const ImageToolFormat candidate : allImageToolFormats())
+                if (rawValue(candidate).compare(arguments[1], Qt::CaseInsensitive) == 0)
+                    format = candidate;
             if (!format)
                 return fail(QStringLiteral("No format %1.").arg(arguments[1]));
             options.format = *format;
