@@ -34,7 +34,7 @@ namespace {
 // The mask is refined against the picture's own edges at up to this edge, then scaled to full size:
 // the filter's working copies of a 48-megapixel picture would take gigabytes.
 constexpr int refineEdge = 2048;
-constexpr int graphCutRounds = 5;
+constexpr int graphCutRounds = 4;
 // A border whose colours spread less than this (in Lab units) is a plain background.
 constexpr double plainSpread = 7.0;
 
@@ -115,13 +115,16 @@ std::expected<cv::Mat, BackgroundRemovalError> graphCutForeground(const cv::Mat&
     mask.setTo(cv::GC_BGD, border);
     if (cv::countNonZero(salient & ~border) == 0)
         return std::unexpected(BackgroundRemovalError::noSubject);
+    // Grain and sensor noise make the cut's flow search long without moving the edge; a light blur first.
+    cv::Mat smooth;
+    cv::GaussianBlur(bgr, smooth, cv::Size(5, 5), 0);
     cv::Mat background, foreground;
     try {
-        cv::grabCut(bgr, mask, cv::Rect(), background, foreground, 1, cv::GC_INIT_WITH_MASK);
+        cv::grabCut(smooth, mask, cv::Rect(), background, foreground, 1, cv::GC_INIT_WITH_MASK);
         for (int round = 1; round < graphCutRounds; ++round) {
             if (isCancelled(cancellation))
                 return std::unexpected(BackgroundRemovalError::failed);
-            cv::grabCut(bgr, mask, cv::Rect(), background, foreground, 1, cv::GC_EVAL);
+            cv::grabCut(smooth, mask, cv::Rect(), background, foreground, 1, cv::GC_EVAL);
         }
     } catch (const cv::Exception&) {
         // A model that cannot be fitted (one colour only) leaves the saliency's own answer.

@@ -24,7 +24,8 @@ QString backgroundRemovalMessage(BackgroundRemovalError error);
 namespace BackgroundRemover {
 
 inline constexpr qint64 pixelLimit = 48'000'000;
-inline constexpr int workingEdge = 1024;
+// The graph cut's copy: its cost grows with the pixels and past this edge buys no better mask.
+inline constexpr int workingEdge = 512;
 inline constexpr int timeLimitMilliseconds = 60'000;
 
 // A subject covering less than this share of the picture, or more, is no subject.

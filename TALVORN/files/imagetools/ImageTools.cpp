@@ -333,6 +333,9 @@ std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QBy
     buffer.setData(bytes);
     QImageReader reader(&buffer, decoder);
     reader.setAutoTransform(true);
+    // Room for the largest picture a cut-out takes (48 megapixels of 4 bytes); the image tools' own
+    // limits are checked by inspection before they decode.
+    reader.setAllocationLimit(256);
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty())
         return std::unexpected(ImageToolError::decode());
@@ -458,7 +461,15 @@ std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByt
         || (background == ImageToolBackground::preserve && inspected->hasAlpha && !decoded.hasAlphaChannel()))
         return std::unexpected(ImageToolError::encode());
 
-    const auto small = decodeImageThumbnail(*data, thumbnailEdge, ImageToolBackground::preserve);
+    // The thumbnail comes from the picture just read back, not from a second decode of the output: for
+    // HEIC, AVIF and PNG that decode is the largest single cost of a prepared picture after the encode.
+    const qint64 longest = std::max(decoded.width(), decoded.height());
+    const auto small = flattened(longest > thumbnailEdge
+                                     ? decoded.scaled(decoded.size().scaled(int(thumbnailEdge), int(thumbnailEdge), Qt::KeepAspectRatio)
+                                                          .expandedTo(QSize(1, 1)),
+                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     : decoded,
+                                 ImageToolBackground::preserve);
     if (!small)
         return std::unexpected(small.error());
     const auto thumbnail = encodeImageData(*small, ImageToolFormat::png, 100);
