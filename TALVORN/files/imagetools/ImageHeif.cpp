@@ -174,8 +174,12 @@ std::optional<QByteArray> encode(const QImage& source, Codec codec, int quality,
         return std::nullopt;
     std::unique_ptr<heif_encoder, EncoderFree> encoder(made);
     heif_encoder_set_lossy_quality(encoder.get(), std::clamp(quality, 0, 100));
+    // Both encoders' defaults are tuned for archival: the size fitter renders a picture up to nine
+    // times, so each runs at a quicker setting whose files differ little in size.
     if (codec == Codec::av1)
         heif_encoder_set_parameter_integer(encoder.get(), "speed", 7);
+    else
+        heif_encoder_set_parameter_string(encoder.get(), "preset", "fast");
     std::unique_ptr<heif_encoding_options, EncodingOptionsFree> options(heif_encoding_options_alloc());
     options->save_alpha_channel = alpha ? 1 : 0;
     options->image_orientation = heif_orientation(std::clamp(orientation, 1, 8));
