@@ -1,8 +1,16 @@
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/favorites/FolderManagerView.h"
 #include "TALVORN/files/favorites/SavedFolder.h"
 #include "TALVORN/files/shelf/DropBoxSection.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/shelfviews/ShelfFileDrag.h"
+#include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2Card.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +24,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -65,6 +74,19 @@ QString fallbackIconName(const ShelfItem& item) {
     return std::get<ShelfFileReference>(item.payload).isDirectory ? QStringLiteral("folder")
                                                                   : QStringLiteral("text-x-generic");
 }
+
+// The item list: dragging rows out asks the page for what they offer.
+class ShelfItemList final : public QTreeWidget {
+public:
+    ShelfItemList(const ShelfPage& page, QWidget* parent) : QTreeWidget(parent), m_page(page) {}
+
+protected:
+    QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}; }
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>&) const override { return m_page.dragData(); }
+
+private:
+    const ShelfPage& m_page;
+};
 
 QSet<QUuid> idsOf(const QList<ShelfPage::Entry>& entries) {
     QSet<QUuid> ids;
@@ -143,9 +165,13 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
     m_addFiles = new QPushButton(tr("Add Files…"), this);
+    m_addText = new QPushButton(tr("Add Text or Link…"), this);
     m_newCollection = new QPushButton(tr("New Collection…"), this);
+    m_editCollection = new QPushButton(tr("Edit Collection…"), this);
     header->addWidget(m_addFiles);
+    header->addWidget(m_addText);
     header->addWidget(m_newCollection);
+    header->addWidget(m_editCollection);
     layout->addLayout(header);
 
     m_search = new QLineEdit(this);
@@ -153,7 +179,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
-    m_list = new QTreeWidget(this);
+    m_list = new ShelfItemList(*this, this);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({tr("Item"), tr("Collection")});
     m_list->setRootIsDecorated(false);
@@ -175,6 +202,25 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     button(tr("Pin"), &ShelfPage::togglePinSelected);
     button(tr("Remove"), &ShelfPage::removeSelected);
     button(tr("Move to Trash…"), &ShelfPage::trashSelected);
+    m_openInTool = new QPushButton(tr("Open in Tool…"), this);
+    auto* toolMenu = new QMenu(m_openInTool);
+    m_openInTool->setMenu(toolMenu);
+    m_openInTool->setVisible(bool(m_dependencies.tools));
+    // Built each time: which tools take files depends on the modules the application runs.
+    connect(toolMenu, &QMenu::aboutToShow, this, [this, toolMenu] {
+        toolMenu->clear();
+        for (const ShelfToolReceiver& receiver : m_dependencies.tools())
+            toolMenu->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
+                                [this, tool = receiver.tool] { reviewHandoff(tool); });
+    });
+    actions->addWidget(m_openInTool);
+    auto* stop = new QPushButton(tr("Stop Waiting"), this);
+    stop->setObjectName(QStringLiteral("shelfStopWaiting"));
+    connect(stop, &QPushButton::clicked, this, [this] {
+        if (m_shelf)
+            m_shelf->cancelOperation();
+    });
+    actions->addWidget(stop);
     actions->addStretch(1);
     layout->addLayout(actions);
 
@@ -187,15 +233,44 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     if (m_dependencies.dropBox)
         layout->addWidget(new DropBoxSection(*m_dependencies.dropBox, this));
 
+    if (FolderFavoritesController* favorites = m_dependencies.favorites) {
+        m_folders = new QWidget(this);
+        m_folders->setObjectName(QStringLiteral("shelfFolders"));
+        auto* folders = new QVBoxLayout(m_folders);
+        folders->setContentsMargins(0, 8, 0, 0);
+        auto* heading = new QHBoxLayout;
+        auto* title = new QLabel(tr("Favorite folders"), m_folders);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        heading->addWidget(title, 1);
+        m_editFolders = new QPushButton(tr("Edit"), m_folders);
+        connect(m_editFolders, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        heading->addWidget(m_editFolders);
+        folders->addLayout(heading);
+        auto* cards = new QWidget(m_folders);
+        m_folderGrid = new EqualGrid(200, 12, 6, cards);
+        folders->addWidget(cards);
+        layout->addWidget(m_folders);
+        connect(favorites, &FolderFavoritesController::libraryChanged, this, &ShelfPage::refreshFolders);
+        connect(favorites, &FolderFavoritesController::availabilityChanged, this, &ShelfPage::refreshFolders);
+        connect(favorites, &FolderFavoritesController::messageChanged, this, &ShelfPage::refresh);
+        refreshFolders();
+    }
+
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_addFiles, &QPushButton::clicked, this, &ShelfPage::addFiles);
     connect(m_newCollection, &QPushButton::clicked, this, &ShelfPage::newCollection);
+    connect(m_editCollection, &QPushButton::clicked, this, &ShelfPage::editCollection);
+    connect(m_addText, &QPushButton::clicked, this, &ShelfPage::addText);
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { performPrimary(m_list->indexOfTopLevelItem(item)); });
-    connect(&m_dependencies.shelf, &ShelfController::changed, this, [this] {
+    connect(&m_dependencies.shelf, &ShelfController::changed, this, [this, stop] {
         m_error.reset();
+        stop->setVisible(m_shelf && m_shelf->isBusy());
         refresh();
     });
+    stop->hide();
     auto* remove = new QShortcut(QKeySequence::Delete, m_list);
     connect(remove, &QShortcut::activated, this, &ShelfPage::removeSelected);
     auto* copy = new QShortcut(QKeySequence::Copy, m_list);
@@ -259,12 +334,19 @@ void ShelfPage::refresh() {
         // A selection only shrinks: an item that left keeps nothing selected in its place.
         row->setSelected(selected.contains(entry.item.id));
     }
+    // The Shelf's own message first, else the favorite folders'.
+    std::optional<QString> message = m_error ? m_error : m_shelf->message();
+    if (!message && m_dependencies.favorites)
+        message = m_dependencies.favorites->message();
     if (all.isEmpty())
-        m_message->setText(m_error.value_or(m_shelf->message().value_or(
-            total == 0 ? tr("Keep files, text and links here while you work. Drop them on this page.")
-                       : tr("Nothing on the shelf matches the search."))));
+        m_message->setText(message.value_or(total == 0
+                                                ? tr("Keep files, text and links here while you work. Drop them on this page.")
+                                                : tr("Nothing on the shelf matches the search.")));
     else
-        m_message->setText(m_error.value_or(m_shelf->message().value_or(QString())));
+        m_message->setText(message.value_or(QString()));
+    const bool hasCollections = !collections.isEmpty();
+    m_addText->setEnabled(hasCollections);
+    m_editCollection->setEnabled(hasCollections);
     requestIcons();
 }
 
@@ -424,25 +506,157 @@ void ShelfPage::addFiles() {
 void ShelfPage::newCollection() {
     if (!m_shelf || m_shelf->collections().size() >= ShelfArchive::collectionLimit)
         return;
-    std::optional<QString> name;
-    if (m_dependencies.askCollectionName) {
-        name = m_dependencies.askCollectionName();
-    } else {
-        bool accepted = false;
-        const QString typed =
-            QInputDialog::getText(this, tr("New Collection"), tr("Name:"), QLineEdit::Normal, QString(), &accepted);
-        if (accepted)
-            name = typed;
-    }
-    if (!name || !m_shelf)
+    present(new ShelfCollectionEditor(*m_shelf, std::nullopt, this));
+}
+
+void ShelfPage::editCollection() {
+    if (!m_shelf)
         return;
-    if (name->trimmed().isEmpty() || perceivedCharacterCount(*name) > ShelfArchive::nameLimit) {
-        showError(tr("Give the collection a name of 1 to %1 characters.").arg(ShelfArchive::nameLimit));
+    const QUuid target = targetCollection();
+    for (const ShelfCollection& collection : m_shelf->collections())
+        if (collection.id == target) {
+            present(new ShelfCollectionEditor(*m_shelf, collection, this));
+            return;
+        }
+}
+
+void ShelfPage::addText() {
+    if (!m_shelf || m_shelf->collections().isEmpty())
+        return;
+    present(new ShelfTextEditor(*m_shelf, targetCollection(), {}, this));
+}
+
+void ShelfPage::present(QDialog* sheet) {
+    if (m_sheet)
+        m_sheet->close();
+    m_sheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Window-modal and not waited for: the page keeps following the shelf underneath.
+    sheet->open();
+}
+
+void ShelfPage::reviewHandoff(ShelfFileTool tool) {
+    const QList<Entry> chosen = selectedEntries();
+    if (!m_shelf || chosen.isEmpty()) {
+        showError(tr("Choose files on the shelf to open them in a tool."));
         return;
     }
-    const ShelfCollection draft{QUuid::createUuid(), *name, false, {}};
-    if (const auto saved = m_shelf->saveCollection(draft, std::nullopt); !saved)
-        showError(saved.error().message);
+    const QList<ShelfToolReceiver> receivers = m_dependencies.tools ? m_dependencies.tools() : QList<ShelfToolReceiver>();
+    const auto receiver = std::ranges::find(receivers, tool, &ShelfToolReceiver::tool);
+    if (receiver == receivers.end()) {
+        showError(ShelfToolHandoffError::unsupported(tool).message);
+        return;
+    }
+    const auto selection = m_shelf->toolSelection(idsOf(chosen), chosen.first().collection);
+    if (!selection) {
+        showError(selection.error().message);
+        return;
+    }
+    const auto receipt = m_shelf->handoffItems(*selection, *receiver);
+    if (!receipt) {
+        showError(receipt.error().message);
+        return;
+    }
+    const ShelfToolReviewDraft review{*selection, tool, *receipt};
+    present(new ShelfToolReviewView(review, [this, review] { return confirmHandoff(review); }, this));
+}
+
+std::optional<QString> ShelfPage::confirmHandoff(const ShelfToolReviewDraft& review) {
+    if (!m_shelf)
+        return ShelfError::disabled().message;
+    // The receiver as it stands now: its revision tells whether the tool changed since the review.
+    const QList<ShelfToolReceiver> receivers = m_dependencies.tools ? m_dependencies.tools() : QList<ShelfToolReceiver>();
+    const auto receiver = std::ranges::find(receivers, review.tool, &ShelfToolReceiver::tool);
+    if (receiver == receivers.end())
+        return ShelfToolHandoffError::targetChanged().message;
+    QPointer<ShelfPage> self(this);
+    const auto sent = m_shelf->sendToTool(review.selection, *receiver, review.receipt, [self, tool = review.tool] {
+        if (self && self->m_dependencies.showTool)
+            self->m_dependencies.showTool(tool);
+    });
+    if (!sent)
+        return sent.error();
+    return std::nullopt;
+}
+
+void ShelfPage::showFolderManager() {
+    if (!m_dependencies.favorites)
+        return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("favoriteFoldersSheet"));
+    sheet->setWindowTitle(tr("Favorite Folders"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(new FolderManagerView(FolderManagerView::Dependencies{*m_dependencies.favorites}, sheet), 1);
+    auto* done = new QPushButton(tr("Done"), sheet);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(done, 0, Qt::AlignRight);
+    sheet->resize(760, 560);
+    present(sheet);
+}
+
+void ShelfPage::refreshFolders() {
+    FolderFavoritesController* favorites = m_dependencies.favorites;
+    if (!favorites || !m_folderGrid)
+        return;
+    QWidget* host = m_folderGrid->parentWidget();
+    qDeleteAll(host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    const QList<SavedFolder>& folders = favorites->library().folders;
+    m_editFolders->setVisible(!folders.isEmpty());
+    if (folders.isEmpty()) {
+        auto* empty = new QWidget(host);
+        auto* line = new QHBoxLayout(empty);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(tr("Keep the folders you use every day one click away."), empty);
+        text->setForegroundRole(QPalette::PlaceholderText);
+        line->addWidget(text, 1);
+        auto* add = new QPushButton(tr("Add Folder"), empty);
+        connect(add, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        line->addWidget(add);
+        m_folderGrid->addWidget(empty);
+        return;
+    }
+    QPointer<FolderFavoritesController> owner(favorites);
+    for (const SavedFolder& folder : folders) {
+        const QString note = favorites->availability().value(folder.id);
+        auto* card = new V2Card(folder.name, QStringLiteral("folder.fill"),
+                                note.isEmpty() ? tr("Open in File Manager") : note, KitSystemColors::accent(),
+                                std::nullopt, host);
+        card->setObjectName(QStringLiteral("shelfFolderCard"));
+        connect(card, &QAbstractButton::clicked, this, [owner, folder] {
+            if (owner)
+                owner->openFolder(folder, FolderOpenAction::open);
+        });
+        m_folderGrid->addWidget(card);
+    }
+}
+
+QMimeData* ShelfPage::dragData() const {
+    const QList<Entry> chosen = selectedEntries();
+    QList<ShelfFileReference> files;
+    QStringList texts;
+    QList<QUrl> links;
+    for (const Entry& entry : chosen) {
+        if (const auto* file = std::get_if<ShelfFileReference>(&entry.item.payload))
+            files.append(*file);
+        else if (const auto* link = std::get_if<QUrl>(&entry.item.payload))
+            links.append(*link);
+        else
+            texts.append(std::get<QString>(entry.item.payload));
+    }
+    // Files are looked up only when the receiving program asks; texts and links travel as they are.
+    if (!files.isEmpty())
+        return new ShelfFileDrag(files, m_shelf ? m_shelf->fileAccess() : nullptr);
+    if (links.isEmpty() && texts.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    if (!links.isEmpty())
+        data->setUrls(links);
+    QStringList plain = texts;
+    for (const QUrl& link : links)
+        plain.append(link.toString());
+    data->setText(plain.join(QLatin1Char('\n')));
+    return data;
 }
 
 bool ShelfPage::acceptDrop(const QMimeData& data) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/shelf/ShelfCollection.h"
+#include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/files/shelf/ShelfIncoming.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -22,12 +24,15 @@ class Pasteboard;
 namespace talvorn {
 
 class DropBoxController;
+class EqualGrid;
+class FolderFavoritesController;
 class ShelfController;
 
 // The main window's Shelf page: every collection's items with search, their actions (copy, open,
-// show in the file manager, pin, remove, Trash), drops and "Add Files…" onto the shelf, a new
-// collection, and the drop box's settings. It keeps no copy of the shelf: every action is one call
-// into the controller, whose message the page shows. Main thread.
+// show in the file manager, pin, remove, Trash, hand to a tool after a review), drops onto the shelf
+// and drags out of it, "Add Files…", typed texts and links, new and edited collections, the drop
+// box's settings and the favorite folders as cards with their manager as a sheet. It keeps no copy of
+// the shelf: every action is one call into the controller, whose message the page shows. Main thread.
 class ShelfPage final : public QWidget {
 public:
     static constexpr int listedLimit = 30;
@@ -39,10 +44,16 @@ public:
         DropBoxController* dropBox = nullptr;
         // Asks for files and folders to add; empty when cancelled. Null: the desktop's file dialog.
         std::function<QStringList()> chooseFiles = {};
-        // Asks for a new collection's name; nothing when cancelled. Null: an input dialog.
-        std::function<std::optional<QString>()> askCollectionName = {};
         // Asks to confirm a destructive step: title, message, the confirming button. Null: a message box.
         std::function<bool(const QString&, const QString&, const QString&)> confirm = {};
+        // The tools that take Shelf files, as they stand now; null: no "Open in Tool…".
+        std::function<QList<ShelfToolReceiver>()> tools = {};
+        // Shows the tool's page once files were handed to it.
+        std::function<void(ShelfFileTool)> showTool = {};
+        // Null: no favorite folders section.
+        FolderFavoritesController* favorites = nullptr;
+        // Opens a folder of the favorites in the file manager; null: the controller's own opener.
+        std::function<void(const QString& path)> openFolder = {};
     };
 
     struct Entry {
@@ -68,7 +79,13 @@ public:
     QTreeWidget* list() const { return m_list; }
     QLineEdit* searchField() const { return m_search; }
     QPushButton* newCollectionButton() const { return m_newCollection; }
+    QPushButton* editCollectionButton() const { return m_editCollection; }
+    QPushButton* addTextButton() const { return m_addText; }
     QPushButton* addFilesButton() const { return m_addFiles; }
+    QPushButton* openInToolButton() const { return m_openInTool; }
+    QWidget* folderSection() const { return m_folders; }
+    // The sheet shown over the page (an editor, a review or the folder manager), or null.
+    QDialog* sheet() const { return m_sheet; }
 
     // Actions the page's controls and keys run, reachable for tests.
     void setQuery(const QString& query);
@@ -82,6 +99,14 @@ public:
     void trashSelected();
     void addFiles();
     void newCollection();
+    // The collection of the current row, else the first one, in the collection editor.
+    void editCollection();
+    void addText();
+    // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
+    void reviewHandoff(ShelfFileTool tool);
+    void showFolderManager();
+    // The drag a selection of file items offers; null when none is a file.
+    QMimeData* dragData() const;
     // Adds dropped values to the collection of the current row, else the first one.
     bool acceptDrop(const QMimeData& data);
 
@@ -95,8 +120,11 @@ private:
     QList<Entry> selectedEntries() const;
     QUuid targetCollection() const;
     void refresh();
+    void refreshFolders();
     void requestIcons();
     void showError(const QString& message);
+    void present(QDialog* sheet);
+    std::optional<QString> confirmHandoff(const ShelfToolReviewDraft& review);
 
     Dependencies m_dependencies;
     QPointer<ShelfController> m_shelf;
@@ -105,7 +133,14 @@ private:
     QLabel* m_title;
     QLineEdit* m_search;
     QPushButton* m_addFiles;
+    QPushButton* m_addText;
     QPushButton* m_newCollection;
+    QPushButton* m_editCollection;
+    QPushButton* m_openInTool;
+    QWidget* m_folders = nullptr;
+    QPushButton* m_editFolders = nullptr;
+    EqualGrid* m_folderGrid = nullptr;
+    QPointer<QDialog> m_sheet;
     QTreeWidget* m_list;
     QLabel* m_message;
     // Icon theme names by lower-case file extension, looked up off the main thread.

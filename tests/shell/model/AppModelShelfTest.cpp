@@ -148,5 +148,34 @@ TEST_F(AppModelShelfTest, shelfFilesSentToArchivesBecomeItsInputWithTheModuleSwi
                      .has_value());
 }
 
+TEST_F(AppModelShelfTest, theZipReceiverLeavesExtractModeOnlyWhenItsLoadingCanStart) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QFile file(QDir(root.path()).filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    auto model = makeModel();
+    settle();
+    ArchiveController* tool = model->archives();
+    ASSERT_NE(tool, nullptr);
+    model->setModuleEnabled(TalvornModule::archives, true);
+    tool->setMode(ArchiveMode::extract);
+    const QList<ShelfToolReceiver>& tools = model->shelfTools();
+    const auto zip = std::ranges::find(tools, ShelfFileTool::zip, &ShelfToolReceiver::tool);
+    ASSERT_NE(zip, tools.end());
+
+    // Refused (the tool is off): the extraction side stays as it was.
+    model->setModuleEnabled(TalvornModule::archives, false);
+    EXPECT_FALSE(zip->load({QUrl::fromLocalFile(file.fileName())}).has_value());
+    EXPECT_EQ(tool->mode(), ArchiveMode::extract);
+
+    // Able to start: create mode, and the file becomes its input.
+    model->setModuleEnabled(TalvornModule::archives, true);
+    EXPECT_TRUE(zip->load({QUrl::fromLocalFile(file.fileName())}).has_value());
+    EXPECT_EQ(tool->mode(), ArchiveMode::create);
+    ASSERT_TRUE(waitUntil([&] { return tool->plan() && tool->plan()->roots.size() == 1; }, 5'000)) << "the loading";
+}
+
 } // namespace
 } // namespace talvorn::testing
