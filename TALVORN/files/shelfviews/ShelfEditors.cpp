@@ -95,7 +95,7 @@ ShelfCollectionEditor::ShelfCollectionEditor(ShelfController& shelf, std::option
     layout->addWidget(m_error);
     m_save = addButtons(*this, *layout, tr("Save Collection"));
 
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_draft.name = text;
         refresh();
     });
@@ -168,7 +168,7 @@ ShelfTextEditor::ShelfTextEditor(ShelfController& shelf, QUuid collection, std::
     layout->addWidget(m_error);
     m_add = addButtons(*this, *layout, tr("Add Item"));
 
-    connect(m_title, &QLineEdit::textEdited, this, &ShelfTextEditor::refresh);
+    connect(m_title, &QLineEdit::textChanged, this, &ShelfTextEditor::refresh);
     connect(m_text, &QPlainTextEdit::textChanged, this, &ShelfTextEditor::refresh);
     connect(m_kind, &KitSegmentedControl::currentIndexChanged, this, [this](int index) { setLinkMode(index == 1); });
     connect(m_add, &QPushButton::clicked, this, &ShelfTextEditor::add);

@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -29,6 +30,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -173,6 +175,23 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_newCollection);
     header->addWidget(m_editCollection);
     layout->addLayout(header);
+
+    // Saved data that could not be read: it stays untouched until the user resets it.
+    m_recovery = new QWidget(this);
+    m_recovery->setObjectName(QStringLiteral("shelfRecovery"));
+    auto* recovery = new QHBoxLayout(m_recovery);
+    recovery->setContentsMargins(0, 0, 0, 0);
+    auto* recoveryText = new QLabel(tr("The saved Shelf could not be read. Export a copy of it before you reset it."),
+                                    m_recovery);
+    recoveryText->setWordWrap(true);
+    recovery->addWidget(recoveryText, 1);
+    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), m_recovery);
+    connect(exportButton, &QPushButton::clicked, this, &ShelfPage::exportRecovery);
+    recovery->addWidget(exportButton);
+    auto* resetButton = new QPushButton(tr("Reset Shelf…"), m_recovery);
+    connect(resetButton, &QPushButton::clicked, this, &ShelfPage::resetShelf);
+    recovery->addWidget(resetButton);
+    layout->addWidget(m_recovery);
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(tr("Search the shelf"));
@@ -344,6 +363,7 @@ void ShelfPage::refresh() {
                                                 : tr("Nothing on the shelf matches the search.")));
     else
         m_message->setText(message.value_or(QString()));
+    m_recovery->setVisible(m_shelf->needsRecovery());
     const bool hasCollections = !collections.isEmpty();
     m_addText->setEnabled(hasCollections);
     m_editCollection->setEnabled(hasCollections);
@@ -472,13 +492,59 @@ void ShelfPage::trashSelected() {
     const QString title = tr("Move to Trash?");
     const QString text = tr("The original files of %n chosen item(s) go to the Trash.", nullptr, static_cast<int>(ids.size()));
     const QString confirmLabel = tr("Move to Trash");
-    const bool confirmed =
-        m_dependencies.confirm
-            ? m_dependencies.confirm(title, text, confirmLabel)
-            : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-                  == QMessageBox::Yes;
-    if (confirmed && m_shelf)
+    if (ask(title, text, confirmLabel) && m_shelf)
         m_shelf->moveToTrash(ids, chosen.first().collection);
+}
+
+bool ShelfPage::ask(const QString& title, const QString& text, const QString& confirmLabel) {
+    if (m_dependencies.confirm)
+        return m_dependencies.confirm(title, text, confirmLabel);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, this);
+    QPushButton* confirmButton = box.addButton(confirmLabel, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == confirmButton;
+}
+
+void ShelfPage::exportRecovery() {
+    if (!m_shelf)
+        return;
+    const std::optional<QByteArray> bytes = m_shelf->savedDataForRecovery();
+    if (!bytes) {
+        showError(tr("No recovery data is available."));
+        return;
+    }
+    std::optional<QString> path;
+    if (m_dependencies.chooseRecoveryFile) {
+        path = m_dependencies.chooseRecoveryFile();
+    } else {
+        QFileDialog dialog(this, tr("Export Recovery Copy"), QDir::home().filePath(QStringLiteral("TALVORN-Shelf-Recovery.data")));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    }
+    if (!path)
+        return;
+    // Written beside the target, synced and renamed over it: a failure leaves no half copy.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        showError(tr("The recovery copy could not be written: %1").arg(file.errorString()));
+        return;
+    }
+    showError(tr("Recovery copy saved to %1.").arg(QDir::toNativeSeparators(*path)));
+}
+
+void ShelfPage::resetShelf() {
+    if (!m_shelf)
+        return;
+    if (!ask(tr("Reset the Shelf?"),
+             tr("The unreadable saved Shelf is kept aside and the Shelf starts over with an empty Inbox. Original files "
+                "are unchanged."),
+             tr("Reset Shelf")))
+        return;
+    if (const auto reset = m_shelf->resetAfterRecovery(); !reset)
+        showError(reset.error().message);
 }
 
 void ShelfPage::addFiles() {
@@ -526,11 +592,16 @@ void ShelfPage::addText() {
     present(new ShelfTextEditor(*m_shelf, targetCollection(), {}, this));
 }
 
+QDialog* ShelfPage::sheet() const {
+    return m_sheet && m_sheet->isVisible() ? m_sheet.data() : nullptr;
+}
+
 void ShelfPage::present(QDialog* sheet) {
     if (m_sheet)
-        m_sheet->close();
+        m_sheet->reject();
     m_sheet = sheet;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Done with once answered, however it was closed.
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     // Window-modal and not waited for: the page keeps following the shelf underneath.
     sheet->open();
 }

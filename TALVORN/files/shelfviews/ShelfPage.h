@@ -52,8 +52,8 @@ public:
         std::function<void(ShelfFileTool)> showTool = {};
         // Null: no favorite folders section.
         FolderFavoritesController* favorites = nullptr;
-        // Opens a folder of the favorites in the file manager; null: the controller's own opener.
-        std::function<void(const QString& path)> openFolder = {};
+        // Asks where to write the recovery copy; nothing when cancelled. Null: a save dialog.
+        std::function<std::optional<QString>()> chooseRecoveryFile = {};
     };
 
     struct Entry {
@@ -85,7 +85,7 @@ public:
     QPushButton* openInToolButton() const { return m_openInTool; }
     QWidget* folderSection() const { return m_folders; }
     // The sheet shown over the page (an editor, a review or the folder manager), or null.
-    QDialog* sheet() const { return m_sheet; }
+    QDialog* sheet() const;
 
     // Actions the page's controls and keys run, reachable for tests.
     void setQuery(const QString& query);
@@ -105,6 +105,11 @@ public:
     // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
     void reviewHandoff(ShelfFileTool tool);
     void showFolderManager();
+    // Writes the unreadable saved data byte for byte to a file the user names.
+    void exportRecovery();
+    // Keeps the unreadable data aside and starts over, after asking.
+    void resetShelf();
+    QWidget* recoveryBar() const { return m_recovery; }
     // The drag a selection of file items offers; null when none is a file.
     QMimeData* dragData() const;
     // Adds dropped values to the collection of the current row, else the first one.
@@ -123,6 +128,7 @@ private:
     void refreshFolders();
     void requestIcons();
     void showError(const QString& message);
+    bool ask(const QString& title, const QString& text, const QString& confirmLabel);
     void present(QDialog* sheet);
     std::optional<QString> confirmHandoff(const ShelfToolReviewDraft& review);
 
@@ -137,6 +143,7 @@ private:
     QPushButton* m_newCollection;
     QPushButton* m_editCollection;
     QPushButton* m_openInTool;
+    QWidget* m_recovery = nullptr;
     QWidget* m_folders = nullptr;
     QPushButton* m_editFolders = nullptr;
     EqualGrid* m_folderGrid = nullptr;

@@ -1,12 +1,19 @@
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 
+#include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/shelf/ShelfError.h"
+
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/kit/LocalItemOpening.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QMimeData>
 #include <QPromise>
 #include <QPushButton>
@@ -53,7 +60,7 @@ protected:
     }
     void keep(const QList<ShelfCollection>& collections) { ASSERT_TRUE(shelf->save(collections).has_value()); }
     ShelfPage& makePage() {
-        page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, {}, confirm});
+        page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, confirm});
         page->resize(640, 520);
         return *page;
     }
@@ -205,11 +212,13 @@ TEST_F(ShelfPageTest, aNewCollectionStopsAtTwentyAndTheRefusalSaysTheShelfIsFull
     for (int n = 0; n < 19; ++n)
         nineteen.append(collection(QStringLiteral("C%1").arg(n)));
     keep(nineteen);
-    page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, [] {
-                                           return std::optional<QString>(QStringLiteral("  Trip  "));
-                                       }});
+    makePage();
     EXPECT_TRUE(page->newCollectionButton()->isEnabled());
     page->newCollection();
+    auto* editor = dynamic_cast<ShelfCollectionEditor*>(page->sheet());
+    ASSERT_NE(editor, nullptr);
+    editor->nameField()->setText(QStringLiteral("  Trip  "));
+    editor->save();
     ASSERT_EQ(shelf->collections().size(), 20);
     // Spaces around the name are the user's.
     EXPECT_EQ(shelf->collections().last().name, QStringLiteral("  Trip  "));
@@ -220,6 +229,66 @@ TEST_F(ShelfPageTest, aNewCollectionStopsAtTwentyAndTheRefusalSaysTheShelfIsFull
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message, ShelfError::full().message);
     EXPECT_EQ(shelf->collections().size(), 20);
+}
+
+TEST_F(ShelfPageTest, unreadableSavedDataIsExportedByteForByteAndResetOnlyAfterAsking) {
+    const QByteArray unreadable("{\"version\": 1, \"collections\": [\x01\xff broken");
+    ASSERT_TRUE(defaults.setValue(ShelfController::archiveKey, unreadable).has_value());
+    ShelfController::Dependencies dependencies{defaults, nullptr, [] { return 5'000.0; }};
+    shelf = std::make_unique<ShelfController>(std::move(dependencies));
+    shelf->setEnabled(true);
+    ASSERT_TRUE(shelf->needsRecovery());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = QDir(folder.path()).filePath(QStringLiteral("TALVORN-Shelf-Recovery.data"));
+    ShelfPage::Dependencies pageDependencies{*shelf, pasteboard, nullptr, {}, confirm};
+    pageDependencies.chooseRecoveryFile = [&target] { return std::optional<QString>(target); };
+    page = std::make_unique<ShelfPage>(std::move(pageDependencies));
+    page->resize(640, 520);
+    page->show();
+    EXPECT_TRUE(page->recoveryBar()->isVisible());
+    testing::writeShot(*page, QStringLiteral("shelf-page-recovery"));
+
+    page->exportRecovery();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), unreadable);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("TALVORN-Shelf-Recovery.data")})
+        << "no temporary file left";
+
+    // Declined: nothing changes; confirmed: the data is kept aside and the Shelf starts over.
+    page->resetShelf();
+    EXPECT_TRUE(shelf->needsRecovery());
+    confirm = [](auto&&...) { return true; };
+    page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, confirm});
+    page->resetShelf();
+    EXPECT_FALSE(shelf->needsRecovery());
+    EXPECT_EQ(defaults.value(ShelfController::recoveryKey), QVariant(unreadable));
+    EXPECT_FALSE(page->recoveryBar()->isVisibleTo(page.get()));
+}
+
+TEST_F(ShelfPageTest, theCollectionSheetsOpenForTheCurrentCollectionAndATextSheetAddsToIt) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("one"))}),
+          collection(QStringLiteral("Trip"), {textItem(QStringLiteral("two"))})});
+    makePage().show();
+    page->selectRows({1});
+    page->editCollection();
+    auto* editor = dynamic_cast<ShelfCollectionEditor*>(page->sheet());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Trip"));
+    editor->reject();
+
+    page->selectRows({1});
+    page->addText();
+    auto* text = dynamic_cast<ShelfTextEditor*>(page->sheet());
+    ASSERT_NE(text, nullptr);
+    text->titleField()->setText(QStringLiteral("Link"));
+    text->setLinkMode(true);
+    text->textField()->setPlainText(QStringLiteral("https://example.org"));
+    text->add();
+    EXPECT_EQ(itemsOf(1).size(), 2);
+    EXPECT_EQ(std::get<QUrl>(itemsOf(1).last().payload), QUrl(QStringLiteral("https://example.org")));
+    EXPECT_EQ(page->messageText(), QStringLiteral("Item added to Shelf."));
 }
 
 } // namespace
