@@ -732,7 +732,8 @@ QMimeData* ShelfPage::dragData() const {
 
 bool ShelfPage::acceptDrop(const QMimeData& data) {
     const QList<ShelfIncoming> incoming = incomingFrom(data);
-    if (!m_shelf || incoming.isEmpty())
+    // Off or busy: refused before anything is read into the shelf.
+    if (!m_shelf || incoming.isEmpty() || !m_shelf->isEnabled() || m_shelf->isBusy())
         return false;
     // Said here: the controller's refusal does not tell the count from the other reasons.
     if (incoming.size() > ShelfController::addLimit) {

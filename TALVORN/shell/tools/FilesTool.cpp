@@ -67,7 +67,8 @@ void followFavoritesRequests(QWidget& page, NavigationRouter& router) {
         if (!host || router.module() != TalvornModule::favorites)
             return;
         router.setModule(TalvornModule::shelf);
-        if (auto* shelf = host->findChild<ShelfPage*>())
+        // The page has no meta-object of its own: found by its name, then its type.
+        if (auto* shelf = dynamic_cast<ShelfPage*>(host->findChild<QWidget*>(QStringLiteral("shelfPage"))))
             // After the page is in its window, so that the sheet has a window to sit over.
             QTimer::singleShot(0, shelf, [shelf] { shelf->showFolderManager(); });
     };

@@ -185,6 +185,14 @@ TEST_F(ShelfPageTest, dropsAddTheirURLsInOrderElseOneTextAndMoreThanTwentyURLsAd
     shelf->setEnabled(false);
     EXPECT_FALSE(drop({}, QStringLiteral("while off")));
     EXPECT_EQ(itemsOf(0).size(), 3);
+
+    shelf->setEnabled(true);
+    const QUuid running = shelf->beginOperation();
+    QMimeData busy;
+    busy.setText(QStringLiteral("while busy"));
+    EXPECT_FALSE(shown.acceptDrop(busy));
+    shelf->finishOperation(running, std::nullopt);
+    EXPECT_EQ(itemsOf(0).size(), 3);
 }
 
 TEST_F(ShelfPageTest, removingShrinksTheSelectionAndTrashAsksFirst) {
