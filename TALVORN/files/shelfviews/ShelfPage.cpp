@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -166,6 +167,10 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
+    m_collectionPicker = new QComboBox(this);
+    m_collectionPicker->setAccessibleName(tr("Collection"));
+    m_collectionPicker->setToolTip(tr("Where added items go"));
+    header->addWidget(m_collectionPicker);
     m_addFiles = new QPushButton(tr("Add Files…"), this);
     m_addText = new QPushButton(tr("Add Text or Link…"), this);
     m_newCollection = new QPushButton(tr("New Collection…"), this);
@@ -282,6 +287,13 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     connect(m_newCollection, &QPushButton::clicked, this, &ShelfPage::newCollection);
     connect(m_editCollection, &QPushButton::clicked, this, &ShelfPage::editCollection);
     connect(m_addText, &QPushButton::clicked, this, &ShelfPage::addText);
+    // A chosen row names its collection: the picker follows it.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        const int row = current ? m_list->indexOfTopLevelItem(current) : -1;
+        if (row >= 0 && row < m_shown.size())
+            if (const int index = m_collectionPicker->findData(m_shown.at(row).collection); index >= 0)
+                m_collectionPicker->setCurrentIndex(index);
+    });
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { performPrimary(m_list->indexOfTopLevelItem(item)); });
     connect(&m_dependencies.shelf, &ShelfController::changed, this, [this, stop] {
@@ -364,6 +376,14 @@ void ShelfPage::refresh() {
     else
         m_message->setText(message.value_or(QString()));
     m_recovery->setVisible(m_shelf->needsRecovery());
+    {
+        const QSignalBlocker blocker(m_collectionPicker);
+        const QUuid chosen = m_collectionPicker->currentData().toUuid();
+        m_collectionPicker->clear();
+        for (const ShelfCollection& collection : collections)
+            m_collectionPicker->addItem(collection.name, collection.id);
+        m_collectionPicker->setCurrentIndex(std::max(0, m_collectionPicker->findData(chosen)));
+    }
     const bool hasCollections = !collections.isEmpty();
     m_addText->setEnabled(hasCollections);
     m_editCollection->setEnabled(hasCollections);
@@ -422,6 +442,8 @@ QList<ShelfPage::Entry> ShelfPage::selectedEntries() const {
 QUuid ShelfPage::targetCollection() const {
     if (const QList<Entry> chosen = selectedEntries(); !chosen.isEmpty())
         return chosen.first().collection;
+    if (const QUuid picked = m_collectionPicker->currentData().toUuid(); !picked.isNull())
+        return picked;
     if (m_shelf && !m_shelf->collections().isEmpty())
         return m_shelf->collections().first().id;
     return {};
@@ -572,7 +594,14 @@ void ShelfPage::addFiles() {
 void ShelfPage::newCollection() {
     if (!m_shelf || m_shelf->collections().size() >= ShelfArchive::collectionLimit)
         return;
-    present(new ShelfCollectionEditor(*m_shelf, std::nullopt, this));
+    auto* editor = new ShelfCollectionEditor(*m_shelf, std::nullopt, this);
+    // What is added next goes to the collection just made.
+    connect(editor, &QDialog::accepted, this, [this, id = editor->draft().id] {
+        m_list->clearSelection();
+        if (const int index = m_collectionPicker->findData(id); index >= 0)
+            m_collectionPicker->setCurrentIndex(index);
+    });
+    present(editor);
 }
 
 void ShelfPage::editCollection() {

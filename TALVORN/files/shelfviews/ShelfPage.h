@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,8 @@ public:
     QPushButton* addTextButton() const { return m_addText; }
     QPushButton* addFilesButton() const { return m_addFiles; }
     QPushButton* openInToolButton() const { return m_openInTool; }
+    // The collection that adds, edits and drops go to while no row is selected.
+    QComboBox* collectionPicker() const { return m_collectionPicker; }
     QWidget* folderSection() const { return m_folders; }
     // The sheet shown over the page (an editor, a review or the folder manager), or null.
     QDialog* sheet() const;
@@ -143,6 +146,7 @@ private:
     QPushButton* m_newCollection;
     QPushButton* m_editCollection;
     QPushButton* m_openInTool;
+    QComboBox* m_collectionPicker;
     QWidget* m_recovery = nullptr;
     QWidget* m_folders = nullptr;
     QPushButton* m_editFolders = nullptr;

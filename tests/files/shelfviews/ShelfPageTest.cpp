@@ -297,6 +297,22 @@ TEST_F(ShelfPageTest, theCollectionSheetsOpenForTheCurrentCollectionAndATextShee
     EXPECT_EQ(itemsOf(1).size(), 2);
     EXPECT_EQ(std::get<QUrl>(itemsOf(1).last().payload), QUrl(QStringLiteral("https://example.org")));
     EXPECT_EQ(page->messageText(), QStringLiteral("Item added to Shelf."));
+
+    // A new, empty collection has no row to choose: it becomes where the next item goes.
+    page->newCollection();
+    auto* made = dynamic_cast<ShelfCollectionEditor*>(page->sheet());
+    ASSERT_NE(made, nullptr);
+    made->nameField()->setText(QStringLiteral("Empty"));
+    made->save();
+    ASSERT_EQ(shelf->collections().size(), 3);
+    page->addText();
+    text = dynamic_cast<ShelfTextEditor*>(page->sheet());
+    ASSERT_NE(text, nullptr);
+    text->titleField()->setText(QStringLiteral("First"));
+    text->textField()->setPlainText(QStringLiteral("in the new one"));
+    text->add();
+    ASSERT_EQ(itemsOf(2).size(), 1);
+    EXPECT_EQ(itemsOf(2).first().title, QStringLiteral("First"));
 }
 
 } // namespace
