@@ -7,6 +7,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
+#include "TALVORN/files/shelfviews/ShelfManagerView.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -175,6 +176,13 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_addText = new QPushButton(tr("Add Text or Link…"), this);
     m_newCollection = new QPushButton(tr("New Collection…"), this);
     m_editCollection = new QPushButton(tr("Edit Collection…"), this);
+    if (!m_dependencies.managed) {
+        m_addThings = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), tr("Add Things"), this);
+        connect(m_addThings, &QPushButton::clicked, this, &ShelfPage::showManager);
+        header->addWidget(m_addThings);
+    }
+    // The manager's collection column says where things go.
+    m_collectionPicker->setVisible(!m_dependencies.managed);
     header->addWidget(m_addFiles);
     header->addWidget(m_addText);
     header->addWidget(m_newCollection);
@@ -211,6 +219,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->setMinimumHeight(200);
+    // A managed page shows one collection: its name is in the title.
+    m_list->setColumnHidden(1, m_dependencies.managed);
     layout->addWidget(m_list, 1);
 
     auto* actions = new QHBoxLayout;
@@ -339,8 +349,14 @@ void ShelfPage::refresh() {
     if (!m_shelf)
         return;
     const QList<ShelfCollection>& collections = m_shelf->collections();
-    const qsizetype total = ShelfArchive::itemCount(collections);
-    m_title->setText(total == 0 ? tr("On the shelf") : tr("On the shelf · %1").arg(total));
+    QList<ShelfCollection> listed = collections;
+    if (m_dependencies.managed)
+        listed.removeIf([this](const ShelfCollection& collection) { return collection.id != m_only; });
+    const qsizetype total = ShelfArchive::itemCount(listed);
+    if (m_dependencies.managed)
+        m_title->setText(listed.isEmpty() ? tr("No collection") : tr("%1 · %2").arg(listed.first().name).arg(total));
+    else
+        m_title->setText(total == 0 ? tr("On the shelf") : tr("On the shelf · %1").arg(total));
     m_newCollection->setEnabled(collections.size() < ShelfArchive::collectionLimit);
     m_newCollection->setToolTip(m_newCollection->isEnabled() ? QString()
                                                              : tr("The shelf holds at most %1 collections.")
@@ -349,8 +365,8 @@ void ShelfPage::refresh() {
     QSet<QUuid> selected;
     for (const Entry& entry : selectedEntries())
         selected.insert(entry.item.id);
-    const QList<Entry> all = entries(collections, m_search->text());
-    m_shown = all.mid(0, listedLimit);
+    const QList<Entry> all = entries(listed, m_search->text());
+    m_shown = m_dependencies.managed ? all : all.mid(0, listedLimit);
     m_list->clear();
     for (const Entry& entry : std::as_const(m_shown)) {
         auto* row = new QTreeWidgetItem(m_list, {entry.item.title, entry.collectionName});
@@ -378,7 +394,7 @@ void ShelfPage::refresh() {
     m_recovery->setVisible(m_shelf->needsRecovery());
     {
         const QSignalBlocker blocker(m_collectionPicker);
-        const QUuid chosen = m_collectionPicker->currentData().toUuid();
+        const QUuid chosen = m_only.value_or(m_collectionPicker->currentData().toUuid());
         m_collectionPicker->clear();
         for (const ShelfCollection& collection : collections)
             m_collectionPicker->addItem(collection.name, collection.id);
@@ -693,6 +709,53 @@ void ShelfPage::showFolderManager() {
     layout->addWidget(done, 0, Qt::AlignRight);
     sheet->resize(760, 560);
     present(sheet);
+}
+
+void ShelfPage::showManager() {
+    if (!m_shelf)
+        return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("shelfManagerSheet"));
+    sheet->setWindowTitle(tr("Shelf: Add & Organize"));
+    auto* layout = new QVBoxLayout(sheet);
+    Dependencies managed = m_dependencies;
+    managed.dropBox = nullptr;
+    managed.favorites = nullptr;
+    managed.managed = true;
+    auto* manager = new ShelfManagerView(std::move(managed), sheet);
+    // The collection of the chosen row, else the picked one, is the one the manager opens on.
+    manager->showCollection(targetCollection());
+    layout->addWidget(manager, 1);
+    auto* done = new QPushButton(tr("Done"), sheet);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(done, 0, Qt::AlignRight);
+    sheet->resize(900, 600);
+    present(sheet);
+}
+
+void ShelfPage::showCollection(const QUuid& collection) {
+    m_only = collection;
+    m_list->clearSelection();
+    refresh();
+}
+
+void ShelfPage::removeCollection() {
+    if (!m_shelf)
+        return;
+    const QUuid target = targetCollection();
+    const auto found = std::ranges::find(m_shelf->collections(), target, &ShelfCollection::id);
+    if (found == m_shelf->collections().end())
+        return;
+    const QString text = found->items.isEmpty()
+        ? tr("Remove the collection “%1”?").arg(found->name)
+        : tr("Remove the collection “%1” and its %n item(s) from the shelf? Original files are not touched.", nullptr,
+             int(found->items.size()))
+              .arg(found->name);
+    if (!ask(tr("Remove Collection"), text, tr("Remove Collection")))
+        return;
+    if (const auto removed = m_shelf->removeCollection(target); !removed)
+        showError(removed.error().message);
 }
 
 void ShelfPage::refreshFolders() {

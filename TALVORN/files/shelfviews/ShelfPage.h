@@ -55,6 +55,9 @@ public:
         FolderFavoritesController* favorites = nullptr;
         // Asks where to write the recovery copy; nothing when cancelled. Null: a save dialog.
         std::function<std::optional<QString>()> chooseRecoveryFile = {};
+        // The page is the item list of the Shelf manager sheet: one collection at a time, every item
+        // listed, no collection picker and no "Add Things".
+        bool managed = false;
     };
 
     struct Entry {
@@ -84,6 +87,8 @@ public:
     QPushButton* addTextButton() const { return m_addText; }
     QPushButton* addFilesButton() const { return m_addFiles; }
     QPushButton* openInToolButton() const { return m_openInTool; }
+    // Null on a managed page.
+    QPushButton* addThingsButton() const { return m_addThings; }
     // The collection that adds, edits and drops go to while no row is selected.
     QComboBox* collectionPicker() const { return m_collectionPicker; }
     QWidget* folderSection() const { return m_folders; }
@@ -108,6 +113,12 @@ public:
     // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
     void reviewHandoff(ShelfFileTool tool);
     void showFolderManager();
+    // "Shelf: Add & Organize": the collections beside the chosen one's items.
+    void showManager();
+    // On a managed page: lists only `collection`'s items and adds to it.
+    void showCollection(const QUuid& collection);
+    // Removes the target collection and its items, after asking.
+    void removeCollection();
     // Writes the unreadable saved data byte for byte to a file the user names.
     void exportRecovery();
     // Keeps the unreadable data aside and starts over, after asking.
@@ -146,6 +157,8 @@ private:
     QPushButton* m_newCollection;
     QPushButton* m_editCollection;
     QPushButton* m_openInTool;
+    QPushButton* m_addThings = nullptr;
+    std::optional<QUuid> m_only;
     QComboBox* m_collectionPicker;
     QWidget* m_recovery = nullptr;
     QWidget* m_folders = nullptr;

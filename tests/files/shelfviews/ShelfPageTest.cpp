@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/shelfviews/ShelfManagerView.h"
 #include "TALVORN/files/shelf/ShelfError.h"
 
 #include "TALVORN/files/shelf/ShelfController.h"
@@ -9,9 +10,11 @@
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QMimeData>
@@ -313,6 +316,74 @@ TEST_F(ShelfPageTest, theCollectionSheetsOpenForTheCurrentCollectionAndATextShee
     text->add();
     ASSERT_EQ(itemsOf(2).size(), 1);
     EXPECT_EQ(itemsOf(2).first().title, QStringLiteral("First"));
+}
+
+TEST_F(ShelfPageTest, addThingsOpensTheManagerOnOneCollectionAtATimeWithEveryItemAndRemovesACollectionOnlyAfterAsking) {
+    QList<ShelfItem> inbox;
+    for (int n = 0; n < 35; ++n)
+        inbox.append(textItem(QStringLiteral("inbox %1").arg(n)));
+    keep({collection(QStringLiteral("Inbox"), inbox),
+          collection(QStringLiteral("Work"), {textItem(QStringLiteral("plan")), linkItem(QStringLiteral("https://example.org/a"))})});
+    bool answer = false;
+    QStringList asked;
+    confirm = [&](const QString&, const QString& text, const QString&) {
+        asked.append(text);
+        return answer;
+    };
+    makePage().show();
+    ASSERT_NE(page->addThingsButton(), nullptr);
+    page->addThingsButton()->click();
+    ASSERT_NE(page->sheet(), nullptr);
+    EXPECT_EQ(page->sheet()->windowTitle(), QStringLiteral("Shelf: Add & Organize"));
+    auto* manager = dynamic_cast<ShelfManagerView*>(page->sheet()->findChild<QWidget*>(QStringLiteral("shelfManager")));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->items()->addThingsButton(), nullptr);
+
+    ASSERT_EQ(manager->collections()->count(), 2);
+    EXPECT_EQ(manager->collections()->item(0)->text(), QStringLiteral("Inbox · 35"));
+    EXPECT_EQ(manager->collections()->item(1)->text(), QStringLiteral("Work · 2"));
+    // The page lists 30; the manager lists the whole collection and only it.
+    EXPECT_EQ(manager->items()->titleText(), QStringLiteral("Inbox · 35"));
+    EXPECT_EQ(manager->items()->list()->topLevelItemCount(), 35);
+
+    manager->collections()->setCurrentRow(1);
+    EXPECT_EQ(manager->items()->titleText(), QStringLiteral("Work · 2"));
+    ASSERT_EQ(manager->items()->list()->topLevelItemCount(), 2);
+    EXPECT_EQ(manager->items()->list()->topLevelItem(0)->text(0), QStringLiteral("plan"));
+    manager->items()->setQuery(QStringLiteral("example"));
+    EXPECT_EQ(manager->items()->list()->topLevelItemCount(), 1);
+    manager->items()->setQuery({});
+    page->sheet()->resize(900, 600);
+    testing::writeShot(*page->sheet(), QStringLiteral("shelf-manager-collections"));
+
+    // Declined: nothing goes.
+    manager->removeCollectionButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("“Work”"))) << asked.first().toStdString();
+    EXPECT_EQ(shelf->collections().size(), 2);
+    // Confirmed: the shown collection goes and the manager falls back to the first.
+    answer = true;
+    manager->removeCollectionButton()->click();
+    ASSERT_EQ(shelf->collections().size(), 1);
+    EXPECT_EQ(shelf->collections().first().name, QStringLiteral("Inbox"));
+    EXPECT_EQ(manager->collections()->count(), 1);
+    EXPECT_EQ(manager->shownCollection(), shelf->collections().first().id);
+    EXPECT_EQ(manager->items()->list()->topLevelItemCount(), 35);
+    EXPECT_EQ(page->messageText(), QStringLiteral("Collection removed. Original files are unchanged."));
+
+    // The retention is the store's, and choosing one is stored.
+    EXPECT_EQ(manager->retentionChoice()->currentText(), QStringLiteral("Keep items"));
+    manager->retentionChoice()->setCurrentIndex(2);
+    emit manager->retentionChoice()->activated(2);
+    EXPECT_EQ(shelf->retention(), ShelfRetention::day);
+
+    // The manager's "New Collection…" keeps the page's limit.
+    QList<ShelfCollection> full;
+    for (int n = 0; n < ShelfArchive::collectionLimit; ++n)
+        full.append(collection(QStringLiteral("C%1").arg(n)));
+    keep(full);
+    EXPECT_FALSE(manager->items()->newCollectionButton()->isEnabled());
+    EXPECT_EQ(manager->collections()->count(), ShelfArchive::collectionLimit);
 }
 
 } // namespace
