@@ -207,7 +207,7 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     layout->addWidget(m_recovery);
 
     m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(tr("Search the shelf"));
+    m_search->setPlaceholderText(m_dependencies.managed ? tr("Search this collection") : tr("Search the shelf"));
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
@@ -735,8 +735,10 @@ void ShelfPage::showManager() {
 }
 
 void ShelfPage::showCollection(const QUuid& collection) {
+    // Another collection starts with nothing chosen; the same one keeps its selection.
+    if (m_only != collection)
+        m_list->clearSelection();
     m_only = collection;
-    m_list->clearSelection();
     refresh();
 }
 

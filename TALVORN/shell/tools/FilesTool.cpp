@@ -9,11 +9,13 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
+#include "TALVORN/files/shelfviews/ShelfPanel.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -47,7 +49,7 @@ void showToolPage(NavigationRouter& router, ShelfFileTool tool) {
     }
 }
 
-QWidget* shelfPage(AppModel& model) {
+ShelfPage::Dependencies shelfDependencies(AppModel& model) {
     QPointer<AppModel> owner(&model);
     ShelfPage::Dependencies dependencies{*model.shelf(), *model.platform().pasteboard, model.dropBox()};
     dependencies.tools = [owner] { return owner ? owner->shelfTools() : QList<ShelfToolReceiver>(); };
@@ -56,7 +58,7 @@ QWidget* shelfPage(AppModel& model) {
             showToolPage(owner->router(), tool);
     };
     dependencies.favorites = model.favorites();
-    return new ShelfPage(std::move(dependencies));
+    return dependencies;
 }
 
 // Asking for the favorites module shows its manager over the Shelf page and leaves the router on the
@@ -102,7 +104,12 @@ ToolRegistration filesTool() {
              auto* page = new QWidget;
              auto* layout = new QVBoxLayout(page);
              layout->addWidget(new ModuleHeader(model, TalvornModule::shelf, page));
-             layout->addWidget(new ModuleDetailView(model, TalvornModule::shelf, page), 1);
+             // The page's sections are taller than a small window: they scroll under the header.
+             auto* scroll = new QScrollArea(page);
+             scroll->setWidgetResizable(true);
+             scroll->setFrameShape(QFrame::NoFrame);
+             scroll->setWidget(new ShelfPage(shelfDependencies(model)));
+             layout->addWidget(scroll, 1);
              followFavoritesRequests(*page, router);
              return page;
          }},
@@ -148,7 +155,7 @@ ToolRegistration filesTool() {
         {TalvornModule::shelf,
          [](AppModel& model) -> QWidget* {
              if (model.shelf())
-                 return shelfPage(model);
+                 return new ShelfPanel(shelfDependencies(model));
              return new QWidget;
          }},
     };
