@@ -211,6 +211,12 @@ void ShelfPanel::refresh() {
         m_retention->setText(current->keepsItemsAfterRestart ? tr("Items kept after restarting TALVORN")
                                                              : tr("Temporary items · cleared when TALVORN quits"));
     m_items->showCollection(current == collections.end() ? QUuid() : m_shown);
+    // While an operation runs nothing new starts from here; the search stays usable.
+    // The page sets the other two by its own limits each time it redraws; this one only the panel does.
+    m_items->addFilesButton()->setEnabled(!busy);
+    if (busy)
+        for (QPushButton* button : {m_items->newCollectionButton(), m_items->addTextButton()})
+            button->setEnabled(false);
     // The list's own line is under the list; off and in need of attention the store's message shows here.
     m_status->setText(m_state == State::collection ? QString() : m_shelf->message().value_or(QString()));
 }

@@ -71,6 +71,18 @@ TEST_F(ShelfPanelTest, offThenEmptyThenTheFirstCollectionWithItsRetentionAndAOne
     shown.items()->selectRows({0});
     testing::writeShot(shown, QStringLiteral("shelf-panel-collection"));
 
+    // While an operation runs, the header and the add buttons are off and the search is not.
+    const QUuid operation = shelf->beginOperation();
+    EXPECT_FALSE(shown.collectionPicker()->isEnabled());
+    EXPECT_FALSE(shown.items()->newCollectionButton()->isEnabled());
+    EXPECT_FALSE(shown.items()->addTextButton()->isEnabled());
+    EXPECT_FALSE(shown.items()->addFilesButton()->isEnabled());
+    EXPECT_TRUE(shown.items()->searchField()->isEnabled());
+    shelf->finishOperation(operation, std::nullopt);
+    EXPECT_TRUE(shown.items()->newCollectionButton()->isEnabled());
+    EXPECT_TRUE(shown.items()->addTextButton()->isEnabled());
+    EXPECT_TRUE(shown.items()->addFilesButton()->isEnabled());
+
     // Another collection: search and selection start over.
     const int index = shown.collectionPicker()->findData(kept.id);
     shown.collectionPicker()->setCurrentIndex(index);
