@@ -88,6 +88,8 @@ public:
     const QUuid& requestGeneration() const { return m_requestGeneration; }
     const QHash<QUuid, QString>& itemErrors() const { return m_itemErrors; }
     ShelfRetention retention() const { return m_retention; }
+    // The file access items are made and resolved through; null when files cannot be added.
+    const std::shared_ptr<ShelfFileAccessing>& fileAccess() const { return m_files; }
 
     // Called after every change of what the module shows; the application model re-reads
     // `runtimeState` there.

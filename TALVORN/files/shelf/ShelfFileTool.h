@@ -78,3 +78,15 @@ std::expected<QFuture<void>, ShelfToolHandoffError> deliver(const ShelfToolRecei
 std::expected<void, ShelfToolHandoffError> checkSuitable(const QList<ShelfItem>& items, ShelfFileTool tool);
 
 } // namespace talvorn
+
+namespace talvorn {
+
+// A hand-off under review: what was chosen, the tool that receives it and its state when the review
+// opened.
+struct ShelfToolReviewDraft {
+    ShelfToolSelection selection;
+    ShelfFileTool tool = ShelfFileTool::images;
+    ShelfToolReceipt receipt;
+};
+
+} // namespace talvorn

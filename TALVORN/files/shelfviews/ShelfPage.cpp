@@ -1,11 +1,22 @@
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/favorites/FolderManagerView.h"
 #include "TALVORN/files/favorites/SavedFolder.h"
 #include "TALVORN/files/shelf/DropBoxSection.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/shelfviews/ShelfFileDrag.h"
+#include "TALVORN/files/shelfviews/ShelfManagerView.h"
+#include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
+#include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/V2Card.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -16,10 +27,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -65,6 +78,19 @@ QString fallbackIconName(const ShelfItem& item) {
     return std::get<ShelfFileReference>(item.payload).isDirectory ? QStringLiteral("folder")
                                                                   : QStringLiteral("text-x-generic");
 }
+
+// The item list: dragging rows out asks the page for what they offer.
+class ShelfItemList final : public QTreeWidget {
+public:
+    ShelfItemList(const ShelfPage& page, QWidget* parent) : QTreeWidget(parent), m_page(page) {}
+
+protected:
+    QStringList mimeTypes() const override { return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")}; }
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>&) const override { return m_page.dragData(); }
+
+private:
+    const ShelfPage& m_page;
+};
 
 QSet<QUuid> idsOf(const QList<ShelfPage::Entry>& entries) {
     QSet<QUuid> ids;
@@ -142,24 +168,59 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_title->setFont(titleFont);
     header->addWidget(m_title, 1);
+    m_collectionPicker = new QComboBox(this);
+    m_collectionPicker->setAccessibleName(tr("Collection"));
+    m_collectionPicker->setToolTip(tr("Where added items go"));
+    header->addWidget(m_collectionPicker);
     m_addFiles = new QPushButton(tr("Add Files…"), this);
+    m_addText = new QPushButton(tr("Add Text or Link…"), this);
     m_newCollection = new QPushButton(tr("New Collection…"), this);
+    m_editCollection = new QPushButton(tr("Edit Collection…"), this);
+    if (!m_dependencies.managed) {
+        m_addThings = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), tr("Add Things"), this);
+        connect(m_addThings, &QPushButton::clicked, this, &ShelfPage::showManager);
+        header->addWidget(m_addThings);
+    }
+    // The manager's collection column says where things go.
+    m_collectionPicker->setVisible(!m_dependencies.managed);
     header->addWidget(m_addFiles);
+    header->addWidget(m_addText);
     header->addWidget(m_newCollection);
+    header->addWidget(m_editCollection);
     layout->addLayout(header);
 
+    // Saved data that could not be read: it stays untouched until the user resets it.
+    m_recovery = new QWidget(this);
+    m_recovery->setObjectName(QStringLiteral("shelfRecovery"));
+    auto* recovery = new QHBoxLayout(m_recovery);
+    recovery->setContentsMargins(0, 0, 0, 0);
+    auto* recoveryText = new QLabel(tr("The saved Shelf could not be read. Export a copy of it before you reset it."),
+                                    m_recovery);
+    recoveryText->setWordWrap(true);
+    recovery->addWidget(recoveryText, 1);
+    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), m_recovery);
+    connect(exportButton, &QPushButton::clicked, this, &ShelfPage::exportRecovery);
+    recovery->addWidget(exportButton);
+    auto* resetButton = new QPushButton(tr("Reset Shelf…"), m_recovery);
+    connect(resetButton, &QPushButton::clicked, this, &ShelfPage::resetShelf);
+    recovery->addWidget(resetButton);
+    layout->addWidget(m_recovery);
+
     m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(tr("Search the shelf"));
+    m_search->setPlaceholderText(m_dependencies.managed ? tr("Search this collection") : tr("Search the shelf"));
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
-    m_list = new QTreeWidget(this);
+    m_list = new ShelfItemList(*this, this);
+    m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({tr("Item"), tr("Collection")});
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->setMinimumHeight(200);
+    // A managed page shows one collection: its name is in the title.
+    m_list->setColumnHidden(1, m_dependencies.managed);
     layout->addWidget(m_list, 1);
 
     auto* actions = new QHBoxLayout;
@@ -175,6 +236,25 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     button(tr("Pin"), &ShelfPage::togglePinSelected);
     button(tr("Remove"), &ShelfPage::removeSelected);
     button(tr("Move to Trash…"), &ShelfPage::trashSelected);
+    m_openInTool = new QPushButton(tr("Open in Tool…"), this);
+    auto* toolMenu = new QMenu(m_openInTool);
+    m_openInTool->setMenu(toolMenu);
+    m_openInTool->setVisible(bool(m_dependencies.tools));
+    // Built each time: which tools take files depends on the modules the application runs.
+    connect(toolMenu, &QMenu::aboutToShow, this, [this, toolMenu] {
+        toolMenu->clear();
+        for (const ShelfToolReceiver& receiver : m_dependencies.tools())
+            toolMenu->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
+                                [this, tool = receiver.tool] { reviewHandoff(tool); });
+    });
+    actions->addWidget(m_openInTool);
+    auto* stop = new QPushButton(tr("Stop Waiting"), this);
+    stop->setObjectName(QStringLiteral("shelfStopWaiting"));
+    connect(stop, &QPushButton::clicked, this, [this] {
+        if (m_shelf)
+            m_shelf->cancelOperation();
+    });
+    actions->addWidget(stop);
     actions->addStretch(1);
     layout->addLayout(actions);
 
@@ -187,15 +267,51 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     if (m_dependencies.dropBox)
         layout->addWidget(new DropBoxSection(*m_dependencies.dropBox, this));
 
+    if (FolderFavoritesController* favorites = m_dependencies.favorites) {
+        m_folders = new QWidget(this);
+        m_folders->setObjectName(QStringLiteral("shelfFolders"));
+        auto* folders = new QVBoxLayout(m_folders);
+        folders->setContentsMargins(0, 8, 0, 0);
+        auto* heading = new QHBoxLayout;
+        auto* title = new QLabel(tr("Favorite folders"), m_folders);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        heading->addWidget(title, 1);
+        m_editFolders = new QPushButton(tr("Edit"), m_folders);
+        connect(m_editFolders, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        heading->addWidget(m_editFolders);
+        folders->addLayout(heading);
+        auto* cards = new QWidget(m_folders);
+        m_folderGrid = new EqualGrid(200, 12, 6, cards);
+        folders->addWidget(cards);
+        layout->addWidget(m_folders);
+        connect(favorites, &FolderFavoritesController::libraryChanged, this, &ShelfPage::refreshFolders);
+        connect(favorites, &FolderFavoritesController::availabilityChanged, this, &ShelfPage::refreshFolders);
+        connect(favorites, &FolderFavoritesController::messageChanged, this, &ShelfPage::refresh);
+        refreshFolders();
+    }
+
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_addFiles, &QPushButton::clicked, this, &ShelfPage::addFiles);
     connect(m_newCollection, &QPushButton::clicked, this, &ShelfPage::newCollection);
+    connect(m_editCollection, &QPushButton::clicked, this, &ShelfPage::editCollection);
+    connect(m_addText, &QPushButton::clicked, this, &ShelfPage::addText);
+    // A chosen row names its collection: the picker follows it.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        const int row = current ? m_list->indexOfTopLevelItem(current) : -1;
+        if (row >= 0 && row < m_shown.size())
+            if (const int index = m_collectionPicker->findData(m_shown.at(row).collection); index >= 0)
+                m_collectionPicker->setCurrentIndex(index);
+    });
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { performPrimary(m_list->indexOfTopLevelItem(item)); });
-    connect(&m_dependencies.shelf, &ShelfController::changed, this, [this] {
+    connect(&m_dependencies.shelf, &ShelfController::changed, this, [this, stop] {
         m_error.reset();
+        stop->setVisible(m_shelf && m_shelf->isBusy());
         refresh();
     });
+    stop->hide();
     auto* remove = new QShortcut(QKeySequence::Delete, m_list);
     connect(remove, &QShortcut::activated, this, &ShelfPage::removeSelected);
     auto* copy = new QShortcut(QKeySequence::Copy, m_list);
@@ -233,8 +349,14 @@ void ShelfPage::refresh() {
     if (!m_shelf)
         return;
     const QList<ShelfCollection>& collections = m_shelf->collections();
-    const qsizetype total = ShelfArchive::itemCount(collections);
-    m_title->setText(total == 0 ? tr("On the shelf") : tr("On the shelf · %1").arg(total));
+    QList<ShelfCollection> listed = collections;
+    if (m_dependencies.managed)
+        listed.removeIf([this](const ShelfCollection& collection) { return collection.id != m_only; });
+    const qsizetype total = ShelfArchive::itemCount(listed);
+    if (m_dependencies.managed)
+        m_title->setText(listed.isEmpty() ? tr("No collection") : tr("%1 · %2").arg(listed.first().name).arg(total));
+    else
+        m_title->setText(total == 0 ? tr("On the shelf") : tr("On the shelf · %1").arg(total));
     m_newCollection->setEnabled(collections.size() < ShelfArchive::collectionLimit);
     m_newCollection->setToolTip(m_newCollection->isEnabled() ? QString()
                                                              : tr("The shelf holds at most %1 collections.")
@@ -243,8 +365,8 @@ void ShelfPage::refresh() {
     QSet<QUuid> selected;
     for (const Entry& entry : selectedEntries())
         selected.insert(entry.item.id);
-    const QList<Entry> all = entries(collections, m_search->text());
-    m_shown = all.mid(0, listedLimit);
+    const QList<Entry> all = entries(listed, m_search->text());
+    m_shown = m_dependencies.managed ? all : all.mid(0, listedLimit);
     m_list->clear();
     for (const Entry& entry : std::as_const(m_shown)) {
         auto* row = new QTreeWidgetItem(m_list, {entry.item.title, entry.collectionName});
@@ -259,12 +381,28 @@ void ShelfPage::refresh() {
         // A selection only shrinks: an item that left keeps nothing selected in its place.
         row->setSelected(selected.contains(entry.item.id));
     }
+    // The Shelf's own message first, else the favorite folders'.
+    std::optional<QString> message = m_error ? m_error : m_shelf->message();
+    if (!message && m_dependencies.favorites)
+        message = m_dependencies.favorites->message();
     if (all.isEmpty())
-        m_message->setText(m_error.value_or(m_shelf->message().value_or(
-            total == 0 ? tr("Keep files, text and links here while you work. Drop them on this page.")
-                       : tr("Nothing on the shelf matches the search."))));
+        m_message->setText(message.value_or(total == 0
+                                                ? tr("Keep files, text and links here while you work. Drop them on this page.")
+                                                : tr("Nothing on the shelf matches the search.")));
     else
-        m_message->setText(m_error.value_or(m_shelf->message().value_or(QString())));
+        m_message->setText(message.value_or(QString()));
+    m_recovery->setVisible(m_shelf->needsRecovery());
+    {
+        const QSignalBlocker blocker(m_collectionPicker);
+        const QUuid chosen = m_only.value_or(m_collectionPicker->currentData().toUuid());
+        m_collectionPicker->clear();
+        for (const ShelfCollection& collection : collections)
+            m_collectionPicker->addItem(collection.name, collection.id);
+        m_collectionPicker->setCurrentIndex(std::max(0, m_collectionPicker->findData(chosen)));
+    }
+    const bool hasCollections = !collections.isEmpty();
+    m_addText->setEnabled(hasCollections);
+    m_editCollection->setEnabled(hasCollections);
     requestIcons();
 }
 
@@ -320,6 +458,8 @@ QList<ShelfPage::Entry> ShelfPage::selectedEntries() const {
 QUuid ShelfPage::targetCollection() const {
     if (const QList<Entry> chosen = selectedEntries(); !chosen.isEmpty())
         return chosen.first().collection;
+    if (const QUuid picked = m_collectionPicker->currentData().toUuid(); !picked.isNull())
+        return picked;
     if (m_shelf && !m_shelf->collections().isEmpty())
         return m_shelf->collections().first().id;
     return {};
@@ -390,13 +530,59 @@ void ShelfPage::trashSelected() {
     const QString title = tr("Move to Trash?");
     const QString text = tr("The original files of %n chosen item(s) go to the Trash.", nullptr, static_cast<int>(ids.size()));
     const QString confirmLabel = tr("Move to Trash");
-    const bool confirmed =
-        m_dependencies.confirm
-            ? m_dependencies.confirm(title, text, confirmLabel)
-            : QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-                  == QMessageBox::Yes;
-    if (confirmed && m_shelf)
+    if (ask(title, text, confirmLabel) && m_shelf)
         m_shelf->moveToTrash(ids, chosen.first().collection);
+}
+
+bool ShelfPage::ask(const QString& title, const QString& text, const QString& confirmLabel) {
+    if (m_dependencies.confirm)
+        return m_dependencies.confirm(title, text, confirmLabel);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, this);
+    QPushButton* confirmButton = box.addButton(confirmLabel, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == confirmButton;
+}
+
+void ShelfPage::exportRecovery() {
+    if (!m_shelf)
+        return;
+    const std::optional<QByteArray> bytes = m_shelf->savedDataForRecovery();
+    if (!bytes) {
+        showError(tr("No recovery data is available."));
+        return;
+    }
+    std::optional<QString> path;
+    if (m_dependencies.chooseRecoveryFile) {
+        path = m_dependencies.chooseRecoveryFile();
+    } else {
+        QFileDialog dialog(this, tr("Export Recovery Copy"), QDir::home().filePath(QStringLiteral("TALVORN-Shelf-Recovery.data")));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    }
+    if (!path)
+        return;
+    // Written beside the target, synced and renamed over it: a failure leaves no half copy.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        showError(tr("The recovery copy could not be written: %1").arg(file.errorString()));
+        return;
+    }
+    showError(tr("Recovery copy saved to %1.").arg(QDir::toNativeSeparators(*path)));
+}
+
+void ShelfPage::resetShelf() {
+    if (!m_shelf)
+        return;
+    if (!ask(tr("Reset the Shelf?"),
+             tr("The unreadable saved Shelf is kept aside and the Shelf starts over with an empty Inbox. Original files "
+                "are unchanged."),
+             tr("Reset Shelf")))
+        return;
+    if (const auto reset = m_shelf->resetAfterRecovery(); !reset)
+        showError(reset.error().message);
 }
 
 void ShelfPage::addFiles() {
@@ -424,30 +610,224 @@ void ShelfPage::addFiles() {
 void ShelfPage::newCollection() {
     if (!m_shelf || m_shelf->collections().size() >= ShelfArchive::collectionLimit)
         return;
-    std::optional<QString> name;
-    if (m_dependencies.askCollectionName) {
-        name = m_dependencies.askCollectionName();
-    } else {
-        bool accepted = false;
-        const QString typed =
-            QInputDialog::getText(this, tr("New Collection"), tr("Name:"), QLineEdit::Normal, QString(), &accepted);
-        if (accepted)
-            name = typed;
-    }
-    if (!name || !m_shelf)
+    auto* editor = new ShelfCollectionEditor(*m_shelf, std::nullopt, this);
+    // What is added next goes to the collection just made.
+    connect(editor, &QDialog::accepted, this, [this, id = editor->draft().id] {
+        m_list->clearSelection();
+        if (const int index = m_collectionPicker->findData(id); index >= 0)
+            m_collectionPicker->setCurrentIndex(index);
+    });
+    present(editor);
+}
+
+void ShelfPage::editCollection() {
+    if (!m_shelf)
         return;
-    if (name->trimmed().isEmpty() || perceivedCharacterCount(*name) > ShelfArchive::nameLimit) {
-        showError(tr("Give the collection a name of 1 to %1 characters.").arg(ShelfArchive::nameLimit));
+    const QUuid target = targetCollection();
+    for (const ShelfCollection& collection : m_shelf->collections())
+        if (collection.id == target) {
+            present(new ShelfCollectionEditor(*m_shelf, collection, this));
+            return;
+        }
+}
+
+void ShelfPage::addText() {
+    if (!m_shelf || m_shelf->collections().isEmpty())
+        return;
+    present(new ShelfTextEditor(*m_shelf, targetCollection(), {}, this));
+}
+
+QDialog* ShelfPage::sheet() const {
+    return m_sheet && m_sheet->isVisible() ? m_sheet.data() : nullptr;
+}
+
+void ShelfPage::present(QDialog* sheet) {
+    if (m_sheet)
+        m_sheet->reject();
+    m_sheet = sheet;
+    // Done with once answered, however it was closed.
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    // Window-modal and not waited for: the page keeps following the shelf underneath.
+    sheet->open();
+}
+
+void ShelfPage::reviewHandoff(ShelfFileTool tool) {
+    const QList<Entry> chosen = selectedEntries();
+    if (!m_shelf || chosen.isEmpty()) {
+        showError(tr("Choose files on the shelf to open them in a tool."));
         return;
     }
-    const ShelfCollection draft{QUuid::createUuid(), *name, false, {}};
-    if (const auto saved = m_shelf->saveCollection(draft, std::nullopt); !saved)
-        showError(saved.error().message);
+    const QList<ShelfToolReceiver> receivers = m_dependencies.tools ? m_dependencies.tools() : QList<ShelfToolReceiver>();
+    const auto receiver = std::ranges::find(receivers, tool, &ShelfToolReceiver::tool);
+    if (receiver == receivers.end()) {
+        showError(ShelfToolHandoffError::unsupported(tool).message);
+        return;
+    }
+    const auto selection = m_shelf->toolSelection(idsOf(chosen), chosen.first().collection);
+    if (!selection) {
+        showError(selection.error().message);
+        return;
+    }
+    const auto receipt = m_shelf->handoffItems(*selection, *receiver);
+    if (!receipt) {
+        showError(receipt.error().message);
+        return;
+    }
+    const ShelfToolReviewDraft review{*selection, tool, *receipt};
+    present(new ShelfToolReviewView(review, [this, review] { return confirmHandoff(review); }, this));
+}
+
+std::optional<QString> ShelfPage::confirmHandoff(const ShelfToolReviewDraft& review) {
+    if (!m_shelf)
+        return ShelfError::disabled().message;
+    // The receiver as it stands now: its revision tells whether the tool changed since the review.
+    const QList<ShelfToolReceiver> receivers = m_dependencies.tools ? m_dependencies.tools() : QList<ShelfToolReceiver>();
+    const auto receiver = std::ranges::find(receivers, review.tool, &ShelfToolReceiver::tool);
+    if (receiver == receivers.end())
+        return ShelfToolHandoffError::targetChanged().message;
+    QPointer<ShelfPage> self(this);
+    const auto sent = m_shelf->sendToTool(review.selection, *receiver, review.receipt, [self, tool = review.tool] {
+        if (self && self->m_dependencies.showTool)
+            self->m_dependencies.showTool(tool);
+    });
+    if (!sent)
+        return sent.error();
+    return std::nullopt;
+}
+
+void ShelfPage::showFolderManager() {
+    if (!m_dependencies.favorites)
+        return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("favoriteFoldersSheet"));
+    sheet->setWindowTitle(tr("Favorite Folders"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(new FolderManagerView(FolderManagerView::Dependencies{*m_dependencies.favorites}, sheet), 1);
+    auto* done = new QPushButton(tr("Done"), sheet);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(done, 0, Qt::AlignRight);
+    sheet->resize(760, 560);
+    present(sheet);
+}
+
+void ShelfPage::showManager() {
+    if (!m_shelf)
+        return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("shelfManagerSheet"));
+    sheet->setWindowTitle(tr("Shelf: Add & Organize"));
+    auto* layout = new QVBoxLayout(sheet);
+    Dependencies managed = m_dependencies;
+    managed.dropBox = nullptr;
+    managed.favorites = nullptr;
+    managed.managed = true;
+    auto* manager = new ShelfManagerView(std::move(managed), sheet);
+    // The collection of the chosen row, else the picked one, is the one the manager opens on.
+    manager->showCollection(targetCollection());
+    layout->addWidget(manager, 1);
+    auto* done = new QPushButton(tr("Done"), sheet);
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    layout->addWidget(done, 0, Qt::AlignRight);
+    sheet->resize(900, 600);
+    present(sheet);
+}
+
+void ShelfPage::showCollection(const QUuid& collection) {
+    // Another collection starts with nothing chosen; the same one keeps its selection.
+    if (m_only != collection)
+        m_list->clearSelection();
+    m_only = collection;
+    refresh();
+}
+
+void ShelfPage::removeCollection() {
+    if (!m_shelf)
+        return;
+    const QUuid target = targetCollection();
+    const auto found = std::ranges::find(m_shelf->collections(), target, &ShelfCollection::id);
+    if (found == m_shelf->collections().end())
+        return;
+    const QString text = found->items.isEmpty()
+        ? tr("Remove the collection “%1”?").arg(found->name)
+        : tr("Remove the collection “%1” and its %n item(s) from the shelf? Original files are not touched.", nullptr,
+             int(found->items.size()))
+              .arg(found->name);
+    if (!ask(tr("Remove Collection"), text, tr("Remove Collection")))
+        return;
+    if (const auto removed = m_shelf->removeCollection(target); !removed)
+        showError(removed.error().message);
+}
+
+void ShelfPage::refreshFolders() {
+    FolderFavoritesController* favorites = m_dependencies.favorites;
+    if (!favorites || !m_folderGrid)
+        return;
+    QWidget* host = m_folderGrid->parentWidget();
+    qDeleteAll(host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    const QList<SavedFolder>& folders = favorites->library().folders;
+    m_editFolders->setVisible(!folders.isEmpty());
+    if (folders.isEmpty()) {
+        auto* empty = new QWidget(host);
+        auto* line = new QHBoxLayout(empty);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* text = new QLabel(tr("Keep the folders you use every day one click away."), empty);
+        text->setForegroundRole(QPalette::PlaceholderText);
+        line->addWidget(text, 1);
+        auto* add = new QPushButton(tr("Add Folder"), empty);
+        connect(add, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        line->addWidget(add);
+        m_folderGrid->addWidget(empty);
+        return;
+    }
+    QPointer<FolderFavoritesController> owner(favorites);
+    for (const SavedFolder& folder : folders) {
+        const QString note = favorites->availability().value(folder.id);
+        auto* card = new V2Card(folder.name, QStringLiteral("folder.fill"),
+                                note.isEmpty() ? tr("Open in File Manager") : note, KitSystemColors::accent(),
+                                std::nullopt, host);
+        card->setObjectName(QStringLiteral("shelfFolderCard"));
+        connect(card, &QAbstractButton::clicked, this, [owner, folder] {
+            if (owner)
+                owner->openFolder(folder, FolderOpenAction::open);
+        });
+        m_folderGrid->addWidget(card);
+    }
+}
+
+QMimeData* ShelfPage::dragData() const {
+    const QList<Entry> chosen = selectedEntries();
+    QList<ShelfFileReference> files;
+    QStringList texts;
+    QList<QUrl> links;
+    for (const Entry& entry : chosen) {
+        if (const auto* file = std::get_if<ShelfFileReference>(&entry.item.payload))
+            files.append(*file);
+        else if (const auto* link = std::get_if<QUrl>(&entry.item.payload))
+            links.append(*link);
+        else
+            texts.append(std::get<QString>(entry.item.payload));
+    }
+    // Files are looked up only when the receiving program asks; texts and links travel as they are.
+    if (!files.isEmpty())
+        return new ShelfFileDrag(files, m_shelf ? m_shelf->fileAccess() : nullptr);
+    if (links.isEmpty() && texts.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    if (!links.isEmpty())
+        data->setUrls(links);
+    QStringList plain = texts;
+    for (const QUrl& link : links)
+        plain.append(link.toString());
+    data->setText(plain.join(QLatin1Char('\n')));
+    return data;
 }
 
 bool ShelfPage::acceptDrop(const QMimeData& data) {
     const QList<ShelfIncoming> incoming = incomingFrom(data);
-    if (!m_shelf || incoming.isEmpty())
+    // Off or busy: refused before anything is read into the shelf.
+    if (!m_shelf || incoming.isEmpty() || !m_shelf->isEnabled() || m_shelf->isBusy())
         return false;
     // Said here: the controller's refusal does not tell the count from the other reasons.
     if (incoming.size() > ShelfController::addLimit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/shelf/ShelfCollection.h"
+#include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/files/shelf/ShelfIncoming.h"
 
 #include <QHash>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMimeData;
@@ -22,12 +25,15 @@ class Pasteboard;
 namespace talvorn {
 
 class DropBoxController;
+class EqualGrid;
+class FolderFavoritesController;
 class ShelfController;
 
 // The main window's Shelf page: every collection's items with search, their actions (copy, open,
-// show in the file manager, pin, remove, Trash), drops and "Add Files…" onto the shelf, a new
-// collection, and the drop box's settings. It keeps no copy of the shelf: every action is one call
-// into the controller, whose message the page shows. Main thread.
+// show in the file manager, pin, remove, Trash, hand to a tool after a review), drops onto the shelf
+// and drags out of it, "Add Files…", typed texts and links, new and edited collections, the drop
+// box's settings and the favorite folders as cards with their manager as a sheet. It keeps no copy of
+// the shelf: every action is one call into the controller, whose message the page shows. Main thread.
 class ShelfPage final : public QWidget {
 public:
     static constexpr int listedLimit = 30;
@@ -39,10 +45,19 @@ public:
         DropBoxController* dropBox = nullptr;
         // Asks for files and folders to add; empty when cancelled. Null: the desktop's file dialog.
         std::function<QStringList()> chooseFiles = {};
-        // Asks for a new collection's name; nothing when cancelled. Null: an input dialog.
-        std::function<std::optional<QString>()> askCollectionName = {};
         // Asks to confirm a destructive step: title, message, the confirming button. Null: a message box.
         std::function<bool(const QString&, const QString&, const QString&)> confirm = {};
+        // The tools that take Shelf files, as they stand now; null: no "Open in Tool…".
+        std::function<QList<ShelfToolReceiver>()> tools = {};
+        // Shows the tool's page once files were handed to it.
+        std::function<void(ShelfFileTool)> showTool = {};
+        // Null: no favorite folders section.
+        FolderFavoritesController* favorites = nullptr;
+        // Asks where to write the recovery copy; nothing when cancelled. Null: a save dialog.
+        std::function<std::optional<QString>()> chooseRecoveryFile = {};
+        // The page is the item list of the Shelf manager sheet: one collection at a time, every item
+        // listed, no collection picker and no "Add Things".
+        bool managed = false;
     };
 
     struct Entry {
@@ -68,7 +83,17 @@ public:
     QTreeWidget* list() const { return m_list; }
     QLineEdit* searchField() const { return m_search; }
     QPushButton* newCollectionButton() const { return m_newCollection; }
+    QPushButton* editCollectionButton() const { return m_editCollection; }
+    QPushButton* addTextButton() const { return m_addText; }
     QPushButton* addFilesButton() const { return m_addFiles; }
+    QPushButton* openInToolButton() const { return m_openInTool; }
+    // Null on a managed page.
+    QPushButton* addThingsButton() const { return m_addThings; }
+    // The collection that adds, edits and drops go to while no row is selected.
+    QComboBox* collectionPicker() const { return m_collectionPicker; }
+    QWidget* folderSection() const { return m_folders; }
+    // The sheet shown over the page (an editor, a review or the folder manager), or null.
+    QDialog* sheet() const;
 
     // Actions the page's controls and keys run, reachable for tests.
     void setQuery(const QString& query);
@@ -82,6 +107,25 @@ public:
     void trashSelected();
     void addFiles();
     void newCollection();
+    // The collection of the current row, else the first one, in the collection editor.
+    void editCollection();
+    void addText();
+    // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
+    void reviewHandoff(ShelfFileTool tool);
+    void showFolderManager();
+    // "Shelf: Add & Organize": the collections beside the chosen one's items.
+    void showManager();
+    // On a managed page: lists only `collection`'s items and adds to it.
+    void showCollection(const QUuid& collection);
+    // Removes the target collection and its items, after asking.
+    void removeCollection();
+    // Writes the unreadable saved data byte for byte to a file the user names.
+    void exportRecovery();
+    // Keeps the unreadable data aside and starts over, after asking.
+    void resetShelf();
+    QWidget* recoveryBar() const { return m_recovery; }
+    // The drag a selection of file items offers; null when none is a file.
+    QMimeData* dragData() const;
     // Adds dropped values to the collection of the current row, else the first one.
     bool acceptDrop(const QMimeData& data);
 
@@ -95,8 +139,12 @@ private:
     QList<Entry> selectedEntries() const;
     QUuid targetCollection() const;
     void refresh();
+    void refreshFolders();
     void requestIcons();
     void showError(const QString& message);
+    bool ask(const QString& title, const QString& text, const QString& confirmLabel);
+    void present(QDialog* sheet);
+    std::optional<QString> confirmHandoff(const ShelfToolReviewDraft& review);
 
     Dependencies m_dependencies;
     QPointer<ShelfController> m_shelf;
@@ -105,7 +153,18 @@ private:
     QLabel* m_title;
     QLineEdit* m_search;
     QPushButton* m_addFiles;
+    QPushButton* m_addText;
     QPushButton* m_newCollection;
+    QPushButton* m_editCollection;
+    QPushButton* m_openInTool;
+    QPushButton* m_addThings = nullptr;
+    std::optional<QUuid> m_only;
+    QComboBox* m_collectionPicker;
+    QWidget* m_recovery = nullptr;
+    QWidget* m_folders = nullptr;
+    QPushButton* m_editFolders = nullptr;
+    EqualGrid* m_folderGrid = nullptr;
+    QPointer<QDialog> m_sheet;
     QTreeWidget* m_list;
     QLabel* m_message;
     // Icon theme names by lower-case file extension, looked up off the main thread.

@@ -118,7 +118,11 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 for (const ArchiveSourceRoot& root : plan->roots)
                     state.currentNames.append(QFileInfo(root.path).fileName());
             }
-            if (!state.currentNames.isEmpty())
+            if (tool->mode() == ArchiveMode::extract && (tool->contents() || tool->other()) && tool->lastArchive()) {
+                state.currentNames.append(QFileInfo(*tool->lastArchive()).fileName());
+                state.replacementDescription = tr("Switches Archives to making a ZIP and closes the preview of %1.")
+                                                   .arg(state.currentNames.first());
+            } else if (!state.currentNames.isEmpty())
                 state.replacementDescription = tr("Replaces the %n item(s) chosen in Archives.", nullptr, int(state.currentNames.size()));
             return state;
         };
@@ -127,11 +131,14 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 self->setModuleEnabled(TalvornModule::archives, true);
         };
         zip.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool)
+            // Switching to create mode empties the extraction preview: only once the loading can start,
+            // so a refused hand-off leaves what the user was looking at.
+            if (!tool || !tool->isEnabled() || tool->isBusy() || tool->isTerminating())
                 return std::nullopt;
             QStringList paths;
             for (const QUrl& file : files)
                 paths.append(file.toLocalFile());
+            tool->setMode(ArchiveMode::create);
             return tool->load(paths);
         };
         // A review made before the tool changed no longer holds.

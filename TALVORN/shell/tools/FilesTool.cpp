@@ -9,11 +9,14 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
+#include "TALVORN/files/shelfviews/ShelfPanel.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
 
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -25,8 +28,54 @@
 namespace talvorn {
 namespace {
 
-QWidget* shelfPage(AppModel& model) {
-    return new ShelfPage(ShelfPage::Dependencies{*model.shelf(), *model.platform().pasteboard, model.dropBox()});
+// The page a tool that took Shelf files is shown on.
+void showToolPage(NavigationRouter& router, ShelfFileTool tool) {
+    switch (tool) {
+    case ShelfFileTool::zip:
+        router.showDestination(TalvornDestination::fileTools, TalvornModule::archives);
+        return;
+    case ShelfFileTool::images:
+        router.showDestination(TalvornDestination::fileTools, TalvornModule::images);
+        return;
+    case ShelfFileTool::ocr:
+    case ShelfFileTool::screenshots:
+        router.showDestination(TalvornDestination::capture);
+        return;
+    case ShelfFileTool::videos:
+    case ShelfFileTool::pdf:
+    case ShelfFileTool::rename:
+        router.showDestination(TalvornDestination::fileTools);
+        return;
+    }
+}
+
+ShelfPage::Dependencies shelfDependencies(AppModel& model) {
+    QPointer<AppModel> owner(&model);
+    ShelfPage::Dependencies dependencies{*model.shelf(), *model.platform().pasteboard, model.dropBox()};
+    dependencies.tools = [owner] { return owner ? owner->shelfTools() : QList<ShelfToolReceiver>(); };
+    dependencies.showTool = [owner](ShelfFileTool tool) {
+        if (owner)
+            showToolPage(owner->router(), tool);
+    };
+    dependencies.favorites = model.favorites();
+    return dependencies;
+}
+
+// Asking for the favorites module shows its manager over the Shelf page and leaves the router on the
+// Shelf, at the page's creation and whenever it is asked again while the page is shown.
+void followFavoritesRequests(QWidget& page, NavigationRouter& router) {
+    QPointer<QWidget> host(&page);
+    const auto follow = [host, &router] {
+        if (!host || router.module() != TalvornModule::favorites)
+            return;
+        router.setModule(TalvornModule::shelf);
+        // The page has no meta-object of its own: found by its name, then its type.
+        if (auto* shelf = dynamic_cast<ShelfPage*>(host->findChild<QWidget*>(QStringLiteral("shelfPage"))))
+            // After the page is in its window, so that the sheet has a window to sit over.
+            QTimer::singleShot(0, shelf, [shelf] { shelf->showFolderManager(); });
+    };
+    QObject::connect(&router, &NavigationRouter::moduleChanged, &page, follow);
+    follow();
 }
 
 } // namespace
@@ -50,13 +99,19 @@ ToolRegistration filesTool() {
         // its folders instead.
         {TalvornDestination::shelf,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
-             if (router.module() == TalvornModule::favorites || !model.shelf())
+             if (!model.shelf())
                  return new ModuleDetailView(model, TalvornModule::favorites);
              // The header's switch turns the Shelf on; every action of the page asks for it.
              auto* page = new QWidget;
              auto* layout = new QVBoxLayout(page);
              layout->addWidget(new ModuleHeader(model, TalvornModule::shelf, page));
-             layout->addWidget(new ModuleDetailView(model, TalvornModule::shelf, page), 1);
+             // The page's sections are taller than a small window: they scroll under the header.
+             auto* scroll = new QScrollArea(page);
+             scroll->setWidgetResizable(true);
+             scroll->setFrameShape(QFrame::NoFrame);
+             scroll->setWidget(new ShelfPage(shelfDependencies(model)));
+             layout->addWidget(scroll, 1);
+             followFavoritesRequests(*page, router);
              return page;
          }},
         {TalvornDestination::storage,
@@ -101,7 +156,7 @@ ToolRegistration filesTool() {
         {TalvornModule::shelf,
          [](AppModel& model) -> QWidget* {
              if (model.shelf())
-                 return shelfPage(model);
+                 return new ShelfPanel(shelfDependencies(model));
              return new QWidget;
          }},
     };

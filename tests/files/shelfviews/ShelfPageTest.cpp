@@ -1,12 +1,22 @@
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 
+#include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/shelfviews/ShelfManagerView.h"
+#include "TALVORN/files/shelf/ShelfError.h"
+
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/kit/LocalItemOpening.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QMimeData>
 #include <QPromise>
 #include <QPushButton>
@@ -53,7 +63,7 @@ protected:
     }
     void keep(const QList<ShelfCollection>& collections) { ASSERT_TRUE(shelf->save(collections).has_value()); }
     ShelfPage& makePage() {
-        page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, {}, confirm});
+        page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, confirm});
         page->resize(640, 520);
         return *page;
     }
@@ -178,6 +188,14 @@ TEST_F(ShelfPageTest, dropsAddTheirURLsInOrderElseOneTextAndMoreThanTwentyURLsAd
     shelf->setEnabled(false);
     EXPECT_FALSE(drop({}, QStringLiteral("while off")));
     EXPECT_EQ(itemsOf(0).size(), 3);
+
+    shelf->setEnabled(true);
+    const QUuid running = shelf->beginOperation();
+    QMimeData busy;
+    busy.setText(QStringLiteral("while busy"));
+    EXPECT_FALSE(shown.acceptDrop(busy));
+    shelf->finishOperation(running, std::nullopt);
+    EXPECT_EQ(itemsOf(0).size(), 3);
 }
 
 TEST_F(ShelfPageTest, removingShrinksTheSelectionAndTrashAsksFirst) {
@@ -205,11 +223,13 @@ TEST_F(ShelfPageTest, aNewCollectionStopsAtTwentyAndTheRefusalSaysTheShelfIsFull
     for (int n = 0; n < 19; ++n)
         nineteen.append(collection(QStringLiteral("C%1").arg(n)));
     keep(nineteen);
-    page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, [] {
-                                           return std::optional<QString>(QStringLiteral("  Trip  "));
-                                       }});
+    makePage();
     EXPECT_TRUE(page->newCollectionButton()->isEnabled());
     page->newCollection();
+    auto* editor = dynamic_cast<ShelfCollectionEditor*>(page->sheet());
+    ASSERT_NE(editor, nullptr);
+    editor->nameField()->setText(QStringLiteral("  Trip  "));
+    editor->save();
     ASSERT_EQ(shelf->collections().size(), 20);
     // Spaces around the name are the user's.
     EXPECT_EQ(shelf->collections().last().name, QStringLiteral("  Trip  "));
@@ -220,6 +240,150 @@ TEST_F(ShelfPageTest, aNewCollectionStopsAtTwentyAndTheRefusalSaysTheShelfIsFull
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message, ShelfError::full().message);
     EXPECT_EQ(shelf->collections().size(), 20);
+}
+
+TEST_F(ShelfPageTest, unreadableSavedDataIsExportedByteForByteAndResetOnlyAfterAsking) {
+    const QByteArray unreadable("{\"version\": 1, \"collections\": [\x01\xff broken");
+    ASSERT_TRUE(defaults.setValue(ShelfController::archiveKey, unreadable).has_value());
+    ShelfController::Dependencies dependencies{defaults, nullptr, [] { return 5'000.0; }};
+    shelf = std::make_unique<ShelfController>(std::move(dependencies));
+    shelf->setEnabled(true);
+    ASSERT_TRUE(shelf->needsRecovery());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = QDir(folder.path()).filePath(QStringLiteral("TALVORN-Shelf-Recovery.data"));
+    ShelfPage::Dependencies pageDependencies{*shelf, pasteboard, nullptr, {}, confirm};
+    pageDependencies.chooseRecoveryFile = [&target] { return std::optional<QString>(target); };
+    page = std::make_unique<ShelfPage>(std::move(pageDependencies));
+    page->resize(640, 520);
+    page->show();
+    EXPECT_TRUE(page->recoveryBar()->isVisible());
+    testing::writeShot(*page, QStringLiteral("shelf-page-recovery"));
+
+    page->exportRecovery();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), unreadable);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("TALVORN-Shelf-Recovery.data")})
+        << "no temporary file left";
+
+    // Declined: nothing changes; confirmed: the data is kept aside and the Shelf starts over.
+    page->resetShelf();
+    EXPECT_TRUE(shelf->needsRecovery());
+    confirm = [](auto&&...) { return true; };
+    page = std::make_unique<ShelfPage>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, confirm});
+    page->resetShelf();
+    EXPECT_FALSE(shelf->needsRecovery());
+    EXPECT_EQ(defaults.value(ShelfController::recoveryKey), QVariant(unreadable));
+    EXPECT_FALSE(page->recoveryBar()->isVisibleTo(page.get()));
+}
+
+TEST_F(ShelfPageTest, theCollectionSheetsOpenForTheCurrentCollectionAndATextSheetAddsToIt) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("one"))}),
+          collection(QStringLiteral("Trip"), {textItem(QStringLiteral("two"))})});
+    makePage().show();
+    page->selectRows({1});
+    page->editCollection();
+    auto* editor = dynamic_cast<ShelfCollectionEditor*>(page->sheet());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->nameField()->text(), QStringLiteral("Trip"));
+    editor->reject();
+
+    page->selectRows({1});
+    page->addText();
+    auto* text = dynamic_cast<ShelfTextEditor*>(page->sheet());
+    ASSERT_NE(text, nullptr);
+    text->titleField()->setText(QStringLiteral("Link"));
+    text->setLinkMode(true);
+    text->textField()->setPlainText(QStringLiteral("https://example.org"));
+    text->add();
+    EXPECT_EQ(itemsOf(1).size(), 2);
+    EXPECT_EQ(std::get<QUrl>(itemsOf(1).last().payload), QUrl(QStringLiteral("https://example.org")));
+    EXPECT_EQ(page->messageText(), QStringLiteral("Item added to Shelf."));
+
+    // A new, empty collection has no row to choose: it becomes where the next item goes.
+    page->newCollection();
+    auto* made = dynamic_cast<ShelfCollectionEditor*>(page->sheet());
+    ASSERT_NE(made, nullptr);
+    made->nameField()->setText(QStringLiteral("Empty"));
+    made->save();
+    ASSERT_EQ(shelf->collections().size(), 3);
+    page->addText();
+    text = dynamic_cast<ShelfTextEditor*>(page->sheet());
+    ASSERT_NE(text, nullptr);
+    text->titleField()->setText(QStringLiteral("First"));
+    text->textField()->setPlainText(QStringLiteral("in the new one"));
+    text->add();
+    ASSERT_EQ(itemsOf(2).size(), 1);
+    EXPECT_EQ(itemsOf(2).first().title, QStringLiteral("First"));
+}
+
+TEST_F(ShelfPageTest, addThingsOpensTheManagerOnOneCollectionAtATimeWithEveryItemAndRemovesACollectionOnlyAfterAsking) {
+    QList<ShelfItem> inbox;
+    for (int n = 0; n < 35; ++n)
+        inbox.append(textItem(QStringLiteral("inbox %1").arg(n)));
+    keep({collection(QStringLiteral("Inbox"), inbox),
+          collection(QStringLiteral("Work"), {textItem(QStringLiteral("plan")), linkItem(QStringLiteral("https://example.org/a"))})});
+    bool answer = false;
+    QStringList asked;
+    confirm = [&](const QString&, const QString& text, const QString&) {
+        asked.append(text);
+        return answer;
+    };
+    makePage().show();
+    ASSERT_NE(page->addThingsButton(), nullptr);
+    page->addThingsButton()->click();
+    ASSERT_NE(page->sheet(), nullptr);
+    EXPECT_EQ(page->sheet()->windowTitle(), QStringLiteral("Shelf: Add & Organize"));
+    auto* manager = dynamic_cast<ShelfManagerView*>(page->sheet()->findChild<QWidget*>(QStringLiteral("shelfManager")));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->items()->addThingsButton(), nullptr);
+
+    ASSERT_EQ(manager->collections()->count(), 2);
+    EXPECT_EQ(manager->collections()->item(0)->text(), QStringLiteral("Inbox · 35"));
+    EXPECT_EQ(manager->collections()->item(1)->text(), QStringLiteral("Work · 2"));
+    // The page lists 30; the manager lists the whole collection and only it.
+    EXPECT_EQ(manager->items()->titleText(), QStringLiteral("Inbox · 35"));
+    EXPECT_EQ(manager->items()->list()->topLevelItemCount(), 35);
+
+    manager->collections()->setCurrentRow(1);
+    EXPECT_EQ(manager->items()->titleText(), QStringLiteral("Work · 2"));
+    ASSERT_EQ(manager->items()->list()->topLevelItemCount(), 2);
+    EXPECT_EQ(manager->items()->list()->topLevelItem(0)->text(0), QStringLiteral("plan"));
+    manager->items()->setQuery(QStringLiteral("example"));
+    EXPECT_EQ(manager->items()->list()->topLevelItemCount(), 1);
+    manager->items()->setQuery({});
+    page->sheet()->resize(900, 600);
+    testing::writeShot(*page->sheet(), QStringLiteral("shelf-manager-collections"));
+
+    // Declined: nothing goes.
+    manager->removeCollectionButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("“Work”"))) << asked.first().toStdString();
+    EXPECT_EQ(shelf->collections().size(), 2);
+    // Confirmed: the shown collection goes and the manager falls back to the first.
+    answer = true;
+    manager->removeCollectionButton()->click();
+    ASSERT_EQ(shelf->collections().size(), 1);
+    EXPECT_EQ(shelf->collections().first().name, QStringLiteral("Inbox"));
+    EXPECT_EQ(manager->collections()->count(), 1);
+    EXPECT_EQ(manager->shownCollection(), shelf->collections().first().id);
+    EXPECT_EQ(manager->items()->list()->topLevelItemCount(), 35);
+    EXPECT_EQ(page->messageText(), QStringLiteral("Collection removed. Original files are unchanged."));
+
+    // The retention is the store's, and choosing one is stored.
+    EXPECT_EQ(manager->retentionChoice()->currentText(), QStringLiteral("Keep items"));
+    manager->retentionChoice()->setCurrentIndex(2);
+    emit manager->retentionChoice()->activated(2);
+    EXPECT_EQ(shelf->retention(), ShelfRetention::day);
+
+    // The manager's "New Collection…" keeps the page's limit.
+    QList<ShelfCollection> full;
+    for (int n = 0; n < ShelfArchive::collectionLimit; ++n)
+        full.append(collection(QStringLiteral("C%1").arg(n)));
+    keep(full);
+    EXPECT_FALSE(manager->items()->newCollectionButton()->isEnabled());
+    EXPECT_EQ(manager->collections()->count(), ShelfArchive::collectionLimit);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfPage.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/island/views/IslandShelfTab.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -8,6 +11,7 @@
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
@@ -146,6 +150,59 @@ TEST_F(AppModelShelfTest, shelfFilesSentToArchivesBecomeItsInputWithTheModuleSwi
     // Archives changed since: an old review no longer sends.
     EXPECT_FALSE(shelf->sendToTool(*shelf->toolSelection({kept.items.at(0).id}, kept.id), model->shelfTools().first(), *receipt, {})
                      .has_value());
+}
+
+TEST_F(AppModelShelfTest, theZipReceiverLeavesExtractModeOnlyWhenItsLoadingCanStart) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QFile file(QDir(root.path()).filePath(QStringLiteral("report.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    auto model = makeModel();
+    settle();
+    ArchiveController* tool = model->archives();
+    ASSERT_NE(tool, nullptr);
+    model->setModuleEnabled(TalvornModule::archives, true);
+    tool->setMode(ArchiveMode::extract);
+    const QList<ShelfToolReceiver>& tools = model->shelfTools();
+    const auto zip = std::ranges::find(tools, ShelfFileTool::zip, &ShelfToolReceiver::tool);
+    ASSERT_NE(zip, tools.end());
+
+    // Refused (the tool is off): the extraction side stays as it was.
+    model->setModuleEnabled(TalvornModule::archives, false);
+    EXPECT_FALSE(zip->load({QUrl::fromLocalFile(file.fileName())}).has_value());
+    EXPECT_EQ(tool->mode(), ArchiveMode::extract);
+
+    // Able to start: create mode, and the file becomes its input.
+    model->setModuleEnabled(TalvornModule::archives, true);
+    EXPECT_TRUE(zip->load({QUrl::fromLocalFile(file.fileName())}).has_value());
+    EXPECT_EQ(tool->mode(), ArchiveMode::create);
+    ASSERT_TRUE(waitUntil([&] { return tool->plan() && tool->plan()->roots.size() == 1; }, 5'000)) << "the loading";
+}
+
+TEST_F(AppModelShelfTest, askingForTheFavoritesModuleOpensFavoriteFoldersOverTheShelfPage) {
+    auto model = makeModel();
+    settle();
+    ASSERT_NE(model->shelf(), nullptr);
+    NavigationRouter router;
+    router.setModule(TalvornModule::favorites);
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::shelf);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, router));
+    page->show();
+    EXPECT_EQ(router.module(), TalvornModule::shelf);
+    auto* shelfPage = dynamic_cast<ShelfPage*>(page->findChild<QWidget*>(QStringLiteral("shelfPage")));
+    ASSERT_NE(shelfPage, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shelfPage->sheet() != nullptr; }, 2'000)) << "the folder manager";
+    EXPECT_EQ(shelfPage->sheet()->windowTitle(), QStringLiteral("Favorite Folders"));
+    shelfPage->sheet()->reject();
+
+    // Asked again while the page is shown.
+    router.setModule(TalvornModule::favorites);
+    EXPECT_EQ(router.module(), TalvornModule::shelf);
+    ASSERT_TRUE(waitUntil([&] { return shelfPage->sheet() != nullptr; }, 2'000)) << "the folder manager again";
+    shelfPage->sheet()->reject();
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TALVORN/files/shelfviews/ShelfPage.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QListWidget;
+class QPushButton;
+
+namespace talvorn {
+
+// The Shelf manager: the collections in a column with their item counts, and beside it the chosen
+// collection's items with every action of the Shelf page. The shown collection always names a stored
+// one: when it goes away the first collection is shown. Main thread.
+class ShelfManagerView final : public QWidget {
+public:
+    // `dependencies` as the Shelf page's; the manager makes its item list a managed page.
+    explicit ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget* parent = nullptr);
+
+    void showCollection(const QUuid& collection);
+    QUuid shownCollection() const { return m_shown; }
+    QListWidget* collections() const { return m_collections; }
+    ShelfPage* items() const { return m_items; }
+    QPushButton* removeCollectionButton() const { return m_remove; }
+    QComboBox* retentionChoice() const { return m_retention; }
+
+private:
+    void refresh();
+
+    QPointer<ShelfController> m_shelf;
+    QUuid m_shown;
+    // The store's last collection request already followed.
+    QUuid m_requestGeneration;
+    QListWidget* m_collections;
+    ShelfPage* m_items;
+    QPushButton* m_remove;
+    QComboBox* m_retention;
+};
+
+} // namespace talvorn

@@ -1,0 +1,224 @@
+#include "TALVORN/files/shelfviews/ShelfPanel.h"
+
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/files/shelfviews/ShelfEditors.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace talvorn {
+namespace {
+
+QWidget* notice(const QString& icon, const QString& title, const QString& text, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    auto* symbol = new QLabel(box);
+    symbol->setPixmap(QIcon::fromTheme(icon).pixmap(48, 48));
+    symbol->setAlignment(Qt::AlignCenter);
+    layout->addWidget(symbol);
+    auto* heading = new QLabel(title, box);
+    heading->setObjectName(QStringLiteral("noticeTitle"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    heading->setFont(bold);
+    heading->setAlignment(Qt::AlignCenter);
+    layout->addWidget(heading);
+    auto* body = new QLabel(text, box);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignCenter);
+    body->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(body);
+    layout->addStretch(1);
+    box->setMinimumHeight(220);
+    return box;
+}
+
+} // namespace
+
+ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
+    : QWidget(parent), m_shelf(&dependencies.shelf) {
+    setObjectName(QStringLiteral("shelfPanel"));
+    dependencies.managed = true;
+    dependencies.dropBox = nullptr;
+    dependencies.favorites = nullptr;
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(16);
+    m_states = new QStackedWidget(this);
+    layout->addWidget(m_states, 1);
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_status);
+
+    m_items = new ShelfPage(std::move(dependencies), this);
+
+    m_states->addWidget(notice(QStringLiteral("user-trash-full"), tr("Shelf Is Off"),
+                               tr("Turn the Shelf on to gather files, text and web links into working collections."),
+                               m_states));
+    QWidget* attention = notice(QStringLiteral("dialog-warning"), tr("Shelf Needs Attention"),
+                                ShelfError::invalidLibrary().message, m_states);
+    auto* recovery = new QHBoxLayout;
+    recovery->addStretch(1);
+    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), attention);
+    connect(exportButton, &QPushButton::clicked, m_items, &ShelfPage::exportRecovery);
+    recovery->addWidget(exportButton);
+    auto* resetButton = new QPushButton(tr("Reset Shelf…"), attention);
+    connect(resetButton, &QPushButton::clicked, m_items, &ShelfPage::resetShelf);
+    recovery->addWidget(resetButton);
+    recovery->addStretch(1);
+    static_cast<QVBoxLayout*>(attention->layout())->insertLayout(4, recovery);
+    m_states->addWidget(attention);
+
+    auto* shown = new QWidget(m_states);
+    auto* column = new QVBoxLayout(shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_header = new QWidget(shown);
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    m_picker = new QComboBox(m_header);
+    m_picker->setAccessibleName(tr("Collection"));
+    m_picker->setMaximumWidth(350);
+    header->addWidget(new QLabel(tr("Collection"), m_header));
+    header->addWidget(m_picker, 1);
+    // The page's own buttons: they keep its limits and its sheets.
+    QPushButton* add = m_items->newCollectionButton();
+    header->addWidget(add);
+    m_actions = new QPushButton(tr("Collection Actions"), m_header);
+    auto* menu = new QMenu(m_actions);
+    menu->addAction(tr("Edit Collection…"), m_items, &ShelfPage::editCollection);
+    menu->addAction(tr("Remove Collection…"), m_items, &ShelfPage::removeCollection);
+    m_actions->setMenu(menu);
+    header->addWidget(m_actions);
+    m_items->editCollectionButton()->hide();
+    column->addWidget(m_header);
+    m_body = new QStackedWidget(shown);
+    m_body->addWidget(notice(QStringLiteral("folder"), tr("Choose a Collection"),
+                             tr("Create a working collection for the items you want to gather."), m_body));
+    auto* collection = new QWidget(m_body);
+    auto* collectionLayout = new QVBoxLayout(collection);
+    collectionLayout->setContentsMargins(0, 0, 0, 0);
+    m_retention = new QLabel(collection);
+    m_retention->setForegroundRole(QPalette::PlaceholderText);
+    collectionLayout->addWidget(m_retention);
+    collectionLayout->addWidget(m_items, 1);
+    auto* note = new QLabel(tr("Files stay where they are. The Shelf keeps references, not copies. Dragging or "
+                               "pasting a file into another program follows that program’s copy or move behaviour."),
+                            collection);
+    note->setWordWrap(true);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    collectionLayout->addWidget(note);
+    m_body->addWidget(collection);
+    column->addWidget(m_body, 1);
+    m_states->addWidget(shown);
+
+    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+        m_items->setQuery({});
+        showCollection(m_picker->itemData(index).toUuid());
+    });
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (auto* editor = dynamic_cast<ShelfCollectionEditor*>(m_items->sheet()))
+            connect(editor, &QDialog::accepted, this, [this, id = editor->draft().id] { showCollection(id); });
+    });
+    connect(m_shelf, &ShelfController::changed, this, &ShelfPanel::refresh);
+    // First appearance: the first collection, then a pending request.
+    if (m_shelf) {
+        for (const ShelfCollection& stored : m_shelf->collections())
+            m_ids.append(stored.id);
+        if (!m_ids.isEmpty())
+            m_shown = m_ids.first();
+        const auto& requested = m_shelf->requestedCollectionID();
+        if (requested && m_ids.contains(*requested))
+            m_shown = *requested;
+        m_requestGeneration = m_shelf->requestGeneration();
+    }
+    refresh();
+}
+
+void ShelfPanel::showCollection(const QUuid& collection) {
+    if (collection != m_shown)
+        m_items->setQuery({});
+    m_shown = collection;
+    refresh();
+}
+
+QString ShelfPanel::retentionText() const {
+    return m_retention->text();
+}
+
+QString ShelfPanel::statusText() const {
+    return m_status->text();
+}
+
+void ShelfPanel::refresh() {
+    if (!m_shelf)
+        return;
+    const QList<ShelfCollection>& collections = m_shelf->collections();
+    QList<QUuid> ids;
+    for (const ShelfCollection& stored : collections)
+        ids.append(stored.id);
+    if (ids != m_ids) {
+        // A new collection, made here or elsewhere, is shown at once; a removed shown one gives way.
+        const auto added = std::ranges::find_if(ids, [this](const QUuid& id) { return !m_ids.contains(id); });
+        if (added != ids.end()) {
+            if (*added != m_shown)
+                m_items->setQuery({});
+            m_shown = *added;
+        } else if (!ids.contains(m_shown))
+            m_shown = ids.isEmpty() ? QUuid() : ids.first();
+        m_ids = ids;
+    }
+    if (m_requestGeneration != m_shelf->requestGeneration()) {
+        m_requestGeneration = m_shelf->requestGeneration();
+        if (const auto& requested = m_shelf->requestedCollectionID(); requested && ids.contains(*requested)) {
+            m_items->setQuery({});
+            m_shown = *requested;
+        }
+    }
+    const auto current = std::ranges::find(collections, m_shown, &ShelfCollection::id);
+    if (!m_shelf->isEnabled())
+        m_state = State::off;
+    else if (m_shelf->needsRecovery())
+        m_state = State::attention;
+    else if (current == collections.end())
+        m_state = State::noCollection;
+    else
+        m_state = State::collection;
+    m_states->setCurrentIndex(std::min(int(m_state), 2));
+    m_body->setCurrentIndex(m_state == State::collection ? 1 : 0);
+    {
+        const QSignalBlocker blocker(m_picker);
+        m_picker->clear();
+        m_picker->addItem(tr("Choose Collection"), QUuid());
+        for (const ShelfCollection& stored : collections)
+            m_picker->addItem(stored.name, stored.id);
+        m_picker->setCurrentIndex(std::max(0, m_picker->findData(current == collections.end() ? QUuid() : m_shown)));
+    }
+    const bool busy = m_shelf->isBusy();
+    m_picker->setEnabled(!busy);
+    m_actions->setVisible(current != collections.end());
+    m_actions->setEnabled(!busy);
+    if (current != collections.end())
+        m_retention->setText(current->keepsItemsAfterRestart ? tr("Items kept after restarting TALVORN")
+                                                             : tr("Temporary items · cleared when TALVORN quits"));
+    m_items->showCollection(current == collections.end() ? QUuid() : m_shown);
+    // While an operation runs nothing new starts from here; the search stays usable.
+    // The page sets the other two by its own limits each time it redraws; this one only the panel does.
+    m_items->addFilesButton()->setEnabled(!busy);
+    if (busy)
+        for (QPushButton* button : {m_items->newCollectionButton(), m_items->addTextButton()})
+            button->setEnabled(false);
+    // The list's own line is under the list; off and in need of attention the store's message shows here.
+    m_status->setText(m_state == State::collection ? QString() : m_shelf->message().value_or(QString()));
+}
+
+} // namespace talvorn

@@ -1,0 +1,136 @@
+#include "TALVORN/files/shelfviews/ShelfPanel.h"
+
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/ShelfError.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakePasteboard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+ShelfItem textItem(const QString& text) {
+    return ShelfItem{QUuid::createUuid(), text, text, 1'000, std::nullopt};
+}
+
+ShelfCollection collection(const QString& name, bool kept, QList<ShelfItem> items = {}) {
+    return ShelfCollection{QUuid::createUuid(), name, kept, std::move(items)};
+}
+
+class ShelfPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shelf = std::make_unique<ShelfController>(ShelfController::Dependencies{defaults, nullptr, [] { return 5'000.0; }});
+    }
+    ShelfPanel& makePanel() {
+        panel = std::make_unique<ShelfPanel>(ShelfPage::Dependencies{*shelf, pasteboard, nullptr, {}, confirm});
+        panel->resize(560, 640);
+        return *panel;
+    }
+    int rows() const { return panel->items()->list()->topLevelItemCount(); }
+
+    platform::FakeDefaults defaults;
+    platform::FakePasteboard pasteboard;
+    std::function<bool(const QString&, const QString&, const QString&)> confirm = [](auto&&...) { return true; };
+    std::unique_ptr<ShelfController> shelf;
+    std::unique_ptr<ShelfPanel> panel;
+};
+
+TEST_F(ShelfPanelTest, offThenEmptyThenTheFirstCollectionWithItsRetentionAndAOneSpaceSearchKeepsAll) {
+    ShelfPanel& shown = makePanel();
+    EXPECT_EQ(shown.state(), ShelfPanel::State::off);
+    testing::writeShot(shown, QStringLiteral("shelf-panel-off"));
+
+    shelf->setEnabled(true);
+    ASSERT_TRUE(shelf->save({}).has_value());
+    EXPECT_EQ(shown.state(), ShelfPanel::State::noCollection);
+    EXPECT_EQ(shown.collectionPicker()->itemText(0), QStringLiteral("Choose Collection"));
+    testing::writeShot(shown, QStringLiteral("shelf-panel-empty"));
+
+    const ShelfCollection inbox = collection(QStringLiteral("Inbox"), false,
+                                             {textItem(QStringLiteral("alpha")), textItem(QStringLiteral("beta"))});
+    const ShelfCollection kept = collection(QStringLiteral("Kept"), true, {textItem(QStringLiteral("gamma"))});
+    ASSERT_TRUE(shelf->save({inbox, kept}).has_value());
+    // The first new collection of the list is the one shown.
+    EXPECT_EQ(shown.state(), ShelfPanel::State::collection);
+    EXPECT_EQ(shown.shownCollection(), inbox.id);
+    EXPECT_EQ(shown.retentionText(), QStringLiteral("Temporary items · cleared when TALVORN quits"));
+    EXPECT_EQ(rows(), 2);
+    shown.items()->setQuery(QStringLiteral(" "));
+    EXPECT_EQ(rows(), 2);
+    shown.items()->setQuery(QStringLiteral("zzz"));
+    EXPECT_EQ(rows(), 0);
+    shown.items()->setQuery(QStringLiteral("alp"));
+    shown.items()->selectRows({0});
+    testing::writeShot(shown, QStringLiteral("shelf-panel-collection"));
+
+    // While an operation runs, the header and the add buttons are off and the search is not.
+    const QUuid operation = shelf->beginOperation();
+    EXPECT_FALSE(shown.collectionPicker()->isEnabled());
+    EXPECT_FALSE(shown.items()->newCollectionButton()->isEnabled());
+    EXPECT_FALSE(shown.items()->addTextButton()->isEnabled());
+    EXPECT_FALSE(shown.items()->addFilesButton()->isEnabled());
+    EXPECT_TRUE(shown.items()->searchField()->isEnabled());
+    shelf->finishOperation(operation, std::nullopt);
+    EXPECT_TRUE(shown.items()->newCollectionButton()->isEnabled());
+    EXPECT_TRUE(shown.items()->addTextButton()->isEnabled());
+    EXPECT_TRUE(shown.items()->addFilesButton()->isEnabled());
+
+    // Another collection: search and selection start over.
+    const int index = shown.collectionPicker()->findData(kept.id);
+    shown.collectionPicker()->setCurrentIndex(index);
+    emit shown.collectionPicker()->activated(index);
+    EXPECT_EQ(shown.shownCollection(), kept.id);
+    EXPECT_TRUE(shown.items()->searchField()->text().isEmpty());
+    EXPECT_EQ(shown.retentionText(), QStringLiteral("Items kept after restarting TALVORN"));
+    ASSERT_EQ(rows(), 1);
+    EXPECT_TRUE(shown.items()->list()->selectedItems().isEmpty());
+
+    // "Choose Collection" stays until the collections change.
+    shown.collectionPicker()->setCurrentIndex(0);
+    emit shown.collectionPicker()->activated(0);
+    EXPECT_EQ(shown.state(), ShelfPanel::State::noCollection);
+    shelf->requestCollection(QUuid::createUuid());
+    EXPECT_EQ(shown.state(), ShelfPanel::State::noCollection);
+    // A request for a stored one shows it.
+    shelf->requestCollection(kept.id);
+    EXPECT_EQ(shown.shownCollection(), kept.id);
+
+    // Removing the shown collection falls back to the first remaining one, with none to choosing.
+    shown.items()->removeCollection();
+    EXPECT_EQ(shown.shownCollection(), inbox.id);
+    shown.items()->removeCollection();
+    EXPECT_EQ(shown.state(), ShelfPanel::State::noCollection);
+}
+
+TEST_F(ShelfPanelTest, aFirstAppearanceAppliesAStoredRequestAndUnreadableDataAsksForAttention) {
+    shelf->setEnabled(true);
+    const ShelfCollection first = collection(QStringLiteral("First"), false);
+    const ShelfCollection second = collection(QStringLiteral("Second"), false, {textItem(QStringLiteral("x"))});
+    ASSERT_TRUE(shelf->save({first, second}).has_value());
+    shelf->requestCollection(second.id);
+    ShelfPanel& shown = makePanel();
+    EXPECT_EQ(shown.shownCollection(), second.id);
+    EXPECT_EQ(rows(), 1);
+
+    ASSERT_TRUE(defaults.setValue(ShelfController::archiveKey, QByteArray("not a shelf")).has_value());
+    auto unreadable = std::make_unique<ShelfController>(ShelfController::Dependencies{defaults, nullptr, [] { return 5'000.0; }});
+    unreadable->setEnabled(true);
+    ShelfPanel attention(ShelfPage::Dependencies{*unreadable, pasteboard, nullptr, {}, confirm});
+    attention.resize(560, 640);
+    EXPECT_EQ(attention.state(), ShelfPanel::State::attention);
+    testing::writeShot(attention, QStringLiteral("shelf-panel-attention"));
+    // Off wins over attention.
+    unreadable->setEnabled(false);
+    EXPECT_EQ(attention.state(), ShelfPanel::State::off);
+}
+
+} // namespace
+} // namespace talvorn
