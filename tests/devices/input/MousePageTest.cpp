@@ -8,6 +8,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
@@ -28,6 +29,13 @@ V2SwitchRow* row(MousePage& page, const QString& title) {
     // A sheet's rows go later than their sheet: only the shown ones count.
     for (V2SwitchRow* candidate : page.findChildren<V2SwitchRow*>())
         if (candidate->isVisibleTo(&page) && candidate->titleView() && candidate->titleView()->text() == title)
+            return candidate;
+    return nullptr;
+}
+
+V3OptionRow* optionRow(QWidget& page, const QString& title) {
+    for (V3OptionRow* candidate : page.findChildren<V3OptionRow*>())
+        if (candidate->isVisibleTo(&page) && candidate->titleText()->text() == title)
             return candidate;
     return nullptr;
 }
@@ -121,10 +129,10 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
     QTest::mouseClick(row(page, QStringLiteral("Reverse the mouse wheel"))->findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_TRUE(mouse.preferences().enabled);
     EXPECT_EQ(pointers.device(4)->naturalScrolling, QList<quint8>{1});
-    EXPECT_TRUE(showsText(page, QStringLiteral("The mouse wheel scrolls the other way.")));
-    QTest::mouseClick(row(page, QStringLiteral("Left and right too"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(page.findChild<DirectionCompare*>());
+    QTest::mouseClick(optionRow(page, QStringLiteral("Left and right"))->findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_FALSE(mouse.preferences().reverseHorizontal);
-    EXPECT_TRUE(showsText(page, QStringLiteral("this session doesn't allow")));
+    EXPECT_TRUE(showsText(page, QStringLiteral("This session has no mice TALVORN can read.")));
 
     const struct {
         const char* title;
