@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -152,6 +154,14 @@ DockPreviewPanel::DockPreviewPanel(platform::WindowSystem* windows, platform::Wi
 }
 
 DockPreviewPanel::~DockPreviewPanel() = default;
+
+void DockPreviewPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Shaped to its rounded ground: without a compositor the translucent corners would be black.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), panelRadius, panelRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
 
 QPoint DockPreviewPanel::placement(QSize size, QRect anchor, platform::DockPanel::Edge edge, QRect screen) {
     using Edge = platform::DockPanel::Edge;

@@ -71,6 +71,9 @@ public:
     const QHash<quint32, QImage>& thumbnails() const { return m_thumbnails; }
     QRect anchor() const { return m_anchor; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild(const QString& appName);
     void track();
