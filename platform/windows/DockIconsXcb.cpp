@@ -100,7 +100,8 @@ std::expected<QList<DockPanel>, PlatformError> DockIconsXcb::docks() const {
         const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
         const Reply<xcb_get_property_reply_t> partial(xcb_get_property_reply(c, p.partial, nullptr));
         const Reply<xcb_get_property_reply_t> plain(xcb_get_property_reply(c, p.plain, nullptr));
-        if (!geometry || !origin)
+        // A dock still placing itself, or hidden away, has no room for an icon.
+        if (!geometry || !origin || geometry->width < 4 || geometry->height < 4)
             continue;
         DockPanel dock;
         dock.window = dockWindows[i];

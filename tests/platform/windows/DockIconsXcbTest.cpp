@@ -39,7 +39,8 @@ TEST(DockIconsX11Test, ATaskbarsDockAndTheIconsItPublishesForEachWindowAreRead) 
         [&] {
             const auto read = dock.docks();
             docks = read ? *read : QList<DockPanel>{};
-            return !docks.isEmpty();
+            // Until it has placed itself, tint2's window is a pixel in a corner, which is left out.
+            return !docks.isEmpty() && docks.front().frame.width() > 100;
         },
         10000))
         << "tint2's window never showed";
