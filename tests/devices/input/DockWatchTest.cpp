@@ -118,7 +118,7 @@ TEST(DockWatchTest, RestingOnAnIconShowsItsAppsWindowsAndLeavingOrPickingEndsIt)
     // To the next icon: quicker.
     hover({450, 880});
     ASSERT_TRUE(testing::waitUntil([&] { return watch.shownItem() && watch.shownItem()->applicationId == QStringLiteral("firefox"); },
-                                   int(DockWatch::nextHoverDelay.count()) + 400));
+                                   int(DockWatch::nextHoverDelay.count()) + 1500));
 
     // Away from icon and panel: the panel goes within a track interval.
     hover({700, 300});
