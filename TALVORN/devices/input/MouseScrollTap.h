@@ -31,7 +31,7 @@ struct SmoothScroll {
 
 // What mouse scrolling does to every report of a taken-over wheel mouse: turns either direction
 // around, makes the vertical wheel scroll sideways while a key is held and, for gliding, holds the
-// step back and sends it on in small pieces every 8 ms from a thread of its own. Settings are written
+// step back and sends it on a little at a time every 8 ms from a thread of its own. Settings are written
 // from the main thread under the lock; the mice's reading thread takes one copy per report.
 class MouseScrollTap {
 public:

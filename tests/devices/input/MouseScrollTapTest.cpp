@@ -67,7 +67,7 @@ TEST(MouseScrollTapTest, ReversingComesBeforeSidewaysAndSidewaysNeedsEveryKeyOfI
     EXPECT_EQ(MouseScrollTap::transform({0, 1, 0, 120}, {true, true, false, {}}, {}), (WheelMotion{0, -1, 0, -120}));
 }
 
-TEST(MouseScrollTapTest, AGlidingStepIsHeldBackAndSentOnInPiecesThatMakeOneDetent) {
+TEST(MouseScrollTapTest, AGlidingStepIsHeldBackAndSentOnInSmallStepsThatMakeOneDetent) {
     platform::FakeWheelDevices devices;
     MouseScrollTap tap(&devices);
     tap.setSettings({false, false, true, {}});
@@ -82,7 +82,7 @@ TEST(MouseScrollTapTest, AGlidingStepIsHeldBackAndSentOnInPiecesThatMakeOneDeten
     int fine = 0;
     int detents = 0;
     for (const WheelMotion& motion : posted) {
-        EXPECT_LT(motion.verticalHiRes, 0) << "every piece goes down";
+        EXPECT_LT(motion.verticalHiRes, 0) << "every small step goes down";
         EXPECT_EQ(motion.horizontalHiRes, 0);
         fine += motion.verticalHiRes;
         detents += motion.vertical;
