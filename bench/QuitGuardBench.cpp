@@ -34,6 +34,12 @@ public:
     }
     ~FocusedWindow() { xcb_disconnect(m_connection); }
 
+    // The window manager may still be handing the focus back from the window of an earlier run.
+    void focus() {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
     // Whether a press of `key` arrived within a second.
     bool waitForPress(xcb_keycode_t key) {
         const auto deadline = Clock::now() + std::chrono::seconds(1);
@@ -85,6 +91,7 @@ void ctrlQ(benchmark::State& state, bool guarded) {
         return found;
     }();
     for (auto _ : state) {
+        front.focus();
         keyboard.key(controlLeft, true);
         keyboard.sync();
         const auto start = Clock::now();

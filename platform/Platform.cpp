@@ -93,6 +93,8 @@
 #include "platform/switcherinput/SwitcherInputXcb.h"
 #include "platform/input/PointerDevicesUnsupported.h"
 #include "platform/input/PointerDevicesXcb.h"
+#include "platform/input/WheelDevicesEvdev.h"
+#include "platform/windows/DockIconsXcb.h"
 #include "platform/processes/ProcessHandlesPidfd.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
@@ -239,6 +241,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.switcherInput = std::make_unique<SwitcherInputXcb>(platform.x11);
         platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
+        platform.dockIcons = std::make_unique<DockIconsXcb>(platform.x11);
         platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
         platform.displayServer = std::make_unique<DisplayServerRandr>();
         platform.extraBrightness = std::make_unique<ExtraBrightnessHardwareX11>();
@@ -312,6 +315,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.globalInput = std::make_unique<GlobalInputUnsupported>();
     if (!platform.pointerDevices)
         platform.pointerDevices = std::make_unique<PointerDevicesUnsupported>();
+    platform.wheelDevices = std::make_unique<WheelDevicesEvdev>();
     // The backends on the session bus come after the X server's: the application connects to the bus on
     // another thread meanwhile, and the first of them would otherwise wait for it.
     platform.notifications = std::make_unique<NotificationsDBus>();

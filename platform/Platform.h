@@ -32,6 +32,8 @@ class GlobalInput;
 class SwitcherInput;
 class WindowPreviews;
 class PointerDevices;
+class WheelDevices;
+class DockIcons;
 class ProcessHandles;
 struct Power;
 class InjectionLedger;
@@ -119,6 +121,10 @@ struct Platform {
     std::unique_ptr<WindowPreviews> windowPreviews;
     // The acceleration and click settings of mice and touchpads.
     std::unique_ptr<PointerDevices> pointerDevices;
+    // The wheel mice taken over, for smooth, one-way and sideways scrolling.
+    std::unique_ptr<WheelDevices> wheelDevices;
+    // The desktop's docks and where they draw each window's icon; null without an X server.
+    std::unique_ptr<DockIcons> dockIcons;
     // Other processes pinned so that they can be asked to quit.
     std::unique_ptr<ProcessHandles> processHandles;
     // Keep-awake's lock, power events and supply, clocks and processes.

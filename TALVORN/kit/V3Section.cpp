@@ -17,6 +17,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -231,9 +232,17 @@ void V3Section::refresh(bool animated) {
     auto* button = static_cast<GuideButton*>(m_guideButton);
     const bool guide = isGuide();
     const bool hidden = isGuideHidden();
-    button->setVisible(guide);
     if (guide)
         button->setCollapsed(hidden, m_title);
+    if (button->isHidden() == guide) {
+        button->setVisible(guide);
+        // Shown from inside the section's own show, the button would keep its first, unplaced geometry
+        // over the title until something else relaid the row: place it now, at its labelled width.
+        if (QLayout* own = layout()) {
+            own->invalidate();
+            own->activate();
+        }
+    }
     showContent(!hidden, animated);
 }
 

@@ -9,5 +9,6 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeySenderXtest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PointerDevicesXcb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SideButtonsXcb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WheelDevicesEvdev.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XcbWindowFacts.cpp
 )

@@ -165,6 +165,21 @@ TEST(V3PageTest, GuidesAreOpenOnTheFirstVisitAndCollapsedAfterLeaving) {
     EXPECT_EQ(section(*again, "ideas")->guideButton()->accessibleName(), "Show Ideas");
 }
 
+TEST(V3PageTest, TheGuideButtonSitsBesideItsHeadingFromTheFirstShow) {
+    PageHarness harness;
+    auto page = harness.page();
+    page->resize(900, 600);
+    // No event handled yet, as for the first frame or a shot taken at once.
+    page->show();
+    for (const char* id : {"how", "ideas"}) {
+        const V3Section* guide = section(*page, id);
+        const QAbstractButton* button = guide->guideButton();
+        ASSERT_TRUE(button->isVisible()) << id;
+        EXPECT_GE(button->x(), guide->titleText()->geometry().right() + 1) << id << ": over the title";
+        EXPECT_EQ(button->size(), button->sizeHint()) << id;
+    }
+}
+
 TEST(V3PageTest, ShowOnOneGuideOpensEveryGuideOfThePageAndIsRemembered) {
     PageHarness harness;
     harness.defaults.setValue("talvorn.hiddenGuides", QString("battery,windows"));

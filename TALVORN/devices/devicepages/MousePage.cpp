@@ -2,20 +2,33 @@
 
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/MouseDirectionCompare.h"
+#include "TALVORN/devices/input/DockWindowsCard.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V2SwitchRow.h"
 #include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/kit/V3Step.h"
 #include "TALVORN/kit/V3Steps.h"
 
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStringList>
@@ -25,6 +38,67 @@
 namespace talvorn {
 
 namespace {
+
+QStringList sidewaysLabels() {
+    return {QStringLiteral("Off"), QStringLiteral("Alt"), QStringLiteral("Ctrl"), QStringLiteral("Super")};
+}
+
+QString touchpadText(std::optional<bool> natural) {
+    if (!natural)
+        return QStringLiteral("No touchpad is connected, or its direction can't be read.");
+    return *natural ? QStringLiteral("Natural scrolling is on for the touchpad: the content follows your fingers.")
+                    : QStringLiteral("Natural scrolling is off for the touchpad.");
+}
+
+QFont monospace() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(11);
+    return font;
+}
+
+// Forty numbered lines to scroll, every second one tinted so that the motion shows.
+class TryItLines final : public QWidget {
+public:
+    static constexpr int rows = 40;
+    static constexpr int rowHeight = 29;
+
+    explicit TryItLines(QWidget* parent) : QWidget(parent) {
+        setMinimumHeight(rows * rowHeight);
+        setAccessibleName(QStringLiteral("Lines to scroll"));
+    }
+    QSize sizeHint() const override { return {240, rows * rowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        const QColor ink = KitSystemColors::label().resolve(KitEnvironment::appearance(this));
+        QColor tint = ink;
+        tint.setAlphaF(0.035);
+        QFont font = KitFont::make(13, QFont::Normal, KitFont::Design::rounded);
+        font.setStyleHint(QFont::TypeWriter);
+        painter.setFont(font);
+        for (int i = 0; i < rows; ++i) {
+            const QRect line(0, i * rowHeight, width(), rowHeight);
+            if (!line.intersects(event->rect()))
+                continue;
+            if (i % 2 == 1)
+                painter.fillRect(line, tint);
+            painter.setPen(ink);
+            painter.drawText(line.adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("Line %1").arg(i + 1));
+        }
+    }
+};
+
+QScrollArea* makeTryItBox(QWidget* parent) {
+    auto* box = new QScrollArea(parent);
+    box->setFixedHeight(170);
+    box->setWidgetResizable(true);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setWidget(new TryItLines(box));
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return box;
+}
 
 QString hyperHint() {
     return QStringLiteral("Caps Lock acts as Ctrl, Alt, Shift and Super held together, for shortcuts no app uses.");
@@ -52,14 +126,16 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
         m_wheel = new V2SwitchRow(QStringLiteral("Reverse the mouse wheel"),
                                   QStringLiteral("The wheel scrolls the other way, in every app. Touchpads keep their own direction."),
                                   QStringLiteral("computermouse"), false, wheel);
-        m_wheelBoth = new V2SwitchRow(QStringLiteral("Left and right too"),
-                                      QStringLiteral("A side wheel, a tilting wheel, or Shift with the wheel. Here it turns "
-                                                     "with the wheel itself."),
-                                      QStringLiteral("arrow.left.and.right"), false, wheel);
+        wheel->layout()->addWidget(m_wheel);
+        auto* turnOn = new V2Button(QStringLiteral("Reverse Mouse Wheel"), std::nullopt, V2Button::Role::primary,
+                                    KitSystemColors::accent());
+        m_offView = new V2Empty(QStringLiteral("computermouse"),
+                                QStringLiteral("Off. The mouse scrolls the same way as the touchpad."), turnOn, wheel);
+        wheel->layout()->addWidget(m_offView);
+        m_accessCard = buildAccessCard();
+        wheel->layout()->addWidget(m_accessCard);
         m_wheelState = new KitText(QString(), V3Palette::body(), KitSystemColors::secondaryLabel(), wheel);
         m_wheelState->setMaxLines(0);
-        wheel->layout()->addWidget(m_wheel);
-        wheel->layout()->addWidget(m_wheelBoth);
         wheel->layout()->addWidget(m_wheelState);
         m_compareHolder = new QWidget(wheel);
         auto* holder = new QVBoxLayout(m_compareHolder);
@@ -68,11 +144,7 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
         layout->addWidget(new V3Section(QStringLiteral("wheel"), QStringLiteral("Mouse wheel"), wheel));
         sections.append({QStringLiteral("wheel"), QStringLiteral("Mouse wheel"), QStringLiteral("computermouse"), true});
         connect(m_wheel, &V2SwitchRow::toggled, this, [mouse](bool on) { mouse->setEnabled(on); });
-        connect(m_wheelBoth, &V2SwitchRow::toggled, this, [mouse](bool on) {
-            MouseScrollPreferences preferences = mouse->preferences();
-            preferences.reverseHorizontal = on;
-            mouse->update(preferences);
-        });
+        connect(turnOn, &V2Button::clicked, this, [mouse] { mouse->setEnabled(true); });
         connect(mouse, &MouseScrollController::preferencesChanged, this, &MousePage::refresh);
         connect(mouse, &MouseScrollController::stateChanged, this, &MousePage::refresh);
     }
@@ -86,8 +158,15 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
                         QStringLiteral("Touchpads keep the direction the desktop gives them.")}},
                       DevicePageColors::accentMark)));
     sections.append({QStringLiteral("how"), QStringLiteral("How it works"), QStringLiteral("questionmark.circle"), true});
+    if (m_deps.mouse) {
+        layout->addWidget(new V3Section(QStringLiteral("directions"), QStringLiteral("Directions"), buildDirections()));
+        sections.append({QStringLiteral("directions"), QStringLiteral("Directions"), QStringLiteral("arrow.up.and.down"), true});
+        layout->addWidget(new V3Section(QStringLiteral("try"), QStringLiteral("Try it"), buildTryIt()));
+        sections.append({QStringLiteral("try"), QStringLiteral("Try it"), QStringLiteral("scroll"), true});
+    }
     sections.append({QStringLiteral("keys"), QStringLiteral("Keyboard & mouse"), QStringLiteral("keyboard"), false});
     sections.append({QStringLiteral("more"), QStringLiteral("Pointer and touchpad"), QStringLiteral("cursorarrow"), false});
+    sections.append({QStringLiteral("dock"), QStringLiteral("Dock and windows"), QStringLiteral("dock.rectangle"), false});
     layout->addStretch(1);
 
     V3Page::Inputs inputs;
@@ -114,12 +193,19 @@ void MousePage::showSheet(const QString& id) {
         m_page->setSheet(PageSheet{QStringLiteral("keys"), QStringLiteral("Keyboard & Mouse"), false});
     else if (id == QLatin1String("more"))
         m_page->setSheet(PageSheet{QStringLiteral("more"), QStringLiteral("Pointer & Touchpad"), false});
+    else if (id == QLatin1String("dock"))
+        m_page->setSheet(PageSheet{QStringLiteral("dock"), QStringLiteral("Dock & Windows"), false});
     else
         m_page->setSheet(std::nullopt);
 }
 
 QWidget* MousePage::sheetContent(const PageSheet& sheet) {
-    QWidget* content = sheet.id == QLatin1String("keys") ? buildKeys() : buildMore();
+    QWidget* content = sheet.id == QLatin1String("keys")   ? buildKeys()
+                       : sheet.id == QLatin1String("more") ? buildMore()
+                                                           : static_cast<QWidget*>(new DockWindowsCard(
+                                                                 {m_deps.input, m_deps.runningApplications,
+                                                                  m_deps.applicationName,
+                                                                  [&input = m_deps.input] { return input.dockProblem(); }}));
     refresh();
     return content;
 }
@@ -187,6 +273,21 @@ QWidget* MousePage::buildMore() {
     auto* card = new V3Card(16);
     QVBoxLayout* layout = card->contentLayout();
     layout->setSpacing(12);
+    if (MouseScrollController* mouse = m_deps.mouse) {
+        auto* picker = new KitPicker(sidewaysLabels());
+        picker->setAccessibleName(QStringLiteral("Scroll sideways while holding"));
+        m_sideways = new V3OptionRow(QStringLiteral("Scroll sideways while holding"),
+                                     QStringLiteral("The wheel scrolls left and right while this key is held. Shift "
+                                                    "already does it in most apps."),
+                                     picker, card);
+        layout->addWidget(m_sideways);
+        layout->addWidget(new KitDivider(card));
+        connect(picker, &KitPicker::activated, this, [mouse](int index) {
+            MouseScrollPreferences preferences = mouse->preferences();
+            preferences.sideways = SidewaysKey(std::clamp(index, 0, 3));
+            mouse->update(preferences);
+        });
+    }
     m_linearMouse = new V2SwitchRow(QStringLiteral("Turn off mouse acceleration"),
                                     QStringLiteral("The pointer moves exactly as far as the mouse, however fast."),
                                     QStringLiteral("cursorarrow"), false, card);
@@ -199,6 +300,97 @@ QWidget* MousePage::buildMore() {
     layout->addWidget(m_middleClick);
     bindSwitch(m_linearMouse, &InputTweaksPreferences::linearMouse);
     bindSwitch(m_middleClick, &InputTweaksPreferences::middleClick);
+    return card;
+}
+
+QWidget* MousePage::buildAccessCard() {
+    auto* card = new V3Card(16);
+    QVBoxLayout* layout = card->contentLayout();
+    layout->setSpacing(10);
+    auto* title = new KitText(QStringLiteral("TALVORN needs to read the mouse itself to change how the wheel scrolls."),
+                              V3Palette::emphasis(), KitSystemColors::label(), card);
+    title->setMaxLines(0);
+    m_accessReason = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel(), card);
+    m_accessReason->setMaxLines(0);
+    auto* how = new KitText(
+        QStringLiteral("Run these once in a terminal, then log out and back in. It starts working by itself once you "
+                       "do; only mice are read, never the keyboard or the touchpad."),
+        V3Palette::detail(), KitSystemColors::secondaryLabel(), card);
+    how->setMaxLines(0);
+    auto* commands = new KitText(accessCommands(), monospace(), KitSystemColors::label(), card);
+    commands->setMaxLines(0);
+    auto* copy = new V2Button(QStringLiteral("Copy Commands"), QStringLiteral("doc.on.doc"), V2Button::Role::normal,
+                              KitSystemColors::accent(), card);
+    auto* check = new V2Button(QStringLiteral("Check Again"), std::nullopt, V2Button::Role::primary,
+                               KitSystemColors::accent(), card);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(check);
+    buttons->addWidget(copy);
+    buttons->addStretch(1);
+    layout->addWidget(title);
+    layout->addWidget(m_accessReason);
+    layout->addWidget(how);
+    layout->addWidget(commands);
+    layout->addLayout(buttons);
+    connect(copy, &V2Button::clicked, this, [] { QGuiApplication::clipboard()->setText(accessCommands()); });
+    connect(check, &V2Button::clicked, this, [this] {
+        if (m_deps.mouse)
+            m_deps.mouse->apply();
+    });
+    return card;
+}
+
+QString MousePage::accessCommands() {
+    return QStringLiteral("sudo usermod -aG input \"$USER\"\n"
+                          "echo 'KERNEL==\"uinput\", GROUP=\"input\", MODE=\"0660\", OPTIONS+=\"static_node=uinput\"' "
+                          "| sudo tee /etc/udev/rules.d/60-talvorn-uinput.rules\n"
+                          "echo uinput | sudo tee /etc/modules-load.d/talvorn-uinput.conf\n"
+                          "sudo modprobe uinput && sudo udevadm trigger");
+}
+
+QWidget* MousePage::buildDirections() {
+    auto* card = new V3Card(16);
+    m_directions = card;
+    QVBoxLayout* layout = card->contentLayout();
+    layout->setSpacing(0);
+    const struct {
+        const char* title;
+        const char* hint;
+        bool MouseScrollPreferences::*field;
+    } rows[] = {
+        {"Up and down", "The wheel itself.", &MouseScrollPreferences::reverseVertical},
+        {"Left and right", "A side wheel, a tilting wheel, or Shift with the wheel.", &MouseScrollPreferences::reverseHorizontal},
+        {"Smooth scrolling", "The wheel glides instead of jumping line by line. Touchpads already do.",
+         &MouseScrollPreferences::smooth},
+    };
+    for (const auto& r : rows) {
+        auto* row = V3OptionRow::withSwitch(QString::fromUtf8(r.title), QString::fromUtf8(r.hint), false, card);
+        layout->addWidget(row);
+        layout->addWidget(new KitDivider(card));
+        m_directionRows.append({row, r.field});
+        connect(row, &V3OptionRow::toggled, this, [this, field = r.field](bool on) {
+            MouseScrollPreferences preferences = m_deps.mouse->preferences();
+            preferences.*field = on;
+            m_deps.mouse->update(preferences);
+        });
+    }
+    m_touchpadRow = new V3OptionRow(QStringLiteral("Touchpad"), touchpadText(std::nullopt), nullptr, card);
+    layout->addWidget(m_touchpadRow);
+    return card;
+}
+
+QWidget* MousePage::buildTryIt() {
+    auto* card = new V3Card(16);
+    QVBoxLayout* layout = card->contentLayout();
+    layout->setSpacing(10);
+    auto* text = new KitText(QStringLiteral("Scroll in the box with the mouse wheel, then with the touchpad."),
+                             V3Palette::detail(), KitSystemColors::secondaryLabel(), card);
+    text->setMaxLines(0);
+    layout->addWidget(text);
+    QScrollArea* box = makeTryItBox(card);
+    box->setObjectName(QStringLiteral("MouseTryIt"));
+    layout->addWidget(box);
     return card;
 }
 
@@ -225,13 +417,28 @@ QMenu* MousePage::fillAddMenu() {
 
 void MousePage::refresh() {
     if (MouseScrollController* mouse = m_deps.mouse) {
-        m_wheel->setChecked(mouse->preferences().enabled);
-        m_wheelBoth->setChecked(mouse->preferences().reverseHorizontal);
-        m_wheelBoth->setEnabled(mouse->preferences().enabled);
-        const bool working = mouse->state() == MouseScrollController::State::working;
-        m_wheelState->setText(mouse->problem() ? *mouse->problem()
-                              : working        ? QStringLiteral("The mouse wheel scrolls the other way.")
-                                               : QStringLiteral("Off. The mouse scrolls the same way as the touchpad."));
+        const MouseScrollPreferences& scroll = mouse->preferences();
+        m_wheel->setChecked(scroll.enabled);
+        using State = MouseScrollController::State;
+        const State state = mouse->state();
+        // What the wheel does now: off, blocked (access, or the reason), or the two directions compared.
+        const bool decided = scroll.enabled || state == State::needsAccess;
+        const bool working = decided && state == State::working;
+        const bool blocked = decided && state == State::needsAccess;
+        m_offView->setVisible(!working && !blocked);
+        m_accessCard->setVisible(blocked && mouse->accessProblem());
+        if (m_accessReason)
+            m_accessReason->setText(mouse->accessProblem().value_or(QString()));
+        m_wheelState->setVisible(blocked && !mouse->accessProblem() && mouse->problem());
+        m_wheelState->setText(mouse->problem().value_or(QString()));
+        for (const auto& [row, field] : m_directionRows)
+            row->setChecked(scroll.*field);
+        if (m_directions)
+            m_directions->setEnabled(scroll.enabled);
+        if (m_touchpadRow)
+            m_touchpadRow->hintText()->setText(touchpadText(mouse->touchpadNatural()));
+        if (m_sideways)
+            static_cast<KitPicker*>(m_sideways->control())->setCurrentIndex(int(scroll.sideways));
         // Made afresh only when what it shows changes, so the bars keep swinging meanwhile.
         std::optional<std::optional<bool>> compared;
         if (working)

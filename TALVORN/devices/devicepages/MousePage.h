@@ -24,6 +24,8 @@ class MouseScrollController;
 class KitText;
 class V2Button;
 class V2SwitchRow;
+class V3OptionRow;
+struct MouseScrollPreferences;
 
 // The Mouse page: the mouse wheel's direction and how it works on the page, and two sheets: Keyboard &
 // Mouse (the quit and close guards with their exceptions, the side buttons, Caps Lock as hyper) and
@@ -62,6 +64,10 @@ private:
     QWidget* sheetContent(const PageSheet& sheet);
     QWidget* buildKeys();
     QWidget* buildMore();
+    QWidget* buildAccessCard();
+    QWidget* buildDirections();
+    QWidget* buildTryIt();
+    static QString accessCommands();
     void bindSwitch(V2SwitchRow* row, bool InputTweaksPreferences::*field);
 
     Dependencies m_deps;
@@ -79,7 +85,13 @@ private:
     QMenu* m_addMenu;
     QPointer<KitText> m_state;
     V2SwitchRow* m_wheel = nullptr;
-    V2SwitchRow* m_wheelBoth = nullptr;
+    QWidget* m_offView = nullptr;
+    QWidget* m_accessCard = nullptr;
+    KitText* m_accessReason = nullptr;
+    QWidget* m_directions = nullptr;
+    QList<std::pair<V3OptionRow*, bool MouseScrollPreferences::*>> m_directionRows;
+    V3OptionRow* m_touchpadRow = nullptr;
+    QPointer<V3OptionRow> m_sideways;
     KitText* m_wheelState = nullptr;
     // Holds the comparison of the two directions while the wheel is turned around.
     QWidget* m_compareHolder = nullptr;

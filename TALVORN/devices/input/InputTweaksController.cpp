@@ -1,5 +1,7 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
 
+#include "TALVORN/devices/input/DockWatch.h"
+
 #include "TALVORN/devices/input/QuitHintPanel.h"
 #include "TALVORN/windows/tweaks/MouseAcceleration.h"
 #include "TALVORN/windows/tweaks/TrackpadFingers.h"
@@ -17,7 +19,11 @@ namespace talvorn {
 using platform::GuardAnswer;
 using platform::GuardedKeyEvent;
 
-InputTweaksController::InputTweaksController(Dependencies dependencies) : m_deps(std::move(dependencies)) {
+InputTweaksController::InputTweaksController(Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+    , m_dock(std::make_unique<DockWatch>(DockWatch::Dependencies{m_deps.dockIcons, m_deps.windowSystem,
+                                                                 m_deps.globalInput, m_deps.windowPreviews,
+                                                                 m_deps.showHintPanel})) {
     // An undecodable record is left where it is; the defaults apply until the next change.
     if (const auto stored = m_deps.defaults.value(InputTweaksPreferences::defaultsKey))
         if (auto decoded = InputTweaksPreferences::fromJson(stored->toByteArray()))
@@ -57,6 +63,12 @@ void InputTweaksController::apply() {
     else
         restoreHyperKey();
     applyPointer();
+    m_dock->clickAction = m_preferences.dockClick;
+    m_dock->applyClickAction();
+    m_dock->previews = m_preferences.dockPreviews;
+    m_dock->applyPreviews();
+    if (m_deps.quitOnClose)
+        m_deps.quitOnClose(m_preferences.quitOnClose);
     std::optional<QString> problem = applyGuards();
     if (const std::optional<QString> buttons = applySideButtons(); buttons && !problem)
         problem = buttons;
@@ -66,6 +78,10 @@ void InputTweaksController::apply() {
         setState(State::working, std::nullopt);
     else
         setState(State::off, std::nullopt);
+}
+
+std::optional<QString> InputTweaksController::dockProblem() const {
+    return m_dock->problem();
 }
 
 std::optional<QString> InputTweaksController::applyGuards() {

@@ -6,6 +6,7 @@
 #include "platform/input/SideButtons.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -16,7 +17,11 @@ namespace talvorn {
 
 namespace platform {
 class Defaults;
+class DockIcons;
+class GlobalInput;
 class HyperKey;
+class WindowPreviews;
+class WindowSystem;
 class KeySender;
 class PointerDevices;
 } // namespace platform
@@ -24,6 +29,7 @@ class PointerDevices;
 class TrackpadFingers;
 
 class QuitHintPanel;
+class DockWatch;
 
 // The one main-thread owner of the input tweaks: keeps and stores their settings and brings the
 // session in line with them: the quit and close guards, the side buttons, Caps Lock as hyper, pointer
@@ -51,6 +57,14 @@ public:
         // The mouse's thumb buttons, and the keys they then press; null: side buttons can't be had.
         platform::SideButtons* sideButtons = nullptr;
         platform::KeySender* keySender = nullptr;
+        // The dock's icons, the windows they stand for, the pointer and the windows' pictures; any
+        // null: previews and the dock click can't be had.
+        platform::DockIcons* dockIcons = nullptr;
+        platform::WindowSystem* windowSystem = nullptr;
+        platform::GlobalInput* globalInput = nullptr;
+        platform::WindowPreviews* windowPreviews = nullptr;
+        // Hands the applications that quit with their last window to the watch that quits them.
+        std::function<void(const QSet<QString>& desktopIds)> quitOnClose = {};
     };
 
     // True while Caps Lock is the hyper key by our doing, and what the key was before.
@@ -68,6 +82,9 @@ public:
     // The newest hint's text, empty before the first.
     const QString& lastHint() const { return m_lastHint; }
     QuitHintPanel* hintPanel() const { return m_hint.get(); }
+    DockWatch& dockWatch() const { return *m_dock; }
+    // Why the dock can't be followed on this desktop; nothing when it can.
+    std::optional<QString> dockProblem() const;
 
     // Stores and applies a changed record; an equal one does nothing.
     void update(const InputTweaksPreferences& preferences);
@@ -106,6 +123,7 @@ private:
     std::unique_ptr<platform::SideButtons::Holding> m_sideButtons;
     QString m_lastHint;
     std::unique_ptr<QuitHintPanel> m_hint;
+    std::unique_ptr<DockWatch> m_dock;
 
     std::mutex m_guardMutex;
     QuitGuard m_quit;

@@ -2,8 +2,10 @@
 
 #include "platform/defaults/Defaults.h"
 #include "platform/input/PointerDevices.h"
+#include "platform/input/WheelDevices.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QVariantList>
 #include <QVariantMap>
@@ -32,9 +34,30 @@ std::optional<QList<quint8>> flagsOf(const QVariant& value) {
     return QList<quint8>{quint8(flag.toLongLong())};
 }
 
+platform::KeyModifiers modifiersOf(SidewaysKey key) {
+    switch (key) {
+    case SidewaysKey::none:
+        return {};
+    case SidewaysKey::option:
+        return platform::KeyModifier::alt;
+    case SidewaysKey::control:
+        return platform::KeyModifier::control;
+    case SidewaysKey::command:
+        return platform::KeyModifier::super;
+    }
+    return {};
+}
+
 } // namespace
 
-MouseScrollController::MouseScrollController(Dependencies dependencies) : m_deps(std::move(dependencies)) {
+MouseScrollController::MouseScrollController(Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+    , m_tap(m_deps.wheelDevices) {
+    m_accessPoll.setInterval(accessPollInterval);
+    connect(&m_accessPoll, &QTimer::timeout, this, [this] {
+        if (!m_deps.wheelDevices || !m_deps.wheelDevices->accessProblem())
+            apply();
+    });
     // Data too large, undecodable or of another version is left in place; the defaults apply.
     if (const auto stored = m_deps.defaults.data(MouseScrollPreferences::defaultsKey))
         if (auto decoded = MouseScrollPreferences::fromJson(*stored))
@@ -45,7 +68,9 @@ MouseScrollController::MouseScrollController(Dependencies dependencies) : m_deps
     apply();
 }
 
-MouseScrollController::~MouseScrollController() = default;
+MouseScrollController::~MouseScrollController() {
+    m_tap.stop();
+}
 
 void MouseScrollController::update(const MouseScrollPreferences& preferences) {
     if (m_preferences.version != 1)
@@ -66,17 +91,23 @@ void MouseScrollController::setEnabled(bool enabled) {
     update(next);
 }
 
-void MouseScrollController::apply() {
+bool MouseScrollController::needsTakeover() const {
     const MouseScrollPreferences& p = m_preferences;
-    const bool reverse = p.enabled && p.reverseVertical;
-    std::optional<QString> problem;
-    if ((p.enabled && (p.smooth || p.reverseHorizontal != p.reverseVertical)) || p.sideways != SidewaysKey::none)
-        problem = QStringLiteral("Gliding, scrolling sideways with a key and turning only one of the wheel's "
-                                 "directions need TALVORN to read the mouse itself, which this session doesn't "
-                                 "allow. Both directions together can be turned.");
-    if (!reverse) {
+    return (p.enabled && (p.smooth || p.reverseHorizontal != p.reverseVertical)) || p.sideways != SidewaysKey::none;
+}
+
+void MouseScrollController::apply() {
+    m_accessPoll.stop();
+    if (needsTakeover()) {
+        applyTakeover();
+        return;
+    }
+    m_tap.stop();
+    m_accessProblem.reset();
+    const MouseScrollPreferences& p = m_preferences;
+    if (!(p.enabled && p.reverseVertical)) {
         restoreWheels();
-        setState(problem ? State::needsAccess : State::off, problem);
+        setState(State::off, std::nullopt);
         return;
     }
     const std::optional<int> reversed = reverseWheels();
@@ -84,10 +115,51 @@ void MouseScrollController::apply() {
         const QString reason = !m_deps.pointerDevices ? QStringLiteral("This session has no mice TALVORN can change.")
                                : !reversed            ? m_deps.pointerDevices->unsupportedReason()
                                                       : QStringLiteral("No mouse with a wheel is connected.");
-        setState(State::needsAccess, problem ? *problem : reason);
+        setState(State::needsAccess, reason);
         return;
     }
-    setState(problem ? State::needsAccess : State::working, problem);
+    setState(State::working, std::nullopt);
+}
+
+void MouseScrollController::applyTakeover() {
+    const MouseScrollPreferences& p = m_preferences;
+    MouseScrollTap::Settings settings;
+    settings.vertical = p.enabled && p.reverseVertical;
+    settings.horizontal = p.enabled && p.reverseHorizontal;
+    settings.smooth = p.enabled && p.smooth;
+    settings.sideways = modifiersOf(p.sideways);
+    m_tap.setSettings(settings);
+    // The copies turn the wheel themselves: the driver's turning would undo theirs.
+    restoreWheels();
+    const auto started = m_tap.start([self = QPointer(this)](const platform::PlatformError& error) {
+        QMetaObject::invokeMethod(
+            qApp, [self, message = error.message] {
+                if (self)
+                    self->takeoverEnded(message);
+            },
+            Qt::QueuedConnection);
+    });
+    if (started) {
+        m_accessProblem.reset();
+        setState(State::working, std::nullopt);
+        return;
+    }
+    const bool refused = started.error().reason == platform::PlatformError::Reason::refused;
+    m_accessProblem = refused ? std::optional(started.error().message) : std::nullopt;
+    // Meanwhile the driver turns both directions where up and down were asked: the nearest it can do.
+    if (p.enabled && p.reverseVertical)
+        static_cast<void>(reverseWheels());
+    qCInfo(scrollLog).noquote() << "Mice not taken over:" << started.error().message;
+    setState(State::needsAccess, started.error().message);
+    m_accessPoll.start();
+}
+
+void MouseScrollController::takeoverEnded(const QString& message) {
+    m_tap.stop();
+    qCWarning(scrollLog).noquote() << message;
+    setState(State::needsAccess, message);
+    // Taken over again shortly, as for access granted later.
+    m_accessPoll.start();
 }
 
 std::optional<bool> MouseScrollController::touchpadNatural() const {
@@ -175,6 +247,7 @@ void MouseScrollController::restoreWheels() {
 }
 
 void MouseScrollController::restoreAtQuit() {
+    m_tap.stop();
     restoreWheels();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "TALVORN/devices/input/MouseScrollPreferences.h"
+#include "TALVORN/devices/input/MouseScrollTap.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <memory>
 #include <optional>
 
 namespace talvorn {
@@ -11,13 +14,14 @@ namespace talvorn {
 namespace platform {
 class Defaults;
 class PointerDevices;
+class WheelDevices;
 } // namespace platform
 
-// Mouse scrolling: keeps and stores its settings and turns the wheel of every mouse (never a
-// touchpad) around through the input driver's natural scrolling, which reverses both of a wheel's
-// directions together. Gliding, sideways scrolling while a key is held and one direction alone would
-// need the mice read directly, which the session's input driver does not allow us: asked for, they are
-// reported, and the rest still acts.
+// Mouse scrolling: keeps and stores its settings and brings every mouse's wheel (never a touchpad's)
+// in line with them. Both directions turned together is the input driver's natural scrolling, which
+// needs nothing more; gliding, one direction alone and sideways scrolling while a key is held take the
+// mice over (MouseScrollTap), which needs access the user grants once. While that access is missing
+// the controller says so, still turns both directions where asked, and looks again every 2 seconds.
 //
 // Main thread.
 class MouseScrollController final : public QObject {
@@ -31,7 +35,11 @@ public:
         platform::Defaults& defaults;
         // Null: no wheel can be turned around.
         platform::PointerDevices* pointerDevices = nullptr;
+        // Null: the mice can't be taken over, so no glide, one-way or sideways scrolling.
+        platform::WheelDevices* wheelDevices = nullptr;
     };
+
+    static constexpr std::chrono::milliseconds accessPollInterval{2000};
 
     // A dictionary: device name → that mouse's natural-scrolling flags before we changed them.
     static inline const QString originalKey = QStringLiteral("talvorn.mouse.natural.original");
@@ -42,6 +50,12 @@ public:
     const MouseScrollPreferences& preferences() const { return m_preferences; }
     State state() const { return m_state; }
     const std::optional<QString>& problem() const { return m_problem; }
+    // Why the mice can't be taken over (access missing), while that is what keeps a chosen setting
+    // from working; the access card shows while it is set.
+    const std::optional<QString>& accessProblem() const { return m_accessProblem; }
+    // The gliding, one-way or sideways scrolling chosen needs the mice taken over.
+    bool needsTakeover() const;
+    MouseScrollTap& tap() { return m_tap; }
     // Whether the first touchpad scrolls naturally (the content follows the fingers); none when no
     // touchpad can be read.
     std::optional<bool> touchpadNatural() const;
@@ -62,8 +76,13 @@ private:
     std::optional<int> reverseWheels();
     void restoreWheels();
     void setState(State state, std::optional<QString> problem);
+    void applyTakeover();
+    void takeoverEnded(const QString& message);
 
     Dependencies m_deps;
+    MouseScrollTap m_tap;
+    QTimer m_accessPoll;
+    std::optional<QString> m_accessProblem;
     MouseScrollPreferences m_preferences;
     State m_state = State::off;
     std::optional<QString> m_problem;

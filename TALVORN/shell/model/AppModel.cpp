@@ -39,6 +39,7 @@
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/extras/WindowExtrasController.h"
+#include "TALVORN/windows/tweaks/QuitOnCloseWatch.h"
 #include "TALVORN/windows/hints/ArrangeHintService.h"
 #include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"

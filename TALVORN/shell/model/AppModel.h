@@ -72,6 +72,7 @@ class CleanPasteController;
 class DictationController;
 class RadialController;
 class InputTweaksController;
+class QuitOnCloseWatch;
 class MouseScrollController;
 class ServiceRegistration;
 class MenuBarClock;
@@ -853,6 +854,8 @@ private:
     std::unique_ptr<CleanPasteController> m_cleanPaste;
     std::unique_ptr<DictationController> m_dictation;
     std::unique_ptr<RadialController> m_radial;
+    // Before the tweaks, which hand it the applications to quit: destroyed after them.
+    std::unique_ptr<QuitOnCloseWatch> m_quitOnCloseWatch;
     std::unique_ptr<InputTweaksController> m_input;
     std::unique_ptr<MouseScrollController> m_mouse;
     std::shared_ptr<ShortcutOwner> m_radialShortcutOwner;

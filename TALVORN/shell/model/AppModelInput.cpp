@@ -1,12 +1,15 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/windows/tweaks/QuitOnCloseWatch.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/input/HyperKey.h"
 #include "platform/input/KeySender.h"
 #include "platform/input/PointerDevices.h"
 #include "platform/input/SideButtons.h"
+#include "platform/input/WheelDevices.h"
+#include "platform/windows/DockIcons.h"
 
 namespace talvorn {
 
@@ -37,6 +40,23 @@ InputTweaksController& AppModel::input() {
         .pointerDevices = p.pointerDevices.get(),
         .sideButtons = p.sideButtons.get(),
         .keySender = p.keySender.get(),
+        .dockIcons = p.dockIcons.get(),
+        .windowSystem = p.windowSystem.get(),
+        .globalInput = p.globalInput.get(),
+        .windowPreviews = p.windowPreviews.get(),
+        .quitOnClose =
+            [this](const QSet<QString>& apps) {
+                platform::Platform& platform = m_platform;
+                if (!m_quitOnCloseWatch) {
+                    // Made on the first application chosen; nothing to watch before.
+                    if (apps.isEmpty() || !platform.windowSystem || !platform.processHandles ||
+                        !platform.accessibilityTrust)
+                        return;
+                    m_quitOnCloseWatch = std::make_unique<QuitOnCloseWatch>(
+                        *platform.windowSystem, *platform.processHandles, *platform.accessibilityTrust);
+                }
+                m_quitOnCloseWatch->update(apps);
+            },
     };
     m_input = std::make_unique<InputTweaksController>(std::move(deps));
     return *m_input;
@@ -45,7 +65,8 @@ InputTweaksController& AppModel::input() {
 MouseScrollController& AppModel::mouse() {
     if (!m_mouse)
         m_mouse = std::make_unique<MouseScrollController>(
-            MouseScrollController::Dependencies{*m_settingsStore.defaults(), m_platform.pointerDevices.get()});
+            MouseScrollController::Dependencies{*m_settingsStore.defaults(), m_platform.pointerDevices.get(),
+                                                m_platform.wheelDevices.get()});
     return *m_mouse;
 }
 

@@ -346,13 +346,11 @@ LauncherController& AppModel::launcher() {
         QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
     };
 
-    // The radial menu's commands but the launcher itself and those whose tool this build lacks (the
-    // microphone toggle, wallpapers, the desktops' overview and showing the desktop), which would do
-    // nothing.
+    // The radial menu's commands but the launcher itself and those whose tool this build lacks
+    // (wallpapers, the desktops' overview and showing the desktop), which would do nothing.
     launcher->hooks.commands = [] {
-        static const QSet<RadialCommand> notOffered{RadialCommand::launcher, RadialCommand::toggleMicrophone,
-                                                    RadialCommand::nextWallpaper, RadialCommand::missionControl,
-                                                    RadialCommand::showDesktop};
+        static const QSet<RadialCommand> notOffered{RadialCommand::launcher, RadialCommand::nextWallpaper,
+                                                    RadialCommand::missionControl, RadialCommand::showDesktop};
         QList<LauncherCommand> commands;
         for (const RadialCommand command : allRadialCommands()) {
             if (!notOffered.contains(command))

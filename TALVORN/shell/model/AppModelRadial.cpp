@@ -1,9 +1,12 @@
 // The built-in commands that the radial menu's slices run, each handed to the tool that carries it
-// out. Commands whose tool is not part of this build (wallpapers, the microphone) stay in the
-// catalogue and in stored rings, and do nothing here until their tool lands; the desktops' overview has no common way in and does nothing.
+// out. Commands whose tool is not part of this build (wallpapers) stay in the catalogue and in stored
+// rings, and do nothing here until their tool lands; the desktops' overview has no common way in and
+// does nothing.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/devices/radial/RadialActionRunner.h"
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
@@ -127,6 +130,17 @@ void AppModel::performRadialCommand(RadialCommand command) {
         launcher().clearMode();
         launcher().setQuery(QStringLiteral("todo "));
         return;
+    case RadialCommand::toggleMicrophone: {
+        // The same mute the Sound tile and the microphone shortcut flip, while the audio devices run.
+        const std::optional<ModuleState> audio = moduleState(TalvornModule::audioDevices);
+        MicrophoneMuteController* microphone =
+            m_audioDevices && audio && audio->isEnabled ? m_audioDevices->microphone() : nullptr;
+        if (microphone)
+            microphone->toggleMute();
+        else
+            qCInfo(radialCommandLog) << "The microphone can't be muted while the audio devices are off";
+        return;
+    }
     case RadialCommand::playPause:
     case RadialCommand::nextTrack:
     case RadialCommand::previousTrack:

@@ -8,17 +8,23 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2SwitchRow.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHyperKey.h"
 #include "platform/testing/FakeKeyGuard.h"
 #include "platform/testing/FakePointerDevices.h"
+#include "platform/testing/FakeWheelDevices.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace talvorn {
@@ -28,6 +34,13 @@ V2SwitchRow* row(MousePage& page, const QString& title) {
     // A sheet's rows go later than their sheet: only the shown ones count.
     for (V2SwitchRow* candidate : page.findChildren<V2SwitchRow*>())
         if (candidate->isVisibleTo(&page) && candidate->titleView() && candidate->titleView()->text() == title)
+            return candidate;
+    return nullptr;
+}
+
+V3OptionRow* optionRow(QWidget& page, const QString& title) {
+    for (V3OptionRow* candidate : page.findChildren<V3OptionRow*>())
+        if (candidate->isVisibleTo(&page) && candidate->titleText()->text() == title)
             return candidate;
     return nullptr;
 }
@@ -121,10 +134,10 @@ TEST(MousePageTest, TheHyperAndPointerSwitchesReachTheControllerAndAFailedRemapS
     QTest::mouseClick(row(page, QStringLiteral("Reverse the mouse wheel"))->findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_TRUE(mouse.preferences().enabled);
     EXPECT_EQ(pointers.device(4)->naturalScrolling, QList<quint8>{1});
-    EXPECT_TRUE(showsText(page, QStringLiteral("The mouse wheel scrolls the other way.")));
-    QTest::mouseClick(row(page, QStringLiteral("Left and right too"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(page.findChild<DirectionCompare*>());
+    QTest::mouseClick(optionRow(page, QStringLiteral("Left and right"))->findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_FALSE(mouse.preferences().reverseHorizontal);
-    EXPECT_TRUE(showsText(page, QStringLiteral("this session doesn't allow")));
+    EXPECT_TRUE(showsText(page, QStringLiteral("This session has no mice TALVORN can read.")));
 
     const struct {
         const char* title;
@@ -210,6 +223,57 @@ TEST(MousePageTest, WithReduceMotionTheScrollHintsBarsStayAtRest) {
     root.show();
     QTest::qWait(300);
     EXPECT_EQ(hint->travel(), 0.0);
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST(MousePageTest, GlidingWithoutAccessShowsTheAccessCardUntilAccessIsGrantedAndTheTryItBoxScrolls) {
+    platform::FakeDefaults defaults;
+    platform::FakeKeyGuard guard;
+    platform::FakePointerDevices pointers;
+    pointers.add({{4, QStringLiteral("Logitech USB Mouse"), false}, std::nullopt, std::nullopt, false, false,
+                  QList<quint8>{0}});
+    platform::FakeWheelDevices wheels;
+    const QString missing = QStringLiteral("TALVORN may not read the mice under /dev/input.");
+    wheels.setAccessProblem(missing);
+    InputTweaksController controller({defaults, &guard, {}, {}, false, nullptr, &pointers});
+    MouseScrollController mouse({defaults, &pointers, &wheels});
+    MousePage page({controller, defaults, {}, {}, &mouse});
+    page.resize(720, 1400);
+    page.show();
+
+    EXPECT_FALSE(optionRow(page, QStringLiteral("Smooth scrolling"))->isEnabled()) << "dimmed while the wheel is off";
+    mouse.setEnabled(true);
+    QTest::mouseClick(optionRow(page, QStringLiteral("Smooth scrolling"))->findChild<KitSwitch*>(), Qt::LeftButton);
+    EXPECT_TRUE(mouse.preferences().smooth);
+    EXPECT_EQ(mouse.state(), MouseScrollController::State::needsAccess);
+    EXPECT_TRUE(showsText(page, missing));
+    EXPECT_TRUE(showsText(page, QStringLiteral("sudo usermod -aG input")));
+    testing::writeShot(page, QStringLiteral("mouse-page-access"));
+
+    wheels.setAccessProblem(std::nullopt);
+    V2Button* check = nullptr;
+    for (V2Button* button : page.findChildren<V2Button*>())
+        if (button->isVisibleTo(&page) && button->accessibleName().contains(QStringLiteral("Check Again")))
+            check = button;
+    ASSERT_TRUE(check);
+    check->click();
+    EXPECT_EQ(mouse.state(), MouseScrollController::State::working);
+    EXPECT_TRUE(wheels.filtering());
+    EXPECT_FALSE(showsText(page, missing));
+    EXPECT_TRUE(page.findChild<DirectionCompare*>());
+
+    auto* box = page.findChild<QScrollArea*>(QStringLiteral("MouseTryIt"));
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->widget()->height(), 39 * box->height() / 10) << "forty lines in a 170-pixel box";
+    QWheelEvent wheel(QPointF(20, 20), box->viewport()->mapToGlobal(QPointF(20, 20)), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box->viewport(), &wheel);
+    EXPECT_GT(box->verticalScrollBar()->value(), 0);
 }
 
 } // namespace

@@ -27,10 +27,10 @@ TEST_F(AppModelLauncherCommandsTest, TheRadialCommandsAreLauncherRowsThatRunThro
     for (const LauncherEntry& entry : launcher.local())
         ids.append(entry.result.id);
     // The launcher itself and the commands whose tool this build lacks are not offered.
-    for (const char* listed : {"cmd.screenshotArea", "cmd.leftHalf", "cmd.playPause", "cmd.keepAwake", "cmd.emoji", "cmd.lockScreen", "cmd.newTodo"})
+    for (const char* listed : {"cmd.screenshotArea", "cmd.leftHalf", "cmd.playPause", "cmd.keepAwake", "cmd.emoji", "cmd.lockScreen", "cmd.newTodo",
+                               "cmd.toggleMicrophone"})
         EXPECT_TRUE(ids.contains(QLatin1String(listed))) << listed;
-    for (const char* left : {"cmd.launcher", "cmd.nextWallpaper", "cmd.toggleMicrophone", "cmd.missionControl",
-                             "cmd.showDesktop"})
+    for (const char* left : {"cmd.launcher", "cmd.nextWallpaper", "cmd.missionControl", "cmd.showDesktop"})
         EXPECT_FALSE(ids.contains(QLatin1String(left))) << left;
 
     const auto lock = std::ranges::find(launcher.local(), QStringLiteral("cmd.lockScreen"), [](const LauncherEntry& e) { return e.result.id; });

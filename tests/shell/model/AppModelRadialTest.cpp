@@ -3,7 +3,10 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/power/Power.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "platform/testing/FakeApplicationIdentity.h"
+#include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakePasteboard.h"
@@ -65,6 +68,33 @@ TEST_F(AppModelRadialTest, LockAndDisplaysOffGoToTheSessionsActions) {
         model->performRadialCommand(command);
     EXPECT_EQ(systemActions->runs, (QList<platform::SystemAction>{platform::SystemAction::lockScreen,
                                                                    platform::SystemAction::displaysOff}));
+}
+
+TEST_F(AppModelRadialTest, TheMicrophoneSliceFlipsTheMicrophonesMuteWhileTheAudioDevicesRun) {
+    auto audio = std::make_shared<platform::FakeAudioSystem>();
+    platform::AudioSystem::ServerDevices server;
+    platform::AudioSystem::ServerDevice mic;
+    mic.output = false;
+    mic.name = QStringLiteral("mic");
+    mic.description = QStringLiteral("Built-in Microphone");
+    mic.channels = 1;
+    server.devices = {mic};
+    server.defaultSource = QStringLiteral("mic");
+    audio->setServerDevices(server);
+    platform.audio = audio;
+    saveEnabled({QStringLiteral("AWAKE"), QStringLiteral("AUDIO")});
+    auto model = makeModel();
+    model->switchOnModules();
+    ASSERT_TRUE(model->audioDevices());
+    MicrophoneMuteController* microphone = model->audioDevices()->microphone();
+    ASSERT_TRUE(microphone);
+    ASSERT_TRUE(testing::waitUntil([&] { return microphone->canToggleMute(); })) << "the microphone's state";
+
+    model->performRadialCommand(RadialCommand::toggleMicrophone);
+    ASSERT_TRUE(testing::waitUntil([&] { return audio->sourceMuted(QStringLiteral("mic"), platform::AudioSystem::defaultTimeout).value_or(false); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return microphone->canToggleMute(); }));
+    model->performRadialCommand(RadialCommand::toggleMicrophone);
+    EXPECT_TRUE(testing::waitUntil([&] { return !audio->sourceMuted(QStringLiteral("mic"), platform::AudioSystem::defaultTimeout).value_or(true); }));
 }
 
 TEST_F(AppModelRadialTest, TheLauncherSlicesOpenTheLauncherAndItsEmojiList) {

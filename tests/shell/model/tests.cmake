@@ -11,6 +11,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshotsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModulesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLauncherCommandsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelColorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelNotesTest.cpp
@@ -23,4 +24,6 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LocalSettingsStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleStateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModuleTest.cpp
+  # The terminal that reads one typed line, shared with the typing shortcuts' tests.
+  ${CMAKE_CURRENT_LIST_DIR}/../../clipboard/snippets/XtermTyping.cpp
 )
