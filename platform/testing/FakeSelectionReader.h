@@ -2,6 +2,8 @@
 
 #include "platform/selection/SelectionReader.h"
 
+#include <QList>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +26,21 @@ public:
         m_lastRequest = request;
         m_released.wait(lock, [this] { return !m_hang; });
         return m_selection;
+    }
+
+    bool replace(const SelectedText& read, const QString& text) override {
+        std::lock_guard lock(m_mutex);
+        m_replaced.append({read, text});
+        return m_replaces;
+    }
+    // Whether a replacement in place succeeds; the replacements asked for, with their texts.
+    void setReplaces(bool replaces) {
+        std::lock_guard lock(m_mutex);
+        m_replaces = replaces;
+    }
+    QList<std::pair<SelectedText, QString>> replaced() const {
+        std::lock_guard lock(m_mutex);
+        return m_replaced;
     }
 
     void setAvailable(bool available) { m_available = available; }
@@ -61,6 +78,8 @@ private:
     std::optional<SelectedText> m_selection;
     Request m_lastRequest;
     std::function<void()> m_onLock;
+    bool m_replaces = true;
+    QList<std::pair<SelectedText, QString>> m_replaced;
 };
 
 } // namespace talvorn::platform

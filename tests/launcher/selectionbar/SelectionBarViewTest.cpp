@@ -77,7 +77,7 @@ TEST(SelectionBarViewTest, TheMenuPausesAndKeepsTheBarOutOfTheTextsApplication) 
     EXPECT_EQ(bar.menu()->actions().size(), 3);
 
     v.identity.setApplicationName(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor"));
-    v.reader->setSelection(platform::SelectedText{QStringLiteral("hello"), std::nullopt, 77});
+    v.reader->setSelection(platform::SelectedText{QStringLiteral("hello"), std::nullopt, 77, std::nullopt});
     v.identity.setProcess(77, QStringLiteral("org.gnome.gedit"));
     platform::WindowDescription window;
     window.id = 9;
