@@ -43,6 +43,8 @@ public:
         return m_replaced;
     }
 
+    bool readsAccessibleText() const override { return m_accessible; }
+    void setReadsAccessibleText(bool accessible) { m_accessible = accessible; }
     void setAvailable(bool available) { m_available = available; }
     void setLocked(bool locked) { m_locked = locked; }
     // The screen locks now, as logind would tell.
@@ -70,6 +72,7 @@ public:
 
 private:
     bool m_available = true;
+    bool m_accessible = true;
     std::atomic<bool> m_locked{false};
     std::atomic<int> m_reads{0};
     mutable std::mutex m_mutex;

@@ -111,6 +111,10 @@ bool SelectionBarController::isTrusted() const {
     return m_deps.input && m_deps.input->canMonitor() && m_deps.reader && m_deps.reader->isAvailable();
 }
 
+bool SelectionBarController::readsAccessibleText() const {
+    return m_deps.reader && m_deps.reader->readsAccessibleText();
+}
+
 QString SelectionBarController::untrustedReason() const {
     if (m_deps.reader && !m_deps.reader->isAvailable())
         return m_deps.reader->unavailableReason();

@@ -149,8 +149,13 @@ void SelectionBarSettings::refresh() {
     m_option->setChecked(preferences.enabled);
     m_primary->setChecked(preferences.readsPrimarySelection);
     const bool trusted = m_controller.isTrusted();
-    m_access->setVisible(preferences.enabled && !trusted);
-    m_accessText->setText(trusted ? QString() : m_controller.untrustedReason());
+    // Without the accessibility bus only the X selection is left, and only when allowed below.
+    const bool blind = trusted && !m_controller.readsAccessibleText();
+    m_access->setVisible(preferences.enabled && (!trusted || blind));
+    m_accessText->setText(!trusted ? m_controller.untrustedReason()
+                          : blind  ? QStringLiteral("The desktop's accessibility bus doesn't answer, so apps' "
+                                                    "selected text can be read only through the X selection below.")
+                                   : QString());
     const bool paused = preferences.isPaused(QDateTime::currentDateTime());
     m_paused->setVisible(paused);
     if (paused)

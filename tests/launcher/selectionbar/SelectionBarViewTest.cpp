@@ -143,6 +143,18 @@ TEST(SelectionBarViewTest, TheSettingsCardShowsWhatTheStateCallsFor) {
     EXPECT_TRUE(card.excludedRows().isEmpty());
     EXPECT_TRUE(v.controller.preferences().excludedBundleIDs.isEmpty());
 
+    // Without the accessibility bus the card says only the X selection is left, and its switch is the
+    // user's to turn on.
+    EXPECT_FALSE(card.accessRow()->isVisibleTo(&card));
+    v.reader->setReadsAccessibleText(false);
+    card.refresh();
+    EXPECT_TRUE(card.accessRow()->isVisibleTo(&card));
+    EXPECT_FALSE(v.controller.preferences().readsPrimarySelection);
+    emit card.primaryRow()->toggled(true);
+    EXPECT_TRUE(v.controller.preferences().readsPrimarySelection);
+    EXPECT_TRUE(SelectionPreferences::decode(v.controller.preferences().encode())->readsPrimarySelection);
+    v.reader->setReadsAccessibleText(true);
+
     // A session where the mouse cannot be watched says so beside Check Again.
     v.input.setCanMonitor(false);
     card.findChild<QAbstractButton*>(QStringLiteral("selectionCheckAgain"))->click();
