@@ -1,6 +1,7 @@
 #include "TALVORN/launcher/panel/QuickAction.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QStringList>
 
 namespace talvorn {
@@ -99,7 +100,17 @@ QString QuickAction::title() const {
     case Kind::endMicrophoneHold:
         return QStringLiteral("End Microphone Hold");
     case Kind::media:
-        return mediaCommand ? mediaCommandTitle(*mediaCommand) : QString();
+        if (!mediaCommand)
+            return {};
+        switch (*mediaCommand) {
+        case MediaCommand::previous:
+            return QStringLiteral("Previous Track");
+        case MediaCommand::playPause:
+            return QStringLiteral("Play or Pause");
+        case MediaCommand::next:
+            return QStringLiteral("Next Track");
+        }
+        return {};
     case Kind::refreshFans:
         return QStringLiteral("Refresh Fan State");
     case Kind::automaticFans:
@@ -158,7 +169,17 @@ QString QuickAction::symbol() const {
     case Kind::endMicrophoneHold:
         return QStringLiteral("mic.slash");
     case Kind::media:
-        return mediaCommand ? mediaCommandSymbol(*mediaCommand) : QString();
+        if (!mediaCommand)
+            return {};
+        switch (*mediaCommand) {
+        case MediaCommand::previous:
+            return QStringLiteral("backward.fill");
+        case MediaCommand::playPause:
+            return QStringLiteral("playpause.fill");
+        case MediaCommand::next:
+            return QStringLiteral("forward.fill");
+        }
+        return {};
     case Kind::refreshFans:
         return QStringLiteral("fan");
     case Kind::automaticFans:
@@ -266,6 +287,10 @@ QString QuickAction::keywords() const {
 }
 
 QString QuickAction::folded(const QString& text) {
+    // Titles and keywords are mostly plain ASCII, which has no marks to drop and folds by lowering: the
+    // palette filters every action again at each key, so the decomposition is kept for the rest.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString kept;
     kept.reserve(decomposed.size());
@@ -277,7 +302,8 @@ QString QuickAction::folded(const QString& text) {
 }
 
 bool QuickAction::matches(const QString& query) const {
-    const QStringList words = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    const QStringList words = query.split(whitespace, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return true;
     const QString moduleName = kind == Kind::navigate && module ? talvorn::moduleTitle(*module) : QString();
