@@ -3,11 +3,18 @@
 
 #include "platform/selection/SelectionReaderAtspi.h"
 
+#include "TALVORN/launcher/selectionbar/SelectionBarController.h"
 #include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
+#include "platform/input/GlobalInputXcb.h"
+#include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeFileManager.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeWindowSystem.h"
+#include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/OtherXClient.h"
 
 #include "platform/testing/FakeSelectionReader.h"
 #include "tests/support/AccessibilityDriver.h"
@@ -18,6 +25,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <xcb/xtest.h>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -145,6 +155,125 @@ TEST(SelectionReaderAtspiX11Test, TheFocusedFieldIsReadWithItsBoundsReplacedInPl
     EXPECT_EQ(primary->reads(), readsBefore) << "the X selection stood in for a password field";
     request.primaryFallback = false;
     EXPECT_FALSE(reader.read(request).has_value());
+}
+
+// The bar itself over the test application: the real pointer watcher, the real accessible reader, and
+// drags made with XTest on the application's line edit.
+TEST(SelectionReaderAtspiX11Test, TheBarFollowsRealDragsOverTheApplicationAndKeepsAwayWhenItMust) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (!QFileInfo(testing::launcherPath).isExecutable())
+        TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
+    testing::PrivateSessionBus session;
+    if (session.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    testing::AccessibilityLauncher launcher(session.address);
+    ASSERT_FALSE(launcher.accessibilityAddress.isEmpty());
+
+    // Listening before the application starts, as the program is when the user's applications open.
+    auto primary = std::make_shared<platform::FakeSelectionReader>();
+    primary->setSelection(std::nullopt);
+    std::atomic<qint64> active{0};
+    auto reader = std::make_shared<platform::SelectionReaderAtspi>(
+        primary, [&active]() -> std::optional<qint64> { return active.load(); }, session.address);
+    ASSERT_TRUE(testing::waitUntil([&] { return reader->isListening(); }, 10'000));
+
+    QProcess program;
+    program.setProcessEnvironment(testing::programEnvironment(session.address));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TALVORN_SELECTION_TEXT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10'000));
+    const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) {
+        program.closeWriteChannel();
+        testing::stop(program);
+    });
+    const std::optional<QString> pid = lineStartingWith(program, QStringLiteral("ready:"));
+    ASSERT_TRUE(pid.has_value());
+
+    const qint64 appProcess = pid->toLongLong();
+    active = appProcess;
+    auto x = platform::XcbEventDispatcher::open(*testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    platform::GlobalInputXcb input(*x);
+    ASSERT_TRUE(input.canMonitor());
+    platform::FakeWindowSystem windows;
+    platform::WindowDescription window;
+    window.id = 0x600001;
+    window.pid = appProcess;
+    window.ownerName = QStringLiteral("Selection text");
+    window.applicationId = QStringLiteral("selection-text");
+    windows.addWindow(window);
+    windows.setActiveWindow(window.id);
+    platform::FakeDefaults defaults;
+    platform::FakeApplicationIdentity identity;
+    platform::FakePasteboard clipboard;
+    platform::FakeFileManager files;
+    SelectionBarController bar(SelectionBarController::Dependencies{
+        defaults, &input, reader, &windows, &identity, &clipboard, &files, [](const QUrl&) { return true; },
+        [](const QString&) { return false; }, {}});
+    bar.change([](SelectionPreferences& p) { p.enabled = true; });
+    bar.refreshMonitoring();
+    ASSERT_TRUE(bar.isWatching());
+
+    // The focus event the reader follows comes with the field's focus; then where the field is.
+    program.write("plain\n");
+    program.write("where\n");
+    const std::optional<QString> where = lineStartingWith(program, QStringLiteral("field:"));
+    ASSERT_TRUE(where.has_value());
+    const QStringList frame = where->split(QLatin1Char(','));
+    ASSERT_EQ(frame.size(), 4);
+    const int left = frame.at(0).toInt() + 4;
+    const int middle = frame.at(1).toInt() + frame.at(3).toInt() / 2;
+
+    testing::OtherXClient client;
+    const auto fake = [&client](quint8 type, quint8 detail, qint16 px = 0, qint16 py = 0) {
+        xcb_test_fake_input(client.connection(), type, detail, XCB_CURRENT_TIME, XCB_NONE, px, py, 0);
+        client.sync();
+    };
+    const auto drag = [&](int distance) {
+        fake(XCB_MOTION_NOTIFY, 0, qint16(left), qint16(middle));
+        fake(XCB_BUTTON_PRESS, 1);
+        QTest::qWait(30);
+        fake(XCB_MOTION_NOTIFY, 0, qint16(left + distance / 2), qint16(middle));
+        fake(XCB_MOTION_NOTIFY, 0, qint16(left + distance), qint16(middle));
+        QTest::qWait(30);
+        fake(XCB_BUTTON_RELEASE, 1);
+    };
+    const auto settled = [&] {
+        QTest::qWait(SelectionBarController::readDelayMilliseconds + 50);
+        return testing::waitUntil([&] { return !bar.isReading(); }, 3000);
+    };
+
+    drag(6);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(bar.snapshot().has_value()) << "a drag of 6 px read something";
+
+    drag(40);
+    const bool appeared = testing::waitUntil([&] { return bar.snapshot().has_value(); }, 3000);
+    ASSERT_TRUE(appeared) << "a drag of 40 px showed no bar";
+    const std::optional<QRect> bounds = bar.snapshot()->bounds;
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_TRUE(QString(QStringLiteral("hello world")).startsWith(bar.snapshot()->text)) << bar.snapshot()->text.toStdString();
+    ASSERT_TRUE(bar.panel());
+    const QRect shown = bar.panel()->geometry();
+    // Its lower edge 8 px above the selection the application reported.
+    EXPECT_EQ(shown.y() + shown.height(), bounds->top() - SelectionBarController::gap);
+    testing::writeShot(*bar.panel(), QStringLiteral("selection-bar-atspi"));
+
+    // A key hides it.
+    fake(XCB_KEY_PRESS, client.keycode(0x61));
+    fake(XCB_KEY_RELEASE, client.keycode(0x61));
+    ASSERT_TRUE(testing::waitUntil([&] { return !bar.snapshot().has_value(); }, 2000)) << "a key left the bar";
+
+    // A locked session, then an excluded application: nothing shows.
+    primary->setLocked(true);
+    drag(40);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(bar.snapshot().has_value()) << "the bar showed over a locked session";
+    primary->setLocked(false);
+    bar.exclude(QStringLiteral("selection-text"));
+    drag(40);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(bar.snapshot().has_value()) << "the bar showed in an excluded application";
 }
 
 } // namespace

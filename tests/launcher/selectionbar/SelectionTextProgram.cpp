@@ -4,6 +4,7 @@
 //   plain        focus the line edit and select all of it
 //   password     focus the password field and select all of it
 //   report       write the line edit's text back, as "text:<text>"
+//   where        write the line edit's frame on screen, as "field:<x>,<y>,<width>,<height>"
 // It writes "ready:<pid>" once its window is shown.
 
 #include <QApplication>
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
                 window.activateWindow();
                 field->setFocus(Qt::OtherFocusReason);
                 field->selectAll();
+            } else if (command == QLatin1String("where")) {
+                const QPoint origin = plain->mapToGlobal(QPoint(0, 0));
+                std::printf("field:%d,%d,%d,%d\n", origin.x(), origin.y(), plain->width(), plain->height());
+                std::fflush(stdout);
             } else if (command == QLatin1String("report")) {
                 std::printf("text:%s\n", plain->text().toUtf8().constData());
                 std::fflush(stdout);
