@@ -47,7 +47,7 @@ void BM_MouseUpToBarDrawn(benchmark::State& state) {
     windows.addWindow(editor);
     windows.setActiveWindow(editor.id);
     reader->setSelection(talvorn::platform::SelectedText{QStringLiteral("well-known example.com 12 × 3"),
-                                                         QRect(300, 300, 180, 20), editor.pid});
+                                                         QRect(300, 300, 180, 20), editor.pid, std::nullopt});
     talvorn::SelectionBarController controller(talvorn::SelectionBarController::Dependencies{
         defaults, &input, reader, &windows, &identity, nullptr, nullptr, [](const QUrl&) { return true; },
         [](const QString&) { return false; }, {}});

@@ -15,8 +15,10 @@ namespace {
 QString largestText() {
     const QString piece = QStringLiteral("Crème brûlée at the café, 12 × 3 — <b>naïve</b> façade 😀 "
                                          "https://example.com/a?b=1 the LORD of the rings\n");
+    // Counted piece by piece: converting the whole text again at every step took longer than the runs.
+    const qsizetype pieceBytes = piece.toUtf8().size();
     QString text;
-    while ((text + piece).toUtf8().size() <= 262144)
+    for (qsizetype bytes = 0; bytes + pieceBytes <= 262144; bytes += pieceBytes)
         text += piece;
     return text;
 }

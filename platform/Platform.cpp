@@ -41,6 +41,7 @@
 #include "platform/input/CaretLocator.h"
 #include "platform/input/CaretLocatorAtspi.h"
 #include "platform/input/CaretLocatorUnsupported.h"
+#include "platform/selection/SelectionReaderAtspi.h"
 #include "platform/selection/SelectionReaderXcb.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/HyperKeyXkb.h"
@@ -289,7 +290,9 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.hyperKey = std::make_unique<HyperKeyXkb>();
         platform.sideButtons = std::make_unique<SideButtonsXcb>();
         platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
-        platform.selectionReader = std::make_shared<SelectionReaderXcb>();
+        // The focused application's accessible text first, its role checked; the X selection behind it.
+        platform.selectionReader = std::make_shared<SelectionReaderAtspi>(
+            std::make_shared<SelectionReaderXcb>(), [] { return SelectionReaderXcb::activeWindowProcess(); });
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             platform.overlayWindowing = std::make_unique<OverlayWindowingXcb>();

@@ -1,5 +1,7 @@
 #include "platform/input/CaretLocatorAtspi.h"
 
+#include "platform/accessibility/AccessibilityBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -26,29 +28,7 @@ CaretLocatorAtspi::CaretLocatorAtspi(QString sessionBusAddress) {
     // thread (the application's first window among its work) would wait with them, for as long as a
     // slow session bus or accessibility bus takes.
     m_joining = QtConcurrent::run([sessionBusAddress]() -> std::optional<QDBusConnection> {
-        const QDBusConnection session = sessionBusAddress.isEmpty()
-                                            ? QDBusConnection::sessionBus()
-                                            : QDBusConnection::connectToBus(sessionBusAddress, sessionName);
-        if (!session.isConnected())
-            return std::nullopt;
-        QDBusMessage owned = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-        owned << QStringLiteral("org.a11y.Bus");
-        const QDBusReply<bool> present = session.call(owned, QDBus::Block, searchTimeoutMs);
-        if (!present.isValid() || !present.value())
-            return std::nullopt;
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-        const QDBusReply<QString> address = session.call(call, QDBus::Block, searchTimeoutMs);
-        if (!address.isValid() || address.value().isEmpty())
-            return std::nullopt;
-        QDBusConnection bus = QDBusConnection::connectToBus(address.value(), connectionName);
-        if (!bus.isConnected()) {
-            QDBusConnection::disconnectFromBus(connectionName);
-            return std::nullopt;
-        }
-        return bus;
+        return joinAccessibilityBus(sessionBusAddress, connectionName, sessionName, searchTimeoutMs);
     });
     connect(&m_joined, &QFutureWatcherBase::finished, this, [this] {
         if (const std::optional<QDBusConnection> bus = m_joining.result())
@@ -71,11 +51,7 @@ bool CaretLocatorAtspi::isListening() const {
 void CaretLocatorAtspi::listen(QDBusConnection bus) {
     m_bus = std::make_unique<Bus>(Bus{bus});
     // Ask the applications to report focus changes, then hear them.
-    QDBusMessage registration = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-        QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
-    registration << QStringLiteral("object:state-changed:focused");
-    bus.call(registration, QDBus::NoBlock);
+    registerAccessibilityEvent(bus, QStringLiteral("object:state-changed:focused"));
     // QtDBus offers only the named-slot form for bus signals.
     bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"), this,
                 SLOT(focusChangedMessage(QDBusMessage)));

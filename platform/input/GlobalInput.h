@@ -43,6 +43,8 @@ struct InputEvent {
         // A button other than the left, the right and the wheel's went down or up (button).
         otherMouseDown,
         otherMouseUp,
+        // One step of a wheel or a touchpad's scrolling, in any direction (X buttons 4 to 7).
+        scrollWheel,
     };
     // The physical right-hand modifier keys, by position on the keyboard.
     enum class ModifierKey : quint8 {

@@ -153,9 +153,13 @@ struct GlobalInputXcb::Private {
         event.modifiers = modifiersOf(state->mask);
         switch (ge.event_type) {
         case XCB_INPUT_RAW_BUTTON_PRESS:
-            // Buttons 4 to 7 are the wheel's steps.
-            if (raw.detail >= 4 && raw.detail <= 7)
-                return;
+            // Buttons 4 to 7 are the wheel's steps, and the server's scrolling emulation sends them for
+            // smooth-scrolling devices too; each step is one scroll event, never a button.
+            if (raw.detail >= 4 && raw.detail <= 7) {
+                event.kind = InputEvent::Kind::scrollWheel;
+                event.button = quint8(raw.detail);
+                break;
+            }
             event.kind = raw.detail == 1   ? InputEvent::Kind::leftMouseDown
                          : raw.detail == 3 ? InputEvent::Kind::rightMouseDown
                                            : InputEvent::Kind::otherMouseDown;

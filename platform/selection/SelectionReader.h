@@ -17,6 +17,17 @@ struct SelectedText {
     // The process that owns the text: exclusions are checked against it, not against whatever was in
     // front before the read.
     qint64 ownerProcess = 0;
+    // Where an accessible application holds the text, so that it can be replaced in place: the
+    // object on the accessibility bus and the selected character range. Absent for the X selection.
+    struct Place {
+        QString service;
+        QString path;
+        int start = 0;
+        int end = 0;
+        bool editable = false;
+        friend bool operator==(const Place&, const Place&) = default;
+    };
+    std::optional<Place> place;
 };
 
 // Reads another application's text selection for the bar over selected text. The X selection
@@ -29,12 +40,16 @@ class SelectionReader {
 public:
     struct Request {
         // The server time, in milliseconds, of the mouse-down that began the gesture: a selection
-        // owned since before it is someone else's, possibly from minutes ago.
+        // owned since before it is someone else's, possibly from minutes ago. 0: no gesture (a key
+        // asked), and a selection of any age will do.
         quint32 pressedAt = 0;
         // The application's own process: its own selections are never read.
         qint64 ownProcess = 0;
         // The longest text read, in UTF-16 units; longer selections give none.
         int longest = 10000;
+        // Whether the X selection may stand in where the focused application exposes no accessible
+        // text. It tells no password field from any other, so it is read only when the user chose it.
+        bool primaryFallback = false;
     };
 
     virtual ~SelectionReader() = default;
@@ -50,6 +65,15 @@ public:
     // The selection of the active window's application, when it made one after the gesture began and
     // it is no longer than the request allows; none otherwise, and on any failure.
     virtual std::optional<SelectedText> read(const Request& request) = 0;
+    // Puts `text` in place of a selection read from an accessible, editable text, only while that
+    // object still holds the focus and the same selection; whether it did. Blocks for a bounded time.
+    virtual bool replace(const SelectedText& read, const QString& text) {
+        (void)read;
+        (void)text;
+        return false;
+    }
+    // Whether selections are read with their role, so password fields are told apart and never read.
+    virtual bool readsAccessibleText() const { return false; }
 };
 
 class SelectionReaderUnsupported final : public SelectionReader {

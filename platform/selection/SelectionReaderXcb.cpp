@@ -154,6 +154,16 @@ bool SelectionReaderXcb::isSessionLocked() const {
     return reply.arguments().first().value<QDBusVariant>().variant().toBool();
 }
 
+std::optional<qint64> SelectionReaderXcb::activeWindowProcess(const QString& displayName) {
+    auto opened = XcbConnection::open(displayName);
+    if (!opened)
+        return std::nullopt;
+    const xcb_window_t active = activeWindow(*opened);
+    if (active == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return clientProcess(opened->get(), active);
+}
+
 std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
     auto opened = XcbConnection::open(m_displayName);
     if (!opened)
@@ -185,7 +195,7 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
         return std::nullopt;
     quint32 taken = 0;
     std::memcpy(&taken, stamp->constData(), 4);
-    if (static_cast<qint32>(taken - request.pressedAt) < 0)
+    if (request.pressedAt != 0 && static_cast<qint32>(taken - request.pressedAt) < 0)
         return std::nullopt;
 
     const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");
@@ -195,7 +205,7 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
     QString text = QString::fromUtf8(*bytes);
     if (text.size() > request.longest * 2)
         return std::nullopt;
-    return SelectedText{std::move(text), std::nullopt, *ownerProcess};
+    return SelectedText{std::move(text), std::nullopt, *ownerProcess, std::nullopt};
 }
 
 } // namespace talvorn::platform

@@ -21,6 +21,10 @@ public:
     void watchLock(std::function<void()> locked) override;
     std::optional<SelectedText> read(const Request& request) override;
 
+    // The process of the active window (_NET_ACTIVE_WINDOW) on its own short-lived connection; none
+    // when no window is active or its client cannot be told.
+    static std::optional<qint64> activeWindowProcess(const QString& displayName = {});
+
     // Each round trip to the X server and to the owner waits at most this long.
     static constexpr int stepMilliseconds = 150;
 

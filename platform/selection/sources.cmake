@@ -1,3 +1,4 @@
 list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SelectionReaderAtspi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelectionReaderXcb.cpp
 )

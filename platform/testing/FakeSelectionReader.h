@@ -2,6 +2,8 @@
 
 #include "platform/selection/SelectionReader.h"
 
+#include <QList>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +28,23 @@ public:
         return m_selection;
     }
 
+    bool replace(const SelectedText& read, const QString& text) override {
+        std::lock_guard lock(m_mutex);
+        m_replaced.append({read, text});
+        return m_replaces;
+    }
+    // Whether a replacement in place succeeds; the replacements asked for, with their texts.
+    void setReplaces(bool replaces) {
+        std::lock_guard lock(m_mutex);
+        m_replaces = replaces;
+    }
+    QList<std::pair<SelectedText, QString>> replaced() const {
+        std::lock_guard lock(m_mutex);
+        return m_replaced;
+    }
+
+    bool readsAccessibleText() const override { return m_accessible; }
+    void setReadsAccessibleText(bool accessible) { m_accessible = accessible; }
     void setAvailable(bool available) { m_available = available; }
     void setLocked(bool locked) { m_locked = locked; }
     // The screen locks now, as logind would tell.
@@ -53,6 +72,7 @@ public:
 
 private:
     bool m_available = true;
+    bool m_accessible = true;
     std::atomic<bool> m_locked{false};
     std::atomic<int> m_reads{0};
     mutable std::mutex m_mutex;
@@ -61,6 +81,8 @@ private:
     std::optional<SelectedText> m_selection;
     Request m_lastRequest;
     std::function<void()> m_onLock;
+    bool m_replaces = true;
+    QList<std::pair<SelectedText, QString>> m_replaced;
 };
 
 } // namespace talvorn::platform

@@ -1,6 +1,7 @@
 #include "TALVORN/launcher/panel/QuickAction.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QStringList>
 
 namespace talvorn {
@@ -84,12 +85,36 @@ QString QuickAction::title() const {
         return destination ? destinationTitle(*destination) : QString();
     case Kind::arrange:
         return arrangement ? arrangementTitle(*arrangement) : QString();
+    case Kind::region:
+        return itemName;
     case Kind::refreshBattery:
         return QStringLiteral("Refresh Battery Status");
     case Kind::refreshWindows:
         return QStringLiteral("Refresh Window Inventory");
+    case Kind::refreshMetrics:
+        return QStringLiteral("Refresh System Metrics");
     case Kind::refreshDisplays:
         return QStringLiteral("Refresh Display Inventory");
+    case Kind::toggleInputMute:
+        return QStringLiteral("Toggle Input Mute");
+    case Kind::endMicrophoneHold:
+        return QStringLiteral("End Microphone Hold");
+    case Kind::media:
+        if (!mediaCommand)
+            return {};
+        switch (*mediaCommand) {
+        case MediaCommand::previous:
+            return QStringLiteral("Previous Track");
+        case MediaCommand::playPause:
+            return QStringLiteral("Play or Pause");
+        case MediaCommand::next:
+            return QStringLiteral("Next Track");
+        }
+        return {};
+    case Kind::refreshFans:
+        return QStringLiteral("Refresh Fan State");
+    case Kind::automaticFans:
+        return QStringLiteral("Return Fans to Automatic");
     case Kind::stopCameraPreview:
         return QStringLiteral("Stop Camera Preview");
     case Kind::clearSoftwareDimming:
@@ -130,12 +155,35 @@ QString QuickAction::symbol() const {
         return destination ? destinationSymbol(*destination) : QString();
     case Kind::arrange:
         return arrangement ? arrangementSymbol(*arrangement) : QString();
+    case Kind::region:
+        return QStringLiteral("rectangle.dashed");
     case Kind::refreshBattery:
         return QStringLiteral("arrow.clockwise");
     case Kind::refreshWindows:
         return QStringLiteral("macwindow.on.rectangle");
+    case Kind::refreshMetrics:
+        return QStringLiteral("chart.xyaxis.line");
     case Kind::refreshDisplays:
         return QStringLiteral("display");
+    case Kind::toggleInputMute:
+    case Kind::endMicrophoneHold:
+        return QStringLiteral("mic.slash");
+    case Kind::media:
+        if (!mediaCommand)
+            return {};
+        switch (*mediaCommand) {
+        case MediaCommand::previous:
+            return QStringLiteral("backward.fill");
+        case MediaCommand::playPause:
+            return QStringLiteral("playpause.fill");
+        case MediaCommand::next:
+            return QStringLiteral("forward.fill");
+        }
+        return {};
+    case Kind::refreshFans:
+        return QStringLiteral("fan");
+    case Kind::automaticFans:
+        return QStringLiteral("arrow.uturn.backward");
     case Kind::stopCameraPreview:
         return QStringLiteral("video.slash");
     case Kind::clearSoftwareDimming:
@@ -173,6 +221,7 @@ QString QuickAction::section() const {
     case Kind::page:
         return QStringLiteral("Go To");
     case Kind::arrange:
+    case Kind::region:
         return QStringLiteral("Arrange Window");
     case Kind::snippet:
         return QStringLiteral("Text Snippets");
@@ -194,6 +243,27 @@ QString QuickAction::keywords() const {
         return destination ? destinationTitle(*destination).toLower() + QStringLiteral(" page open show") : QString();
     case Kind::arrange:
         return arrangement ? arrangementKeywords(*arrangement) : QString();
+    case Kind::region:
+        return QStringLiteral("custom region snap move resize layout");
+    case Kind::media:
+        if (!mediaCommand)
+            return {};
+        switch (*mediaCommand) {
+        case MediaCommand::previous:
+            return QStringLiteral("media music song playback player back rewind restart");
+        case MediaCommand::playPause:
+            return QStringLiteral("media music song track playback player now playing play pause resume");
+        case MediaCommand::next:
+            return QStringLiteral("media music song playback player skip forward");
+        }
+        return {};
+    case Kind::toggleInputMute:
+    case Kind::endMicrophoneHold:
+        return QStringLiteral("audio sound speaker microphone input output device default route preferred connection "
+                              "mute unmute push talk hold");
+    case Kind::refreshFans:
+    case Kind::automaticFans:
+        return QStringLiteral("fan control speed rpm stop system cooling");
     case Kind::stopCameraPreview:
         return QStringLiteral("camera preview mirror snapshot webcam video stop");
     case Kind::refreshDisplays:
@@ -217,6 +287,10 @@ QString QuickAction::keywords() const {
 }
 
 QString QuickAction::folded(const QString& text) {
+    // Titles and keywords are mostly plain ASCII, which has no marks to drop and folds by lowering: the
+    // palette filters every action again at each key, so the decomposition is kept for the rest.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString kept;
     kept.reserve(decomposed.size());
@@ -228,7 +302,8 @@ QString QuickAction::folded(const QString& text) {
 }
 
 bool QuickAction::matches(const QString& query) const {
-    const QStringList words = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    const QStringList words = query.split(whitespace, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return true;
     const QString moduleName = kind == Kind::navigate && module ? talvorn::moduleTitle(*module) : QString();

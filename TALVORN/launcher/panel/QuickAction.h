@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
@@ -20,12 +21,23 @@ struct QuickAction {
         navigate,
         page,
         arrange,
+        // A saved custom region (`item`): the chosen window moves into it.
+        region,
         refreshBattery,
         refreshWindows,
+        refreshMetrics,
         refreshDisplays,
+        toggleInputMute,
+        // Puts the microphone back as it was before a held mute or unmute.
+        endMicrophoneHold,
+        // One of the media commands (`mediaCommand`) to the player in charge.
+        media,
         stopCameraPreview,
         clearSoftwareDimming,
         recognizeImage,
+        refreshFans,
+        // Hands the fans back to the firmware's own control.
+        automaticFans,
         // Starts an indefinite keep-awake session.
         startKeepAwake,
         // Ends every keep-awake session; offered while one is pending or active.
@@ -50,23 +62,53 @@ struct QuickAction {
     std::optional<TalvornDestination> destination;
     // For `arrange`.
     std::optional<WindowArrangement> arrangement;
-    // For `snippet` and `folder`: the stored item's id and its name when the list was built.
+    // For `region`, `snippet` and `folder`: the stored item's id and its name when the list was built.
     std::optional<QUuid> itemID;
     QString itemName;
     // For `pauseAwakeRules`: whether the rules were paused when the list was built.
     bool rulesPaused = false;
+    // For `media`.
+    std::optional<MediaCommand> mediaCommand;
 
-    static QuickAction of(Kind kind) { return {kind, {}, {}, {}, {}, {}}; }
-    static QuickAction navigateTo(TalvornModule module) { return {Kind::navigate, module, {}, {}, {}, {}}; }
-    static QuickAction pageOf(TalvornDestination destination) { return {Kind::page, {}, destination, {}, {}, {}}; }
+    static QuickAction of(Kind kind) {
+        QuickAction action;
+        action.kind = kind;
+        return action;
+    }
+    static QuickAction navigateTo(TalvornModule module) {
+        QuickAction action = of(Kind::navigate);
+        action.module = module;
+        return action;
+    }
+    static QuickAction pageOf(TalvornDestination destination) {
+        QuickAction action = of(Kind::page);
+        action.destination = destination;
+        return action;
+    }
     static QuickAction arranging(WindowArrangement arrangement) {
-        return {Kind::arrange, {}, {}, arrangement, {}, {}};
+        QuickAction action = of(Kind::arrange);
+        action.arrangement = arrangement;
+        return action;
     }
-    static QuickAction snippetOf(const QUuid& id, const QString& title) {
-        return {Kind::snippet, {}, {}, {}, id, title};
+    static QuickAction item(Kind kind, const QUuid& id, const QString& name) {
+        QuickAction action = of(kind);
+        action.itemID = id;
+        action.itemName = name;
+        return action;
     }
-    static QuickAction folderOf(const QUuid& id, const QString& name) { return {Kind::folder, {}, {}, {}, id, name}; }
-    static QuickAction pausingRules(bool paused) { return {Kind::pauseAwakeRules, {}, {}, {}, {}, {}, paused}; }
+    static QuickAction snippetOf(const QUuid& id, const QString& title) { return item(Kind::snippet, id, title); }
+    static QuickAction folderOf(const QUuid& id, const QString& name) { return item(Kind::folder, id, name); }
+    static QuickAction regionOf(const QUuid& id, const QString& name) { return item(Kind::region, id, name); }
+    static QuickAction pausingRules(bool paused) {
+        QuickAction action = of(Kind::pauseAwakeRules);
+        action.rulesPaused = paused;
+        return action;
+    }
+    static QuickAction mediaOf(MediaCommand command) {
+        QuickAction action = of(Kind::media);
+        action.mediaCommand = command;
+        return action;
+    }
 
     QString title() const;
     QString symbol() const;

@@ -300,7 +300,7 @@ void QuickActionPalette::select(const std::optional<QuickAction>& action) {
 }
 
 void QuickActionPalette::refreshTargets() {
-    const bool arranging = m_selected && m_selected->kind == QuickAction::Kind::arrange;
+    const bool arranging = m_selected && (m_selected->kind == QuickAction::Kind::arrange || m_selected->kind == QuickAction::Kind::region);
     if (arranging && m_source.targets) {
         const QList<Target> fresh = m_source.targets();
         if (fresh != m_targets || m_targetPicker->choices().isEmpty()) {

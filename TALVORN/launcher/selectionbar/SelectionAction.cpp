@@ -288,6 +288,7 @@ std::optional<SelectionPreferences> SelectionPreferences::decode(const QByteArra
         if (std::isfinite(seconds) && std::abs(seconds) < 1e12)
             preferences.pausedUntil = referenceDate().addMSecs(static_cast<qint64>(std::llround(seconds * 1000.0)));
     }
+    preferences.readsPrimarySelection = object.value(QLatin1String("readsPrimarySelection")).toBool(false);
     return preferences;
 }
 
@@ -304,6 +305,8 @@ QByteArray SelectionPreferences::encode() const {
     object.insert(QLatin1String("excludedBundleIDs"), QJsonArray::fromStringList(ids));
     if (pausedUntil)
         object.insert(QLatin1String("pausedUntil"), double(referenceDate().msecsTo(*pausedUntil)) / 1000.0);
+    if (readsPrimarySelection)
+        object.insert(QLatin1String("readsPrimarySelection"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

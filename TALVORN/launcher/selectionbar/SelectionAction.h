@@ -63,6 +63,9 @@ struct SelectionPreferences {
     // Application ids (desktop ids, window classes, executables) in which the bar never shows.
     QSet<QString> excludedBundleIDs = defaultExcludedBundleIDs();
     std::optional<QDateTime> pausedUntil;
+    // Whether the X selection is read in applications that expose no accessible text. It cannot tell
+    // password fields apart, so it is the user's choice and off at first.
+    bool readsPrimarySelection = false;
 
     // Password managers as Linux names them: their desktop ids, window classes and executables.
     static QSet<QString> defaultExcludedBundleIDs();

@@ -111,6 +111,10 @@ bool SelectionBarController::isTrusted() const {
     return m_deps.input && m_deps.input->canMonitor() && m_deps.reader && m_deps.reader->isAvailable();
 }
 
+bool SelectionBarController::readsAccessibleText() const {
+    return m_deps.reader && m_deps.reader->readsAccessibleText();
+}
+
 QString SelectionBarController::untrustedReason() const {
     if (m_deps.reader && !m_deps.reader->isAvailable())
         return m_deps.reader->unavailableReason();
@@ -248,6 +252,7 @@ void SelectionBarController::startRead(QPoint at, quint64 generation) {
     request.pressedAt = quint32(std::llround(m_downTime * 1000.0) & 0xffffffff);
     request.ownProcess = QCoreApplication::applicationPid();
     request.longest = selection::longestSelection;
+    request.primaryFallback = m_preferences.readsPrimarySelection;
     std::shared_ptr<platform::SelectionReader> reader = m_deps.reader;
     const auto exists = m_deps.exists;
     platform::ApplicationIdentity* identity = m_deps.identity;
@@ -330,9 +335,10 @@ void SelectionBarController::showDismissal() {
         return;
     using Kind = platform::InputEvent::Kind;
     QPointer<SelectionBarController> self(this);
-    // Only that some key or button went down: never which key, and only while the bar shows.
+    // Only that some key or button went down, or the page scrolled from under the selection: never
+    // which key, and only while the bar shows.
     auto installed = m_deps.input->monitor(
-        platform::InputEventMask::of({Kind::rightMouseDown, Kind::keyDown, Kind::otherMouseDown}),
+        platform::InputEventMask::of({Kind::rightMouseDown, Kind::keyDown, Kind::otherMouseDown, Kind::scrollWheel}),
         [self](const platform::InputEvent&) {
             if (self)
                 self->hide();

@@ -96,6 +96,9 @@ public:
     // Whether the pointer of other applications and their selections can be watched here.
     bool isTrusted() const;
     QString untrustedReason() const;
+    // Whether selections are read from the applications' accessible text (roles told apart) here;
+    // without it only the X selection can be read, when the user allows it.
+    bool readsAccessibleText() const;
     bool isWatching() const { return m_monitor != nullptr; }
     bool isReading() const { return m_reading; }
     QWidget* panel() const { return m_panel; }

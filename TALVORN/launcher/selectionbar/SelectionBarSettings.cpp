@@ -30,10 +30,15 @@ KitText* note(const QString& text, const AdaptiveColor& color, qreal size = 11, 
     return label;
 }
 
-// The X selection tells no password field from any other: the card says so instead of promising it.
+// Accessible text carries its role, so password fields are refused before anything is read; the X
+// selection tells no password field from any other, and its switch says so instead of promising it.
 const QString hint = QStringLiteral(
-    "Select text with the mouse in any app. A small bar offers Copy, Search, Look Up and more. The X "
-    "selection can't tell password fields apart, so password managers are kept out below.");
+    "Select text with the mouse in any app. A small bar offers Copy, Search, Look Up and more. Password "
+    "fields are never read.");
+const QString primaryTitle = QStringLiteral("Also in apps without accessibility");
+const QString primaryHint = QStringLiteral(
+    "Reads the X selection in apps such as terminals. It can't tell password fields apart, so password "
+    "managers are kept out below.");
 
 } // namespace
 
@@ -79,6 +84,13 @@ SelectionBarSettings::SelectionBarSettings(SelectionBarController& controller, Q
     auto* section = new QVBoxLayout(m_buttons);
     section->setContentsMargins(0, 0, 0, 0);
     section->setSpacing(8);
+    section->addWidget(new KitDivider);
+    m_primary = V3OptionRow::withSwitch(primaryTitle, primaryHint, controller.preferences().readsPrimarySelection);
+    m_primary->setObjectName(QStringLiteral("selectionReadsPrimary"));
+    connect(m_primary, &V3OptionRow::toggled, this, [this](bool on) {
+        m_controller.change([on](SelectionPreferences& p) { p.readsPrimarySelection = on; });
+    });
+    section->addWidget(m_primary);
     section->addWidget(new KitDivider);
     section->addWidget(note(QStringLiteral("Buttons"), KitSystemColors::secondaryLabel(), 11, QFont::DemiBold));
     auto* grid = new QWidget;
@@ -135,9 +147,15 @@ QStringList SelectionBarSettings::excludedRows() const {
 void SelectionBarSettings::refresh() {
     const SelectionPreferences& preferences = m_controller.preferences();
     m_option->setChecked(preferences.enabled);
+    m_primary->setChecked(preferences.readsPrimarySelection);
     const bool trusted = m_controller.isTrusted();
-    m_access->setVisible(preferences.enabled && !trusted);
-    m_accessText->setText(trusted ? QString() : m_controller.untrustedReason());
+    // Without the accessibility bus only the X selection is left, and only when allowed below.
+    const bool blind = trusted && !m_controller.readsAccessibleText();
+    m_access->setVisible(preferences.enabled && (!trusted || blind));
+    m_accessText->setText(!trusted ? m_controller.untrustedReason()
+                          : blind  ? QStringLiteral("The desktop's accessibility bus doesn't answer, so apps' "
+                                                    "selected text can be read only through the X selection below.")
+                                   : QString());
     const bool paused = preferences.isPaused(QDateTime::currentDateTime());
     m_paused->setVisible(paused);
     if (paused)

@@ -23,6 +23,7 @@ public:
     explicit SelectionBarSettings(SelectionBarController& controller, QWidget* parent = nullptr);
 
     V3OptionRow* optionRow() const { return m_option; }
+    V3OptionRow* primaryRow() const { return m_primary; }
     QWidget* accessRow() const { return m_access; }
     QWidget* pausedRow() const { return m_paused; }
     KitText* pausedText() const { return m_pausedText; }
@@ -38,6 +39,7 @@ protected:
 private:
     SelectionBarController& m_controller;
     V3OptionRow* m_option = nullptr;
+    V3OptionRow* m_primary = nullptr;
     QWidget* m_access = nullptr;
     KitText* m_accessText = nullptr;
     QWidget* m_paused = nullptr;

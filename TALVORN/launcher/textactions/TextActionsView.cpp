@@ -1,9 +1,12 @@
 #include "TALVORN/launcher/textactions/TextActionsView.h"
 
+#include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -11,6 +14,7 @@
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "platform/appearance/Appearance.h"
 
@@ -112,6 +116,7 @@ TextActionsView::TextActionsView(Dependencies dependencies, QWidget* parent)
     auto* editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(0, 0, 0, 0);
     editor->setSpacing(16);
+    editor->addWidget(makeGuideCard());
     editor->addWidget(makePendingCard());
     editor->addWidget(makeInputCard());
     editor->addWidget(makeResultCard());
@@ -134,6 +139,39 @@ TextActionsView::TextActionsView(Dependencies dependencies, QWidget* parent)
     connect(&m_controller, &TextActionsController::serviceErrorChanged, this, &TextActionsView::refreshServiceError);
     refreshServiceError();
     refresh();
+}
+
+QWidget* TextActionsView::makeGuideCard() {
+    auto* guide = card();
+    guide->setObjectName(QStringLiteral("textActionsGuide"));
+    guide->addContent(new KitText(QStringLiteral("Change text in any app"), KitFont::make(17, QFont::Bold),
+                                  KitSystemColors::label()));
+    // No desktop has a Services menu: the six services answer to keys the user gives them.
+    auto* explanation = new KitText(
+        QStringLiteral("Select text in any app and press the key you gave a service. The first four change the "
+                       "text right where it is; Copy as Plain Text copies it without formatting; the last brings "
+                       "it here."),
+        smallFont(), KitSystemColors::secondaryLabel());
+    explanation->setMaxLines(0);
+    guide->addContent(explanation);
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("textActionsServices"));
+    auto* flow = new DSFlow(6, std::nullopt, chips);
+    for (const TextServiceEntry& entry : textServiceEntries()) {
+        auto* chip = new DSChip(QString::fromUtf8(entry.title), std::nullopt, false, chips);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        flow->addWidget(chip);
+    }
+    guide->addContent(chips);
+    if (m_dependencies.openShortcuts) {
+        auto* link = new KitLinkButton(QStringLiteral("Give Them Keyboard Shortcuts…"));
+        link->setObjectName(QStringLiteral("textActionsGiveShortcuts"));
+        link->setToolTip(QStringLiteral("Settings › Shortcuts › Text Actions"));
+        connect(link, &QAbstractButton::clicked, this, [this] { m_dependencies.openShortcuts(this); });
+        guide->addContent(link);
+    }
+    return guide;
 }
 
 QWidget* TextActionsView::makePendingCard() {

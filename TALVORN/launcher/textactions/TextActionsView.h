@@ -49,6 +49,9 @@ public:
         std::optional<SavedTexts> savedTexts = std::nullopt;
         // Opens the way to a clipboard favourite holding `text`; none: Keep It does not offer it.
         std::function<void(const QString& text, QWidget* over)> openClipboardFavorite = {};
+        // Opens the shortcuts page, where the text services get their keys, from the view `from`; none:
+        // no link.
+        std::function<void(const QWidget* from)> openShortcuts = {};
     };
 
     static constexpr qsizetype savedTextLimit = 65536;
@@ -72,6 +75,7 @@ public:
 private:
     void refresh();
     void refreshServiceError();
+    QWidget* makeGuideCard();
     QWidget* makeInputCard();
     QWidget* makeResultCard();
     QWidget* makePendingCard();

@@ -352,7 +352,7 @@ QStringList detectedTransforms(const QString& text) {
         ids << u"pdfLines"_qs;
     } else if (lines.size() >= 4 && !t.contains(u"\n\n"_qs)) {
         const auto longLines = std::count_if(lines.begin(), lines.end(),
-                                             [](const QString& l) { return textrecipe::characters(l).size() > 50; });
+                                             [](const QString& l) { return textrecipe::hasMoreCharactersThan(l, 50); });
         if (longLines > lines.size() / 2)
             ids << u"pdfLines"_qs;
     }
@@ -364,7 +364,7 @@ QStringList detectedTransforms(const QString& text) {
     if (!t.contains(u' ') && !t.contains(u'\n') && has(u"[a-z][A-Z]|_|-"))
         ids << u"snake"_qs << u"camel"_qs << u"kebab"_qs;
     const bool hasLetter = std::any_of(scalars.begin(), scalars.end(), [](uint s) { return u_isalpha(UChar32(s)); });
-    if (t.toUpper() == t && hasLetter && textrecipe::characters(t).size() > 3)
+    if (hasLetter && textrecipe::hasMoreCharactersThan(t, 3) && t.toUpper() == t)
         ids << u"sentence"_qs << u"title"_qs;
     ids.removeDuplicates();
     return ids.mid(0, 6);

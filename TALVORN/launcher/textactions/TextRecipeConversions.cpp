@@ -206,6 +206,18 @@ QStringList characters(const QString& text) {
     return out;
 }
 
+bool hasMoreCharactersThan(const QString& text, qsizetype limit) {
+    // A character is at least one UTF-16 unit, so a short text needs no breaking at all.
+    if (text.size() <= limit)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        if (++count > limit)
+            return true;
+    return false;
+}
+
 QStringList lines(const QString& text) {
     QString normal = text;
     normal.replace(u"\r\n"_qs, u"\n"_qs).replace(u'\r', u'\n');

@@ -16,6 +16,8 @@ enum class WordCase { camel, pascal, snake, kebab, constant };
 
 // User-perceived characters (extended grapheme clusters).
 QStringList characters(const QString& text);
+// Whether `text` holds more than `limit` user-perceived characters; stops counting past the limit.
+bool hasMoreCharactersThan(const QString& text, qsizetype limit);
 // CR LF and lone CR become LF, then the text is cut at every LF (a final break gives an empty last line).
 QStringList lines(const QString& text);
 // Spaces (Zs) and tabs off both ends; the second also takes line breaks, U+0085, U+2028 and U+2029.

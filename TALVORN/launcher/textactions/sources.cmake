@@ -1,5 +1,6 @@
 list(APPEND LAUNCHER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextActionError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextActionServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextActionsController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextActionsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextRecipe.cpp

@@ -23,6 +23,8 @@
 #include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/launcher/timer/Timer.h"
 #include "TALVORN/launcher/selectionbar/SelectionBarController.h"
+#include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
+#include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"

@@ -58,6 +58,8 @@ class FileOps;
 class OCRController;
 class TextActionsController;
 class SelectionBarController;
+class TextActionServices;
+class TextServiceKeys;
 class FinderRevealDriving;
 class FolderFavoritesController;
 class ShelfController;
@@ -437,6 +439,8 @@ public:
     // The bar over text selected in other applications (AppModelSelectionBar.cpp); null before its
     // start-up row ran.
     SelectionBarController* selectionBar() const { return m_selectionBar.get(); }
+    // The six text services under the user's keys, made with the bar; null before.
+    TextServiceKeys* textServiceKeys() const { return m_textServiceKeys.get(); }
     QuitComponent ocrQuitComponent() const;
     // The clipboard's row for the quit coordinator (QuitSlot::clipboard).
     QuitComponent clipboardQuitComponent() const;
@@ -873,6 +877,9 @@ private:
     std::unique_ptr<OCRController> m_ocr;
     std::unique_ptr<TextActionsController> m_textActions;
     std::unique_ptr<SelectionBarController> m_selectionBar;
+    std::unique_ptr<TextActionServices> m_textServices;
+    std::unique_ptr<TextServiceKeys> m_textServiceKeys;
+    std::shared_ptr<ShortcutOwner> m_textServiceOwner;
     std::unique_ptr<ColorPickerController> m_colors;
     std::unique_ptr<NotesController> m_notes;
     std::unique_ptr<TimerController> m_timer;

@@ -1,5 +1,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutActionID.h"
 
+#include "TALVORN/launcher/textactions/TextActionServices.h"
+
 namespace talvorn {
 
 namespace {
@@ -14,6 +16,7 @@ const QString screenshotsGroup = QStringLiteral("Screenshots");
 const QString clipboardGroup = QStringLiteral("Clipboard");
 const QString launcherGroup = QStringLiteral("Launcher");
 const QString radialMenuGroup = QStringLiteral("Radial Menu");
+const QString textActionsGroup = QStringLiteral("Text Actions");
 
 constexpr quint32 returnKey = 36;
 constexpr quint32 escapeKey = 53;
@@ -73,6 +76,14 @@ ShortcutActionID ShortcutActionID::clipboard(ClipboardShortcutAction action) {
     return ShortcutActionID(Kind::clipboard, action);
 }
 
+ShortcutActionID ShortcutActionID::textService(const QString& word) {
+    return ShortcutActionID(Kind::textService, word);
+}
+
+std::optional<QString> ShortcutActionID::textServiceWord() const {
+    return payloadOf<QString>(m_payload);
+}
+
 std::optional<WindowArrangement> ShortcutActionID::arrangement() const {
     return payloadOf<WindowArrangement>(m_payload);
 }
@@ -110,6 +121,8 @@ std::optional<TalvornModule> ShortcutActionID::module() const {
         return TalvornModule::screenshots;
     case Kind::clipboard:
         return TalvornModule::clipboard;
+    case Kind::textService:
+        return TalvornModule::textActions;
     case Kind::launcher:
     case Kind::launcherEmoji:
     case Kind::radial:
@@ -138,6 +151,8 @@ QString ShortcutActionID::groupTitle() const {
         return screenshotsGroup;
     case Kind::clipboard:
         return clipboardGroup;
+    case Kind::textService:
+        return textActionsGroup;
     case Kind::launcher:
     case Kind::launcherEmoji:
         return launcherGroup;
@@ -151,7 +166,7 @@ QString ShortcutActionID::groupTitle() const {
 const QStringList& ShortcutActionID::groupOrder() {
     static const QStringList order{windowManagementGroup, keepAwakeGroup,   windowSwitcherGroup,
                                    audioDevicesGroup,     screenshotsGroup, clipboardGroup,
-                                   launcherGroup,         radialMenuGroup};
+                                   textActionsGroup,      launcherGroup,    radialMenuGroup};
     return order;
 }
 
@@ -181,6 +196,10 @@ QString ShortcutActionID::title(const QString& regionName) const {
         return QStringLiteral("Pick an Emoji");
     case Kind::radial:
         return QStringLiteral("Open the Radial Menu");
+    case Kind::textService:
+        if (const TextServiceEntry* entry = textServiceEntry(*textServiceWord()))
+            return QString::fromUtf8(entry->title);
+        return *textServiceWord();
     }
     Q_UNREACHABLE();
     return QString();
@@ -227,6 +246,8 @@ QString ShortcutActionID::label() const {
         return QStringLiteral("launcherEmoji");
     case Kind::radial:
         return QStringLiteral("radial");
+    case Kind::textService:
+        return QStringLiteral("textService.") + *textServiceWord();
     }
     Q_UNREACHABLE();
     return QString();

@@ -33,6 +33,8 @@ public:
         launcher,
         launcherEmoji,
         radial,
+        // One of the six text services, by its word ("uppercase", "edit").
+        textService,
     };
 
     static ShortcutActionID window(WindowArrangement arrangement);
@@ -48,6 +50,7 @@ public:
     static ShortcutActionID launcher() { return ShortcutActionID(Kind::launcher); }
     static ShortcutActionID launcherEmoji() { return ShortcutActionID(Kind::launcherEmoji); }
     static ShortcutActionID radial() { return ShortcutActionID(Kind::radial); }
+    static ShortcutActionID textService(const QString& word);
 
     Kind kind() const { return m_kind; }
     // The payload of the cases that carry one; none for every other case.
@@ -56,6 +59,7 @@ public:
     std::optional<MicrophoneAction> microphoneAction() const;
     std::optional<CaptureShortcutAction> captureAction() const;
     std::optional<ClipboardShortcutAction> clipboardAction() const;
+    std::optional<QString> textServiceWord() const;
 
     // The module that owns the action; none for the launcher's two actions and the radial menu.
     std::optional<TalvornModule> module() const;
@@ -82,7 +86,7 @@ public:
 
 private:
     using Payload = std::variant<std::monostate, WindowArrangement, QUuid, MicrophoneAction,
-                                 CaptureShortcutAction, ClipboardShortcutAction>;
+                                 CaptureShortcutAction, ClipboardShortcutAction, QString>;
 
     explicit ShortcutActionID(Kind kind, Payload payload = {})
         : m_kind(kind)

@@ -4,6 +4,7 @@
 #include "TALVORN/shell/shortcutspage/CaptureShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/LauncherShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/RegionShortcutRows.h"
+#include "TALVORN/shell/shortcutspage/TextServiceShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/WindowShortcutRows.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
@@ -16,6 +17,7 @@ ShortcutManagerModel::Sources ShortcutManagerModel::standardSources(AppModel& mo
     sources.push_back(std::make_unique<WindowShortcutRows>(model));
     sources.push_back(std::make_unique<RegionShortcutRows>(model));
     sources.push_back(std::make_unique<CaptureShortcutRows>(model));
+    sources.push_back(std::make_unique<TextServiceShortcutRows>(model));
     sources.push_back(std::make_unique<LauncherShortcutRows>(model));
     return sources;
 }

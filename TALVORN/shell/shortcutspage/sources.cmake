@@ -11,5 +11,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutManagerView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRowSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutRowView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextServiceShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowShortcutRows.cpp
 )

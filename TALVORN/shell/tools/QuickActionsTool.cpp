@@ -2,12 +2,16 @@
 // and the tools, why an action cannot run now, and what running it does.
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/fans/FanControlController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -15,6 +19,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/Platform.h"
 #include "platform/windows/WindowSystem.h"
 #include "TALVORN/vocabulary/PageSection.h"
@@ -34,6 +39,8 @@ namespace {
 using Kind = QuickAction::Kind;
 // How long the palette waits for a battery reading before it describes what it has.
 constexpr std::chrono::seconds batteryReadWait{5};
+// The same for a full statistics read, storage included.
+constexpr std::chrono::milliseconds metricsReadWait{10000};
 using Outcome = QuickActionPalette::Outcome;
 
 bool moduleOn(const AppModel& model, TalvornModule module) {
@@ -53,6 +60,38 @@ std::optional<WindowSnapshot> targetWindow(const AppModel& model, std::optional<
 
 // What the palette says after a keep-awake action: the controller's own message, else the sessions
 // that run now, else `ended`.
+const SavedWindowRegion* savedRegion(const AppModel& model, const std::optional<QUuid>& id) {
+    if (!id)
+        return nullptr;
+    for (const SavedWindowRegion& region : model.windowBehavior().regions)
+        if (region.id == *id)
+            return &region;
+    return nullptr;
+}
+
+MicrophoneMuteController* microphone(const AppModel& model) {
+    return model.audioDevices() ? model.audioDevices()->microphone() : nullptr;
+}
+
+// A future that gives `describe()` once `finished` is emitted by `sender`, or after `limit` at the
+// latest. Cancelled by the palette as it goes, it gives nothing.
+template <typename Sender, typename Signal>
+QFuture<std::optional<QString>> feedbackWhen(Sender* sender, Signal finished, std::chrono::milliseconds limit,
+                                             std::function<std::optional<QString>()> describe) {
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    const auto finish = [promise, describe] {
+        if (promise->future().isFinished())
+            return;
+        if (!promise->isCanceled())
+            promise->addResult(describe());
+        promise->finish();
+    };
+    QObject::connect(sender, finished, sender, finish, Qt::SingleShotConnection);
+    QTimer::singleShot(limit, sender, finish);
+    return promise->future();
+}
+
 QString keepAwakeFeedback(const KeepAwakeController& awake, const QString& ended) {
     if (awake.message())
         return *awake.message();
@@ -78,6 +117,8 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
     if (moduleOn(model, TalvornModule::windows)) {
         for (WindowArrangement arrangement : allWindowArrangements())
             actions.append(QuickAction::arranging(arrangement));
+        for (const SavedWindowRegion& region : model.windowBehavior().regions)
+            actions.append(QuickAction::regionOf(region.id, region.name));
     }
     if (moduleOn(model, TalvornModule::battery))
         actions.append(QuickAction::of(Kind::refreshBattery));
@@ -85,6 +126,15 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         actions.append(QuickAction::of(Kind::refreshWindows));
     if (moduleOn(model, TalvornModule::displays))
         actions.append(QuickAction::of(Kind::refreshDisplays));
+    if (const MicrophoneMuteController* mic = microphone(model)) {
+        if (mic->canToggleMute())
+            actions.append(QuickAction::of(Kind::toggleInputMute));
+        if (mic->heldAction())
+            actions.append(QuickAction::of(Kind::endMicrophoneHold));
+    }
+    if (const MediaControlsController* media = model.media(); media && media->isEnabled())
+        for (MediaCommand command : allMediaCommands)
+            actions.append(QuickAction::mediaOf(command));
     if (const OCRController* ocr = model.ocr();
         ocr && moduleOn(model, TalvornModule::ocr) && ocr->image() && ocr->text().isEmpty() && !ocr->isBusy())
         actions.append(QuickAction::of(Kind::recognizeImage));
@@ -94,6 +144,15 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         actions.append(QuickAction::of(Kind::stopCameraPreview));
     if (const DisplayInventoryController* displays = model.displays(); displays && displays->dimming().hasActiveDimming())
         actions.append(QuickAction::of(Kind::clearSoftwareDimming));
+    if (moduleOn(model, TalvornModule::statistics) && model.statistics())
+        actions.append(QuickAction::of(Kind::refreshMetrics));
+    if (const FanControlController* fans = model.fans()) {
+        const bool serviceOn = fans->serviceStatus() == FanControlController::ServiceStatus::enabled;
+        if (moduleOn(model, TalvornModule::fans) || serviceOn)
+            actions.append(QuickAction::of(Kind::refreshFans));
+        if (serviceOn)
+            actions.append(QuickAction::of(Kind::automaticFans));
+    }
     if (const KeepAwakeController* awake = model.keepAwakeController(); awake && moduleOn(model, TalvornModule::awake)) {
         actions.append(QuickAction::of(Kind::startKeepAwake));
         actions.append(QuickAction::of(Kind::toggleManualSession));
@@ -139,6 +198,18 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
             if (awake && !awake->canToggleSession())
                 return QStringLiteral("End a session before starting the independent toggle session.");
             return std::nullopt;
+        }
+        if (action.kind == Kind::refreshFans || action.kind == Kind::automaticFans) {
+            const FanControlController* fans = owner->fans();
+            if (fans && fans->busy())
+                return QStringLiteral("Wait for the fan service to respond.");
+            return std::nullopt;
+        }
+        if (action.kind == Kind::region) {
+            if (!savedRegion(*owner, action.itemID))
+                return QStringLiteral("This region no longer exists.");
+            // Only the general window conditions hold for a region; maximizing stands for it.
+            return owner->windowActionBlocker(WindowArrangement::maximize, targetWindow(*owner, target));
         }
         if (action.kind != Kind::arrange || !action.arrangement)
             return std::nullopt;
@@ -201,6 +272,64 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                     return owner->windowManagementFeedback()->message;
                 });
             return {false, std::nullopt, true, task};
+        }
+        case Kind::region: {
+            const auto window = targetWindow(model, target);
+            const SavedWindowRegion* region = savedRegion(model, action.itemID);
+            if (!window || !region)
+                return {};
+            // Like an arrangement, continued on the application and never on the palette.
+            QFuture<std::optional<QString>> task =
+                model.applyRegion(*region, *window).then(qApp, [owner]() -> std::optional<QString> {
+                    if (!owner || !owner->windowManagementFeedback())
+                        return std::nullopt;
+                    return owner->windowManagementFeedback()->message;
+                });
+            return {false, std::nullopt, false, task};
+        }
+        case Kind::refreshMetrics: {
+            StatisticsController* statistics = model.statistics();
+            if (!statistics)
+                return {};
+            const QPointer<StatisticsController> watched(statistics);
+            const auto describe = [watched]() -> std::optional<QString> {
+                if (watched && watched->snapshot() && watched->snapshot()->hasReadings())
+                    return QStringLiteral("System metrics refreshed. CPU and network rates need two samples.");
+                return QStringLiteral("Measurements are unavailable. Check that System sampling is on and try again.");
+            };
+            if (!statistics->refresh(true))
+                return {false, describe(), false, std::nullopt};
+            return {false, std::nullopt, false,
+                    feedbackWhen(statistics, &StatisticsController::refreshingChanged, metricsReadWait, describe)};
+        }
+        case Kind::toggleInputMute:
+            if (MicrophoneMuteController* mic = microphone(model))
+                mic->toggleMute();
+            return closes;
+        case Kind::endMicrophoneHold:
+            if (MicrophoneMuteController* mic = microphone(model))
+                mic->releaseHold();
+            return closes;
+        case Kind::media:
+            if (MediaControlsController* media = model.media(); media && action.mediaCommand)
+                media->requestCommand(*action.mediaCommand);
+            return closes;
+        case Kind::refreshFans:
+        case Kind::automaticFans: {
+            FanControlController* fans = model.fans();
+            if (!fans)
+                return {};
+            const QPointer<FanControlController> watched(fans);
+            auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+            promise->start();
+            fans->perform(action.kind == Kind::automaticFans ? FanControlController::Operation::stop
+                                                             : FanControlController::Operation::status,
+                          std::nullopt, false, [promise, watched] {
+                              if (!promise->isCanceled())
+                                  promise->addResult(watched ? std::optional(watched->status()) : std::nullopt);
+                              promise->finish();
+                          });
+            return {false, std::nullopt, false, promise->future()};
         }
         case Kind::refreshBattery: {
             model.refreshBatteryReading();

@@ -6,6 +6,8 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/textactions/TextActionsView.h"
+#include "TALVORN/shell/mainwindow/MainWindowActions.h"
+#include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
@@ -13,6 +15,7 @@
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -141,6 +144,22 @@ QWidget* makeTextActionsView(AppModel& model) {
             sheet->open();
         };
     }
+    dependencies.openShortcuts = [owner](const QWidget* from) {
+        if (!owner)
+            return;
+        // The settings window shows the model's tab, also when it was last left on another one.
+        owner->setSettingsTab(SettingsTab::shortcuts);
+        if (const auto& open = MainWindowActions::around(from).openShortcutSettings) {
+            open();
+            return;
+        }
+        // The Text Actions window is no main window: any main window's way to the settings will do.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (const auto* view = top->findChild<MainWindowView*>(); view && view->actions().openShortcutSettings) {
+                view->actions().openShortcutSettings();
+                return;
+            }
+    };
     return new TextActionsView(std::move(dependencies));
 }
 

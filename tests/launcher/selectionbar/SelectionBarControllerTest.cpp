@@ -57,7 +57,7 @@ struct Bar {
         other.applicationId = QStringLiteral("org.keepassxc.KeePassXC");
         windows.addWindow(other);
         windows.setActiveWindow(editorWindow);
-        reader->setSelection(platform::SelectedText{QStringLiteral(" hello "), QRect(300, 300, 80, 20), editorProcess});
+        reader->setSelection(platform::SelectedText{QStringLiteral(" hello "), QRect(300, 300, 80, 20), editorProcess, std::nullopt});
         controller = std::make_unique<SelectionBarController>(SelectionBarController::Dependencies{
             defaults, &input, reader, &windows, &identity, &pasteboard, &files,
             [this](const QUrl& url) {
@@ -143,6 +143,21 @@ TEST(SelectionBarControllerTest, ASelectionShowsTheBarWithItsButtonsAndAKeyHides
     EXPECT_FALSE(bar.controller->panel()->isVisible());
 }
 
+TEST(SelectionBarControllerTest, AKeyAButtonOrAScrollHidesTheBarButPointerMovesDoNot) {
+    for (Kind dismissing : {Kind::keyDown, Kind::scrollWheel, Kind::rightMouseDown, Kind::otherMouseDown}) {
+        Bar bar;
+        bar.gesture({300, 310}, {380, 310});
+        ASSERT_TRUE(testing::waitUntil([&] { return bar.shown(); }, 3000)) << int(dismissing);
+        bar.input.send(at(Kind::mouseMoved, 11.0));
+        EXPECT_TRUE(bar.shown()) << "a move of the pointer leaves the bar";
+        bar.input.send(at(dismissing, 11.1));
+        EXPECT_FALSE(bar.shown()) << int(dismissing);
+        EXPECT_FALSE(bar.controller->panel()->isVisible()) << int(dismissing);
+        // The dismissal watch ends with the bar: a later scroll reaches nobody.
+        EXPECT_EQ(bar.input.liveMonitors(), 1) << int(dismissing);
+    }
+}
+
 TEST(SelectionBarControllerTest, TheScreenLockingHidesTheBarAndDropsAReadOnItsWay) {
     Bar bar;
     bar.gesture({300, 310}, {380, 310});
@@ -203,7 +218,7 @@ TEST(SelectionBarControllerTest, NothingIsReadOrShownWhereTheBarMustStayAway) {
         {"a locked session", [](Bar& b) { b.reader->setLocked(true); }, false},
         {"text of an excluded owner read for an allowed front window", [](Bar& b) {
              b.identity.setProcess(editorProcess + 7, QStringLiteral("org.keepassxc.KeePassXC"));
-             b.reader->setSelection(platform::SelectedText{QStringLiteral("secret"), std::nullopt, editorProcess + 7});
+             b.reader->setSelection(platform::SelectedText{QStringLiteral("secret"), std::nullopt, editorProcess + 7, std::nullopt});
          }, true},
         {"focus moved during the wait", [](Bar& b) {
              QTimer::singleShot(20, [&b] { b.windows.setActiveWindow(otherWindow); });
@@ -224,7 +239,7 @@ TEST(SelectionBarControllerTest, ANewerGestureReplacesTheReadWaitingBeforeIt) {
     Bar bar;
     bar.gesture({100, 100}, {200, 100});
     QTest::qWait(40);
-    bar.reader->setSelection(platform::SelectedText{QStringLiteral("second"), std::nullopt, editorProcess});
+    bar.reader->setSelection(platform::SelectedText{QStringLiteral("second"), std::nullopt, editorProcess, std::nullopt});
     bar.gesture({100, 200}, {200, 200}, 11.0);
     ASSERT_TRUE(testing::waitUntil([&] { return bar.shown(); }, 3000)) << "waited for the bar";
     EXPECT_EQ(bar.reader->reads(), 1);

@@ -77,7 +77,7 @@ TEST(SelectionBarViewTest, TheMenuPausesAndKeepsTheBarOutOfTheTextsApplication) 
     EXPECT_EQ(bar.menu()->actions().size(), 3);
 
     v.identity.setApplicationName(QStringLiteral("org.gnome.gedit"), QStringLiteral("Text Editor"));
-    v.reader->setSelection(platform::SelectedText{QStringLiteral("hello"), std::nullopt, 77});
+    v.reader->setSelection(platform::SelectedText{QStringLiteral("hello"), std::nullopt, 77, std::nullopt});
     v.identity.setProcess(77, QStringLiteral("org.gnome.gedit"));
     platform::WindowDescription window;
     window.id = 9;
@@ -142,6 +142,18 @@ TEST(SelectionBarViewTest, TheSettingsCardShowsWhatTheStateCallsFor) {
         card.findChild<QAbstractButton*>(QStringLiteral("selectionAllow-") + id)->click();
     EXPECT_TRUE(card.excludedRows().isEmpty());
     EXPECT_TRUE(v.controller.preferences().excludedBundleIDs.isEmpty());
+
+    // Without the accessibility bus the card says only the X selection is left, and its switch is the
+    // user's to turn on.
+    EXPECT_FALSE(card.accessRow()->isVisibleTo(&card));
+    v.reader->setReadsAccessibleText(false);
+    card.refresh();
+    EXPECT_TRUE(card.accessRow()->isVisibleTo(&card));
+    EXPECT_FALSE(v.controller.preferences().readsPrimarySelection);
+    emit card.primaryRow()->toggled(true);
+    EXPECT_TRUE(v.controller.preferences().readsPrimarySelection);
+    EXPECT_TRUE(SelectionPreferences::decode(v.controller.preferences().encode())->readsPrimarySelection);
+    v.reader->setReadsAccessibleText(true);
 
     // A session where the mouse cannot be watched says so beside Check Again.
     v.input.setCanMonitor(false);

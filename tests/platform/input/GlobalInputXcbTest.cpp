@@ -38,7 +38,7 @@ TEST(GlobalInputXcbXTest, RawEventsBecomeThePressesDragsAndKeysOfTheSessionWitho
     auto monitor =
         input.monitor(InputEventMask::of({InputEvent::Kind::leftMouseDown, InputEvent::Kind::leftMouseDragged,
                                           InputEvent::Kind::leftMouseUp, InputEvent::Kind::keyDown,
-                                          InputEvent::Kind::modifiersChanged}),
+                                          InputEvent::Kind::modifiersChanged, InputEvent::Kind::scrollWheel}),
                       [&](const InputEvent& event) {
                           seen.append(event);
                           where.append(input.pointerLocation());
@@ -73,6 +73,18 @@ TEST(GlobalInputXcbXTest, RawEventsBecomeThePressesDragsAndKeysOfTheSessionWitho
     fake(client, XCB_KEY_PRESS, client.keycode(escape));
     fake(client, XCB_KEY_RELEASE, client.keycode(escape));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.last().isEscape; }, 2000)) << "waited 2000 ms for seen.last().isEscape";
+
+    // A wheel's step, up or down, sideways too, is a scroll and never a button of its own.
+    for (quint8 step : {4, 5, 6, 7}) {
+        const qsizetype earlier = seen.size();
+        fake(client, XCB_BUTTON_PRESS, step);
+        fake(client, XCB_BUTTON_RELEASE, step);
+        ASSERT_TRUE(talvorn::testing::waitUntil([&] { return seen.size() > earlier; }, 2000)) << int(step);
+        EXPECT_EQ(seen.last().kind, InputEvent::Kind::scrollWheel) << int(step);
+        EXPECT_EQ(seen.last().button, step);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(seen.last().kind, InputEvent::Kind::scrollWheel) << "the wheel's release is no event";
 
     const qsizetype before = seen.size();
     monitor->reset();

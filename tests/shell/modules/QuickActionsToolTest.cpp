@@ -1,5 +1,7 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -81,6 +83,88 @@ TEST_F(QuickActionsToolTest, SavedTextsAreListedWithTheirModuleAndRunOnTheTextPa
 
     model->setModuleEnabled(TalvornModule::snippets, false);
     EXPECT_FALSE(quickActionCatalogue(*model).contains(use));
+}
+
+TEST_F(QuickActionsToolTest, SavedRegionsAreArrangementsThatSayWhenTheyAreGone) {
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::windows, true);
+    WindowManagementPreferences behavior = model->windowBehavior();
+    SavedWindowRegion region;
+    region.id = QUuid::createUuid();
+    region.name = QStringLiteral("Reading column");
+    region.region = NormalizedWindowRegion{0.25, 0.0, 0.5, 1.0};
+    behavior.regions.append(region);
+    ASSERT_TRUE(model->updateWindowBehavior(behavior));
+
+    const QuickAction apply = QuickAction::regionOf(region.id, region.name);
+    const QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_TRUE(actions.contains(apply));
+    // After every arrangement, in the arrangements' section, under the region's own name.
+    EXPECT_GT(actions.indexOf(apply), actions.indexOf(QuickAction::arranging(allWindowArrangements().back())));
+    EXPECT_EQ(apply.title(), QStringLiteral("Reading column"));
+    EXPECT_EQ(apply.section(), QStringLiteral("Arrange Window"));
+    EXPECT_TRUE(apply.matches(QStringLiteral("snap reading")));
+
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    // With no window chosen the window tools' sentence stands; a deleted region says so first.
+    EXPECT_EQ(source.unavailableReason(apply, std::nullopt),
+              model->windowActionBlocker(WindowArrangement::maximize, std::nullopt));
+    EXPECT_TRUE(source.unavailableReason(apply, std::nullopt).has_value());
+    EXPECT_EQ(source.unavailableReason(QuickAction::regionOf(QUuid::createUuid(), region.name), std::nullopt),
+              QStringLiteral("This region no longer exists."));
+    const auto withoutTarget = source.run(apply, std::nullopt);
+    EXPECT_FALSE(withoutTarget.task.has_value() || withoutTarget.closes || withoutTarget.feedback.has_value());
+
+    model->setModuleEnabled(TalvornModule::windows, false);
+    EXPECT_FALSE(quickActionCatalogue(*model).contains(apply));
+}
+
+TEST_F(QuickActionsToolTest, MediaMetricsAndFanRowsFollowTheirControllers) {
+    const auto model = makeModel();
+    const auto mediaRows = [&] { return countOf(quickActionCatalogue(*model), Kind::media); };
+    MediaControlsController* media = model->media();
+    ASSERT_NE(media, nullptr);
+    media->setEnabled(false);
+    EXPECT_EQ(mediaRows(), 0);
+    media->setEnabled(true);
+    const QList<QuickAction> actions = quickActionCatalogue(*model);
+    ASSERT_EQ(mediaRows(), 3);
+    const qsizetype previous = actions.indexOf(QuickAction::mediaOf(MediaCommand::previous));
+    EXPECT_EQ(actions.indexOf(QuickAction::mediaOf(MediaCommand::playPause)), previous + 1);
+    EXPECT_EQ(actions.indexOf(QuickAction::mediaOf(MediaCommand::next)), previous + 2);
+    EXPECT_EQ(QuickAction::mediaOf(MediaCommand::playPause).title(), QStringLiteral("Play or Pause"));
+    EXPECT_TRUE(QuickAction::mediaOf(MediaCommand::next).matches(QStringLiteral("skip song")));
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    EXPECT_TRUE(source.run(QuickAction::mediaOf(MediaCommand::playPause), std::nullopt).closes);
+
+    // Two words in either order find both fan rows, and nothing else.
+    for (const QString& query : {QStringLiteral("rpm fan"), QStringLiteral("fan rpm")}) {
+        EXPECT_TRUE(QuickAction::of(Kind::refreshFans).matches(query));
+        EXPECT_TRUE(QuickAction::of(Kind::automaticFans).matches(query));
+        EXPECT_FALSE(QuickAction::of(Kind::refreshMetrics).matches(query));
+    }
+    EXPECT_FALSE(QuickAction::of(Kind::refreshFans).matches(QStringLiteral("rpm zebra")));
+
+    // Metrics with its module: the feedback says what the read found, after it ends.
+    model->setModuleEnabled(TalvornModule::statistics, false);
+    EXPECT_FALSE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshMetrics)));
+    model->setModuleEnabled(TalvornModule::statistics, true);
+    if (!model->statistics())
+        return;
+    ASSERT_TRUE(quickActionCatalogue(*model).contains(QuickAction::of(Kind::refreshMetrics)));
+    auto outcome = source.run(QuickAction::of(Kind::refreshMetrics), std::nullopt);
+    EXPECT_FALSE(outcome.closes);
+    std::optional<QString> feedback = outcome.feedback;
+    if (outcome.task) {
+        ASSERT_TRUE(waitUntil([&] { return outcome.task->isFinished(); }, 12000)) << "the metrics wait never ended";
+        feedback = outcome.task->result();
+    }
+    ASSERT_TRUE(feedback.has_value());
+    EXPECT_TRUE(*feedback == QStringLiteral("System metrics refreshed. CPU and network rates need two samples.") ||
+                *feedback == QStringLiteral("Measurements are unavailable. Check that System sampling is on and try again."))
+        << feedback->toStdString();
 }
 
 // Keep Awake on its power fakes, switched on as a saved choice.

@@ -70,6 +70,10 @@ TEST(ShortcutActionIDTest, TitlesModulesAndGroupsFollowTheCatalogue) {
         {A::launcher(), "Open the Launcher", std::nullopt, "Launcher"},
         {A::launcherEmoji(), "Pick an Emoji", std::nullopt, "Launcher"},
         {A::radial(), "Open the Radial Menu", std::nullopt, "Radial Menu"},
+        {A::textService(QStringLiteral("uppercase")), "Make Uppercase with TALVORN", TalvornModule::textActions,
+         "Text Actions"},
+        {A::textService(QStringLiteral("edit")), "Open in TALVORN Text Actions", TalvornModule::textActions,
+         "Text Actions"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.action.label().toStdString());
@@ -83,7 +87,7 @@ TEST(ShortcutActionIDTest, TitlesModulesAndGroupsFollowTheCatalogue) {
     }
     EXPECT_EQ(A::groupOrder(),
               (QStringList{"Window Management", "Keep Awake", "Window Switcher", "Audio Devices",
-                           "Screenshots", "Clipboard", "Launcher", "Radial Menu"}));
+                           "Screenshots", "Clipboard", "Text Actions", "Launcher", "Radial Menu"}));
 }
 
 TEST(ShortcutActionIDTest, EveryActionHasItsOwnLabelAndEqualityTakesThePayload) {

@@ -48,7 +48,7 @@ TEST_F(ShortcutManagerModelTest, GathersTheArrangementsThenTheRegionsWithTheirOw
     ShortcutManagerModel page(*model, sourcesWithRegions(*model));
 
     const QList<ShortcutCatalogEntry>& entries = page.catalogEntries();
-    ASSERT_EQ(entries.size(), 91);
+    ASSERT_EQ(entries.size(), 97);
     EXPECT_EQ(entries.front().id, A::window(WindowArrangement::leftHalf));
     EXPECT_EQ(entries.at(79).id, A::window(WindowArrangement::restore));
     EXPECT_EQ(entries.at(80).id, A::region(desk.id));
@@ -67,7 +67,7 @@ TEST_F(ShortcutManagerModelTest, GathersTheArrangementsThenTheRegionsWithTheirOw
     EXPECT_FALSE(leftHalf.recording);
 
     EXPECT_EQ(page.assignedCount(), 6);
-    EXPECT_EQ(page.summary(), "6 of 91" + summaryTail);
+    EXPECT_EQ(page.summary(), "6 of 97" + summaryTail);
 }
 
 TEST_F(ShortcutManagerModelTest, StatusNotesFollowTheFirstRuleThatApplies) {
@@ -151,7 +151,7 @@ TEST_F(ShortcutManagerModelTest, CollisionsAndRefusedKeysGiveTheRowsTheirMessage
     EXPECT_EQ(visibleTitles(page),
               (QStringList{arrangementTitle(WindowArrangement::topHalf),
                            arrangementTitle(WindowArrangement::center), "Region: Desk"}));
-    EXPECT_EQ(page.summary(), "7 of 90" + summaryTail);
+    EXPECT_EQ(page.summary(), "7 of 96" + summaryTail);
 
     // Freed by the other program, the key is taken at the next check.
     hotKeys->markFree(combination(taken));
@@ -172,7 +172,7 @@ TEST_F(ShortcutManagerModelTest, SearchAndFiltersChooseTheListedRows) {
     page.setQuery(QStringLiteral("no such action"));
     EXPECT_FALSE(page.hasVisibleEntries());
     EXPECT_EQ(empty.count(), 1);
-    EXPECT_EQ(page.summary(), "5 of 89" + summaryTail);
+    EXPECT_EQ(page.summary(), "5 of 95" + summaryTail);
 
     page.apply(shortcut(0, "A", shift), A::window(WindowArrangement::center));
     settle();
@@ -180,7 +180,7 @@ TEST_F(ShortcutManagerModelTest, SearchAndFiltersChooseTheListedRows) {
     page.showAll();
     EXPECT_EQ(page.query(), QString());
     EXPECT_EQ(page.filter(), ShortcutFilter::all);
-    EXPECT_EQ(page.visibleEntries().size(), 89);
+    EXPECT_EQ(page.visibleEntries().size(), 95);
     EXPECT_TRUE(page.errorMessage()) << "Show All leaves the banner as it was";
 
     // The first listed row of a group has no divider, every later one has.
@@ -282,7 +282,7 @@ TEST_F(ShortcutManagerModelTest, ThePageListsTheArrangementsAndTheSavedRegionsOf
     storeRegions({desk});
     const auto model = makeModel();
     ShortcutManagerModel page(*model);
-    EXPECT_EQ(page.totalCount(), 90);
+    EXPECT_EQ(page.totalCount(), 96);
     EXPECT_EQ(page.catalogEntries().at(79).id, A::window(WindowArrangement::restore));
     EXPECT_EQ(page.catalogEntries().at(80).id, A::region(desk.id));
 }
@@ -387,7 +387,7 @@ TEST_F(ShortcutManagerModelTest, UpdatesInPlaceUnlessTheActionsChange) {
         configuration.shortcuts.insert(rawValue(it.key()), it.value());
     ASSERT_TRUE(model->applyWindowConfiguration(configuration));
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(page.rows()->rowCount(), 90);
+    EXPECT_EQ(page.rows()->rowCount(), 96);
 }
 
 TEST_F(ShortcutManagerModelTest, EveryCaptureActionHasItsRowWithItsDefaultAndConflicts) {

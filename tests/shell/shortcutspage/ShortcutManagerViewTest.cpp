@@ -93,17 +93,18 @@ TEST_F(ShortcutManagerViewTest, ShowsEveryActionGroupedWithItsStateInLightAndDar
         settle();
 
         EXPECT_EQ(page->summaryText()->text(),
-                  "7 of 90 actions have a shortcut. Click one to record new keys; Esc "
+                  "7 of 96 actions have a shortcut. Click one to record new keys; Esc "
                   "cancels, Delete clears.");
         EXPECT_EQ(page->searchField()->lineEdit()->placeholderText(),
                   "Find an action or keys, such as super left");
         EXPECT_EQ(page->filterControl()->titles(), (QStringList{"All", "Assigned", "Conflicts"}));
-        ASSERT_EQ(page->groups().size(), 3u);
+        ASSERT_EQ(page->groups().size(), 4u);
         EXPECT_EQ(page->groups().front()->titleText()->text(), "Window Management");
         EXPECT_EQ(page->groups().at(1)->titleText()->text(), "Screenshots");
+        EXPECT_EQ(page->groups().at(2)->titleText()->text(), "Text Actions");
         EXPECT_EQ(page->groups().back()->titleText()->text(), "Launcher");
-        EXPECT_EQ(page->rows().size(), 90u);
-        EXPECT_EQ(listedRows(), 90);
+        EXPECT_EQ(page->rows().size(), 96u);
+        EXPECT_EQ(listedRows(), 96);
         EXPECT_TRUE(page->emptyState()->isHidden());
 
         const ShortcutRowView* leftHalf = rowFor(A::window(WindowArrangement::leftHalf));
@@ -175,7 +176,7 @@ TEST_F(ShortcutManagerViewTest, SearchingFiltersTheRowsAndTheEmptyStateOffersSho
     QTest::mouseClick(showAll, Qt::LeftButton);
     EXPECT_EQ(page->searchField()->text(), QString());
     EXPECT_EQ(page->filterControl()->currentIndex(), 0);
-    EXPECT_EQ(listedRows(), 89);
+    EXPECT_EQ(listedRows(), 95);
     EXPECT_TRUE(page->emptyState()->isHidden());
 }
 

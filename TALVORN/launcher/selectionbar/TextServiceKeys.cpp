@@ -1,0 +1,182 @@
+#include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
+
+#include "TALVORN/capture/ocr/BlockingCall.h"
+#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/launcher/textactions/TextActionServices.h"
+#include "TALVORN/launcher/textactions/TextActionError.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/selection/SelectionReader.h"
+#include "platform/windows/WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+namespace {
+
+// One read or write-back at a time may be stuck in an application that does not answer.
+BlockingCall::Gate& serviceGate() {
+    static BlockingCall::Gate gate(1);
+    return gate;
+}
+
+QMap<QString, KeyboardShortcut> decodeAssignments(const std::optional<QByteArray>& stored) {
+    QMap<QString, KeyboardShortcut> assignments;
+    if (!stored)
+        return assignments;
+    const QJsonDocument document = QJsonDocument::fromJson(*stored);
+    if (!document.isObject())
+        return assignments;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (textServiceEntry(it.key()))
+            if (auto shortcut = KeyboardShortcut::fromJson(it.value()))
+                assignments.insert(it.key(), *shortcut);
+    return assignments;
+}
+
+} // namespace
+
+TextServiceKeys::TextServiceKeys(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies)) {
+    m_assignments = decodeAssignments(m_deps.defaults.data(QString::fromLatin1(key)));
+    if (m_deps.keys && m_deps.pasteboard)
+        m_paste = std::make_unique<TypedReplacement>(*m_deps.keys, *m_deps.pasteboard);
+    if (m_deps.registry) {
+        QPointer<TextServiceKeys> self(this);
+        m_deps.registry->setOnShortcut([self](const QString& word) {
+            if (self)
+                self->run(word);
+        });
+    }
+}
+
+TextServiceKeys::~TextServiceKeys() {
+    if (m_deps.registry)
+        m_deps.registry->unregisterAll();
+}
+
+void TextServiceKeys::setShortcut(const QString& word, const std::optional<KeyboardShortcut>& shortcut) {
+    if (!textServiceEntry(word))
+        return;
+    QMap<QString, KeyboardShortcut> next = m_assignments;
+    if (shortcut)
+        next.insert(word, *shortcut);
+    else
+        next.remove(word);
+    if (next == m_assignments)
+        return;
+    m_assignments = next;
+    QJsonObject object;
+    for (auto it = m_assignments.cbegin(); it != m_assignments.cend(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    (void)m_deps.defaults.setValue(QString::fromLatin1(key), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    emit changed();
+    if (onAssignmentsChanged)
+        onAssignmentsChanged();
+}
+
+GlobalHotKeyRegistrationState TextServiceKeys::state(const QString& word) const {
+    return m_states.value(word, GlobalHotKeyRegistrationState::inactive);
+}
+
+void TextServiceKeys::applyShortcuts(bool recording, const QSet<QString>& conflicts, bool included) {
+    QMap<QString, GlobalHotKeyRegistrationState> states;
+    if (!m_deps.registry || recording || !included) {
+        if (m_deps.registry)
+            m_deps.registry->unregisterAll();
+    } else {
+        QMap<QString, KeyboardShortcut> live = m_assignments;
+        for (const QString& word : conflicts)
+            live.remove(word);
+        states = m_deps.registry->applyAssignments(live);
+        for (const QString& word : conflicts)
+            if (m_assignments.contains(word))
+                states.insert(word, GlobalHotKeyRegistrationState::conflict);
+    }
+    if (states == m_states)
+        return;
+    m_states = states;
+    emit changed();
+}
+
+void TextServiceKeys::run(const QString& word) {
+    if (m_busy || !textServiceEntry(word) || !m_deps.reader)
+        return;
+    m_busy = true;
+    const std::optional<quint32> window = m_deps.windows ? m_deps.windows->activeWindow() : std::nullopt;
+    platform::SelectionReader::Request request;
+    // A key, not a gesture: a selection of any age in the window in front is the one meant.
+    request.pressedAt = 0;
+    request.ownProcess = QCoreApplication::applicationPid();
+    request.longest = int(TextActionLimits::input);
+    request.primaryFallback = true;
+    std::shared_ptr<platform::SelectionReader> reader = m_deps.reader;
+    QFuture<std::optional<platform::SelectedText>> reading = QtConcurrent::run([reader, request] {
+        const auto read = BlockingCall::run<std::optional<platform::SelectedText>>(
+            std::chrono::milliseconds(readLimitMilliseconds), serviceGate(), {}, [reader, request] {
+                return reader->isSessionLocked() ? std::nullopt : reader->read(request);
+            });
+        return read ? *read : std::nullopt;
+    });
+    QPointer<TextServiceKeys> self(this);
+    reading.then(qApp, [self, word, window, reader](std::optional<platform::SelectedText> read) {
+        if (!self)
+            return;
+        const auto outcome =
+            self->m_deps.services.processText(word, read ? std::optional(read->text) : std::nullopt);
+        if (!outcome || !outcome->has_value()) {
+            self->finish(word, outcome.has_value());
+            return;
+        }
+        const QString changed = **outcome;
+        const auto paste = [self, word, window, changed] {
+            if (!self)
+                return;
+            if (!self->m_paste || !window || self->m_paste->isBusy()) {
+                self->finish(word, false);
+                return;
+            }
+            TypedReplacement::Request request;
+            request.window = *window;
+            request.text = changed;
+            // The service's own keys are still down when it runs.
+            request.awaitsKeyRelease = true;
+            self->m_paste->start(request, [self, word](TypedReplacement::Outcome outcome) {
+                if (self)
+                    self->finish(word, outcome == TypedReplacement::Outcome::pasted);
+            });
+        };
+        if (!read->place) {
+            paste();
+            return;
+        }
+        const platform::SelectedText source = *read;
+        QFuture<bool> writing = QtConcurrent::run([reader, source, changed] {
+            const auto written = BlockingCall::run<bool>(std::chrono::milliseconds(readLimitMilliseconds), serviceGate(),
+                                                         {}, [reader, source, changed] { return reader->replace(source, changed); });
+            return written && *written;
+        });
+        writing.then(qApp, [self, word, paste](bool written) {
+            if (!self)
+                return;
+            if (written)
+                self->finish(word, true);
+            else
+                paste();
+        });
+    });
+}
+
+void TextServiceKeys::finish(const QString& word, bool done) {
+    m_busy = false;
+    emit finished(word, done);
+}
+
+} // namespace talvorn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <optional>
+
+namespace talvorn::platform {
+
+// The desktop's accessibility bus (AT-SPI), found through org.a11y.Bus on the session bus and joined
+// under `connectionName`. Each call waits for its answer, at most `timeoutMs`: run it off the main
+// thread. None when the session bus, the bus launcher or the accessibility bus is absent.
+//
+// `sessionBusAddress` empty means the session bus; otherwise that bus is joined under
+// `sessionConnectionName` to ask.
+std::optional<QDBusConnection> joinAccessibilityBus(const QString& sessionBusAddress, const QString& connectionName,
+                                                    const QString& sessionConnectionName, int timeoutMs);
+
+// Asks the applications on the accessibility bus to report `event` ("object:state-changed:focused"),
+// which toolkits send only while someone listens for it. Does not wait.
+void registerAccessibilityEvent(const QDBusConnection& bus, const QString& event);
+
+} // namespace talvorn::platform

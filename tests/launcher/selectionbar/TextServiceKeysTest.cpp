@@ -1,0 +1,111 @@
+#include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
+
+#include "TALVORN/launcher/textactions/TextActionServices.h"
+#include "TALVORN/launcher/textactions/TextActionsController.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeSelectionReader.h"
+#include "tests/support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+struct Keys {
+    platform::FakeDefaults defaults;
+    platform::FakePasteboard clipboard;
+    std::shared_ptr<platform::FakeSelectionReader> reader = std::make_shared<platform::FakeSelectionReader>();
+    TextActionsController controller{TextActionsController::Dependencies{defaults, [](const QUrl&) { return true; }}};
+    TextActionServices services{controller, &clipboard};
+    std::unique_ptr<TextServiceKeys> keys;
+
+    Keys() {
+        controller.setEnabled(true);
+        keys = std::make_unique<TextServiceKeys>(
+            TextServiceKeys::Dependencies{defaults, nullptr, reader, services, nullptr, nullptr, nullptr});
+    }
+    // Runs `word` and waits for its end; whether its text went where it belongs.
+    std::optional<bool> run(const QString& word) {
+        QSignalSpy finished(keys.get(), &TextServiceKeys::finished);
+        keys->run(word);
+        if (!testing::waitUntil([&] { return !finished.isEmpty(); }, 3000))
+            return std::nullopt;
+        return finished.first().at(1).toBool();
+    }
+};
+
+platform::SelectedText editable(const QString& text) {
+    return {text, std::nullopt, 4242, platform::SelectedText::Place{QStringLiteral(":1.7"), QStringLiteral("/obj/3"), 0, int(text.size()), true}};
+}
+
+TEST(TextServiceKeysTest, AnInPlaceServiceWritesItsResultBackIntoTheSameField) {
+    Keys k;
+    k.reader->setSelection(editable(QStringLiteral("hello world")));
+    EXPECT_EQ(k.run(QStringLiteral("uppercase")), true);
+    const auto replaced = k.reader->replaced();
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced.first().second, QStringLiteral("HELLO WORLD"));
+    EXPECT_EQ(replaced.first().first.place, editable(QStringLiteral("hello world")).place);
+    // A key asked, not a gesture: any age of selection, the X selection allowed behind accessibility.
+    EXPECT_EQ(k.reader->lastRequest().pressedAt, 0u);
+    EXPECT_TRUE(k.reader->lastRequest().primaryFallback);
+    EXPECT_FALSE(k.keys->isBusy());
+}
+
+TEST(TextServiceKeysTest, CopyEditAndFailuresTouchNothingInTheApplication) {
+    {
+        Keys k;
+        k.reader->setSelection(editable(QStringLiteral("Plain")));
+        EXPECT_EQ(k.run(QStringLiteral("copy")), true);
+        EXPECT_EQ(k.clipboard.string(), QStringLiteral("Plain"));
+        EXPECT_TRUE(k.reader->replaced().isEmpty());
+        EXPECT_EQ(k.run(QStringLiteral("edit")), true);
+        EXPECT_EQ(k.controller.input(), QStringLiteral("Plain"));
+        EXPECT_TRUE(k.reader->replaced().isEmpty());
+    }
+    {
+        // Nothing selected: the window says so, and nothing is written.
+        Keys k;
+        k.reader->setSelection(std::nullopt);
+        EXPECT_EQ(k.run(QStringLiteral("lowercase")), false);
+        EXPECT_EQ(k.controller.serviceError(), errorMessage(TextActionError::unavailable));
+        EXPECT_TRUE(k.reader->replaced().isEmpty());
+    }
+    {
+        // The field refused the change and there is no paste path: the text stays as it was.
+        Keys k;
+        k.reader->setSelection(editable(QStringLiteral("abc")));
+        k.reader->setReplaces(false);
+        EXPECT_EQ(k.run(QStringLiteral("uppercase")), false);
+    }
+    {
+        // A locked screen reads nothing.
+        Keys k;
+        k.reader->setSelection(editable(QStringLiteral("abc")));
+        k.reader->setLocked(true);
+        EXPECT_EQ(k.run(QStringLiteral("uppercase")), false);
+        EXPECT_EQ(k.reader->reads(), 0);
+    }
+}
+
+TEST(TextServiceKeysTest, KeysAreTheUsersOwnAndStoredByWord) {
+    Keys k;
+    EXPECT_TRUE(k.keys->shortcutAssignments().isEmpty()) << "no service has a key at first";
+    int passes = 0;
+    k.keys->onAssignmentsChanged = [&passes] { ++passes; };
+    const KeyboardShortcut shortcut{32, QStringLiteral("U"), ShortcutModifiers(ShortcutModifiers::control | ShortcutModifiers::option)};
+    k.keys->setShortcut(QStringLiteral("uppercase"), shortcut);
+    k.keys->setShortcut(QStringLiteral("sortLines"), shortcut);
+    EXPECT_EQ(passes, 1) << "a word that is no service is refused";
+    TextServiceKeys again(TextServiceKeys::Dependencies{k.defaults, nullptr, k.reader, k.services, nullptr, nullptr, nullptr});
+    EXPECT_EQ(again.shortcutAssignments().value(QStringLiteral("uppercase")), shortcut);
+    EXPECT_EQ(again.shortcutAssignments().size(), 1);
+    k.keys->setShortcut(QStringLiteral("uppercase"), std::nullopt);
+    EXPECT_TRUE(k.keys->shortcutAssignments().isEmpty());
+    EXPECT_EQ(passes, 2);
+}
+
+} // namespace
+} // namespace talvorn
