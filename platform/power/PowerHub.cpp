@@ -32,12 +32,20 @@ public:
         return true;
     }
     void stop() override {
+        m_holdsSleep = false;
         if (!m_running)
             return;
         m_running = false;
         m_hub->stopChannel(m_subscriber);
     }
     bool isRunning() const override { return m_running; }
+    void holdSleep(bool held) override {
+        if (held == m_holdsSleep)
+            return;
+        m_holdsSleep = held;
+        m_hub->updateLock();
+    }
+    bool holdsSleep() const { return m_running && m_holdsSleep; }
 
     void deliver(PowerEvent event) const {
         if (!m_running || !m_handler)
@@ -54,6 +62,7 @@ private:
     Subscriber m_subscriber;
     Handler m_handler;
     bool m_running = false;
+    bool m_holdsSleep = false;
 };
 
 PowerHub::PowerHub(std::unique_ptr<PowerHubFeed> feed, WallOffset wallOffset)
@@ -122,7 +131,10 @@ QString PowerHub::wantedReason() const {
 }
 
 void PowerHub::updateLock() {
-    const QString wanted = m_feedRunning && !m_sleeping && !m_quitting ? wantedReason() : QString();
+    // During a sleep the lock stays only while a subscriber still finishes what the sleep started.
+    const bool sleepHeld = std::any_of(m_channels.begin(), m_channels.end(),
+                                       [](const Channel* channel) { return channel && channel->holdsSleep(); });
+    const QString wanted = m_feedRunning && (!m_sleeping || sleepHeld) && !m_quitting ? wantedReason() : QString();
     if (wanted == m_lockReason)
         return;
     m_lockReason = wanted;

@@ -52,7 +52,7 @@ public:
     // The rows of the output and input grids, in the read's order.
     QList<V2PickRow*> outputRows() const { return m_outputRows; }
     QList<V2PickRow*> inputRows() const { return m_inputRows; }
-    // The microphone card's mute button ("Mute" or "Unmute").
+    // The microphone card's round mute button.
     QAbstractButton* muteButton() const { return m_muteButton; }
     // Opens the "Automatic Switching & All Devices" sheet, as the output section's button does.
     void openSwitching();
@@ -79,7 +79,6 @@ private:
     QList<V2PickRow*> m_outputRows;
     QList<V2PickRow*> m_inputRows;
     KitText* m_footer = nullptr;
-    QWidget* m_muteSlot = nullptr;
     QAbstractButton* m_muteButton = nullptr;
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;

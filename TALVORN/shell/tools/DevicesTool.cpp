@@ -4,8 +4,10 @@
 #include "TALVORN/capture/dictation/DictationController.h"
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/devicepages/AudioDevicesView.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
+#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 #include "TALVORN/devices/devicepages/MousePage.h"
 #include "TALVORN/devices/devicepages/SoundPage.h"
@@ -18,7 +20,10 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/panel/DisplaysDetail.h"
+#include "TALVORN/shell/panel/SoundDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
+#include "TALVORN/shell/tiles/MicrophoneTile.h"
+#include "TALVORN/shell/tiles/SoundTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/Platform.h"
@@ -213,6 +218,10 @@ ToolRegistration devicesTool() {
          [](AppModel& model, bool) -> QWidget* {
              return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);
          }},
+        {ControlTile::microphone,
+         [](AppModel& model, bool compact) -> QWidget* { return new MicrophoneTile(model.audioDevices(), compact); }},
+        {ControlTile::sound,
+         [](AppModel& model, bool compact) -> QWidget* { return new SoundTile(model.audioDevices(), compact); }},
     };
     tool.panelDetails = {
         {{ControlTile::displays},
@@ -221,8 +230,29 @@ ToolRegistration devicesTool() {
                  return nullptr;
              return new DisplaysDetail(*model.displays(), model.displays()->dimming());
          }},
+        {{ControlTile::microphone, ControlTile::sound},
+         [](AppModel& model, const PanelDetailView::OpenPage&) -> QWidget* {
+             if (!model.audioDevices())
+                 return nullptr;
+             return new SoundDetail(*model.audioDevices(), model.media());
+         }},
     };
     tool.moduleContents = {
+        {TalvornModule::audioDevices,
+         [](AppModel& model) -> QWidget* {
+             if (!model.audioDevices())
+                 return new V2Empty(QStringLiteral("speaker.wave.2"),
+                                    QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
+             QPointer<AppModel> owner(&model);
+             auto* holder = new QWidget;
+             QVBoxLayout* column = DevicePageLayout::scrollingColumn(holder);
+             column->addWidget(new AudioDevicesView(AudioDevicesView::Dependencies{
+                 *model.audioDevices(), model.media(), model.platform().pasteboard.get(), [owner](bool recording) {
+                     if (owner)
+                         owner->setShortcutRecording(recording);
+                 }}));
+             return holder;
+         }},
         {TalvornModule::camera,
          [](AppModel& model) -> QWidget* {
              if (!model.camera())

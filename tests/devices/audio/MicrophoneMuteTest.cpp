@@ -286,9 +286,11 @@ TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDur
     EXPECT_TRUE(events->isRunning());
     EXPECT_TRUE(feed->lockReason.contains(QLatin1String("microphone"))) << feed->lockReason.toStdString();
     hub->prepareForSleep(true);
+    EXPECT_FALSE(feed->lockReason.isEmpty()) << "the sleep waits for the restore, which lands on the engine's thread";
     ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); })) << "the hold to end on the sleep";
     EXPECT_FALSE(muted()) << "put back";
     EXPECT_FALSE(events->isRunning());
+    EXPECT_TRUE(feed->lockReason.isEmpty()) << "the sleep goes on once the mute is back";
 }
 
 TEST(MicrophoneMutePulse, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
