@@ -63,7 +63,14 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     auto* switchingButton = new KitBorderedButton(QStringLiteral("Automatic Switching"), KitBorderedButton::Size::small);
     switchingButton->setObjectName(QStringLiteral("soundSwitching"));
     connect(switchingButton, &QAbstractButton::clicked, this, &SoundPage::openSwitching);
-    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, switchingButton));
+    QWidget* trailing = switchingButton;
+    if (m_dependencies.openDevices) {
+        auto* devicesButton = new KitBorderedButton(QStringLiteral("All Devices…"), KitBorderedButton::Size::small);
+        devicesButton->setObjectName(QStringLiteral("soundAllDevices"));
+        connect(devicesButton, &QAbstractButton::clicked, this, [this] { m_dependencies.openDevices(); });
+        trailing = kitRow({devicesButton, switchingButton}, -1, 8);
+    }
+    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, trailing));
     if (m_dependencies.appVolume) {
         m_appSound = new AppSoundSection(*m_dependencies.appVolume);
         body->addWidget(m_appSound);

@@ -43,6 +43,8 @@ public:
         MediaControlsController* media = nullptr;
         // Null: no "Sound by app" section.
         AppVolumeMixer* appVolume = nullptr;
+        // Opens the Audio Devices window (the device table and the routes); none leaves its button out.
+        std::function<void()> openDevices = {};
     };
 
     explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);

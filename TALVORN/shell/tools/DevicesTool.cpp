@@ -69,12 +69,10 @@ CameraPreviewView* cameraPreviewView(AppModel& model) {
     return new CameraPreviewView(std::move(dependencies));
 }
 
-// The Camera module's own window: its preview section, made once and brought forward. Closing it
-// stops a preview that was started in it.
-void showCameraWindow(AppModel& model) {
-    static QPointer<ModuleDetailView> window;
+// A module's own window, made once and brought forward.
+void showModuleWindow(AppModel& model, TalvornModule module, QPointer<ModuleDetailView>& window) {
     if (!window) {
-        window = new ModuleDetailView(model, TalvornModule::camera);
+        window = new ModuleDetailView(model, module);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(760, 900);
         // Gone before the model is: its view holds the camera controller, which goes with the model.
@@ -85,6 +83,19 @@ void showCameraWindow(AppModel& model) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The Camera module's own window: its preview section. Closing it stops a preview started in it.
+void showCameraWindow(AppModel& model) {
+    static QPointer<ModuleDetailView> window;
+    showModuleWindow(model, TalvornModule::camera, window);
+}
+
+// The Audio Devices module's window: every device with its details, the default routes, the
+// preferred lists and how routing works.
+void showAudioDevicesWindow(AppModel& model) {
+    static QPointer<ModuleDetailView> window;
+    showModuleWindow(model, TalvornModule::audioDevices, window);
 }
 
 // The Camera page's ways into the capture coordinator's camera bubble.
@@ -151,7 +162,10 @@ ToolRegistration devicesTool() {
                                                               if (owner)
                                                                   owner->setShortcutRecording(recording);
                                                           },
-                                                          model.media(), model.appVolume()});
+                                                          model.media(), model.appVolume(), [owner] {
+                                                              if (owner)
+                                                                  showAudioDevicesWindow(*owner);
+                                                          }});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {

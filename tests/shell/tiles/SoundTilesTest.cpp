@@ -164,6 +164,8 @@ TEST_F(SoundTilesTest, TheSoundDetailPicksEitherDefaultAndMutesTheMicrophone) {
     desk->click();
     ASSERT_TRUE(testing::waitUntil([this] { return !controller.isBusy(); }));
     EXPECT_EQ(audio.calls().filter(QStringLiteral("setDefault")), QStringList{QStringLiteral("setDefault output usb")});
+    ASSERT_TRUE(testing::waitUntil([this] { return settled(); })) << "the microphone's read after the new default";
+    ASSERT_TRUE(detail.muteChoice()->isEnabled());
     detail.muteChoice()->click();
     ASSERT_TRUE(testing::waitUntil([this] { return controller.microphone()->canToggleMute(); }));
     EXPECT_TRUE(audio.calls().contains(QStringLiteral("setSourceMute mic 1")));
