@@ -7,7 +7,6 @@
 #include "TALVORN/devices/devicepages/AudioDevicesView.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
-#include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
 #include "TALVORN/devices/devicepages/MousePage.h"
 #include "TALVORN/devices/devicepages/SoundPage.h"
@@ -258,14 +257,12 @@ ToolRegistration devicesTool() {
                  return new V2Empty(QStringLiteral("speaker.wave.2"),
                                     QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
              QPointer<AppModel> owner(&model);
-             auto* holder = new QWidget;
-             QVBoxLayout* column = DevicePageLayout::scrollingColumn(holder);
-             column->addWidget(new AudioDevicesView(AudioDevicesView::Dependencies{
+             // The module's window scrolls its content itself.
+             return new AudioDevicesView(AudioDevicesView::Dependencies{
                  *model.audioDevices(), model.media(), model.platform().pasteboard.get(), [owner](bool recording) {
                      if (owner)
                          owner->setShortcutRecording(recording);
-                 }}));
-             return holder;
+                 }});
          }},
         {TalvornModule::camera,
          [](AppModel& model) -> QWidget* {
