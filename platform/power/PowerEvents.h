@@ -27,6 +27,10 @@ public:
     // thread, up to the system's own delay limit; releasing it (or stopping) lets the sleep go on. A
     // facility that cannot delay a sleep ignores it.
     virtual void holdSleep(bool held) { static_cast<void>(held); }
+    // Called on the main thread, while running, when this login session stops being the active one
+    // (another user's session or a text console took the seat). Kept across stop and start. A
+    // facility that cannot tell ignores it.
+    virtual void setOnSessionInactive(std::function<void()> handler) { static_cast<void>(handler); }
 };
 
 } // namespace talvorn::platform

@@ -21,6 +21,13 @@ public:
     }
 
     void setOnEvent(Handler handler) override { m_handler = std::move(handler); }
+    void setOnSessionInactive(std::function<void()> handler) override { m_inactive = std::move(handler); }
+    void deliverSessionInactive() const {
+        if (!m_running || !m_inactive)
+            return;
+        const std::function<void()> handler = m_inactive;
+        handler();
+    }
     bool start() override {
         if (m_running)
             return true;
@@ -61,6 +68,7 @@ private:
     std::shared_ptr<PowerHub> m_hub;
     Subscriber m_subscriber;
     Handler m_handler;
+    std::function<void()> m_inactive;
     bool m_running = false;
     bool m_holdsSleep = false;
 };
@@ -224,6 +232,15 @@ void PowerHub::prepareForSleep(bool sleeping) {
     // Every subscriber has done its part within this delivery; only then is the lock let go.
     deliver(sleeping ? PowerEvent::sleep : PowerEvent::wake);
     updateLock();
+}
+
+void PowerHub::sessionResigned() {
+    if (m_quitting)
+        return;
+    for (std::size_t i = 0; i < subscriberCount; ++i) {
+        if (const Channel* channel = m_channels[i])
+            channel->deliverSessionInactive();
+    }
 }
 
 void PowerHub::quit() {

@@ -16,6 +16,11 @@ void endMicrophoneHoldsOnSleep(MicrophoneMuteController& microphone, platform::P
         // The restore lands on the engine's thread after this returns: the sleep waits for it.
         events.holdSleep(mic && mic->isBusy());
     });
+    // Another session on the seat: whoever sits there now does not hold our keys.
+    events.setOnSessionInactive([mic] {
+        if (mic)
+            mic->releaseHold();
+    });
     QObject::connect(&microphone, &MicrophoneMuteController::changed, &microphone, [&events, mic] {
         if (!mic)
             return;
