@@ -23,6 +23,14 @@ public:
     // Removes every registration; harmless when nothing runs.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // While held, a coming sleep waits for the owner's work that the sleep event started on another
+    // thread, up to the system's own delay limit; releasing it (or stopping) lets the sleep go on. A
+    // facility that cannot delay a sleep ignores it.
+    virtual void holdSleep(bool held) { static_cast<void>(held); }
+    // Called on the main thread, while running, when this login session stops being the active one
+    // (another user's session or a text console took the seat). Kept across stop and start. A
+    // facility that cannot tell ignores it.
+    virtual void setOnSessionInactive(std::function<void()> handler) { static_cast<void>(handler); }
 };
 
 } // namespace talvorn::platform

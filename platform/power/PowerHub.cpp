@@ -21,6 +21,13 @@ public:
     }
 
     void setOnEvent(Handler handler) override { m_handler = std::move(handler); }
+    void setOnSessionInactive(std::function<void()> handler) override { m_inactive = std::move(handler); }
+    void deliverSessionInactive() const {
+        if (!m_running || !m_inactive)
+            return;
+        const std::function<void()> handler = m_inactive;
+        handler();
+    }
     bool start() override {
         if (m_running)
             return true;
@@ -32,12 +39,20 @@ public:
         return true;
     }
     void stop() override {
+        m_holdsSleep = false;
         if (!m_running)
             return;
         m_running = false;
         m_hub->stopChannel(m_subscriber);
     }
     bool isRunning() const override { return m_running; }
+    void holdSleep(bool held) override {
+        if (held == m_holdsSleep)
+            return;
+        m_holdsSleep = held;
+        m_hub->updateLock();
+    }
+    bool holdsSleep() const { return m_running && m_holdsSleep; }
 
     void deliver(PowerEvent event) const {
         if (!m_running || !m_handler)
@@ -53,7 +68,9 @@ private:
     std::shared_ptr<PowerHub> m_hub;
     Subscriber m_subscriber;
     Handler m_handler;
+    std::function<void()> m_inactive;
     bool m_running = false;
+    bool m_holdsSleep = false;
 };
 
 PowerHub::PowerHub(std::unique_ptr<PowerHubFeed> feed, WallOffset wallOffset)
@@ -122,7 +139,10 @@ QString PowerHub::wantedReason() const {
 }
 
 void PowerHub::updateLock() {
-    const QString wanted = m_feedRunning && !m_sleeping && !m_quitting ? wantedReason() : QString();
+    // During a sleep the lock stays only while a subscriber still finishes what the sleep started.
+    const bool sleepHeld = std::any_of(m_channels.begin(), m_channels.end(),
+                                       [](const Channel* channel) { return channel && channel->holdsSleep(); });
+    const QString wanted = m_feedRunning && (!m_sleeping || sleepHeld) && !m_quitting ? wantedReason() : QString();
     if (wanted == m_lockReason)
         return;
     m_lockReason = wanted;
@@ -212,6 +232,15 @@ void PowerHub::prepareForSleep(bool sleeping) {
     // Every subscriber has done its part within this delivery; only then is the lock let go.
     deliver(sleeping ? PowerEvent::sleep : PowerEvent::wake);
     updateLock();
+}
+
+void PowerHub::sessionResigned() {
+    if (m_quitting)
+        return;
+    for (std::size_t i = 0; i < subscriberCount; ++i) {
+        if (const Channel* channel = m_channels[i])
+            channel->deliverSessionInactive();
+    }
 }
 
 void PowerHub::quit() {

@@ -75,6 +75,9 @@ public:
     // the offset the previous burst left behind.
     void clockWasSet();
     void prepareForSleep(bool sleeping);
+    // This login session is no longer the active one on its seat: told to the running subscribers
+    // that asked, in their order.
+    void sessionResigned();
     // The application is about to quit: announced once; after it nothing more is announced and no
     // lock is taken again.
     void quit();

@@ -6,6 +6,7 @@
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
@@ -56,6 +57,19 @@ Q_SIGNALS:
     void PrepareForSleep(bool start);
 };
 
+// The properties of this process's login session, whose Active turns false when another session takes
+// the seat.
+class SessionProxy final : public QDBusAbstractInterface {
+    Q_OBJECT
+public:
+    SessionProxy(const QString& path, const QDBusConnection& connection)
+        : QDBusAbstractInterface(QStringLiteral("org.freedesktop.login1"), path, "org.freedesktop.DBus.Properties",
+                                 connection, nullptr) {}
+
+Q_SIGNALS:
+    void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+};
+
 QDBusConnection connectTo(const QString& address, const QString& prefix) {
     return address.isEmpty() ? QDBusConnection::systemBus()
                              : QDBusConnection::connectToBus(
@@ -72,6 +86,7 @@ struct PowerHubFeedLinux::Bus {
     std::unique_ptr<PropertiesProxy> manager;
     std::unique_ptr<PropertiesProxy> displayDevice;
     std::unique_ptr<LogindProxy> logind;
+    std::unique_ptr<SessionProxy> session;
     std::unique_ptr<QDBusServiceWatcher> upowerOwner;
     QDBusUnixFileDescriptor delayLock;
 
@@ -81,6 +96,7 @@ struct PowerHubFeedLinux::Bus {
         manager.reset();
         displayDevice.reset();
         logind.reset();
+        session.reset();
         delayLock = QDBusUnixFileDescriptor();
         if (!privateName.isEmpty())
             QDBusConnection::disconnectFromBus(privateName);
@@ -161,6 +177,7 @@ void PowerHubFeedLinux::attach(PowerHub& hub) {
         if (m_running)
             m_hub->prepareForSleep(sleeping);
     });
+    watchSession();
     // UPower restarts (an update, a crash): its new values are fetched as it comes back, and until
     // then the old ones are not taken for the truth.
     m_bus->upowerOwner = std::make_unique<QDBusServiceWatcher>(upowerService, m_bus->connection,
@@ -174,6 +191,31 @@ void PowerHubFeedLinux::attach(PowerHub& hub) {
                              fetchUPower();
                      });
     fetchUPower();
+}
+
+void PowerHubFeedLinux::watchSession() {
+    QObject* context = m_bus->context.get();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
+                                                       QStringLiteral("/org/freedesktop/login1"),
+                                                       QStringLiteral("org.freedesktop.login1.Manager"),
+                                                       QStringLiteral("GetSessionByPID"));
+    call.setArguments({quint32(::getpid())});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [this, watcher, context] {
+        watcher->deleteLater();
+        // Outside a login session (a service, a remote shell) there is no seat to lose.
+        QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (!reply.isValid())
+            return;
+        m_bus->session = std::make_unique<SessionProxy>(reply.value().path(), m_bus->connection);
+        QObject::connect(m_bus->session.get(), &SessionProxy::PropertiesChanged, context,
+                         [this](const QString& interface, const QVariantMap& changed, const QStringList&) {
+                             if (interface == QLatin1String("org.freedesktop.login1.Session")
+                                 && changed.contains(QStringLiteral("Active"))
+                                 && !changed.value(QStringLiteral("Active")).toBool())
+                                 m_hub->sessionResigned();
+                         });
+    });
 }
 
 void PowerHubFeedLinux::fetchUPower() {

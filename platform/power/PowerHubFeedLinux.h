@@ -44,6 +44,8 @@ private:
 
     // Asks UPower for all its values; an answer from before UPower last came or went is dropped.
     void fetchUPower();
+    // Finds this process's login session and tells the hub when it stops being the active one.
+    void watchSession();
 
     PowerBuses m_buses;
     PowerSupplySysfs m_sysfs;

@@ -8,7 +8,7 @@ namespace talvorn {
 
 class MicrophoneMuteController;
 
-// A coming sleep ends a microphone hold, putting its mute back. `events` runs (and so holds the sleep
+// A coming sleep, or the session losing its seat, ends a microphone hold, putting its mute back. `events` runs (and so holds the sleep
 // with the power hub's delay lock) only while a hold stands or its restore is unfinished. Both must
 // outlive the microphone's signals; main thread only.
 void endMicrophoneHoldsOnSleep(MicrophoneMuteController& microphone, platform::PowerEvents& events);

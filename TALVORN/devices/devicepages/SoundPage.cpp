@@ -5,9 +5,10 @@
 #include "TALVORN/devices/devicepages/AppSoundSection.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
-#include "TALVORN/devices/media/MediaControlsView.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/devicepages/MicrophoneMuteView.h"
+#include "TALVORN/devices/devicepages/NowPlayingHero.h"
+#include "TALVORN/devices/devicepages/RoundSymbolButton.h"
 #include "TALVORN/devices/devicepages/SoundSwitchingView.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/shortcuts/KeyCaps.h"
@@ -20,7 +21,6 @@
 #include "TALVORN/kit/V2PickRow.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Section.h"
-#include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V3Card.h"
 
 #include <QHBoxLayout>
@@ -63,7 +63,14 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     auto* switchingButton = new KitBorderedButton(QStringLiteral("Automatic Switching"), KitBorderedButton::Size::small);
     switchingButton->setObjectName(QStringLiteral("soundSwitching"));
     connect(switchingButton, &QAbstractButton::clicked, this, &SoundPage::openSwitching);
-    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, switchingButton));
+    QWidget* trailing = switchingButton;
+    if (m_dependencies.openDevices) {
+        auto* devicesButton = new KitBorderedButton(QStringLiteral("All Devices…"), KitBorderedButton::Size::small);
+        devicesButton->setObjectName(QStringLiteral("soundAllDevices"));
+        connect(devicesButton, &QAbstractButton::clicked, this, [this] { m_dependencies.openDevices(); });
+        trailing = kitRow({devicesButton, switchingButton}, -1, 8);
+    }
+    body->addWidget(new V3Section(QStringLiteral("output"), QStringLiteral("Play sound on"), outputs, trailing));
     if (m_dependencies.appVolume) {
         m_appSound = new AppSoundSection(*m_dependencies.appVolume);
         body->addWidget(m_appSound);
@@ -77,10 +84,15 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     auto* cardLayout = new QHBoxLayout(cardRow);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->setSpacing(16);
-    m_muteSlot = new QWidget;
-    auto* slotLayout = new QHBoxLayout(m_muteSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(m_muteSlot);
+    auto* muteButton = new RoundSymbolButton(QStringLiteral("mic.fill"), 32, 88, DevicePageColors::accentMark,
+                                             DevicePageColors::accentMark.withOpacity(0.15));
+    muteButton->setObjectName(QStringLiteral("microphoneMute"));
+    connect(muteButton, &QAbstractButton::clicked, this, [this] {
+        if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
+            microphone->toggleMute();
+    });
+    m_muteButton = muteButton;
+    cardLayout->addWidget(muteButton, 0, Qt::AlignVCenter);
     QWidget* texts = column(4);
     m_microphoneTitle = new KitText({}, KitFont::make(22, QFont::Bold), KitSystemColors::label());
     m_microphoneTitle->setObjectName(QStringLiteral("microphoneTitle"));
@@ -108,7 +120,7 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     body->addWidget(new V3Section(QStringLiteral("microphone"), QStringLiteral("Microphone"), inputs, shortcutsButton));
     if (m_dependencies.media) {
         auto* playing = new V3Section(QStringLiteral("playing"), QStringLiteral("Playing now"),
-                                      new MediaControlsView(*m_dependencies.media));
+                                      new NowPlayingHero(*m_dependencies.media, DevicePageColors::accentMark));
         playing->setObjectName(QStringLiteral("playingNow"));
         m_playingSection = playing;
         body->addWidget(playing);
@@ -230,24 +242,13 @@ void SoundPage::refreshMicrophone() {
         m_shortcutLine->layout()->addWidget(KeyCaps::make(*toggleShortcut, false));
         static_cast<QHBoxLayout*>(m_shortcutLine->layout())->addStretch();
     }
-    // The button is made anew: its title, symbol and colour all follow the mute. The old one may be
-    // the one whose click led here, so it goes once the click is over.
-    if (m_muteButton) {
-        m_muteButton->hide();
-        m_muteButton->deleteLater();
-    }
-    auto* button = new V2Button(muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
-                                muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"),
-                                V2Button::Role::normal, muted ? KitSystemColors::red() : DevicePageColors::accentMark);
-    button->setObjectName(QStringLiteral("microphoneMute"));
+    auto* button = static_cast<RoundSymbolButton*>(m_muteButton);
+    const AdaptiveColor colour = muted ? KitSystemColors::red() : DevicePageColors::accentMark;
+    button->setLook(muted ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), colour,
+                    colour.withOpacity(0.15));
     button->setAccessibleName(muted ? QStringLiteral("Unmute the microphone") : QStringLiteral("Mute the microphone"));
+    button->setToolTip(button->accessibleName());
     button->setEnabled(canToggle);
-    connect(button, &QAbstractButton::clicked, this, [this] {
-        if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
-            microphone->toggleMute();
-    });
-    m_muteSlot->layout()->addWidget(button);
-    m_muteButton = button;
 }
 
 void SoundPage::fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input) {

@@ -43,6 +43,8 @@ public:
         MediaControlsController* media = nullptr;
         // Null: no "Sound by app" section.
         AppVolumeMixer* appVolume = nullptr;
+        // Opens the Audio Devices window (the device table and the routes); none leaves its button out.
+        std::function<void()> openDevices = {};
     };
 
     explicit SoundPage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -52,7 +54,7 @@ public:
     // The rows of the output and input grids, in the read's order.
     QList<V2PickRow*> outputRows() const { return m_outputRows; }
     QList<V2PickRow*> inputRows() const { return m_inputRows; }
-    // The microphone card's mute button ("Mute" or "Unmute").
+    // The microphone card's round mute button.
     QAbstractButton* muteButton() const { return m_muteButton; }
     // Opens the "Automatic Switching & All Devices" sheet, as the output section's button does.
     void openSwitching();
@@ -79,7 +81,6 @@ private:
     QList<V2PickRow*> m_outputRows;
     QList<V2PickRow*> m_inputRows;
     KitText* m_footer = nullptr;
-    QWidget* m_muteSlot = nullptr;
     QAbstractButton* m_muteButton = nullptr;
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;

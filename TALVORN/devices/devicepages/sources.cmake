@@ -1,6 +1,7 @@
 list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppSoundRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppSoundSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDevicesView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraActionCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CameraPicture.cpp
@@ -12,6 +13,8 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExtraBrightnessCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NowPlayingHero.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RoundSymbolButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundSwitchingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplaysPanel.cpp

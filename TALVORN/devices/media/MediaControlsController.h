@@ -83,6 +83,10 @@ public:
     SpotifyQueueController* spotify() const { return m_spotify.get(); }
     // Whether the playing application is Spotify (its desktop entry or its Flatpak id).
     bool isSpotifyPlaying() const;
+    // The installed desktop entry of a player's application; nothing when none is installed.
+    std::optional<QString> locateApplication(const QString& id) const {
+        return m_applications.locate ? m_applications.locate(id) : std::nullopt;
+    }
 
     // Run when a media key was needed and could not be sent for want of access (the island's notice).
     std::function<void()> onKeyAccessNeeded;

@@ -103,9 +103,10 @@ MenuBarPanelView::TileSpan MenuBarPanelView::tileSpan(ControlTile tile) {
     // Its status and its two chips need a second line each in a half-width tile of the panel.
     case ControlTile::cleanPaste:
         return {2, 2};
-    case ControlTile::microphone:
     case ControlTile::shelf:
         return {1, 1};
+    // "Mic Unavailable", its longest status, is wider than a quarter of the panel.
+    case ControlTile::microphone:
     case ControlTile::sound:
     case ControlTile::capture:
     case ControlTile::clipboard:

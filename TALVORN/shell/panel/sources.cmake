@@ -9,5 +9,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PanelFaceStage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelSectionTitle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsDetail.cpp
 )

@@ -310,7 +310,7 @@ void TileBoard::rebuild() {
             });
             c.handle = new DragHandle(tile, m_compact, frame);
             const bool oneColumn =
-                m_compact && (tile == ControlTile::microphone || tile == ControlTile::shelf);
+                m_compact && tile == ControlTile::shelf;
             if (!oneColumn) {
                 const AdaptiveColor capsule = V3Palette::adaptive(0xF0F0F5, 0x3A3A40, 0xE4E4EA, 0x46464D);
                 const QSize size = m_compact ? QSize(22, 18) : QSize(26, 22);
@@ -375,7 +375,7 @@ DSTileSpan TileBoard::span(ControlTile tile, bool compact) {
     case ControlTile::todo:
     case ControlTile::quickToggles:
         return {2, 2};
-    case ControlTile::microphone:
+    // "Mic Unavailable" needs a half-width cell; a quarter holds only the Shelf's short count.
     case ControlTile::shelf:
         return compact ? DSTileSpan{1, 1} : DSTileSpan{2, 1};
     // As the panel places it: in a compact half-width tile its status and chips take a second line each.

@@ -29,6 +29,7 @@ TileHeader::TileHeader(const QString& symbol, DSCategory category, bool active, 
     auto* heading = new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     heading->setHeading(true);
     heading->setMaxLines(1);
+    m_title = heading;
     m_titleLine = new QHBoxLayout;
     m_titleLine->setSpacing(0);
     m_titleLine->addWidget(heading, 1);
@@ -63,6 +64,14 @@ void TileHeader::setSymbol(const QString& symbol, bool active) {
 void TileHeader::setSubtitle(const QString& subtitle) {
     m_subtitle->setText(subtitle);
     m_subtitle->setVisible(true);
+}
+
+void TileHeader::setTitle(const QString& title) {
+    m_title->setText(title);
+}
+
+QString TileHeader::title() const {
+    return m_title->text();
 }
 
 QString TileHeader::subtitle() const {

@@ -25,6 +25,8 @@ public:
 
     void setSymbol(const QString& symbol, bool active);
     void setSubtitle(const QString& subtitle);
+    void setTitle(const QString& title);
+    QString title() const;
     // Whether the card lays its open button over the title's line (true until told otherwise).
     void setOpenButtonRoom(bool room);
     DSIconBadge* badge() const { return m_badge; }
@@ -34,6 +36,7 @@ private:
     QHBoxLayout* m_row;
     DSCategory m_category;
     DSIconBadge* m_badge = nullptr;
+    KitText* m_title = nullptr;
     KitText* m_subtitle = nullptr;
     QHBoxLayout* m_titleLine = nullptr;
     QSpacerItem* m_openRoom = nullptr;

@@ -4,6 +4,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlTileView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerTile.cpp
@@ -11,6 +12,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FocusRingOverlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuickTogglesTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemTile.cpp

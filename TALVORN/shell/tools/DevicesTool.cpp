@@ -4,6 +4,7 @@
 #include "TALVORN/capture/dictation/DictationController.h"
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/devices/camera/CameraController.h"
+#include "TALVORN/devices/devicepages/AudioDevicesView.h"
 #include "TALVORN/devices/devicepages/CameraPage.h"
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
 #include "TALVORN/devices/devicepages/DisplaysPage.h"
@@ -18,7 +19,10 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/panel/DisplaysDetail.h"
+#include "TALVORN/shell/panel/SoundDetail.h"
 #include "TALVORN/shell/tiles/DisplaysTile.h"
+#include "TALVORN/shell/tiles/MicrophoneTile.h"
+#include "TALVORN/shell/tiles/SoundTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/Platform.h"
@@ -64,12 +68,10 @@ CameraPreviewView* cameraPreviewView(AppModel& model) {
     return new CameraPreviewView(std::move(dependencies));
 }
 
-// The Camera module's own window: its preview section, made once and brought forward. Closing it
-// stops a preview that was started in it.
-void showCameraWindow(AppModel& model) {
-    static QPointer<ModuleDetailView> window;
+// A module's own window, made once and brought forward.
+void showModuleWindow(AppModel& model, TalvornModule module, QPointer<ModuleDetailView>& window) {
     if (!window) {
-        window = new ModuleDetailView(model, TalvornModule::camera);
+        window = new ModuleDetailView(model, module);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(760, 900);
         // Gone before the model is: its view holds the camera controller, which goes with the model.
@@ -80,6 +82,19 @@ void showCameraWindow(AppModel& model) {
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The Camera module's own window: its preview section. Closing it stops a preview started in it.
+void showCameraWindow(AppModel& model) {
+    static QPointer<ModuleDetailView> window;
+    showModuleWindow(model, TalvornModule::camera, window);
+}
+
+// The Audio Devices module's window: every device with its details, the default routes, the
+// preferred lists and how routing works.
+void showAudioDevicesWindow(AppModel& model) {
+    static QPointer<ModuleDetailView> window;
+    showModuleWindow(model, TalvornModule::audioDevices, window);
 }
 
 // The Camera page's ways into the capture coordinator's camera bubble.
@@ -146,7 +161,10 @@ ToolRegistration devicesTool() {
                                                               if (owner)
                                                                   owner->setShortcutRecording(recording);
                                                           },
-                                                          model.media(), model.appVolume()});
+                                                          model.media(), model.appVolume(), [owner] {
+                                                              if (owner)
+                                                                  showAudioDevicesWindow(*owner);
+                                                          }});
          }},
         {TalvornDestination::displays,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
@@ -213,6 +231,10 @@ ToolRegistration devicesTool() {
          [](AppModel& model, bool) -> QWidget* {
              return new DisplaysTile(model.displays() ? &model.displays()->dimming() : nullptr);
          }},
+        {ControlTile::microphone,
+         [](AppModel& model, bool compact) -> QWidget* { return new MicrophoneTile(model.audioDevices(), compact); }},
+        {ControlTile::sound,
+         [](AppModel& model, bool compact) -> QWidget* { return new SoundTile(model.audioDevices(), compact); }},
     };
     tool.panelDetails = {
         {{ControlTile::displays},
@@ -221,8 +243,27 @@ ToolRegistration devicesTool() {
                  return nullptr;
              return new DisplaysDetail(*model.displays(), model.displays()->dimming());
          }},
+        {{ControlTile::microphone, ControlTile::sound},
+         [](AppModel& model, const PanelDetailView::OpenPage&) -> QWidget* {
+             if (!model.audioDevices())
+                 return nullptr;
+             return new SoundDetail(*model.audioDevices(), model.media());
+         }},
     };
     tool.moduleContents = {
+        {TalvornModule::audioDevices,
+         [](AppModel& model) -> QWidget* {
+             if (!model.audioDevices())
+                 return new V2Empty(QStringLiteral("speaker.wave.2"),
+                                    QStringLiteral("TALVORN can't reach the sound server (PulseAudio or PipeWire)."));
+             QPointer<AppModel> owner(&model);
+             // The module's window scrolls its content itself.
+             return new AudioDevicesView(AudioDevicesView::Dependencies{
+                 *model.audioDevices(), model.media(), model.platform().pasteboard.get(), [owner](bool recording) {
+                     if (owner)
+                         owner->setShortcutRecording(recording);
+                 }});
+         }},
         {TalvornModule::camera,
          [](AppModel& model) -> QWidget* {
              if (!model.camera())

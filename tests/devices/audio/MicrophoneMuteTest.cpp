@@ -286,9 +286,28 @@ TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDur
     EXPECT_TRUE(events->isRunning());
     EXPECT_TRUE(feed->lockReason.contains(QLatin1String("microphone"))) << feed->lockReason.toStdString();
     hub->prepareForSleep(true);
+    EXPECT_FALSE(feed->lockReason.isEmpty()) << "the sleep waits for the restore, which lands on the engine's thread";
     ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); })) << "the hold to end on the sleep";
     EXPECT_FALSE(muted()) << "put back";
     EXPECT_FALSE(events->isRunning());
+    EXPECT_TRUE(feed->lockReason.isEmpty()) << "the sleep goes on once the mute is back";
+}
+
+TEST_F(MicrophoneMuteTest, AnInactiveSessionEndsAHold) {
+    auto hub = std::make_shared<platform::PowerHub>(std::make_unique<platform::FakePowerHubFeed>(),
+                                                    [] { return std::chrono::nanoseconds(0); });
+    auto events = hub->subscribe(platform::PowerHub::Subscriber::microphone, QStringLiteral("Put the microphone's mute back"));
+    auto controller = start();
+    endMicrophoneHoldsOnSleep(*controller, *events);
+    hub->sessionResigned();
+    EXPECT_TRUE(settled(*controller)) << "nothing held, nothing to do";
+
+    controller->handleShortcut(QStringLiteral("mute"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
+    hub->sessionResigned();
+    ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); })) << "the hold to end with the session";
+    EXPECT_FALSE(muted()) << "put back";
+    EXPECT_FALSE(controller->heldAction());
 }
 
 TEST(MicrophoneMutePulse, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {

@@ -17,6 +17,7 @@
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -187,6 +188,18 @@ TEST_F(SoundPageTest, ThePlayingNowSectionShowsOnlyWhileMediaControlsAreOn) {
     media.setEnabled(false);
     EXPECT_FALSE(section->isVisible());
     EXPECT_FALSE(ids().contains(QStringLiteral("playing")));
+}
+
+TEST_F(SoundPageTest, AllDevicesOpensTheDeviceWindowOnlyWhereThereIsOne) {
+    EXPECT_FALSE(page->findChild<QAbstractButton*>(QStringLiteral("soundAllDevices"))) << "no window, no button";
+    int opened = 0;
+    SoundPage::Dependencies dependencies{controller, defaults, nullptr, {}};
+    dependencies.openDevices = [&opened] { ++opened; };
+    SoundPage withWindow(std::move(dependencies));
+    auto* button = withWindow.findChild<QAbstractButton*>(QStringLiteral("soundAllDevices"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST(AudioDeviceSymbol, DevicesGetTheSymbolOfWhatTheyAre) {

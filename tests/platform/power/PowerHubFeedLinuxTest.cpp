@@ -1,8 +1,13 @@
 #include "platform/power/PowerHubFeedLinux.h"
 
+#include "platform/power/PowerHub.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -41,5 +46,57 @@ TEST(PowerHubFeedLinuxTest, aWatchStoppedAfterTheLastTurnOfTheEventLoopGoesWithT
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return openDescriptors() == before; }));
 }
 
+// logind's manager on the test's own bus, placing every caller in one session.
+class SessionManagerStandIn final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public:
+    static inline const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+
+public Q_SLOTS:
+    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+};
+
+TEST(PowerHubFeedLinuxTest, anotherSessionTakingTheSeatIsToldToTheSubscribersThatAsked) {
+    talvorn::testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    SessionManagerStandIn manager;
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("test-session-logind"));
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.login1")));
+    {
+        const auto hub = std::make_shared<PowerHub>(
+            std::make_unique<PowerHubFeedLinux>(PowerBuses{bus.address, bus.address}, QStringLiteral("/nonexistent")),
+            &PowerHubFeedLinux::wallOffset);
+        const auto events = hub->subscribe(PowerHub::Subscriber::microphone, QStringLiteral("Put the mute back"));
+        int told = 0;
+        events->setOnSessionInactive([&told] { ++told; });
+        ASSERT_TRUE(events->start());
+        const auto announce = [&](bool active) {
+            QDBusMessage signal = QDBusMessage::createSignal(SessionManagerStandIn::sessionPath,
+                                                             QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                             QStringLiteral("PropertiesChanged"));
+            signal << QStringLiteral("org.freedesktop.login1.Session")
+                   << QVariantMap{{QStringLiteral("Active"), active}} << QStringList();
+            server.send(signal);
+        };
+        // The session is looked up once the feed is attached; announce until it listens.
+        EXPECT_TRUE(talvorn::testing::waitUntil([&] {
+            announce(false);
+            QCoreApplication::processEvents();
+            return told > 0;
+        }, 15'000)) << "an inactive session was not told";
+        const int before = told;
+        announce(true);
+        talvorn::testing::waitUntil([] { return false; }, 200);
+        EXPECT_EQ(told, before) << "becoming active again is no news";
+    }
+    server.unregisterService(QStringLiteral("org.freedesktop.login1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-session-logind"));
+}
+
 } // namespace
 } // namespace talvorn::platform
+
+#include "PowerHubFeedLinuxTest.moc"

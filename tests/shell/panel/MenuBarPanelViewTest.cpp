@@ -55,7 +55,7 @@ TEST(MenuBarPanelViewTest, eachTileOpensItsPageAndTakesItsPlaceInTheGrid) {
         MenuBarPanelView::TilePage page;
         MenuBarPanelView::TileSpan span;
     } cases[] = {
-        {ControlTile::microphone, {D::sound, std::nullopt}, {1, 1}},
+        {ControlTile::microphone, {D::sound, std::nullopt}, {2, 1}},
         {ControlTile::quickToggles, {D::home, std::nullopt}, {2, 2}},
         {ControlTile::capture, {D::capture, TalvornModule::screenshots}, {2, 1}},
         {ControlTile::windows, {D::windows, TalvornModule::windows}, {2, 1}},

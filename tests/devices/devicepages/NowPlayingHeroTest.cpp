@@ -1,0 +1,91 @@
+#include "TALVORN/devices/devicepages/NowPlayingHero.h"
+
+#include "TALVORN/devices/devicepages/DevicePageColors.h"
+#include "TALVORN/devices/devicepages/RoundSymbolButton.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/MediaKeySender.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSwitch.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeMediaKeys.h"
+#include "tests/devices/media/FakeNowPlaying.h"
+#include "tests/devices/media/ManualMediaSchedule.h"
+#include "tests/kit/KitShots.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+struct NowPlayingHeroTest : ::testing::Test {
+    std::unique_ptr<MediaControlsController> make(bool spotifyInstalled = false) {
+        MediaControlsController::Applications applications;
+        applications.locate = [spotifyInstalled](const QString& id) -> std::optional<QString> {
+            if (spotifyInstalled && id == QLatin1String("spotify"))
+                return id;
+            return std::nullopt;
+        };
+        auto reader = std::make_unique<testing::FakeNowPlayingReader>();
+        this->reader = reader.get();
+        auto media = std::make_unique<MediaControlsController>(MediaControlsController::Dependencies{
+            defaults, false, nullptr, std::make_unique<MediaKeySender>(keys), std::move(reader), applications,
+            clock.schedule()});
+        media->setEnabled(true);
+        return media;
+    }
+
+    platform::FakeDefaults defaults;
+    platform::FakeMediaKeys keys;
+    testing::ManualMediaSchedule clock;
+    testing::FakeNowPlayingReader* reader = nullptr;
+};
+
+TEST_F(NowPlayingHeroTest, TheTitleAndSubtitleFollowTheSwitchAndWhatPlays) {
+    auto media = make(false);
+    NowPlayingHero hero(*media, DevicePageColors::accentMark);
+    hero.resize(760, 260);
+    hero.show();
+    media->setShowsNowPlaying(false);
+    EXPECT_EQ(hero.titleText(), QStringLiteral("Media keys"));
+    EXPECT_EQ(hero.subtitleText(), QStringLiteral("Control the app that's playing"));
+    EXPECT_FALSE(hero.showsSwitch()->isChecked());
+    ASSERT_EQ(hero.transport().size(), 3);
+    EXPECT_EQ(hero.transport()[0]->accessibleName(), QStringLiteral("Previous Track"));
+    EXPECT_EQ(hero.transport()[1]->width(), 56);
+    EXPECT_EQ(hero.transport()[2]->width(), 46);
+    EXPECT_EQ(hero.transport()[1]->circleColor().light, QColor(0x0E8C80)) << "the accent fill without artwork";
+    EXPECT_EQ(hero.transport()[1]->symbolColor().light, QColor(Qt::white));
+
+    hero.showsSwitch()->click();
+    EXPECT_TRUE(media->preferences().showsNowPlaying);
+    EXPECT_EQ(hero.titleText(), QStringLiteral("Media keys"));
+    EXPECT_EQ(hero.subtitleText(), QStringLiteral("Nothing is playing"));
+
+    NowPlaying track;
+    track.artist = QStringLiteral("The Band");
+    track.isPlaying = true;
+    track.readAt = QDateTime::currentDateTimeUtc();
+    media->deliver(NowPlayingState::playing(track));
+    EXPECT_EQ(hero.titleText(), QStringLiteral("Unknown title"));
+    EXPECT_EQ(hero.subtitleText(), QStringLiteral("The Band"));
+    track.title = QStringLiteral("A Song");
+    track.appName = QStringLiteral("Rhythmbox");
+    media->deliver(NowPlayingState::playing(track));
+    EXPECT_EQ(hero.subtitleText(), QStringLiteral("The Band · Rhythmbox"));
+    track.artist.reset();
+    track.appName.reset();
+    media->deliver(NowPlayingState::playing(track));
+    EXPECT_EQ(hero.subtitleText(), QString());
+    EXPECT_FALSE(hero.keyAccessRow()->isVisibleTo(&hero));
+    KitEnvironment::setAppearance(&hero, testing::lightAppearance());
+    testing::waitUntil([] { return false; }, 50);
+    testing::writeShot(hero, QStringLiteral("sound-now-playing"));
+
+    hero.transport()[2]->click();
+    ASSERT_TRUE(testing::waitUntil([this] { return !reader->sends.isEmpty(); })) << "the command to reach the player";
+    EXPECT_EQ(reader->sends.first().first, MediaCommand::next);
+}
+
+} // namespace
+} // namespace talvorn
