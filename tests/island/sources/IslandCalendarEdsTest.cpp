@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -267,9 +268,16 @@ TEST(EdsCalendarDataServer, AFactoryRestartAndARemovedCalendarAreReadAfresh) {
     const auto standupIn = [&](const std::expected<QList<platform::CalendarStore::Event>, platform::PlatformError>& read) {
         return read && std::any_of(read->begin(), read->end(), [](const auto& e) { return e.id == "standup"; });
     };
+    QElapsedTimer first;
+    first.start();
     ASSERT_TRUE(standupIn(store.events(today, today.addDays(2))));
+    EXPECT_LT(first.elapsed(), 4000) << "three calendars on this computer are read without waiting for them";
 
+    // The factory goes; the watch is told, and its read finds the new one.
+    int told = 0;
+    const auto watch = store.watch([&] { ++told; });
     ASSERT_TRUE(server.restartFactory(&why)) << why.toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return told > 0; }, 10000)) << "the lost backend is told as a change";
     EXPECT_TRUE(standupIn(store.events(today, today.addDays(2)))) << "read from the new factory";
     const auto reminders = store.reminders(today.addDays(1));
     ASSERT_OK(reminders);
