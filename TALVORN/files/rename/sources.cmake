@@ -1,0 +1,4 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RenamePlanning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemRenameFiles.cpp
+)

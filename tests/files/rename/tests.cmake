@@ -1,0 +1,4 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/RenamePlanningTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemRenameFilesTest.cpp
+)
