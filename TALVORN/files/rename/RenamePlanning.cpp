@@ -1,5 +1,6 @@
 #include "TALVORN/files/rename/RenamePlanning.h"
 
+#include "TALVORN/files/output/ExactJson.h"
 #include "shared/ControlCharacters.h"
 
 #include <QCollator>
@@ -244,28 +245,47 @@ bool RenameIdentity::isUsable() const {
     return !volume.isEmpty() && volume.size() < 100 && inode != 0 && size >= 0;
 }
 
-QJsonObject RenameIdentity::toJson() const {
-    return {{QStringLiteral("volume"), volume},
-            {QStringLiteral("inode"), double(inode)},
-            {QStringLiteral("birthSeconds"), double(birthSeconds)},
-            {QStringLiteral("birthNanoseconds"), double(birthNanoseconds)},
-            {QStringLiteral("size"), double(size)},
-            {QStringLiteral("modifiedSeconds"), double(modifiedSeconds)},
-            {QStringLiteral("modifiedNanoseconds"), double(modifiedNanoseconds)}};
+QByteArray RenameIdentity::encoded() const {
+    return "{\"volume\":" + ExactJson::quoted(volume) + ",\"inode\":" + QByteArray::number(inode) +
+           ",\"birthSeconds\":" + QByteArray::number(birthSeconds) +
+           ",\"birthNanoseconds\":" + QByteArray::number(birthNanoseconds) + ",\"size\":" + QByteArray::number(size) +
+           ",\"modifiedSeconds\":" + QByteArray::number(modifiedSeconds) +
+           ",\"modifiedNanoseconds\":" + QByteArray::number(modifiedNanoseconds) + "}";
 }
 
-std::optional<RenameIdentity> RenameIdentity::fromJson(const QJsonObject& object) {
-    const auto volume = textOf(object, "volume");
-    const auto inode = numberOf(object, "inode");
-    const auto birthSeconds = numberOf(object, "birthSeconds");
-    const auto birthNanoseconds = numberOf(object, "birthNanoseconds");
-    const auto size = numberOf(object, "size");
-    const auto modifiedSeconds = numberOf(object, "modifiedSeconds");
-    const auto modifiedNanoseconds = numberOf(object, "modifiedNanoseconds");
-    if (!volume || !inode || *inode < 0 || !birthSeconds || !birthNanoseconds || !size || !modifiedSeconds ||
-        !modifiedNanoseconds)
+namespace {
+
+const ExactJson* member(const ExactJson& json, const char* key, ExactJson::Type type) {
+    if (json.type != ExactJson::Type::object)
+        return nullptr;
+    const auto found = json.object.find(QString::fromLatin1(key));
+    return found != json.object.end() && found->second.type == type ? &found->second : nullptr;
+}
+
+std::optional<qint64> signedMember(const ExactJson& json, const char* key) {
+    const ExactJson* value = member(json, key, ExactJson::Type::number);
+    return value ? value->signedInteger() : std::nullopt;
+}
+
+std::optional<QString> stringMember(const ExactJson& json, const char* key) {
+    const ExactJson* value = member(json, key, ExactJson::Type::string);
+    return value ? std::optional<QString>(value->string) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<RenameIdentity> RenameIdentity::fromJson(const ExactJson& json) {
+    const auto volume = stringMember(json, "volume");
+    const ExactJson* inodeValue = member(json, "inode", ExactJson::Type::number);
+    const auto inode = inodeValue ? inodeValue->unsignedInteger() : std::nullopt;
+    const auto birthSeconds = signedMember(json, "birthSeconds");
+    const auto birthNanoseconds = signedMember(json, "birthNanoseconds");
+    const auto size = signedMember(json, "size");
+    const auto modifiedSeconds = signedMember(json, "modifiedSeconds");
+    const auto modifiedNanoseconds = signedMember(json, "modifiedNanoseconds");
+    if (!volume || !inode || !birthSeconds || !birthNanoseconds || !size || !modifiedSeconds || !modifiedNanoseconds)
         return std::nullopt;
-    return RenameIdentity{*volume, quint64(*inode), *birthSeconds, *birthNanoseconds, *size, *modifiedSeconds,
+    return RenameIdentity{*volume, *inode, *birthSeconds, *birthNanoseconds, *size, *modifiedSeconds,
                           *modifiedNanoseconds};
 }
 
@@ -278,40 +298,46 @@ bool RenameEntry::isValid() const {
            isValidRenameName(proposedName);
 }
 
-QJsonObject RenameEntry::toJson() const {
-    QJsonObject object{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces)},
-                       {QStringLiteral("parentPath"), parentPath},
-                       {QStringLiteral("parentBookmark"), QString::fromLatin1(parentBookmark.toBase64())},
-                       {QStringLiteral("parentIdentity"), parentIdentity.toJson()},
-                       {QStringLiteral("identity"), identity.toJson()},
-                       {QStringLiteral("originalName"), originalName},
-                       {QStringLiteral("proposedName"), proposedName}};
+QByteArray RenameEntry::encoded() const {
+    QByteArray json = "{\"id\":" + ExactJson::quoted(id.toString(QUuid::WithoutBraces)) +
+                      ",\"parentPath\":" + ExactJson::quoted(parentPath) +
+                      ",\"parentBookmark\":" + ExactJson::quoted(QString::fromLatin1(parentBookmark.toBase64())) +
+                      ",\"parentIdentity\":" + parentIdentity.encoded() + ",\"identity\":" + identity.encoded() +
+                      ",\"originalName\":" + ExactJson::quoted(originalName) +
+                      ",\"proposedName\":" + ExactJson::quoted(proposedName);
     if (issue)
-        object.insert(QStringLiteral("issue"), *issue);
-    return object;
+        json += ",\"issue\":" + ExactJson::quoted(*issue);
+    return json + "}";
 }
 
-std::optional<RenameEntry> RenameEntry::fromJson(const QJsonObject& object) {
-    const auto id = textOf(object, "id");
-    const auto parentPath = textOf(object, "parentPath");
-    const auto bookmark = textOf(object, "parentBookmark");
-    const auto originalName = textOf(object, "originalName");
-    const auto proposedName = textOf(object, "proposedName");
-    const auto parentIdentity = RenameIdentity::fromJson(object.value(QLatin1String("parentIdentity")).toObject());
-    const auto identity = RenameIdentity::fromJson(object.value(QLatin1String("identity")).toObject());
-    if (!id || !parentPath || !bookmark || !originalName || !proposedName || !parentIdentity || !identity)
+std::optional<RenameEntry> RenameEntry::fromJson(const ExactJson& json) {
+    const auto id = stringMember(json, "id");
+    const auto parentPath = stringMember(json, "parentPath");
+    const auto bookmark = stringMember(json, "parentBookmark");
+    const auto originalName = stringMember(json, "originalName");
+    const auto proposedName = stringMember(json, "proposedName");
+    const ExactJson* parentValue = member(json, "parentIdentity", ExactJson::Type::object);
+    const ExactJson* identityValue = member(json, "identity", ExactJson::Type::object);
+    if (!id || !parentPath || !bookmark || !originalName || !proposedName || !parentValue || !identityValue)
         return std::nullopt;
+    const auto parentIdentity = RenameIdentity::fromJson(*parentValue);
+    const auto identity = RenameIdentity::fromJson(*identityValue);
     const QUuid uuid = QUuid::fromString(*id);
     const auto bytes = QByteArray::fromBase64Encoding(bookmark->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (uuid.isNull() || !bytes)
+    if (!parentIdentity || !identity || uuid.isNull() || !bytes)
         return std::nullopt;
     std::optional<QString> issue;
-    if (object.contains(QLatin1String("issue"))) {
-        issue = textOf(object, "issue");
+    if (json.object.count(QStringLiteral("issue"))) {
+        issue = stringMember(json, "issue");
         if (!issue)
             return std::nullopt;
     }
     return RenameEntry{uuid, *parentPath, *bytes, *parentIdentity, *identity, *originalName, *proposedName, issue};
+}
+
+std::optional<RenameEntry> RenameEntry::decode(const QByteArray& json) {
+    const auto parsed = ExactJson::parse(json);
+    return parsed ? fromJson(*parsed) : std::nullopt;
 }
 
 qsizetype RenamePreview::changeCount() const {

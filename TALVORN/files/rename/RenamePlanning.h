@@ -11,6 +11,10 @@
 #include <expected>
 #include <optional>
 
+namespace talvorn {
+struct ExactJson;
+}
+
 namespace talvorn::files {
 
 // The one failure of batch rename, shown to the user by its message.
@@ -96,8 +100,9 @@ struct RenameIdentity {
 
     // Usable in an entry: a volume id of 1–99 characters, an inode, a size not negative.
     bool isUsable() const;
-    QJsonObject toJson() const;
-    static std::optional<RenameIdentity> fromJson(const QJsonObject& object);
+    // Numbers written and read exactly: an inode may use all 64 bits.
+    QByteArray encoded() const;
+    static std::optional<RenameIdentity> fromJson(const ExactJson& json);
     friend bool operator==(const RenameIdentity&, const RenameIdentity&) = default;
 };
 
@@ -117,8 +122,10 @@ struct RenameEntry {
     std::optional<QString> issue;
 
     bool isValid() const;
-    QJsonObject toJson() const;
-    static std::optional<RenameEntry> fromJson(const QJsonObject& object);
+    // Keys in field order; the folder reference as Base64, `issue` left out when there is none.
+    QByteArray encoded() const;
+    static std::optional<RenameEntry> fromJson(const ExactJson& json);
+    static std::optional<RenameEntry> decode(const QByteArray& json);
     friend bool operator==(const RenameEntry&, const RenameEntry&) = default;
 };
 

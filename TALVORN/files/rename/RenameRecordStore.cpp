@@ -1,5 +1,7 @@
 #include "TALVORN/files/rename/RenameRecordStore.h"
 
+#include "TALVORN/files/output/ExactJson.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <QTimeZone>
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -27,35 +30,45 @@ constexpr double referenceEpochSeconds = 978307200.0;
 
 std::unexpected<RenameError> failure(Code code, int number = 0) { return std::unexpected(RenameError::make(code, number)); }
 
-QByteArray jsonString(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-QJsonObject itemJson(const RenameReceiptItem& item) {
-    QJsonObject object{{QStringLiteral("entry"), item.entry.toJson()},
-                       {QStringLiteral("outcome"), renameOutcomeText(item.outcome)}};
+QByteArray itemJson(const RenameReceiptItem& item) {
+    QByteArray json = "{\"entry\":" + item.entry.encoded() + ",\"outcome\":" +
+                      ExactJson::quoted(renameOutcomeText(item.outcome));
     if (item.message)
-        object.insert(QStringLiteral("message"), *item.message);
-    return object;
+        json += ",\"message\":" + ExactJson::quoted(*item.message);
+    return json + "}";
 }
 
-std::optional<RenameReceiptItem> itemFrom(const QJsonValue& value) {
-    if (!value.isObject())
+const ExactJson* member(const ExactJson& json, const char* key) {
+    const auto found = json.object.find(QString::fromLatin1(key));
+    return found != json.object.end() ? &found->second : nullptr;
+}
+
+// Absent is fine; present, it must be a string.
+bool optionalString(const ExactJson& json, const char* key, std::optional<QString>* into) {
+    const ExactJson* value = member(json, key);
+    if (!value)
+        return true;
+    if (value->type != ExactJson::Type::string)
+        return false;
+    *into = value->string;
+    return true;
+}
+
+std::optional<RenameReceiptItem> itemFrom(const ExactJson& json) {
+    if (json.type != ExactJson::Type::object)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const auto entry = RenameEntry::fromJson(object.value(QLatin1String("entry")).toObject());
-    const QJsonValue outcomeText = object.value(QLatin1String("outcome"));
-    const auto outcome = outcomeText.isString() ? renameOutcomeFromText(outcomeText.toString()) : std::nullopt;
-    if (!entry || !outcome)
+    const ExactJson* entryValue = member(json, "entry");
+    const ExactJson* outcomeValue = member(json, "outcome");
+    if (!entryValue || !outcomeValue || outcomeValue->type != ExactJson::Type::string)
         return std::nullopt;
-    std::optional<QString> message;
-    if (object.contains(QLatin1String("message"))) {
-        if (!object.value(QLatin1String("message")).isString())
-            return std::nullopt;
-        message = object.value(QLatin1String("message")).toString();
-    }
-    return RenameReceiptItem{*entry, *outcome, message};
+    const auto entry = RenameEntry::fromJson(*entryValue);
+    const auto outcome = renameOutcomeFromText(outcomeValue->string);
+    RenameReceiptItem item;
+    if (!entry || !outcome || !optionalString(json, "message", &item.message))
+        return std::nullopt;
+    item.entry = *entry;
+    item.outcome = *outcome;
+    return item;
 }
 
 // Reads at most `limit` + 1 bytes, so a larger file is known without reading it all.
@@ -152,52 +165,52 @@ bool RenameReceipt::hasOpenItems() const {
 }
 
 QByteArray RenameReceipt::encoded() const {
-    QJsonArray list;
+    QByteArray list;
     for (const RenameReceiptItem& item : items)
-        list.append(itemJson(item));
+        list += (list.isEmpty() ? "" : ",") + itemJson(item);
     const double seconds = double(createdAt.toMSecsSinceEpoch()) / 1000.0 - referenceEpochSeconds;
     QByteArray json = "{\"version\":" + QByteArray::number(version) + ",\"id\":" +
-                      jsonString(id.toString(QUuid::WithoutBraces)) + ",\"createdAt\":" +
-                      QByteArray::number(seconds, 'g', 17) + ",\"items\":" +
-                      QJsonDocument(list).toJson(QJsonDocument::Compact);
+                      ExactJson::quoted(id.toString(QUuid::WithoutBraces)) + ",\"createdAt\":" +
+                      QByteArray::number(seconds, 'g', 17) + ",\"items\":[" + list + "]";
     if (message)
-        json += ",\"message\":" + jsonString(*message);
+        json += ",\"message\":" + ExactJson::quoted(*message);
     return json + "}";
 }
 
 std::optional<RenameReceipt> RenameReceipt::decode(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = ExactJson::parse(json);
+    if (!parsed || parsed->type != ExactJson::Type::object)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue version = object.value(QLatin1String("version"));
-    const QJsonValue id = object.value(QLatin1String("id"));
-    const QJsonValue created = object.value(QLatin1String("createdAt"));
-    const QJsonValue items = object.value(QLatin1String("items"));
-    if (!version.isDouble() || std::floor(version.toDouble()) != version.toDouble() || std::fabs(version.toDouble()) > 1e9 ||
-        !id.isString() || !created.isDouble() || !std::isfinite(created.toDouble()) ||
-        std::fabs(created.toDouble()) > 4.0e11 || !items.isArray())
+    const ExactJson* version = member(*parsed, "version");
+    const ExactJson* id = member(*parsed, "id");
+    const ExactJson* created = member(*parsed, "createdAt");
+    const ExactJson* items = member(*parsed, "items");
+    if (!version || version->type != ExactJson::Type::number || !id || id->type != ExactJson::Type::string ||
+        !created || created->type != ExactJson::Type::number || !items || items->type != ExactJson::Type::array)
+        return std::nullopt;
+    const auto versionNumber = version->signedInteger();
+    bool isNumber = false;
+    const double seconds = created->number.toDouble(&isNumber);
+    // Past every date a record can hold: refused rather than overflowing into milliseconds.
+    if (!versionNumber || *versionNumber < INT_MIN || *versionNumber > INT_MAX || !isNumber || !std::isfinite(seconds) ||
+        std::fabs(seconds) > 4.0e11)
         return std::nullopt;
     RenameReceipt receipt;
-    receipt.version = int(version.toDouble());
-    receipt.id = QUuid::fromString(id.toString());
+    receipt.version = int(*versionNumber);
+    receipt.id = QUuid::fromString(id->string);
     if (receipt.id.isNull())
         return std::nullopt;
-    receipt.createdAt = QDateTime::fromMSecsSinceEpoch(
-        qint64(std::llround((created.toDouble() + referenceEpochSeconds) * 1000.0)), QTimeZone::utc());
+    receipt.createdAt =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + referenceEpochSeconds) * 1000.0)), QTimeZone::utc());
     receipt.items.clear();
-    for (const QJsonValue& value : items.toArray()) {
+    for (const ExactJson& value : items->array) {
         auto item = itemFrom(value);
         if (!item)
             return std::nullopt;
         receipt.items.append(std::move(*item));
     }
-    if (object.contains(QLatin1String("message"))) {
-        if (!object.value(QLatin1String("message")).isString())
-            return std::nullopt;
-        receipt.message = object.value(QLatin1String("message")).toString();
-    }
+    if (!optionalString(*parsed, "message", &receipt.message))
+        return std::nullopt;
     return receipt;
 }
 

@@ -188,15 +188,17 @@ TEST(RenamePlanning, OptionsAndEntriesKeepTheirJsonForm) {
     EXPECT_EQ(renameOutcomeText(RenameOutcome::undone), "Restored");
     EXPECT_EQ(renameOutcomeFromText("Check Files"), RenameOutcome::uncertain);
 
-    const RenameIdentity identity{"f3c1-ext4", 42, 1, 2, 10, 3, 4};
+    // Every field exactly, an inode using all 64 bits included.
+    const RenameIdentity identity{"f3c1-ext4", 18446744073709551615ull, -1, 999999999, 10, 3, 4};
     RenameEntry entry{QUuid::createUuid(), "/home/anna", QByteArray("\x00\xff", 2), identity, identity, "a", "b", {}};
-    EXPECT_FALSE(entry.toJson().contains("issue")) << "no issue, no key";
-    EXPECT_EQ(RenameEntry::fromJson(entry.toJson()), entry);
+    EXPECT_FALSE(entry.encoded().contains("issue")) << "no issue, no key";
+    EXPECT_TRUE(entry.encoded().contains("\"inode\":18446744073709551615"));
+    EXPECT_EQ(RenameEntry::decode(entry.encoded()), entry);
     entry.issue = "Held.";
-    EXPECT_EQ(RenameEntry::fromJson(entry.toJson()), entry);
-    QJsonObject badBookmark = entry.toJson();
-    badBookmark.insert("parentBookmark", "not base64!");
-    EXPECT_FALSE(RenameEntry::fromJson(badBookmark));
+    EXPECT_EQ(RenameEntry::decode(entry.encoded()), entry);
+    const QString bookmark = QString::fromLatin1(entry.parentBookmark.toBase64());
+    EXPECT_FALSE(RenameEntry::decode(entry.encoded().replace(bookmark.toLatin1(), "not base64!")));
+    EXPECT_FALSE(RenameEntry::decode(entry.encoded().replace("\"inode\":18446744073709551615", "\"inode\":-1")));
 }
 
 TEST(RenamePlanning, FilesAreNumberedInNameOrderAndClashesFoundByComposedFoldedNames) {
