@@ -96,6 +96,8 @@ QString RenameError::messageOf(Code code, std::int32_t number) {
         return QStringLiteral("Another rename operation is running. Wait for it to finish.");
     case Code::journalUnavailable:
         return QStringLiteral("The rename record could not be saved. Review the last record before continuing.");
+    case Code::cancelled:
+        return QStringLiteral("The rename was cancelled before this file.");
     }
     return {};
 }

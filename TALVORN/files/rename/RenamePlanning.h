@@ -31,6 +31,8 @@ struct RenameError {
         invalidReceipt,
         busy,
         journalUnavailable,
+        // The caller's cancellation, noticed before a file was touched.
+        cancelled,
     };
     Code code = Code::system;
     // The system's error number, for `system` only.
