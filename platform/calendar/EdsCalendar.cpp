@@ -13,6 +13,7 @@
 #include <QDBusReply>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -85,7 +86,11 @@ const std::expected<EdsFunctions, PlatformError>& edsFunctions() {
 
 // After a data server that did not answer, the next try waits this long (the fallback reads meanwhile).
 constexpr std::chrono::seconds retryAfter{60};
-constexpr guint32 connectSeconds = 5;
+// A connection does not wait for the backend to call itself online (the library's "don't wait" is
+// -1; 0 waits for ever): the data server would wait the whole time even for a calendar on this
+// computer, which never goes "online", five seconds a calendar with the Today page blank meanwhile. A
+// calendar still going online reads from its copy here and tells the rest by its view.
+constexpr guint32 connectSeconds = guint32(-1);
 
 QString messageOf(const EdsFunctions& eds, GError* error, const QString& otherwise) {
     if (!error)
@@ -136,7 +141,10 @@ struct EdsCalendar::Service {
     struct Client {
         ECalClient* client = nullptr;
         ECalClientView* view = nullptr;
+        ECalClientSourceType kind = E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
         std::optional<QColor> color;
+        // Its backend went away (the factory was restarted or crashed): connected anew on the next read.
+        bool died = false;
     };
 
     const EdsFunctions* eds = nullptr;
@@ -165,15 +173,8 @@ struct EdsCalendar::Service {
     ~Service() {
         if (loop) {
             call([this] {
-                for (const Client& client : std::as_const(clients)) {
-                    if (client.view) {
-                        eds->g_signal_handlers_disconnect_matched(client.view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
-                                                                  nullptr, this);
-                        eds->g_object_unref(client.view);
-                    }
-                    if (client.client)
-                        eds->g_object_unref(client.client);
-                }
+                for (const Client& client : std::as_const(clients))
+                    release(client);
                 if (registry)
                     eds->g_object_unref(registry);
             });
@@ -205,6 +206,18 @@ struct EdsCalendar::Service {
         return true;
     }
 
+    // On the service's thread.
+    void release(const Client& client) {
+        if (client.view) {
+            eds->g_signal_handlers_disconnect_matched(client.view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+            eds->g_object_unref(client.view);
+        }
+        if (client.client) {
+            eds->g_signal_handlers_disconnect_matched(client.client, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+            eds->g_object_unref(client.client);
+        }
+    }
+
     // Runs `work` on the service's thread and waits for it; never called from that thread.
     void call(const std::function<void()>& work) {
         struct Job {
@@ -224,10 +237,21 @@ struct EdsCalendar::Service {
         done.wait();
     }
 
-    static void viewChanged(ECalClientView*, gpointer, gpointer self) {
+    static void viewChanged(ECalClientView*, gpointer, gpointer self) { static_cast<Service*>(self)->tell(); }
+
+    // Told on the service's thread, where the client was made.
+    static void backendDied(EClient* gone, gpointer self) {
         auto* service = static_cast<Service*>(self);
+        for (Client& client : service->clients)
+            if (reinterpret_cast<EClient*>(client.client) == gone)
+                client.died = true;
+        // What the new factory serves may differ: the watches read again, which connects anew.
+        service->tell();
+    }
+
+    void tell() {
         // Told on the main thread whichever thread GLib calls from; the watches are read there.
-        QMetaObject::invokeMethod(service->mainThread, [service] {
+        QMetaObject::invokeMethod(mainThread, [service = this] {
             QList<std::function<void()>> tell;
             {
                 QMutexLocker lock(&service->watchersMutex);
@@ -280,13 +304,21 @@ struct EdsCalendar::Service {
             auto* source = static_cast<ESource*>(item->data);
             const QString uid = QString::fromUtf8(eds->e_source_get_uid(source));
             auto known = clients.find(uid);
+            if (known != clients.end() && known->died) {
+                release(*known);
+                clients.erase(known);
+                known = clients.end();
+            }
             if (known == clients.end()) {
                 Client client;
+                client.kind = type;
                 // Made on the service's thread, whose loop then tells the views' changes.
                 GError* error = nullptr;
                 client.client = reinterpret_cast<ECalClient*>(
                     eds->e_cal_client_connect_sync(source, type, connectSeconds, nullptr, &error));
                 if (client.client) {
+                    eds->g_signal_connect_data(client.client, "backend-died", G_CALLBACK(&Service::backendDied), this,
+                                               nullptr, GConnectFlags(0));
                     if (eds->e_cal_client_get_view_sync(client.client, "#t", &client.view, nullptr, nullptr) && client.view) {
                         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
                             eds->g_signal_connect_data(client.view, signal, G_CALLBACK(&Service::viewChanged), this,
@@ -310,6 +342,18 @@ struct EdsCalendar::Service {
             found.append({uid, *known});
         }
         eds->g_list_free_full(enabled, eds->g_object_unref);
+        // A calendar removed or turned off is let go with its view (the lists of the other kind stay).
+        QSet<QString> listed;
+        for (const auto& [uid, client] : std::as_const(found))
+            listed.insert(uid);
+        for (auto client = clients.begin(); client != clients.end();) {
+            if (client->kind == type && !listed.contains(client.key())) {
+                release(*client);
+                client = clients.erase(client);
+            } else {
+                ++client;
+            }
+        }
         return found;
     }
 

@@ -1,5 +1,6 @@
 list(APPEND ISLAND_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorKeysControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandCalendarEdsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandCalendarTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandDownloadsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandLevelsTest.cpp

@@ -1,0 +1,6 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BatchRenameEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenamePlanning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenameRecordStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemRenameFiles.cpp
+)

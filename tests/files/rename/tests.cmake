@@ -1,0 +1,6 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/BatchRenameEngineTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenamePlanningTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RenameRecordStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemRenameFilesTest.cpp
+)
