@@ -1,0 +1,8 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PDFDocument.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PDFToolController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PDFToolEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PDFToolError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PDFToolOptimizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PDFToolRecords.cpp
+)
