@@ -5,6 +5,7 @@
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -95,6 +96,18 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         connect(images, &ImageToolController::progressChanged, this, &FileToolsPage::refreshStates);
     }
 
+    if (m_dependencies.pdf) {
+        auto [tile, row, state] = makeTile(QStringLiteral("pdfToolsTile"), moduleTitle(TalvornModule::pdf),
+                                           moduleSummary(TalvornModule::pdf));
+        auto* open = new KitBorderedButton(QStringLiteral("Open"));
+        open->setAccessibleName(QStringLiteral("Open PDF Tools"));
+        connect(open, &QAbstractButton::clicked, this, [this] {
+            m_page->setSheet(PageSheet{QLatin1String(pdfSheet), moduleTitle(TalvornModule::pdf), false});
+        });
+        row->addWidget(open, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+    }
+
     if (SoundConverterController* sounds = m_dependencies.sounds) {
         column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
         auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
@@ -162,6 +175,12 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     inputs.content = content;
     QPointer<FileToolsPage> self(this);
     inputs.sheetContent = [self](const PageSheet& sheet) -> QWidget* {
+        if (self && sheet.id == QLatin1String(pdfSheet) && self->m_dependencies.pdf) {
+            ModuleDirectory& modules = self->m_dependencies.modules;
+            return new PDFStudioView(PDFStudioView::Dependencies{
+                *self->m_dependencies.pdf, [&modules] { modules.setModuleEnabled(TalvornModule::pdf, true); },
+                self->m_dependencies.reveal});
+        }
         if (!self || sheet.id != QLatin1String(imagesSheet) || !self->m_dependencies.images)
             return new QWidget;
         ModuleDirectory& modules = self->m_dependencies.modules;

@@ -17,6 +17,7 @@ class ArchiveController;
 class ArchiveStudioView;
 class ArchivesView;
 class ImageToolController;
+class PDFToolController;
 class KitText;
 class ModuleDirectory;
 class Navigation;
@@ -37,9 +38,11 @@ public:
         ArchiveController* archives = nullptr;
         SoundConverterController* sounds = nullptr;
         std::function<void(const QString& path)> reveal = {};
+        PDFToolController* pdf = nullptr;
     };
 
     static constexpr const char* imagesSheet = "images";
+    static constexpr const char* pdfSheet = "pdf";
 
     explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
 

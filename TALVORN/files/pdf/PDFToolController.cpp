@@ -31,6 +31,14 @@ PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
     , m_reveal(std::move(dependencies.reveal))
     , m_copyText(std::move(dependencies.copyText))
 {
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(previewDelayMilliseconds);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        if (!canPreparePreview() || isPreviewCurrent())
+            return;
+        m_attempted = m_scheduledKey;
+        preparePreview();
+    });
 }
 
 PDFToolController::~PDFToolController()
@@ -463,6 +471,43 @@ void PDFToolController::undo()
     m_message = QStringLiteral("Last page edit undone.");
     publish();
     notifyRuntime();
+}
+
+QString PDFToolController::attemptKey() const
+{
+    QStringList parts;
+    for (const PDFToolPage& page : m_pages)
+        parts.append(page.id.toString(QUuid::WithoutBraces) + QLatin1Char('@') + QString::number(page.turn));
+    parts.append(rawValue(m_options.quality));
+    parts.append(QString::number(m_options.targetEnabled));
+    parts.append(QString::number(m_options.targetMegabytes));
+    parts.append(m_options.targetDecimalBytes ? QString::number(*m_options.targetDecimalBytes) : QStringLiteral("-"));
+    return parts.join(QLatin1Char(' '));
+}
+
+void PDFToolController::scheduleAutomaticPreview()
+{
+    m_previewTimer.stop();
+    if (!m_enabled || m_busy || m_pages.isEmpty() || m_cleanupIssue)
+        return;
+    if (!m_destination && !m_sources.isEmpty()) {
+        QStringList tried;
+        for (const PDFToolSource& source : m_sources)
+            tried.append(source.root.id.toString(QUuid::WithoutBraces));
+        tried.append(QFileInfo(m_sources.first().root.path).absolutePath());
+        const QString key = tried.join(QLatin1Char(' '));
+        // A refused folder leaves the destination unset; asking again would loop for ever.
+        if (m_checkedFolder == key)
+            return;
+        m_checkedFolder = key;
+        checkDestination(tried.last());
+        return;
+    }
+    const QString key = attemptKey();
+    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+        return;
+    m_scheduledKey = key;
+    m_previewTimer.start();
 }
 
 } // namespace talvorn

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -121,6 +122,19 @@ public:
 
     static QString defaultOutputName() { return QStringLiteral("Combined.pdf"); }
 
+    // The studio's automatic preview, kept here so that a wait still pending when the page closes can
+    // only start what the controller allows. Without a destination, the folder of the first source is
+    // checked once for these sources: a folder the output rules refuse is not asked about again until
+    // the sources change. Otherwise a preview starts `previewDelay` after the last call, unless the
+    // same pages, turns and options were already tried.
+    static constexpr int previewDelayMilliseconds = 600;
+    void scheduleAutomaticPreview();
+    // Choosing, adding or clearing PDFs lets the same arrangement be tried again.
+    void clearAttempted() { m_attempted.reset(); }
+    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    // The pages with their turns and the options: what a preview was tried for.
+    QString attemptKey() const;
+
 Q_SIGNALS:
     // Any published value other than `progress` changed.
     void stateChanged();
@@ -163,6 +177,12 @@ private:
     QUuid m_generation = QUuid::createUuid();
     bool m_terminating = false;
     bool m_clearAfterSettling = false;
+
+    QTimer m_previewTimer;
+    QString m_scheduledKey;
+    std::optional<QString> m_attempted;
+    // The sources and the folder of the last automatic destination check.
+    std::optional<QString> m_checkedFolder;
 };
 
 } // namespace talvorn

@@ -50,6 +50,7 @@ namespace talvorn {
 
 class ArchiveController;
 class ImageToolController;
+class PDFToolController;
 class SoundConverterController;
 class ScreenshotController;
 class ScreenRecordingController;
@@ -377,6 +378,9 @@ public:
     QuitComponent imagesQuitComponent() const;
     // Sound conversion, made with the image tool; its running encoder is ended in the image tool's quit step.
     SoundConverterController* sounds() const { return m_sounds.get(); }
+    // The PDF tools' one controller, made at start-up with its engine (AppModelPDF.cpp).
+    PDFToolController* pdf() const { return m_pdf.get(); }
+    QuitComponent pdfQuitComponent() const;
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -644,6 +648,8 @@ private:
     void startArchives(bool enabled);
     // Image tools (AppModelImages.cpp): the controller on its own engine, with reveal and copy.
     void startImages(bool enabled);
+    // PDF tools (AppModelPDF.cpp): the controller on its own engine, with reveal and copy.
+    void startPDF(bool enabled);
     void startScreenshots(bool enabled);
     void startScreenRecording(bool enabled);
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
@@ -857,6 +863,7 @@ private:
     std::unique_ptr<ArchiveController> m_archives;
     std::unique_ptr<ImageToolController> m_images;
     std::unique_ptr<SoundConverterController> m_sounds;
+    std::unique_ptr<PDFToolController> m_pdf;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

@@ -6,6 +6,8 @@
 #include "TALVORN/files/filetools/FileToolsPage.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/pdf/PDFToolsView.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
@@ -43,7 +45,8 @@ ToolRegistration filesTool() {
                  [owner](const QString& path) {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});
-                 }});
+                 },
+                 model.pdf()});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
@@ -91,6 +94,17 @@ ToolRegistration filesTool() {
                          owner->finderReveal()->revealPaths({path});
                  }});
          }},
+        {TalvornModule::pdf,
+         [](AppModel& model) -> QWidget* {
+             PDFToolController* pdf = model.pdf();
+             if (!pdf)
+                 return new QWidget;
+             QPointer<AppModel> owner(&model);
+             return new PDFToolsView(PDFToolsView::Dependencies{*pdf, {}, {}, [owner] {
+                                                                    if (owner)
+                                                                        owner->setModuleEnabled(TalvornModule::pdf, true);
+                                                                }});
+         }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {
              if (FolderFavoritesController* favorites = model.favorites())
@@ -111,6 +125,7 @@ ToolRegistration filesTool() {
     tool.quitSteps = {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
         {QuitSlot::images, [](AppModel& model) -> std::optional<QuitComponent> { return model.imagesQuitComponent(); }},
+        {QuitSlot::pdf, [](AppModel& model) -> std::optional<QuitComponent> { return model.pdfQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;

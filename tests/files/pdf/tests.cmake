@@ -4,4 +4,5 @@ list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/PDFToolEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PDFToolControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PDFToolOptimizerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PDFToolsViewTest.cpp
 )
