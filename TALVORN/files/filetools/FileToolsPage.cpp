@@ -5,6 +5,7 @@
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -181,12 +182,20 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
                 *self->m_dependencies.pdf, [&modules] { modules.setModuleEnabled(TalvornModule::pdf, true); },
                 self->m_dependencies.reveal});
         }
+        if (self && sheet.id == QLatin1String(imagesClassicSheet) && self->m_dependencies.images) {
+            ModuleDirectory& modules = self->m_dependencies.modules;
+            return new ImageToolsView(ImageToolsView::Dependencies{
+                *self->m_dependencies.images, {}, {}, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }});
+        }
         if (!self || sheet.id != QLatin1String(imagesSheet) || !self->m_dependencies.images)
             return new QWidget;
         ModuleDirectory& modules = self->m_dependencies.modules;
         return new ImageStudioView(ImageStudioView::Dependencies{
             *self->m_dependencies.images, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }, {}, {},
-            self->m_dependencies.reveal});
+            self->m_dependencies.reveal, [self] {
+                if (self)
+                    self->m_page->setSheet(PageSheet{QLatin1String(imagesClassicSheet), moduleTitle(TalvornModule::images), false});
+            }});
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);

@@ -43,6 +43,7 @@ public:
 
     static constexpr const char* imagesSheet = "images";
     static constexpr const char* pdfSheet = "pdf";
+    static constexpr const char* imagesClassicSheet = "imagesClassic";
 
     explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
 

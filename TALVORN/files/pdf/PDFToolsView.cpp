@@ -487,12 +487,15 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     details->setSpacing(16);
     auto* pageColumn = new QVBoxLayout;
     m_pageThumbnail = new QLabel;
+    m_pageThumbnail->setMinimumSize(PDFToolLimits::thumbnailEdge, PDFToolLimits::thumbnailEdge);
+    m_pageThumbnail->setAlignment(Qt::AlignCenter);
     m_pageThumbnail->setAccessibleName(QStringLiteral("Selected page"));
     pageColumn->addWidget(m_pageThumbnail);
     m_pageText = caption(QString());
     pageColumn->addWidget(m_pageText);
     details->addLayout(pageColumn);
     m_previewBlock = new QWidget;
+    m_previewBlock->setMinimumWidth(PDFToolLimits::thumbnailEdge + 8);
     auto* previewColumn = new QVBoxLayout(m_previewBlock);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     m_previewTitle = text(QString(), headlineFont());

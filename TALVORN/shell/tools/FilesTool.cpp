@@ -4,7 +4,7 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/files/filetools/FileToolsPage.h"
-#include "TALVORN/files/imagetools/ImageStudioView.h"
+#include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolsView.h"
@@ -84,15 +84,10 @@ ToolRegistration filesTool() {
              if (!images)
                  return new QWidget;
              QPointer<AppModel> owner(&model);
-             return new ImageStudioView(ImageStudioView::Dependencies{
-                 *images, [owner] {
-                     if (owner)
-                         owner->setModuleEnabled(TalvornModule::images, true);
-                 },
-                 {}, {}, [owner](const QString& path) {
-                     if (owner && owner->finderReveal())
-                         owner->finderReveal()->revealPaths({path});
-                 }});
+             return new ImageToolsView(ImageToolsView::Dependencies{*images, {}, {}, [owner] {
+                                                                        if (owner)
+                                                                            owner->setModuleEnabled(TalvornModule::images, true);
+                                                                    }});
          }},
         {TalvornModule::pdf,
          [](AppModel& model) -> QWidget* {
