@@ -132,7 +132,7 @@ std::expected<PDFDocument, PDFToolError> PDFDocument::parse(const QByteArray& by
     state->qpdf = std::make_shared<QPDF>();
     try {
         state->qpdf->setSuppressWarnings(true);
-        state->qpdf->processMemoryFile("source.pdf", state->bytes.data(), state->bytes.size());
+        state->qpdf->processMemoryFile("chosen PDF", state->bytes.data(), state->bytes.size());
     } catch (const QPDFExc& error) {
         // A password error means the document is locked; anything else means it is not a PDF we read.
         return std::unexpected(PDFToolError::unsupported());
