@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -57,6 +58,7 @@ public:
     PDFPageTile(PDFToolController& controller, const PDFToolPage& page, int number, bool first, bool last)
     {
         setObjectName(QStringLiteral("pdfPageTile"));
+        setFixedWidth(104);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
@@ -78,28 +80,32 @@ public:
         column->addWidget(caption, 0, Qt::AlignHCenter);
         auto* bar = new QHBoxLayout;
         bar->setSpacing(2);
+        bar->setContentsMargins(3, 0, 3, 0);
         const QUuid id = page.id;
         const auto add = [&](const QString& label, const QString& glyph, bool enabled, std::function<void()> act) {
-            auto* button = new KitBorderedButton(glyph, KitBorderedButton::Size::small);
+            auto* button = new QToolButton;
+            button->setText(glyph);
+            button->setFixedSize(18, 18);
+            button->setAutoRaise(true);
             button->setAccessibleName(label);
             button->setToolTip(label);
             button->setEnabled(enabled);
-            connect(button, &KitBorderedButton::clicked, this, std::move(act));
+            connect(button, &QToolButton::clicked, this, std::move(act));
             bar->addWidget(button);
             m_buttons.append(button);
         };
         PDFToolController* c = &controller;
         add(QStringLiteral("Move earlier"), QStringLiteral("‹"), !first, [c, id] { c->movePage(id, -1); });
         add(QStringLiteral("Turn"), QStringLiteral("↻"), true, [c, id] { c->turnPage(id, true); });
-        add(QStringLiteral("Copy page"), QStringLiteral("⧉"), true, [c, id] { c->duplicatePage(id); });
+        add(QStringLiteral("Copy page"), QStringLiteral("+"), true, [c, id] { c->duplicatePage(id); });
         add(QStringLiteral("Remove page"), QStringLiteral("✕"), true, [c, id] { c->removePage(id); });
         add(QStringLiteral("Move later"), QStringLiteral("›"), !last, [c, id] { c->movePage(id, 1); });
         column->addLayout(bar);
     }
 
-    KitBorderedButton* button(const QString& label) const
+    QAbstractButton* button(const QString& label) const
     {
-        for (KitBorderedButton* candidate : m_buttons) {
+        for (QAbstractButton* candidate : m_buttons) {
             if (candidate->accessibleName() == label)
                 return candidate;
         }
@@ -107,7 +113,7 @@ public:
     }
 
 private:
-    QList<KitBorderedButton*> m_buttons;
+    QList<QAbstractButton*> m_buttons;
 };
 
 } // namespace
@@ -193,6 +199,7 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setSpacing(8);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pagesColumn->addWidget(m_grid);
     auto* keepRow = new QHBoxLayout;
     m_range = new QLineEdit;
@@ -367,7 +374,7 @@ int PDFStudioView::tileCount() const
     return m_gridLayout->count();
 }
 
-KitBorderedButton* PDFStudioView::tileButton(int position, const QString& label) const
+QAbstractButton* PDFStudioView::tileButton(int position, const QString& label) const
 {
     QLayoutItem* item = m_gridLayout->itemAt(position - 1);
     auto* tile = item ? dynamic_cast<PDFPageTile*>(item->widget()) : nullptr;
@@ -388,9 +395,11 @@ void PDFStudioView::rebuildTiles()
     }
     const QList<PDFToolPage>& pages = m_controller.pages();
     const int columns = std::max(1, (std::max(width(), 600) - 40) / 112);
-    for (int i = 0; i < pages.size(); ++i)
-        m_gridLayout->addWidget(new PDFPageTile(m_controller, pages.at(i), i + 1, i == 0, i + 1 == pages.size()), i / columns,
-                                i % columns);
+    for (int i = 0; i < pages.size(); ++i) {
+        auto* tile = new PDFPageTile(m_controller, pages.at(i), i + 1, i == 0, i + 1 == pages.size());
+        m_gridLayout->addWidget(tile, i / columns, i % columns);
+        tile->show(); // at once, not when the layout's queued show arrives
+    }
 }
 
 void PDFStudioView::proposeName()

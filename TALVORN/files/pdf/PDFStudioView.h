@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QGridLayout;
 class QLineEdit;
@@ -54,7 +55,7 @@ public:
     QCheckBox* limitBox() const { return m_limit; }
     QSpinBox* limitKilobytes() const { return m_kilobytes; }
     // The tile's buttons by their label, for the page at a 1-based position.
-    KitBorderedButton* tileButton(int position, const QString& label) const;
+    QAbstractButton* tileButton(int position, const QString& label) const;
 
 private:
     void refresh();

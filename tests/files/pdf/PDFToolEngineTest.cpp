@@ -218,10 +218,22 @@ TEST_F(PDFToolEngineTest, ArrangedPagesKeepTextTurnsAndBoxesAndExportWritesThePr
     EXPECT_EQ(talvorn::testing::pageText(path, 2), talvorn::testing::pageText(source, 1));
     EXPECT_EQ(talvorn::testing::pageText(path, 3), talvorn::testing::pageText(source, 1));
     EXPECT_TRUE(talvorn::testing::pageText(path, 2).contains(QStringLiteral("Alpha page one")));
-    const auto json = talvorn::testing::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"), path});
+    const auto json = talvorn::testing::runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=pages"),
+                                                                         QStringLiteral("--json-key=qpdf"), path});
     ASSERT_TRUE(json);
-    const QJsonArray jsonPages = QJsonDocument::fromJson(*json).object().value(QStringLiteral("pages")).toArray();
+    const QJsonObject root = QJsonDocument::fromJson(*json).object();
+    const QJsonArray jsonPages = root.value(QStringLiteral("pages")).toArray();
+    const QJsonObject objects = root.value(QStringLiteral("qpdf")).toArray().at(1).toObject();
     ASSERT_EQ(jsonPages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject page = objects.value(QStringLiteral("obj:") + jsonPages.at(i).toObject().value(QStringLiteral("object")).toString())
+                                     .toObject().value(QStringLiteral("value")).toObject();
+        EXPECT_EQ(page.value(QStringLiteral("/Rotate")).toInt(), i == 1 ? 90 : 0) << "page " << i + 1;
+        const QJsonArray box = page.value(QStringLiteral("/MediaBox")).toArray();
+        ASSERT_EQ(box.size(), 4);
+        EXPECT_NEAR(box.at(2).toDouble() - box.at(0).toDouble(), 612, 0.01);
+        EXPECT_NEAR(box.at(3).toDouble() - box.at(1).toDouble(), 792, 0.01);
+    }
     const auto document = openCheckedPDF(readFile(path), PDFToolLimits::documentBytes);
     ASSERT_TRUE(document);
     const int rotations[] = {0, 90, 0};
