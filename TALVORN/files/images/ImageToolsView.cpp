@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -145,16 +144,9 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
         m_dependencies.chooseImages = defaultImagePanel;
     if (!m_dependencies.chooseDestination)
         m_dependencies.chooseDestination = defaultFolderPanel;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 16);
+    // The page that shows this view scrolls it (the module page, the studio's sheet).
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const auto makeButton = [this](const QString& title) {
         auto* button = new KitBorderedButton(title);

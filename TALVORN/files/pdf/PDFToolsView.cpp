@@ -20,7 +20,6 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPixmap>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -237,16 +236,9 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseDestination)
         m_dependencies.chooseDestination = defaultFolderPanel;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 16, 20, 16);
+    // The page that shows this view scrolls it (the module page, the studio's sheet).
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const auto makeButton = [this](const QString& title) {
         auto* button = new KitBorderedButton(title);
@@ -387,6 +379,10 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     pageAction(QStringLiteral("Move Down"), [this](const QUuid& id) { m_controller.movePage(id, 1); });
     pageAction(QStringLiteral("Rotate Left"), [this](const QUuid& id) { m_controller.turnPage(id, false); });
     pageAction(QStringLiteral("Rotate Right"), [this](const QUuid& id) { m_controller.turnPage(id, true); });
+    actions->addStretch(1);
+    workspace->addLayout(actions);
+    // A second row, so the page fits a narrow sheet.
+    actions = new QHBoxLayout;
     pageAction(QStringLiteral("Duplicate"), [this](const QUuid& id) {
         if (const auto copy = m_controller.duplicatePage(id))
             m_selection = *copy;
