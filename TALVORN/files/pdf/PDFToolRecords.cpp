@@ -129,9 +129,9 @@ bool containsNonDigit(const QString& text)
     return false;
 }
 
-std::expected<qint64, PDFToolError> parsePDFPagePosition(const QString& piece, int pageCount)
+std::expected<qint64, PDFToolError> parsePDFPagePosition(const QString& token, int pageCount)
 {
-    const QString trimmed = piece.trimmed();
+    const QString trimmed = token.trimmed();
     if (trimmed.isEmpty() || containsNonDigit(trimmed))
         return std::unexpected(PDFToolError::range());
     bool ok = false;
@@ -152,15 +152,15 @@ std::expected<QList<int>, PDFToolError> parsePDFPageRange(const QString& text, i
         return std::unexpected(PDFToolError::range());
     QList<int> positions;
     for (const QString& part : parts) {
-        const QStringList pieces = part.trimmed().split(QLatin1Char('-'), Qt::KeepEmptyParts);
-        if (pieces.size() > 2)
+        const QStringList bounds = part.trimmed().split(QLatin1Char('-'), Qt::KeepEmptyParts);
+        if (bounds.size() > 2)
             return std::unexpected(PDFToolError::range());
-        const auto a = parsePDFPagePosition(pieces.at(0), pageCount);
+        const auto a = parsePDFPagePosition(bounds.at(0), pageCount);
         if (!a)
             return std::unexpected(a.error());
         qint64 b = *a;
-        if (pieces.size() == 2) {
-            const auto second = parsePDFPagePosition(pieces.at(1), pageCount);
+        if (bounds.size() == 2) {
+            const auto second = parsePDFPagePosition(bounds.at(1), pageCount);
             if (!second)
                 return std::unexpected(second.error());
             if (*second < *a)

@@ -113,7 +113,7 @@ std::expected<void, PDFToolError> validatePDFPages(const QList<PDFToolPage>& pag
 // Typed positions such as "1–3, 5" against `pageCount` pages: zero-based, in the order written, repeats
 // kept; else `range`.
 std::expected<QList<int>, PDFToolError> parsePDFPageRange(const QString& text, int pageCount);
-std::expected<qint64, PDFToolError> parsePDFPagePosition(const QString& piece, int pageCount);
+std::expected<qint64, PDFToolError> parsePDFPagePosition(const QString& token, int pageCount);
 bool containsNonDigit(const QString& text);
 // The name to write, ending in ".pdf"; else `name`.
 std::expected<QString, PDFToolError> validatedPDFFileName(const QString& typed);
