@@ -8,6 +8,8 @@
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/images/ImageToolsView.h"
+#include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -103,6 +105,18 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         addRecipeSection(column, FileRecipeTool::images);
     }
 
+    if (m_dependencies.pdf) {
+        auto [tile, row, state] = makeTile(QStringLiteral("pdfToolsTile"), moduleTitle(TalvornModule::pdf),
+                                           moduleSummary(TalvornModule::pdf));
+        auto* open = new KitBorderedButton(QStringLiteral("Open"));
+        open->setAccessibleName(QStringLiteral("Open PDF Tools"));
+        connect(open, &QAbstractButton::clicked, this, [this] {
+            m_page->setSheet(PageSheet{QLatin1String(pdfSheet), moduleTitle(TalvornModule::pdf), false});
+        });
+        row->addWidget(open, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+    }
+
     if (SoundConverterController* sounds = m_dependencies.sounds) {
         column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
         auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
@@ -175,12 +189,26 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     inputs.content = content;
     QPointer<FileToolsPage> self(this);
     inputs.sheetContent = [self](const PageSheet& sheet) -> QWidget* {
+        if (self && sheet.id == QLatin1String(pdfSheet) && self->m_dependencies.pdf) {
+            ModuleDirectory& modules = self->m_dependencies.modules;
+            return new PDFStudioView(PDFStudioView::Dependencies{
+                *self->m_dependencies.pdf, [&modules] { modules.setModuleEnabled(TalvornModule::pdf, true); },
+                self->m_dependencies.reveal});
+        }
+        if (self && sheet.id == QLatin1String(imagesClassicSheet) && self->m_dependencies.images) {
+            ModuleDirectory& modules = self->m_dependencies.modules;
+            return new ImageToolsView(ImageToolsView::Dependencies{
+                *self->m_dependencies.images, {}, {}, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }});
+        }
         if (!self || sheet.id != QLatin1String(imagesSheet) || !self->m_dependencies.images)
             return new QWidget;
         ModuleDirectory& modules = self->m_dependencies.modules;
         return new ImageStudioView(ImageStudioView::Dependencies{
             *self->m_dependencies.images, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }, {}, {},
-            self->m_dependencies.reveal});
+            self->m_dependencies.reveal, [self] {
+                if (self)
+                    self->m_page->setSheet(PageSheet{QLatin1String(imagesClassicSheet), moduleTitle(TalvornModule::images), false});
+            }});
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);

@@ -24,6 +24,7 @@ class FileRecipeRunner;
 class ArchiveStudioView;
 class ArchivesView;
 class ImageToolController;
+class PDFToolController;
 class KitText;
 class ModuleDirectory;
 class Navigation;
@@ -47,9 +48,12 @@ public:
         std::function<void(const QString& path)> reveal = {};
         // Null: no recipe tiles.
         FileRecipeRunner* recipes = nullptr;
+        PDFToolController* pdf = nullptr;
     };
 
     static constexpr const char* imagesSheet = "images";
+    static constexpr const char* pdfSheet = "pdf";
+    static constexpr const char* imagesClassicSheet = "imagesClassic";
 
     explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
 

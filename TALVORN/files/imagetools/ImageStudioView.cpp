@@ -10,6 +10,7 @@
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -338,6 +339,11 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_done);
     m_trackingNote = smallText();
     column->addWidget(m_trackingNote);
+    if (m_dependencies.openClassic) {
+        auto* classic = new KitLinkButton(QStringLiteral("Every detail and a size limit"));
+        connect(classic, &QAbstractButton::clicked, this, [this] { m_dependencies.openClassic(); });
+        column->addWidget(classic, 0, Qt::AlignLeft);
+    }
     column->addStretch(1);
 
     connect(&m_controller, &ImageToolController::stateChanged, this, &ImageStudioView::afterStateChange);

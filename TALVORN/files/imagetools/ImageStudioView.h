@@ -45,6 +45,8 @@ public:
         std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
         // Shows an item in the file manager. Null: the done card offers no button.
         std::function<void(const QString& path)> reveal = {};
+        // Shows the classic page with every detail. Null: the page offers no link to it.
+        std::function<void()> openClassic = {};
     };
 
     static constexpr int maximumPictures = 40;

@@ -17,6 +17,7 @@
 #include "TALVORN/files/filetools/FileRecipeRunner.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
@@ -164,7 +165,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
         {TalvornModule::tasks, {}},
         {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }},
-        {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }}, {TalvornModule::pdf, {}},
+        {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }}, {TalvornModule::pdf, [this](bool on) { startPDF(on); }},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
         {TalvornModule::camera, [this](bool on) { startCamera(on); }},
         {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},

@@ -50,6 +50,7 @@ namespace talvorn {
 
 class ArchiveController;
 class ImageToolController;
+class PDFToolController;
 class SoundConverterController;
 class FileRecipeRunner;
 class ScreenshotController;
@@ -385,6 +386,9 @@ public:
     FileRecipeRunner* fileRecipes();
     // How the recipes bring the main window forward; set by the application once its scenes exist.
     void setShowMainWindow(std::function<void()> show) { m_showMainWindow = std::move(show); }
+    // The PDF tools' one controller, made at start-up with its engine (AppModelPDF.cpp).
+    PDFToolController* pdf() const { return m_pdf.get(); }
+    QuitComponent pdfQuitComponent() const;
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -654,6 +658,8 @@ private:
     void startArchives(bool enabled);
     // Image tools (AppModelImages.cpp): the controller on its own engine, with reveal and copy.
     void startImages(bool enabled);
+    // PDF tools (AppModelPDF.cpp): the controller on its own engine, with reveal and copy.
+    void startPDF(bool enabled);
     void startScreenshots(bool enabled);
     void startScreenRecording(bool enabled);
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
@@ -871,6 +877,7 @@ private:
     std::unique_ptr<SoundConverterController> m_sounds;
     std::unique_ptr<FileRecipeRunner> m_fileRecipes;
     std::function<void()> m_showMainWindow;
+    std::unique_ptr<PDFToolController> m_pdf;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

@@ -1,5 +1,6 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/DropBoxPanel.h"
@@ -145,6 +146,39 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         connect(archives, &ArchiveController::stateChanged, this, [this] {
             for (ShelfToolReceiver& receiver : m_shelfTools)
                 if (receiver.tool == ShelfFileTool::zip)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
+    if (PDFToolController* pdf = m_pdf.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
+        QPointer<PDFToolController> tool(pdf);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
+            for (const PDFToolSource& source : tool->sources())
+                state.currentNames.append(source.entry.archivePath);
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription = tr("Replaces the %n PDF(s) chosen in PDF Tools.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::pdf, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool)
+                return std::nullopt;
+            QStringList paths;
+            for (const QUrl& file : files)
+                paths.append(file.toLocalFile());
+            return tool->readPages(paths);
+        };
+        connect(pdf, &PDFToolController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::pdf)
                     receiver.revision = QUuid::createUuid();
         });
     }

@@ -3,6 +3,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelArchives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelImages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelPDF.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelCamera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelAudio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelMedia.cpp

@@ -4,8 +4,10 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/files/filetools/FileToolsPage.h"
-#include "TALVORN/files/imagetools/ImageStudioView.h"
+#include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/pdf/PDFToolsView.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
@@ -93,7 +95,7 @@ ToolRegistration filesTool() {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});
                  },
-                 model.fileRecipes()});
+                 model.fileRecipes(), model.pdf()});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
@@ -137,15 +139,21 @@ ToolRegistration filesTool() {
              if (!images)
                  return new QWidget;
              QPointer<AppModel> owner(&model);
-             return new ImageStudioView(ImageStudioView::Dependencies{
-                 *images, [owner] {
-                     if (owner)
-                         owner->setModuleEnabled(TalvornModule::images, true);
-                 },
-                 {}, {}, [owner](const QString& path) {
-                     if (owner && owner->finderReveal())
-                         owner->finderReveal()->revealPaths({path});
-                 }});
+             return new ImageToolsView(ImageToolsView::Dependencies{*images, {}, {}, [owner] {
+                                                                        if (owner)
+                                                                            owner->setModuleEnabled(TalvornModule::images, true);
+                                                                    }});
+         }},
+        {TalvornModule::pdf,
+         [](AppModel& model) -> QWidget* {
+             PDFToolController* pdf = model.pdf();
+             if (!pdf)
+                 return new QWidget;
+             QPointer<AppModel> owner(&model);
+             return new PDFToolsView(PDFToolsView::Dependencies{*pdf, {}, {}, [owner] {
+                                                                    if (owner)
+                                                                        owner->setModuleEnabled(TalvornModule::pdf, true);
+                                                                }});
          }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {
@@ -167,6 +175,7 @@ ToolRegistration filesTool() {
     tool.quitSteps = {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
         {QuitSlot::images, [](AppModel& model) -> std::optional<QuitComponent> { return model.imagesQuitComponent(); }},
+        {QuitSlot::pdf, [](AppModel& model) -> std::optional<QuitComponent> { return model.pdfQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;

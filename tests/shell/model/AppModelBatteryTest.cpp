@@ -220,7 +220,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
                                                  TalvornModule::snippets, TalvornModule::favorites, TalvornModule::shelf,
                                                  TalvornModule::textActions, TalvornModule::ocr, TalvornModule::audioDevices,
-                                                 TalvornModule::images,
+                                                 TalvornModule::pdf, TalvornModule::images,
                                                  TalvornModule::screenshots, TalvornModule::clipboard, TalvornModule::camera,
                                                  TalvornModule::screenRecording, TalvornModule::archives}));
 

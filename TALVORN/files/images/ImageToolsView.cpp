@@ -1,0 +1,721 @@
+#include "TALVORN/files/images/ImageToolsView.h"
+
+#include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/imagetools/ImageToolOptions.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+KitText* text(const QString& value, int size = 12, const AdaptiveColor& color = KitSystemColors::label(),
+              QFont::Weight weight = QFont::Normal)
+{
+    return new KitText(value, KitFont::make(size, weight), color);
+}
+
+KitText* caption(const QString& value)
+{
+    return text(value, 11, KitSystemColors::secondaryLabel());
+}
+
+QWidget* titled(const QString& symbol, const QString& title)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SymbolTile(symbol, 13, KitSystemColors::secondaryLabel(), QSizeF(18, 18)));
+    layout->addWidget(text(title, 13, KitSystemColors::label(), QFont::DemiBold), 1);
+    return row;
+}
+
+QWidget* placeholder(const QString& symbol, const QString& title, const QString& description)
+{
+    auto* block = new QWidget;
+    block->setMinimumHeight(150);
+    auto* column = new QVBoxLayout(block);
+    column->setAlignment(Qt::AlignCenter);
+    column->addWidget(new SymbolTile(symbol, 28, KitSystemColors::secondaryLabel(), QSizeF(36, 36)), 0, Qt::AlignHCenter);
+    KitText* heading = text(title, 13, KitSystemColors::label(), QFont::DemiBold);
+    heading->setHeading(true);
+    heading->setAlignment(Qt::AlignHCenter);
+    KitText* body = text(description, 12, KitSystemColors::secondaryLabel());
+    body->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    column->addWidget(body);
+    return block;
+}
+
+// Sizes on this page count in units of 1,024 bytes, as the file manager's binary style shows them.
+QString binarySize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString grouped(qint64 value)
+{
+    return QLocale().toString(value);
+}
+
+QPixmap pixmapOf(const QByteArray& png)
+{
+    QPixmap pixmap;
+    pixmap.loadFromData(png, "PNG");
+    return pixmap;
+}
+
+ImageToolFormat writtenFormat(const ImageToolResult& result, const ImageToolOptions& options)
+{
+    return options.format == ImageToolFormat::original ? result.input.info.format : options.format;
+}
+
+QStringList defaultImagePanel(QWidget* parent)
+{
+    QFileDialog panel(parent, QStringLiteral("Choose Images"), QString(),
+                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.webp *.avif *.tif *.tiff *.gif *.bmp)"));
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Images"));
+    panel.setWindowTitle(QStringLiteral("Select up to 40 local pictures. Choosing new images replaces the current selection."));
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.selectedFiles();
+}
+
+std::optional<QString> defaultFolderPanel(QWidget* parent)
+{
+    QFileDialog panel(parent);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
+    panel.setWindowTitle(QStringLiteral("Choose the parent folder for a new image batch. Existing items are never replaced."));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return panel.selectedFiles().first();
+}
+
+} // namespace
+
+QString ImageToolsView::resultCaption(const ImageToolResult& result, const ImageToolOptions& options)
+{
+    const ImageToolFormat format = writtenFormat(result, options);
+    QString line = QString::number(result.width) + QStringLiteral(" × ") + QString::number(result.height) + QStringLiteral(" · ")
+        + title(format);
+    if (result.quality)
+        line += QStringLiteral(" quality ") + QString::number(*result.quality);
+    else if (format == ImageToolFormat::png)
+        line += QStringLiteral(" lossless");
+    return line;
+}
+
+QString ImageToolsView::progressLine(const QString& phase, qint64 completed, qint64 total)
+{
+    if (total > 0)
+        return phase + QStringLiteral(" · ") + QString::number(completed) + QStringLiteral(" of ") + QString::number(total);
+    return phase + QStringLiteral("…");
+}
+
+ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(dependencies.controller)
+    , m_dependencies(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("imageToolsClassic"));
+    if (!m_dependencies.chooseImages)
+        m_dependencies.chooseImages = defaultImagePanel;
+    if (!m_dependencies.chooseDestination)
+        m_dependencies.chooseDestination = defaultFolderPanel;
+    // The page that shows this view scrolls it (the module page, the studio's sheet).
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const auto makeButton = [this](const QString& title) {
+        auto* button = new KitBorderedButton(title);
+        button->setAccessibleName(title);
+        m_buttons.append(button);
+        return button;
+    };
+
+    m_cleanup = new QWidget;
+    auto* cleanup = new QVBoxLayout(m_cleanup);
+    cleanup->addWidget(titled(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Partial Output Needs Review")));
+    cleanup->addWidget(text(QStringLiteral("Some unfinished output could not be safely removed. Review this location before retrying:")));
+    m_cleanupPath = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
+    cleanup->addWidget(m_cleanupPath);
+    KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
+    cleanup->addWidget(keep, 0, Qt::AlignLeft);
+    connect(keep, &KitBorderedButton::clicked, this, [this] { m_controller.dismissCleanupIssue(); });
+    column->addWidget(m_cleanup);
+
+    m_busyRow = new QWidget;
+    auto* busy = new QVBoxLayout(m_busyRow);
+    busy->setContentsMargins(0, 0, 0, 0);
+    auto* busyLine = new QHBoxLayout;
+    m_progress = text(QString());
+    busyLine->addWidget(m_progress, 1);
+    KitBorderedButton* cancel = makeButton(QStringLiteral("Cancel"));
+    busyLine->addWidget(cancel);
+    busy->addLayout(busyLine);
+    m_progressItem = caption(QString());
+    m_progressItem->setMaxLines(2);
+    busy->addWidget(m_progressItem);
+    column->addWidget(m_busyRow);
+    connect(cancel, &KitBorderedButton::clicked, this, [this] { m_controller.cancel(); });
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    connect(cancelKey, &QShortcut::activated, this, [this] { m_controller.cancel(); });
+
+    m_message = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
+    m_action = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
+    column->addWidget(m_message);
+    column->addWidget(m_action);
+
+    m_off = new QWidget;
+    auto* off = new QVBoxLayout(m_off);
+    off->addWidget(placeholder(QStringLiteral("photo.on.rectangle"), QStringLiteral("Image Tools Is Off"),
+                               QStringLiteral("Enable Image Tools to resize, compress, and convert JPEG and PNG images.")));
+    if (m_dependencies.enableModule) {
+        KitBorderedButton* enable = makeButton(QStringLiteral("Enable Image Tools"));
+        off->addWidget(enable, 0, Qt::AlignHCenter);
+        connect(enable, &KitBorderedButton::clicked, this, [this] { m_dependencies.enableModule(); });
+    }
+    column->addWidget(m_off);
+
+    m_on = new QWidget;
+    auto* on = new QVBoxLayout(m_on);
+    on->setContentsMargins(0, 0, 0, 0);
+    on->setSpacing(16);
+    column->addWidget(m_on);
+    column->addStretch(1);
+
+    auto* toolbar = new QHBoxLayout;
+    KitBorderedButton* chooseButton = makeButton(QStringLiteral("Choose Images…"));
+    KitBorderedButton* clear = makeButton(QStringLiteral("Clear"));
+    toolbar->addWidget(chooseButton);
+    toolbar->addStretch(1);
+    toolbar->addWidget(clear);
+    on->addLayout(toolbar);
+    connect(chooseButton, &KitBorderedButton::clicked, this, &ImageToolsView::choose);
+    connect(clear, &KitBorderedButton::clicked, this, [this] {
+        if (m_controller.isBusy())
+            return;
+        m_controller.reset();
+        if (m_controller.onStateChanged)
+            m_controller.onStateChanged();
+    });
+    on->addWidget(caption(QStringLiteral("Any picture this computer opens; animated pictures keep their first frame. "
+                                         "Exports use 8-bit sRGB and apply image orientation. Metadata and location "
+                                         "tags are not copied. Originals stay unchanged.")));
+
+    // Options.
+    auto* options = new QWidget;
+    auto* grid = new QVBoxLayout(options);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    const auto row = [&](const QString& label, QWidget* field, QWidget* extra = nullptr) {
+        auto* line = new QHBoxLayout;
+        KitText* name = text(label);
+        name->setFixedWidth(130);
+        line->addWidget(name);
+        line->addWidget(field);
+        if (extra)
+            line->addWidget(extra);
+        line->addStretch(1);
+        grid->addLayout(line);
+    };
+    m_format = new QComboBox;
+    m_format->setAccessibleName(QStringLiteral("Format"));
+    m_format->addItem(title(ImageToolFormat::original), rawValue(ImageToolFormat::original));
+    for (ImageToolFormat format : availableImageToolFormats())
+        m_format->addItem(title(format), rawValue(format));
+    row(QStringLiteral("Format"), m_format);
+    m_background = new QComboBox;
+    m_background->setAccessibleName(QStringLiteral("Transparency"));
+    m_background->addItem(QStringLiteral("Preserve Transparency"), rawValue(ImageToolBackground::preserve));
+    m_background->addItem(QStringLiteral("Flatten on White"), rawValue(ImageToolBackground::white));
+    m_background->addItem(QStringLiteral("Flatten on Black"), rawValue(ImageToolBackground::black));
+    row(QStringLiteral("Transparency"), m_background);
+    m_quality = new QSpinBox;
+    m_quality->setRange(10, 100);
+    m_quality->setAccessibleName(QStringLiteral("JPEG quality, 10 to 100"));
+    row(QStringLiteral("Quality"), m_quality);
+    m_edge = new QSpinBox;
+    m_edge->setRange(0, 24'000);
+    m_edge->setAccessibleName(QStringLiteral("Longest edge in pixels, zero keeps original size"));
+    row(QStringLiteral("Longest edge"), m_edge, caption(QStringLiteral("px · 0 keeps original size · no upscaling")));
+    m_target = new QCheckBox(QStringLiteral("Fit a target size"));
+    m_targetKiB = new QSpinBox;
+    m_targetKiB->setRange(0, 262'144);
+    m_targetKiB->setSuffix(QStringLiteral(" KB"));
+    m_targetKiB->setAccessibleName(QStringLiteral("Target size in kilobytes of 1,024 bytes"));
+    auto* targetRow = new QHBoxLayout;
+    targetRow->addWidget(m_target);
+    targetRow->addWidget(m_targetKiB);
+    m_scope = new QComboBox;
+    m_scope->setAccessibleName(QStringLiteral("Target applies to"));
+    m_scope->addItem(QStringLiteral("Each image"), rawValue(ImageTargetScope::each));
+    m_scope->addItem(QStringLiteral("Entire batch"), rawValue(ImageTargetScope::batch));
+    targetRow->addWidget(m_scope);
+    targetRow->addStretch(1);
+    grid->addLayout(targetRow);
+    m_optionsIssue = text(QString(), 12, KitSystemColors::orange());
+    grid->addWidget(m_optionsIssue);
+    on->addWidget(options);
+    connect(m_format, &QComboBox::currentIndexChanged, this, &ImageToolsView::writeOptions);
+    connect(m_background, &QComboBox::currentIndexChanged, this, &ImageToolsView::writeOptions);
+    connect(m_scope, &QComboBox::currentIndexChanged, this, &ImageToolsView::writeOptions);
+    connect(m_quality, &QSpinBox::valueChanged, this, &ImageToolsView::writeOptions);
+    connect(m_edge, &QSpinBox::valueChanged, this, &ImageToolsView::writeOptions);
+    connect(m_targetKiB, &QSpinBox::valueChanged, this, &ImageToolsView::writeOptions);
+    connect(m_target, &QCheckBox::toggled, this, &ImageToolsView::writeOptions);
+
+    auto* previewRow = new QHBoxLayout;
+    KitBorderedButton* prepare = makeButton(QStringLiteral("Prepare Preview"));
+    previewRow->addWidget(prepare);
+    m_summary = caption(QString());
+    previewRow->addWidget(m_summary, 1);
+    on->addLayout(previewRow);
+    connect(prepare, &KitBorderedButton::clicked, this, [this] {
+        m_controller.saveOptions();
+        m_controller.preparePreview();
+    });
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* prepareKey = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(prepareKey, &QShortcut::activated, this, [this] { m_controller.preparePreview(); });
+    }
+    m_stale = titled(QStringLiteral("arrow.clockwise"), QStringLiteral("Settings changed. Prepare a new preview before exporting."));
+    on->addWidget(m_stale);
+
+    m_empty = placeholder(QStringLiteral("photo.on.rectangle"), QStringLiteral("Choose Images to Begin"),
+                          QStringLiteral("Select up to 40 local pictures. Preview calculates actual sizes before any files are created."));
+    on->addWidget(m_empty);
+
+    // The image list, the selected image and its prepared output.
+    m_list = new QWidget;
+    auto* list = new QVBoxLayout(m_list);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(10);
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Search images"));
+    m_search->setAccessibleName(QStringLiteral("Search Images"));
+    m_search->setClearButtonEnabled(true);
+    list->addWidget(m_search);
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& query) {
+        m_query = query;
+        refresh();
+    });
+    m_showing = caption(QString());
+    list->addWidget(m_showing);
+    m_table = new QTableWidget(0, 5);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Original"), QStringLiteral("Size"),
+                                        QStringLiteral("Output"), QStringLiteral("Saved")});
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setMinimumHeight(200);
+    list->addWidget(m_table);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        const QList<QTableWidgetItem*> chosen = m_table->selectedItems();
+        if (!chosen.isEmpty())
+            m_selection = chosen.first()->data(Qt::UserRole).toUuid();
+        refreshDetails();
+    });
+    m_details = new QWidget;
+    auto* details = new QHBoxLayout(m_details);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->setSpacing(16);
+    auto* inputColumn = new QVBoxLayout;
+    m_inputThumbnail = new QLabel;
+    m_inputThumbnail->setMinimumSize(240, 160);
+    m_inputThumbnail->setAlignment(Qt::AlignCenter);
+    inputColumn->addWidget(m_inputThumbnail);
+    m_inputText = caption(QString());
+    inputColumn->addWidget(m_inputText);
+    KitBorderedButton* remove = makeButton(QStringLiteral("Remove Selected Image"));
+    inputColumn->addWidget(remove, 0, Qt::AlignLeft);
+    connect(remove, &KitBorderedButton::clicked, this, [this] {
+        if (m_selection)
+            m_controller.removeInput(*m_selection);
+    });
+    details->addLayout(inputColumn);
+    m_outputBlock = new QWidget;
+    m_outputBlock->setMinimumWidth(260);
+    auto* outputColumn = new QVBoxLayout(m_outputBlock);
+    outputColumn->setContentsMargins(0, 0, 0, 0);
+    m_outputTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
+    outputColumn->addWidget(m_outputTitle);
+    m_outputThumbnail = new QLabel;
+    m_outputThumbnail->setMinimumSize(240, 160);
+    m_outputThumbnail->setAlignment(Qt::AlignCenter);
+    outputColumn->addWidget(m_outputThumbnail);
+    m_outputText = caption(QString());
+    outputColumn->addWidget(m_outputText);
+    outputColumn->addStretch(1);
+    details->addWidget(m_outputBlock);
+    details->addStretch(1);
+    list->addWidget(m_details);
+    on->addWidget(m_list);
+
+    // Destination and export.
+    m_exportGroup = new QWidget;
+    auto* exportColumn = new QVBoxLayout(m_exportGroup);
+    exportColumn->setContentsMargins(0, 0, 0, 0);
+    auto* destinationRow = new QHBoxLayout;
+    KitBorderedButton* destination = makeButton(QStringLiteral("Choose Destination…"));
+    destinationRow->addWidget(destination);
+    m_destination = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    destinationRow->addWidget(m_destination, 1);
+    exportColumn->addLayout(destinationRow);
+    connect(destination, &KitBorderedButton::clicked, this, &ImageToolsView::chooseDestination);
+    auto* nameRow = new QHBoxLayout;
+    m_name = new QLineEdit;
+    m_name->setPlaceholderText(QStringLiteral("New folder name"));
+    m_name->setAccessibleName(QStringLiteral("New folder name"));
+    nameRow->addWidget(m_name, 1);
+    KitBorderedButton* exportButton = makeButton(QStringLiteral("Export Entire Batch"));
+    nameRow->addWidget(exportButton);
+    exportColumn->addLayout(nameRow);
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
+    connect(exportButton, &KitBorderedButton::clicked, this, [this] { m_controller.exportPreview(); });
+    m_nameIssue = text(QString(), 12, KitSystemColors::orange());
+    exportColumn->addWidget(m_nameIssue);
+    m_planned = caption(QString());
+    exportColumn->addWidget(m_planned);
+    exportColumn->addWidget(caption(QStringLiteral("Export saves the exact preview into a new folder. Existing items are never overwritten.")));
+    on->addWidget(m_exportGroup);
+
+    m_last = new QWidget;
+    auto* last = new QVBoxLayout(m_last);
+    last->setContentsMargins(0, 0, 0, 0);
+    m_lastTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
+    last->addWidget(m_lastTitle);
+    m_lastPath = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
+    last->addWidget(m_lastPath);
+    auto* lastRow = new QHBoxLayout;
+    KitBorderedButton* reveal = makeButton(QStringLiteral("Reveal in File Manager"));
+    KitBorderedButton* copy = makeButton(QStringLiteral("Copy Output Path"));
+    lastRow->addWidget(reveal);
+    lastRow->addWidget(copy);
+    lastRow->addStretch(1);
+    last->addLayout(lastRow);
+    connect(reveal, &KitBorderedButton::clicked, this, [this] { m_controller.revealOutput(); });
+    connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
+    on->addWidget(m_last);
+
+    m_limitsToggle = new QToolButton;
+    m_limitsToggle->setText(QStringLiteral("Image Limits and Output Details"));
+    m_limitsToggle->setCheckable(true);
+    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_limitsToggle->setArrowType(Qt::RightArrow);
+    m_limitsToggle->setAutoRaise(true);
+    on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
+    m_limits = new QWidget;
+    auto* limits = new QVBoxLayout(m_limits);
+    limits->setContentsMargins(0, 8, 0, 0);
+    for (const QString& line :
+         {QStringLiteral("At most 40 local, static pictures. Maximum 32 MiB and 24 megapixels per input, 24,000 pixels per "
+                         "edge, and 256 MiB of input per batch. The preview holds up to 128 MiB per encoded image and "
+                         "256 MiB in total. Animated images, HDR and links are not supported."),
+          QStringLiteral("Choose a target for each image or the entire batch. JPEG searches from quality 10 up to your "
+                         "quality setting; a batch target uses one shared quality and the sum of actual file sizes. PNG "
+                         "is lossless and is measured without a quality search. When quality alone cannot fit, "
+                         "dimensions are reduced down to a 640 px longest edge (or the smaller original). Transparency "
+                         "and the chosen format are preserved. If the target is not met, adjust or disable it and "
+                         "prepare again before exporting. A result may be larger than its original."),
+          QStringLiteral("Numbered output names are shown before export. Every output goes into one new folder. "
+                         "Quarantine is preserved. Cancel waits for the current codec call, then removes only unchanged "
+                         "output created by this operation; anything that cannot be removed safely is reported.")})
+        limits->addWidget(caption(line));
+    m_limits->hide();
+    on->addWidget(m_limits);
+    connect(m_limitsToggle, &QToolButton::toggled, this, &ImageToolsView::openLimits);
+
+    connect(&m_controller, &ImageToolController::stateChanged, this, &ImageToolsView::refresh);
+    connect(&m_controller, &ImageToolController::progressChanged, this, &ImageToolsView::refresh);
+    for (const ImageToolInput& input : m_controller.inputs())
+        m_lastInputs.append(input.id());
+    refresh();
+}
+
+KitBorderedButton* ImageToolsView::button(const QString& title) const
+{
+    for (KitBorderedButton* candidate : m_buttons) {
+        if (candidate->accessibleName() == title)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void ImageToolsView::openLimits(bool open)
+{
+    m_limitsToggle->setChecked(open);
+    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    m_limits->setVisible(open);
+}
+
+QList<ImageToolInput> ImageToolsView::visibleInputs() const
+{
+    if (m_query.isEmpty())
+        return m_controller.inputs();
+    QList<ImageToolInput> shown;
+    for (const ImageToolInput& input : m_controller.inputs()) {
+        if (input.entry.archivePath.contains(m_query, Qt::CaseInsensitive))
+            shown.append(input);
+    }
+    return shown;
+}
+
+void ImageToolsView::select(const QUuid& id)
+{
+    m_selection = id;
+    refresh();
+}
+
+QString ImageToolsView::shownText() const
+{
+    QStringList lines;
+    for (const KitText* shown : findChildren<KitText*>()) {
+        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    for (const ArchiveSelectableText* shown : findChildren<ArchiveSelectableText*>()) {
+        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ImageToolsView::previewCaption() const
+{
+    return m_outputBlock->isVisibleTo(this) ? m_outputText->text() : QString();
+}
+
+void ImageToolsView::refresh()
+{
+    const ImageToolController& c = m_controller;
+    QList<QUuid> inputs;
+    for (const ImageToolInput& input : c.inputs())
+        inputs.append(input.id());
+    if (inputs != m_lastInputs) {
+        if (m_selection && !inputs.contains(*m_selection))
+            m_selection.reset();
+        if (!m_lastInputs.isEmpty() && inputs.isEmpty()) {
+            const QSignalBlocker block(m_search);
+            m_search->clear();
+            m_query.clear();
+        }
+        m_lastInputs = inputs;
+    }
+    if (!m_selection && !inputs.isEmpty())
+        m_selection = inputs.first();
+    const bool busy = c.isBusy();
+    const bool blocked = busy || c.cleanupIssue().has_value();
+    m_cleanup->setVisible(c.cleanupIssue().has_value());
+    m_cleanupPath->setText(c.cleanupIssue().value_or(QString()));
+    m_busyRow->setVisible(busy);
+    m_progress->setText(progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems));
+    m_progressItem->setText(c.progress().item);
+    KitBorderedButton* cancel = button(QStringLiteral("Cancel"));
+    cancel->setText(c.isCancelling() ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
+    cancel->setEnabled(!c.isCancelling());
+    m_message->setText(c.message().value_or(QString()));
+    m_message->setVisible(c.message().has_value());
+    m_action->setText(c.actionMessage().value_or(QString()));
+    m_action->setVisible(c.actionMessage().has_value());
+    m_off->setVisible(!c.isEnabled());
+    m_on->setVisible(c.isEnabled());
+    button(QStringLiteral("Choose Images…"))->setEnabled(!blocked);
+    button(QStringLiteral("Clear"))->setEnabled(!blocked && (!c.inputs().isEmpty() || c.destination() || c.output()));
+    refreshOptions();
+    button(QStringLiteral("Prepare Preview"))->setEnabled(c.canPreparePreview());
+    if (const auto& preview = c.preview()) {
+        const qsizetype count = preview->results.size();
+        m_summary->setText(QStringLiteral("Preview · ") + QString::number(count)
+                           + (count == 1 ? QStringLiteral(" image · ") : QStringLiteral(" images · "))
+                           + binarySize(preview->totalBytes()));
+    } else {
+        m_summary->setText(QString());
+    }
+    m_stale->setVisible(c.preview() && !c.isPreviewCurrent());
+    m_empty->setVisible(c.inputs().isEmpty());
+    m_list->setVisible(!c.inputs().isEmpty());
+    refreshTable();
+    refreshDetails();
+    button(QStringLiteral("Remove Selected Image"))->setEnabled(!blocked && m_selection.has_value());
+
+    m_exportGroup->setEnabled(!blocked);
+    m_destination->setText(c.destination() ? c.destination()->path : QStringLiteral("No destination selected"));
+    if (m_name->text() != c.outputName()) {
+        const QSignalBlocker block(m_name);
+        m_name->setText(c.outputName());
+    }
+    const std::optional<QString> issue = c.outputNameIssue();
+    m_nameIssue->setText(issue.value_or(QString()));
+    m_nameIssue->setVisible(issue.has_value());
+    const std::optional<QString> planned = c.plannedOutputPath();
+    m_planned->setText(planned ? QStringLiteral("New output: ") + *planned : QString());
+    m_planned->setVisible(planned.has_value());
+    button(QStringLiteral("Export Entire Batch"))->setEnabled(c.canExport());
+    m_last->setVisible(c.output().has_value());
+    if (const auto& output = c.output()) {
+        m_lastTitle->setText(QStringLiteral("Last Completed Export · ") + QString::number(output->fileCount)
+                             + (output->fileCount == 1 ? QStringLiteral(" image") : QStringLiteral(" images")));
+        m_lastPath->setText(output->url.toLocalFile() + QLatin1Char('\n') + binarySize(output->inputBytes)
+                            + QStringLiteral(" original · ") + binarySize(output->outputBytes) + QStringLiteral(" exported"));
+    }
+}
+
+void ImageToolsView::refreshOptions()
+{
+    const ImageToolOptions& o = m_controller.options();
+    const QSignalBlocker b1(m_format), b2(m_background), b3(m_quality), b4(m_edge), b5(m_target), b6(m_targetKiB), b7(m_scope);
+    m_format->setCurrentIndex(std::max(0, m_format->findData(rawValue(o.format))));
+    m_background->setCurrentIndex(std::max(0, m_background->findData(rawValue(o.background))));
+    m_quality->setValue(int(o.quality));
+    m_quality->setEnabled(o.format == ImageToolFormat::original || usesQuality(o.format));
+    m_edge->setValue(int(o.maximumEdge));
+    m_target->setChecked(o.targetEnabled);
+    m_targetKiB->setValue(int(o.targetKiB));
+    m_targetKiB->setEnabled(o.targetEnabled);
+    m_scope->setCurrentIndex(std::max(0, m_scope->findData(rawValue(o.targetScope))));
+    m_scope->setEnabled(o.targetEnabled);
+    const std::optional<QString> issue = o.validationMessage();
+    m_optionsIssue->setText(issue.value_or(QString()));
+    m_optionsIssue->setVisible(issue.has_value());
+    const bool editable = m_controller.isEnabled() && !m_controller.isBusy();
+    for (QWidget* field : std::initializer_list<QWidget*>{m_format, m_background, m_edge, m_target})
+        field->setEnabled(editable);
+}
+
+void ImageToolsView::writeOptions()
+{
+    ImageToolOptions o = m_controller.options();
+    o.format = imageToolFormatFromRawValue(m_format->currentData().toString()).value_or(o.format);
+    o.background = imageToolBackgroundFromRawValue(m_background->currentData().toString()).value_or(o.background);
+    o.quality = m_quality->value();
+    o.maximumEdge = m_edge->value();
+    o.targetEnabled = m_target->isChecked();
+    o.targetKiB = m_targetKiB->value();
+    o.targetDecimalBytes.reset();
+    o.targetScope = imageTargetScopeFromRawValue(m_scope->currentData().toString()).value_or(o.targetScope);
+    m_controller.setOptions(o);
+}
+
+void ImageToolsView::refreshTable()
+{
+    m_refreshing = true;
+    const QList<ImageToolInput> shown = visibleInputs();
+    const std::optional<ImageToolPreview>& preview = m_controller.preview();
+    m_table->setRowCount(int(shown.size()));
+    int selectedRow = -1;
+    for (int row = 0; row < shown.size(); ++row) {
+        const ImageToolInput& input = shown.at(row);
+        const ImageToolResult* result = nullptr;
+        if (preview) {
+            for (const ImageToolResult& candidate : preview->results) {
+                if (candidate.id() == input.id())
+                    result = &candidate;
+            }
+        }
+        QString saved = QStringLiteral("—");
+        if (result && input.entry.stamp.size > 0)
+            saved = QString::asprintf("%.1f%%", (1.0 - double(result->data.size()) / double(input.entry.stamp.size)) * 100.0);
+        const QStringList cells{input.entry.archivePath,
+                                QString::number(input.info.width) + QStringLiteral(" × ") + QString::number(input.info.height),
+                                binarySize(input.entry.stamp.size), result ? binarySize(result->data.size()) : QStringLiteral("—"),
+                                saved};
+        for (int column = 0; column < 5; ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            item->setData(Qt::UserRole, input.id());
+            m_table->setItem(row, column, item);
+        }
+        if (m_selection && input.id() == *m_selection)
+            selectedRow = row;
+    }
+    if (selectedRow >= 0)
+        m_table->selectRow(selectedRow);
+    else
+        m_table->clearSelection();
+    m_showing->setVisible(!m_query.isEmpty());
+    m_showing->setText(shown.isEmpty() ? QStringLiteral("No images match this search.")
+                                       : QStringLiteral("Showing ") + QString::number(shown.size()) + QStringLiteral(" of ")
+                                             + QString::number(m_controller.inputs().size())
+                                             + QStringLiteral(". Preview and export include the entire batch."));
+    m_refreshing = false;
+}
+
+void ImageToolsView::refreshDetails()
+{
+    std::optional<ImageToolInput> input;
+    for (const ImageToolInput& candidate : visibleInputs()) {
+        if (m_selection && candidate.id() == *m_selection)
+            input = candidate;
+    }
+    m_details->setVisible(input.has_value());
+    if (!input)
+        return;
+    m_inputThumbnail->setPixmap(pixmapOf(input->thumbnail).scaled(240, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_inputText->setText(input->entry.archivePath + QStringLiteral(" · ") + input->info.kind + QStringLiteral(" · ")
+                         + QString::number(input->info.width) + QStringLiteral(" × ") + QString::number(input->info.height)
+                         + QStringLiteral(" · ") + (input->info.hasAlpha ? QStringLiteral("Alpha channel") : QStringLiteral("Opaque")));
+    const std::optional<ImageToolPreview>& preview = m_controller.preview();
+    const ImageToolResult* result = nullptr;
+    if (preview) {
+        for (const ImageToolResult& candidate : preview->results) {
+            if (candidate.id() == input->id())
+                result = &candidate;
+        }
+    }
+    m_outputBlock->setVisible(result != nullptr);
+    if (!result)
+        return;
+    m_outputTitle->setText(m_controller.isPreviewCurrent() ? QStringLiteral("Output Preview") : QStringLiteral("Previous Preview"));
+    m_outputThumbnail->setPixmap(pixmapOf(result->thumbnail).scaled(240, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QString line = resultCaption(*result, preview->options) + QLatin1Char('\n') + QStringLiteral("Output: ")
+        + grouped(result->data.size()) + QStringLiteral(" bytes");
+    if (result->targetBytes)
+        line += QStringLiteral(" · Target at most ") + grouped(*result->targetBytes) + QStringLiteral(" bytes: ")
+            + (result->meetsTarget() ? QStringLiteral("met") : QStringLiteral("EXCEEDS TARGET"));
+    m_outputText->setText(line);
+}
+
+void ImageToolsView::choose()
+{
+    if (m_controller.isBusy())
+        return;
+    const QStringList paths = m_dependencies.chooseImages(this);
+    if (!paths.isEmpty())
+        m_controller.load(paths);
+}
+
+void ImageToolsView::chooseDestination()
+{
+    if (const std::optional<QString> folder = m_dependencies.chooseDestination(this))
+        m_controller.chooseDestination(*folder);
+}
+
+} // namespace talvorn

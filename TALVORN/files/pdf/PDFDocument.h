@@ -1,0 +1,101 @@
+#pragma once
+
+#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/pdf/PDFToolError.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+class QPDF;
+class QPdfDocument;
+class QBuffer;
+
+namespace talvorn {
+
+// A page box as origin and size in points, normalised so width and height are never negative.
+struct PDFBox {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// What the checks and the assembly read of one page. The media box is read as stored; the crop box
+// falls back to it and is clipped to it, the other three fall back to the crop box and are clipped to
+// it, so the same page always reads the same way before and after it is copied.
+struct PDFPageGeometry {
+    PDFBox media;
+    PDFBox crop;
+    PDFBox bleed;
+    PDFBox trim;
+    PDFBox art;
+    // The crop box as stored (before clipping), which the edge limits are held against.
+    PDFBox storedCrop;
+    bool boxesReadable = true;
+    int rotation = 0; // 0, 90, 180 or 270 when `rotationValid`
+    bool rotationValid = true;
+};
+
+class PDFDocument;
+// The document check every PDF the tools handle passes: size, structure, encryption, forbidden
+// catalog, name-tree and page keys, annotations and page geometry, in that order.
+std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray& bytes, qint64 maximum,
+                                                        const ArchiveCancellation& cancellation = {});
+
+// One open PDF: qpdf's document, kept on the thread that opened it.
+class PDFDocument final {
+public:
+    PDFDocument(PDFDocument&&) noexcept;
+    PDFDocument& operator=(PDFDocument&&) noexcept;
+    ~PDFDocument();
+
+    // Parses `bytes` (copied, so the document never points into the caller's buffer). Bytes that are not
+    // a PDF, and a document that needs a password, give `unsupported`.
+    static std::expected<PDFDocument, PDFToolError> parse(const QByteArray& bytes);
+
+    int pageCount() const;
+    PDFPageGeometry geometry(int index) const;
+    // The page alone as a complete one-page PDF, its inherited attributes copied onto it.
+    std::expected<QByteArray, PDFToolError> pageDocument(int index) const;
+    QPDF& qpdf() const;
+
+private:
+    friend std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray&, qint64, const ArchiveCancellation&);
+    struct State;
+    explicit PDFDocument(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+// Both boxes within the edge limits, the rotation a quarter turn.
+std::expected<void, PDFToolError> checkPDFPageGeometry(const PDFPageGeometry& geometry);
+// The thumbnail's pixel size: the crop box, turned, fitted into 320 by 320.
+QSize pdfThumbnailSize(const PDFPageGeometry& geometry);
+
+// Draws and reads pages of one document with Qt PDF. Separate from the structure above: a second
+// parser that only renders, on the same thread.
+class PDFPageRenderer final {
+public:
+    ~PDFPageRenderer();
+    static std::expected<std::unique_ptr<PDFPageRenderer>, PDFToolError> load(const QByteArray& bytes);
+    int pageCount() const;
+    // The page's crop box with its rotation, over white, as a PNG within 320 by 320.
+    std::expected<QByteArray, PDFToolError> thumbnail(int index, const PDFPageGeometry& geometry,
+                                                      const ArchiveCancellation& cancellation = {}) const;
+    // The page drawn at `size` pixels over white.
+    QImage render(int index, QSize size) const;
+    // The page's text as the reader gives it; none when it yields nothing.
+    std::optional<QString> text(int index) const;
+
+private:
+    PDFPageRenderer();
+    QByteArray m_bytes;
+    std::unique_ptr<QBuffer> m_buffer;
+    std::unique_ptr<QPdfDocument> m_document;
+};
+
+} // namespace talvorn

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/pdf/PDFToolError.h"
+#include "TALVORN/files/pdf/PDFToolRecords.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace talvorn {
+
+class PDFToolEngine;
+
+// The one model of the PDF tools: the sources and their pages in the user's arrangement with twenty
+// undo steps, the options, the last preview, the destination and the last output, with at most one
+// titled job at a time whose work runs on the PDF engine. Main thread only. Progress of a job that
+// ended or was replaced is dropped; a job holds the controller weakly.
+class PDFToolController final : public QObject {
+    Q_OBJECT
+
+public:
+    using Result = std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>;
+    using Outcome = std::expected<Result, PDFToolFailure>;
+    using Work = std::function<QFuture<Outcome>(const ArchiveCancellation& cancellation, const PDFToolProgress& progress)>;
+    // Finishes once the job's value or failure was applied and the job settled.
+    using Task = QFuture<void>;
+
+    static constexpr int historyLimit = 20;
+
+    struct Dependencies {
+        std::shared_ptr<PDFToolEngine> engine;
+        // Shows one item in the file manager without waiting. Null: nothing is revealed.
+        std::function<void(const QString& path)> reveal = {};
+        // Puts plain text on the clipboard; answers whether it was taken. Null: never copied.
+        std::function<bool(const QString& text)> copyText = {};
+    };
+
+    explicit PDFToolController(Dependencies dependencies, QObject* parent = nullptr);
+    ~PDFToolController() override;
+
+    // Called after every change that can alter `runtimeState`; set by the application model.
+    std::function<void()> onStateChanged;
+
+    bool isEnabled() const { return m_enabled; }
+    bool isBusy() const { return m_busy; }
+    bool isCancelling() const { return m_cancelling; }
+    const QList<PDFToolSource>& sources() const { return m_sources; }
+    const QList<PDFToolPage>& pages() const { return m_pages; }
+    int undoCount() const { return int(m_history.size()); }
+    const std::optional<PDFToolPreview>& preview() const { return m_preview; }
+    const std::optional<ArchiveDestination>& destination() const { return m_destination; }
+    const std::optional<ArchiveOutput>& output() const { return m_output; }
+    const ArchiveProgress& progress() const { return m_progress; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
+    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
+    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
+    bool failed() const { return m_failed; }
+    const QString& outputName() const { return m_outputName; }
+    const PDFToolOptions& options() const { return m_options; }
+    bool isTerminating() const { return m_terminating; }
+    const std::optional<Task>& task() const { return m_task; }
+
+    // The views and the file tools' recipes write these at any time.
+    void setOptions(const PDFToolOptions& options);
+    void setOutputName(const QString& name);
+
+    void setEnabled(bool on);
+    ModuleRuntimeState runtimeState() const;
+
+    // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
+    std::optional<Task> runJob(const QString& title, bool tracked, Work work);
+    // "Reading PDFs": the chosen files replace the sources and pages.
+    std::optional<Task> readPages(const QStringList& paths);
+    // "Checking Destination".
+    std::optional<Task> checkDestination(const QString& folder);
+    std::optional<Task> preparePreview();
+    std::optional<Task> exportPreview();
+    void cancel();
+    // Clears the tool; a waiting clean-up notice, its message and the failure stay. Callers call
+    // `onStateChanged` after.
+    void reset();
+    void keepPartialOutput();
+
+    bool canPreparePreview() const;
+    bool isPreviewCurrent() const;
+    bool canExport() const;
+    std::optional<QString> plannedOutputPath() const;
+
+    void revealOutput();
+    void copyOutputPath();
+
+    // The page arrangement. Every edit ends in `commitPages`; all are refused while a job runs.
+    void movePage(const QUuid& id, int offset);
+    void turnPage(const QUuid& id, bool clockwise);
+    std::optional<QUuid> duplicatePage(const QUuid& id);
+    void removePage(const QUuid& id);
+    void keepPages(const QString& rangeText);
+    void undo();
+    void commitPages(const QList<PDFToolPage>& pages);
+
+    // The quit routine's first step: no job or edit starts any more, and the running job is asked to stop.
+    void terminate();
+    // A quit that the user cancelled leaves the tool working again.
+    void resumeAfterCancelledQuit() { m_terminating = false; }
+    // Pending for the quit: a job runs or a partial-output notice waits.
+    bool hasPendingWork() const { return m_busy || m_cleanupIssue.has_value(); }
+
+    static QString defaultOutputName() { return QStringLiteral("Combined.pdf"); }
+
+    // The studio's automatic preview, kept here so that a wait still pending when the page closes can
+    // only start what the controller allows. Without a destination, the folder of the first source is
+    // checked once for these sources: a folder the output rules refuse is not asked about again until
+    // the sources change. Otherwise a preview starts `previewDelay` after the last call, unless the
+    // same pages, turns and options were already tried.
+    static constexpr int previewDelayMilliseconds = 600;
+    void scheduleAutomaticPreview();
+    // Choosing, adding or clearing PDFs lets the same arrangement be tried again.
+    void clearAttempted() { m_attempted.reset(); }
+    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    // The pages with their turns and the options: what a preview was tried for.
+    QString attemptKey() const;
+
+Q_SIGNALS:
+    // Any published value other than `progress` changed.
+    void stateChanged();
+    void progressChanged();
+
+private:
+    void publish();
+    void notifyRuntime();
+    bool canEdit() const;
+    PDFToolProgress progressReporter(const QUuid& generation);
+    void applyResult(const Result& result, bool cancelled);
+    void applyFailure(const PDFToolFailure& failure);
+    void settleJob();
+    void editFailed(const PDFToolError& error);
+
+    std::shared_ptr<PDFToolEngine> m_engine;
+    std::function<void(const QString&)> m_reveal;
+    std::function<bool(const QString&)> m_copyText;
+
+    bool m_enabled = false;
+    bool m_busy = false;
+    bool m_cancelling = false;
+    QList<PDFToolSource> m_sources;
+    QList<PDFToolPage> m_pages;
+    QList<QList<PDFToolPage>> m_history;
+    std::optional<PDFToolPreview> m_preview;
+    std::optional<ArchiveDestination> m_destination;
+    std::optional<ArchiveOutput> m_output;
+    ArchiveProgress m_progress;
+    std::optional<QString> m_message;
+    std::optional<QString> m_actionMessage;
+    std::optional<QString> m_trackingIssue;
+    std::optional<QString> m_cleanupIssue;
+    bool m_failed = false;
+    QString m_outputName = defaultOutputName();
+    PDFToolOptions m_options;
+
+    std::optional<Task> m_task;
+    std::shared_ptr<std::atomic_bool> m_cancelFlag;
+    QUuid m_generation = QUuid::createUuid();
+    bool m_terminating = false;
+    bool m_clearAfterSettling = false;
+
+    QTimer m_previewTimer;
+    QString m_scheduledKey;
+    std::optional<QString> m_attempted;
+    // The sources and the folder of the last automatic destination check.
+    std::optional<QString> m_checkedFolder;
+};
+
+} // namespace talvorn

@@ -1,0 +1,522 @@
+#include "TALVORN/files/pdf/PDFToolEngine.h"
+
+#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/files/output/ArchiveOutputWriter.h"
+#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/files/pdf/PDFDocument.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <openssl/evp.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace talvorn {
+
+QByteArray pdfDigest(const QByteArray& bytes)
+{
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &length,
+               EVP_sha256(), nullptr);
+    return digest;
+}
+
+namespace {
+
+// A failure of one source, named, unless it is the job's cancellation.
+PDFToolFailure named(const QString& name, const PDFToolFailure& failure)
+{
+    if (failure.isCancellation())
+        return failure;
+    return PDFToolError::item(name, failure.message);
+}
+
+const PDFToolError cancelled = PDFToolError::cancelled();
+
+std::string digestKey(const std::string& text)
+{
+    QByteArray digest(32, Qt::Uninitialized);
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(), nullptr);
+    return digest.toStdString();
+}
+
+bool isPageTreeNode(QPDFObjectHandle object)
+{
+    if (!object.isDictionary())
+        return false;
+    QPDFObjectHandle type = object.getKey("/Type");
+    return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages") || type.isNameAndEquals("/Catalog");
+}
+
+void rewriteReferences(QPDFObjectHandle object, const std::map<QPDFObjGen, QPDFObjectHandle>& replacements, int depth)
+{
+    if (depth > 64)
+        return;
+    if (object.isStream()) {
+        rewriteReferences(object.getDict(), replacements, depth + 1);
+        return;
+    }
+    if (object.isDictionary()) {
+        for (const std::string& key : object.getKeys()) {
+            QPDFObjectHandle value = object.getKey(key);
+            if (value.isIndirect()) {
+                if (auto found = replacements.find(value.getObjGen()); found != replacements.end())
+                    object.replaceKey(key, found->second);
+            } else {
+                rewriteReferences(value, replacements, depth + 1);
+            }
+        }
+        return;
+    }
+    if (object.isArray()) {
+        const int count = object.getArrayNItems();
+        for (int i = 0; i < count; ++i) {
+            QPDFObjectHandle value = object.getArrayItem(i);
+            if (value.isIndirect()) {
+                if (auto found = replacements.find(value.getObjGen()); found != replacements.end())
+                    object.setArrayItem(i, found->second);
+            } else {
+                rewriteReferences(value, replacements, depth + 1);
+            }
+        }
+    }
+}
+
+// Each page was copied on its own, so the fonts and images one source's pages share arrive once per
+// page. Objects with the same content (and, round by round, the same references) become one; the page
+// tree itself is never merged, so a repeated page stays two pages.
+void mergeIdenticalObjects(QPDF& document)
+{
+    for (int round = 0; round < 8; ++round) {
+        std::map<std::string, QPDFObjectHandle> firstOfKind;
+        std::map<QPDFObjGen, QPDFObjectHandle> replacements;
+        for (QPDFObjectHandle& object : document.getAllObjects()) {
+            if (!object.isIndirect() || isPageTreeNode(object))
+                continue;
+            std::string key;
+            if (object.isStream()) {
+                std::shared_ptr<Buffer> raw = object.getRawStreamData();
+                key = "S" + object.getDict().unparseResolved() + '\n'
+                    + std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+            } else if (object.isDictionary() || object.isArray()) {
+                key = "O" + object.unparseResolved();
+            } else {
+                continue;
+            }
+            const auto [found, inserted] = firstOfKind.emplace(digestKey(key), object);
+            if (!inserted)
+                replacements.emplace(object.getObjGen(), found->second);
+        }
+        if (replacements.empty())
+            return;
+        for (QPDFObjectHandle& object : document.getAllObjects())
+            rewriteReferences(object, replacements, 0);
+        rewriteReferences(document.getTrailer(), replacements, 0);
+    }
+}
+
+} // namespace
+
+PDFToolEngine::PDFToolEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<const PDFReencoderSettingsSource> settings,
+                             std::shared_ptr<const ArchiveWorkingNames> workingNames)
+    : m_ops(std::move(ops))
+    , m_settings(std::move(settings))
+    , m_workingNames(std::move(workingNames))
+{
+    // One thread: one operation at a time, and qpdf's objects never cross threads.
+    m_executor.setMaxThreadCount(1);
+    m_executor.setExpiryTimeout(-1);
+}
+
+PDFToolEngine::~PDFToolEngine()
+{
+    m_executor.waitForDone();
+}
+
+QFuture<PDFToolEngine::Outcome<PDFToolWorkspace>>
+PDFToolEngine::readPages(QStringList paths, PDFToolProgress progress, ArchiveCancellation cancellation)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, paths, progress, cancellation] {
+        return readPagesNow(*ops, paths, progress, cancellation);
+    });
+}
+
+QFuture<PDFToolEngine::Outcome<ArchiveDestination>> PDFToolEngine::checkDestination(QString folder)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, folder]() -> Outcome<ArchiveDestination> {
+        auto destination = ArchiveDestination::capture(*ops, folder);
+        if (!destination)
+            return std::unexpected(destination.error());
+        return *destination;
+    });
+}
+
+QFuture<PDFToolEngine::Outcome<PDFToolPreview>>
+PDFToolEngine::preview(QList<PDFToolSource> sources, QList<PDFToolPage> pages, PDFToolOptions options,
+                       PDFToolProgress progress, ArchiveCancellation cancellation)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, settings = m_settings, sources, pages, options, progress, cancellation] {
+        return previewNow(*ops, sources, pages, options, *settings, progress, cancellation);
+    });
+}
+
+QFuture<PDFToolEngine::Outcome<ArchiveOutput>>
+PDFToolEngine::exportPreview(PDFToolPreview preview, QList<PDFToolSource> sources, ArchiveDestination destination,
+                             QString name, PDFToolProgress progress, ArchiveCancellation cancellation)
+{
+    return runOnExecutor(m_executor, [ops = m_ops, notes = m_workingNames, preview, sources, destination, name,
+                                      progress, cancellation] {
+        return exportNow(*ops, preview, sources, destination, name, progress, cancellation, notes.get());
+    });
+}
+
+PDFToolEngine::Outcome<PDFToolWorkspace> PDFToolEngine::readPagesNow(FileOps& ops, const QStringList& paths,
+                                                                     const PDFToolProgress& progress,
+                                                                     const ArchiveCancellation& cancellation)
+{
+    if (paths.isEmpty() || paths.size() > PDFToolLimits::maximumFiles)
+        return std::unexpected(PDFToolError::limit());
+    qint64 running = 0;
+    for (const QString& path : paths) {
+        if (isCancelled(cancellation))
+            return std::unexpected(cancelled);
+        if (!QDir::isAbsolutePath(path))
+            return std::unexpected(PDFToolError::unsupported());
+        // The item itself, a link not followed: only a regular file is a PDF to read.
+        const auto stamp = ArchiveStamp::ofPath(ops, path);
+        if (!stamp || stamp->directory)
+            return std::unexpected(PDFToolError::unsupported());
+        if (stamp->size < 1 || stamp->size > PDFToolLimits::sourceBytes
+            || running + stamp->size > PDFToolLimits::totalSourceBytes)
+            return std::unexpected(PDFToolError::limit());
+        running += stamp->size;
+    }
+    auto plan = ArchiveCreatePlan::capture(ops, paths, cancellation);
+    if (!plan)
+        return std::unexpected(plan.error());
+    if (plan->entries.size() != paths.size() || plan->fileCount() != paths.size()
+        || plan->totalBytes > PDFToolLimits::totalSourceBytes)
+        return std::unexpected(PDFToolError::limit());
+
+    // The capture sorts its entries; the sources keep the order they were chosen in.
+    QList<ArchiveSourceEntry> entries;
+    for (const ArchiveSourceRoot& root : plan->roots) {
+        for (const ArchiveSourceEntry& entry : plan->entries) {
+            if (entry.rootID == root.id)
+                entries.append(entry);
+        }
+    }
+    if (entries.size() != plan->entries.size())
+        return std::unexpected(PDFToolError::limit());
+
+    PDFToolWorkspace workspace;
+    qint64 pageBytes = 0;
+    qint64 thumbnailBytes = 0;
+    for (const ArchiveSourceEntry& entry : entries) {
+        const QString& name = entry.archivePath;
+        auto source = [&]() -> Outcome<PDFToolSource> {
+            const auto root = std::find_if(plan->roots.cbegin(), plan->roots.cend(),
+                                           [&](const ArchiveSourceRoot& candidate) { return candidate.id == entry.rootID; });
+            if (root == plan->roots.cend() || entry.stamp.size > PDFToolLimits::sourceBytes)
+                return std::unexpected(PDFToolError::limit());
+            auto read = ArchiveCreatePlan::verifySources(ops, entry, *root, cancellation);
+            if (!read)
+                return std::unexpected(read.error());
+            auto document = openCheckedPDF(read->contents, PDFToolLimits::sourceBytes, cancellation);
+            if (!document)
+                return std::unexpected(document.error());
+            const int count = document->pageCount();
+            if (workspace.pages.size() + count > PDFToolLimits::maximumPages)
+                return std::unexpected(PDFToolError::limit());
+            auto renderer = PDFPageRenderer::load(read->contents);
+            if (!renderer || (*renderer)->pageCount() != count)
+                return std::unexpected(PDFToolError::output());
+            QList<PDFToolPage> pages;
+            for (int c = 0; c < count; ++c) {
+                if (isCancelled(cancellation))
+                    return std::unexpected(cancelled);
+                if (progress)
+                    progress(ArchiveProgress{QStringLiteral("Reading PDF Pages"),
+                                             name + QStringLiteral(" · Page ") + QString::number(c + 1), c, count, 0});
+                auto data = document->pageDocument(c);
+                if (!data || data->isEmpty())
+                    return std::unexpected(PDFToolError::limit());
+                if (pageBytes + data->size() > PDFToolLimits::pageDataBytes)
+                    return std::unexpected(PDFToolError::limit());
+                pageBytes += data->size();
+                const PDFPageGeometry geometry = document->geometry(c);
+                auto thumbnail = (*renderer)->thumbnail(c, geometry, cancellation);
+                if (!thumbnail)
+                    return std::unexpected(thumbnail.error());
+                if (thumbnailBytes + thumbnail->size() > PDFToolLimits::thumbnailBytes)
+                    return std::unexpected(PDFToolError::limit());
+                thumbnailBytes += thumbnail->size();
+                pages.append(PDFToolPage{QUuid::createUuid(), root->id, name, c, geometry.crop.width,
+                                         geometry.crop.height, geometry.rotation, std::move(*data),
+                                         std::move(*thumbnail), 0});
+            }
+            workspace.pages.append(pages);
+            return PDFToolSource{*root, entry, pdfDigest(read->contents)};
+        }();
+        if (!source)
+            return std::unexpected(named(name, source.error()));
+        workspace.sources.append(std::move(*source));
+    }
+    if (isCancelled(cancellation))
+        return std::unexpected(cancelled);
+    return workspace;
+}
+
+PDFToolEngine::Outcome<QList<PDFToolEngine::VerifiedSource>>
+PDFToolEngine::verifyPDFSources(FileOps& ops, const QList<PDFToolSource>& sources, const QSet<QUuid>& needed,
+                                const PDFToolProgress& progress, const ArchiveCancellation& cancellation)
+{
+    QList<PDFToolSource> used;
+    QSet<QUuid> found;
+    for (const PDFToolSource& source : sources) {
+        if (needed.contains(source.root.id) && !found.contains(source.root.id)) {
+            used.append(source);
+            found.insert(source.root.id);
+        }
+    }
+    if (found != needed)
+        return std::unexpected(PDFToolError::sourceChanged());
+    QList<VerifiedSource> verified;
+    const qsizetype count = used.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const PDFToolSource& source = used.at(i);
+        if (isCancelled(cancellation))
+            return std::unexpected(cancelled);
+        if (progress)
+            progress(ArchiveProgress{QStringLiteral("Checking Sources"), source.entry.archivePath, i, count, 0});
+        auto checked = [&]() -> Outcome<VerifiedSource> {
+            if (source.entry.stamp.size < 1 || source.entry.stamp.size > PDFToolLimits::sourceBytes)
+                return std::unexpected(PDFToolError::limit());
+            auto read = ArchiveCreatePlan::verifySources(ops, source.entry, source.root, cancellation);
+            if (!read)
+                return std::unexpected(read.error());
+            if (pdfDigest(read->contents) != source.digest)
+                return std::unexpected(PDFToolError::sourceChanged());
+            return VerifiedSource{source, read->quarantine};
+        }();
+        if (!checked)
+            return std::unexpected(named(source.entry.archivePath, checked.error()));
+        verified.append(std::move(*checked));
+    }
+    return verified;
+}
+
+std::expected<QByteArray, PDFToolError> PDFToolEngine::assembleDocument(const QList<PDFToolPage>& pages,
+                                                                        const PDFToolProgress& progress,
+                                                                        const ArchiveCancellation& cancellation)
+{
+    const qsizetype n = pages.size();
+    try {
+        QPDF output;
+        output.setSuppressWarnings(true);
+        output.emptyPDF();
+        QPDFObjectHandle info = output.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("TALVORN"));
+        output.getTrailer().replaceKey("/Info", info);
+        QPDFPageDocumentHelper helper(output);
+        for (qsizetype i = 0; i < n; ++i) {
+            const PDFToolPage& page = pages.at(i);
+            if (isCancelled(cancellation))
+                return std::unexpected(cancelled);
+            if (progress)
+                progress(ArchiveProgress{QStringLiteral("Preparing PDF"),
+                                         page.sourceName + QStringLiteral(" · Page ") + QString::number(page.sourcePage + 1),
+                                         i, n, 0});
+            auto single = openCheckedPDF(page.data, PDFToolLimits::documentBytes, cancellation);
+            if (!single)
+                return std::unexpected(single.error());
+            if (single->pageCount() != 1)
+                return std::unexpected(PDFToolError::output());
+            if (single->geometry(0).rotation != page.originalRotation)
+                return std::unexpected(PDFToolError::output());
+            std::vector<QPDFPageObjectHelper> foreign = QPDFPageDocumentHelper(single->qpdf()).getAllPages();
+            if (foreign.size() != 1)
+                return std::unexpected(PDFToolError::output());
+            // The page's objects, stream data included, are copied at once, so its source can go
+            // before the next page is opened.
+            single->qpdf().setImmediateCopyFrom(true);
+            helper.addPage(foreign.front(), false);
+            std::vector<QPDFPageObjectHelper> placed = helper.getAllPages();
+            if (placed.size() != size_t(i + 1))
+                return std::unexpected(PDFToolError::output());
+            placed.back().getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.outputRotation()));
+        }
+        if (isCancelled(cancellation))
+            return std::unexpected(cancelled);
+        mergeIdenticalObjects(output);
+        QPDFWriter writer(output);
+        writer.setOutputMemory();
+        writer.setDeterministicID(true);
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        if (!buffer || buffer->getSize() == 0 || buffer->getSize() > size_t(PDFToolLimits::documentBytes))
+            return std::unexpected(PDFToolError::output());
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    } catch (const std::exception&) {
+        return std::unexpected(PDFToolError::output());
+    }
+}
+
+PDFToolEngine::Outcome<PDFToolEngine::Assembly>
+PDFToolEngine::assemblePDFPreview(const QList<PDFToolPage>& pages, const PDFToolOptions& options,
+                                  const PDFReencoderSettingsSource& settings, const PDFToolProgress& progress,
+                                  const ArchiveCancellation& cancellation)
+{
+    if (auto valid = validatePDFPages(pages); !valid)
+        return std::unexpected(valid.error());
+    auto assembled = assembleDocument(pages, progress, cancellation);
+    if (!assembled)
+        return std::unexpected(assembled.error());
+    const qint64 unoptimized = assembled->size();
+    auto optimized = PDFToolOptimizer::optimize(*assembled, options, settings, progress, cancellation);
+    if (!optimized)
+        return std::unexpected(optimized.error());
+
+    const qsizetype n = pages.size();
+    auto document = openCheckedPDF(optimized->data, PDFToolLimits::documentBytes, cancellation);
+    if (!document)
+        return std::unexpected(document.error());
+    if (document->pageCount() != n)
+        return std::unexpected(PDFToolError::output());
+    auto renderer = PDFPageRenderer::load(optimized->data);
+    if (!renderer || (*renderer)->pageCount() != n)
+        return std::unexpected(PDFToolError::output());
+    Assembly assembly;
+    qint64 thumbnailBytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const PDFToolPage& page = pages.at(i);
+        if (isCancelled(cancellation))
+            return std::unexpected(cancelled);
+        if (progress)
+            progress(ArchiveProgress{QStringLiteral("Checking PDF Preview"), QStringLiteral("Page ") + QString::number(i + 1),
+                                     i, n, 0});
+        const PDFPageGeometry geometry = document->geometry(int(i));
+        if (!geometry.rotationValid || geometry.rotation != page.outputRotation()
+            || !(std::fabs(geometry.crop.width - page.width) < PDFToolLimits::sizeTolerance)
+            || !(std::fabs(geometry.crop.height - page.height) < PDFToolLimits::sizeTolerance))
+            return std::unexpected(PDFToolError::output());
+        auto thumbnail = (*renderer)->thumbnail(int(i), geometry, cancellation);
+        if (!thumbnail)
+            return std::unexpected(thumbnail.error());
+        thumbnailBytes += thumbnail->size();
+        if (thumbnailBytes > PDFToolLimits::thumbnailBytes)
+            return std::unexpected(PDFToolError::limit());
+        assembly.pages.append(PDFToolPagePreview{page.id, std::move(*thumbnail), geometry.crop.width,
+                                                 geometry.crop.height, geometry.rotation});
+    }
+    if (isCancelled(cancellation))
+        return std::unexpected(cancelled);
+    assembly.data = std::move(optimized->data);
+    assembly.quality = optimized->quality;
+    assembly.unoptimizedBytes = unoptimized;
+    assembly.note = optimized->note;
+    return assembly;
+}
+
+PDFToolEngine::Outcome<PDFToolPreview>
+PDFToolEngine::previewNow(FileOps& ops, const QList<PDFToolSource>& sources, const QList<PDFToolPage>& pages,
+                          const PDFToolOptions& options, const PDFReencoderSettingsSource& settings,
+                          const PDFToolProgress& progress, const ArchiveCancellation& cancellation)
+{
+    if (!options.isValid())
+        return std::unexpected(PDFToolError::invalidOptions());
+    if (auto valid = validatePDFPages(pages); !valid)
+        return std::unexpected(valid.error());
+    QSet<QUuid> needed;
+    for (const PDFToolPage& page : pages)
+        needed.insert(page.sourceID);
+    auto verified = verifyPDFSources(ops, sources, needed, progress, cancellation);
+    if (!verified)
+        return std::unexpected(verified.error());
+    std::optional<QByteArray> quarantine;
+    qint64 inputBytes = 0;
+    for (const VerifiedSource& source : *verified) {
+        if (!quarantine && source.quarantine)
+            quarantine = source.quarantine;
+        inputBytes += source.source.entry.stamp.size;
+    }
+    auto assembly = assemblePDFPreview(pages, options, settings, progress, cancellation);
+    if (!assembly)
+        return std::unexpected(assembly.error());
+    PDFToolPreview preview;
+    preview.id = QUuid::createUuid();
+    preview.data = std::move(assembly->data);
+    preview.sourceIDs = needed;
+    for (const PDFToolPage& page : pages) {
+        preview.pageIDs.append(page.id);
+        preview.turns.append(page.turn);
+    }
+    preview.pages = std::move(assembly->pages);
+    preview.inputBytes = inputBytes;
+    preview.quarantine = std::move(quarantine);
+    preview.createdAt = QDateTime::currentDateTime();
+    preview.options = options;
+    preview.appliedQuality = assembly->quality;
+    preview.unoptimizedBytes = assembly->unoptimizedBytes;
+    preview.optimizationNote = assembly->note;
+    return preview;
+}
+
+PDFToolEngine::Outcome<ArchiveOutput>
+PDFToolEngine::exportNow(FileOps& ops, const PDFToolPreview& preview, const QList<PDFToolSource>& sources,
+                         const ArchiveDestination& destination, const QString& typedName,
+                         const PDFToolProgress& progress, const ArchiveCancellation& cancellation,
+                         const ArchiveWorkingNames* workingNames)
+{
+    if (!preview.options.isValid())
+        return std::unexpected(PDFToolError::invalidOptions());
+    if (!preview.meetsTarget())
+        return std::unexpected(PDFToolError::targetNotMet());
+    const auto name = validatedPDFFileName(typedName);
+    if (!name)
+        return std::unexpected(name.error());
+    if (preview.data.isEmpty() || preview.data.size() > PDFToolLimits::documentBytes || preview.pageIDs.isEmpty()
+        || preview.pageIDs.size() > PDFToolLimits::maximumPages || preview.pageIDs.size() != preview.pages.size())
+        return std::unexpected(PDFToolError::output());
+    if (auto verified = verifyPDFSources(ops, sources, preview.sourceIDs, progress, cancellation); !verified)
+        return std::unexpected(verified.error());
+    if (isCancelled(cancellation))
+        return std::unexpected(cancelled);
+
+    auto opened = ArchiveOutputWriter::open(ops, destination, *name, false, preview.quarantine, false,
+                                            PDFToolLimits::documentBytes, cancellation, workingNames);
+    if (!opened)
+        return std::unexpected(opened.error());
+    ArchiveOutputWriter& writer = **opened;
+    if (progress)
+        progress(ArchiveProgress{QStringLiteral("Writing PDF"), writer.name(), 0, 0, 0});
+    auto body = [&]() -> std::expected<void, ArchiveError> {
+        // Exactly the reviewed bytes, in one call: nothing is assembled or optimised again here.
+        auto written = writer.writeFile(writer.name(), [&](ArchiveFileSink& sink) { return sink.write(preview.data); });
+        if (!written)
+            return written;
+        return writer.commit();
+    };
+    if (auto done = body(); !done) {
+        if (progress)
+            progress(ArchiveProgress{QStringLiteral("Cleaning Up"), writer.name(), 0, 0, 0});
+        if (!writer.discard())
+            return std::unexpected(ArchiveError::cleanupIncomplete(writer.path()));
+        return std::unexpected(done.error());
+    }
+    return ArchiveOutput{writer.url(), false, 1, preview.inputBytes, preview.data.size(), QDateTime::currentDateTime()};
+}
+
+} // namespace talvorn

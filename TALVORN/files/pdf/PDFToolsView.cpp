@@ -1,0 +1,949 @@
+#include "TALVORN/files/pdf/PDFToolsView.h"
+
+#include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPixmap>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+const QFont& headlineFont()
+{
+    static const QFont font = KitFont::make(13, QFont::DemiBold);
+    return font;
+}
+
+const QFont& calloutFont()
+{
+    static const QFont font = KitFont::make(12, QFont::Normal);
+    return font;
+}
+
+const QFont& captionFont()
+{
+    static const QFont font = KitFont::make(11, QFont::Normal);
+    return font;
+}
+
+KitText* text(const QString& value, const QFont& font = calloutFont(),
+              const AdaptiveColor& color = KitSystemColors::label())
+{
+    return new KitText(value, font, color);
+}
+
+KitText* caption(const QString& value)
+{
+    return text(value, captionFont(), KitSystemColors::secondaryLabel());
+}
+
+QWidget* titled(const QString& symbol, const QString& title)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SymbolTile(symbol, 13, KitSystemColors::secondaryLabel(), QSizeF(18, 18)));
+    layout->addWidget(text(title, headlineFont()), 1);
+    return row;
+}
+
+QWidget* placeholder(const QString& symbol, const QString& title, const QString& description)
+{
+    auto* block = new QWidget;
+    block->setMinimumHeight(150);
+    auto* column = new QVBoxLayout(block);
+    column->setAlignment(Qt::AlignCenter);
+    column->addWidget(new SymbolTile(symbol, 28, KitSystemColors::secondaryLabel(), QSizeF(36, 36)), 0, Qt::AlignHCenter);
+    KitText* heading = text(title, headlineFont());
+    heading->setAlignment(Qt::AlignHCenter);
+    heading->setHeading(true);
+    KitText* body = text(description, calloutFont(), KitSystemColors::secondaryLabel());
+    body->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    column->addWidget(body);
+    return block;
+}
+
+QString grouped(qint64 value)
+{
+    return QLocale().toString(value);
+}
+
+QString timeOfDay(const QDateTime& when)
+{
+    return QLocale().toString(when.time(), QLocale::ShortFormat);
+}
+
+QPixmap pixmapOf(const QByteArray& png)
+{
+    QPixmap pixmap;
+    pixmap.loadFromData(png, "PNG");
+    return pixmap;
+}
+
+QStringList defaultPDFPanel(QWidget* parent)
+{
+    QFileDialog panel(parent, QStringLiteral("Choose PDFs"), QString(), QStringLiteral("PDF documents (*.pdf *.PDF)"));
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose PDFs"));
+    panel.setWindowTitle(QStringLiteral(
+        "Select up to 20 local static PDFs. Choosing new documents replaces the current pages and undo history."));
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.selectedFiles();
+}
+
+std::optional<QString> defaultFolderPanel(QWidget* parent)
+{
+    QFileDialog panel(parent);
+    panel.setFileMode(QFileDialog::Directory);
+    panel.setOption(QFileDialog::ShowDirsOnly);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
+    panel.setWindowTitle(QStringLiteral("Choose the folder for a new PDF. Existing items are never replaced."));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    return panel.selectedFiles().first();
+}
+
+// Our own zoom steps: each a quarter larger or smaller, kept within 0.1 and 8.
+constexpr double zoomStep = 1.25;
+
+} // namespace
+
+PDFOutputPreview::PDFOutputPreview(const PDFToolPreview& preview, const QString& name, QWidget* parent)
+    : QDialog(parent)
+    , m_bytes(preview.data)
+{
+    setObjectName(QStringLiteral("pdfOutputPreview"));
+    setWindowTitle(QStringLiteral("Output PDF Preview"));
+    resize(720, 820);
+    auto* column = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    KitText* title = text(QStringLiteral("Output PDF Preview"), headlineFont());
+    title->setHeading(true);
+    header->addWidget(title, 1);
+    const auto tool = [&](const QString& label) {
+        auto* button = new QToolButton;
+        button->setText(label);
+        button->setAccessibleName(label);
+        header->addWidget(button);
+        return button;
+    };
+    m_zoomOut = tool(QStringLiteral("Zoom Out"));
+    m_zoomIn = tool(QStringLiteral("Zoom In"));
+    QToolButton* fit = tool(QStringLiteral("Fit Page"));
+    column->addLayout(header);
+    column->addWidget(caption(name + QStringLiteral(" · ") + grouped(preview.data.size()) + QStringLiteral(" bytes · ")
+                              + QString::number(preview.pages.size()) + QStringLiteral(" pages")));
+    m_buffer = new QBuffer(&m_bytes, this);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_document = new QPdfDocument(this);
+    m_document->load(m_buffer);
+    m_view = new QPdfView(this);
+    m_view->setAccessibleName(QStringLiteral("Output PDF preview"));
+    m_view->setDocument(m_document);
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    column->addWidget(m_view, 1);
+    column->addWidget(caption(QStringLiteral("Review image detail at a readable zoom. Export saves these exact bytes to a new file.")));
+    auto* done = new QHBoxLayout;
+    done->addStretch(1);
+    auto* doneButton = new KitBorderedButton(QStringLiteral("Done"));
+    done->addWidget(doneButton);
+    column->addLayout(done);
+    connect(m_zoomIn, &QToolButton::clicked, this, &PDFOutputPreview::zoomIn);
+    connect(m_zoomOut, &QToolButton::clicked, this, &PDFOutputPreview::zoomOut);
+    connect(fit, &QToolButton::clicked, this, &PDFOutputPreview::fitPage);
+    connect(doneButton, &KitBorderedButton::clicked, this, &QDialog::accept);
+    applyZoom(1.0);
+}
+
+PDFOutputPreview::~PDFOutputPreview()
+{
+    m_view->setDocument(nullptr);
+}
+
+int PDFOutputPreview::pageCount() const
+{
+    return m_document->pageCount();
+}
+
+void PDFOutputPreview::applyZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, minimumZoom, maximumZoom);
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(m_zoom);
+    m_zoomIn->setEnabled(m_zoom < maximumZoom);
+    m_zoomOut->setEnabled(m_zoom > minimumZoom);
+}
+
+void PDFOutputPreview::zoomIn()
+{
+    applyZoom(m_zoom * zoomStep);
+}
+
+void PDFOutputPreview::zoomOut()
+{
+    applyZoom(m_zoom / zoomStep);
+}
+
+void PDFOutputPreview::fitPage()
+{
+    m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
+    m_zoom = std::clamp(m_view->zoomFactor(), minimumZoom, maximumZoom);
+    m_zoomIn->setEnabled(true);
+    m_zoomOut->setEnabled(true);
+}
+
+QString PDFToolsView::progressLine(const QString& phase, qint64 completed, qint64 total)
+{
+    if (total > 0)
+        return phase + QStringLiteral(" · ") + QString::number(completed) + QStringLiteral(" of ") + QString::number(total);
+    return phase + QStringLiteral("…");
+}
+
+PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(dependencies.controller)
+    , m_dependencies(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("pdfToolsClassic"));
+    if (!m_dependencies.choosePDFs)
+        m_dependencies.choosePDFs = defaultPDFPanel;
+    if (!m_dependencies.chooseDestination)
+        m_dependencies.chooseDestination = defaultFolderPanel;
+
+    // The page that shows this view scrolls it (the module page, the studio's sheet).
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    const auto makeButton = [this](const QString& title) {
+        auto* button = new KitBorderedButton(title);
+        button->setAccessibleName(title);
+        m_buttons.append(button);
+        return button;
+    };
+
+    // 1. Output that a failed job could not remove.
+    m_cleanup = new QWidget;
+    auto* cleanup = new QVBoxLayout(m_cleanup);
+    cleanup->setSpacing(8);
+    cleanup->addWidget(titled(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Partial PDF Output Needs Review")));
+    cleanup->addWidget(text(QStringLiteral("Some unfinished output could not be safely removed. Review this location before retrying:")));
+    m_cleanupPath = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
+    cleanup->addWidget(m_cleanupPath);
+    KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
+    cleanup->addWidget(keep, 0, Qt::AlignLeft);
+    column->addWidget(m_cleanup);
+    connect(keep, &KitBorderedButton::clicked, this, [this] { m_controller.keepPartialOutput(); });
+
+    // 2. The running job.
+    m_busyRow = new QWidget;
+    auto* busy = new QVBoxLayout(m_busyRow);
+    busy->setContentsMargins(0, 0, 0, 0);
+    auto* busyLine = new QHBoxLayout;
+    m_progress = text(QString());
+    busyLine->addWidget(m_progress, 1);
+    KitBorderedButton* cancel = makeButton(QStringLiteral("Cancel"));
+    busyLine->addWidget(cancel);
+    busy->addLayout(busyLine);
+    m_progressItem = caption(QString());
+    m_progressItem->setMaxLines(2);
+    busy->addWidget(m_progressItem);
+    column->addWidget(m_busyRow);
+    connect(cancel, &KitBorderedButton::clicked, this, [this] { m_controller.cancel(); });
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
+    connect(cancelKey, &QShortcut::activated, this, [this] { m_controller.cancel(); });
+
+    // 3-5. What the controller says.
+    m_message = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
+    m_tracking = new ArchiveSelectableText(calloutFont(), KitSystemColors::orange());
+    m_action = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
+    column->addWidget(m_message);
+    column->addWidget(m_tracking);
+    column->addWidget(m_action);
+
+    // 6. Off: only the placeholder.
+    m_off = new QWidget;
+    auto* off = new QVBoxLayout(m_off);
+    off->addWidget(placeholder(QStringLiteral("doc.richtext"), QStringLiteral("PDF Tools Is Off"),
+                               QStringLiteral("Enable PDF Tools to combine, extract, reorder, rotate, and optimize PDF pages.")));
+    if (m_dependencies.enableModule) {
+        KitBorderedButton* enable = makeButton(QStringLiteral("Enable PDF Tools"));
+        off->addWidget(enable, 0, Qt::AlignHCenter);
+        connect(enable, &KitBorderedButton::clicked, this, [this] { m_dependencies.enableModule(); });
+    }
+    column->addWidget(m_off);
+
+    m_on = new QWidget;
+    auto* on = new QVBoxLayout(m_on);
+    on->setContentsMargins(0, 0, 0, 0);
+    on->setSpacing(16);
+    column->addWidget(m_on);
+    column->addStretch(1);
+
+    auto* toolbar = new QHBoxLayout;
+    KitBorderedButton* choose = makeButton(QStringLiteral("Choose PDFs…"));
+    KitBorderedButton* clearButton = makeButton(QStringLiteral("Clear"));
+    toolbar->addWidget(choose);
+    toolbar->addStretch(1);
+    toolbar->addWidget(clearButton);
+    on->addLayout(toolbar);
+    connect(choose, &KitBorderedButton::clicked, this, &PDFToolsView::choosePDFs);
+    connect(clearButton, &KitBorderedButton::clicked, this, &PDFToolsView::clear);
+    on->addWidget(caption(QStringLiteral("Create a new PDF from static pages. Text and graphics are copied; document "
+                                         "bookmarks, accessibility tags, and document metadata are not carried over. "
+                                         "Originals stay unchanged.")));
+
+    m_empty = placeholder(QStringLiteral("doc.on.doc"), QStringLiteral("Choose PDFs to Begin"),
+                          QStringLiteral("Select up to 20 local PDFs. Their pages start in the order the files were "
+                                         "chosen; arrange them before export."));
+    on->addWidget(m_empty);
+
+    // The page workspace.
+    m_workspace = new QWidget;
+    auto* workspace = new QVBoxLayout(m_workspace);
+    workspace->setContentsMargins(0, 0, 0, 0);
+    workspace->setSpacing(10);
+    KitText* arrangement = text(QStringLiteral("Page Arrangement"), headlineFont());
+    arrangement->setHeading(true);
+    workspace->addWidget(arrangement);
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Search PDF pages"));
+    m_search->setAccessibleName(QStringLiteral("Search PDF Pages"));
+    m_search->setClearButtonEnabled(true);
+    workspace->addWidget(m_search);
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        if (m_search->isVisible())
+            m_search->setFocus(Qt::ShortcutFocusReason);
+    });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& query) {
+        m_query = query;
+        refresh();
+    });
+    m_showing = caption(QString());
+    workspace->addWidget(m_showing);
+    m_table = new QTableWidget(0, 4);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Position"), QStringLiteral("Source PDF"),
+                                        QStringLiteral("Source Page"), QStringLiteral("Rotation")});
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setIconSize(QSize(36, 36));
+    m_table->setMinimumHeight(220);
+    workspace->addWidget(m_table);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        const QList<QTableWidgetItem*> chosen = m_table->selectedItems();
+        if (!chosen.isEmpty())
+            m_selection = chosen.first()->data(Qt::UserRole).toUuid();
+        refreshDetails();
+    });
+    auto* actions = new QHBoxLayout;
+    const auto pageAction = [&](const QString& title, const std::function<void(const QUuid&)>& act) {
+        KitBorderedButton* button = makeButton(title);
+        actions->addWidget(button);
+        connect(button, &KitBorderedButton::clicked, this, [this, act] {
+            if (const auto page = selectedPage())
+                act(page->id);
+        });
+    };
+    pageAction(QStringLiteral("Move Up"), [this](const QUuid& id) { m_controller.movePage(id, -1); });
+    pageAction(QStringLiteral("Move Down"), [this](const QUuid& id) { m_controller.movePage(id, 1); });
+    pageAction(QStringLiteral("Rotate Left"), [this](const QUuid& id) { m_controller.turnPage(id, false); });
+    pageAction(QStringLiteral("Rotate Right"), [this](const QUuid& id) { m_controller.turnPage(id, true); });
+    actions->addStretch(1);
+    workspace->addLayout(actions);
+    // A second row, so the page fits a narrow sheet.
+    actions = new QHBoxLayout;
+    pageAction(QStringLiteral("Duplicate"), [this](const QUuid& id) {
+        if (const auto copy = m_controller.duplicatePage(id))
+            m_selection = *copy;
+    });
+    pageAction(QStringLiteral("Remove Page"), [this](const QUuid& id) { m_controller.removePage(id); });
+    actions->addStretch(1);
+    KitBorderedButton* undo = makeButton(QStringLiteral("Undo Page Edit"));
+    actions->addWidget(undo);
+    connect(undo, &KitBorderedButton::clicked, this, [this] { m_controller.undo(); });
+    workspace->addLayout(actions);
+    auto* keepRow = new QHBoxLayout;
+    m_range = new QLineEdit;
+    m_range->setPlaceholderText(QStringLiteral("Positions, e.g. 1–3, 5"));
+    m_range->setAccessibleName(QStringLiteral("Page positions to keep in the current order"));
+    keepRow->addWidget(m_range, 1);
+    KitBorderedButton* keepPages = makeButton(QStringLiteral("Keep Pages"));
+    keepRow->addWidget(keepPages);
+    workspace->addLayout(keepRow);
+    const auto keepTyped = [this] {
+        if (!m_range->text().trimmed().isEmpty())
+            m_controller.keepPages(m_range->text());
+    };
+    connect(keepPages, &KitBorderedButton::clicked, this, keepTyped);
+    connect(m_range, &QLineEdit::returnPressed, this, keepTyped);
+    connect(m_range, &QLineEdit::textChanged, this, [this] { refresh(); });
+    workspace->addWidget(caption(QStringLiteral("Order and repeats are respected: 3, 1, 1 creates three pages.")));
+    on->addWidget(m_workspace);
+
+    // Size and image quality.
+    auto* options = new QWidget;
+    auto* optionsColumn = new QVBoxLayout(options);
+    optionsColumn->setContentsMargins(0, 0, 0, 0);
+    optionsColumn->setSpacing(8);
+    KitText* optionsTitle = text(QStringLiteral("PDF Size and Image Quality"), headlineFont());
+    optionsTitle->setHeading(true);
+    optionsColumn->addWidget(optionsTitle);
+    auto* qualityRow = new QHBoxLayout;
+    m_qualityLabel = text(QStringLiteral("Image quality"));
+    qualityRow->addWidget(m_qualityLabel);
+    m_quality = new QComboBox;
+    for (PDFToolQuality quality : {PDFToolQuality::original, PDFToolQuality::jpeg, PDFToolQuality::screen})
+        m_quality->addItem(qualityTitle(quality), rawValue(quality));
+    qualityRow->addWidget(m_quality);
+    qualityRow->addStretch(1);
+    optionsColumn->addLayout(qualityRow);
+    auto* targetRow = new QHBoxLayout;
+    m_target = new QCheckBox(QStringLiteral("Fit the combined PDF under a target size"));
+    targetRow->addWidget(m_target);
+    m_megabytes = new QSpinBox;
+    m_megabytes->setRange(0, 999);
+    m_megabytes->setSuffix(QStringLiteral(" MB"));
+    m_megabytes->setAccessibleName(QStringLiteral("Target size in megabytes"));
+    targetRow->addWidget(m_megabytes);
+    targetRow->addStretch(1);
+    optionsColumn->addLayout(targetRow);
+    m_targetIssue = text(QString(), calloutFont(), KitSystemColors::orange());
+    optionsColumn->addWidget(m_targetIssue);
+    optionsColumn->addWidget(caption(QStringLiteral("1 MB = 1,000,000 bytes. Tries original images first, then only the "
+                                                    "lower qualities you permit. Export requires the target to be met.")));
+    optionsColumn->addWidget(caption(QStringLiteral(
+        "Original images preserves the current image encoding. JPEG images uses lossy compression. Screen quality also "
+        "reduces large images to 144 dpi. PDFs with transparency masks keep their original images. Size reduction is "
+        "not guaranteed. Review the result before export.")));
+    on->addWidget(options);
+    connect(m_quality, &QComboBox::currentIndexChanged, this, &PDFToolsView::writeOptions);
+    connect(m_target, &QCheckBox::toggled, this, &PDFToolsView::writeOptions);
+    connect(m_megabytes, &QSpinBox::valueChanged, this, &PDFToolsView::writeOptions);
+
+    // Preview row, result and review.
+    auto* previewRow = new QHBoxLayout;
+    KitBorderedButton* prepare = makeButton(QStringLiteral("Prepare Preview"));
+    previewRow->addWidget(prepare);
+    m_summary = caption(QString());
+    previewRow->addWidget(m_summary, 1);
+    on->addLayout(previewRow);
+    connect(prepare, &KitBorderedButton::clicked, this, [this] { m_controller.preparePreview(); });
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* prepareKey = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(prepareKey, &QShortcut::activated, this, [this] { m_controller.preparePreview(); });
+    }
+    m_result = new QWidget;
+    auto* result = new QVBoxLayout(m_result);
+    result->setContentsMargins(0, 0, 0, 0);
+    m_resultText = text(QString());
+    result->addWidget(m_resultText);
+    on->addWidget(m_result);
+    KitBorderedButton* review = makeButton(QStringLiteral("Review Full PDF…"));
+    on->addWidget(review, 0, Qt::AlignLeft);
+    connect(review, &KitBorderedButton::clicked, this, &PDFToolsView::openReview);
+    m_stale = titled(QStringLiteral("arrow.clockwise"),
+                     QStringLiteral("Pages or quality settings changed. Prepare a new preview before exporting."));
+    on->addWidget(m_stale);
+
+    // The selected page.
+    m_details = new QWidget;
+    auto* details = new QHBoxLayout(m_details);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->setSpacing(16);
+    auto* pageColumn = new QVBoxLayout;
+    m_pageThumbnail = new QLabel;
+    m_pageThumbnail->setMinimumSize(PDFToolLimits::thumbnailEdge, PDFToolLimits::thumbnailEdge);
+    m_pageThumbnail->setAlignment(Qt::AlignCenter);
+    m_pageThumbnail->setAccessibleName(QStringLiteral("Selected page"));
+    pageColumn->addWidget(m_pageThumbnail);
+    m_pageText = caption(QString());
+    pageColumn->addWidget(m_pageText);
+    details->addLayout(pageColumn);
+    m_previewBlock = new QWidget;
+    m_previewBlock->setMinimumWidth(PDFToolLimits::thumbnailEdge + 8);
+    auto* previewColumn = new QVBoxLayout(m_previewBlock);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    m_previewTitle = text(QString(), headlineFont());
+    previewColumn->addWidget(m_previewTitle);
+    m_previewThumbnail = new QLabel;
+    previewColumn->addWidget(m_previewThumbnail);
+    previewColumn->addStretch(1);
+    details->addWidget(m_previewBlock);
+    details->addStretch(1);
+    on->addWidget(m_details);
+
+    // Destination and export.
+    m_exportGroup = new QWidget;
+    auto* exportColumn = new QVBoxLayout(m_exportGroup);
+    exportColumn->setContentsMargins(0, 0, 0, 0);
+    exportColumn->setSpacing(10);
+    auto* destinationRow = new QHBoxLayout;
+    KitBorderedButton* destination = makeButton(QStringLiteral("Choose Destination…"));
+    destinationRow->addWidget(destination);
+    m_destination = new ArchiveSelectableText(calloutFont(), KitSystemColors::secondaryLabel());
+    destinationRow->addWidget(m_destination, 1);
+    exportColumn->addLayout(destinationRow);
+    connect(destination, &KitBorderedButton::clicked, this, &PDFToolsView::chooseDestination);
+    auto* nameRow = new QHBoxLayout;
+    m_name = new QLineEdit;
+    m_name->setPlaceholderText(QStringLiteral("New PDF filename"));
+    m_name->setAccessibleName(QStringLiteral("New PDF filename"));
+    nameRow->addWidget(m_name, 1);
+    KitBorderedButton* exportButton = makeButton(QStringLiteral("Export PDF"));
+    nameRow->addWidget(exportButton);
+    exportColumn->addLayout(nameRow);
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
+    connect(exportButton, &KitBorderedButton::clicked, this, [this] { m_controller.exportPreview(); });
+    m_nameIssue = text(QString(), calloutFont(), KitSystemColors::orange());
+    exportColumn->addWidget(m_nameIssue);
+    m_planned = caption(QString());
+    exportColumn->addWidget(m_planned);
+    exportColumn->addWidget(caption(QStringLiteral("Export saves the exact preview as one new PDF. Existing items are never overwritten.")));
+    on->addWidget(m_exportGroup);
+
+    // The last export.
+    m_last = new QWidget;
+    auto* last = new QVBoxLayout(m_last);
+    last->setContentsMargins(0, 0, 0, 0);
+    last->setSpacing(8);
+    last->addWidget(titled(QStringLiteral("checkmark.circle"), QStringLiteral("Last Completed Export")));
+    m_lastPath = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
+    last->addWidget(m_lastPath);
+    m_lastSummary = caption(QString());
+    last->addWidget(m_lastSummary);
+    auto* lastRow = new QHBoxLayout;
+    KitBorderedButton* reveal = makeButton(QStringLiteral("Reveal in File Manager"));
+    KitBorderedButton* copy = makeButton(QStringLiteral("Copy Output Path"));
+    lastRow->addWidget(reveal);
+    lastRow->addWidget(copy);
+    lastRow->addStretch(1);
+    last->addLayout(lastRow);
+    on->addWidget(m_last);
+    connect(reveal, &KitBorderedButton::clicked, this, [this] { m_controller.revealOutput(); });
+    connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
+
+    // Limits.
+    m_limitsToggle = new QToolButton;
+    m_limitsToggle->setText(QStringLiteral("PDF Limits and Output Details"));
+    m_limitsToggle->setCheckable(true);
+    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_limitsToggle->setArrowType(Qt::RightArrow);
+    m_limitsToggle->setAutoRaise(true);
+    on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
+    m_limits = new QWidget;
+    auto* limits = new QVBoxLayout(m_limits);
+    limits->setContentsMargins(0, 8, 0, 0);
+    limits->setSpacing(5);
+    for (const QString& line :
+         {QStringLiteral("Static, unencrypted PDFs only. Documents with annotations, forms, signatures, attachments, "
+                         "layers, or document actions are refused. Image optimization does not remove passwords or "
+                         "rasterize entire pages. Text and page geometry are checked after optimization."),
+          QStringLiteral("At most 20 files, 16 MiB per source, 64 MiB of sources, and 200 output pages. Copied page data "
+                         "and output are each limited to 128 MiB; thumbnails to 32 MiB; page edges to 14,400 points. "
+                         "Fonts and images shared by several pages are written once. Output can be larger than the sources."),
+          QStringLiteral("Page edits have 20 undo steps for this session. Closing the app, turning this module off, "
+                         "Clear, or choosing new PDFs clears the workspace. Sources and page contents are never saved "
+                         "as application history."),
+          QStringLiteral("Export saves the exact preview to a new file and preserves quarantine. Cancel waits for the "
+                         "current PDF operation, then removes only unchanged output created by this operation. Any "
+                         "output that cannot be removed safely is reported.")})
+        limits->addWidget(caption(line));
+    m_limits->hide();
+    on->addWidget(m_limits);
+    connect(m_limitsToggle, &QToolButton::toggled, this, &PDFToolsView::openLimits);
+
+    connect(&m_controller, &PDFToolController::stateChanged, this, &PDFToolsView::refresh);
+    connect(&m_controller, &PDFToolController::progressChanged, this, &PDFToolsView::refresh);
+    for (const PDFToolSource& source : m_controller.sources())
+        m_lastSources.append(source.root.id);
+    for (const PDFToolPage& page : m_controller.pages())
+        m_lastOrder.append(page.id);
+    m_lastEnabled = m_controller.isEnabled();
+    refresh();
+}
+
+KitBorderedButton* PDFToolsView::button(const QString& title) const
+{
+    for (KitBorderedButton* candidate : m_buttons) {
+        if (candidate->accessibleName() == title)
+            return candidate;
+    }
+    return nullptr;
+}
+
+void PDFToolsView::openLimits(bool open)
+{
+    m_limitsToggle->setChecked(open);
+    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    m_limits->setVisible(open);
+}
+
+QList<PDFToolPage> PDFToolsView::visiblePages() const
+{
+    if (m_query.isEmpty())
+        return m_controller.pages();
+    QList<PDFToolPage> shown;
+    for (const PDFToolPage& page : m_controller.pages()) {
+        if (page.sourceName.contains(m_query, Qt::CaseInsensitive) || QString::number(page.sourcePage + 1) == m_query)
+            shown.append(page);
+    }
+    return shown;
+}
+
+std::optional<PDFToolPage> PDFToolsView::selectedPage() const
+{
+    if (!m_selection)
+        return std::nullopt;
+    for (const PDFToolPage& page : visiblePages()) {
+        if (page.id == *m_selection)
+            return page;
+    }
+    return std::nullopt;
+}
+
+void PDFToolsView::select(const QUuid& id)
+{
+    m_selection = id;
+    refresh();
+}
+
+QString PDFToolsView::progressText() const
+{
+    return m_progress->text();
+}
+
+QString PDFToolsView::previewSummary() const
+{
+    return m_summary->text();
+}
+
+QString PDFToolsView::previewBlockTitle() const
+{
+    return m_previewBlock->isVisibleTo(this) ? m_previewTitle->text() : QString();
+}
+
+QString PDFToolsView::shownText() const
+{
+    QStringList lines;
+    for (const KitText* shown : findChildren<KitText*>()) {
+        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    for (const ArchiveSelectableText* shown : findChildren<ArchiveSelectableText*>()) {
+        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void PDFToolsView::resetViewState()
+{
+    m_query.clear();
+    m_selection.reset();
+    const QSignalBlocker blockSearch(m_search);
+    const QSignalBlocker blockRange(m_range);
+    m_search->clear();
+    m_range->clear();
+    if (m_review)
+        m_review->reject();
+}
+
+void PDFToolsView::refresh()
+{
+    const PDFToolController& c = m_controller;
+    // New sources, a new order or the module switched: the search, range, selection and review start over.
+    QList<QUuid> sources;
+    for (const PDFToolSource& source : c.sources())
+        sources.append(source.root.id);
+    QList<QUuid> order;
+    for (const PDFToolPage& page : c.pages())
+        order.append(page.id);
+    if (sources != m_lastSources || c.isEnabled() != m_lastEnabled) {
+        resetViewState();
+    } else if (order != m_lastOrder && m_selection && !order.contains(*m_selection)) {
+        m_selection.reset();
+    }
+    m_lastSources = sources;
+    m_lastOrder = order;
+    m_lastEnabled = c.isEnabled();
+
+    const bool busy = c.isBusy();
+    const bool blocked = busy || c.cleanupIssue().has_value();
+    m_cleanup->setVisible(c.cleanupIssue().has_value());
+    m_cleanupPath->setText(c.cleanupIssue().value_or(QString()));
+    button(QStringLiteral("Keep Partial Output and Dismiss Notice"))->setEnabled(!busy);
+    m_busyRow->setVisible(busy);
+    m_progress->setText(progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems));
+    m_progressItem->setText(c.progress().item);
+    KitBorderedButton* cancel = button(QStringLiteral("Cancel"));
+    cancel->setText(c.isCancelling() ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
+    cancel->setEnabled(!c.isCancelling());
+    m_message->setText(c.message().value_or(QString()));
+    m_message->setVisible(c.message().has_value());
+    m_tracking->setText(c.trackingIssue().value_or(QString()));
+    m_tracking->setVisible(c.trackingIssue().has_value());
+    m_action->setText(c.actionMessage().value_or(QString()));
+    m_action->setVisible(c.actionMessage().has_value());
+
+    m_off->setVisible(!c.isEnabled());
+    m_on->setVisible(c.isEnabled());
+    button(QStringLiteral("Choose PDFs…"))->setEnabled(!blocked);
+    button(QStringLiteral("Clear"))->setEnabled(!blocked && (!c.sources().isEmpty() || c.destination() || c.output()));
+    m_empty->setVisible(c.sources().isEmpty());
+    m_workspace->setVisible(!c.sources().isEmpty());
+    refreshTable();
+    const bool editable = c.isEnabled() && !blocked && !c.isTerminating();
+    const std::optional<PDFToolPage> selected = selectedPage();
+    qsizetype position = -1;
+    if (selected) {
+        for (qsizetype i = 0; i < c.pages().size(); ++i) {
+            if (c.pages().at(i).id == selected->id)
+                position = i;
+        }
+    }
+    button(QStringLiteral("Move Up"))->setEnabled(editable && position > 0);
+    button(QStringLiteral("Move Down"))->setEnabled(editable && position >= 0 && position + 1 < c.pages().size());
+    for (const char* title : {"Rotate Left", "Rotate Right", "Remove Page"})
+        button(QString::fromLatin1(title))->setEnabled(editable && selected.has_value());
+    button(QStringLiteral("Duplicate"))->setEnabled(editable && selected && c.pages().size() < PDFToolLimits::maximumPages);
+    button(QStringLiteral("Undo Page Edit"))->setEnabled(editable && c.undoCount() > 0);
+    button(QStringLiteral("Keep Pages"))->setEnabled(editable && !c.pages().isEmpty() && !m_range->text().trimmed().isEmpty());
+    m_search->setEnabled(!busy);
+    m_range->setEnabled(editable);
+
+    refreshOptions();
+    button(QStringLiteral("Prepare Preview"))->setEnabled(c.canPreparePreview());
+    if (const auto& preview = c.preview()) {
+        const qsizetype count = preview->pages.size();
+        m_summary->setText(QString::number(count) + (count == 1 ? QStringLiteral(" page") : QStringLiteral(" pages"))
+                           + QStringLiteral(" · ") + grouped(preview->data.size()) + QStringLiteral(" bytes · ")
+                           + timeOfDay(preview->createdAt));
+    } else {
+        m_summary->setText(QString());
+    }
+    refreshResult();
+    const bool current = c.isPreviewCurrent();
+    button(QStringLiteral("Review Full PDF…"))->setEnabled(c.preview() && current && !busy);
+    m_stale->setVisible(c.preview() && !current);
+    refreshDetails();
+
+    m_exportGroup->setEnabled(!blocked);
+    m_destination->setText(c.destination() ? c.destination()->path : QStringLiteral("No destination selected"));
+    if (m_name->text() != c.outputName()) {
+        const QSignalBlocker blockName(m_name);
+        m_name->setText(c.outputName());
+    }
+    const bool nameValid = validatedPDFFileName(c.outputName()).has_value();
+    m_nameIssue->setText(nameValid ? QString() : PDFToolError::name().message);
+    m_nameIssue->setVisible(!nameValid);
+    const std::optional<QString> planned = c.plannedOutputPath();
+    m_planned->setText(planned ? QStringLiteral("New output: ") + *planned : QString());
+    m_planned->setVisible(planned.has_value());
+    button(QStringLiteral("Export PDF"))->setEnabled(c.canExport());
+
+    m_last->setVisible(c.output().has_value());
+    m_last->setEnabled(!busy);
+    if (const auto& output = c.output()) {
+        m_lastPath->setText(output->url.toLocalFile());
+        m_lastSummary->setText(grouped(output->outputBytes) + QStringLiteral(" bytes · ") + timeOfDay(output->completedAt));
+    }
+}
+
+void PDFToolsView::refreshTable()
+{
+    m_refreshing = true;
+    const QList<PDFToolPage> shown = visiblePages();
+    const QList<PDFToolPage>& all = m_controller.pages();
+    m_table->setRowCount(int(shown.size()));
+    int selectedRow = -1;
+    for (int row = 0; row < shown.size(); ++row) {
+        const PDFToolPage& page = shown.at(row);
+        const qsizetype position = std::find_if(all.cbegin(), all.cend(), [&](const PDFToolPage& p) { return p.id == page.id; })
+            - all.cbegin() + 1;
+        const QStringList cells{QString::number(position), page.sourceName, QString::number(page.sourcePage + 1),
+                                QString::number(page.outputRotation()) + QStringLiteral("°")};
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(cells.at(column));
+            item->setData(Qt::UserRole, page.id);
+            if (column == 0)
+                item->setIcon(QIcon(pixmapOf(page.thumbnail)));
+            m_table->setItem(row, column, item);
+        }
+        if (m_selection && page.id == *m_selection)
+            selectedRow = row;
+    }
+    if (selectedRow >= 0)
+        m_table->selectRow(selectedRow);
+    else
+        m_table->clearSelection();
+    m_showing->setVisible(!m_query.isEmpty());
+    m_showing->setText(QStringLiteral("Showing ") + QString::number(shown.size()) + QStringLiteral(" of ")
+                       + QString::number(all.size())
+                       + QStringLiteral(". Keep Pages, preview, and export use the entire current order."));
+    m_refreshing = false;
+}
+
+void PDFToolsView::refreshDetails()
+{
+    const std::optional<PDFToolPage> page = selectedPage();
+    m_details->setVisible(page.has_value());
+    if (!page)
+        return;
+    const QList<PDFToolPage>& all = m_controller.pages();
+    const qsizetype position =
+        std::find_if(all.cbegin(), all.cend(), [&](const PDFToolPage& p) { return p.id == page->id; }) - all.cbegin() + 1;
+    QTransform turn;
+    turn.rotate(page->turn);
+    m_pageThumbnail->setPixmap(pixmapOf(page->thumbnail).transformed(turn, Qt::SmoothTransformation));
+    m_pageText->setText(QStringLiteral("Position ") + QString::number(position) + QStringLiteral(" · Source page ")
+                        + QString::number(page->sourcePage + 1) + QLatin1Char('\n') + QLocale().toString(page->width, 'f', 0)
+                        + QStringLiteral(" × ") + QLocale().toString(page->height, 'f', 0) + QStringLiteral(" pt · Rotation ")
+                        + QString::number(page->outputRotation()) + QStringLiteral("°"));
+    const std::optional<PDFToolPreview>& preview = m_controller.preview();
+    const PDFToolPagePreview* shown = nullptr;
+    if (preview) {
+        for (const PDFToolPagePreview& candidate : preview->pages) {
+            if (candidate.id == page->id)
+                shown = &candidate;
+        }
+    }
+    m_previewBlock->setVisible(shown != nullptr);
+    if (shown) {
+        m_previewTitle->setText(m_controller.isPreviewCurrent() ? QStringLiteral("Output Preview") : QStringLiteral("Previous Preview"));
+        m_previewThumbnail->setPixmap(pixmapOf(shown->thumbnail));
+    }
+}
+
+void PDFToolsView::refreshOptions()
+{
+    const PDFToolOptions& options = m_controller.options();
+    const QSignalBlocker blockQuality(m_quality);
+    const QSignalBlocker blockTarget(m_target);
+    const QSignalBlocker blockMegabytes(m_megabytes);
+    m_quality->setCurrentIndex(m_quality->findData(rawValue(options.quality)));
+    m_qualityLabel->setText(options.targetEnabled ? QStringLiteral("Lowest permitted image quality")
+                                                  : QStringLiteral("Image quality"));
+    m_target->setChecked(options.targetEnabled);
+    m_megabytes->setValue(int(std::clamp<qint64>(options.targetMegabytes, 0, 999)));
+    m_megabytes->setEnabled(options.targetEnabled);
+    m_targetIssue->setVisible(!options.isValid());
+    m_targetIssue->setText(options.isValid() ? QString() : PDFToolError::invalidOptions().message);
+    const bool editable = m_controller.isEnabled() && !m_controller.isBusy();
+    m_quality->setEnabled(editable);
+    m_target->setEnabled(editable);
+}
+
+void PDFToolsView::refreshResult()
+{
+    const std::optional<PDFToolPreview>& preview = m_controller.preview();
+    m_result->setVisible(preview.has_value());
+    if (!preview)
+        return;
+    QStringList lines;
+    lines.append(QStringLiteral("Applied quality: ") + qualityTitle(preview->appliedQuality));
+    const qint64 base = preview->unoptimizedBytes.value_or(preview->data.size());
+    lines.append(QStringLiteral("Source files: ") + grouped(preview->inputBytes)
+                 + QStringLiteral(" bytes · Current pages at original image quality: ") + grouped(base)
+                 + QStringLiteral(" bytes · Output: ") + grouped(preview->data.size()) + QStringLiteral(" bytes"));
+    const double saved = preview->savedPercent();
+    if (saved > 0.05)
+        lines.append(QStringLiteral("Image optimization: ") + QLocale().toString(saved, 'f', 1)
+                     + QStringLiteral("% smaller than the same pages at original image quality."));
+    else if (saved < -0.05)
+        lines.append(QStringLiteral("This result is ") + QLocale().toString(-saved, 'f', 1)
+                     + QStringLiteral("% larger than the same pages at original image quality. Try another quality; "
+                                      "source files remain unchanged."));
+    if (const auto target = preview->options.targetBytes()) {
+        if (preview->meetsTarget())
+            lines.append(QStringLiteral("Target met: no more than ") + grouped(*target) + QStringLiteral(" bytes."));
+        else
+            lines.append(QStringLiteral("Target not met: ") + grouped(preview->data.size()) + QStringLiteral(" bytes exceeds ")
+                         + grouped(*target) + QStringLiteral(" bytes. Export is unavailable."));
+    }
+    if (preview->optimizationNote)
+        lines.append(*preview->optimizationNote);
+    m_resultText->setText(lines.join(QLatin1Char('\n')));
+}
+
+void PDFToolsView::writeOptions()
+{
+    PDFToolOptions options = m_controller.options();
+    options.quality = pdfToolQualityFromRawValue(m_quality->currentData().toString()).value_or(PDFToolQuality::original);
+    options.targetEnabled = m_target->isChecked();
+    options.targetMegabytes = m_megabytes->value();
+    m_controller.setOptions(options);
+}
+
+void PDFToolsView::choosePDFs()
+{
+    if (m_controller.isBusy())
+        return;
+    const QStringList paths = m_dependencies.choosePDFs(this);
+    if (paths.isEmpty())
+        return;
+    m_controller.readPages(paths);
+}
+
+void PDFToolsView::chooseDestination()
+{
+    const std::optional<QString> folder = m_dependencies.chooseDestination(this);
+    if (!folder)
+        return;
+    m_controller.checkDestination(*folder);
+}
+
+void PDFToolsView::clear()
+{
+    if (m_controller.isBusy())
+        return;
+    m_controller.reset();
+    if (m_controller.onStateChanged)
+        m_controller.onStateChanged();
+}
+
+void PDFToolsView::openReview()
+{
+    const std::optional<PDFToolPreview>& preview = m_controller.preview();
+    if (!preview || !m_controller.isPreviewCurrent() || m_controller.isBusy())
+        return;
+    if (m_review)
+        m_review->deleteLater();
+    const auto name = validatedPDFFileName(m_controller.outputName());
+    m_review = new PDFOutputPreview(*preview, name.value_or(PDFToolController::defaultOutputName()), this);
+    m_review->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_review, &QObject::destroyed, this, [this] { m_review = nullptr; });
+    m_review->open();
+}
+
+} // namespace talvorn

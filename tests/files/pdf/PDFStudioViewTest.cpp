@@ -1,0 +1,133 @@
+#include "TALVORN/files/pdf/PDFStudioView.h"
+
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/pdf/PDFToolEngine.h"
+#include "TALVORN/files/studio/StudioDone.h"
+#include "TALVORN/files/studio/StudioSaveBar.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/V2Button.h"
+#include "tests/files/pdf/PDFFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+void await(const std::function<bool()>& condition, const char* what)
+{
+    ASSERT_TRUE(talvorn::testing::waitUntil(condition, 30000)) << what;
+    QCoreApplication::processEvents();
+}
+
+class PDFStudioViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = talvorn::testing::temporaryFolder();
+        write(QStringLiteral("Annual Report.pdf"), talvorn::testing::textPDF({QStringLiteral("One"), QStringLiteral("Two")}));
+        write(QStringLiteral("Photo.pdf"),
+              talvorn::testing::picturePDF(1, talvorn::testing::photograph(QSize(900, 600)), QSizeF(300, 200)));
+        controller->setEnabled(true);
+    }
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(base + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    std::unique_ptr<PDFStudioView> makeView()
+    {
+        auto view = std::make_unique<PDFStudioView>(PDFStudioView::Dependencies{
+            *controller, {}, {}, [this](QWidget*) { return chosen; }, {}});
+        view->resize(900, 1100);
+        view->show();
+        return view;
+    }
+
+    std::shared_ptr<PDFToolEngine> engine =
+        std::make_shared<PDFToolEngine>(std::make_shared<FileOpsLinux>(), std::make_shared<BuiltInReencoderSettings>());
+    std::unique_ptr<PDFToolController> controller = std::make_unique<PDFToolController>(PDFToolController::Dependencies{engine});
+    QString base;
+    QStringList chosen;
+};
+
+TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
+{
+    auto view = makeView();
+    talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-empty"));
+    view->addPDFs({base + QStringLiteral("/Annual Report.pdf")});
+    // Reading, then the folder of the source, then a preview on its own.
+    await([&] { return controller->preview() && !controller->isBusy(); }, "the automatic preview");
+    EXPECT_EQ(controller->destination()->path, base);
+    EXPECT_EQ(controller->outputName(), QStringLiteral("Annual Report edited.pdf"));
+    EXPECT_EQ(view->tileCount(), 2);
+    talvorn::testing::writeShot(*view->findChild<QWidget*>(QStringLiteral("pdfPageTile")), QStringLiteral("pdf-page-tile"));
+
+    // Adding keeps the first source first; a turn on a tile makes a new preview by itself.
+    view->addPDFs({base + QStringLiteral("/Photo.pdf"), base + QStringLiteral("/Annual Report.pdf")});
+    await([&] { return controller->pages().size() == 3 && controller->preview() && controller->isPreviewCurrent() && !controller->isBusy(); },
+          "the preview after adding");
+    EXPECT_EQ(controller->sources().size(), 2);
+    QTest::mouseClick(view->tileButton(3, QStringLiteral("Turn")), Qt::LeftButton);
+    EXPECT_EQ(controller->pages().at(2).turn, 90);
+    EXPECT_FALSE(view->tileButton(1, QStringLiteral("Move earlier"))->isEnabled());
+    EXPECT_FALSE(view->tileButton(3, QStringLiteral("Move later"))->isEnabled());
+    talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-tiles"));
+    await([&] { return controller->isPreviewCurrent() && !controller->isBusy(); }, "the preview after a turn");
+    EXPECT_FALSE(view->resultText().isEmpty());
+    talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-result"));
+
+    ASSERT_TRUE(controller->canExport());
+    ASSERT_TRUE(view->saveBar()->saveButton()->isEnabled());
+    QTest::mouseClick(view->saveBar()->saveButton(), Qt::LeftButton);
+    await([&] { return controller->output() && !controller->isBusy(); }, "the save");
+    // The name proposed with the folder stays until a save; then the next free one is proposed.
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral("/Annual Report edited.pdf")));
+    EXPECT_EQ(controller->outputName(), QStringLiteral("Combined.pdf"));
+    EXPECT_EQ(view->done()->title(), QStringLiteral("Saved the PDF"));
+    talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-done"));
+}
+
+TEST_F(PDFStudioViewTest, ARefusedFolderIsTriedOnceUntilTheSourcesChange)
+{
+    // The source's folder goes away after reading, so the automatic destination check is refused.
+    QDir(base).mkpath(QStringLiteral("gone"));
+    const QString folder = base + QStringLiteral("/gone");
+    ASSERT_TRUE(QFile::copy(base + QStringLiteral("/Annual Report.pdf"), folder + QStringLiteral("/In.pdf")));
+    ASSERT_TRUE(controller->readPages({folder + QStringLiteral("/In.pdf")}));
+    await([&] { return !controller->isBusy() && !controller->pages().isEmpty(); }, "the reading");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    int checks = 0;
+    QObject::connect(controller.get(), &PDFToolController::stateChanged, controller.get(), [&] {
+        static bool wasBusy = false;
+        const bool busy = controller->isBusy() && controller->progress().phase == QStringLiteral("Checking Destination");
+        if (busy && !wasBusy)
+            ++checks;
+        wasBusy = busy;
+    });
+    auto view = makeView(); // the studio asks for the folder of the first source
+    QTest::qWait(1500);     // long enough for several rounds, were the check retried
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(controller->destination());
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_TRUE(controller->failed());
+
+    // New sources may try their own folder again.
+    controller->reset();
+    view->addPDFs({base + QStringLiteral("/Photo.pdf")});
+    await([&] { return controller->destination().has_value(); }, "the destination of the new sources");
+    EXPECT_EQ(controller->destination()->path, base);
+}
+
+} // namespace
+} // namespace talvorn
