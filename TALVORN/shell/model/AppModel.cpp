@@ -23,6 +23,7 @@
 #include "TALVORN/launcher/timer/Timer.h"
 #include "TALVORN/launcher/selectionbar/SelectionBarController.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
+#include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"

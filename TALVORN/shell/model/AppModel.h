@@ -82,6 +82,7 @@ class LauncherController;
 class ColorPickerController;
 class NotesController;
 class TimerController;
+class TeleprompterController;
 class TodoController;
 struct TextRecipeBook;
 class EmojiTypingController;
@@ -444,6 +445,9 @@ public:
     // The to-do list (AppModelTodo.cpp), made on first use with the standard defaults; its reminders
     // go to the scheduler, which start-up also makes when reminders were left pending.
     TodoController& todo();
+    // The teleprompter (AppModelTeleprompter.cpp), made on first use; it writes a pending save when the
+    // application is about to quit.
+    TeleprompterController& teleprompter();
     // What the Text page runs of the recipe catalogue (AppModelText.cpp), made on first use.
     const TextRecipeBook& textRecipes();
     void startReminders(bool onlyIfPending);
@@ -868,6 +872,7 @@ private:
     std::unique_ptr<TimerController> m_timer;
     std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
     std::unique_ptr<TodoController> m_todo;
+    std::unique_ptr<TeleprompterController> m_teleprompter;
     std::unique_ptr<TextRecipeBook> m_textRecipes;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
