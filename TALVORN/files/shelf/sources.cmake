@@ -9,6 +9,8 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCollections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCopying.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerHandoff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfOutputSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxController.cpp

@@ -13,8 +13,9 @@ Q_LOGGING_CATEGORY(lcTeleprompter, "talvorn.teleprompter")
 
 using namespace std::chrono_literals;
 
-std::chrono::nanoseconds seconds(double s) {
-    return std::chrono::nanoseconds(qint64(std::min(s, 1e9) * 1e9));
+// To the millisecond: a rate's rounding never moves the end a hair past the whole second it is due.
+std::chrono::milliseconds seconds(double s) {
+    return std::chrono::milliseconds(std::llround(std::min(s, 1e9) * 1000.0));
 }
 
 } // namespace

@@ -225,7 +225,7 @@ Result odtText(const QByteArray& bytes) {
             else if (name == u"annotation" || name == u"note-citation")
                 ++skipping;
             else if (name == u"s")
-                text += QString(std::clamp(reader.attributes().value(u"text:c").toInt(), 1, 1000), QLatin1Char(' '));
+                text += QString(std::clamp(reader.attributes().value(QLatin1String("text:c")).toInt(), 1, 1000), QLatin1Char(' '));
             else if (name == u"tab")
                 text += QLatin1Char('\t');
             else if (name == u"line-break")

@@ -3,6 +3,7 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterImport.h"
 
 #include <QFutureWatcher>
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
@@ -13,7 +14,7 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
-class QMessageBox;
+
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;

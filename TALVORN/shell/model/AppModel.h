@@ -49,6 +49,7 @@
 namespace talvorn {
 
 class ArchiveController;
+class ShelfOutputSource;
 class ImageToolController;
 class SoundConverterController;
 class ScreenshotController;
@@ -396,6 +397,9 @@ public:
     DropBoxController* dropBox();
     // The tools Shelf files can be sent to, one row per tool that stands, built on first read.
     const QList<ShelfToolReceiver>& shelfTools();
+    // The tools whose finished output can go on the Shelf, in the tools' order, one per tool that
+    // stands; built on first read and kept, so a review holds the same source.
+    const QList<std::shared_ptr<ShelfOutputSource>>& shelfOutputs();
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
     // The Camera module's one controller; null until the camera row of the start-up ran.
@@ -881,6 +885,7 @@ private:
     std::unique_ptr<ShelfController> m_shelf;
     std::unique_ptr<DropBoxController> m_dropBox;
     QList<ShelfToolReceiver> m_shelfTools;
+    QList<std::shared_ptr<ShelfOutputSource>> m_shelfOutputs;
     // Made in this order and gone in the reverse: the inventory holds the dimming controller, which
     // holds the renderer.
     std::unique_ptr<DisplayInventoryReader> m_displayReader;

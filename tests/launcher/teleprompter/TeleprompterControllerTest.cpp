@@ -183,7 +183,9 @@ TEST_F(TeleprompterControllerTest, AnUndecodableRecordIsKeptUnderRecoveryBeforeT
 
 TEST_F(TeleprompterControllerTest, PlaybackCountsDownRunsAtTheSpeedAndPausesAtTheEnd) {
     auto c = make();
-    const QUuid id = *c->addScript(wordsText(280));
+    // 240 words at 120 a minute: two minutes (the upper bound of 260 keeps 280 out of reach).
+    c->setWordsPerMinute(120);
+    const QUuid id = *c->addScript(wordsText(240));
     c->start(id);
     EXPECT_TRUE(strip.shown);
     EXPECT_EQ(strip.sharing, false);
@@ -198,7 +200,7 @@ TEST_F(TeleprompterControllerTest, PlaybackCountsDownRunsAtTheSpeedAndPausesAtTh
     clock.advance(60s);
     EXPECT_NEAR(position(*c), 0.5, 1e-9);
     // Twice the speed halfway: the second half takes 30 s.
-    c->setWordsPerMinute(280);
+    c->setWordsPerMinute(240);
     EXPECT_NEAR(c->motion().progress, 0.5, 1e-9);
     clock.advance(29s);
     EXPECT_EQ(c->phase().kind, Kind::running);

@@ -78,7 +78,7 @@ TEST(TeleprompterImportTest, EachKindOfFileGivesItsCleanedText) {
         {"SHOUT.TXT", "Loud text", "Loud text"},
         {"noextension", "Plain words", "Plain words"},
         {"notes.md", "# Heading\n\n*kept*", "# Heading\n\n*kept*"},
-        {"czech.txt", QByteArray("P\xf8\xedli\x9a \xbelu\x9dou\xe8k\xfd k\xf9\xf2"), "Příliš žluťoučký kůň"},
+        {"czech.txt", QByteArray("P\xf8\xedli\x9a \x9elu\x9dou\xe8k\xfd k\xf9\xf2"), "Příliš žluťoučký kůň"},
         {"windows.txt", "One\r\nTwo\u00A0words  \r\n\r\n\r\n\r\nThree\r", "One\nTwo words\n\nThree"},
         {"letter.rtf",
          R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;}\f0\b Hello\b0  world\par Caf\'e9 \u8364?5\par})",

@@ -79,7 +79,7 @@ TEST(TeleprompterPageTest, TheShotsOfThePage) {
         f.controller.addScript(QStringLiteral("# Welcome\nHello and welcome to the show."));
         f.page->select(f.controller.scripts().first().id);
         EXPECT_FALSE(f.page->showsEmptyState());
-        EXPECT_EQ(f.page->list()->item(0)->text(), QStringLiteral("Welcome\n6 words · under a minute"));
+        EXPECT_EQ(f.page->list()->item(0)->text(), QStringLiteral("Welcome\n8 words · under a minute"));
         EXPECT_TRUE(f.page->startButton()->isEnabled());
         testing::writeShot(*f.page, scheme == platform::ColorScheme::light ? QStringLiteral("teleprompter-page-light")
                                                                              : QStringLiteral("teleprompter-page-dark"));

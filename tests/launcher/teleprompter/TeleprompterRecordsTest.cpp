@@ -63,7 +63,7 @@ TEST(TeleprompterRecordsTest, TitlesFollowTheFirstNonEmptyLine) {
         {QStringLiteral("#Intro#"), QStringLiteral("Intro")},
     };
     for (const auto& [text, title] : cases)
-        EXPECT_EQ(TeleprompterScript{QUuid(), text, {}}.title(), title) << text.toStdString();
+        EXPECT_EQ((TeleprompterScript{QUuid(), text, {}}.title()), title) << text.toStdString();
 }
 
 TEST(TeleprompterWordsTest, TheMatcherAnswersAsItsTableSays) {

@@ -27,8 +27,8 @@ const QString speech = QStringLiteral(
 struct StripFixture {
     platform::FakeDefaults defaults;
     platform::FakeContinuousClock clock;
-    TeleprompterController controller{TeleprompterController::Dependencies{
-        defaults, clock, {}, [](TeleprompterController& c) { return std::make_unique<TeleprompterPanel>(c, nullptr); }}};
+    // The strip under test is the only one: the controller brings up none of its own.
+    TeleprompterController controller{TeleprompterController::Dependencies{defaults, clock}};
     QUuid id = *controller.addScript(speech);
 };
 
@@ -37,6 +37,7 @@ TEST(TeleprompterStripTest, TheTextHangsFromTheReadingLineByThePosition) {
     StripPanel panel(f.controller);
     f.controller.setFontSize(40);
     panel.resize(640, 210);
+    panel.show();
     const qreal line = 210 * TeleprompterStrip::readingLine;
     EXPECT_NEAR(panel.strip().textTop(0), line, 1e-9);
     f.controller.start(f.id);
