@@ -18,4 +18,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxTemporaryFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextToShelfEditor.cpp
 )

@@ -41,6 +41,12 @@ struct QuickAction {
         folder,
         settings,
         shortcutSettings,
+        // A Shelf collection (`itemID`, named `itemName`): shown on the Shelf page.
+        shelfCollection,
+        // A link or file of the Shelf (`itemID` in `collectionID`, titled `itemName`): opened.
+        openShelfItem,
+        // A text of the Shelf (as for `openShelfItem`): copied.
+        copyShelfText,
     };
 
     Kind kind = Kind::overview;
@@ -55,6 +61,9 @@ struct QuickAction {
     QString itemName;
     // For `pauseAwakeRules`: whether the rules were paused when the list was built.
     bool rulesPaused = false;
+    // For `openShelfItem` and `copyShelfText`: the item's collection and its name.
+    std::optional<QUuid> collectionID = std::nullopt;
+    QString collectionName = {};
 
     static QuickAction of(Kind kind) { return {kind, {}, {}, {}, {}, {}}; }
     static QuickAction navigateTo(TalvornModule module) { return {Kind::navigate, module, {}, {}, {}, {}}; }
@@ -67,6 +76,15 @@ struct QuickAction {
     }
     static QuickAction folderOf(const QUuid& id, const QString& name) { return {Kind::folder, {}, {}, {}, id, name}; }
     static QuickAction pausingRules(bool paused) { return {Kind::pauseAwakeRules, {}, {}, {}, {}, {}, paused}; }
+    static QuickAction shelfCollectionOf(const QUuid& id, const QString& name) {
+        return {Kind::shelfCollection, {}, {}, {}, id, name};
+    }
+    // `copyShelfText` for a text, else `openShelfItem`.
+    static QuickAction shelfItemOf(const QUuid& collection, const QString& collectionName, const QUuid& item,
+                                   const QString& title, bool isText) {
+        return {isText ? Kind::copyShelfText : Kind::openShelfItem, {}, {}, {}, item, title, false, collection,
+                collectionName};
+    }
 
     QString title() const;
     QString symbol() const;

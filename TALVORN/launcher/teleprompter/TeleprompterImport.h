@@ -22,8 +22,8 @@ std::expected<QString, Failure> read(const QString& path);
 // blank line in a row, nothing blank at either end.
 QString cleaned(QString text);
 
-// The readers, on bytes already read (also the fuzz targets' entry points). Each answers none when the
-// bytes hold no document of its kind.
+// The readers, on bytes already read (also the fuzz targets' entry points). Each fails as unreadable
+// when the bytes hold no document of its kind.
 std::expected<QString, Failure> plainText(const QByteArray& bytes);
 std::expected<QString, Failure> rtfText(const QByteArray& bytes);
 std::expected<QString, Failure> docxText(const QByteArray& bytes);

@@ -89,7 +89,12 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
     header->setSpacing(12);
     header->addWidget(new DSIconBadge(QStringLiteral("text.aligncenter"), DSCategory::work, true, 44, column));
     auto* title = label(QStringLiteral("Teleprompter"), 26, QFont::Bold, false, column);
-    title->setFont(KitFont::make(26, QFont::Bold, KitFont::Design::rounded));
+    // One line, shrinking to no less than 0.7 of its size to fit beside the badge and the buttons.
+    for (qreal size = 26; size >= 26 * 0.7; size -= 1) {
+        title->setFont(KitFont::make(size, QFont::Bold, KitFont::Design::rounded));
+        if (QFontMetricsF(title->font()).horizontalAdvance(title->text()) <= 128)
+            break;
+    }
     title->setAccessibleName(QStringLiteral("Teleprompter"));
     header->addWidget(title);
     header->addStretch(1);
