@@ -2,7 +2,6 @@
 
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/kit/KitFont.h"
-#include "TALVORN/shortcuts/TextLength.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -12,9 +11,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace talvorn {
+
+namespace {
+
+// Characters as a person counts them, up to one past `limit`.
+int characters(const QString& text, int limit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1 && count <= limit)
+        ++count;
+    return count;
+}
+
+} // namespace
 
 TextToShelfEditor::TextToShelfEditor(ShelfController& shelf, QString text, QWidget* parent)
     : QDialog(parent), m_shelf(&shelf), m_text(std::move(text)) {
@@ -120,7 +133,7 @@ void TextToShelfEditor::refresh() {
                             : tr("This collection is temporary. Items are cleared when TALVORN quits."));
     const QString title = m_title->text();
     m_add->setEnabled(id.has_value() && m_shelf->isEnabled() && !m_shelf->isBusy() && !title.trimmed().isEmpty() &&
-                      userPerceivedLength(title, ShelfItem::titleLimit + 1) <= ShelfItem::titleLimit);
+                      characters(title, int(ShelfItem::titleLimit)) <= ShelfItem::titleLimit);
 }
 
 void TextToShelfEditor::add() {

@@ -42,8 +42,9 @@ protected:
         result.reset();
         auto started = shelf->addOutput(receipt, source, destination, collection, std::move(enable),
                                         [this](const std::expected<QUuid, QString>& r) { result = r; });
-        if (started)
+        if (started) {
             EXPECT_TRUE(testing::waitUntil([&] { return result.has_value(); }, 10000)) << "the transfer never ended";
+        }
         return started;
     }
 

@@ -73,9 +73,13 @@ TEST(TeleprompterVoiceListenerTest, ReadSpeechMovesTheStripSteadilyToNearTheEnd)
         const QByteArray bytes = wav.readAll().mid(44);
         const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
         const qsizetype count = bytes.size() / 2;
+        // At four times the speed of speech: the recogniser's running text keeps pace, as with a reader.
         for (qsizetype at = 0; at < count; at += 1024) {
             audio->play(std::vector<qint16>(samples + at, samples + std::min(at + 1024, count)));
-            QCoreApplication::processEvents();
+            QElapsedTimer paced;
+            paced.start();
+            while (paced.elapsed() < 16)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 4);
         }
         // Half a second of quiet between the sentences, as a reader breathes.
         audio->play(std::vector<qint16>(8000, 0));
