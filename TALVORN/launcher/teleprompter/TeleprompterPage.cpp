@@ -89,15 +89,18 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
     header->setSpacing(12);
     header->addWidget(new DSIconBadge(QStringLiteral("text.aligncenter"), DSCategory::work, true, 44, column));
     auto* title = label(QStringLiteral("Teleprompter"), 26, QFont::Bold, false, column);
-    // One line, shrinking to no less than 0.7 of its size to fit beside the badge and the buttons.
-    for (qreal size = 26; size >= 26 * 0.7; size -= 1) {
+    // One line, shrinking to no less than 0.7 of its size to fit beside the badge and the two buttons.
+    const qreal room = 280 - 2 * 16 - 44 - 3 * 12 - 2 * 30 - 12;
+    qreal size = 26;
+    title->setFont(KitFont::make(size, QFont::Bold, KitFont::Design::rounded));
+    while (size > 26 * 0.7 && QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
+        size = std::max(26 * 0.7, size - 0.5);
         title->setFont(KitFont::make(size, QFont::Bold, KitFont::Design::rounded));
-        if (QFontMetricsF(title->font()).horizontalAdvance(title->text()) <= 128)
-            break;
     }
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setAccessibleName(QStringLiteral("Teleprompter"));
-    header->addWidget(title);
-    header->addStretch(1);
+    header->addWidget(title, 1);
     auto* import = iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import a Script…"), column);
     auto* add = iconButton(QStringLiteral("square.and.pencil"), QStringLiteral("New Script"), column);
     header->addWidget(import);
@@ -159,7 +162,8 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
                             12, QFont::Normal, true, m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
-    emptyText->setMaximumWidth(360);
+    // A fixed width gives the wrapped lines their height.
+    emptyText->setFixedWidth(360);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     auto* emptyButtons = new QHBoxLayout;
     emptyButtons->addStretch(1);
@@ -417,8 +421,11 @@ void TeleprompterPage::refreshMessage() {
 }
 
 void TeleprompterPage::newScript() {
-    if (const std::optional<QUuid> id = m_deps.controller.addScript(QString()))
+    if (const std::optional<QUuid> id = m_deps.controller.addScript(QString())) {
         select(*id);
+        // A new script is for writing: the editor takes the keys.
+        m_editor->setFocus();
+    }
 }
 
 void TeleprompterPage::chooseFiles() {

@@ -66,9 +66,20 @@ void StripPanel::wheelEvent(QWheelEvent* event) {
 }
 
 void StripPanel::mousePressEvent(QMouseEvent* event) {
+    // A click makes the strip take the keys; only a drag moves it, since the window manager's move
+    // grab would swallow the click.
     activateWindow();
-    setFocus();
-    if (event->button() == Qt::LeftButton && windowHandle())
+    setFocus(Qt::MouseFocusReason);
+    m_pressedAt = event->button() == Qt::LeftButton ? std::optional<QPointF>(event->globalPosition()) : std::nullopt;
+}
+
+void StripPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_pressedAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->globalPosition() - *m_pressedAt).manhattanLength() < 4)
+        return;
+    m_pressedAt.reset();
+    if (windowHandle())
         windowHandle()->startSystemMove();
 }
 

@@ -39,10 +39,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     QPointer<TeleprompterController> m_controller;
     TeleprompterStrip* m_strip = nullptr;
+    std::optional<QPointF> m_pressedAt;
 };
 
 // The controller's holder of the strip window: builds it at the first show and keeps it.
