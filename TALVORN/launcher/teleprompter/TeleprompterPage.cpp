@@ -1,5 +1,6 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterPage.h"
 
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
@@ -86,11 +87,12 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
     left->setContentsMargins(16, 16, 16, 16);
     left->setSpacing(12);
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    // Tighter than the column's 12 so the title fits at no less than 0.7 of its size.
+    header->setSpacing(6);
     header->addWidget(new DSIconBadge(QStringLiteral("text.aligncenter"), DSCategory::work, true, 44, column));
     auto* title = label(QStringLiteral("Teleprompter"), 26, QFont::Bold, false, column);
     // One line, shrinking to no less than 0.7 of its size to fit beside the badge and the two buttons.
-    const qreal room = 280 - 2 * 16 - 44 - 3 * 12 - 2 * 30 - 12;
+    const qreal room = 280 - 2 * 16 - 44 - 3 * 6 - 2 * 24;
     qreal size = 26;
     title->setFont(KitFont::make(size, QFont::Bold, KitFont::Design::rounded));
     while (size > 26 * 0.7 && QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
@@ -103,8 +105,10 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
     header->addWidget(title, 1);
     auto* import = iconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import a Script…"), column);
     auto* add = iconButton(QStringLiteral("square.and.pencil"), QStringLiteral("New Script"), column);
-    header->addWidget(import);
-    header->addWidget(add);
+    for (QToolButton* button : {import, add}) {
+        button->setFixedSize(24, 24);
+        header->addWidget(button);
+    }
     left->addLayout(header);
     m_list = new QListWidget(column);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -162,8 +166,9 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
                             12, QFont::Normal, true, m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setWordWrap(true);
-    // A fixed width gives the wrapped lines their height.
+    // A fixed width, and the height of the lines wrapped in it.
     emptyText->setFixedWidth(360);
+    emptyText->setMinimumHeight(emptyText->heightForWidth(360));
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     auto* emptyButtons = new QHBoxLayout;
     emptyButtons->addStretch(1);
@@ -217,8 +222,8 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
     sizeBox->addWidget(m_size);
     playback->addLayout(sizeBox);
     settingsColumn->addLayout(playback);
-    auto* checks = new QHBoxLayout;
-    checks->setSpacing(16);
+    // One row where there is room; a narrow window wraps the checkboxes onto a second line.
+    auto* checks = new DSFlow(16, 6);
     const struct {
         const char* title;
         const char* tip;
@@ -245,7 +250,6 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
         checks->addWidget(box);
         m_checks.append(box);
     }
-    checks->addStretch(1);
     settingsColumn->addLayout(checks);
     auto* help = label(QStringLiteral("On the strip: Space pauses, ↑ ↓ change the speed, scroll to move, drag to place "
                                       "it, Esc closes. Click it once first so it takes the keys."),

@@ -11,14 +11,14 @@ bool separates(QChar c) {
     return c.isSpace() || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// Calls `piece(start, length)` for every maximal run of non-separating characters.
-template <typename Piece>
-void forEachWord(const QString& text, Piece piece) {
+// Calls `word(start, length)` for every maximal run of non-separating characters.
+template <typename Word>
+void forEachWord(const QString& text, Word word) {
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool sep = i == text.size() || separates(text.at(i));
         if (sep && start >= 0) {
-            piece(start, i - start);
+            word(start, i - start);
             start = -1;
         } else if (!sep && start < 0) {
             start = i;
@@ -63,12 +63,12 @@ Index index(const QString& text) {
 }
 
 QStringList lastHeard(const QString& transcription, int count) {
-    QStringList pieces = split(transcription);
-    if (pieces.size() > count)
-        pieces = pieces.mid(pieces.size() - count);
-    for (QString& piece : pieces)
-        piece = normalized(piece);
-    return pieces;
+    QStringList words = split(transcription);
+    if (words.size() > count)
+        words = words.mid(words.size() - count);
+    for (QString& word : words)
+        word = normalized(word);
+    return words;
 }
 
 std::optional<int> matchHeardWords(const QStringList& heard, const QStringList& script, int expected,

@@ -10,7 +10,7 @@ namespace talvorn {
 // The words of a script and of what the voice listener heard, in the one form both are compared in.
 namespace TeleprompterWords {
 
-// The pieces of `text` between whitespace and line breaks, empty pieces dropped.
+// The runs of `text` between whitespace and line breaks, empty runs dropped.
 QStringList split(const QString& text);
 // Folded case- and diacritic-insensitively, then only letters and numbers kept; may be empty.
 QString normalized(const QString& word);
@@ -23,7 +23,7 @@ struct Index {
 };
 Index index(const QString& text);
 
-// The last `count` words of a transcription, normalised (punctuation-only pieces stay, empty).
+// The last `count` words of a transcription, normalised (a word of punctuation only stays, empty).
 QStringList lastHeard(const QString& transcription, int count = 6);
 
 // Near `expected`, the index of the script word after the stretch that best agrees with the last
