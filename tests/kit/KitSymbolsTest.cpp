@@ -55,7 +55,7 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
                                            "app.talvorn.", "local.", "user.", "fuse."};
     static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
                                             "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
-                                            "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext", "si", "wav", "mp3"};
+                                            "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext", "si", "wav", "mp3", "xml"};
     static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
                                            "battery.temperature", "charging.compatibility", "charging.status",
                                            "clipboard.picker", "switcher.primary",       "python3.11",

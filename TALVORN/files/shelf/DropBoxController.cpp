@@ -1,5 +1,7 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 
+#include "TALVORN/files/archives/ArchiveEngine.h"
+
 #include "TALVORN/files/shelf/DropBoxCopying.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/ShelfController.h"
@@ -13,8 +15,13 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QUrl>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 
 namespace talvorn {
@@ -346,6 +353,198 @@ std::optional<QFuture<void>> DropBoxController::saveCopies(const QString& target
         self->m_saving = false;
         self->m_message = message;
         self->publish();
+    });
+}
+
+} // namespace talvorn
+
+namespace talvorn {
+
+namespace {
+
+// The drop box's own folder, made owner-only when missing; a folder or link planted there by anyone
+// else is refused. Blocks on the disk.
+std::expected<void, QString> ownFolder(const QString& folder) {
+    const QByteArray top = QFile::encodeName(folder);
+    if (::mkdir(top.constData(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(QCoreApplication::translate("DropBoxController", "The drop box's folder couldn't be made."));
+    struct stat st {};
+    if (::lstat(top.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return std::unexpected(QCoreApplication::translate("DropBoxController", "The drop box's folder isn't yours."));
+    return {};
+}
+
+// A job folder in the drop box's folder: `job`, or a new one when empty. Blocks on the disk.
+std::expected<QString, QString> makeJobFolder(const QString& folder, QString job = {}) {
+    if (auto own = ownFolder(folder); !own)
+        return std::unexpected(own.error());
+    if (job.isEmpty())
+        job = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (::mkdir(QFile::encodeName(job).constData(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(QCoreApplication::translate("DropBoxController", "A job folder couldn't be made."));
+    return job;
+}
+
+// Writes `bytes` as a new file of its own in `folder`, under `name` or a free variant of it.
+std::expected<QString, QString> writeNewFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = DropBoxCopying::uniqueDestination(QDir(folder).filePath(name));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(QCoreApplication::translate("DropBoxController", "The cut-out couldn't be written."));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(path).constData());
+            return std::unexpected(QCoreApplication::translate("DropBoxController", "The cut-out couldn't be written."));
+        }
+        done += n;
+    }
+    ::close(fd);
+    return path;
+}
+
+} // namespace
+
+QStringList DropBoxController::imagePaths() const {
+    QStringList pictures;
+    const QMimeDatabase types;
+    for (const QString& path : filePaths()) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix.isEmpty())
+            continue;
+        const QMimeType type = types.mimeTypeForFile(QFileInfo(path).fileName(), QMimeDatabase::MatchExtension);
+        if (type.isValid() && type.name().startsWith(QLatin1String("image/")))
+            pictures.append(path);
+    }
+    return pictures;
+}
+
+QString DropBoxController::zipBaseName(const QStringList& files) {
+    QString base = QFileInfo(files.value(0)).completeBaseName();
+    if (base.isEmpty())
+        base = QFileInfo(files.value(0)).fileName();
+    if (files.size() > 1)
+        base += tr(" and %1 more").arg(files.size() - 1);
+    return base;
+}
+
+void DropBoxController::makeZIP() {
+    const QStringList files = filePaths();
+    if (files.isEmpty() || m_zipping || !canZip())
+        return;
+    m_zipping = true;
+    m_message = tr("Making a ZIP…");
+    publish();
+    sweepTemporaryFolder();
+    const QString base = zipBaseName(files);
+    std::shared_ptr<ArchiveEngine> engine = m_deps.makeArchiveEngine();
+    QPointer<DropBoxController> self(this);
+    const auto fail = [self](const QString& why) {
+        if (!self)
+            return;
+        self->m_message = tr("The ZIP couldn't be made: %1").arg(why);
+        self->m_zipping = false;
+        self->publish();
+    };
+    QtConcurrent::run([folder = m_deps.temporaryFolder] { return makeJobFolder(folder); })
+        .then(qApp, [self, engine, files, base, fail](const std::expected<QString, QString>& job) {
+            if (!self)
+                return;
+            if (!job) {
+                fail(job.error());
+                return;
+            }
+            engine->capturePlan(files).then(qApp, [self, engine, job = *job, base, fail, files](
+                                                      const std::expected<ArchiveCreatePlan, ArchiveFailure>& plan) {
+                if (!plan) {
+                    fail(plan.error().message);
+                    return;
+                }
+                engine->captureDestination(job).then(qApp, [self, engine, plan = *plan, base, fail, files](
+                                                               const std::expected<ArchiveDestination, ArchiveFailure>& destination) {
+                    if (!destination) {
+                        fail(destination.error().message);
+                        return;
+                    }
+                    engine->createZIP(plan, *destination, base, ArchiveCompression::deflate, {})
+                        .then(qApp, [self, engine, fail, files](const std::expected<ArchiveOutput, ArchiveFailure>& output) {
+                            if (!output) {
+                                fail(output.error().message);
+                                return;
+                            }
+                            if (!self)
+                                return;
+                            const QSet<QString> zipped(files.begin(), files.end());
+                            self->m_items.removeIf([&](const DropBoxItem& item) {
+                                return item.url && item.url->isLocalFile() && zipped.contains(item.url->toLocalFile());
+                            });
+                            self->m_items.prepend(DropBoxItem{QUuid::createUuid(), output->url, std::nullopt});
+                            self->m_message = tr("%1. Drag it out or save it.").arg(output->url.fileName());
+                            self->m_zipping = false;
+                            self->publish();
+                        });
+                });
+            });
+        });
+}
+
+void DropBoxController::removeBackground() {
+    const QStringList pictures = imagePaths();
+    if (pictures.isEmpty() || m_zipping || !canCutOut())
+        return;
+    m_zipping = true;
+    m_message = tr("Removing the background…");
+    publish();
+    const QString job =
+        QDir(m_deps.temporaryFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    cutOutNext(pictures.mid(0, cutOutLimit), job, 0, std::nullopt);
+}
+
+void DropBoxController::cutOutNext(QStringList pictures, QString jobFolder, int made, std::optional<QString> failure) {
+    if (pictures.isEmpty()) {
+        m_message = made > 0 ? tr("%1 cut out. The originals are unchanged.").arg(made)
+                             : failure.value_or(tr("Nothing could be cut out."));
+        m_zipping = false;
+        publish();
+        return;
+    }
+    const QString picture = pictures.takeFirst();
+    QPointer<DropBoxController> self(this);
+    m_deps.cutOut(picture).then(qApp, [self, picture, pictures, jobFolder, made,
+                                       failure](const std::expected<QByteArray, QString>& png) mutable {
+        if (!self)
+            return;
+        if (!png) {
+            self->cutOutNext(pictures, jobFolder, made, png.error());
+            return;
+        }
+        const QString folder = self->m_deps.temporaryFolder;
+        // Two pictures of one name (Beach.jpeg, Beach.png) get names of their own.
+        QtConcurrent::run([folder, jobFolder, picture, bytes = *png]() -> std::expected<QString, QString> {
+            const auto job = makeJobFolder(folder, jobFolder);
+            if (!job)
+                return std::unexpected(job.error());
+            return writeNewFile(jobFolder, QFileInfo(picture).completeBaseName() + tr(" cut out.png"), bytes);
+        }).then(qApp, [self, picture, pictures, jobFolder, made, failure](const std::expected<QString, QString>& written) {
+            if (!self)
+                return;
+            if (!written) {
+                self->cutOutNext(pictures, jobFolder, made, written.error());
+                return;
+            }
+            for (DropBoxItem& item : self->m_items) {
+                if (item.url && item.url->isLocalFile() && item.url->toLocalFile() == picture) {
+                    item = DropBoxItem{QUuid::createUuid(), QUrl::fromLocalFile(*written), std::nullopt};
+                    break;
+                }
+            }
+            self->publish();
+            self->cutOutNext(pictures, jobFolder, made + 1, failure);
+        });
     });
 }
 

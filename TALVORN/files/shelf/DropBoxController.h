@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUuid>
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct InputEvent;
 } // namespace talvorn::platform
 
 namespace talvorn {
+
+class ArchiveEngine;
 
 // A screen as the drop box places itself on it: its whole frame and the part panels may use.
 struct DropBoxScreen {
@@ -80,6 +83,11 @@ public:
         std::function<std::unique_ptr<DropBoxPanelling>(DropBoxController&)> makePanel = {};
         // The folder of the ZIP and cut-out job folders, swept every hour; empty: never swept.
         QString temporaryFolder = {};
+        // A new archive engine for each ZIP; empty: the box makes no ZIPs.
+        std::function<std::unique_ptr<ArchiveEngine>()> makeArchiveEngine = {};
+        // PNG bytes of a picture's subject on a transparent background, computed off the main thread,
+        // or the sentence that says why not; empty: the box cuts nothing out.
+        std::function<QFuture<std::expected<QByteArray, QString>>(const QString& picture)> cutOut = {};
     };
     explicit DropBoxController(Dependencies dependencies, QObject* parent = nullptr);
     ~DropBoxController() override;
@@ -123,6 +131,17 @@ public:
     // `target`. Done on the thread pool; the result is the message.
     std::optional<QFuture<void>> saveCopies(const QString& target);
     bool isSaving() const { return m_saving; }
+    // The local pictures among the items, by their names' extensions, in box order.
+    QStringList imagePaths() const;
+    bool canZip() const { return bool(m_deps.makeArchiveEngine) && !m_deps.temporaryFolder.isEmpty(); }
+    bool canCutOut() const { return bool(m_deps.cutOut) && !m_deps.temporaryFolder.isEmpty(); }
+    static constexpr qsizetype cutOutLimit = 20;
+    // Packs the items' files into one ZIP in a new job folder, which then stands for them in the box.
+    void makeZIP();
+    // Cuts the first 20 pictures out of their backgrounds; each result takes its picture's place.
+    void removeBackground();
+    // "Photo" for one file, "Photo and 3 more" for four.
+    static QString zipBaseName(const QStringList& files);
 
     // The origin clamped into the visible frame, 8 pixels in; the right and lower limits win.
     static QPointF clamped(QPointF origin, const QRectF& visibleFrame);
@@ -136,6 +155,7 @@ private:
     void installMonitors();
     void scheduleSweep(std::chrono::milliseconds delay);
     void sweepTemporaryFolder();
+    void cutOutNext(QStringList pictures, QString jobFolder, int made, std::optional<QString> failure);
     void handle(const platform::InputEvent& event);
     void detectEdge(QPointF point, double time);
     std::optional<DropBoxScreen> screenAt(QPointF point, double grownBy) const;

@@ -61,12 +61,21 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     m_keep->setText(QStringLiteral("Shelf"));
     m_keep->setToolTip(QStringLiteral("Keep on Shelf"));
     m_keep->setAccessibleName(QStringLiteral("Keep on Shelf"));
-    for (QToolButton* button : {m_copy, m_save, m_keep}) {
+    m_zip = new QToolButton;
+    m_zip->setText(QStringLiteral("ZIP"));
+    m_zip->setToolTip(QStringLiteral("Pack the files into a ZIP"));
+    m_cutOut = new QToolButton;
+    m_cutOut->setText(QStringLiteral("Cut Out"));
+    m_cutOut->setToolTip(QStringLiteral("Remove the pictures' backgrounds"));
+    auto* longActions = new QHBoxLayout;
+    longActions->setSpacing(6);
+    for (QToolButton* button : {m_copy, m_save, m_keep, m_zip, m_cutOut}) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        actions->addWidget(button);
+        (button == m_zip || button == m_cutOut ? longActions : actions)->addWidget(button);
     }
     column->addLayout(actions);
+    column->addLayout(longActions);
     m_status = new QLabel;
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
@@ -88,6 +97,14 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
             m_controller->copyToPasteboard();
     });
     connect(m_save, &QToolButton::clicked, this, &DropBoxPanel::saveCopies);
+    connect(m_zip, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->makeZIP();
+    });
+    connect(m_cutOut, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->removeBackground();
+    });
     connect(&controller, &DropBoxController::changed, this, &DropBoxPanel::refresh);
     refresh();
 }
@@ -148,6 +165,11 @@ void DropBoxPanel::refresh() {
     m_keep->setEnabled(any);
     m_copy->setEnabled(any);
     m_save->setEnabled(!m_controller->filePaths().isEmpty() && !m_controller->isSaving());
+    // The long actions show only where this session can run them.
+    m_zip->setVisible(m_controller->canZip());
+    m_zip->setEnabled(!m_controller->filePaths().isEmpty() && !m_controller->isZipping());
+    m_cutOut->setVisible(m_controller->canCutOut());
+    m_cutOut->setEnabled(!m_controller->imagePaths().isEmpty() && !m_controller->isZipping());
     m_status->setText(m_controller->message().value_or(QString()));
     update();
 }

@@ -34,6 +34,8 @@ public:
     QToolButton* keepButton() const { return m_keep; }
     QToolButton* copyButton() const { return m_copy; }
     QToolButton* saveButton() const { return m_save; }
+    QToolButton* zipButton() const { return m_zip; }
+    QToolButton* cutOutButton() const { return m_cutOut; }
     QToolButton* closeButton() const { return m_close; }
     QString status() const;
 
@@ -62,6 +64,8 @@ private:
     QToolButton* m_keep;
     QToolButton* m_copy;
     QToolButton* m_save;
+    QToolButton* m_zip;
+    QToolButton* m_cutOut;
     QToolButton* m_close;
 };
 

@@ -34,6 +34,8 @@ namespace talvorn {
 
 class LocalItemOpening;
 class ShelfFileAccessing;
+class ShelfOutputSource;
+struct ShelfOutputReceipt;
 
 // The Shelf: its saved collections and items, whether it is on, and every operation on it, run one
 // at a time. An operation that waits (making file references) gets a generation and applies its
@@ -133,6 +135,16 @@ public:
     // recorded it; switches the Shelf on through `enable` when the receipt found it off.
     std::expected<void, ShelfError> addReviewed(const QList<ShelfItem>& items, const ShelfOutputDestinationReceipt& receipt,
                                                 const QUuid& collection, const std::function<void()>& enable);
+
+    // Adds one reference to a tool's finished output at the end of the chosen collection, when the
+    // tool and the Shelf are still as the review's receipts saw them: checked now, and again once the
+    // reference is made. The answer is the operation's identifier (the transfer's), or why it did not
+    // start; `completion` later hears the collection or the failure's sentence.
+    using OutputDone = std::function<void(const std::expected<QUuid, QString>& result)>;
+    std::expected<QUuid, QString> addOutput(const ShelfOutputReceipt& receipt, std::shared_ptr<ShelfOutputSource> source,
+                                            const ShelfOutputDestinationReceipt& destination,
+                                            const std::optional<QUuid>& collection, std::function<void()> enable,
+                                            OutputDone completion);
 
     // Takes the chosen items off the collection (identifiers not in it are ignored); files and
     // folders are never touched.

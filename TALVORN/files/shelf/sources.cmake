@@ -9,6 +9,8 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCollections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerCopying.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerHandoff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerOutput.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfOutputSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxController.cpp
@@ -16,4 +18,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxTemporaryFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextToShelfEditor.cpp
 )

@@ -141,6 +141,12 @@ QString QuickAction::title() const {
         return QStringLiteral("Open Settings");
     case Kind::shortcutSettings:
         return QStringLiteral("Manage Keyboard Shortcuts");
+    case Kind::shelfCollection:
+        return QStringLiteral("Open Shelf Collection: ") + itemName;
+    case Kind::openShelfItem:
+        return QStringLiteral("Open: ") + itemName;
+    case Kind::copyShelfText:
+        return QStringLiteral("Copy Text: ") + itemName;
     }
     return {};
 }
@@ -210,6 +216,12 @@ QString QuickAction::symbol() const {
         return QStringLiteral("gearshape");
     case Kind::shortcutSettings:
         return QStringLiteral("keyboard");
+    case Kind::shelfCollection:
+        return QStringLiteral("tray.full");
+    case Kind::openShelfItem:
+        return QStringLiteral("arrow.up.forward.app");
+    case Kind::copyShelfText:
+        return QStringLiteral("doc.on.doc");
     }
     return {};
 }
@@ -228,6 +240,10 @@ QString QuickAction::section() const {
     case Kind::folder:
         // The desktop's file manager, whichever it is.
         return QStringLiteral("Folder Favorites");
+    case Kind::shelfCollection:
+    case Kind::openShelfItem:
+    case Kind::copyShelfText:
+        return QStringLiteral("Shelf");
     default:
         return QStringLiteral("Actions");
     }
@@ -281,6 +297,10 @@ QString QuickAction::keywords() const {
         return QStringLiteral("sleep diagnostics wake last night blockers history battery");
     case Kind::shortcutSettings:
         return QStringLiteral("shortcut manager hotkey key bindings combinations conflicts defaults");
+    case Kind::openShelfItem:
+        return QStringLiteral("launch file document folder web link url");
+    case Kind::copyShelfText:
+        return QStringLiteral("clipboard text copy");
     default:
         return {};
     }
@@ -307,7 +327,8 @@ bool QuickAction::matches(const QString& query) const {
     if (words.isEmpty())
         return true;
     const QString moduleName = kind == Kind::navigate && module ? talvorn::moduleTitle(*module) : QString();
-    const QString text = folded(QStringList{title(), section(), QString(), moduleName, keywords()}.join(QLatin1Char(' ')));
+    const QString detail = kind == Kind::openShelfItem || kind == Kind::copyShelfText ? collectionName : QString();
+    const QString text = folded(QStringList{title(), section(), detail, moduleName, keywords()}.join(QLatin1Char(' ')));
     for (const QString& word : words) {
         if (!text.contains(folded(word)))
             return false;

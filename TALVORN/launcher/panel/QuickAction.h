@@ -53,6 +53,12 @@ struct QuickAction {
         folder,
         settings,
         shortcutSettings,
+        // A Shelf collection (`itemID`, named `itemName`): shown on the Shelf page.
+        shelfCollection,
+        // A link or file of the Shelf (`itemID` in `collectionID`, titled `itemName`): opened.
+        openShelfItem,
+        // A text of the Shelf (as for `openShelfItem`): copied.
+        copyShelfText,
     };
 
     Kind kind = Kind::overview;
@@ -69,6 +75,9 @@ struct QuickAction {
     bool rulesPaused = false;
     // For `media`.
     std::optional<MediaCommand> mediaCommand;
+    // For `openShelfItem` and `copyShelfText`: the item's collection and its name.
+    std::optional<QUuid> collectionID = std::nullopt;
+    QString collectionName = {};
 
     static QuickAction of(Kind kind) {
         QuickAction action;
@@ -107,6 +116,17 @@ struct QuickAction {
     static QuickAction mediaOf(MediaCommand command) {
         QuickAction action = of(Kind::media);
         action.mediaCommand = command;
+        return action;
+    }
+    static QuickAction shelfCollectionOf(const QUuid& id, const QString& name) {
+        return item(Kind::shelfCollection, id, name);
+    }
+    // `copyShelfText` for a text, else `openShelfItem`.
+    static QuickAction shelfItemOf(const QUuid& collection, const QString& collectionName, const QUuid& itemID,
+                                   const QString& title, bool isText) {
+        QuickAction action = item(isText ? Kind::copyShelfText : Kind::openShelfItem, itemID, title);
+        action.collectionID = collection;
+        action.collectionName = collectionName;
         return action;
     }
 

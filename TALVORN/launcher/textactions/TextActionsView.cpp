@@ -286,7 +286,7 @@ QWidget* TextActionsView::makeResultCard() {
     actionRow->addWidget(m_copy);
     m_again = KitBorderedButton::acting(QStringLiteral("Change It Again"), this, [this] { m_controller.useResultAsInput(); });
     actionRow->addWidget(m_again);
-    if (m_dependencies.savedTexts || m_dependencies.openClipboardFavorite) {
+    if (m_dependencies.savedTexts || m_dependencies.shelfText || m_dependencies.openClipboardFavorite) {
         m_keep = new QToolButton;
         m_keep->setText(QStringLiteral("Keep It"));
         m_keep->setPopupMode(QToolButton::InstantPopup);
@@ -300,6 +300,16 @@ QWidget* TextActionsView::makeResultCard() {
             });
             if (saved->watch)
                 saved->watch(this, [this] { refresh(); });
+        }
+        if (const auto& shelf = m_dependencies.shelfText) {
+            m_onShelf = menu->addAction(QStringLiteral("On the Shelf…"));
+            connect(m_onShelf, &QAction::triggered, this, [this] {
+                const auto& output = m_controller.output();
+                if (output && m_onShelf->isEnabled())
+                    m_dependencies.shelfText->open(*output, window());
+            });
+            if (shelf->watch)
+                shelf->watch(this, [this] { refresh(); });
         }
         if (m_dependencies.openClipboardFavorite) {
             m_asFavorite = menu->addAction(QStringLiteral("In Clipboard Favorites…"));
@@ -386,6 +396,12 @@ void TextActionsView::refresh() {
         m_asSavedText->setEnabled(output && !output->isEmpty() &&
                                   TextActionLimits::utf8Bytes(*output) <= savedTextLimit && saved->isAvailable &&
                                   saved->isAvailable());
+    }
+    if (m_onShelf) {
+        const auto& shelf = m_dependencies.shelfText;
+        m_onShelf->setEnabled(output && !output->trimmed().isEmpty() &&
+                              TextActionLimits::utf8Bytes(*output) <= savedTextLimit && shelf->isAvailable &&
+                              shelf->isAvailable());
     }
     if (m_asFavorite)
         m_asFavorite->setEnabled(output && !output->trimmed().isEmpty() &&

@@ -47,6 +47,16 @@ public:
             std::function<void(QObject* context, std::function<void()> changed)> watch;
         };
         std::optional<SavedTexts> savedTexts = std::nullopt;
+        // The Shelf a result can go on as a text item; none: Keep It does not offer it.
+        struct ShelfText {
+            // The Shelf is on, readable and idle.
+            std::function<bool()> isAvailable;
+            // Opens "Add Text to Shelf" for `text`.
+            std::function<void(const QString& text, QWidget* over)> open;
+            // Calls `changed` (with `context` alive) whenever isAvailable may have changed.
+            std::function<void(QObject* context, std::function<void()> changed)> watch;
+        };
+        std::optional<ShelfText> shelfText = std::nullopt;
         // Opens the way to a clipboard favourite holding `text`; none: Keep It does not offer it.
         std::function<void(const QString& text, QWidget* over)> openClipboardFavorite = {};
         // Opens the shortcuts page, where the text services get their keys, from the view `from`; none:
@@ -105,6 +115,7 @@ private:
     QToolButton* m_keep = nullptr;
     QAction* m_asSavedText = nullptr;
     QAction* m_asFavorite = nullptr;
+    QAction* m_onShelf = nullptr;
     KitPicker* m_source = nullptr;
     KitBorderedButton* m_search = nullptr;
     KitText* m_status = nullptr;

@@ -27,6 +27,7 @@
 #include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
+#include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"

@@ -49,6 +49,7 @@
 namespace talvorn {
 
 class ArchiveController;
+class ShelfOutputSource;
 class ImageToolController;
 class PDFToolController;
 class SoundConverterController;
@@ -87,6 +88,7 @@ class LauncherController;
 class ColorPickerController;
 class NotesController;
 class TimerController;
+class TeleprompterController;
 class TodoController;
 struct TextRecipeBook;
 class EmojiTypingController;
@@ -407,6 +409,9 @@ public:
     DropBoxController* dropBox();
     // The tools Shelf files can be sent to, one row per tool that stands, built on first read.
     const QList<ShelfToolReceiver>& shelfTools();
+    // The tools whose finished output can go on the Shelf, in the tools' order, one per tool that
+    // stands; built on first read and kept, so a review holds the same source.
+    const QList<std::shared_ptr<ShelfOutputSource>>& shelfOutputs();
     // The Displays module (AppModelDisplays.cpp): the inventory, which owns software dimming, and the
     // mode switcher; null outside an X11 session.
     // The Camera module's one controller; null until the camera row of the start-up ran.
@@ -458,6 +463,9 @@ public:
     // The to-do list (AppModelTodo.cpp), made on first use with the standard defaults; its reminders
     // go to the scheduler, which start-up also makes when reminders were left pending.
     TodoController& todo();
+    // The teleprompter (AppModelTeleprompter.cpp), made on first use; it writes a pending save when the
+    // application is about to quit.
+    TeleprompterController& teleprompter();
     // What the Text page runs of the recipe catalogue (AppModelText.cpp), made on first use.
     const TextRecipeBook& textRecipes();
     void startReminders(bool onlyIfPending);
@@ -892,6 +900,7 @@ private:
     std::unique_ptr<TimerController> m_timer;
     std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
     std::unique_ptr<TodoController> m_todo;
+    std::unique_ptr<TeleprompterController> m_teleprompter;
     std::unique_ptr<TextRecipeBook> m_textRecipes;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
@@ -900,6 +909,7 @@ private:
     std::unique_ptr<ShelfController> m_shelf;
     std::unique_ptr<DropBoxController> m_dropBox;
     QList<ShelfToolReceiver> m_shelfTools;
+    QList<std::shared_ptr<ShelfOutputSource>> m_shelfOutputs;
     // Made in this order and gone in the reverse: the inventory holds the dimming controller, which
     // holds the renderer.
     std::unique_ptr<DisplayInventoryReader> m_displayReader;

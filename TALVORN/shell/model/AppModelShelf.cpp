@@ -1,10 +1,16 @@
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/DropBoxPanel.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/ShelfOutputSource.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
@@ -17,6 +23,7 @@
 #include <QScreen>
 
 #include <QPointer>
+#include <QPromise>
 
 namespace talvorn {
 
@@ -72,6 +79,11 @@ DropBoxController* AppModel::dropBox() {
     };
     dependencies.makePanel = [](DropBoxController& controller) { return std::make_unique<DropBoxPanel>(controller); };
     dependencies.temporaryFolder = DropBoxTemporaryFolder::location();
+    // Each ZIP on an engine of its own; it keeps no notes of working names, since the job folder is
+    // the box's own and swept.
+    dependencies.makeArchiveEngine = [] { return std::make_unique<ArchiveEngine>(std::make_shared<FileOpsLinux>()); };
+    // Cut Out waits for the image tools' background removal: `dependencies.cutOut` stays empty, and
+    // the box offers no Cut Out until it is set.
     m_dropBox = std::make_unique<DropBoxController>(std::move(dependencies));
     m_dropBox->keepOnShelf = [this](const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done) {
         // The box asks the user to turn the Shelf on rather than doing it behind their back.
@@ -106,6 +118,41 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         m_shelfTools.append(ShelfToolReceiver{tool, QUuid::createUuid(), {}, {}, {}});
         return m_shelfTools.last();
     };
+    // Receivers in the tools' order: the image tools, then the archives.
+    if (ImageToolController* images = m_images.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::images);
+        QPointer<ImageToolController> tool(images);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating();
+            for (const ImageToolInput& input : tool->inputs())
+                state.currentNames.append(QFileInfo(input.root.path).fileName());
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription =
+                    tr("Replaces the %n picture(s) chosen in Image Tools.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::images, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool)
+                return std::nullopt;
+            QStringList paths;
+            for (const QUrl& file : files)
+                paths.append(file.toLocalFile());
+            return tool->load(paths);
+        };
+        connect(images, &ImageToolController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::images)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
     if (ArchiveController* archives = m_archives.get()) {
         ShelfToolReceiver& zip = row(ShelfFileTool::zip);
         QPointer<ArchiveController> tool(archives);
@@ -182,7 +229,72 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                     receiver.revision = QUuid::createUuid();
         });
     }
+    if (OCRController* ocr = m_ocr.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::ocr);
+        QPointer<OCRController> tool(ocr);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating();
+            if (tool->image()) {
+                state.currentNames.append(tool->image()->name);
+                state.replacementDescription = tr("Replaces the picture in Text Recognition.");
+            }
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::ocr, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool || files.isEmpty())
+                return std::nullopt;
+            const std::optional<QUuid> job = tool->chooseImage(files.first().toLocalFile(), false);
+            if (!job)
+                return std::nullopt;
+            // The hand-off is done when the picture's job ends, as the tool tells.
+            auto promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            tool->whenJobEnds(*job, [promise] { promise->finish(); });
+            return promise->future();
+        };
+        connect(ocr, &OCRController::changed, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::ocr)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
     return m_shelfTools;
+}
+
+const QList<std::shared_ptr<ShelfOutputSource>>& AppModel::shelfOutputs() {
+    if (!m_shelfOutputs.isEmpty())
+        return m_shelfOutputs;
+    // A tool offers its output only while it is on, idle, not quitting and has no clean-up waiting.
+    const auto offered = [](const auto* tool) -> std::optional<ArchiveOutput> {
+        if (!tool || !tool->isEnabled() || tool->isBusy() || tool->isTerminating() || tool->cleanupIssue())
+            return std::nullopt;
+        return tool->output();
+    };
+    if (ScreenshotController* screenshots = m_screenshots.get()) {
+        QPointer<ScreenshotController> tool(screenshots);
+        m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::screenshots, screenshots,
+                                                      &ScreenshotController::stateChanged,
+                                                      [tool, offered] { return offered(tool.data()); }));
+    }
+    if (ImageToolController* images = m_images.get()) {
+        QPointer<ImageToolController> tool(images);
+        m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::images, images, &ImageToolController::stateChanged,
+                                                      [tool, offered] { return offered(tool.data()); }));
+    }
+    if (ArchiveController* archives = m_archives.get()) {
+        QPointer<ArchiveController> tool(archives);
+        m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::zip, archives, &ArchiveController::stateChanged,
+                                                      [tool, offered] { return offered(tool.data()); }));
+    }
+    return m_shelfOutputs;
 }
 
 } // namespace talvorn

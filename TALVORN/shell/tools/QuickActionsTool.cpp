@@ -9,6 +9,7 @@
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/fans/FanControlController.h"
@@ -168,6 +169,15 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
     if (moduleOn(model, TalvornModule::snippets))
         for (const TextSnippet& snippet : model.snippetLibrary().snippets())
             actions.append(QuickAction::snippetOf(snippet.id, snippet.title));
+    // Every collection, then every item of every collection.
+    if (const ShelfController* shelf = model.shelf(); shelf && moduleOn(model, TalvornModule::shelf)) {
+        for (const ShelfCollection& collection : shelf->collections())
+            actions.append(QuickAction::shelfCollectionOf(collection.id, collection.name));
+        for (const ShelfCollection& collection : shelf->collections())
+            for (const ShelfItem& item : collection.items)
+                actions.append(QuickAction::shelfItemOf(collection.id, collection.name, item.id, item.title,
+                                                        std::holds_alternative<QString>(item.payload)));
+    }
     for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings})
         actions.append(QuickAction::of(always));
     return actions;
@@ -210,6 +220,26 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 return QStringLiteral("This region no longer exists.");
             // Only the general window conditions hold for a region; maximizing stands for it.
             return owner->windowActionBlocker(WindowArrangement::maximize, targetWindow(*owner, target));
+        }
+        if (action.kind == Kind::openShelfItem) {
+            const ShelfController* shelf = owner->shelf();
+            if (!shelf || !action.itemID || !action.collectionID)
+                return QStringLiteral("Shelf is off.");
+            return shelf->unavailableReason(*action.itemID, *action.collectionID);
+        }
+        if (action.kind == Kind::copyShelfText) {
+            const ShelfController* shelf = owner->shelf();
+            if (!shelf || !shelf->isEnabled() || shelf->isBusy() || shelf->needsRecovery())
+                return QStringLiteral("Shelf is off, busy, or needs recovery.");
+            for (const ShelfCollection& collection : shelf->collections()) {
+                if (collection.id != action.collectionID)
+                    continue;
+                for (const ShelfItem& item : collection.items)
+                    if (item.id == action.itemID && std::holds_alternative<QString>(item.payload))
+                        return std::nullopt;
+                break;
+            }
+            return QStringLiteral("This text is no longer in the collection.");
         }
         if (action.kind != Kind::arrange || !action.arrangement)
             return std::nullopt;
@@ -423,6 +453,24 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                         favorites->openFolder(folder, FolderOpenAction::open);
                         break;
                     }
+            }
+            return closes;
+        case Kind::shelfCollection:
+            if (ShelfController* shelf = model.shelf(); shelf && action.itemID)
+                shelf->requestCollection(*action.itemID);
+            show(destinationForModule(TalvornModule::shelf), TalvornModule::shelf);
+            return closes;
+        case Kind::openShelfItem:
+            if (ShelfController* shelf = model.shelf(); shelf && action.itemID && action.collectionID) {
+                shelf->requestCollection(*action.collectionID);
+                static_cast<void>(shelf->open(*action.itemID, *action.collectionID));
+            }
+            return closes;
+        case Kind::copyShelfText:
+            if (ShelfController* shelf = model.shelf(); shelf && action.itemID && action.collectionID &&
+                                                          model.platform().pasteboard) {
+                shelf->requestCollection(*action.collectionID);
+                static_cast<void>(shelf->copyItems({*action.itemID}, *action.collectionID, *model.platform().pasteboard));
             }
             return closes;
         case Kind::settings:

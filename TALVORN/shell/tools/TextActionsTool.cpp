@@ -4,6 +4,8 @@
 #include "TALVORN/clipboard/sheets/TextClipboardFavoriteView.h"
 #include "TALVORN/clipboard/snippets/SnippetEditor.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/TextToShelfEditor.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/textactions/TextActionsView.h"
 #include "TALVORN/shell/mainwindow/MainWindowActions.h"
@@ -131,6 +133,22 @@ QWidget* makeTextActionsView(AppModel& model) {
             QObject::connect(library, &SnippetLibrary::needsRecoveryChanged, context, changed);
         }};
     QPointer<AppModel> owner(&model);
+    if (ShelfController* shelfController = model.shelf()) {
+        QPointer<ShelfController> shelf(shelfController);
+        dependencies.shelfText = TextActionsView::Dependencies::ShelfText{
+            [shelf] { return shelf && shelf->isEnabled() && !shelf->needsRecovery() && !shelf->isBusy(); },
+            [shelf](const QString& text, QWidget* over) {
+                if (!shelf)
+                    return;
+                auto* sheet = new TextToShelfEditor(*shelf, text, over);
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->open();
+            },
+            [shelf](QObject* context, std::function<void()> changed) {
+                if (shelf)
+                    QObject::connect(shelf, &ShelfController::changed, context, changed);
+            }};
+    }
     if (ClipboardController* clipboard = model.clipboard()) {
         QPointer<ClipboardController> history(clipboard);
         dependencies.openClipboardFavorite = [owner, history](const QString& text, QWidget* over) {

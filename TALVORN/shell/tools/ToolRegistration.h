@@ -56,6 +56,7 @@ ToolRegistration ocrTool();
 ToolRegistration islandTool();
 ToolRegistration notesTool();
 ToolRegistration todoTool();
+ToolRegistration teleprompterTool();
 ToolRegistration textActionsTool();
 ToolRegistration textTool();
 ToolRegistration launcherTool();

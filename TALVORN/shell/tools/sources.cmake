@@ -13,6 +13,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TeleprompterTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextActionsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TodoTool.cpp

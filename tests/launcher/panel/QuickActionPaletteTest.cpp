@@ -242,3 +242,29 @@ TEST(QuickActionsPanelTest, OpensCentredEighteenPercentBelowTheTopOfTheVisibleAr
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST(QuickActionShelfTest, ShelfRowsAreTitledAndFoundByTheirCollection) {
+    const QUuid work = QUuid::createUuid();
+    const QuickAction collection = QuickAction::shelfCollectionOf(work, QStringLiteral("Work"));
+    const QuickAction text = QuickAction::shelfItemOf(work, QStringLiteral("Work"), QUuid::createUuid(),
+                                                      QStringLiteral("Address"), true);
+    const QuickAction file = QuickAction::shelfItemOf(work, QStringLiteral("Work"), QUuid::createUuid(),
+                                                      QStringLiteral("Report.pdf"), false);
+    EXPECT_EQ(collection.title(), QStringLiteral("Open Shelf Collection: Work"));
+    EXPECT_EQ(text.kind, QuickAction::Kind::copyShelfText);
+    EXPECT_EQ(text.title(), QStringLiteral("Copy Text: Address"));
+    EXPECT_EQ(file.kind, QuickAction::Kind::openShelfItem);
+    EXPECT_EQ(file.title(), QStringLiteral("Open: Report.pdf"));
+    for (const QuickAction& a : {collection, text, file})
+        EXPECT_EQ(a.section(), QStringLiteral("Shelf"));
+    EXPECT_EQ(file.symbol(), QStringLiteral("arrow.up.forward.app"));
+    EXPECT_TRUE(file.matches(QStringLiteral("work url")));
+    EXPECT_TRUE(text.matches(QStringLiteral("clipboard wor")));
+    EXPECT_FALSE(collection.matches(QStringLiteral("url")));
+}
+
+} // namespace
+} // namespace talvorn

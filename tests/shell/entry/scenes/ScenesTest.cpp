@@ -187,7 +187,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     scenes.openWindow(QStringLiteral("main"));
     QMainWindow& window = *scenes.mainWindows()[0];
     // A favourite whose page has not landed adds nothing either.
-    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::teleprompter).value_or(false));
+    ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::aiUsage).value_or(false));
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
     // A group's section is its one separator: never two in a row, none to close the menu.
     EXPECT_FALSE(pages.join(QLatin1Char('|')).contains(QStringLiteral("-|-"))) << pages.join(QLatin1Char('|')).toStdString();
@@ -197,7 +197,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"), QStringLiteral("Launcher"),
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
-                                  QStringLiteral("Timer"), QStringLiteral("Sound"), QStringLiteral("Camera"),
+                                  QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
                                   QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Tools")}));
 
