@@ -9,6 +9,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/ToolJobQuitComponent.h"
+#include "TALVORN/shell/model/VisionGateRunner.h"
 #include "platform/Platform.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -51,16 +52,7 @@ FileRecipeRunner* AppModel::fileRecipes() {
         if (self && self->finderReveal())
             self->finderReveal()->revealPaths({path});
     };
-    // Background removal is admitted through the gate text recognition uses, under the same time limit.
-    dependencies.blockingRunner = [](std::function<std::expected<QByteArray, QString>()> work, std::function<void()> stop)
-        -> std::expected<QByteArray, QString> {
-        auto outcome = BlockingCall::run<std::expected<QByteArray, QString>>(
-            std::chrono::milliseconds(BackgroundRemover::timeLimitMilliseconds), BlockingCall::visionGate(), std::move(stop),
-            std::move(work));
-        if (!outcome)
-            return std::unexpected(BlockingCall::message(outcome.error()));
-        return *outcome;
-    };
+    dependencies.blockingRunner = visionGateRunner();
     m_fileRecipes = std::make_unique<FileRecipeRunner>(std::move(dependencies));
     return m_fileRecipes.get();
 }

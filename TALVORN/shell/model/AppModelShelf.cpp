@@ -15,6 +15,7 @@
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/VisionGateRunner.h"
 #include "platform/Platform.h"
 #include "platform/power/Power.h"
 
@@ -24,6 +25,7 @@
 
 #include <QPointer>
 #include <QPromise>
+#include <QtConcurrent>
 
 namespace talvorn {
 
@@ -82,8 +84,10 @@ DropBoxController* AppModel::dropBox() {
     // Each ZIP on an engine of its own; it keeps no notes of working names, since the job folder is
     // the box's own and swept.
     dependencies.makeArchiveEngine = [] { return std::make_unique<ArchiveEngine>(std::make_shared<FileOpsLinux>()); };
-    // Cut Out waits for the image tools' background removal: `dependencies.cutOut` stays empty, and
-    // the box offers no Cut Out until it is set.
+    // Cut Out is the image tools' background removal, off the main thread and through the vision gate.
+    dependencies.cutOut = [](const QString& picture) {
+        return QtConcurrent::run([picture] { return BackgroundRemover::cutOutFile(picture, {}, visionGateRunner()); });
+    };
     m_dropBox = std::make_unique<DropBoxController>(std::move(dependencies));
     m_dropBox->keepOnShelf = [this](const QList<ShelfIncoming>& values, std::function<void(const QList<bool>&)> done) {
         // The box asks the user to turn the Shelf on rather than doing it behind their back.
