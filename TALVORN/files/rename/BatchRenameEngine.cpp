@@ -217,4 +217,13 @@ std::expected<void, RenameError> BatchRenameEngine::clearRecord() {
     return m_store.clear();
 }
 
+std::expected<void, RenameError> BatchRenameEngine::exportRecord(const QString& destination, std::stop_token stop) {
+    const auto data = m_store.readData();
+    if (!data)
+        return std::unexpected(data.error());
+    if (stop.stop_requested())
+        return failure(Code::cancelled);
+    return RenameRecordStore::writeFile(destination, *data);
+}
+
 } // namespace talvorn::files

@@ -31,6 +31,9 @@ public:
     std::expected<RenameReceipt, RenameError> undo(const RenameReceipt& record, std::stop_token stop = {});
     std::expected<std::optional<RenameReceipt>, RenameError> loadRecord() const;
     std::expected<void, RenameError> clearRecord();
+    // The record file's exact bytes, so that even a record that can't be read can be looked at;
+    // replaces what stands at `destination`.
+    std::expected<void, RenameError> exportRecord(const QString& destination, std::stop_token stop = {});
 
     const RenameRecordStore& store() const { return m_store; }
 

@@ -274,6 +274,12 @@ std::expected<QByteArray, RenameError> RenameRecordStore::readData() const {
     return *data;
 }
 
+std::expected<void, RenameError> RenameRecordStore::writeFile(const QString& path, const QByteArray& data) {
+    if (const auto written = writeDurably(path, data); !written)
+        return failure(Code::system, written.error());
+    return {};
+}
+
 std::expected<void, RenameError> RenameRecordStore::clear() const {
     struct stat facts {};
     if (::lstat(QFile::encodeName(m_path).constData(), &facts) != 0 && errno == ENOENT)

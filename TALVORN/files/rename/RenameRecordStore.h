@@ -76,6 +76,9 @@ public:
     std::expected<void, RenameError> save(const RenameReceipt& receipt) const;
     // The file's bytes as they are, for export: an unreadable record can still be looked at.
     std::expected<QByteArray, RenameError> readData() const;
+    // Writes `data` to `path` as the record itself is written: a new file synced, renamed into place
+    // (replacing what was there), the folder synced.
+    static std::expected<void, RenameError> writeFile(const QString& path, const QByteArray& data);
     // Moves the record's bytes to the recovery copy and removes the record; nothing without one.
     std::expected<void, RenameError> clear() const;
 

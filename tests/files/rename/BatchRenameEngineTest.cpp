@@ -79,6 +79,12 @@ TEST_F(BatchRenameEngineTest, APreviewIsNumberedInNameOrderAppliedWithItsRecordA
     RenameReceipt other = *applied;
     other.id = QUuid::createUuid();
     EXPECT_EQ(engine.undo(other), std::unexpected(RenameError::make(Code::invalidReceipt)));
+    const QString exported = root + "/TALVORN-Rename-Record.json";
+    put(exported, "older export");
+    ASSERT_OK(engine.exportRecord(exported));
+    QFile copy(exported);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), *engine.store().readData()) << "the record's exact bytes, replacing the old export";
     ASSERT_OK(engine.clearRecord());
     EXPECT_TRUE(QFile::exists(engine.store().recoveryPath()));
     const auto fresh = engine.preview(paths({"IMG10.jpg"}), options);
