@@ -74,7 +74,7 @@ NowPlayingHero::NowPlayingHero(MediaControlsController& media, AdaptiveColor tin
     top->addWidget(m_art, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new KitText({}, KitFont::make(18, QFont::Bold), KitSystemColors::label());
+    m_title = new KitText({}, KitFont::make(18, QFont::Bold, KitFont::Design::rounded), KitSystemColors::label());
     m_title->setObjectName(QStringLiteral("heroTitle"));
     m_title->setMaxLines(1);
     m_subtitle = new KitText({}, KitFont::make(14, QFont::Normal), KitSystemColors::secondaryLabel());

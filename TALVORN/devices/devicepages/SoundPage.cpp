@@ -94,7 +94,7 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_muteButton = muteButton;
     cardLayout->addWidget(muteButton, 0, Qt::AlignVCenter);
     QWidget* texts = column(4);
-    m_microphoneTitle = new KitText({}, KitFont::make(22, QFont::Bold), KitSystemColors::label());
+    m_microphoneTitle = new KitText({}, KitFont::make(22, QFont::Bold, KitFont::Design::rounded), KitSystemColors::label());
     m_microphoneTitle->setObjectName(QStringLiteral("microphoneTitle"));
     m_microphoneSubtitle = new KitText({}, KitFont::make(14, QFont::Normal), KitSystemColors::secondaryLabel());
     m_microphoneSubtitle->setObjectName(QStringLiteral("microphoneSubtitle"));

@@ -105,9 +105,11 @@ MenuBarPanelView::TileSpan MenuBarPanelView::tileSpan(ControlTile tile) {
         return {2, 2};
     case ControlTile::shelf:
         return {1, 1};
+    // "Sound Unavailable" and a device's name beside the badge need the panel's whole width.
+    case ControlTile::sound:
+        return {4, 1};
     // "Mic Unavailable", its longest status, is wider than a quarter of the panel.
     case ControlTile::microphone:
-    case ControlTile::sound:
     case ControlTile::capture:
     case ControlTile::clipboard:
     case ControlTile::battery:

@@ -375,6 +375,9 @@ DSTileSpan TileBoard::span(ControlTile tile, bool compact) {
     case ControlTile::todo:
     case ControlTile::quickToggles:
         return {2, 2};
+    // As the panel places it: the output's name beside the badge needs the whole width.
+    case ControlTile::sound:
+        return compact ? DSTileSpan{4, 1} : DSTileSpan{2, 1};
     // "Mic Unavailable" needs a half-width cell; a quarter holds only the Shelf's short count.
     case ControlTile::shelf:
         return compact ? DSTileSpan{1, 1} : DSTileSpan{2, 1};

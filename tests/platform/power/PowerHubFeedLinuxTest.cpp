@@ -87,6 +87,8 @@ TEST(PowerHubFeedLinuxTest, anotherSessionTakingTheSeatIsToldToTheSubscribersTha
             QCoreApplication::processEvents();
             return told > 0;
         }, 15'000)) << "an inactive session was not told";
+        // Announcements still on their way land before the count is taken.
+        talvorn::testing::waitUntil([] { return false; }, 500);
         const int before = told;
         announce(true);
         talvorn::testing::waitUntil([] { return false; }, 200);

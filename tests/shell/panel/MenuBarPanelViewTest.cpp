@@ -56,6 +56,7 @@ TEST(MenuBarPanelViewTest, eachTileOpensItsPageAndTakesItsPlaceInTheGrid) {
         MenuBarPanelView::TileSpan span;
     } cases[] = {
         {ControlTile::microphone, {D::sound, std::nullopt}, {2, 1}},
+        {ControlTile::sound, {D::sound, std::nullopt}, {4, 1}},
         {ControlTile::quickToggles, {D::home, std::nullopt}, {2, 2}},
         {ControlTile::capture, {D::capture, TalvornModule::screenshots}, {2, 1}},
         {ControlTile::windows, {D::windows, TalvornModule::windows}, {2, 1}},
