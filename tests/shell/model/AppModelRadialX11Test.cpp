@@ -3,11 +3,13 @@
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/KeySenderXtest.h"
 #include "platform/pasteboard/PasteboardXcb.h"
+#include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/clipboard/snippets/XtermTyping.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 #include "tests/support/OtherXClient.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace talvorn::testing {
@@ -17,9 +19,9 @@ constexpr xcb_keysym_t altRight = 0xffea;
 
 class AppModelRadialX11Test : public AppModelTest {};
 
-// The whole way a Type Text slice goes on a real X server: the ring opened by the held key over a
-// terminal, the slice chosen by letting go, the text pasted into the terminal through the clipboard,
-// and the user's own copy back on the clipboard afterwards.
+// The whole way a Type Text slice goes on a real X server: the terminal's own ring opened by the held
+// key over it, a dwell into a smaller ring, the slice chosen by letting go, the text pasted into the
+// terminal through the clipboard, and the user's own copy back on the clipboard afterwards.
 TEST_F(AppModelRadialX11Test, ATypeTextSliceTypesIntoTheTerminalInFrontAndTheUsersClipboardComesBack) {
     TALVORN_REQUIRE_X_SERVER();
     XtermTyping xterm;
@@ -38,17 +40,27 @@ TEST_F(AppModelRadialX11Test, ATypeTextSliceTypesIntoTheTerminalInFrontAndTheUse
     platform.keySender = platform::KeySenderXtest::open(ledger);
     platform.pasteboard = platform::PasteboardXcb::open();
     ASSERT_TRUE(platform.keySender && platform.pasteboard);
+    // The terminal's window, found in front through the real focus, is the "xterm" application.
+    const quint32 terminal = platform.keySender->focusedWindow();
+    ASSERT_NE(terminal, 0u);
+    auto identity = std::make_unique<platform::FakeApplicationIdentity>();
+    identity->setWindow(terminal, QStringLiteral("xterm"));
+    platform.applicationIdentity = std::move(identity);
     auto model = makeModel();
     settle();
 
     RadialController& radial = model->radial();
     radial.update([](RadialPreferences& preferences) {
+        RadialItem greeting{QUuid::createUuid(), QStringLiteral("Greeting"), QStringLiteral("text.cursor"),
+                            {RadialAction{RadialAction::TypeText{QStringLiteral("Grüße aus dem Ring")}}}, std::nullopt};
+        RadialItem words{QUuid::createUuid(), QStringLiteral("Words"), QStringLiteral("text.bubble"), {},
+                         std::vector{greeting, RadialItem::fromCommand(RadialCommand::lockScreen)}};
         preferences.enabled = true;
         preferences.menus = {RadialMenu{QUuid::createUuid(), std::nullopt, std::nullopt,
-                                        {RadialItem{QUuid::createUuid(), QStringLiteral("Greeting"), QStringLiteral("text.cursor"),
-                                                    {RadialAction{RadialAction::TypeText{QStringLiteral("Grüße aus dem Ring")}}},
-                                                    std::nullopt},
-                                         RadialItem::fromCommand(RadialCommand::keepAwake)}}};
+                                        {RadialItem::fromCommand(RadialCommand::keepAwake),
+                                         RadialItem::fromCommand(RadialCommand::lockScreen)}},
+                             RadialMenu{QUuid::createUuid(), QStringLiteral("xterm"), QStringLiteral("XTerm"),
+                                        {words, RadialItem::fromCommand(RadialCommand::keepAwake)}}};
     });
 
     OtherXClient person;
@@ -59,11 +71,25 @@ TEST_F(AppModelRadialX11Test, ATypeTextSliceTypesIntoTheTerminalInFrontAndTheUse
     };
     warp({500, 400});
     QTest::qWait(50);
+    QElapsedTimer held;
+    held.start();
     person.key(altRight, true);
     person.sync();
     ASSERT_TRUE(waitUntil([&] { return radial.isShown(); }, 3000)) << "the ring opening";
+    // The hold delay is 0.22 s; a coarse timer may fire up to 5 % early.
+    EXPECT_GE(held.elapsed(), 209) << "before the hold delay";
+    EXPECT_EQ(radial.ringCenter(), QPointF(500, 400));
+    ASSERT_FALSE(radial.state().items.empty());
+    EXPECT_EQ(radial.state().items.front().title, QStringLiteral("Words")) << "not the terminal's own ring";
     warp({500, 320});
+    ASSERT_TRUE(waitUntil([&] { return radial.state().hovered == 0; }, 2000)) << "the Words slice lit";
+    // Resting on it past the dwell, the next small motion opens its smaller ring.
+    QTest::qWait(550);
+    warp({501, 318});
+    ASSERT_TRUE(waitUntil([&] { return radial.state().depth == 1; }, 2000)) << "the dwell opening the smaller ring";
+    warp({500, 321});
     ASSERT_TRUE(waitUntil([&] { return radial.state().hovered == 0; }, 2000)) << "the Greeting slice lit";
+    EXPECT_EQ(radial.state().items.front().title, QStringLiteral("Greeting"));
     person.key(altRight, false);
     person.sync();
     ASSERT_TRUE(waitUntil([&] { return !radial.isShown(); }, 2000));
