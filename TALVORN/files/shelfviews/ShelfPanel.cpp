@@ -7,11 +7,15 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -110,6 +114,11 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     m_retention = new QLabel(collection);
     m_retention->setForegroundRole(QPalette::PlaceholderText);
     collectionLayout->addWidget(m_retention);
+    m_empty = new QLabel(collection);
+    m_empty->setObjectName(QStringLiteral("shelfPanelEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    collectionLayout->addWidget(m_empty);
     collectionLayout->addWidget(m_items, 1);
     auto* note = new QLabel(tr("Files stay where they are. The Shelf keeps references, not copies. Dragging or "
                                "pasting a file into another program follows that program’s copy or move behaviour."),
@@ -130,6 +139,18 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
             connect(editor, &QDialog::accepted, this, [this, id = editor->draft().id] { showCollection(id); });
     });
     connect(m_shelf, &ShelfController::changed, this, &ShelfPanel::refresh);
+    // After the page has listed what the search keeps.
+    connect(m_items->searchField(), &QLineEdit::textChanged, this, &ShelfPanel::refreshEmpty);
+    auto* newCollection = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
+    connect(newCollection, &QShortcut::activated, this, [add] {
+        if (add->isEnabled() && add->isVisible())
+            add->click();
+    });
+    auto* newText = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(newText, &QShortcut::activated, this, [this] {
+        if (m_state == State::collection && m_items->addTextButton()->isEnabled())
+            m_items->addText();
+    });
     // First appearance: the first collection, then a pending request.
     if (m_shelf) {
         for (const ShelfCollection& stored : m_shelf->collections())
@@ -149,6 +170,19 @@ void ShelfPanel::showCollection(const QUuid& collection) {
         m_items->setQuery({});
     m_shown = collection;
     refresh();
+}
+
+void ShelfPanel::refreshEmpty() {
+    const bool empty = m_items->list()->topLevelItemCount() == 0;
+    m_empty->setVisible(empty);
+    if (empty)
+        m_empty->setText(tr("<b>%1</b><br>Add or drop an item to keep it at hand while you work.")
+                             .arg(m_items->searchField()->text().isEmpty() ? tr("This Collection Is Empty")
+                                                                           : tr("No Matching Items")));
+}
+
+QString ShelfPanel::emptyText() const {
+    return m_empty->isVisibleTo(this) ? m_empty->text() : QString();
 }
 
 QString ShelfPanel::retentionText() const {
@@ -218,6 +252,7 @@ void ShelfPanel::refresh() {
         for (QPushButton* button : {m_items->newCollectionButton(), m_items->addTextButton()})
             button->setEnabled(false);
     // The list's own line is under the list; off and in need of attention the store's message shows here.
+    refreshEmpty();
     m_status->setText(m_state == State::collection ? QString() : m_shelf->message().value_or(QString()));
 }
 

@@ -31,9 +31,12 @@ public:
     ShelfPage* items() const { return m_items; }
     QString retentionText() const;
     QString statusText() const;
+    // "This Collection Is Empty" or "No Matching Items" while the shown list is empty, else nothing.
+    QString emptyText() const;
 
 private:
     void refresh();
+    void refreshEmpty();
 
     QPointer<ShelfController> m_shelf;
     State m_state = State::off;
@@ -46,6 +49,7 @@ private:
     QPushButton* m_actions;
     QStackedWidget* m_body;
     QLabel* m_retention;
+    QLabel* m_empty;
     ShelfPage* m_items;
     QLabel* m_status;
 };

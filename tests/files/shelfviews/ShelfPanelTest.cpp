@@ -65,8 +65,10 @@ TEST_F(ShelfPanelTest, offThenEmptyThenTheFirstCollectionWithItsRetentionAndAOne
     EXPECT_EQ(rows(), 2);
     shown.items()->setQuery(QStringLiteral(" "));
     EXPECT_EQ(rows(), 2);
+    EXPECT_TRUE(shown.emptyText().isEmpty());
     shown.items()->setQuery(QStringLiteral("zzz"));
     EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(shown.emptyText().contains(QStringLiteral("No Matching Items")));
     shown.items()->setQuery(QStringLiteral("alp"));
     shown.items()->selectRows({0});
     testing::writeShot(shown, QStringLiteral("shelf-panel-collection"));
@@ -92,6 +94,9 @@ TEST_F(ShelfPanelTest, offThenEmptyThenTheFirstCollectionWithItsRetentionAndAOne
     EXPECT_EQ(shown.retentionText(), QStringLiteral("Items kept after restarting TALVORN"));
     ASSERT_EQ(rows(), 1);
     EXPECT_TRUE(shown.items()->list()->selectedItems().isEmpty());
+
+    ASSERT_TRUE(shelf->remove({shelf->collections().at(1).items.first().id}, kept.id).has_value());
+    EXPECT_TRUE(shown.emptyText().contains(QStringLiteral("This Collection Is Empty")));
 
     // "Choose Collection" stays until the collections change.
     shown.collectionPicker()->setCurrentIndex(0);
