@@ -5,7 +5,9 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -29,6 +31,11 @@ const QString editableInterface = QStringLiteral("org.a11y.atspi.EditableText");
 constexpr uint passwordRole = 40;
 constexpr uint editableState = 7;
 constexpr uint focusedState = 12;
+constexpr uint showingState = 25;
+// Looking for a focus that was never announced walks the application in front; these keep a large
+// or stuck tree from using up the read's own time limit.
+constexpr int searchNodes = 256;
+constexpr int searchBudgetMilliseconds = 150;
 // ATSPI_COORD_TYPE_SCREEN: root-window pixels, y down, as the bar places itself.
 constexpr uint screenCoordinates = 0;
 
@@ -79,6 +86,65 @@ std::optional<uint> roleOf(const QDBusConnection& bus, const Focus& focus) {
     if (!reply || reply->isEmpty())
         return std::nullopt;
     return reply->first().toUInt();
+}
+
+// The children an object names, as (service, path); empty when it does not answer.
+QList<Focus> childrenOf(const QDBusConnection& bus, const Focus& node) {
+    QList<Focus> children;
+    const auto reply = ask(bus, node, accessible, QStringLiteral("GetChildren"));
+    if (!reply || reply->isEmpty() || !reply->first().canConvert<QDBusArgument>())
+        return children;
+    const QDBusArgument list = reply->first().value<QDBusArgument>();
+    if (list.currentType() != QDBusArgument::ArrayType)
+        return children;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> service >> path;
+        list.endStructure();
+        if (!service.isEmpty() && !path.path().isEmpty())
+            children.append(Focus{service, path.path()});
+    }
+    list.endArray();
+    return children;
+}
+
+// The focused object of the application `active` runs, found by walking its shown objects. A focus
+// given before our event registration reached the application (or before we started at all) was
+// never announced to us, so the events alone would leave that application unreadable until the user
+// moves the focus.
+std::optional<Focus> searchFocus(const QDBusConnection& bus, qint64 active) {
+    QElapsedTimer spent;
+    spent.start();
+    const Focus root{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    QList<Focus> pending;
+    for (const Focus& application : childrenOf(bus, root)) {
+        if (processOf(bus, application.service) == active)
+            pending.append(application);
+    }
+    int visited = 0;
+    bool top = true;
+    while (!pending.isEmpty() && visited < searchNodes && spent.elapsed() < searchBudgetMilliseconds) {
+        QList<Focus> next;
+        for (const Focus& node : std::as_const(pending)) {
+            if (++visited > searchNodes || spent.elapsed() >= searchBudgetMilliseconds)
+                return std::nullopt;
+            // The application object itself carries no shown state; below it, hidden parts are skipped.
+            if (!top) {
+                const std::optional<quint64> state = stateOf(bus, node);
+                if (!state || !(*state & (quint64(1) << showingState)))
+                    continue;
+                if (*state & (quint64(1) << focusedState))
+                    return node;
+            }
+            next.append(childrenOf(bus, node));
+        }
+        pending = std::move(next);
+        top = false;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::pair<int, int>> selectionOf(const QDBusConnection& bus, const Focus& focus) {
@@ -142,6 +208,12 @@ public:
     std::optional<QDBusConnection> bus() const {
         std::lock_guard lock(m_mutex);
         return m_bus;
+    }
+    // A focus found by searching stands until an event says otherwise; one heard meanwhile wins.
+    void adopt(const Focus& found, const Focus& before) {
+        std::lock_guard lock(m_mutex);
+        if (m_focus.service == before.service && m_focus.path == before.path)
+            m_focus = found;
     }
 
 private slots:
@@ -246,13 +318,29 @@ AccessibleRead readAccessible(const QDBusConnection& bus, const Focus& focus, co
 } // namespace
 
 std::optional<SelectedText> SelectionReaderAtspi::read(const Request& request) {
-    if (const auto focused = m_watch->focus()) {
-        const std::optional<qint64> active = m_activeProcess ? m_activeProcess() : std::nullopt;
+    const std::optional<qint64> active = m_activeProcess ? m_activeProcess() : std::nullopt;
+    std::optional<std::pair<QDBusConnection, Focus>> focused = m_watch->focus();
+    if (focused) {
         AccessibleRead found = readAccessible(focused->first, focused->second, request, active);
         if (found.refused)
             return std::nullopt;
         if (found.text)
             return found.text;
+    }
+    // No focus heard of, or the one heard of is not the application in front: ask that application.
+    const std::optional<QDBusConnection> bus = m_watch->bus();
+    if (bus && active && *active != request.ownProcess) {
+        const std::optional<qint64> heard = focused ? processOf(*bus, focused->second.service) : std::nullopt;
+        if (heard != active) {
+            if (const std::optional<Focus> found = searchFocus(*bus, *active)) {
+                m_watch->adopt(*found, focused ? focused->second : Focus{});
+                AccessibleRead read = readAccessible(*bus, *found, request, active);
+                if (read.refused)
+                    return std::nullopt;
+                if (read.text)
+                    return read.text;
+            }
+        }
     }
     if (request.primaryFallback && m_primary)
         return m_primary->read(request);

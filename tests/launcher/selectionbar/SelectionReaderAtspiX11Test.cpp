@@ -157,6 +157,53 @@ TEST(SelectionReaderAtspiX11Test, TheFocusedFieldIsReadWithItsBoundsReplacedInPl
     EXPECT_FALSE(reader.read(request).has_value());
 }
 
+// An application that had its focus before we listened announced it to nobody: the reader finds the
+// focused field of the application in front by itself, without waiting for the focus to move.
+TEST(SelectionReaderAtspiX11Test, AFocusGivenBeforeWeListenedIsFoundInTheApplicationInFront) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (!QFileInfo(testing::launcherPath).isExecutable())
+        TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
+    testing::PrivateSessionBus session;
+    if (session.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    testing::AccessibilityLauncher launcher(session.address);
+    ASSERT_FALSE(launcher.accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
+
+    QProcess program;
+    program.setProcessEnvironment(testing::programEnvironment(session.address));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(TALVORN_SELECTION_TEXT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10'000));
+    const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) {
+        program.closeWriteChannel();
+        testing::stop(program);
+    });
+    const std::optional<QString> pid = lineStartingWith(program, QStringLiteral("ready:"));
+    ASSERT_TRUE(pid.has_value()) << "the test application never showed its window";
+    program.write("plain\nwhere\n");
+    ASSERT_TRUE(lineStartingWith(program, QStringLiteral("field:")).has_value());
+
+    auto primary = std::make_shared<platform::FakeSelectionReader>();
+    const qint64 active = pid->toLongLong();
+    platform::SelectionReaderAtspi reader(primary, [active]() -> std::optional<qint64> { return active; }, session.address);
+    ASSERT_TRUE(testing::waitUntil([&] { return reader.isListening(); }, 10'000)) << "the accessibility bus was not joined";
+
+    platform::SelectionReader::Request request;
+    request.ownProcess = QCoreApplication::applicationPid();
+    request.primaryFallback = false;
+    // Once, not in a loop: nothing moves the focus after we joined, so no event could help.
+    const std::optional<platform::SelectedText> read = reader.read(request);
+    ASSERT_TRUE(read.has_value()) << "the field focused before we listened was not found";
+    EXPECT_EQ(read->text, QStringLiteral("hello world"));
+    EXPECT_EQ(read->ownerProcess, active);
+    EXPECT_EQ(primary->reads(), 0);
+
+    // The field found is kept as the focus: writing back in place works through it.
+    ASSERT_TRUE(reader.replace(*read, QStringLiteral("found")));
+    program.write("report\n");
+    EXPECT_EQ(lineStartingWith(program, QStringLiteral("text:")), QStringLiteral("found"));
+}
+
 // The bar itself over the test application: the real pointer watcher, the real accessible reader, and
 // drags made with XTest on the application's line edit.
 TEST(SelectionReaderAtspiX11Test, TheBarFollowsRealDragsOverTheApplicationAndKeepsAwayWhenItMust) {
