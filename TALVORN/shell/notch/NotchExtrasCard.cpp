@@ -41,8 +41,12 @@ NotchExtrasCard::NotchExtrasCard(InterfaceSettings& interface, ShortcutNames sho
     m_card->addContent(m_calendar);
     m_card->addContent(new KitDivider);
     m_card->addContent(m_mirror);
-    m_card->addContent(new KitDivider);
+    auto* beforeShortcuts = new KitDivider;
+    m_card->addContent(beforeShortcuts);
     m_card->addContent(m_shortcuts);
+    // Where no tool lists the user's automations the row could only ever offer "No Shortcuts found".
+    beforeShortcuts->setVisible(bool(m_source));
+    m_shortcuts->setVisible(bool(m_source));
 
     connect(m_calendar, &V3OptionRow::toggled, this, [this](bool on) {
         (void)m_interface.setNotchCalendar(on);

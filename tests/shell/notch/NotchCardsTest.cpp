@@ -207,6 +207,13 @@ TEST_F(NotchCardsTest, ExtrasSwitchThePagesAndPickUpToFourShortcutsInPickingOrde
     EXPECT_EQ(menuItems(), (QList<std::tuple<QString, bool, bool>>{{QStringLiteral("No Shortcuts found"), false, false}}));
 }
 
+TEST_F(NotchCardsTest, ExtrasLeaveTheShortcutsRowOutWhereNoToolListsThem) {
+    auto card = shown(std::make_unique<NotchExtrasCard>(interface, NotchExtrasCard::ShortcutNames{}));
+    EXPECT_TRUE(card->calendarRow()->isVisible());
+    EXPECT_TRUE(card->mirrorRow()->isVisible());
+    EXPECT_FALSE(card->shortcutsRow()->isVisible());
+}
+
 TEST_F(NotchCardsTest, TheEditorsLayoutIsToldSavedUnchangedOrRefusedWithWhy) {
     ASSERT_TRUE(interface.setNotchEnabled(true).value_or(false));
     NotchLayoutDraft draft = NotchLayoutDraft::from(islandOptions(preferences()));
