@@ -22,7 +22,7 @@ namespace {
 // loses the focus.
 class PalettePanel final : public QWidget {
 public:
-    explicit PalettePanel(std::function<void()> lostFocus)
+    explicit PalettePanel(std::function<void(QWidget*)> lostFocus)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
         , m_lostFocus(std::move(lostFocus)) {
         setObjectName(QStringLiteral("quickActionsPanel"));
@@ -56,14 +56,14 @@ protected:
             else if (m_hadFocus && m_lostFocus)
                 QTimer::singleShot(0, this, [this] {
                     if (!isActiveWindow() && m_lostFocus)
-                        m_lostFocus();
+                        m_lostFocus(this);
                 });
         }
         QWidget::changeEvent(event);
     }
 
 private:
-    std::function<void()> m_lostFocus;
+    std::function<void(QWidget*)> m_lostFocus;
     bool m_hadFocus = false;
 };
 
@@ -94,8 +94,9 @@ void QuickActionsPanel::show() {
     close(true);
     m_restoreFocus = m_dependencies.rememberFocus ? m_dependencies.rememberFocus() : std::function<void()>{};
     QPointer<QuickActionsPanel> self(this);
-    auto* panel = new PalettePanel([self] {
-        if (self)
+    // A panel closed a moment ago still reports losing the focus: only the one on screen may close.
+    auto* panel = new PalettePanel([self](QWidget* lost) {
+        if (self && self->m_panel == lost)
             self->close();
     });
     auto* layout = new QVBoxLayout(panel);

@@ -1,4 +1,7 @@
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/launcher/panel/QuickActionsPanel.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "platform/Platform.h"
@@ -12,11 +15,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <QVariantList>
 #include <X11/keysym.h>
@@ -198,6 +206,59 @@ TEST_F(AppModelWindowsX11Test, HotKeysArrangeAnotherApplicationsTerminalAndResto
     press(XK_z);
     EXPECT_TRUE(waitUntil([&] { return model->windowManagementFeedback()->result == WindowManagementResult::restored; }));
     EXPECT_TRUE(landsOn(*terminal, maximized, slack));
+}
+
+// The palette over another application's terminal, with the real window system and window manager:
+// "left half" typed into it and Return arrange the terminal that was in front when it opened, and
+// Escape hands the focus back to that terminal. The test program's widgets are on the offscreen
+// platform, so the panel itself is typed into by QTest rather than through the X server.
+TEST_F(AppModelWindowsX11Test, ThePaletteArrangesTheTerminalInFrontAndEscapeGivesItTheFocusBack) {
+    const auto terminal = open(QStringLiteral("xterm"),
+                               {QStringLiteral("-T"), QStringLiteral("TalvornPaletteTarget"), QStringLiteral("-geometry"),
+                                QStringLiteral("60x20+150+120")},
+                               QStringLiteral("TalvornPaletteTarget"));
+    ASSERT_TRUE(terminal);
+    const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
+    const QSizeF slack(std::max(cell.width(), 1), std::max(cell.height(), 1));
+    SceneBridge bridge;
+    QObject owner;
+    QuickActionsPanel* palette = installQuickActionsPanel(*model, bridge, &owner);
+    ASSERT_NE(palette, nullptr);
+    // What Ctrl+K's menu command asks for.
+    const auto openPalette = [&] {
+        model->setCommandPalettePresented(true);
+        return waitUntil([&] { return palette->isOpen() && palette->panel()->isVisible(); });
+    };
+
+    ASSERT_TRUE(openPalette());
+    const QRect visible = QuickActionsPanel::screenAt(QCursor::pos())->availableGeometry();
+    EXPECT_EQ(palette->panel()->geometry().topLeft(), QuickActionsPanel::placement(visible, palette->panel()->size()));
+    const QRectF target = expected(A::leftHalf, frameOf(*terminal));
+    QTest::keyClicks(palette->palette()->searchField(), QStringLiteral("left half"));
+    EXPECT_EQ(palette->palette()->query(), QStringLiteral("left half"));
+    QTest::keyClick(palette->palette()->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(landsOn(*terminal, target, slack))
+        << "at " << describe(frameOf(*terminal)) << " for " << describe(target) << ": "
+        << (model->windowManagementFeedback() ? model->windowManagementFeedback()->message.toStdString() : std::string());
+    ASSERT_TRUE(model->windowManagementFeedback());
+    EXPECT_EQ(model->windowManagementFeedback()->result, WindowManagementResult::arranged);
+
+    // Opened again over the terminal; while it is open another window comes forward (as the panel
+    // itself does on a real display). Escape gives the terminal the focus back.
+    if (palette->isOpen())
+        palette->close();
+    ASSERT_TRUE(waitUntil([&] { return platform.windowSystem->activeWindow() == terminal->windowID; }));
+    ASSERT_TRUE(openPalette());
+    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(palette->isOpen()) << "the palette closed by itself";
+    const auto other = open(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("TalvornPaletteOther")},
+                            QStringLiteral("TalvornPaletteOther"));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(platform.windowSystem->activeWindow(), other->windowID);
+    ASSERT_TRUE(palette->isOpen()) << "the palette closed while another window came forward";
+    QTest::keyClick(palette->palette()->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !palette->isOpen() && platform.windowSystem->activeWindow() == terminal->windowID; }))
+        << "the focus stayed with " << platform.windowSystem->activeWindow().value_or(0);
 }
 
 // A maximised client without resize steps: openbox publishes its restored decorations only after it
