@@ -14,7 +14,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace talvorn::testing {
@@ -77,6 +79,41 @@ TEST_F(AppModelShelfTest, keepingOnTheShelfHandsOverTheFirstTwentyAndTheBoxOnlyW
     ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && box->items().size() == 5; }, 5'000)) << "the box's add";
     EXPECT_EQ(box->items().first().text, QStringLiteral("text 20"));
     EXPECT_EQ(shelf->collections().first().items.size(), 40);
+}
+
+TEST_F(AppModelShelfTest, theDropBoxCutsAPictureOutThroughTheImageToolsBackgroundRemoval) {
+    platform.power = std::make_unique<platform::Power>(platform::fakePower());
+    auto model = makeModel();
+    settle();
+    DropBoxController* box = model->dropBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->canCutOut()) << "the program gives the box its background removal";
+
+    // A dark subject on a plain light background, as a product photo is.
+    QTemporaryDir pictures;
+    QImage picture(240, 180, QImage::Format_RGB32);
+    picture.fill(QColor(235, 235, 235));
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(180, 30, 40));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRect(80, 50, 80, 80));
+    }
+    const QString source = pictures.filePath(QStringLiteral("Mug.png"));
+    ASSERT_TRUE(picture.save(source));
+    box->add({QUrl::fromLocalFile(source)});
+    box->removeBackground();
+    ASSERT_TRUE(waitUntil([&] { return !box->isZipping(); }, 60'000)) << "the cut-out";
+    EXPECT_EQ(box->message(), QStringLiteral("1 cut out. The originals are unchanged."));
+    ASSERT_FALSE(box->items().isEmpty());
+    ASSERT_TRUE(box->items().first().url);
+    const QImage cut(box->items().first().url->toLocalFile());
+    ASSERT_FALSE(cut.isNull());
+    EXPECT_EQ(cut.size(), picture.size());
+    EXPECT_EQ(qAlpha(cut.pixel(5, 5)), 0) << "the background is gone";
+    EXPECT_EQ(qAlpha(cut.pixel(120, 90)), 255) << "the subject stays";
+    EXPECT_EQ(QImage(source).pixel(5, 5), picture.pixel(5, 5)) << "the original is untouched";
 }
 
 TEST_F(AppModelShelfTest, theIslandsShelfTabShowsTheShelfAndKeepsWhatIsDroppedOnIt) {
