@@ -85,7 +85,8 @@ void SoundDetail::rebuild() {
         return;
     AudioDeviceController& audio = *m_audio;
     if (!audio.snapshot()) {
-        m_column->addWidget(new KitText(audio.isEnabled() ? QStringLiteral("Reading devices…") : QStringLiteral("Sound is unavailable."),
+        const bool reading = audio.isEnabled() && !audio.failed();
+        m_column->addWidget(new KitText(reading ? QStringLiteral("Reading devices…") : QStringLiteral("Sound is unavailable."),
                                         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
     } else {
         const AudioDeviceSnapshot& snapshot = *audio.snapshot();

@@ -33,8 +33,10 @@ SoundTile::SoundTile(AudioDeviceController* audio, bool compact, QWidget* parent
 }
 
 QString SoundTile::outputName(const AudioDeviceController* audio) {
+    // A read that failed reads no further until something changes: it must not look as if it still runs.
     if (!audio || !audio->snapshot())
-        return audio && audio->isEnabled() ? QStringLiteral("Reading devices…") : QStringLiteral("Sound Unavailable");
+        return audio && audio->isEnabled() && !audio->failed() ? QStringLiteral("Reading devices…")
+                                                               : QStringLiteral("Sound Unavailable");
     return audio->snapshot()->routeName(audio->snapshot()->defaultOutput);
 }
 

@@ -66,6 +66,16 @@ TEST_F(SoundTilesTest, TheSoundTileNamesTheOutputAndSwitchesToAnotherWithOneClic
     EXPECT_TRUE(off.chips().isEmpty());
     EXPECT_EQ(SoundTile::outputName(nullptr), QStringLiteral("Sound Unavailable"));
 
+    // No sound server: the failed read says so instead of reading for ever.
+    {
+        platform::FakeAudioSystem silent;
+        silent.setServerError(QStringLiteral("No sound server answers."));
+        AudioDeviceController unanswered{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(silent))};
+        unanswered.setEnabled(true);
+        ASSERT_TRUE(testing::waitUntil([&unanswered] { return unanswered.failed() && !unanswered.isBusy(); }));
+        EXPECT_EQ(SoundTile::outputName(&unanswered), QStringLiteral("Sound Unavailable"));
+    }
+
     controller.setEnabled(true);
     ASSERT_TRUE(testing::waitUntil([this] { return settled(); }));
     SoundTile full(&controller, false);
