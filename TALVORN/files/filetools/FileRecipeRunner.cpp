@@ -444,11 +444,12 @@ void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, 
         done(QStringLiteral("PDFs are busy with another job."));
         return;
     }
+    // The run's options are the recipe's; the user's own come back on every way out. They are kept
+    // before the clearing, which puts the tool's options back to their defaults.
+    const PDFToolOptions saved = pdf->options();
     pdf->reset();
     if (pdf->onStateChanged)
         pdf->onStateChanged();
-    // The run's options are the recipe's; the user's own come back on every way out.
-    const PDFToolOptions saved = pdf->options();
     PDFToolOptions options;
     options.quality = PDFToolQuality::original;
     options.targetEnabled = false;
