@@ -231,6 +231,9 @@ void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)
         return;
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
+    // Four equal columns whatever a section holds, so two tiles are as wide as four are.
+    for (int place = 0; place < 4; ++place)
+        grid->setColumnStretch(place, 1);
     int placed = 0;
     for (const FileRecipe recipe : FileRecipes::all()) {
         if (FileRecipes::tool(recipe) != tool || !recipes->offers(recipe))
