@@ -6,6 +6,7 @@
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
@@ -195,7 +196,9 @@ bool FileRecipeRunner::offers(FileRecipe recipe) const
         return m_dependencies.sounds != nullptr;
     if (recipe == FileRecipe::zip || recipe == FileRecipe::unzip)
         return m_dependencies.archives != nullptr;
-    // The video and PDF families come with their tools.
+    if (recipe == FileRecipe::combinePDF || recipe == FileRecipe::smallerPDF)
+        return m_dependencies.pdf != nullptr;
+    // The video family comes with its tool.
     return false;
 }
 
@@ -246,7 +249,7 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    const bool review = recipe == FileRecipe::smallerImages;
+    const bool review = recipe == FileRecipe::smallerImages || recipe == FileRecipe::smallerPDF;
     QPointer<FileRecipeRunner> self(this);
     Done finish = [self, tool, review, promise](std::optional<QString> problem) {
         if (self) {
@@ -266,8 +269,12 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
         promise->finish();
     };
 
-    if (review)
+    if (recipe == FileRecipe::smallerImages)
         reviewImages(files, std::move(finish));
+    else if (recipe == FileRecipe::smallerPDF)
+        reviewPDFs(files, std::move(finish));
+    else if (recipe == FileRecipe::combinePDF)
+        combinePDFs(recipe, files, folder, std::move(finish));
     else if (recipe == FileRecipe::cutOut)
         cutOut(files, std::move(finish));
     else if (isImageConversion(recipe))
@@ -297,7 +304,7 @@ std::optional<QString> FileRecipeRunner::resultPath(FileRecipeTool tool) const
     };
     switch (tool) {
     case FileRecipeTool::videos: return m_soundOutput;
-    case FileRecipeTool::pdf: return std::nullopt;
+    case FileRecipeTool::pdf: return m_dependencies.pdf ? outputPath(m_dependencies.pdf->output()) : std::nullopt;
     case FileRecipeTool::zip: return m_dependencies.archives ? outputPath(m_dependencies.archives->output()) : std::nullopt;
     case FileRecipeTool::images:
         if (m_cutOutOutput)
@@ -402,6 +409,80 @@ void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
         if (!tool || tool->inputs().isEmpty())
             return done(tool && tool->message() ? *tool->message() : QStringLiteral("These pictures couldn't be read."));
         done(std::nullopt);
+    });
+}
+
+void FileRecipeRunner::reviewPDFs(const QStringList& files, Done done)
+{
+    PDFToolController* pdf = m_dependencies.pdf;
+    if (pdf->isBusy()) {
+        done(QStringLiteral("PDFs are busy with another job."));
+        return;
+    }
+    pdf->reset();
+    if (pdf->onStateChanged)
+        pdf->onStateChanged();
+    PDFToolOptions options;
+    options.quality = PDFToolQuality::screen;
+    options.targetEnabled = true;
+    options.targetMegabytes = 10;
+    options.targetDecimalBytes = 500'000;
+    pdf->setOptions(options);
+    openTool(TalvornModule::pdf);
+    QPointer<PDFToolController> tool(pdf);
+    afterJob(pdf->readPages(files), [tool, done] {
+        if (!tool || tool->sources().isEmpty())
+            return done(tool && tool->message() ? *tool->message() : QStringLiteral("These PDFs couldn't be read."));
+        done(std::nullopt);
+    });
+}
+
+void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
+{
+    PDFToolController* pdf = m_dependencies.pdf;
+    if (pdf->isBusy()) {
+        done(QStringLiteral("PDFs are busy with another job."));
+        return;
+    }
+    // The run's options are the recipe's; the user's own come back on every way out. They are kept
+    // before the clearing, which puts the tool's options back to their defaults.
+    const PDFToolOptions saved = pdf->options();
+    pdf->reset();
+    if (pdf->onStateChanged)
+        pdf->onStateChanged();
+    PDFToolOptions options;
+    options.quality = PDFToolQuality::original;
+    options.targetEnabled = false;
+    options.targetMegabytes = 10;
+    options.targetDecimalBytes = std::nullopt;
+    pdf->setOptions(options);
+    pdf->setOutputName(freeNumberedName(folder, FileRecipes::outputBaseName(recipe), QStringLiteral("pdf")));
+
+    QPointer<PDFToolController> tool(pdf);
+    auto finish = std::make_shared<Done>([tool, saved, done](std::optional<QString> problem) {
+        if (tool)
+            tool->setOptions(saved);
+        done(problem);
+    });
+    const auto messageOr = [tool](const QString& fallback) {
+        return tool && tool->message() ? *tool->message() : fallback;
+    };
+    afterJob(pdf->readPages(files), [tool, folder, finish, messageOr] {
+        if (!tool || tool->sources().isEmpty())
+            return (*finish)(messageOr(QStringLiteral("These PDFs can't be read.")));
+        afterJob(tool->preparePreview(), [tool, folder, finish, messageOr] {
+            if (!tool || !tool->preview())
+                return (*finish)(messageOr(QStringLiteral("The PDF couldn't be prepared.")));
+            afterJob(tool->checkDestination(folder), [tool, finish, messageOr] {
+                if (!tool || !tool->destination())
+                    return (*finish)(messageOr(QStringLiteral("The folder next to the PDFs can't be used.")));
+                afterJob(tool->exportPreview(), [tool, finish, messageOr] {
+                    if (!tool || !tool->output())
+                        return (*finish)(messageOr(QStringLiteral("The PDF couldn't be saved.")));
+                    (*finish)(std::nullopt);
+                });
+            });
+        });
     });
 }
 

@@ -19,6 +19,7 @@ class ArchiveController;
 class ImageToolController;
 class ModuleDirectory;
 class Navigation;
+class PDFToolController;
 class SoundConverterController;
 
 // The state of a tool's last or current recipe run; the runner only ever writes one of its four forms:
@@ -54,6 +55,8 @@ public:
         std::function<void(const QString& path)> reveal = {};
         BackgroundRemover::BlockingRunner blockingRunner = {};
         FilePanel filePanel = {};
+        // Null: the PDF recipes are not offered.
+        PDFToolController* pdf = nullptr;
     };
 
     static constexpr int maximumCutOuts = 50;
@@ -98,6 +101,8 @@ private:
     void setStatus(FileRecipeTool tool, FileRecipeStatus status);
     void convertImages(FileRecipe recipe, const QStringList& files, const QString& folder, Done done);
     void reviewImages(const QStringList& files, Done done);
+    void reviewPDFs(const QStringList& files, Done done);
+    void combinePDFs(FileRecipe recipe, const QStringList& files, const QString& folder, Done done);
     void cutOut(QStringList files, Done done);
     void cutOutNext(std::shared_ptr<struct CutOutRun> run);
     void convertSounds(FileRecipe recipe, const QStringList& files, Done done);

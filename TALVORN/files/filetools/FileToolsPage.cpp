@@ -10,6 +10,7 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -115,6 +116,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         });
         row->addWidget(open, 0, Qt::AlignVCenter);
         column->addWidget(tile);
+        addRecipeSection(column, FileRecipeTool::pdf);
     }
 
     if (SoundConverterController* sounds = m_dependencies.sounds) {
@@ -229,6 +231,9 @@ void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)
         return;
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
+    // Four equal columns whatever a section holds, so two tiles are as wide as four are.
+    for (int place = 0; place < 4; ++place)
+        grid->setColumnStretch(place, 1);
     int placed = 0;
     for (const FileRecipe recipe : FileRecipes::all()) {
         if (FileRecipes::tool(recipe) != tool || !recipes->offers(recipe))
@@ -292,6 +297,8 @@ void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)
             m_dependencies.images->cancel();
         else if (tool == FileRecipeTool::zip && m_dependencies.archives)
             m_dependencies.archives->cancel();
+        else if (tool == FileRecipeTool::pdf && m_dependencies.pdf)
+            m_dependencies.pdf->cancel();
     });
     connect(recipes, &FileRecipeRunner::statusChanged, this, &FileToolsPage::refreshRecipes, Qt::UniqueConnection);
     refreshRecipes();
@@ -382,6 +389,11 @@ void FileToolsPage::answerRequestedSheet()
         return;
     const std::optional<TalvornModule> module = moduleFromCode(requested->mid(sizeLimitPrefix.size()));
     // Only this page's studios answer; a request for another module's studio waits for its page.
+    if (module == TalvornModule::pdf && m_dependencies.pdf) {
+        m_dependencies.navigation.setRequestedSheet(std::nullopt);
+        m_page->setSheet(PageSheet{QLatin1String(pdfSheet), moduleTitle(TalvornModule::pdf), false});
+        return;
+    }
     if (module != TalvornModule::images)
         return;
     m_dependencies.navigation.setRequestedSheet(std::nullopt);

@@ -44,6 +44,7 @@ FileRecipeRunner* AppModel::fileRecipes() {
         return m_fileRecipes.get();
     QPointer<AppModel> self(this);
     FileRecipeRunner::Dependencies dependencies{*this, *m_router, m_images.get(), m_archives.get(), m_sounds.get()};
+    dependencies.pdf = m_pdf.get();
     dependencies.showMainWindow = [self] {
         if (self && self->m_showMainWindow)
             self->m_showMainWindow();

@@ -6,10 +6,14 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/pdf/PDFToolEngine.h"
+#include "TALVORN/files/pdf/PDFToolOptimizer.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/files/filetools/SoundFixtures.h"
+#include "tests/files/pdf/PDFFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -109,6 +113,24 @@ protected:
             [this](const QString& path) { revealed.append(path); }});
     }
 
+    // A runner that also has the PDF tool, switched on as the module directory reports it.
+    void withPDF()
+    {
+        pdf = std::make_unique<PDFToolController>(PDFToolController::Dependencies{pdfEngine});
+        pdf->setEnabled(true);
+        FileRecipeRunner::Dependencies dependencies{*switches, navigation, images.get(), nullptr, sounds.get(),
+                                                    [this] { ++mainWindowShown; }};
+        dependencies.pdf = pdf.get();
+        runner = std::make_unique<FileRecipeRunner>(std::move(dependencies));
+    }
+
+    void writePDF(const QString& name, const QStringList& pages)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(talvorn::testing::textPDF(pages));
+    }
+
     QString path(const QString& name) const { return QDir(base).filePath(name); }
 
     platform::FakeDefaults defaults;
@@ -117,6 +139,9 @@ protected:
     std::unique_ptr<Switches> switches;
     std::unique_ptr<SoundConverterController> sounds;
     RecordingNavigation navigation;
+    std::shared_ptr<PDFToolEngine> pdfEngine =
+        std::make_shared<PDFToolEngine>(std::make_shared<FileOpsLinux>(), std::make_shared<BuiltInReencoderSettings>());
+    std::unique_ptr<PDFToolController> pdf;
     std::unique_ptr<FileRecipeRunner> runner;
     QString base;
     QStringList revealed;
@@ -306,6 +331,96 @@ TEST_F(FileRecipeRunnerTest, SoundRecipesGoOnPastAFailedFileAndReportTheLastFail
     ASSERT_TRUE(mp3.problem);
     EXPECT_TRUE(mp3.problem->startsWith(QStringLiteral("b.wav: "))) << mp3.problem->toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("b.mp3"))));
+}
+
+TEST_F(FileRecipeRunnerTest, CombinePDFsWritesTheNextFreeNameInTheOrderGivenAndPutsTheOptionsBack)
+{
+    EXPECT_FALSE(runner->offers(FileRecipe::combinePDF)) << "no PDF tool, no PDF recipes";
+    withPDF();
+    EXPECT_TRUE(runner->offers(FileRecipe::combinePDF));
+    EXPECT_TRUE(runner->offers(FileRecipe::smallerPDF));
+    writePDF(QStringLiteral("b.pdf"), {QStringLiteral("Bravo one"), QStringLiteral("Bravo two")});
+    writePDF(QStringLiteral("a.pdf"), {QStringLiteral("Alpha")});
+    for (const char* name : {"Combined.pdf", "Combined 2.pdf"}) {
+        QFile taken(path(QLatin1String(name)));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    PDFToolOptions mine;
+    mine.quality = PDFToolQuality::screen;
+    mine.targetEnabled = true;
+    mine.targetMegabytes = 3;
+    pdf->setOptions(mine);
+
+    settle(runner->run(FileRecipe::combinePDF, {path(QStringLiteral("b.pdf")), path(QStringLiteral("a.pdf"))}));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::pdf);
+    ASSERT_TRUE(status.result) << status.problem.value_or(QString()).toStdString();
+    EXPECT_EQ(*status.result, path(QStringLiteral("Combined 3.pdf")));
+    EXPECT_FALSE(status.reviewing);
+    EXPECT_EQ(talvorn::testing::contents(path(QStringLiteral("Combined.pdf"))), QByteArray()) << "a taken name is never written";
+    EXPECT_TRUE(talvorn::testing::pageText(*status.result, 1).contains(QStringLiteral("Bravo one")));
+    EXPECT_TRUE(talvorn::testing::pageText(*status.result, 2).contains(QStringLiteral("Bravo two")));
+    EXPECT_TRUE(talvorn::testing::pageText(*status.result, 3).contains(QStringLiteral("Alpha")));
+    EXPECT_EQ(pdf->options(), mine);
+    EXPECT_EQ(pdf->pages().size(), 3) << "the result stays in the tool to look at";
+    EXPECT_EQ(mainWindowShown, 0) << "combining opens no studio";
+}
+
+TEST_F(FileRecipeRunnerTest, CombinePDFsReportsTheToolsProblemAndABusyToolIsLeftAlone)
+{
+    withPDF();
+    QFile notPDF(path(QStringLiteral("notes.pdf")));
+    ASSERT_TRUE(notPDF.open(QIODevice::WriteOnly));
+    notPDF.write("plain words, no PDF here");
+    notPDF.close();
+    PDFToolOptions mine;
+    mine.quality = PDFToolQuality::jpeg;
+    pdf->setOptions(mine);
+    settle(runner->run(FileRecipe::combinePDF, {path(QStringLiteral("notes.pdf"))}));
+    const FileRecipeStatus failed = *runner->status(FileRecipeTool::pdf);
+    ASSERT_TRUE(failed.problem);
+    EXPECT_FALSE(failed.result);
+    EXPECT_EQ(failed.problem, pdf->message().value_or(QStringLiteral("These PDFs can't be read.")));
+    EXPECT_EQ(pdf->options(), mine) << "the options come back after a failure too";
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Combined.pdf"))));
+
+    writePDF(QStringLiteral("a.pdf"), {QStringLiteral("Alpha")});
+    const std::optional<PDFToolController::Task> reading = pdf->readPages({path(QStringLiteral("a.pdf"))});
+    ASSERT_TRUE(reading);
+    ASSERT_TRUE(pdf->isBusy());
+    settle(runner->run(FileRecipe::combinePDF, {path(QStringLiteral("a.pdf"))}));
+    EXPECT_EQ(runner->status(FileRecipeTool::pdf)->problem, QStringLiteral("PDFs are busy with another job."));
+    EXPECT_EQ(pdf->options(), mine);
+    settle(*reading);
+    EXPECT_EQ(pdf->sources().size(), 1) << "the tool's own job was not cleared";
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("Combined.pdf"))));
+}
+
+TEST_F(FileRecipeRunnerTest, MakePDFsSmallerOpensThePDFStudioAtItsSizeLimitAndWritesNothing)
+{
+    withPDF();
+    writePDF(QStringLiteral("a.pdf"), {QStringLiteral("Alpha")});
+    settle(runner->run(FileRecipe::smallerPDF, {path(QStringLiteral("a.pdf"))}));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::pdf);
+    EXPECT_TRUE(status.reviewing);
+    EXPECT_FALSE(status.problem);
+    EXPECT_EQ(navigation.requestedSheet(), QStringLiteral("size-limit-PDF"));
+    EXPECT_EQ(navigation.destination(), TalvornDestination::fileTools);
+    EXPECT_EQ(mainWindowShown, 1);
+    EXPECT_EQ(pdf->sources().size(), 1);
+    EXPECT_EQ(pdf->options().quality, PDFToolQuality::screen);
+    EXPECT_TRUE(pdf->options().targetEnabled);
+    EXPECT_EQ(pdf->options().targetDecimalBytes, 500'000);
+    EXPECT_EQ(QDir(base).entryList(QDir::Files), QStringList{QStringLiteral("a.pdf")});
+
+    QFile broken(path(QStringLiteral("b.pdf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("%PDF-1.7 but nothing after it");
+    broken.close();
+    settle(runner->run(FileRecipe::smallerPDF, {path(QStringLiteral("b.pdf"))}));
+    const FileRecipeStatus unread = *runner->status(FileRecipeTool::pdf);
+    EXPECT_FALSE(unread.reviewing);
+    ASSERT_TRUE(unread.problem);
+    EXPECT_TRUE(pdf->sources().isEmpty());
 }
 
 TEST(FileRecipeNamesTest, NumberedNamesSkipWhatTheFolderHolds)

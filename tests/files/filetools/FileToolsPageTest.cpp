@@ -8,6 +8,10 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/files/pdf/PDFStudioView.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/pdf/PDFToolEngine.h"
+#include "TALVORN/files/pdf/PDFToolOptimizer.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
@@ -155,6 +159,33 @@ bool dropOn(QWidget& target, const QStringList& files)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &drop);
     return drop.isAccepted();
+}
+
+TEST(FileToolsPageTest, WithThePDFToolThePageOffersItsRecipesAndOpensItsStudioOnRequest)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    PDFToolController pdf({std::make_shared<PDFToolEngine>(std::make_shared<FileOpsLinux>(), std::make_shared<BuiltInReencoderSettings>())});
+    FileRecipeRunner::Dependencies runnerDependencies{modules, navigation};
+    runnerDependencies.pdf = &pdf;
+    FileRecipeRunner recipes(std::move(runnerDependencies));
+    FileToolsPage page({modules, defaults, navigation, nullptr, nullptr, nullptr, {}, &recipes, &pdf});
+    page.resize(900, 800);
+    page.show();
+
+    QList<FileRecipe> shown;
+    for (RecipeTile* tile : page.recipeTiles())
+        shown.append(tile->recipe());
+    EXPECT_EQ(shown, (QList<FileRecipe>{FileRecipe::combinePDF, FileRecipe::smallerPDF}));
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("recipeStatus-pdf")));
+    talvorn::testing::writeShot(page, QStringLiteral("file-tools-page-pdf-recipes"));
+
+    navigation.setRequestedSheet(QStringLiteral("size-limit-PDF"));
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::pdfSheet));
+    EXPECT_FALSE(navigation.requestedSheet());
 }
 
 TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)
