@@ -1,6 +1,7 @@
 #include "TALVORN/files/images/ImageToolsView.h"
 
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -34,54 +35,16 @@ KitText* text(const QString& value, int size = 12, const AdaptiveColor& color = 
     return new KitText(value, KitFont::make(size, weight), color);
 }
 
-KitText* caption(const QString& value)
-{
-    return text(value, 11, KitSystemColors::secondaryLabel());
-}
-
-QWidget* titled(const QString& symbol, const QString& title)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SymbolTile(symbol, 13, KitSystemColors::secondaryLabel(), QSizeF(18, 18)));
-    layout->addWidget(text(title, 13, KitSystemColors::label(), QFont::DemiBold), 1);
-    return row;
-}
-
-QWidget* placeholder(const QString& symbol, const QString& title, const QString& description)
-{
-    auto* block = new QWidget;
-    block->setMinimumHeight(150);
-    auto* column = new QVBoxLayout(block);
-    column->setAlignment(Qt::AlignCenter);
-    column->addWidget(new SymbolTile(symbol, 28, KitSystemColors::secondaryLabel(), QSizeF(36, 36)), 0, Qt::AlignHCenter);
-    KitText* heading = text(title, 13, KitSystemColors::label(), QFont::DemiBold);
-    heading->setHeading(true);
-    heading->setAlignment(Qt::AlignHCenter);
-    KitText* body = text(description, 12, KitSystemColors::secondaryLabel());
-    body->setAlignment(Qt::AlignHCenter);
-    column->addWidget(heading);
-    column->addWidget(body);
-    return block;
-}
+using ClassicToolPieces::caption;
+using ClassicToolPieces::grouped;
+using ClassicToolPieces::pixmapOf;
+using ClassicToolPieces::placeholder;
+using ClassicToolPieces::titled;
 
 // Sizes on this page count in units of 1,024 bytes, as the file manager's binary style shows them.
 QString binarySize(qint64 bytes)
 {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
-
-QString grouped(qint64 value)
-{
-    return QLocale().toString(value);
-}
-
-QPixmap pixmapOf(const QByteArray& png)
-{
-    QPixmap pixmap;
-    pixmap.loadFromData(png, "PNG");
-    return pixmap;
 }
 
 ImageToolFormat writtenFormat(const ImageToolResult& result, const ImageToolOptions& options)
@@ -103,14 +66,8 @@ QStringList defaultImagePanel(QWidget* parent)
 
 std::optional<QString> defaultFolderPanel(QWidget* parent)
 {
-    QFileDialog panel(parent);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
-    panel.setWindowTitle(QStringLiteral("Choose the parent folder for a new image batch. Existing items are never replaced."));
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return std::nullopt;
-    return panel.selectedFiles().first();
+    return ClassicToolPieces::chooseOutputFolder(
+        parent, QStringLiteral("Choose the parent folder for a new image batch. Existing items are never replaced."));
 }
 
 } // namespace
@@ -129,9 +86,7 @@ QString ImageToolsView::resultCaption(const ImageToolResult& result, const Image
 
 QString ImageToolsView::progressLine(const QString& phase, qint64 completed, qint64 total)
 {
-    if (total > 0)
-        return phase + QStringLiteral(" · ") + QString::number(completed) + QStringLiteral(" of ") + QString::number(total);
-    return phase + QStringLiteral("…");
+    return ClassicToolPieces::progressLine(phase, completed, total);
 }
 
 ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "TALVORN/files/pdf/PDFToolsView.h"
 
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -32,77 +33,19 @@ namespace talvorn {
 
 namespace {
 
-const QFont& headlineFont()
-{
-    static const QFont font = KitFont::make(13, QFont::DemiBold);
-    return font;
-}
-
-const QFont& calloutFont()
-{
-    static const QFont font = KitFont::make(12, QFont::Normal);
-    return font;
-}
-
-const QFont& captionFont()
-{
-    static const QFont font = KitFont::make(11, QFont::Normal);
-    return font;
-}
-
-KitText* text(const QString& value, const QFont& font = calloutFont(),
-              const AdaptiveColor& color = KitSystemColors::label())
-{
-    return new KitText(value, font, color);
-}
-
-KitText* caption(const QString& value)
-{
-    return text(value, captionFont(), KitSystemColors::secondaryLabel());
-}
-
-QWidget* titled(const QString& symbol, const QString& title)
-{
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SymbolTile(symbol, 13, KitSystemColors::secondaryLabel(), QSizeF(18, 18)));
-    layout->addWidget(text(title, headlineFont()), 1);
-    return row;
-}
-
-QWidget* placeholder(const QString& symbol, const QString& title, const QString& description)
-{
-    auto* block = new QWidget;
-    block->setMinimumHeight(150);
-    auto* column = new QVBoxLayout(block);
-    column->setAlignment(Qt::AlignCenter);
-    column->addWidget(new SymbolTile(symbol, 28, KitSystemColors::secondaryLabel(), QSizeF(36, 36)), 0, Qt::AlignHCenter);
-    KitText* heading = text(title, headlineFont());
-    heading->setAlignment(Qt::AlignHCenter);
-    heading->setHeading(true);
-    KitText* body = text(description, calloutFont(), KitSystemColors::secondaryLabel());
-    body->setAlignment(Qt::AlignHCenter);
-    column->addWidget(heading);
-    column->addWidget(body);
-    return block;
-}
-
-QString grouped(qint64 value)
-{
-    return QLocale().toString(value);
-}
+using ClassicToolPieces::calloutFont;
+using ClassicToolPieces::caption;
+using ClassicToolPieces::captionFont;
+using ClassicToolPieces::grouped;
+using ClassicToolPieces::headlineFont;
+using ClassicToolPieces::pixmapOf;
+using ClassicToolPieces::placeholder;
+using ClassicToolPieces::text;
+using ClassicToolPieces::titled;
 
 QString timeOfDay(const QDateTime& when)
 {
     return QLocale().toString(when.time(), QLocale::ShortFormat);
-}
-
-QPixmap pixmapOf(const QByteArray& png)
-{
-    QPixmap pixmap;
-    pixmap.loadFromData(png, "PNG");
-    return pixmap;
 }
 
 QStringList defaultPDFPanel(QWidget* parent)
@@ -119,14 +62,8 @@ QStringList defaultPDFPanel(QWidget* parent)
 
 std::optional<QString> defaultFolderPanel(QWidget* parent)
 {
-    QFileDialog panel(parent);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
-    panel.setWindowTitle(QStringLiteral("Choose the folder for a new PDF. Existing items are never replaced."));
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return std::nullopt;
-    return panel.selectedFiles().first();
+    return ClassicToolPieces::chooseOutputFolder(
+        parent, QStringLiteral("Choose the folder for a new PDF. Existing items are never replaced."));
 }
 
 // Our own zoom steps: each a quarter larger or smaller, kept within 0.1 and 8.
@@ -220,9 +157,7 @@ void PDFOutputPreview::fitPage()
 
 QString PDFToolsView::progressLine(const QString& phase, qint64 completed, qint64 total)
 {
-    if (total > 0)
-        return phase + QStringLiteral(" · ") + QString::number(completed) + QStringLiteral(" of ") + QString::number(total);
-    return phase + QStringLiteral("…");
+    return ClassicToolPieces::progressLine(phase, completed, total);
 }
 
 PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)

@@ -9,10 +9,12 @@
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Card.h"
 
+#include <QScrollArea>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QComboBox>
@@ -707,7 +709,7 @@ void ShelfPage::showFolderManager() {
     done->setDefault(true);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     layout->addWidget(done, 0, Qt::AlignRight);
-    sheet->resize(760, 560);
+    KitScreenFit::resize(*sheet, QSize(760, 560));
     present(sheet);
 }
 
@@ -725,12 +727,17 @@ void ShelfPage::showManager() {
     auto* manager = new ShelfManagerView(std::move(managed), sheet);
     // The collection of the chosen row, else the picked one, is the one the manager opens on.
     manager->showCollection(targetCollection());
-    layout->addWidget(manager, 1);
+    auto* scroller = new QScrollArea(sheet);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(manager);
+    layout->addWidget(scroller, 1);
     auto* done = new QPushButton(tr("Done"), sheet);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     layout->addWidget(done, 0, Qt::AlignRight);
-    sheet->resize(900, 600);
+    // At scale two a small screen offers less than the manager would like: it fits, and scrolls.
+    KitScreenFit::resize(*sheet, QSize(900, 600));
     present(sheet);
 }
 
