@@ -9,16 +9,15 @@
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
-#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Card.h"
 
-#include <QScrollArea>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -35,10 +34,12 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include <string_view>
 
@@ -736,8 +737,9 @@ void ShelfPage::showManager() {
     done->setDefault(true);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     layout->addWidget(done, 0, Qt::AlignRight);
-    // At scale two a small screen offers less than the manager would like: it fits, and scrolls.
-    KitScreenFit::resize(*sheet, QSize(900, 600));
+    // The manager's whole width where the screen has it; at scale two a small screen offers less, and
+    // the sheet fits and scrolls.
+    KitScreenFit::resize(*sheet, QSize(std::max(900, manager->minimumSizeHint().width() + 48), 600));
     present(sheet);
 }
 
