@@ -51,6 +51,23 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(bytes, 'x'));
     }
+    // Grows a file in place, as a browser does: never through an empty file a look could catch.
+    void append(const QString& name, qint64 bytes) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write(QByteArray(bytes, 'x'));
+    }
+    // Waits for `expected` to have been told once, the clock stepping a second at a time: a look and the
+    // next tick's can both land between two checks, so what is shown now may already be the later one.
+    bool told(const QList<Item>& expected) {
+        return testing::waitUntil(
+            [&] {
+                clock.advance(1s);
+                QCoreApplication::processEvents();
+                return changes.contains(expected);
+            },
+            3000);
+    }
     void rename(const QString& from, const QString& to) {
         ASSERT_TRUE(QFile::rename(folder.filePath(from), folder.filePath(to)));
     }
@@ -86,8 +103,8 @@ TEST_F(IslandDownloadsTest, ADownloadIsFollowedWithItsGrowthAndAnnouncedWhenItsF
     write("report.pdf.crdownload", 1000);
     ASSERT_TRUE(showsItems({{"report.pdf", 1000, 0}})) << "a new partial file, heard from the folder";
     EXPECT_TRUE(downloads->isTicking());
-    write("report.pdf.crdownload", 501000);
-    ASSERT_TRUE(showsItems({{"report.pdf", 501000, 500000}}, true)) << "growth inside is seen by the ticker";
+    append("report.pdf.crdownload", 500000);
+    ASSERT_TRUE(told({{"report.pdf", 501000, 500000}})) << "growth inside is seen by the ticker";
 
     rename("report.pdf.crdownload", "report.pdf");
     ASSERT_TRUE(showsItems({}));
