@@ -30,7 +30,8 @@ public:
     // Rises by one with every new owner of the drag selection.
     virtual quint64 changeCount() const = 0;
     // The count as it stood at `serverTime` (the X server's milliseconds, as pointer events carry them):
-    // a press handled late is still judged against the owners before it.
+    // a press handled late is still judged against the owners before it, and an owner of the press's
+    // own millisecond counts as after it.
     virtual quint64 changeCountAt(quint32 serverTime) const = 0;
     // Asks the drag's source for its types and URLs, off the main thread and within a deadline; `done`
     // is called on the main thread, with a sentence when the source did not answer in time.

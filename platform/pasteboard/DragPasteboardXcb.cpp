@@ -206,9 +206,11 @@ quint64 DragPasteboardXcb::changeCount() const {
 quint64 DragPasteboardXcb::changeCountAt(quint32 serverTime) const {
     m_private->drain();
     quint64 count = m_private->count;
-    // Owners that came after the time do not count; the server's clock wraps after 49 days.
+    // Owners that came at the time or after do not count: a drag's source takes the selection with
+    // its press's own time, and the server often stamps the change in that same millisecond. The
+    // server's clock wraps after 49 days.
     for (auto it = m_private->changes.rbegin(); it != m_private->changes.rend(); ++it) {
-        if (qint32(it->first - serverTime) <= 0)
+        if (qint32(it->first - serverTime) < 0)
             break;
         count = it->second - 1;
     }

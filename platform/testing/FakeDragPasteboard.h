@@ -24,12 +24,20 @@ public:
     // Answers every read asked for so far with the current content.
     void answer() {
         const auto pending = std::exchange(m_pending, {});
-        for (const Reply& done : pending)
-            done(content);
+        for (const Reply& done : pending) {
+            if (failReads > 0) {
+                --failReads;
+                done(std::unexpected(PlatformError{QStringLiteral("The program you drag from did not say what it drags in time.")}));
+            } else {
+                done(content);
+            }
+        }
     }
 
     DragContent content;
     bool holdReads = false;
+    // The next reads that fail, as a busy source's do when it answers too late.
+    int failReads = 0;
     int reads = 0;
 
 private:

@@ -831,6 +831,7 @@ void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, boo
         break;
     case E::leftMouseDown: {
         ++m_pressSerial;
+        m_dragReads = 0;
         m_dragBoardCount = m_deps.drags ? m_deps.drags->changeCountAt(serverTime) : 0;
         m_contentDrag = m_dragCandidate = false;
         const QSizeF size = islandSize();
@@ -1002,17 +1003,24 @@ void IslandController::dragMoved(QPointF point) {
     const quint64 count = m_deps.drags->changeCount();
     if (count == m_dragBoardCount)
         return;
-    m_dragBoardCount = count;
+    const quint64 before = std::exchange(m_dragBoardCount, count);
+    ++m_dragReads;
     // The drop zone takes the pointer from now on, so the drag's source tells the island what it
     // drags once it gets there; sources that answer a request before then are read at once.
     m_dragCandidate = true;
     m_readingDrag = true;
-    m_deps.drags->read([self = QPointer(this), press = m_pressSerial](
+    m_deps.drags->read([self = QPointer(this), press = m_pressSerial, before](
                            const std::expected<platform::DragContent, platform::PlatformError>& content) {
         if (!self)
             return;
         self->m_readingDrag = false;
-        if (press != self->m_pressSerial || !content || content->urls.isEmpty())
+        if (press != self->m_pressSerial)
+            return;
+        if (!content && self->m_dragReads < maxDragReads) {
+            self->m_dragBoardCount = before;
+            return;
+        }
+        if (!content || content->urls.isEmpty())
             return;
         self->takeContentDrag(content->urls);
     });

@@ -185,6 +185,8 @@ public:
     static constexpr std::chrono::seconds tabMemory{20};
     static constexpr double nearTopDistance = 220;
     static constexpr double dragNoticeDistance = 180;
+    // Reads of one drag selection before a source that does not answer is left alone.
+    static constexpr int maxDragReads = 3;
     static constexpr std::chrono::milliseconds dropEndAfterLeaving{250};
     static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
     static constexpr std::chrono::seconds clockTick{1};
@@ -467,6 +469,9 @@ private:
     bool m_dragCandidate = false;
     QList<QUrl> m_dragURLs;
     bool m_readingDrag = false;
+    // Reads of the drag selection since the press: a busy source that did not answer in time is
+    // asked again as the pointer moves on, a few times.
+    int m_dragReads = 0;
     // Counts presses, so a drag read that answers after its press ended is not taken for the next.
     quint64 m_pressSerial = 0;
     std::vector<Task> m_retired;

@@ -86,7 +86,12 @@ int main(int argc, char** argv) {
     pumpUntil([] { return false; }, 100);
     moveThrough(grabbedAt, grabbedAt + delta, 10);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    pumpUntil([] { return false; }, 300);
+    // A busy machine delivers the last moves and the release late: wait for the pin to arrive and
+    // settle, bounded, rather than for a fixed time.
+    pumpUntil([&] {
+        return !pin->isMoving() && ((pin->frameGeometry().topLeft() - start) - delta).manhattanLength() <= 6;
+    }, 10000);
+    pumpUntil([] { return false; }, 100);
 
     const QPoint released = pin->frameGeometry().topLeft();
     const QPoint moved = released - start;

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -56,10 +57,19 @@ int main(int argc, char** argv) {
     source.setWindowTitle(QStringLiteral("Drag source"));
     source.setGeometry(QString::fromLatin1(argv[1]).toInt(), QString::fromLatin1(argv[2]).toInt(), 160, 160);
     source.show();
-    QTimer::singleShot(300, &source, [] {
-        std::printf("ready\n");
-        std::fflush(stdout);
+    // "ready" only once the window is mapped and exposed, so the test's press lands on it, however
+    // slowly the window manager maps it.
+    auto* ready = new QTimer(&source);
+    QObject::connect(ready, &QTimer::timeout, &source, [&source, ready] {
+        if (!source.windowHandle() || !source.windowHandle()->isExposed())
+            return;
+        ready->stop();
+        QTimer::singleShot(200, &source, [] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        });
     });
+    ready->start(50);
     // Never left waiting: the test that started it ends within this.
     QTimer::singleShot(30000, qApp, &QApplication::quit);
     return application.exec();

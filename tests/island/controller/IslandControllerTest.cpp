@@ -491,6 +491,31 @@ TEST_F(IslandControllerTest, AnAnswerForAnEarlierPressIsNotTakenForTheNextOne) {
     EXPECT_EQ(island.phase(), Phase::closed);
 }
 
+TEST_F(IslandControllerTest, ASourceTooBusyToAnswerIsAskedAgainAsThePointerMovesAFewTimes) {
+    IslandController& island = make();
+    drags.failReads = 2;
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/home/ann/slow.txt")));
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(island.phase(), Phase::closed);
+    dragTo(QPointF(961, 1060));
+    dragTo(QPointF(960, 1060));
+    EXPECT_EQ(drags.reads, 3);
+    EXPECT_EQ(island.phase(), Phase::drop) << "the third read answered";
+    release();
+    advance(1s);
+    ASSERT_EQ(island.phase(), Phase::closed);
+
+    // A source that never answers is asked three times per press, not at every move.
+    drags.failReads = 10;
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/home/ann/stuck.txt")));
+    for (int move = 0; move < 8; ++move)
+        dragTo(QPointF(960 + move % 2, 1060));
+    EXPECT_EQ(drags.reads, 6);
+    EXPECT_NE(island.phase(), Phase::drop);
+}
+
 TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     IslandController& island = make();
     press(QPointF(900, 500));

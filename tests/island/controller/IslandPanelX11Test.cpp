@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QMouseEvent>
 #include <QProcess>
@@ -332,8 +333,21 @@ TEST(IslandDropX11Child, DragsFromAnXdndSourceAndWindowMoves) {
     fake(user, XCB_BUTTON_PRESS, 1);
     const QPoint nearNotch = onScreen(island.geometry()->notchArea().center()) + QPoint(0, 20);
     glide(user, start, nearNotch, 20);
-    ASSERT_TRUE(testing::waitUntil([&] { return island.phase() == IslandPhase::drop; }, 5000))
-        << "the drag near the notch gives the drop phase";
+    // The island looks at a drag when the pointer moves near the top, and a busy source may take the
+    // drag selection only after the glide arrived: the hand keeps moving a little there, as a user's
+    // does, until the island turns into its tiles (bounded).
+    QElapsedTimer hovering;
+    hovering.start();
+    for (int wiggle = 0; island.phase() != IslandPhase::drop && hovering.elapsed() < 15000; ++wiggle) {
+        fake(user, XCB_MOTION_NOTIFY, 0, nearNotch + QPoint(wiggle % 2 ? 2 : -2, 0));
+        QTest::qWait(60);
+    }
+    if (island.phase() != IslandPhase::drop)
+        fake(user, XCB_BUTTON_RELEASE, 1);
+    ASSERT_EQ(island.phase(), IslandPhase::drop)
+        << "the drag near the notch gives the drop phase; the drag selection changed " << drags->changeCount()
+        << " times; the source said " << source.readAllStandardOutput().toStdString()
+        << source.readAllStandardError().toStdString();
     EXPECT_EQ(island.dragged().name, QStringLiteral("holiday notes.txt"));
     const auto tiles = island.dropTiles();
     const auto copy = std::find_if(tiles.begin(), tiles.end(),

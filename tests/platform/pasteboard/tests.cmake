@@ -1,3 +1,4 @@
 list(APPEND PLATFORM_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/DragPasteboardXcbX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PasteboardXcbX11Test.cpp
 )
