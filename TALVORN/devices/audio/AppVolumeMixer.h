@@ -61,8 +61,8 @@ public:
     // How loud the application plays now, 0 to 1, what its own volume lets through; none while it has
     // no meter or its meter has heard nothing yet.
     std::optional<float> peak(const QString& bundleID) const;
-    // The listed application an id of another source names (a media player's desktop entry, "vlc" for
-    // "vlc.desktop", in any case); the id itself when none is listed.
+    // The listed application an id of another source names (a media player's desktop entry: vlc for
+    // vlc.desktop, in any case); the id itself when none is listed.
     QString keyFor(const QString& applicationID) const;
 
     // Quitting: every application plays at its normal volume again and nothing more is refreshed.

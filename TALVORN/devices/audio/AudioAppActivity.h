@@ -50,7 +50,7 @@ struct AudioAppNaming {
 };
 
 // Whether an application key and an id another source gives (a media player's desktop entry) name the
-// same application: "vlc" is "vlc.desktop", in any case.
+// same application: vlc is vlc.desktop, in any case.
 bool sameApplication(const QString& key, const QString& id);
 
 // A process's parent as <procRoot>/<pid>/stat tells it; 0 when it cannot be read.

@@ -457,7 +457,8 @@ TEST_F(AudioAppVolumePulse, AToneMovesItsMeterSilenceReadsZeroAndMetersStopWithT
 
     mixer.endMetering();
     EXPECT_TRUE(testing::waitUntil([&] { return ourMeters() == 0; }, 20000)) << "no view, no meter on the server";
-    EXPECT_FALSE(mixer.peak(toneKey));
+    // The pass that closed them tells the mixer once it is back on the main thread.
+    EXPECT_TRUE(testing::waitUntil([&] { return !mixer.peak(toneKey); }, 20000)) << "and none read";
     quiet.kill();
     quiet.waitForFinished(5000);
     EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); }));
