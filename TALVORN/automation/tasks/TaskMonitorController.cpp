@@ -1,9 +1,12 @@
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "shared/JsonFields.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -19,13 +22,74 @@ const QString TaskMonitorController::turnedOffNote =
 const QString TaskMonitorController::stoppedNote =
     QStringLiteral("Tracking was stopped in TALVORN. The external task was not cancelled.");
 
+const QString TaskMonitorController::restartedNote =
+    QStringLiteral("TALVORN restarted before an outcome was reported. Tracking and Keep Awake were not resumed.");
+const QString TaskMonitorController::quitNote =
+    QStringLiteral("TALVORN quit before an outcome was reported. The external task was not cancelled.");
+const QString TaskMonitorController::preferencesUnreadable =
+    QStringLiteral("Task preferences could not be read. New tasks are not saved until you review the retention setting.");
+const QString TaskMonitorController::archiveUnreadable = QStringLiteral(
+    "Saved tasks could not be read. The saved data has been left untouched. Turn retention off to discard it, then "
+    "enable it again if needed.");
+
 TaskMonitorController::TaskMonitorController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_defaults(dependencies.defaults)
     , m_awake(dependencies.awake)
     , m_clock(dependencies.clock)
-    , m_schedulesTimers(dependencies.schedulesTimers)
-    , m_preferences(dependencies.preferences) {}
+    , m_schedulesTimers(dependencies.schedulesTimers) {
+    load();
+}
+
+void TaskMonitorController::load() {
+    if (!m_defaults)
+        return;
+    if (const std::optional<QByteArray> data = m_defaults->data(TaskMonitorPreferences::key)) {
+        std::optional<TaskMonitorPreferences> read;
+        if (data->size() <= maxPreferenceBytes) {
+            if (auto object = json::objectFrom(*data)) {
+                if (auto decoded = TaskMonitorPreferences::fromJson(*object); decoded && decoded->isValid())
+                    read = *decoded;
+            }
+        }
+        // Unreadable: retention stays off, and the stored value waits for the user's next choice.
+        if (read)
+            m_preferences = *read;
+        else
+            m_storageIssue = preferencesUnreadable;
+    }
+    if (const std::optional<QByteArray> data = m_defaults->data(TaskExportPreferences::key)) {
+        if (const auto read = TaskExportPreferences::fromStored(*data))
+            m_exportPreferences = *read;
+    }
+    if (!m_preferences.retainsTasks)
+        return;
+    const std::optional<QByteArray> data = m_defaults->data(TaskMonitorArchive::key);
+    if (!data)
+        return;
+    std::optional<TaskMonitorArchive> archive;
+    if (data->size() <= maxArchiveBytes) {
+        if (auto object = json::objectFrom(*data)) {
+            if (auto decoded = TaskMonitorArchive::fromJson(*object); decoded && decoded->isValid())
+                archive = *decoded;
+        }
+    }
+    if (!archive) {
+        m_archiveUnreadable = true;
+        m_storageIssue = archiveUnreadable;
+        return;
+    }
+    m_tasks = archive->tasks;
+    const QDateTime now = m_clock->wallNow();
+    for (TrackedTask& task : m_tasks) {
+        if (task.trackingEnded)
+            continue;
+        task.state = TrackedTaskState::unknown;
+        task.trackingEnded = true;
+        task.updatedAt = now;
+        task.detail = restartedNote;
+    }
+}
 
 TaskMonitorController::~TaskMonitorController() {
     m_expiration.reset();
@@ -321,6 +385,135 @@ bool TaskMonitorController::saveArchive(const std::optional<QList<TrackedTask>>&
         m_storageIssue = notSavedIssue;
     }
     return !m_hasUnsavedRecords;
+}
+
+void TaskMonitorController::setPreferences(int maximumMinutes, bool retainsTasks,
+                                           std::optional<TaskWaitingAwakePolicy> policy) {
+    if (m_terminating)
+        return;
+    TaskMonitorPreferences next;
+    next.maximumMinutes = maximumMinutes;
+    next.retainsTasks = retainsTasks;
+    next.waitingAwakePolicy = policy.value_or(m_preferences.waitingAwakePolicy);
+    if (!next.isValid()) {
+        m_message = errorDescription(TaskMonitorError::invalid);
+        emit changed();
+        return;
+    }
+    const QByteArray data = QJsonDocument(next.toJson()).toJson(QJsonDocument::Compact);
+    if (m_defaults)
+        (void)m_defaults->setValue(TaskMonitorPreferences::key, data);
+    if (!m_defaults || m_defaults->data(TaskMonitorPreferences::key) != data) {
+        m_storageIssue = QStringLiteral("Task preferences could not be saved. Try again.");
+        emit changed();
+        return;
+    }
+    m_preferences = next;
+    if (next.waitingAwakePolicy == TaskWaitingAwakePolicy::endSession) {
+        for (const TrackedTask& task : std::as_const(m_tasks)) {
+            if (!task.trackingEnded && task.state == TrackedTaskState::waitingForUser)
+                releaseAwake(task.id, QStringLiteral("Task is waiting for user input."));
+        }
+    }
+    // Turning retention off is how saved records, readable or not, are let go.
+    if (!retainsTasks) {
+        (void)m_defaults->remove(TaskMonitorArchive::key);
+        m_archiveUnreadable = false;
+    }
+    m_storageIssue.reset();
+    saveArchive();
+    stateChanged();
+}
+
+void TaskMonitorController::setExportPreferences(bool enabled, bool keepAwake) {
+    if (m_terminating)
+        return;
+    const TaskExportPreferences next{1, enabled, keepAwake};
+    const QByteArray data = QJsonDocument(next.toJson()).toJson(QJsonDocument::Compact);
+    if (m_defaults)
+        (void)m_defaults->setValue(TaskExportPreferences::key, data);
+    if (m_defaults && m_defaults->data(TaskExportPreferences::key) == data)
+        m_exportPreferences = next;
+    else
+        m_message = QStringLiteral("Export tracking preferences could not be saved. Try again.");
+    emit changed();
+}
+
+void TaskMonitorController::clearEndedTasks() {
+    if (!m_enabled || m_terminating)
+        return;
+    m_tasks.removeIf([](const TrackedTask& task) { return task.trackingEnded; });
+    saveArchive();
+    m_message = QStringLiteral("Ended task records cleared. Active tasks were kept.");
+    stateChanged();
+}
+
+void TaskMonitorController::copyAllAsJSON(platform::Pasteboard& pasteboard) {
+    if (!m_enabled || m_tasks.isEmpty())
+        return;
+    TaskMonitorArchive archive;
+    archive.tasks = m_tasks;
+    const QString text = QString::fromUtf8(QJsonDocument(archive.toJson()).toJson());
+    m_message = pasteboard.write(platform::Pasteboard::plainTextItem(text)) ? QStringLiteral("All task records copied as JSON.")
+                                                                          : QStringLiteral("Copy failed. Try again.");
+    emit changed();
+}
+
+QString TaskMonitorController::taskDetails(const TrackedTask& task) {
+    const QString separator = QStringLiteral(" · ");
+    return QStringList{task.title,
+                       trackedtask::title(task.kind) + separator + TrackedTask::reporterText(task.reporter),
+                       trackedtask::title(task.state) + separator + QStringLiteral("Updated ") +
+                           QLocale().toString(task.updatedAt.toLocalTime(), QLocale::ShortFormat),
+                       task.detail, QStringLiteral("Task ID: ") + taskIdText(task.id)}
+        .join(QLatin1Char('\n'));
+}
+
+void TaskMonitorController::copyTask(const QUuid& id, bool idOnly, platform::Pasteboard& pasteboard) {
+    const qsizetype index = indexOf(id);
+    if (!m_enabled || index < 0)
+        return;
+    const QString text = idOnly ? taskIdText(id) : taskDetails(m_tasks[index]);
+    if (pasteboard.write(platform::Pasteboard::plainTextItem(text)))
+        m_message = idOnly ? QStringLiteral("Task ID copied.") : QStringLiteral("Task details copied.");
+    else
+        m_message = QStringLiteral("Copy failed. Try again.");
+    emit changed();
+}
+
+bool TaskMonitorController::needsQuitReview() const {
+    return m_preferences.retainsTasks && (runningTasks() > 0 || m_hasUnsavedRecords);
+}
+
+bool TaskMonitorController::endTasksForQuit() {
+    m_terminating = true;
+    m_expiration.reset();
+    QList<TrackedTask> snapshot = m_tasks;
+    const QDateTime now = m_clock->wallNow();
+    for (TrackedTask& task : snapshot) {
+        if (task.trackingEnded)
+            continue;
+        task.state = TrackedTaskState::unknown;
+        task.trackingEnded = true;
+        task.updatedAt = now;
+        task.detail = quitNote;
+    }
+    m_terminationSnapshotSaved = saveArchive(snapshot);
+    return m_terminationSnapshotSaved;
+}
+
+void TaskMonitorController::prepareForQuit() {
+    m_terminating = false;
+    m_terminationSnapshotSaved = false;
+    // The saved records show the open tasks again; deadlines that passed meanwhile end them now.
+    saveArchive();
+    expireOverdueTasks();
+    scheduleExpiration();
+}
+
+void TaskMonitorController::finishTermination() {
+    const bool saved = m_terminationSnapshotSaved;
+    endOpenTasks(quitNote, !saved);
 }
 
 bool TaskMonitorController::ownsLiveSession(const QUuid& session) const {

@@ -15,6 +15,7 @@
 
 namespace talvorn::platform {
 class Defaults;
+class Pasteboard;
 } // namespace talvorn::platform
 
 namespace talvorn {
@@ -34,6 +35,11 @@ public:
     static const QString expiredNote;
     static const QString turnedOffNote;
     static const QString stoppedNote;
+    static const QString restartedNote;
+    static const QString quitNote;
+    static const QString preferencesUnreadable;
+    static const QString archiveUnreadable;
+    static constexpr qsizetype maxPreferenceBytes = 4096;
 
     struct Dependencies {
         platform::Defaults* defaults = nullptr;
@@ -42,10 +48,10 @@ public:
         platform::ContinuousClock* clock = nullptr;
         // False: no deadline wakes the monitor (tests drive expiry themselves).
         bool schedulesTimers = true;
-        // The preferences as the model read them.
-        TaskMonitorPreferences preferences;
     };
 
+    // Reads the saved preferences, export settings and (with retention) records; a record still open
+    // when the last run ended is read as ended. Starts switched off.
     explicit TaskMonitorController(Dependencies dependencies, QObject* parent = nullptr);
     ~TaskMonitorController() override;
 
@@ -53,6 +59,7 @@ public:
     // Newest first; at most 128 records, at most 32 of them open.
     const QList<TrackedTask>& tasks() const { return m_tasks; }
     const TaskMonitorPreferences& preferences() const { return m_preferences; }
+    const TaskExportPreferences& exportPreferences() const { return m_exportPreferences; }
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& storageIssue() const { return m_storageIssue; }
     bool hasUnsavedRecords() const { return m_hasUnsavedRecords; }
@@ -72,6 +79,25 @@ public:
     std::expected<void, TaskMonitorError> resumeKeepAwake(const QUuid& id);
     // Follows the Task Monitor module; switching off ends every open task.
     void setEnabled(bool enabled);
+
+    // The options: each write is read back before it counts. No policy keeps the current one;
+    // retention off deletes the saved records (also unreadable ones).
+    void setPreferences(int maximumMinutes, bool retainsTasks, std::optional<TaskWaitingAwakePolicy> policy = {});
+    void setExportPreferences(bool enabled, bool keepAwake);
+    // Removes the ended records; the open ones stay in order.
+    void clearEndedTasks();
+    // Every record as the archive's JSON, or one task's ID or its five-line details, as plain text.
+    void copyAllAsJSON(platform::Pasteboard& pasteboard);
+    void copyTask(const QUuid& id, bool idOnly, platform::Pasteboard& pasteboard);
+    static QString taskDetails(const TrackedTask& task);
+
+    // The coordinated quit: whether saved records would miss something, the snapshot in which open
+    // tasks have ended (the list itself stays), the quit cancelled, and the end.
+    bool needsQuitReview() const;
+    bool endTasksForQuit();
+    void prepareForQuit();
+    void finishTermination();
+    bool isTerminating() const { return m_terminating; }
 
     // Ends every task whose deadline has passed on the continuous clock.
     void expireOverdueTasks();
@@ -95,6 +121,7 @@ private:
     void syncAwakeOwners();
     bool ownsLiveSession(const QUuid& session) const;
     void stateChanged();
+    void load();
 
     platform::Defaults* m_defaults = nullptr;
     QPointer<KeepAwakeController> m_awake;
@@ -103,6 +130,7 @@ private:
     bool m_enabled = false;
     QList<TrackedTask> m_tasks;
     TaskMonitorPreferences m_preferences;
+    TaskExportPreferences m_exportPreferences;
     std::optional<QString> m_message;
     std::optional<QString> m_storageIssue;
     bool m_hasUnsavedRecords = false;
@@ -112,6 +140,7 @@ private:
     QList<QMetaObject::Connection> m_awakeObservation;
     bool m_archiveUnreadable = false;
     bool m_terminating = false;
+    bool m_terminationSnapshotSaved = false;
 };
 
 } // namespace talvorn

@@ -2,6 +2,7 @@
 
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakePasteboard.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
 #include <QJsonDocument>
@@ -27,9 +28,11 @@ struct TaskMonitorControllerTest : ::testing::Test {
         monitor.reset();
         testing::pumpEvents();
     }
-    void make(TaskMonitorPreferences preferences = {}) {
+    void make(std::optional<TaskMonitorPreferences> preferences = std::nullopt) {
+        if (preferences)
+            (void)defaults.setValue(TaskMonitorPreferences::key, QJsonDocument(preferences->toJson()).toJson());
         monitor = std::make_unique<TaskMonitorController>(TaskMonitorController::Dependencies{
-            &defaults, awake.controller.get(), awake.fakes.clock, true, preferences});
+            &defaults, awake.controller.get(), awake.fakes.clock, true});
         monitor->onStateChanged = [this] { ++stateChanges; };
         monitor->setEnabled(true);
     }
@@ -205,6 +208,121 @@ TEST_F(TaskMonitorControllerTest, GoingAwayEndsOnlyTheSessionsTheTasksStillOwn) 
     monitor.reset();
     ASSERT_EQ(awake.controller->sessions().size(), 1);
     EXPECT_EQ(awake.controller->sessions().front().id, other) << "the user's own session stays";
+}
+
+TEST_F(TaskMonitorControllerTest, SavedDataIsReadOnlyWhenSoundAndUnreadableDataWaitsForTheUsersChoice) {
+    TaskMonitorPreferences retains;
+    retains.retainsTasks = true;
+    monitor.reset();
+    make(retains);
+    const QUuid open = start(QStringLiteral("Left open"));
+    monitor.reset();
+    make();
+    ASSERT_EQ(monitor->tasks().size(), 1) << "read back at the next start";
+    EXPECT_TRUE(monitor->tasks().front().trackingEnded);
+    EXPECT_EQ(monitor->tasks().front().state, S::unknown);
+    EXPECT_EQ(monitor->tasks().front().detail, TaskMonitorController::restartedNote);
+    EXPECT_TRUE(awake.controller->sessions().isEmpty()) << "nothing resumed";
+    EXPECT_EQ(monitor->tasks().front().id, open);
+
+    (void)defaults.setValue(TaskMonitorArchive::key, QByteArrayLiteral("{not json"));
+    monitor.reset();
+    make();
+    EXPECT_TRUE(monitor->tasks().isEmpty());
+    EXPECT_EQ(monitor->storageIssue(), TaskMonitorController::archiveUnreadable);
+    start();
+    EXPECT_EQ(defaults.data(TaskMonitorArchive::key), QByteArrayLiteral("{not json")) << "never written over";
+    EXPECT_TRUE(monitor->hasUnsavedRecords());
+    monitor->setPreferences(60, false);
+    EXPECT_FALSE(defaults.value(TaskMonitorArchive::key)) << "retention off lets the unreadable records go";
+    EXPECT_FALSE(monitor->hasUnsavedRecords());
+
+    for (const int minutes : {0, 10081}) {
+        QJsonObject stored = retains.toJson();
+        stored.insert(QStringLiteral("maximumMinutes"), minutes);
+        (void)defaults.setValue(TaskMonitorPreferences::key, QJsonDocument(stored).toJson());
+        monitor.reset();
+        make();
+        EXPECT_EQ(monitor->preferences(), TaskMonitorPreferences{}) << minutes << ": the defaults, retention off";
+        EXPECT_EQ(monitor->storageIssue(), TaskMonitorController::preferencesUnreadable);
+    }
+    monitor->setPreferences(10081, true);
+    EXPECT_EQ(monitor->message(), errorDescription(Error::invalid));
+    EXPECT_FALSE(monitor->preferences().retainsTasks);
+    monitor->setPreferences(90, true, TaskWaitingAwakePolicy::endSession);
+    EXPECT_EQ(monitor->preferences().maximumMinutes, 90);
+    EXPECT_FALSE(monitor->storageIssue()) << "a new choice replaces the unreadable one";
+
+    monitor->setExportPreferences(true, false);
+    monitor.reset();
+    make();
+    EXPECT_EQ(monitor->exportPreferences(), (TaskExportPreferences{1, true, false}));
+    EXPECT_EQ(monitor->preferences().waitingAwakePolicy, TaskWaitingAwakePolicy::endSession);
+}
+
+TEST_F(TaskMonitorControllerTest, ThePolicyReleasesWaitingTasksAndRecordsAreClearedAndCopied) {
+    const QUuid waiting = start(QStringLiteral("Waiting"), 60, true);
+    ASSERT_TRUE(monitor->report(waiting, S::waitingForUser, {}, R::shortcut));
+    ASSERT_TRUE(sessionLives(waiting));
+    monitor->setPreferences(60, false, TaskWaitingAwakePolicy::endSession);
+    EXPECT_FALSE(monitor->awakeOwners().contains(waiting)) << "switching to endSession lets waiting tasks' sessions go";
+
+    const QUuid done = start(QStringLiteral("Done"));
+    ASSERT_TRUE(monitor->report(done, S::failed, QStringLiteral("exit 2"), R::shortcut));
+    platform::FakePasteboard pasteboard;
+    const auto copiedText = [&] {
+        const auto bytes = pasteboard.data(QString::fromLatin1(platform::Pasteboard::plainTextType));
+        return bytes ? QString::fromUtf8(*bytes) : QString();
+    };
+    monitor->copyTask(done, true, pasteboard);
+    EXPECT_EQ(monitor->message(), QStringLiteral("Task ID copied."));
+    EXPECT_EQ(copiedText(), taskIdText(done));
+    monitor->copyTask(done, false, pasteboard);
+    const QStringList lines = copiedText().split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Done"));
+    EXPECT_EQ(lines[1], QStringLiteral("Render \u00B7 Reported by a script"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Failed \u00B7 Updated ")));
+    EXPECT_EQ(lines[3], QStringLiteral("exit 2"));
+    EXPECT_EQ(lines[4], QStringLiteral("Task ID: ") + taskIdText(done));
+    monitor->copyAllAsJSON(pasteboard);
+    auto copied = TaskMonitorArchive::fromJson(QJsonDocument::fromJson(copiedText().toUtf8()).object());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->tasks, monitor->tasks());
+
+    monitor->clearEndedTasks();
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    EXPECT_EQ(monitor->tasks().front().id, waiting) << "the open one stays";
+    EXPECT_EQ(monitor->message(), QStringLiteral("Ended task records cleared. Active tasks were kept."));
+}
+
+TEST_F(TaskMonitorControllerTest, AQuitSavesASnapshotWithOpenTasksEndedAndACancelledQuitSavesThemOpenAgain) {
+    EXPECT_FALSE(monitor->needsQuitReview()) << "retention off: nothing to review";
+    TaskMonitorPreferences retains;
+    retains.retainsTasks = true;
+    monitor.reset();
+    make(retains);
+    const QUuid id = start(QStringLiteral("Overnight"), 60, true);
+    EXPECT_TRUE(monitor->needsQuitReview());
+    EXPECT_TRUE(monitor->endTasksForQuit());
+    const auto saved = [&] {
+        return TaskMonitorArchive::fromJson(QJsonDocument::fromJson(*defaults.data(TaskMonitorArchive::key)).object())
+            ->tasks.front();
+    };
+    EXPECT_EQ(saved().detail, TaskMonitorController::quitNote);
+    EXPECT_TRUE(saved().trackingEnded);
+    EXPECT_FALSE(task(id).trackingEnded) << "the list in memory still shows it running";
+    EXPECT_EQ(monitor->report(id, S::completed, {}, R::shortcut).error(), Error::quitting);
+
+    monitor->prepareForQuit();
+    EXPECT_FALSE(saved().trackingEnded) << "cancelled: saved open again";
+    ASSERT_TRUE(monitor->report(id, S::running, QStringLiteral("still going"), R::shortcut));
+
+    EXPECT_TRUE(monitor->endTasksForQuit());
+    monitor->finishTermination();
+    EXPECT_TRUE(task(id).trackingEnded);
+    EXPECT_EQ(task(id).detail, TaskMonitorController::quitNote);
+    EXPECT_TRUE(awake.controller->sessions().isEmpty()) << "its session ended with the program";
 }
 
 } // namespace
