@@ -1187,8 +1187,8 @@ public:
         if (!monitor)
             return std::unexpected(monitor.error());
         // The server's peak detection sends one float a reading; 25 a second is what a meter redraws.
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 25, 1};
-        m_stream = pa.pa_stream_new(c.context, "Peak level", &spec, nullptr);
+        pa_sample_spec levels{PA_SAMPLE_FLOAT32NE, 25, 1};
+        m_stream = pa.pa_stream_new(c.context, "Peak level", &levels, nullptr);
         if (!m_stream)
             return std::unexpected(serverError(noServer));
         if (pa.pa_stream_set_monitor_stream(m_stream, stream) < 0) {

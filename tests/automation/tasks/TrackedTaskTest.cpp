@@ -9,10 +9,10 @@
 namespace talvorn {
 namespace {
 
-QString repeated(const QString& piece, int count) {
+QString repeated(const QString& unit, int count) {
     QString text;
     for (int n = 0; n < count; ++n)
-        text += piece;
+        text += unit;
     return text;
 }
 
