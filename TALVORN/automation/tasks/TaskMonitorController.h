@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/automation/tasks/TrackedTask.h"
+#include "TALVORN/vocabulary/ModuleEnums.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QHash>
@@ -67,6 +68,12 @@ public:
     const QHash<QUuid, QUuid>& awakeOwners() const { return m_awakeOwners; }
     // The tasks still tracked, whatever they last reported.
     int runningTasks() const;
+    // The module's run state: off, idle without open tasks, active with them.
+    ModuleRuntimeState runtimeState() const {
+        return !m_enabled ? ModuleRuntimeState::disabled
+               : runningTasks() > 0 ? ModuleRuntimeState::active
+                                    : ModuleRuntimeState::ready;
+    }
 
     std::expected<QUuid, TaskMonitorError> startTask(const QString& title, TrackedTaskKind kind,
                                                      TrackedTask::Reporter reporter, int minutes, bool keepAwake);
