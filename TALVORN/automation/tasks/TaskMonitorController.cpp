@@ -62,9 +62,12 @@ void TaskMonitorController::load() {
         if (const auto read = TaskExportPreferences::fromStored(*data))
             m_exportPreferences = *read;
     }
-    if (!m_preferences.retainsTasks)
-        return;
-    const std::optional<QByteArray> data = m_defaults->data(TaskMonitorArchive::key);
+    if (m_preferences.retainsTasks)
+        readStoredArchive();
+}
+
+void TaskMonitorController::readStoredArchive() {
+    const std::optional<QByteArray> data = m_defaults ? m_defaults->data(TaskMonitorArchive::key) : std::nullopt;
     if (!data)
         return;
     std::optional<TaskMonitorArchive> archive;
@@ -79,16 +82,20 @@ void TaskMonitorController::load() {
         m_storageIssue = archiveUnreadable;
         return;
     }
-    m_tasks = archive->tasks;
+    // The records of this run come first; a stored one this run already holds is not taken twice.
     const QDateTime now = m_clock->wallNow();
-    for (TrackedTask& task : m_tasks) {
-        if (task.trackingEnded)
+    for (TrackedTask task : archive->tasks) {
+        if (indexOf(task.id) >= 0)
             continue;
-        task.state = TrackedTaskState::unknown;
-        task.trackingEnded = true;
-        task.updatedAt = now;
-        task.detail = restartedNote;
+        if (!task.trackingEnded) {
+            task.state = TrackedTaskState::unknown;
+            task.trackingEnded = true;
+            task.updatedAt = now;
+            task.detail = restartedNote;
+        }
+        m_tasks.push_back(task);
     }
+    trimRecords();
 }
 
 TaskMonitorController::~TaskMonitorController() {
@@ -408,19 +415,26 @@ void TaskMonitorController::setPreferences(int maximumMinutes, bool retainsTasks
         emit changed();
         return;
     }
+    const bool wasRetaining = m_preferences.retainsTasks;
     m_preferences = next;
+    // Records saved by an earlier run that this one never read (its preferences were unreadable) are
+    // read before the first save can write over them.
+    if (retainsTasks && !wasRetaining && !m_archiveUnreadable)
+        readStoredArchive();
     if (next.waitingAwakePolicy == TaskWaitingAwakePolicy::endSession) {
         for (const TrackedTask& task : std::as_const(m_tasks)) {
             if (!task.trackingEnded && task.state == TrackedTaskState::waitingForUser)
                 releaseAwake(task.id, QStringLiteral("Task is waiting for user input."));
         }
     }
-    // Turning retention off is how saved records, readable or not, are let go.
-    if (!retainsTasks) {
+    // Turning retention off is how saved records, readable or not, are let go; saving other choices
+    // with retention already off leaves a stored archive alone.
+    if (!retainsTasks && wasRetaining) {
         (void)m_defaults->remove(TaskMonitorArchive::key);
         m_archiveUnreadable = false;
     }
-    m_storageIssue.reset();
+    if (!m_archiveUnreadable)
+        m_storageIssue.reset();
     saveArchive();
     stateChanged();
 }

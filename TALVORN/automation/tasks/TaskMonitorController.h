@@ -129,6 +129,7 @@ private:
     bool ownsLiveSession(const QUuid& session) const;
     void stateChanged();
     void load();
+    void readStoredArchive();
 
     platform::Defaults* m_defaults = nullptr;
     QPointer<KeepAwakeController> m_awake;

@@ -260,6 +260,30 @@ TEST_F(TaskMonitorControllerTest, SavedDataIsReadOnlyWhenSoundAndUnreadableDataW
     EXPECT_EQ(monitor->preferences().waitingAwakePolicy, TaskWaitingAwakePolicy::endSession);
 }
 
+TEST_F(TaskMonitorControllerTest, UnreadablePreferencesNeverCostTheSavedRecords) {
+    TaskMonitorPreferences retains;
+    retains.retainsTasks = true;
+    monitor.reset();
+    make(retains);
+    const QUuid earlier = start(QStringLiteral("Earlier run"));
+    monitor.reset();
+    (void)defaults.setValue(TaskMonitorPreferences::key, QByteArrayLiteral("{\"version\":1}"));
+    make();
+    EXPECT_EQ(monitor->storageIssue(), TaskMonitorController::preferencesUnreadable);
+    EXPECT_TRUE(monitor->tasks().isEmpty()) << "retention off: the archive is not read";
+    const QUuid now = start(QStringLiteral("This run"));
+    monitor->setPreferences(45, false);
+    EXPECT_TRUE(defaults.value(TaskMonitorArchive::key)) << "off to off deletes nothing";
+    monitor->setPreferences(45, true);
+    ASSERT_EQ(monitor->tasks().size(), 2) << "the stored records are read before the first save";
+    EXPECT_EQ(monitor->tasks()[0].id, now);
+    EXPECT_EQ(monitor->tasks()[1].id, earlier);
+    EXPECT_EQ(monitor->tasks()[1].detail, TaskMonitorController::restartedNote);
+    const auto saved = TaskMonitorArchive::fromJson(QJsonDocument::fromJson(*defaults.data(TaskMonitorArchive::key)).object());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->tasks.size(), 2) << "and saved with this run's";
+}
+
 TEST_F(TaskMonitorControllerTest, ThePolicyReleasesWaitingTasksAndRecordsAreClearedAndCopied) {
     const QUuid waiting = start(QStringLiteral("Waiting"), 60, true);
     ASSERT_TRUE(monitor->report(waiting, S::waitingForUser, {}, R::shortcut));
