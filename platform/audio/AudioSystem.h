@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -222,6 +224,43 @@ public:
     // Watches the programs' streams until the watch is destroyed; it may run beside the other watches.
     virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
                                                                                    Timeout timeout) = 0;
+
+    // How loud a playing stream is as it is heard: the loudest sample of each short reading, falling
+    // by 15 % every `step` while nothing louder comes, so a meter that stops hearing (a paused
+    // stream) sinks to silence by itself. One word with one writer; read from any thread.
+    class PeakLevel {
+    public:
+        static constexpr std::chrono::milliseconds step{40};
+        static constexpr double decay = 0.85;
+        // Below about -60 dB a level reads as silence.
+        static constexpr float silence = 0.001f;
+
+        // A reading taken at `ms` on the steady clock (nowMs); not finite counts as 0, above 1 as 1.
+        void add(float level, qint64 ms);
+        // The level at `ms`; none until the first reading.
+        std::optional<float> level(qint64 ms) const;
+        // Readings so far.
+        quint64 readings() const { return m_readings.load(std::memory_order_acquire); }
+        static qint64 nowMs();
+
+    private:
+        static float decayed(quint64 word, qint64 ms);
+        // The level's bits above the low 32 bits of the reading's time.
+        std::atomic<quint64> m_word{0};
+        std::atomic<quint64> m_readings{0};
+    };
+    // A level meter on one playing stream; destroying it stops it. It ends by itself when the stream
+    // ends or moves to another output (a new meter then hears it there).
+    class StreamMeter {
+    public:
+        virtual ~StreamMeter() = default;
+        virtual std::shared_ptr<const PeakLevel> level() const = 0;
+        virtual bool ended() const = 0;
+    };
+    // Hears the playing stream `stream` (an index playbackStreams gave) through its output's monitor
+    // with the server's own peak detection, about 25 readings a second. It keeps no output awake.
+    virtual std::expected<std::unique_ptr<StreamMeter>, PlatformError> meterPlayback(quint32 stream,
+                                                                                    Timeout timeout) = 0;
 };
 
 } // namespace talvorn::platform

@@ -3,6 +3,7 @@
 #include "platform/audio/PulseLibrary.h"
 
 #include <QMetaObject>
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -1159,6 +1160,164 @@ std::expected<void, PlatformError> AudioSystemPulse::setPlaybackVolume(quint32 s
                     .arg(c.pa->pa_context_errno(c.context))});
         return {};
     });
+}
+
+namespace {
+
+// One stream's meter: a record stream on its output's monitor that hears only that stream, with the
+// server measuring the loudest sample of every reading. Its callbacks reach it by pointer and are
+// cleared under the lock before it goes; the level lives on with whoever still reads it.
+class PulseStreamMeter final : public AudioSystem::StreamMeter {
+public:
+    explicit PulseStreamMeter(std::shared_ptr<AudioSystemPulse::Connection> c)
+        : m_c(std::move(c)) {}
+    ~PulseStreamMeter() override {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        detach();
+    }
+
+    std::shared_ptr<const AudioSystem::PeakLevel> level() const override { return m_level; }
+    bool ended() const override { return m_ended.load(std::memory_order_relaxed); }
+
+    // With the lock held.
+    std::expected<void, PlatformError> open(quint32 stream, AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        const PulseFunctions& pa = *c.pa;
+        auto monitor = monitorOf(stream, timeout);
+        if (!monitor)
+            return std::unexpected(monitor.error());
+        // The server's peak detection sends one float a reading; 25 a second is what a meter redraws.
+        pa_sample_spec levels{PA_SAMPLE_FLOAT32NE, 25, 1};
+        m_stream = pa.pa_stream_new(c.context, "Peak level", &levels, nullptr);
+        if (!m_stream)
+            return std::unexpected(serverError(noServer));
+        if (pa.pa_stream_set_monitor_stream(m_stream, stream) < 0) {
+            detach();
+            return std::unexpected(PlatformError{gone()});
+        }
+        pa.pa_stream_set_state_callback(m_stream, &PulseStreamMeter::stateChanged, this);
+        pa.pa_stream_set_read_callback(m_stream, &PulseStreamMeter::readable, this);
+        pa_buffer_attr attributes{};
+        attributes.maxlength = uint32_t(-1);
+        attributes.fragsize = sizeof(float);
+        const QByteArray source = QByteArray::number(*monitor);
+        const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
+                                             PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+        if (pa.pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
+            detach();
+            return std::unexpected(PlatformError{gone()});
+        }
+        AudioSystemPulse::Connection::Deadline deadline;
+        c.armDeadline(deadline, timeout);
+        while (pa.pa_stream_get_state(m_stream) == PA_STREAM_CREATING && !c.contextGone() && !deadline.passed)
+            pa.pa_threaded_mainloop_wait(c.loop);
+        c.disarm(deadline);
+        if (pa.pa_stream_get_state(m_stream) == PA_STREAM_READY)
+            return {};
+        detach();
+        return std::unexpected(PlatformError{deadline.passed ? timedOut : gone()});
+    }
+
+private:
+    static QString gone() {
+        return QStringLiteral("The stream to measure has ended or the sound server refused to measure it.");
+    }
+
+    // With the lock held: the monitor source of the output the stream plays through.
+    std::expected<quint32, PlatformError> monitorOf(quint32 stream, AudioSystem::Timeout timeout) {
+        AudioSystemPulse::Connection& c = *m_c;
+        struct Found {
+            AudioSystemPulse::Connection* c = nullptr;
+            quint32 index = PA_INVALID_INDEX;
+        } sink{&c}, monitor{&c};
+        pa_operation* input = c.pa->pa_context_get_sink_input_info(
+            c.context, stream,
+            [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
+                auto* out = static_cast<Found*>(data);
+                if (i && eol == 0)
+                    out->index = i->sink;
+                else
+                    out->c->signal();
+            },
+            &sink);
+        if (auto waited = c.await(input, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (sink.index == PA_INVALID_INDEX)
+            return std::unexpected(PlatformError{gone()});
+        pa_operation* output = c.pa->pa_context_get_sink_info_by_index(
+            c.context, sink.index,
+            [](pa_context*, const pa_sink_info* i, int eol, void* data) {
+                auto* out = static_cast<Found*>(data);
+                if (i && eol == 0)
+                    out->index = i->monitor_source;
+                else
+                    out->c->signal();
+            },
+            &monitor);
+        if (auto waited = c.await(output, timeout); !waited)
+            return std::unexpected(waited.error());
+        if (monitor.index == PA_INVALID_INDEX)
+            return std::unexpected(PlatformError{gone()});
+        return monitor.index;
+    }
+
+    void detach() {
+        if (!m_stream)
+            return;
+        const PulseFunctions& pa = *m_c->pa;
+        pa.pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa.pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa.pa_stream_disconnect(m_stream);
+        pa.pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+
+    static void stateChanged(pa_stream* stream, void* data) {
+        auto* self = static_cast<PulseStreamMeter*>(data);
+        const pa_stream_state_t state = self->m_c->pa->pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            self->m_ended.store(true, std::memory_order_relaxed);
+        self->m_c->signal();
+    }
+
+    static void readable(pa_stream* stream, size_t, void* data) {
+        auto* self = static_cast<PulseStreamMeter*>(data);
+        const PulseFunctions& pa = *self->m_c->pa;
+        const void* bytes = nullptr;
+        size_t length = 0;
+        while (pa.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+            // Each float is the loudest sample since the one before; a hole carries none.
+            if (bytes && length >= sizeof(float)) {
+                const auto* levels = static_cast<const float*>(bytes);
+                const size_t count = length / sizeof(float);
+                self->m_level->add(*std::max_element(levels, levels + count), AudioSystem::PeakLevel::nowMs());
+            }
+            pa.pa_stream_drop(stream);
+        }
+    }
+
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    std::shared_ptr<AudioSystem::PeakLevel> m_level = std::make_shared<AudioSystem::PeakLevel>();
+    pa_stream* m_stream = nullptr;
+    std::atomic<bool> m_ended = false;
+};
+
+} // namespace
+
+std::expected<std::unique_ptr<AudioSystem::StreamMeter>, PlatformError> AudioSystemPulse::meterPlayback(quint32 stream,
+                                                                                                      Timeout timeout) {
+    auto c = started(*m_connection);
+    if (!c)
+        return std::unexpected(c.error());
+    auto meter = std::make_unique<PulseStreamMeter>(m_connection);
+    {
+        Connection::Lock lock(**c);
+        if (auto ok = (*c)->ready(timeout); !ok)
+            return std::unexpected(ok.error());
+        if (auto opened = meter->open(stream, timeout); !opened)
+            return std::unexpected(opened.error());
+    }
+    return std::unique_ptr<AudioSystem::StreamMeter>(std::move(meter));
 }
 
 } // namespace talvorn::platform

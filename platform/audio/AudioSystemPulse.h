@@ -43,6 +43,7 @@ public:
                                                          Timeout timeout) override;
     std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
                                                                            Timeout timeout) override;
+    std::expected<std::unique_ptr<StreamMeter>, PlatformError> meterPlayback(quint32 stream, Timeout timeout) override;
 
     struct Connection;
 

@@ -56,6 +56,9 @@ public:
     std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers, Timeout) override {
         return std::unexpected(error());
     }
+    std::expected<std::unique_ptr<StreamMeter>, PlatformError> meterPlayback(quint32, Timeout) override {
+        return std::unexpected(error());
+    }
 
 private:
     PlatformError error() const { return PlatformError{m_reason}; }

@@ -67,7 +67,10 @@ namespace talvorn::platform {
     X(pa_stream_drain)                                                                                       \
     X(pa_sample_spec_valid)                                                                                  \
     X(pa_context_get_sink_input_info_list)                                                                   \
-    X(pa_context_set_sink_input_volume)
+    X(pa_context_set_sink_input_volume)                                                                      \
+    X(pa_context_get_sink_input_info)                                                                        \
+    X(pa_context_get_sink_info_by_index)                                                                     \
+    X(pa_stream_set_monitor_stream)
 
 struct PulseFunctions {
 #define TALVORN_PULSE_SLOT(name) decltype(&::name) name = nullptr;

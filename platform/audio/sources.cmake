@@ -1,5 +1,6 @@
 # libpulse itself is opened when sound is first needed (platform/libraries/SystemLibrary.h).
 list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AudioSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeAudioSystem.cpp
 )

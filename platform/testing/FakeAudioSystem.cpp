@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 
 namespace talvorn::platform {
 
@@ -16,6 +17,23 @@ public:
     }
     FakeAudioSystem& m_owner;
     RecordingHandlers m_handlers;
+};
+
+class FakeAudioSystem::FakeStreamMeter final : public AudioSystem::StreamMeter {
+public:
+    FakeStreamMeter(FakeAudioSystem& owner, quint32 stream)
+        : m_owner(owner)
+        , m_stream(stream) {}
+    ~FakeStreamMeter() override {
+        std::lock_guard guard(m_owner.m_mutex);
+        std::erase(m_owner.m_meters, this);
+    }
+    std::shared_ptr<const PeakLevel> level() const override { return m_level; }
+    bool ended() const override { return m_ended.load(); }
+    FakeAudioSystem& m_owner;
+    quint32 m_stream = 0;
+    std::shared_ptr<PeakLevel> m_level = std::make_shared<PeakLevel>();
+    std::atomic<bool> m_ended = false;
 };
 
 FakeAudioSystem::FakeAudioSystem() = default;
@@ -374,6 +392,47 @@ std::expected<void, PlatformError> FakeAudioSystem::setPlaybackVolume(quint32 st
 void FakeAudioSystem::setPlaybackStreams(const QList<PlaybackStream>& streams) {
     std::lock_guard guard(m_mutex);
     m_playbackStreams = streams;
+    for (FakeStreamMeter* meter : m_meters) {
+        if (std::ranges::find(streams, meter->m_stream, &PlaybackStream::index) == streams.end())
+            meter->m_ended = true;
+    }
+}
+
+std::expected<std::unique_ptr<AudioSystem::StreamMeter>, PlatformError> FakeAudioSystem::meterPlayback(quint32 stream,
+                                                                                                     Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("meterPlayback %1").arg(stream);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (std::ranges::find(m_playbackStreams, stream, &PlaybackStream::index) == m_playbackStreams.end())
+        return std::unexpected(PlatformError{QStringLiteral("The sound server has no stream %1.").arg(stream)});
+    auto meter = std::make_unique<FakeStreamMeter>(*this, stream);
+    m_meters.push_back(meter.get());
+    return meter;
+}
+
+void FakeAudioSystem::hearStream(quint32 stream, float level) {
+    std::lock_guard guard(m_mutex);
+    for (FakeStreamMeter* meter : m_meters) {
+        if (meter->m_stream == stream)
+            meter->m_level->add(level, PeakLevel::nowMs());
+    }
+}
+
+void FakeAudioSystem::endMeter(quint32 stream) {
+    std::lock_guard guard(m_mutex);
+    for (FakeStreamMeter* meter : m_meters) {
+        if (meter->m_stream == stream)
+            meter->m_ended = true;
+    }
+}
+
+QList<quint32> FakeAudioSystem::meteredStreams() const {
+    std::lock_guard guard(m_mutex);
+    QList<quint32> streams;
+    for (const FakeStreamMeter* meter : m_meters)
+        streams << meter->m_stream;
+    return streams;
 }
 
 QList<AudioSystem::PlaybackStream> FakeAudioSystem::playbackStreamsNow() const {

@@ -81,6 +81,13 @@ public:
     // Tells the open stream watch that a stream came or went.
     void announceStreamChange();
     bool watchingStreams() const;
+    // A meter on any stream set above; it ends when the stream is taken away or by endMeter.
+    std::expected<std::unique_ptr<StreamMeter>, PlatformError> meterPlayback(quint32 stream, Timeout timeout) override;
+    // A reading of `level` for every open meter of `stream`, taken now.
+    void hearStream(quint32 stream, float level);
+    void endMeter(quint32 stream);
+    // The streams metered now, in the order their meters opened.
+    QList<quint32> meteredStreams() const;
     void setHasMicrophone(bool has);
     // Every call fails with this sentence (a server that went away); empty to answer again.
     void setServerError(const QString& sentence);
@@ -115,6 +122,8 @@ private:
     FakeDeviceWatch* m_watch = nullptr;
     class FakeLevelWatch;
     FakeLevelWatch* m_levelWatch = nullptr;
+    class FakeStreamMeter;
+    std::vector<FakeStreamMeter*> m_meters;
     class FakeStreamWatch;
     FakeStreamWatch* m_streamWatch = nullptr;
     std::optional<OutputLevel> m_outputLevel;

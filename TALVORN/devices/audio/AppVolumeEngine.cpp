@@ -27,6 +27,7 @@ AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, platform::Default
 
 AppVolumeEngine::~AppVolumeEngine() {
     m_pool.waitForDone();
+    m_meters.clear();
     m_listener.reset();
 }
 
@@ -128,6 +129,35 @@ void AppVolumeEngine::applyLevel(const AudioAppActivity& app, float level, const
     outcome.issue.emplace(std::nullopt);
 }
 
+void AppVolumeEngine::updateMeters(const AppVolumeRequest& request, const QList<AudioAppActivity>& apps,
+                                   const Streams& streams, AppVolumeOutcome& outcome) {
+    std::map<quint32, std::unique_ptr<platform::AudioSystem::StreamMeter>> kept;
+    for (const AudioAppActivity& app : apps) {
+        if (!request.meterAll && std::ranges::none_of(request.meterApps, [&](const QString& id) {
+                return sameApplication(app.bundleID, id);
+            }))
+            continue;
+        for (quint32 index : app.objectIDs) {
+            const auto stream = std::ranges::find(streams, index, &platform::AudioSystem::PlaybackStream::index);
+            // A paused stream says nothing; its meter would only hold a record stream open.
+            if (stream == streams.end() || stream->corked || qsizetype(kept.size()) >= maxMeters)
+                continue;
+            std::unique_ptr<platform::AudioSystem::StreamMeter> meter;
+            if (auto found = m_meters.find(index); found != m_meters.end() && !found->second->ended())
+                meter = std::move(found->second);
+            // A stream that moved to another output ended its meter: a new one hears it there. One the
+            // server would not measure is tried again at the next pass.
+            else if (auto opened = m_audio.meterPlayback(index, platform::AudioSystem::defaultTimeout))
+                meter = std::move(*opened);
+            if (!meter)
+                continue;
+            outcome.meters[app.bundleID].push_back(meter->level());
+            kept.emplace(index, std::move(meter));
+        }
+    }
+    m_meters = std::move(kept);
+}
+
 AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     for (const QString& bundleID : request.forgetStalls)
         m_stalls.remove(bundleID);
@@ -139,6 +169,7 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
         reading = readAudioActivities(m_audio, m_naming, m_ownPid);
     }
     if (!reading) {
+        m_meters.clear();
         // Nothing is known of the streams: only a drop is worth trying, each original written blind.
         if (request.dropAll || !request.enabled)
             dropAll(nullptr);
@@ -148,6 +179,7 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     outcome.listed = true;
     outcome.apps = reading->apps;
     const Streams& streams = reading->streams;
+    updateMeters(request, reading->apps, streams, outcome);
     // The open applications that make no sound come after, so a level can be set before one plays.
     const auto appendOthers = [&] {
         if (m_naming.running)

@@ -23,6 +23,9 @@ struct AppVolumeRequest {
     QStringList forgetStalls;
     // Every changed volume goes back (switched off, reset, quitting).
     bool dropAll = false;
+    // Applications whose loudness a view shows now; `meterAll`: every playing one.
+    bool meterAll = false;
+    QStringList meterApps;
 };
 
 // What a pass found and did.
@@ -34,6 +37,8 @@ struct AppVolumeOutcome {
     std::optional<std::optional<QString>> issue;
     // How many applications have their own volume in place after the pass.
     int taps = 0;
+    // The metered applications' levels, one a playing stream, by application key.
+    QHash<QString, QList<std::shared_ptr<const platform::AudioSystem::PeakLevel>>> meters;
 };
 
 // What the per-app volume mixer asks of the sound server.
@@ -67,6 +72,8 @@ public:
     AppVolumeOutcome run(const AppVolumeRequest& request);
 
     static constexpr double stallCheckAge = 1.0;
+    // Each meter is a record stream of its own on the server.
+    static constexpr qsizetype maxMeters = 32;
     static QString stalledIssue(const QString& name);
     static QString failedIssue(const QString& name, const AudioDeviceError& error);
 
@@ -76,6 +83,8 @@ private:
     void drop(const QString& bundleID, const Streams* streams);
     void dropAll(const Streams* streams);
     void applyLevel(const AudioAppActivity& app, float level, const Streams& streams, AppVolumeOutcome& outcome);
+    void updateMeters(const AppVolumeRequest& request, const QList<AudioAppActivity>& apps, const Streams& streams,
+                      AppVolumeOutcome& outcome);
 
     platform::AudioSystem& m_audio;
     AppVolumeJournal m_journal;
@@ -89,6 +98,8 @@ private:
     // stream the volume it last saw, which is then ours and not the stream's own.
     QHash<QString, QList<AppVolumeStreamChange>> m_remembered;
     std::unique_ptr<platform::AudioSystem::DeviceWatch> m_listener;
+    // The meters by stream index.
+    std::map<quint32, std::unique_ptr<platform::AudioSystem::StreamMeter>> m_meters;
     QThreadPool m_pool;
 };
 

@@ -170,8 +170,43 @@ void AppVolumeMixer::resetLevels() {
     updateMonitoring();
 }
 
+void AppVolumeMixer::beginMetering(const QString& bundleID) {
+    if (m_meterReaders[bundleID]++ > 0)
+        return;
+    refresh();
+    updateMonitoring();
+}
+
+void AppVolumeMixer::endMetering(const QString& bundleID) {
+    const auto found = m_meterReaders.find(bundleID);
+    if (found == m_meterReaders.end() || --*found > 0)
+        return;
+    m_meterReaders.erase(found);
+    refresh();
+    updateMonitoring();
+}
+
+std::optional<float> AppVolumeMixer::peak(const QString& bundleID) const {
+    std::optional<float> loudest;
+    const qint64 now = platform::AudioSystem::PeakLevel::nowMs();
+    for (const auto& level : m_meters.value(keyFor(bundleID))) {
+        if (const std::optional<float> heard = level->level(now))
+            loudest = std::max(loudest.value_or(0.0f), *heard);
+    }
+    return loudest;
+}
+
+QString AppVolumeMixer::keyFor(const QString& applicationID) const {
+    for (const AudioAppActivity& app : m_apps) {
+        if (sameApplication(app.bundleID, applicationID))
+            return app.bundleID;
+    }
+    return applicationID;
+}
+
 void AppVolumeMixer::updateMonitoring() {
-    const bool listen = m_engine && !m_terminating && m_enabled && !m_levels.isEmpty();
+    // A meter starts when its stream does, so a stream that comes is heard of at once.
+    const bool listen = m_engine && !m_terminating && ((m_enabled && !m_levels.isEmpty()) || isMetering());
     if (listen != m_listenerWanted) {
         m_listenerWanted = listen;
         QPointer<AppVolumeMixer> self(this);
@@ -192,7 +227,8 @@ void AppVolumeMixer::updateMonitoring() {
                 self->m_listening = listening;
         });
     }
-    const bool wanted = m_engine && !m_terminating && (m_watching > 0 || (m_enabled && !m_levels.isEmpty()));
+    const bool wanted =
+        m_engine && !m_terminating && (m_watching > 0 || isMetering() || (m_enabled && !m_levels.isEmpty()));
     if (wanted && !m_timer.isActive())
         m_timer.start();
     else if (!wanted)
@@ -212,6 +248,13 @@ void AppVolumeMixer::runPass() {
     request.levels = m_levels;
     request.forgetStalls = std::exchange(m_forgiven, {});
     request.dropAll = m_terminating || std::exchange(m_dropRequested, false);
+    if (!m_terminating) {
+        request.meterAll = m_meterReaders.contains(QString());
+        for (auto it = m_meterReaders.cbegin(); it != m_meterReaders.cend(); ++it) {
+            if (!it.key().isEmpty())
+                request.meterApps << it.key();
+        }
+    }
     m_running = true;
     QPointer<AppVolumeMixer> self(this);
     // Continued on the application object: the mixer may go before the pass ends.
@@ -220,6 +263,8 @@ void AppVolumeMixer::runPass() {
             return;
         self->m_running = false;
         bool publish = false;
+        // A meter nobody reads any more goes with the pass that no longer asked for it.
+        self->m_meters = outcome.meters;
         if (outcome.listed && outcome.apps != self->m_apps) {
             self->m_apps = outcome.apps;
             publish = true;

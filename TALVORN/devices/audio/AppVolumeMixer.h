@@ -52,6 +52,19 @@ public:
     void endWatching();
     void resetLevels();
 
+    // A view shows how loud an application plays (`bundleID`, or an id sameApplication takes for
+    // its key), or every playing one (empty): while
+    // any does, each such stream has a level meter on the server; none runs otherwise.
+    void beginMetering(const QString& bundleID = {});
+    void endMetering(const QString& bundleID = {});
+    bool isMetering() const { return !m_meterReaders.isEmpty(); }
+    // How loud the application plays now, 0 to 1, what its own volume lets through; none while it has
+    // no meter or its meter has heard nothing yet.
+    std::optional<float> peak(const QString& bundleID) const;
+    // The listed application an id of another source names (a media player's desktop entry: vlc for
+    // vlc.desktop, in any case); the id itself when none is listed.
+    QString keyFor(const QString& applicationID) const;
+
     // Quitting: every application plays at its normal volume again and nothing more is refreshed.
     // `done` runs once the engine wrote the volumes back, or after `limit` at the latest.
     void prepareForQuit();
@@ -92,6 +105,10 @@ private:
     bool m_listenerWanted = false;
     bool m_listening = false;
     std::vector<std::function<void()>> m_whenIdle;
+    // Views showing loudness, by application key (empty: every application), and what the last pass
+    // metered.
+    QHash<QString, int> m_meterReaders;
+    QHash<QString, QList<std::shared_ptr<const platform::AudioSystem::PeakLevel>>> m_meters;
 };
 
 } // namespace talvorn

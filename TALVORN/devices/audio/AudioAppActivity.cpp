@@ -118,6 +118,13 @@ QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::Inpu
     return apps;
 }
 
+bool sameApplication(const QString& key, const QString& id) {
+    const auto bare = [](QStringView name) {
+        return name.endsWith(QLatin1String(".desktop")) ? name.chopped(8) : name;
+    };
+    return bare(key).compare(bare(id), Qt::CaseInsensitive) == 0;
+}
+
 qint64 parentProcess(const QString& procRoot, qint64 pid) {
     QFile file(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"));
     if (!file.open(QIODevice::ReadOnly))

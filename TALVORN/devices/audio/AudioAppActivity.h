@@ -49,6 +49,10 @@ struct AudioAppNaming {
     std::function<qint64(qint64 pid)> parent;
 };
 
+// Whether an application key and an id another source gives (a media player's desktop entry) name the
+// same application: vlc is vlc.desktop, in any case.
+bool sameApplication(const QString& key, const QString& id);
+
 // A process's parent as <procRoot>/<pid>/stat tells it; 0 when it cannot be read.
 qint64 parentProcess(const QString& procRoot, qint64 pid);
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -65,7 +66,56 @@ private:
     bool m_muted = false;
 };
 
+// How loud the application plays: a thin capsule filled in its tint from the left.
+class LoudnessBar final : public QWidget {
+public:
+    LoudnessBar() {
+        setFixedHeight(4);
+        setMinimumWidth(60);
+        setMaximumWidth(150);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The row keeps its height while the bar comes and goes with the meter.
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+    void setFraction(double fraction) {
+        if (fraction == m_fraction)
+            return;
+        m_fraction = fraction;
+        update();
+    }
+    double fraction() const { return m_fraction; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const platform::AppearanceState appearance = KitEnvironment::appearance(this);
+        const QRectF track = QRectF(rect());
+        const double radius = track.height() / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(neutralFill().resolve(appearance));
+        painter.drawRoundedRect(track, radius, radius);
+        if (m_fraction <= 0)
+            return;
+        painter.setBrush(accentMark().resolve(appearance));
+        QRectF filled = track;
+        filled.setWidth(std::max(track.height(), track.width() * m_fraction));
+        painter.drawRoundedRect(filled, radius, radius);
+    }
+
+private:
+    double m_fraction = 0;
+};
+
 } // namespace
+
+double AppSoundRow::barFraction(float peak) {
+    if (!(peak > 0.0f))
+        return 0.0;
+    const double decibels = 20.0 * std::log10(std::min(double(peak), 1.0));
+    return std::clamp((decibels + 60.0) / 60.0, 0.0, 1.0);
+}
 
 int AppSoundRow::percent(double level) {
     return int(std::round(level * 100.0));
@@ -109,6 +159,12 @@ AppSoundRow::AppSoundRow(AudioAppActivity app, AppVolumeMixer& mixer, QWidget* p
         statusRow->addWidget(item);
     statusRow->addStretch();
     column->addWidget(status);
+    column->addSpacing(3);
+    m_loudness = new LoudnessBar;
+    m_loudness->setObjectName(QStringLiteral("appSoundLoudness"));
+    m_loudness->setAccessibleName(m_app.name + QStringLiteral(" loudness"));
+    m_loudness->hide();
+    column->addWidget(m_loudness);
     row->addWidget(texts, 1);
     row->addSpacing(8);
 
@@ -159,6 +215,12 @@ void AppSoundRow::setApp(const AudioAppActivity& app) {
     refresh();
 }
 
+void AppSoundRow::showLoudness() {
+    const std::optional<float> peak = m_app.playing ? m_mixer.peak(m_app.bundleID) : std::nullopt;
+    m_loudness->setVisible(peak.has_value());
+    static_cast<LoudnessBar*>(m_loudness)->setFraction(peak ? barFraction(*peak) : 0.0);
+}
+
 void AppSoundRow::paintIcons() {
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     const qreal ratio = devicePixelRatioF();
@@ -191,6 +253,8 @@ void AppSoundRow::refresh() {
     m_mute->setToolTip(label);
     m_mute->setAccessibleName(label);
     m_slider->setAccessibleName(m_app.name + QStringLiteral(" volume"));
+    m_loudness->setAccessibleName(m_app.name + QStringLiteral(" loudness"));
+    showLoudness();
 }
 
 } // namespace talvorn

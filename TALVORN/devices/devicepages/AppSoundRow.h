@@ -27,6 +27,12 @@ public:
     void setApp(const AudioAppActivity& app);
     // Redraws the level, the status line and the controls from the mixer.
     void refresh();
+    // Redraws how loud the application plays now (the mixer's meter); nothing while it has none.
+    void showLoudness();
+    // The loudness bar: hidden while the application has no meter.
+    QWidget* loudnessBar() const { return m_loudness; }
+    // The share of the bar a peak fills: -60 dB empty to 0 dB full, as people hear loudness.
+    static double barFraction(float peak);
 
     QAbstractButton* muteButton() const;
     HapticSlider* slider() const { return m_slider; }
@@ -48,6 +54,7 @@ private:
     QLabel* m_micIcon = nullptr;
     KitText* m_mic = nullptr;
     KitText* m_status = nullptr;
+    QWidget* m_loudness = nullptr;
     QWidget* m_controls = nullptr;
     QAbstractButton* m_mute = nullptr;
     HapticSlider* m_slider = nullptr;

@@ -119,7 +119,22 @@ AppSoundSection::AppSoundSection(AppVolumeMixer& mixer, QWidget* parent)
     outer->addWidget(m_section);
 
     connect(&m_mixer, &AppVolumeMixer::changed, this, &AppSoundSection::refresh);
+    m_loudnessTimer.setInterval(loudnessMilliseconds);
+    connect(&m_loudnessTimer, &QTimer::timeout, this, [this] {
+        for (AppSoundRow* row : std::as_const(m_order))
+            row->showLoudness();
+    });
     refresh();
+}
+
+void AppSoundSection::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_loudnessTimer.start();
+}
+
+void AppSoundSection::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_loudnessTimer.stop();
 }
 
 QList<AppSoundRow*> AppSoundSection::rows() const {

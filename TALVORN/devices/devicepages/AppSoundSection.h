@@ -3,6 +3,7 @@
 #include "TALVORN/devices/audio/AudioAppActivity.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -42,6 +43,14 @@ public:
     // The open applications that are not active, by name.
     static QList<AudioAppActivity> quietApps(const AppVolumeMixer& mixer);
 
+    // How often the rows' loudness is redrawn while the section is seen: the meters' own rate.
+    static constexpr int loudnessMilliseconds = 40;
+    bool isShowingLoudness() const { return m_loudnessTimer.isActive(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
 
@@ -60,6 +69,7 @@ private:
     // View state only: list the quiet open applications after the active ones.
     bool m_showsAllApps = true;
     KitText* m_issue = nullptr;
+    QTimer m_loudnessTimer;
 };
 
 } // namespace talvorn

@@ -170,8 +170,10 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
 }
 
 SoundPage::~SoundPage() {
-    if (m_dependencies.appVolume && m_watchingApps)
+    if (m_dependencies.appVolume && m_watchingApps) {
+        m_dependencies.appVolume->endMetering();
         m_dependencies.appVolume->endWatching();
+    }
 }
 
 void SoundPage::openMicrophoneOptions() {
@@ -189,6 +191,8 @@ void SoundPage::showEvent(QShowEvent* event) {
     if (m_dependencies.appVolume && !m_watchingApps) {
         m_watchingApps = true;
         m_dependencies.appVolume->beginWatching();
+        // The rows show how loud each playing application is, only while the page is seen.
+        m_dependencies.appVolume->beginMetering();
     }
 }
 
@@ -196,6 +200,7 @@ void SoundPage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (m_dependencies.appVolume && m_watchingApps) {
         m_watchingApps = false;
+        m_dependencies.appVolume->endMetering();
         m_dependencies.appVolume->endWatching();
     }
 }

@@ -385,6 +385,8 @@ void IslandView::followPulse() {
         m_bars.start();
     else if (!bars)
         m_bars.stop();
+    if (m_services.meterMusic)
+        m_services.meterMusic(bars);
     const bool spins = isVisible() && showsSpinner();
     if (spins && !isSpinning())
         m_spin.start();
@@ -403,6 +405,8 @@ void IslandView::hideEvent(QHideEvent* event) {
     m_pulse.stop();
     m_spin.stop();
     m_bars.stop();
+    if (m_services.meterMusic)
+        m_services.meterMusic(false);
     m_arrival.stop();
     m_breathing.stop();
 }
@@ -592,6 +596,12 @@ void IslandView::placeNoticeButtons() {
         m_answer->setAccessibleName(QStringLiteral("Answer incoming %1 call").arg(app));
         m_decline->setAccessibleName(QStringLiteral("Decline incoming %1 call").arg(app));
     }
+}
+
+IslandView::~IslandView() {
+    // A view that goes while its bars show leaves no meter running.
+    if (m_services.meterMusic)
+        m_services.meterMusic(false);
 }
 
 void IslandView::setServices(IslandViewServices services) { m_services = std::move(services); }
@@ -817,7 +827,8 @@ void IslandView::paintEars(QPainter& painter, const IslandActivity& activity) co
                           MusicBars::width() + 4, MusicBars::rowHeight);
         MusicBars::paint(painter, bars, tint,
                          MusicBars::heights(secondsSinceReferenceDate(), !activity.paused,
-                                            KitEnvironment::appearance(this).reduceMotion));
+                                            KitEnvironment::appearance(this).reduceMotion,
+                                            m_services.musicLoudness ? m_services.musicLoudness() : std::nullopt));
         return;
     }
     if (activity.shortText.isEmpty())

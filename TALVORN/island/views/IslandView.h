@@ -62,6 +62,7 @@ public:
     static constexpr double callStrip = 44;
 
     explicit IslandView(QWidget* parent = nullptr);
+    ~IslandView() override;
 
     void setShape(const QRectF& island, double bottomRadius, const std::optional<QRectF>& bubble);
     const QRectF& island() const { return m_island; }

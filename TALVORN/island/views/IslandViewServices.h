@@ -45,6 +45,10 @@ struct IslandViewServices {
     std::function<QWidget*(IslandTab, const IslandTabActions& actions)> tabContent = {};
     // The battery's latest reading.
     std::function<std::optional<BatterySnapshot>()> battery = {};
+    // How loud the playing music is now, 0 to 1; none when that is not known.
+    std::function<std::optional<float>()> musicLoudness = {};
+    // Whether the music bars are on screen: the sound server measures the music only while they are.
+    std::function<void(bool shown)> meterMusic = {};
 };
 
 } // namespace talvorn

@@ -164,7 +164,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::statistics, [this](bool on) { startStatistics(on); }},
         {TalvornModule::battery, [this](bool on) { startBattery(on); }},
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
-        {TalvornModule::tasks, {}},
+        {TalvornModule::tasks, [this](bool on) { startTaskMonitor(on); }},
         {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }},
         {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }}, {TalvornModule::pdf, [this](bool on) { startPDF(on); }},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},

@@ -101,6 +101,7 @@ class KeepAwakeController;
 class CameraController;
 class DisplayInventoryController;
 class AppVolumeMixer;
+class TaskMonitorController;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -424,6 +425,8 @@ public:
     AudioDeviceController* audioDevices() const { return m_audioDevices.get(); }
     // Per-app volume; null without a sound server connection.
     AppVolumeMixer* appVolume() const { return m_appVolume.get(); }
+    // The task monitor, switched with the Task Monitor module; null without the power facilities.
+    TaskMonitorController* taskMonitor() const { return m_taskMonitor.get(); }
     // What plays now and the media commands, switched with the Audio Devices module.
     MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
@@ -629,6 +632,8 @@ private:
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.
     void startKeepAwake(bool enabled);
+    // The task monitor (AppModelTasks.cpp) over the keep-awake controller, following its module.
+    void startTaskMonitor(bool enabled);
     // Keep-awake rules (AppModelRules.cpp): the system sampler, the trigger monitor and what it hears
     // of the session, the rule controller, and the lid controller with the wish that follows the
     // sessions and the lid preference.
@@ -842,6 +847,8 @@ private:
     std::unique_ptr<SwitcherShortcutOwner> m_switcherShortcutOwner;
     // Keep awake; shared pointers so this header needs neither type complete.
     std::shared_ptr<KeepAwakeController> m_keepAwake;
+    // After the keep-awake controller, so it goes first and ends the sessions its tasks still own.
+    std::shared_ptr<TaskMonitorController> m_taskMonitor;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;

@@ -7,6 +7,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioAppActivity.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
@@ -188,6 +189,35 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         return battery ? battery->snapshot() : std::nullopt;
     };
     views.tabContent = islandTabPages(*this, views.openMainWindow);
+    // The music bars follow the player's own loudness, measured only while they show.
+    QPointer<AppModel> model(this);
+    const auto playingApp = [media]() -> std::optional<QString> {
+        if (!media || !media->state())
+            return std::nullopt;
+        const NowPlaying* record = media->state()->record();
+        if (!record || !record->isPlaying || !record->bundleID || record->bundleID->isEmpty())
+            return std::nullopt;
+        return *record->bundleID;
+    };
+    views.musicLoudness = [model, playingApp]() -> std::optional<float> {
+        AppVolumeMixer* mixer = model ? model->appVolume() : nullptr;
+        const std::optional<QString> app = playingApp();
+        if (!mixer || !app)
+            return std::nullopt;
+        return mixer->peak(*app);
+    };
+    auto metered = std::make_shared<std::optional<QString>>();
+    views.meterMusic = [model, playingApp, metered](bool shown) {
+        AppVolumeMixer* mixer = model ? model->appVolume() : nullptr;
+        const std::optional<QString> wanted = shown && mixer ? playingApp() : std::nullopt;
+        if (wanted == *metered)
+            return;
+        if (mixer && *metered)
+            mixer->endMetering(**metered);
+        if (mixer && wanted)
+            mixer->beginMetering(*wanted);
+        *metered = mixer ? wanted : std::nullopt;
+    };
 
     IslandController::Dependencies dependencies{
         *m_platform.power->clock, *desktop,

@@ -43,6 +43,7 @@ struct ToolRegistration {
 };
 
 ToolRegistration windowsTool();
+ToolRegistration automationTool();
 ToolRegistration powerTool();
 ToolRegistration clipboardTool();
 ToolRegistration filesTool();

@@ -6,7 +6,7 @@ const std::vector<ToolRegistration>& toolRegistrations() {
     static const std::vector<ToolRegistration> tools{windowsTool(), powerTool(), clipboardTool(), filesTool(),
                                                      captureTool(), statisticsTool(), menuBarTool(),
                                                      screenshotsTool(), dictationTool(),
-                                                     devicesTool(), ocrTool(), islandTool(), notesTool(), todoTool(), teleprompterTool(),
+                                                     devicesTool(), automationTool(), ocrTool(), islandTool(), notesTool(), todoTool(), teleprompterTool(),
                                                      textActionsTool(), textTool(), launcherTool()};
     return tools;
 }

@@ -7,8 +7,13 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -205,6 +210,52 @@ TEST_F(AudioAppVolumeTest, ACancelledQuitPutsTheLevelsInPlaceAgain) {
         << "a new stream of the application is taken in when the server tells of it, before the timed refresh";
 }
 
+TEST_F(AudioAppVolumeTest, MetersRunOnPlayingStreamsOnlyWhileAViewShowsLoudness) {
+    Stream paused = stream(4, 42, QStringLiteral("Player"), QStringLiteral("player"));
+    paused.corked = true;
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player")), paused,
+                              stream(5, 43, QStringLiteral("Radio"), QStringLiteral("radio"))});
+    auto mixer = start();
+    EXPECT_TRUE(audio.meteredStreams().isEmpty()) << "no view, no meter";
+    EXPECT_FALSE(mixer->peak(QStringLiteral("player")));
+
+    // As a media player's desktop entry names it.
+    mixer->beginMetering(QStringLiteral("Player.desktop"));
+    settle(*mixer);
+    EXPECT_EQ(audio.meteredStreams(), (QList<quint32>{3})) << "its playing stream, not the paused one";
+    EXPECT_FALSE(mixer->peak(QStringLiteral("player"))) << "no reading yet";
+    EXPECT_TRUE(mixer->isListening()) << "a stream that comes is metered at once";
+    audio.hearStream(3, 0.8f);
+    ASSERT_TRUE(mixer->peak(QStringLiteral("player")));
+    EXPECT_GT(*mixer->peak(QStringLiteral("player")), 0.5f);
+    EXPECT_GT(mixer->peak(QStringLiteral("player.desktop")).value_or(0), 0.5f) << "asked for by the entry's name";
+    EXPECT_FALSE(mixer->peak(QStringLiteral("radio"))) << "only the application asked for";
+
+    mixer->beginMetering();
+    settle(*mixer);
+    QList<quint32> metered = audio.meteredStreams();
+    std::ranges::sort(metered);
+    EXPECT_EQ(metered, (QList<quint32>{3, 5})) << "every playing application, each stream once";
+
+    audio.endMeter(3); // the stream moved to another output
+    settle(*mixer);
+    EXPECT_EQ(audio.calls().count(QStringLiteral("meterPlayback 3")), 2) << "heard again where it plays now";
+    EXPECT_EQ(audio.meteredStreams().count(3), 1);
+
+    mixer->endMetering();
+    mixer->endMetering(QStringLiteral("Player.desktop"));
+    settle(*mixer);
+    EXPECT_FALSE(mixer->isMetering());
+    EXPECT_TRUE(audio.meteredStreams().isEmpty()) << "nobody looks: every meter stopped";
+    EXPECT_FALSE(mixer->peak(QStringLiteral("player")));
+    EXPECT_FALSE(mixer->isRefreshing()) << "nothing left to refresh for";
+
+    mixer->beginMetering();
+    settle(*mixer);
+    mixer->prepareForQuit();
+    EXPECT_TRUE(testing::waitUntil([&] { return audio.meteredStreams().isEmpty(); })) << "quitting stops them";
+}
+
 TEST_F(AudioAppVolumeTest, AStreamAnotherProgramKeepsResettingIsGivenUpOnTheSecondStall) {
     defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
     audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
@@ -350,6 +401,67 @@ TEST_F(AudioAppVolumePulse, AStreamSetToHalfIsOursUntilResetAndAfterACrash) {
     AppVolumeMixer next(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
     EXPECT_TRUE(testing::waitUntil([&] { return pactlVolume(pid) == before; })) << "the next start puts it back";
     EXPECT_TRUE(testing::waitUntil([&] { return !next.hasPendingWork(); }));
+}
+
+// `seconds` of a 440 Hz tone at half the full scale, then `silent` seconds of silence: 8 kHz mono s16le.
+QByteArray toneThenSilence(int seconds, int silent) {
+    constexpr int rate = 8000;
+    QByteArray raw;
+    raw.reserve((seconds + silent) * rate * 2);
+    for (int n = 0; n < (seconds + silent) * rate; ++n) {
+        const qint16 sample = n < seconds * rate ? qint16(16384 * std::sin(2 * M_PI * 440 * n / rate)) : 0;
+        raw.append(char(sample & 0xff)).append(char((sample >> 8) & 0xff));
+    }
+    return raw;
+}
+
+// Our own meters on the server (a record stream each, named so), as `pactl` lists them.
+int ourMeters() {
+    const QString listing = testing::pactl({QStringLiteral("list"), QStringLiteral("source-outputs")});
+    int count = 0;
+    for (const QString& block : listing.split(QStringLiteral("Source Output #"))) {
+        if (block.contains(QStringLiteral("media.name = \"Peak level\"")) &&
+            block.contains(QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid())))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(AudioAppVolumePulse, AToneMovesItsMeterSilenceReadsZeroAndMetersStopWithTheView) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile tone(folder.filePath(QStringLiteral("tone.raw")));
+    ASSERT_TRUE(tone.open(QIODevice::WriteOnly));
+    tone.write(toneThenSilence(6, 40));
+    tone.close();
+    const QStringList format{QStringLiteral("--playback"), QStringLiteral("--format=s16le"),
+                             QStringLiteral("--rate=8000"), QStringLiteral("--channels=1")};
+    player.start(QStringLiteral("pacat"), format + QStringList{tone.fileName()});
+    QProcess quiet;
+    quiet.start(QStringLiteral("pacat"), format + QStringList{QStringLiteral("/dev/zero")});
+    ASSERT_TRUE(player.waitForStarted(5000) && quiet.waitForStarted(5000));
+    const QString toneKey = QStringLiteral("pid.%1").arg(player.processId());
+    const QString quietKey = QStringLiteral("pid.%1").arg(quiet.processId());
+    platform::FakeDefaults defaults;
+    platform::AudioSystemPulse audio;
+    AppVolumeMixer mixer(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
+    mixer.beginMetering();
+    EXPECT_TRUE(testing::waitUntil([&] { return mixer.peak(toneKey).value_or(0) > 0.3f; }, 20000))
+        << "the tone moves its meter: " << mixer.peak(toneKey).value_or(-1);
+    EXPECT_TRUE(testing::waitUntil([&] { return mixer.peak(quietKey) == 0.0f; }, 20000))
+        << "silence is heard as silence: " << mixer.peak(quietKey).value_or(-1);
+    EXPECT_TRUE(testing::waitUntil([&] { return mixer.peak(toneKey) == 0.0f; }, 20000))
+        << "the tone ended and its meter fell: " << mixer.peak(toneKey).value_or(-1);
+    EXPECT_EQ(ourMeters(), 2) << "one meter a stream";
+
+    mixer.endMetering();
+    EXPECT_TRUE(testing::waitUntil([&] { return ourMeters() == 0; }, 20000)) << "no view, no meter on the server";
+    // The pass that closed them tells the mixer once it is back on the main thread.
+    EXPECT_TRUE(testing::waitUntil([&] { return !mixer.peak(toneKey); }, 20000)) << "and none read";
+    quiet.kill();
+    quiet.waitForFinished(5000);
+    EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); }));
 }
 
 } // namespace

@@ -132,6 +132,52 @@ TEST_F(AudioAppSoundSectionTest, PercentagesRoundHalvesAwayAndAnIssueIsShownLast
     EXPECT_EQ(section->emptyBlock()->textView()->text(), QStringLiteral("Nothing is playing sound right now."));
 }
 
+TEST_F(AudioAppSoundSectionTest, EachPlayingRowShowsHowLoudItPlaysWhileTheSectionIsSeen) {
+    const struct {
+        float peak;
+        double fraction;
+    } bars[] = {{0.0f, 0.0}, {0.001f, 0.0}, {0.01f, 1.0 / 3}, {0.1f, 2.0 / 3}, {1.0f, 1.0}, {1.5f, 1.0}};
+    for (const auto& c : bars)
+        EXPECT_NEAR(AppSoundRow::barFraction(c.peak), c.fraction, 1e-6) << c.peak;
+
+    EXPECT_TRUE(section->isShowingLoudness());
+    AppSoundRow* music = section->rows()[0];
+    EXPECT_FALSE(music->loudnessBar()->isVisible()) << "no meter yet";
+    mixer->beginMetering();
+    settle();
+    ASSERT_TRUE(testing::waitUntil([&] { return audio.meteredStreams().size() == 2; })) << "both playing streams";
+    audio.hearStream(1, 0.5f);
+    ASSERT_TRUE(testing::waitUntil([&] { return music->loudnessBar()->isVisible(); }, 2000))
+        << "the row redraws the meter by itself";
+    EXPECT_TRUE(section->rows()[1]->loudnessBar()->isHidden()) << "the call has said nothing yet";
+    const int height = music->height();
+    QTest::mouseClick(section->enabledSwitch(), Qt::LeftButton);
+    audio.hearStream(1, 0.5f);
+    audio.hearStream(2, 0.05f);
+    ASSERT_TRUE(testing::waitUntil([&] { return section->rows()[1]->loudnessBar()->isVisible(); }, 2000));
+    shot(QStringLiteral("sound-per-app-loudness"));
+    EXPECT_GE(music->height(), height);
+
+    // A level keeps the paused player listed ("Applies when it plays").
+    mixer->setLevel(music->app(), 0.5f);
+    QList<Stream> streams = audio.playbackStreamsNow();
+    streams[0].corked = true;
+    audio.setPlaybackStreams(streams);
+    mixer->refresh();
+    const auto musicRow = [&]() -> AppSoundRow* {
+        for (AppSoundRow* row : section->rows())
+            if (row->app().bundleID == QStringLiteral("music"))
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return musicRow() && !musicRow()->app().playing; }));
+    EXPECT_TRUE(testing::waitUntil([&] { return musicRow()->loudnessBar()->isHidden(); }, 2000))
+        << "a paused player shows no level";
+    mixer->endMetering();
+    host->hide();
+    EXPECT_FALSE(section->isShowingLoudness()) << "nothing redrawn while nobody sees it";
+}
+
 TEST_F(AudioAppSoundSectionTest, QuietOpenAppsAreListedWhileOnAndALevelWaitsForThem) {
     AudioAppNaming naming;
     naming.running = [] {

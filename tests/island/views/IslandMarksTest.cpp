@@ -2,6 +2,7 @@
 #include "TALVORN/island/views/IslandDropView.h"
 #include "TALVORN/island/views/IslandMarks.h"
 #include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/island/views/IslandViewServices.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
@@ -118,6 +119,43 @@ TEST(IslandView, EarButtonsAreDrawnAsSymbolsInTheirDiscsAndMusicAsBars) {
     EXPECT_FALSE(view.barsMove()) << "reduced motion";
     EXPECT_DOUBLE_EQ(view.arrivalScale(), 1) << "and no bounce";
     view.hide();
+}
+
+// The bars ask for the music's loudness only while they show, and take the loudness they are given.
+TEST(IslandView, TheMusicIsMeteredOnlyWhileItsBarsShow) {
+    const QRectF island(233, 0, 306, 27);
+    const IslandActivity music{IslandActivityKind::nowPlaying, QStringLiteral("music.note"), QStringLiteral("Song"),
+                               QString(), false};
+    QList<bool> metering;
+    int loudnessReads = 0;
+    {
+        IslandView view;
+        IslandViewServices services;
+        services.meterMusic = [&](bool shown) {
+            if (metering.isEmpty() || metering.last() != shown)
+                metering << shown;
+        };
+        services.musicLoudness = [&]() -> std::optional<float> {
+            ++loudnessReads;
+            return 1.0f;
+        };
+        view.setServices(services);
+        view.resize(760, 120);
+        view.setShape(island, 12, std::nullopt);
+        view.setState({IslandPhase::compact, {music}, std::nullopt, false, false, 190, 24, false, {}});
+        EXPECT_FALSE(metering.contains(true)) << "off screen, nothing is measured";
+        view.show();
+        EXPECT_EQ(metering.last(), true);
+        (void)view.grab();
+        EXPECT_GT(loudnessReads, 0) << "the bars read the loudness as they draw";
+        IslandActivity paused = music;
+        paused.paused = true;
+        view.setState({IslandPhase::compact, {paused}, std::nullopt, false, false, 190, 24, false, {}});
+        EXPECT_EQ(metering.last(), false) << "paused music is not measured";
+        view.setState({IslandPhase::compact, {music}, std::nullopt, false, false, 190, 24, false, {}});
+        EXPECT_EQ(metering.last(), true);
+    }
+    EXPECT_EQ(metering.last(), false) << "a view that goes stops its meter";
 }
 
 TEST(IslandDropView, SaysWhatIsDraggedAndWhatLettingGoOnEachTileDoes) {

@@ -9,6 +9,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelHotKeysX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunchTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelScreenshotsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelTasksTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModulesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialX11Test.cpp
