@@ -122,7 +122,38 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         m_shelfTools.append(ShelfToolReceiver{tool, QUuid::createUuid(), {}, {}, {}});
         return m_shelfTools.last();
     };
-    // Receivers in the tools' order: the image tools, then the archives.
+    // Receivers in the order the Shelf offers them: the screenshot markup first, then the image tools,
+    // PDF Tools, the archives and text recognition.
+    if (ScreenshotController* screenshots = m_screenshots.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::screenshots);
+        QPointer<ScreenshotController> tool(screenshots);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
+            if (tool->image()) {
+                state.currentNames.append(tool->image()->name);
+                state.replacementDescription = tr("Replaces the screenshot being marked up, with its edits.");
+            }
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::screenshots, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool || files.size() != 1)
+                return std::nullopt;
+            return tool->openImage(files.first().toLocalFile());
+        };
+        connect(screenshots, &ScreenshotController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::screenshots)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
     if (ImageToolController* images = m_images.get()) {
         ShelfToolReceiver& receiver = row(ShelfFileTool::images);
         QPointer<ImageToolController> tool(images);
