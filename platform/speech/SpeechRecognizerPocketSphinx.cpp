@@ -242,6 +242,10 @@ QString dictionaryForm(const QString& word) {
 
 QByteArray logOf(double probability) { return QByteArray::number(std::log10(probability), 'f', 4); }
 
+// The share of a word's context that goes to the words that follow it in the script: a reader mostly
+// reads on, and the rest backs off to any word of the script (a skip, a repeat, an ad-lib).
+constexpr double followOn = 0.999;
+
 } // namespace
 
 SpeechRecognizerPocketSphinx::Restricted SpeechRecognizerPocketSphinx::restricted(const QByteArray& dictionary,
@@ -292,17 +296,17 @@ SpeechRecognizerPocketSphinx::Restricted SpeechRecognizerPocketSphinx::restricte
     ++histories[previous];
     // Unigrams add one to every count, so each word stays reachable from anywhere in the script.
     const double total = double(spoken.size()) + 1 + double(counts.size()) + 1;
-    const QByteArray half = logOf(0.5);
-    QByteArray unigrams = "-99.0000 <s> " + half + "\n";
+    const QByteArray backOff = logOf(1 - followOn);
+    QByteArray unigrams = "-99.0000 <s> " + backOff + "\n";
     unigrams += logOf(2 / total) + " </s>\n";
     for (const auto& [word, count] : counts) {
-        unigrams += logOf((count + 1) / total) + ' ' + word.toUtf8() + ' ' + half + '\n';
+        unigrams += logOf((count + 1) / total) + ' ' + word.toUtf8() + ' ' + backOff + '\n';
         result.dictionary += lines.at(word);
         result.words.append(word);
     }
     QByteArray bigrams;
     for (const auto& [pair, count] : pairs)
-        bigrams += logOf(0.5 * count / histories.at(pair.first)) + ' ' + pair.first.toUtf8() + ' ' + pair.second.toUtf8() + '\n';
+        bigrams += logOf(followOn * count / histories.at(pair.first)) + ' ' + pair.first.toUtf8() + ' ' + pair.second.toUtf8() + '\n';
     result.languageModel = "\\data\\\nngram 1=" + QByteArray::number(qsizetype(counts.size()) + 2) +
                            "\nngram 2=" + QByteArray::number(qsizetype(pairs.size())) + "\n\n\\1-grams:\n" + unigrams +
                            "\n\\2-grams:\n" + bigrams + "\n\\end\\\n";

@@ -26,7 +26,7 @@ public:
                                                                                    const QStringList& vocabulary) override;
 
     // A language model and dictionary of `vocabulary` from the lines of a full dictionary: the ARPA
-    // text (unigrams and the bigrams of neighbouring words, each word's context backing off by half),
+    // text (unigrams, and the bigrams of neighbouring words, which take nearly all of each word's context),
     // and the dictionary lines of the words kept, alternative pronunciations included. Both empty when
     // the dictionary knows none of the words.
     struct Restricted {

@@ -57,9 +57,10 @@ TEST(SpeechRecognizerPocketSphinx, AVocabularyBecomesABigramModelAndADictionaryO
     // Four words and the two sentence marks; seven pairs of neighbours: <s> a, a cat, cat sat, sat a,
     // a don't, don't cat, cat </s> (cat is followed twice, by sat and by the end).
     EXPECT_TRUE(model.startsWith(QStringLiteral("\\data\\\nngram 1=6\nngram 2=7\n"))) << model.toStdString();
-    EXPECT_TRUE(model.contains(QStringLiteral("-99.0000 <s> -0.3010\n")));
-    EXPECT_TRUE(model.contains(QStringLiteral("-0.3010 <s> a\n"))) << "the script opens with a";
-    EXPECT_TRUE(model.contains(QStringLiteral("-0.6021 cat sat\n"))) << "half of cat's two followers' share";
+    // A reader reads on: a word's followers in the script take all but a thousandth of its context.
+    EXPECT_TRUE(model.contains(QStringLiteral("-99.0000 <s> -3.0000\n")));
+    EXPECT_TRUE(model.contains(QStringLiteral("-0.0004 <s> a\n"))) << "the script opens with a";
+    EXPECT_TRUE(model.contains(QStringLiteral("-0.3015 cat sat\n"))) << "half of cat's followers' share";
     EXPECT_TRUE(model.endsWith(QStringLiteral("\\end\\\n")));
     EXPECT_TRUE(R::restricted(dictionary, {QStringLiteral("zyxw")}).words.isEmpty());
     EXPECT_TRUE(R::restricted("dont D OW N T\n", {QStringLiteral("don't")}).words == QStringList{QStringLiteral("dont")});
@@ -85,6 +86,17 @@ TEST(SpeechRecognizerPocketSphinx, ADecoderRestrictedToAScriptHearsItsWords) {
     for (qsizetype at = 0; at < sound.size() / 2; at += 1024)
         (*decoder)->feed(samples + at, std::min<qsizetype>(1024, sound.size() / 2 - at));
     EXPECT_EQ((*decoder)->finish(), QStringLiteral("go forward ten meters"));
+    // Without "ten" in the script, only the script's words can be heard.
+    const QStringList other{QStringLiteral("go"), QStringLiteral("forward"), QStringLiteral("five"), QStringLiteral("meters"),
+                            QStringLiteral("back")};
+    auto narrow = recognizer.restrictedDecoder(QStringLiteral("en-US"), other);
+    ASSERT_TRUE(testing::isOk(narrow));
+    ASSERT_TRUE(testing::isOk((*narrow)->start()));
+    (*narrow)->feed(samples, sound.size() / 2);
+    const QString heard = (*narrow)->finish();
+    EXPECT_FALSE(heard.isEmpty());
+    for (const QString& word : heard.split(QLatin1Char(' ')))
+        EXPECT_TRUE(other.contains(word)) << word.toStdString() << " in " << heard.toStdString();
     // No word the dictionary knows: the full model, as for dictation.
     EXPECT_TRUE(testing::isOk(recognizer.restrictedDecoder(QStringLiteral("en-US"), {QStringLiteral("zyxwv")})));
 }
