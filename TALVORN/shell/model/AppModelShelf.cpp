@@ -122,8 +122,8 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         m_shelfTools.append(ShelfToolReceiver{tool, QUuid::createUuid(), {}, {}, {}});
         return m_shelfTools.last();
     };
-    // Receivers in the order the Shelf offers them: the screenshot markup first, then the image tools,
-    // PDF Tools, the archives and text recognition.
+    // Receivers in the order the Shelf offers them: the screenshot markup, the image tools, PDF Tools,
+    // the archives, text recognition (the video tools and Batch Rename take their places as they come).
     if (ScreenshotController* screenshots = m_screenshots.get()) {
         ShelfToolReceiver& receiver = row(ShelfFileTool::screenshots);
         QPointer<ScreenshotController> tool(screenshots);
@@ -188,6 +188,39 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                     receiver.revision = QUuid::createUuid();
         });
     }
+    if (PDFToolController* pdf = m_pdf.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
+        QPointer<PDFToolController> tool(pdf);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
+            for (const PDFToolSource& source : tool->sources())
+                state.currentNames.append(source.entry.archivePath);
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription = tr("Replaces the %n PDF(s) chosen in PDF Tools.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::pdf, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool)
+                return std::nullopt;
+            QStringList paths;
+            for (const QUrl& file : files)
+                paths.append(file.toLocalFile());
+            return tool->readPages(paths);
+        };
+        connect(pdf, &PDFToolController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::pdf)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
     if (ArchiveController* archives = m_archives.get()) {
         ShelfToolReceiver& zip = row(ShelfFileTool::zip);
         QPointer<ArchiveController> tool(archives);
@@ -228,39 +261,6 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         connect(archives, &ArchiveController::stateChanged, this, [this] {
             for (ShelfToolReceiver& receiver : m_shelfTools)
                 if (receiver.tool == ShelfFileTool::zip)
-                    receiver.revision = QUuid::createUuid();
-        });
-    }
-    if (PDFToolController* pdf = m_pdf.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
-        QPointer<PDFToolController> tool(pdf);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
-            for (const PDFToolSource& source : tool->sources())
-                state.currentNames.append(source.entry.archivePath);
-            if (!state.currentNames.isEmpty())
-                state.replacementDescription = tr("Replaces the %n PDF(s) chosen in PDF Tools.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::pdf, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool)
-                return std::nullopt;
-            QStringList paths;
-            for (const QUrl& file : files)
-                paths.append(file.toLocalFile());
-            return tool->readPages(paths);
-        };
-        connect(pdf, &PDFToolController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::pdf)
                     receiver.revision = QUuid::createUuid();
         });
     }
