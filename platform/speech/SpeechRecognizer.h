@@ -44,6 +44,15 @@ public:
     virtual QStringList locales() const = 0;
     // A decoder for `locale` (matched ignoring case; "en" matches "en-US"); any thread.
     virtual std::expected<std::unique_ptr<SpeechDecoder>, PlatformError> decoder(const QString& locale) = 0;
+    // A decoder that hears only the words of `vocabulary`, given in the order they are expected to be
+    // spoken (a script's words): a recogniser that can, builds its language model of them and cuts its
+    // dictionary down to them, which both loads faster and mishears far less. Words it cannot
+    // pronounce are left out; when it knows none, or cannot restrict itself, this is decoder(locale).
+    virtual std::expected<std::unique_ptr<SpeechDecoder>, PlatformError> restrictedDecoder(const QString& locale,
+                                                                                           const QStringList& vocabulary) {
+        (void)vocabulary;
+        return decoder(locale);
+    }
 };
 
 } // namespace talvorn::platform

@@ -3,7 +3,11 @@
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <err.h>
@@ -150,27 +154,61 @@ QStringList SpeechRecognizerPocketSphinx::locales() const {
     return locales;
 }
 
+const SpeechRecognizer::Model* SpeechRecognizerPocketSphinx::modelFor(const QString& locale) const {
+    auto match = m_models.end();
+    for (auto it = m_models.begin(); it != m_models.end(); ++it) {
+        if (it->first.compare(locale, Qt::CaseInsensitive) == 0)
+            return &it->second;
+        if (match == m_models.end() &&
+            it->first.section(QLatin1Char('-'), 0, 0).compare(locale.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0)
+            match = it;
+    }
+    return match == m_models.end() ? nullptr : &match->second;
+}
+
 std::expected<std::unique_ptr<SpeechDecoder>, PlatformError>
 SpeechRecognizerPocketSphinx::decoder(const QString& locale) {
     const auto& functions = sphinxFunctions();
     if (!functions)
         return std::unexpected(functions.error());
-    auto match = m_models.end();
-    for (auto it = m_models.begin(); it != m_models.end(); ++it) {
-        if (it->first.compare(locale, Qt::CaseInsensitive) == 0) {
-            match = it;
-            break;
-        }
-        if (match == m_models.end() &&
-            it->first.section(QLatin1Char('-'), 0, 0).compare(locale.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0)
-            match = it;
-    }
-    if (match == m_models.end())
+    const Model* model = modelFor(locale);
+    if (!model)
         return std::unexpected(PlatformError{QStringLiteral("No speech model for %1 is installed.").arg(locale)});
-    const Model& model = match->second;
-    const QByteArray hmm = model.acousticModel.toUtf8();
-    const QByteArray lm = model.languageModel.toUtf8();
-    const QByteArray dict = model.dictionary.toUtf8();
+    return load(locale, model->acousticModel.toUtf8(), model->languageModel.toUtf8(), model->dictionary.toUtf8());
+}
+
+std::expected<std::unique_ptr<SpeechDecoder>, PlatformError>
+SpeechRecognizerPocketSphinx::restrictedDecoder(const QString& locale, const QStringList& vocabulary) {
+    const auto& functions = sphinxFunctions();
+    if (!functions)
+        return std::unexpected(functions.error());
+    const Model* model = modelFor(locale);
+    if (!model)
+        return std::unexpected(PlatformError{QStringLiteral("No speech model for %1 is installed.").arg(locale)});
+    QFile full(model->dictionary);
+    if (vocabulary.isEmpty() || !full.open(QIODevice::ReadOnly))
+        return decoder(locale);
+    const Restricted cut = restricted(full.readAll(), vocabulary);
+    if (cut.words.isEmpty())
+        return decoder(locale);
+    // Read only while the decoder loads; the folder is the user's alone and goes right after.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return decoder(locale);
+    const QString lmPath = folder.filePath(QStringLiteral("script.lm"));
+    const QString dictPath = folder.filePath(QStringLiteral("script.dict"));
+    for (const auto& [path, bytes] : {std::pair{lmPath, cut.languageModel}, std::pair{dictPath, cut.dictionary}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return decoder(locale);
+    }
+    return load(locale, model->acousticModel.toUtf8(), lmPath.toUtf8(), dictPath.toUtf8());
+}
+
+std::expected<std::unique_ptr<SpeechDecoder>, PlatformError>
+SpeechRecognizerPocketSphinx::load(const QString& locale, const QByteArray& hmm, const QByteArray& lm,
+                                   const QByteArray& dict) {
+    const auto& functions = sphinxFunctions();
     // Loading reads global defaults of the library: one load at a time.
     static std::mutex loading;
     std::lock_guard guard(loading);
@@ -185,6 +223,94 @@ SpeechRecognizerPocketSphinx::decoder(const QString& locale) {
         return std::unexpected(PlatformError{QStringLiteral("The speech model for %1 couldn't be read.").arg(locale)});
     }
     return std::make_unique<PocketSphinxDecoder>(*functions, config, decoder);
+}
+
+namespace {
+
+// A script's word as the dictionary spells its entries: lower case, without the punctuation around
+// it ("Don't," → "don't").
+QString dictionaryForm(const QString& word) {
+    QString form = word.toLower();
+    qsizetype start = 0;
+    qsizetype end = form.size();
+    while (start < end && !form.at(start).isLetterOrNumber())
+        ++start;
+    while (end > start && !form.at(end - 1).isLetterOrNumber())
+        --end;
+    return form.mid(start, end - start);
+}
+
+QByteArray logOf(double probability) { return QByteArray::number(std::log10(probability), 'f', 4); }
+
+// The share of a word's context that goes to the words that follow it in the script: a reader mostly
+// reads on, and the rest backs off to any word of the script (a skip, a repeat, an ad-lib).
+constexpr double followOn = 0.999;
+
+} // namespace
+
+SpeechRecognizerPocketSphinx::Restricted SpeechRecognizerPocketSphinx::restricted(const QByteArray& dictionary,
+                                                                                  const QStringList& vocabulary) {
+    // Each entry's lines: "word PH O NES", then "word(2) …" for another pronunciation.
+    std::map<QString, QByteArray> lines;
+    QSet<QString> wanted;
+    for (const QString& word : vocabulary)
+        if (const QString form = dictionaryForm(word); !form.isEmpty()) {
+            wanted.insert(form);
+            // "dont" for "don't": a script without its apostrophes still finds the word.
+            wanted.insert(QString(form).remove(QLatin1Char('\'')));
+        }
+    for (const QByteArray& line : dictionary.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0)
+            continue;
+        QByteArray head = line.left(space);
+        if (const qsizetype variant = head.indexOf('('); variant > 0)
+            head.truncate(variant);
+        const QString entry = QString::fromUtf8(head);
+        if (wanted.contains(entry))
+            lines[entry] += line.trimmed() + '\n';
+    }
+    // The spoken order, with the words the dictionary does not know left out.
+    QStringList spoken;
+    for (const QString& word : vocabulary) {
+        const QString form = dictionaryForm(word);
+        if (lines.contains(form))
+            spoken.append(form);
+        else if (const QString bare = QString(form).remove(QLatin1Char('\'')); lines.contains(bare))
+            spoken.append(bare);
+    }
+    Restricted result;
+    if (spoken.isEmpty())
+        return result;
+    std::map<QString, int> counts;
+    std::map<std::pair<QString, QString>, int> pairs;
+    std::map<QString, int> histories;
+    QString previous = QStringLiteral("<s>");
+    for (const QString& word : std::as_const(spoken)) {
+        ++counts[word];
+        ++pairs[{previous, word}];
+        ++histories[previous];
+        previous = word;
+    }
+    ++pairs[{previous, QStringLiteral("</s>")}];
+    ++histories[previous];
+    // Unigrams add one to every count, so each word stays reachable from anywhere in the script.
+    const double total = double(spoken.size()) + 1 + double(counts.size()) + 1;
+    const QByteArray backOff = logOf(1 - followOn);
+    QByteArray unigrams = "-99.0000 <s> " + backOff + "\n";
+    unigrams += logOf(2 / total) + " </s>\n";
+    for (const auto& [word, count] : counts) {
+        unigrams += logOf((count + 1) / total) + ' ' + word.toUtf8() + ' ' + backOff + '\n';
+        result.dictionary += lines.at(word);
+        result.words.append(word);
+    }
+    QByteArray bigrams;
+    for (const auto& [pair, count] : pairs)
+        bigrams += logOf(followOn * count / histories.at(pair.first)) + ' ' + pair.first.toUtf8() + ' ' + pair.second.toUtf8() + '\n';
+    result.languageModel = "\\data\\\nngram 1=" + QByteArray::number(qsizetype(counts.size()) + 2) +
+                           "\nngram 2=" + QByteArray::number(qsizetype(pairs.size())) + "\n\n\\1-grams:\n" + unigrams +
+                           "\n\\2-grams:\n" + bigrams + "\n\\end\\\n";
+    return result;
 }
 
 } // namespace talvorn::platform

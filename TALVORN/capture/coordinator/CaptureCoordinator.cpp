@@ -101,7 +101,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     m_trimmer = std::make_unique<VideoTrimmer>();
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
-            m_overlay->select(target, std::move(done), windowNumbers(m_hiddenForShot), offScreenLimit);
+            m_overlay->select(target, std::move(done), hiddenWindowNumbers(), offScreenLimit);
         };
     if (!m_chooseFolder)
         m_chooseFolder = [](const QString& current) -> std::optional<QString> {
@@ -488,10 +488,18 @@ QList<quint32> CaptureCoordinator::windowNumbers(const QList<QPointer<CapturePan
     return numbers;
 }
 
+QList<quint32> CaptureCoordinator::hiddenWindowNumbers() const {
+    QList<quint32> numbers = windowNumbers(m_hiddenForShot);
+    if (m_excludedForShot)
+        numbers += m_excludedForShot->windows();
+    return numbers;
+}
+
 void CaptureCoordinator::restoreHiddenPanels() {
     for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
         if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel || panel == m_hud))
             panel->show();
+    m_excludedForShot.reset();
 }
 
 QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
@@ -502,6 +510,13 @@ QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
             panel->hide();
             hidden.append(panel);
         }
+    // And the windows of other tools marked to be left out of captures (the teleprompter's strip).
+    if (auto more = CaptureExclusion::takeOff()) {
+        if (!m_excludedForShot)
+            m_excludedForShot = std::move(more);
+        else
+            m_excludedForShot->adopt(std::move(*more));
+    }
     return hidden;
 }
 
@@ -515,7 +530,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     // up when that picture was read, so with the cover the screen is read again.
     if (m_preferences.hidesDesktopIcons || pointer || selection.kind == CaptureSelection::Kind::window)
         frozen.reset();
-    const QList<quint32> hidden = frozen ? QList<quint32>() : windowNumbers(m_hiddenForShot);
+    const QList<quint32> hidden = frozen ? QList<quint32>() : hiddenWindowNumbers();
     // Cut from the frozen picture: nothing may later be taken from a picture the screen kept of it.
     if (frozen)
         m_screen.releaseHeldPicture();

@@ -11,6 +11,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
 #include "TALVORN/capture/shooter/FrozenScreen.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
@@ -381,6 +382,8 @@ private:
     QList<QPointer<CapturePanel>> hideOwnPanels();
     // Puts back the panels taken off for a shot that are still ours to show.
     void restoreHiddenPanels();
+    // The window numbers of what hideOwnPanels took off, the marked windows of other tools included.
+    QList<quint32> hiddenWindowNumbers() const;
     static QList<quint32> windowNumbers(const QList<QPointer<CapturePanel>>& panels);
 
     platform::Defaults& m_defaults;
@@ -433,6 +436,7 @@ private:
     QPointer<ScrollingCapture> m_scrolling;
     quint64 m_cardTimer = 0;
     QList<QPointer<CapturePanel>> m_hiddenForShot;
+    std::unique_ptr<CaptureExclusion::Hold> m_excludedForShot;
     bool m_shuttingDown = false;
 };
 

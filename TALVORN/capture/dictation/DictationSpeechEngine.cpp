@@ -23,6 +23,7 @@ struct DictationSpeechEngine::Worker {
 
     std::unique_ptr<platform::SpeechDecoder> decoder;
     QString decoderLocale;
+    QStringList decoderVocabulary;
     std::unique_ptr<platform::AudioSystem::Recording> recording;
     std::shared_ptr<DictationRecorder> recorder;
     // The output this engine muted and has not unmuted yet: unmuted when the engine goes, whatever
@@ -42,15 +43,16 @@ struct DictationSpeechEngine::Worker {
         QMetaObject::invokeMethod(owner, std::move(f), Qt::QueuedConnection);
     }
 
-    std::optional<QString> loadDecoder(const QString& locale) {
-        if (decoder && decoderLocale == locale)
+    std::optional<QString> loadDecoder(const QString& locale, const QStringList& vocabulary = {}) {
+        if (decoder && decoderLocale == locale && decoderVocabulary == vocabulary)
             return std::nullopt;
         decoder.reset();
-        auto made = speech->decoder(locale);
+        auto made = vocabulary.isEmpty() ? speech->decoder(locale) : speech->restrictedDecoder(locale, vocabulary);
         if (!made)
             return made.error().message;
         decoder = std::move(*made);
         decoderLocale = locale;
+        decoderVocabulary = vocabulary;
         return std::nullopt;
     }
 
@@ -115,9 +117,10 @@ void DictationSpeechEngine::prepare(const QString& locale) {
 }
 
 void DictationSpeechEngine::start(quint64 session, const QString& locale, std::shared_ptr<DictationRecorder> recorder,
-                                  std::function<void(std::optional<QString>)> started) {
+                                  std::function<void(std::optional<QString>)> started, QStringList vocabulary) {
     auto worker = m_worker;
-    worker->queue->async([worker, session, locale, recorder = std::move(recorder), started = std::move(started)] {
+    worker->queue->async([worker, session, locale, recorder = std::move(recorder), started = std::move(started),
+                          vocabulary = std::move(vocabulary)] {
         const auto report = [worker, started](std::optional<QString> failure) {
             worker->toMain([started, failure] { started(failure); });
         };
@@ -129,7 +132,7 @@ void DictationSpeechEngine::start(quint64 session, const QString& locale, std::s
             return report(QStringLiteral("The microphone couldn't start: ") + microphone.error().message);
         if (!*microphone)
             return report(QStringLiteral("No microphone is available."));
-        if (auto failure = worker->loadDecoder(locale))
+        if (auto failure = worker->loadDecoder(locale, vocabulary))
             return report(*failure);
         if (auto began = worker->decoder->start(); !began)
             return report(began.error().message);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +35,10 @@ public:
     // Opens the microphone and starts recognising; `started` runs on the main thread with nothing, or
     // the sentence that says why it did not start. The sound heard goes to `recorder` too, when there
     // is one, until the session stops or the recorder is closed.
+    // With a `vocabulary` (words in the order they are expected, as a script has them) the recogniser
+    // hears only those words; the decoder made for them is kept while they stay the same.
     void start(quint64 session, const QString& locale, std::shared_ptr<DictationRecorder> recorder,
-               std::function<void(std::optional<QString> failure)> started);
+               std::function<void(std::optional<QString> failure)> started, QStringList vocabulary = {});
     // Ends the sound; finished() follows with the final text.
     void stop(quint64 session);
     // Ends the sound and forgets the text.

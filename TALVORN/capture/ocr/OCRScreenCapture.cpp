@@ -9,8 +9,16 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 
 namespace talvorn {
+
+namespace {
+
+// The longest the overlay waits for the server to take the marked windows off the screen.
+constexpr std::chrono::milliseconds offScreenLimit{250};
+
+} // namespace
 
 OCRScreenCapture::OCRScreenCapture(platform::ScreenCapture& screen, QObject* parent)
     : QObject(parent), m_screen(screen), m_overlay(std::make_unique<CaptureOverlay>(screen)) {}
@@ -30,6 +38,9 @@ void OCRScreenCapture::captureArea(Done done) {
     m_cancelled = false;
     m_done = std::move(done);
     QPointer<OCRScreenCapture> self(this);
+    // Windows marked to be left out of captures leave the screen before it is frozen, until the end.
+    m_leftOut = CaptureExclusion::takeOff();
+    const QList<quint32> offScreen = m_leftOut ? m_leftOut->windows() : QList<quint32>();
     m_overlay->select(CaptureTarget::area, [self](std::optional<CaptureSelection> selection) {
         if (!self)
             return;
@@ -64,7 +75,7 @@ void OCRScreenCapture::captureArea(Done done) {
                     return self->finish(std::unexpected(OCRError::of(OCRError::Kind::captureUnavailable)));
                 self->finish(OCRImage::fromData(*png, QStringLiteral("Screen Area")));
             });
-    });
+    }, offScreen, offScreenLimit);
 }
 
 void OCRScreenCapture::cancel() {
@@ -84,6 +95,7 @@ void OCRScreenCapture::waitForCompletion(std::function<void()> done) {
 
 void OCRScreenCapture::finish(std::expected<OCRImage, OCRError> result) {
     m_capturing = false;
+    m_leftOut.reset();
     Done done = std::exchange(m_done, {});
     if (done)
         done(std::move(result));

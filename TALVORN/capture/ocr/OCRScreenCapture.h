@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/ocr/OCRError.h"
 #include "TALVORN/capture/ocr/OCRImage.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 
 #include <QObject>
 #include <expected>
@@ -59,6 +60,7 @@ private:
     bool m_capturing = false;
     bool m_cancelled = false;
     Done m_done;
+    std::unique_ptr<CaptureExclusion::Hold> m_leftOut;
     std::vector<std::function<void()>> m_waiting;
 };
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/recording/ScreenRecordingStream.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 #include "platform/capture/ScreenCapture.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,10 @@ ScreenRecordingCaptureX11::ScreenRecordingCaptureX11(ScreenshotCapture& screensh
     , m_timing(timing)
     , m_sound(sound ? std::move(sound) : std::make_shared<NoRecordingSoundInputs>())
 {
+    // A window marked to be left out of captures (the teleprompter's strip) that shows, hides or is
+    // marked while a display is recorded is left out from the next frame.
+    connect(&CaptureExclusion::instance(), &CaptureExclusion::changed, this,
+            [this] { setHiddenWindows(m_runningOptions.hiddenWindowIDs); });
 }
 
 ScreenRecordingCaptureX11::~ScreenRecordingCaptureX11() = default;
@@ -139,6 +144,10 @@ ScreenRecordingCaptureX11::plan(const ScreenshotCaptureTarget& target, const Scr
 std::expected<QList<quint32>, ScreenRecordingFailure> ScreenRecordingCaptureX11::leftOutWindows(const ScreenRecordingOptions& options) const
 {
     QList<quint32> leftOut = options.hiddenWindowIDs;
+    // Windows marked to be left out go whatever the options say of our own.
+    for (const quint32 marked : CaptureExclusion::shownWindowNumbers())
+        if (!leftOut.contains(marked))
+            leftOut.append(marked);
     if (options.includesOwnWindows)
         return leftOut;
     const auto windows = m_screen.windows();
@@ -273,10 +282,9 @@ void ScreenRecordingCaptureX11::setHiddenWindows(const QList<quint32>& windows)
 {
     if (!m_stream || !m_leftOut || m_stopping)
         return;
-    ScreenRecordingOptions options = m_runningOptions;
-    options.hiddenWindowIDs = windows;
+    m_runningOptions.hiddenWindowIDs = windows;
     // Our own windows are listed again too: one made since the start is ours as well.
-    if (auto leftOut = leftOutWindows(options))
+    if (auto leftOut = leftOutWindows(m_runningOptions))
         m_leftOut->set(std::move(*leftOut));
 }
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/ocr/OCRScreenCapture.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/displays/Edid.h"
@@ -18,6 +19,9 @@ namespace talvorn {
 namespace {
 
 using E = ScreenshotError::Kind;
+
+// The longest a shot waits for the server to take the marked windows off the screen.
+constexpr std::chrono::milliseconds offScreenLimit{250};
 
 QByteArray readSmall(const QString& path) {
     QFile file(path);
@@ -195,9 +199,17 @@ void ScreenshotCapture::capture(const std::optional<ScreenshotCaptureTarget>& ta
     const ScreenshotCapture copy = *this;
     const ScreenshotCaptureTarget chosen = *target;
     const QString name = chosen.isDisplay() ? QStringLiteral("Display Screenshot") : QStringLiteral("Window Screenshot");
-    QtConcurrent::run([copy, chosen, showsCursor] { return copy.grabNow(chosen, showsCursor); })
+    // Windows marked to be left out of captures leave the screen for the moment of the shot.
+    std::shared_ptr<CaptureExclusion::Hold> held = CaptureExclusion::takeOff();
+    const QList<quint32> offScreen = held ? held->windows() : QList<quint32>();
+    QtConcurrent::run([copy, chosen, showsCursor, offScreen] {
+        if (!offScreen.isEmpty())
+            (void)copy.m_screen.waitUntilOffScreen(offScreen, offScreenLimit);
+        return copy.grabNow(chosen, showsCursor);
+    })
         .then(QCoreApplication::instance(),
-              [engine, name, cancelled, done](const std::expected<QImage, ScreenshotError>& picture) {
+              [engine, name, cancelled, done, held](const std::expected<QImage, ScreenshotError>& picture) mutable {
+                  held.reset();
                   if (!picture)
                       return done(std::unexpected(picture.error()));
                   if (isCancelled(cancelled))

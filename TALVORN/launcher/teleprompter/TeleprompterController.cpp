@@ -386,6 +386,7 @@ void TeleprompterController::syncListening() {
         return;
     }
     m_listener = m_dependencies.makeListener();
+    m_listener->vocabulary = TeleprompterWords::split(m_showing ? m_showing->text : QString());
     const quint64 generation = ++m_listenerGeneration;
     m_listener->onWords = [guard = QPointer(this)](const QStringList& words) {
         if (guard)

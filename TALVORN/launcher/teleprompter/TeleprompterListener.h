@@ -16,6 +16,9 @@ public:
 
     // Receives the last words heard (at most 6, normalised, oldest first) after every new transcription.
     std::function<void(const QStringList& words)> onWords;
+    // The shown script's words in order, set before `start`: what the voice is expected to say, so the
+    // recogniser may listen for those words alone.
+    QStringList vocabulary;
 
     // Opens the microphone and starts recognising. `done` gets nothing when it listens (or was stopped
     // before it could), or the sentence that says why it cannot. Never called from within this call.

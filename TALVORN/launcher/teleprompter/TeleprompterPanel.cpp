@@ -2,6 +2,7 @@
 
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterStrip.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <QGuiApplication>
@@ -98,6 +99,15 @@ void TeleprompterPanel::show() {
         m_panel->raise();
         return;
     }
+    place();
+    map();
+    // A window manager may place a new window by a rule of its own when it is mapped (openbox's smart
+    // placement does): it is moved once more when shown.
+    place();
+    m_panel->raise();
+}
+
+void TeleprompterPanel::map() {
     if (m_windows) {
         using State = platform::WindowSystem::State;
         // Window managers read these when the window is mapped and drop them when it is hidden, so
@@ -105,23 +115,21 @@ void TeleprompterPanel::show() {
         (void)m_windows->setStatesBeforeMapping(quint32(m_panel->winId()),
                                                 {State::above, State::sticky, State::skipTaskbar, State::skipPager});
     }
-    place();
     m_panel->show();
-    // A window manager may place a new window by a rule of its own when it is mapped (openbox's smart
-    // placement does): it is moved once more when shown.
-    place();
-    m_panel->raise();
 }
 
 void TeleprompterPanel::hide() {
+    // A screenshot that took the strip off the screen meanwhile leaves it hidden too.
     if (m_panel)
-        m_panel->hide();
+        CaptureExclusion::hideForGood(*m_panel);
 }
 
 void TeleprompterPanel::setVisibleWhenSharing(bool visible) {
     // X11 cannot hide a window from other programs' captures; our own capture tools honour this.
-    if (m_panel)
-        m_panel->setProperty(excludedFromCaptureProperty, !visible);
+    if (!m_panel)
+        return;
+    // The window dies with this holder, and a hold calls back only while the window lives.
+    CaptureExclusion::setExcluded(*m_panel, !visible, [this] { map(); });
 }
 
 void TeleprompterPanel::place() {

@@ -59,11 +59,10 @@ public:
     void setVisibleWhenSharing(bool visible) override;
 
     StripPanel* window() const { return m_panel.get(); }
-    // Our own captures leave out a window with this property set.
-    static constexpr const char* excludedFromCaptureProperty = "talvornExcludedFromCapture";
 
 private:
     void place();
+    void map();
 
     QPointer<TeleprompterController> m_controller;
     platform::WindowSystem* m_windows;

@@ -80,20 +80,23 @@ void TeleprompterVoiceListener::start(std::function<void(std::optional<QString> 
                                  }));
     m_session = nextSession();
     QPointer<TeleprompterVoiceListener> guard(this);
-    m_engine->start(m_session, m_locale, nullptr, [guard, done](std::optional<QString> failure) {
-        if (!guard || guard->m_stopped) {
-            done(std::nullopt);
-            return;
-        }
-        done(failure);
-    });
+    m_engine->start(
+        m_session, m_locale, nullptr,
+        [guard, done](std::optional<QString> failure) {
+            if (!guard || guard->m_stopped) {
+                done(std::nullopt);
+                return;
+            }
+            done(failure);
+        },
+        vocabulary);
 }
 
 void TeleprompterVoiceListener::begin() {
     if (m_stopped)
         return;
     m_session = nextSession();
-    m_engine->start(m_session, m_locale, nullptr, [](std::optional<QString>) {});
+    m_engine->start(m_session, m_locale, nullptr, [](std::optional<QString>) {}, vocabulary);
 }
 
 void TeleprompterVoiceListener::stop() {

@@ -122,7 +122,38 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         m_shelfTools.append(ShelfToolReceiver{tool, QUuid::createUuid(), {}, {}, {}});
         return m_shelfTools.last();
     };
-    // Receivers in the tools' order: the image tools, then the archives.
+    // Receivers in the order the Shelf offers them: the screenshot markup, the image tools, PDF Tools,
+    // the archives, text recognition (the video tools and Batch Rename take their places as they come).
+    if (ScreenshotController* screenshots = m_screenshots.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::screenshots);
+        QPointer<ScreenshotController> tool(screenshots);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
+            if (tool->image()) {
+                state.currentNames.append(tool->image()->name);
+                state.replacementDescription = tr("Replaces the screenshot being marked up, with its edits.");
+            }
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::screenshots, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool || files.size() != 1)
+                return std::nullopt;
+            return tool->openImage(files.first().toLocalFile());
+        };
+        connect(screenshots, &ScreenshotController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::screenshots)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
     if (ImageToolController* images = m_images.get()) {
         ShelfToolReceiver& receiver = row(ShelfFileTool::images);
         QPointer<ImageToolController> tool(images);
@@ -154,6 +185,39 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         connect(images, &ImageToolController::stateChanged, this, [this] {
             for (ShelfToolReceiver& receiver : m_shelfTools)
                 if (receiver.tool == ShelfFileTool::images)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
+    if (PDFToolController* pdf = m_pdf.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
+        QPointer<PDFToolController> tool(pdf);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
+            for (const PDFToolSource& source : tool->sources())
+                state.currentNames.append(source.entry.archivePath);
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription = tr("Replaces the %n PDF(s) chosen in PDF Tools.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::pdf, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool)
+                return std::nullopt;
+            QStringList paths;
+            for (const QUrl& file : files)
+                paths.append(file.toLocalFile());
+            return tool->readPages(paths);
+        };
+        connect(pdf, &PDFToolController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::pdf)
                     receiver.revision = QUuid::createUuid();
         });
     }
@@ -197,39 +261,6 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
         connect(archives, &ArchiveController::stateChanged, this, [this] {
             for (ShelfToolReceiver& receiver : m_shelfTools)
                 if (receiver.tool == ShelfFileTool::zip)
-                    receiver.revision = QUuid::createUuid();
-        });
-    }
-    if (PDFToolController* pdf = m_pdf.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
-        QPointer<PDFToolController> tool(pdf);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
-            for (const PDFToolSource& source : tool->sources())
-                state.currentNames.append(source.entry.archivePath);
-            if (!state.currentNames.isEmpty())
-                state.replacementDescription = tr("Replaces the %n PDF(s) chosen in PDF Tools.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::pdf, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool)
-                return std::nullopt;
-            QStringList paths;
-            for (const QUrl& file : files)
-                paths.append(file.toLocalFile());
-            return tool->readPages(paths);
-        };
-        connect(pdf, &PDFToolController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::pdf)
                     receiver.revision = QUuid::createUuid();
         });
     }

@@ -30,8 +30,10 @@
 namespace talvorn {
 namespace {
 
-// The page a tool that took Shelf files is shown on.
-void showToolPage(NavigationRouter& router, ShelfFileTool tool) {
+// The page a tool that took Shelf files is shown on; the screenshot markup opens its editor on the
+// picture it took.
+void showToolPage(AppModel& model, ShelfFileTool tool) {
+    NavigationRouter& router = model.router();
     switch (tool) {
     case ShelfFileTool::zip:
         router.showDestination(TalvornDestination::fileTools, TalvornModule::archives);
@@ -39,8 +41,11 @@ void showToolPage(NavigationRouter& router, ShelfFileTool tool) {
     case ShelfFileTool::images:
         router.showDestination(TalvornDestination::fileTools, TalvornModule::images);
         return;
-    case ShelfFileTool::ocr:
     case ShelfFileTool::screenshots:
+        router.showDestination(TalvornDestination::capture);
+        showScreenshotEditor(model, std::nullopt);
+        return;
+    case ShelfFileTool::ocr:
         router.showDestination(TalvornDestination::capture);
         return;
     case ShelfFileTool::videos:
@@ -57,7 +62,7 @@ ShelfPage::Dependencies shelfDependencies(AppModel& model) {
     dependencies.tools = [owner] { return owner ? owner->shelfTools() : QList<ShelfToolReceiver>(); };
     dependencies.showTool = [owner](ShelfFileTool tool) {
         if (owner)
-            showToolPage(owner->router(), tool);
+            showToolPage(*owner, tool);
     };
     dependencies.favorites = model.favorites();
     return dependencies;

@@ -2,11 +2,15 @@
 // plain window filling the screen it shows the after-capture card, checks that the screen shows it, then
 // takes a screenshot of the screen, or with the argument "area" drags an area over the card's place on
 // the selection overlay as a user does (xdotool), and checks that the picture holds only the window
-// beneath: neither the card nor the overlay. Prints one line ("area" also says how long the picture
-// took from the release to its file); exits 0 when all held.
+// beneath: neither the card nor the overlay. With the argument "marked" it shows, instead of the card,
+// a window of another tool marked to be left out of captures (as the teleprompter's strip is), takes a
+// screenshot of the screen, and checks that the window is in no shot and shows again after it. Prints
+// one line ("area" also says how long the picture took from the release to its file); exits 0 when
+// all held.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/testing/FakeDefaults.h"
 
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     const bool area = argc > 1 && QByteArray(argv[1]) == "area";
+    const bool marked = argc > 1 && QByteArray(argv[1]) == "marked";
     QElapsedTimer released;
     QTemporaryDir folder;
     platform::FakeDefaults defaults;
@@ -82,6 +87,50 @@ int main(int argc, char** argv) {
     sample.fill(Qt::white);
     const QString samplePath = QDir(folder.path()).filePath(QStringLiteral("Sample.png"));
     sample.save(samplePath);
+
+    // A bright strip near the top of the screen, as the teleprompter's is, marked to be left out.
+    QWidget strip(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    strip.setAutoFillBackground(true);
+    QPalette stripColours = strip.palette();
+    stripColours.setColor(QPalette::Window, QColor(230, 30, 30));
+    strip.setPalette(stripColours);
+    strip.setGeometry(QRect(whole.center().x() - 160, whole.top() + 40, 320, 90));
+    int shownAgain = 0;
+    CaptureExclusion::setExcluded(strip, true, [&] {
+        ++shownAgain;
+        strip.show();
+    });
+    if (marked) {
+        QTimer::singleShot(1000, [&] {
+            strip.show();
+            QTimer::singleShot(1000, [&] {
+                const QRect place = strip.frameGeometry();
+                const auto live = screen.grabArea(whole, false);
+                if (!live || foreign(*live, place) < place.width() * place.height() / 2)
+                    return void(finish(1, QStringLiteral("the marked window is not on the screen at %1,%2")
+                                              .arg(place.x())
+                                              .arg(place.y())));
+                QObject::connect(&coordinator, &CaptureCoordinator::captureSaved, [&, place](const CaptureItem& item) {
+                    const QImage shot(item.path);
+                    const int seen = foreign(shot, place);
+                    // Back on the screen once the shot is taken.
+                    QTimer::singleShot(0, [&, seen, shot] {
+                        finish(seen == 0 && strip.isVisible() && shownAgain == 1 ? 0 : 1,
+                               QStringLiteral("marked %1x%2, %3 pixels of the marked window's place are not the "
+                                              "window beneath; shown again %4 time(s), %5 now")
+                                   .arg(shot.width())
+                                   .arg(shot.height())
+                                   .arg(seen)
+                                   .arg(shownAgain)
+                                   .arg(strip.isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
+                    });
+                });
+                coordinator.beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+            });
+        });
+        QTimer::singleShot(20000, [] { finish(1, QStringLiteral("no screenshot was saved")); });
+        return application.exec();
+    }
 
     QTimer::singleShot(1000, [&] {
         coordinator.showCard(coordinator.library().itemAt(samplePath, QDateTime::currentDateTime(), 0));

@@ -47,3 +47,13 @@ TEST(CaptureCoordinatorX11Test, AnAreaPictureHoldsNeitherTheOverlayNorTheCard) {
             << said.toStdString();
     }
 }
+
+// A window of another tool marked to be left out of captures (the teleprompter's strip) is taken off
+// the screen for a real screenshot and comes back after it.
+TEST(CaptureCoordinatorX11Test, AWindowMarkedToBeLeftOutIsInNoShotAndShowsAgainAfterIt) {
+    TALVORN_REQUIRE_X_SERVER();
+    int exitCode = 0;
+    const QString said = runHelper({QStringLiteral("marked")}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("marked ")) && said.contains(QStringLiteral(", 0 pixels"))) << said.toStdString();
+}

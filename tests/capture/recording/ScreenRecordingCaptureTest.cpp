@@ -7,6 +7,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingView.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/kit/CaptureExclusion.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeScreenCapture.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QFile>
@@ -448,6 +450,29 @@ TEST_F(ScreenRecordingCaptureTest, TheLeftOutWindowsFollowWhatTheOwnerSaysWhileI
     ASSERT_TRUE(stop());
     engine().setHiddenWindows({99});
     EXPECT_EQ(following->get(), (QList<quint32>{11, 12, 20, 22})) << "nothing follows once it stopped";
+}
+
+// A window of another tool marked to be left out of captures (the teleprompter's strip) is left out
+// even of a recording that keeps our own windows, from the frame after it shows until it is unmarked.
+TEST_F(ScreenRecordingCaptureTest, AWindowMarkedToBeLeftOutIsLeftOutWhileItShowsWhateverTheOptions)
+{
+    QWidget strip;
+    strip.resize(200, 60);
+    CaptureExclusion::setExcluded(strip, true);
+    ScreenRecordingOptions options;
+    options.hiddenWindowIDs = {11};
+    const auto started = startInto(folder + QStringLiteral("/marked.mp4"), options);
+    ASSERT_TRUE(started && *started) << messageOfOutcome(started).toStdString();
+    ASSERT_TRUE(following);
+    EXPECT_EQ(following->get(), (QList<quint32>{11})) << "hidden: nothing to leave out";
+    strip.show();
+    const quint32 number = quint32(strip.winId());
+    EXPECT_EQ(following->get(), (QList<quint32>{11, number}));
+    engine().setHiddenWindows({12});
+    EXPECT_EQ(following->get(), (QList<quint32>{12, number})) << "the owner's list changes; the mark stays";
+    CaptureExclusion::setExcluded(strip, false);
+    EXPECT_EQ(following->get(), (QList<quint32>{12}));
+    ASSERT_TRUE(stop());
 }
 
 TEST_F(ScreenRecordingCaptureTest, ClicksAreDrawnOnlyTogetherWithThePointer)

@@ -91,7 +91,12 @@ TEST(TeleprompterVoiceListenerTest, ReadSpeechMovesTheStripSteadilyToNearTheEnd)
     ASSERT_FALSE(indices.isEmpty());
     int steps = 0;
     for (qsizetype i = 1; i < indices.size(); ++i) {
-        EXPECT_GE(indices.at(i), indices.at(i - 1) - 3) << "a large step back at move " << i;
+        EXPECT_GE(indices.at(i), indices.at(i - 1) - 3) << "a large step back at move " << i << " of " << [&] {
+            QStringList all;
+            for (const int index : indices)
+                all.append(QString::number(index));
+            return all.join(QLatin1Char(' ')).toStdString();
+        }();
         steps += indices.at(i) > indices.at(i - 1) ? 1 : 0;
     }
     // At least a step a sentence: the strip follows the reading, not only its end.

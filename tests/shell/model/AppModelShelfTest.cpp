@@ -1,3 +1,4 @@
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
@@ -185,8 +186,53 @@ TEST_F(AppModelShelfTest, shelfFilesSentToArchivesBecomeItsInputWithTheModuleSwi
     ASSERT_TRUE(waitUntil([&] { return tool->plan() && tool->plan()->roots.size() == 2; }, 5'000)) << "Archives to take both files";
 
     // Archives changed since: an old review no longer sends.
-    EXPECT_FALSE(shelf->sendToTool(*shelf->toolSelection({kept.items.at(0).id}, kept.id), model->shelfTools().first(), *receipt, {})
+    EXPECT_FALSE(shelf->sendToTool(*shelf->toolSelection({kept.items.at(0).id}, kept.id), *archives, *receipt, {})
                      .has_value());
+}
+
+// The screenshot markup is the first receiver and takes one picture, which it opens for marking up;
+// two at once are refused before anything is sent.
+TEST_F(AppModelShelfTest, aShelfPictureSentToScreenshotsOpensThereForMarkingUp) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QList<ShelfIncoming> pictures;
+    for (const QString& name : {QStringLiteral("Window.png"), QStringLiteral("Dialog.png")}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(30, 120, 200));
+        const QString path = QDir(root.path()).filePath(name);
+        ASSERT_TRUE(picture.save(path));
+        pictures.append(QUrl::fromLocalFile(path));
+    }
+    auto model = makeModel();
+    settle();
+    model->setModuleEnabled(TalvornModule::screenshots, false);
+    ShelfController* shelf = model->shelf();
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_TRUE(model->keepOnShelf(pictures));
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && !shelf->collections().isEmpty()
+                                       && shelf->collections().first().items.size() == 2; }, 5'000));
+    const ShelfCollection& kept = shelf->collections().first();
+
+    const QList<ShelfToolReceiver>& tools = model->shelfTools();
+    ASSERT_FALSE(tools.isEmpty());
+    const ShelfToolReceiver& screenshots = tools.first();
+    EXPECT_EQ(screenshots.tool, ShelfFileTool::screenshots);
+    const auto both = shelf->toolSelection({kept.items.at(0).id, kept.items.at(1).id}, kept.id);
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(shelf->handoffItems(*both, screenshots).error(), ShelfToolHandoffError::unsupported(ShelfFileTool::screenshots));
+
+    const auto one = shelf->toolSelection({kept.items.at(0).id}, kept.id);
+    ASSERT_TRUE(one.has_value());
+    const auto receipt = shelf->handoffItems(*one, screenshots);
+    ASSERT_TRUE(receipt.has_value()) << receipt.error().message.toStdString();
+    EXPECT_FALSE(receipt->state.isEnabled);
+    ASSERT_TRUE(shelf->sendToTool(*one, screenshots, *receipt, {}).has_value());
+    ScreenshotController* tool = model->screenshots();
+    ASSERT_TRUE(waitUntil([&] { return !shelf->isBusy() && tool->image().has_value(); }, 10'000)) << "the picture to open";
+    EXPECT_TRUE(tool->isEnabled());
+    EXPECT_EQ(tool->image()->width, 64);
+    EXPECT_EQ(screenshots.currentState().currentNames, QStringList{tool->image()->name});
+    EXPECT_TRUE(screenshots.currentState().replacementDescription.has_value());
 }
 
 TEST_F(AppModelShelfTest, theZipReceiverLeavesExtractModeOnlyWhenItsLoadingCanStart) {
