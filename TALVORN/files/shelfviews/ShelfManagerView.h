@@ -8,6 +8,7 @@
 class QComboBox;
 class QListWidget;
 class QPushButton;
+class QStackedWidget;
 
 namespace talvorn {
 
@@ -18,6 +19,10 @@ class ShelfManagerView final : public QWidget {
 public:
     // `dependencies` as the Shelf page's; the manager makes its item list a managed page.
     explicit ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget* parent = nullptr);
+
+    // What the manager shows: the whole Shelf is replaced by a notice while off or unreadable.
+    enum class State { off, recovery, collections };
+    State state() const;
 
     void showCollection(const QUuid& collection);
     QUuid shownCollection() const { return m_shown; }
@@ -33,6 +38,7 @@ private:
     QUuid m_shown;
     // The store's last collection request already followed.
     QUuid m_requestGeneration;
+    QStackedWidget* m_states;
     QListWidget* m_collections;
     ShelfPage* m_items;
     QPushButton* m_remove;

@@ -95,6 +95,9 @@ public:
     // The sheet shown over the page (an editor, a review or the folder manager), or null.
     QDialog* sheet() const;
 
+    // The selected items the search shows, of the current row's collection.
+    QList<Entry> selection() const { return selectedEntries(); }
+
     // Actions the page's controls and keys run, reachable for tests.
     void setQuery(const QString& query);
     void selectRows(const QList<int>& rows);

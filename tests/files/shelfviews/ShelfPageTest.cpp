@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -384,6 +385,67 @@ TEST_F(ShelfPageTest, addThingsOpensTheManagerOnOneCollectionAtATimeWithEveryIte
     keep(full);
     EXPECT_FALSE(manager->items()->newCollectionButton()->isEnabled());
     EXPECT_EQ(manager->collections()->count(), ShelfArchive::collectionLimit);
+}
+
+TEST_F(ShelfPageTest, theManagerShowsItsSelectionItsRunningOperationAndANoticeAloneWhileOffOrUnreadable) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("alpha")), linkItem(QStringLiteral("https://example.org/b")),
+                                               textItem(QStringLiteral("gamma"))}),
+          collection(QStringLiteral("Work"))});
+    makePage().show();
+    page->addThingsButton()->click();
+    ASSERT_NE(page->sheet(), nullptr);
+    QDialog& sheet = *page->sheet();
+    sheet.resize(900, 600);
+    auto* manager = dynamic_cast<ShelfManagerView*>(sheet.findChild<QWidget*>(QStringLiteral("shelfManager")));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->state(), ShelfManagerView::State::collections);
+    manager->items()->selectRows({0, 1});
+    EXPECT_EQ(manager->items()->selection().size(), 2);
+    testing::writeShot(sheet, QStringLiteral("shelf-manager-selection"));
+
+    // While an operation runs its Stop Waiting shows, and nothing new starts.
+    const QUuid operation = shelf->beginOperation();
+    auto* stop = manager->items()->findChild<QPushButton*>(QStringLiteral("shelfStopWaiting"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(stop->isVisible());
+    testing::writeShot(sheet, QStringLiteral("shelf-manager-busy"));
+    stop->click();
+    EXPECT_FALSE(shelf->isBusy());
+    EXPECT_NE(shelf->generation(), operation);
+
+    // Off: the notice alone, no collection data.
+    shelf->setEnabled(false);
+    EXPECT_EQ(manager->state(), ShelfManagerView::State::off);
+    EXPECT_FALSE(manager->collections()->isVisible());
+    testing::writeShot(sheet, QStringLiteral("shelf-manager-off"));
+    shelf->setEnabled(true);
+    EXPECT_EQ(manager->state(), ShelfManagerView::State::collections);
+
+    // Unreadable: the recovery notice with its two ways out, also reachable from the manager.
+    const QByteArray unreadable("not a shelf");
+    ASSERT_TRUE(defaults.setValue(ShelfController::archiveKey, unreadable).has_value());
+    ShelfController broken(ShelfController::Dependencies{defaults, nullptr, [] { return 5'000.0; }});
+    broken.setEnabled(true);
+    ASSERT_TRUE(broken.needsRecovery());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = QDir(folder.path()).filePath(QStringLiteral("TALVORN-Shelf-Recovery.data"));
+    ShelfPage::Dependencies dependencies{broken, pasteboard, nullptr, {}, confirm};
+    dependencies.chooseRecoveryFile = [&target] { return std::optional<QString>(target); };
+    ShelfManagerView recovering(std::move(dependencies));
+    recovering.resize(900, 600);
+    recovering.show();
+    EXPECT_EQ(recovering.state(), ShelfManagerView::State::recovery);
+    testing::writeShot(recovering, QStringLiteral("shelf-manager-recovery"));
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* button : recovering.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Export Recovery Copy…") && button->isVisible())
+            exportButton = button;
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->click();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), unreadable);
 }
 
 } // namespace
