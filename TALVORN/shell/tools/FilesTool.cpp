@@ -115,8 +115,9 @@ void showShelfWindow(AppModel& model) {
         window = new ModuleDetailView(model, TalvornModule::shelf);
         window->setObjectName(QStringLiteral("shelf-window"));
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setMinimumSize(560, 600);
-        QSize size(720, 860);
+        // Wide enough for the item actions in one row; a smaller screen scrolls.
+        window->setMinimumSize(760, 600);
+        QSize size(1000, 860);
         if (QScreen* screen = QGuiApplication::primaryScreen())
             size = size.boundedTo(screen->availableGeometry().size() - QSize(0, 48));
         window->resize(size.expandedTo(window->minimumSize()));
