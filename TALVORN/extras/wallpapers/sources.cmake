@@ -1,3 +1,4 @@
 list(APPEND EXTRAS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperPictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WallpaperPreferences.cpp
 )

@@ -1,3 +1,4 @@
 list(APPEND EXTRAS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperPicturesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WallpaperPreferencesTest.cpp
 )
