@@ -239,6 +239,20 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     button(tr("Pin"), &ShelfPage::togglePinSelected);
     button(tr("Remove"), &ShelfPage::removeSelected);
     button(tr("Move to Trash…"), &ShelfPage::trashSelected);
+    m_move = new QPushButton(tr("Move to"), this);
+    auto* moveMenu = new QMenu(m_move);
+    m_move->setMenu(moveMenu);
+    // Every collection but the selection's own, in the shelf's order, as it stands when opened.
+    connect(moveMenu, &QMenu::aboutToShow, this, [this, moveMenu] {
+        moveMenu->clear();
+        const QList<Entry> chosen = selectedEntries();
+        if (!m_shelf || chosen.isEmpty())
+            return;
+        for (const ShelfCollection& collection : m_shelf->collections())
+            if (collection.id != chosen.first().collection)
+                moveMenu->addAction(collection.name, this, [this, id = collection.id] { moveSelected(id); });
+    });
+    actions->addWidget(m_move);
     m_openInTool = new QPushButton(tr("Open in Tool…"), this);
     auto* toolMenu = new QMenu(m_openInTool);
     m_openInTool->setMenu(toolMenu);
@@ -306,6 +320,10 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
         if (row >= 0 && row < m_shown.size())
             if (const int index = m_collectionPicker->findData(m_shown.at(row).collection); index >= 0)
                 m_collectionPicker->setCurrentIndex(index);
+    });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        m_move->setEnabled(m_shelf && m_shelf->collections().size() >= 2 && !selectedEntries().isEmpty()
+                           && !m_shelf->isBusy());
     });
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { performPrimary(m_list->indexOfTopLevelItem(item)); });
@@ -404,6 +422,7 @@ void ShelfPage::refresh() {
         m_collectionPicker->setCurrentIndex(std::max(0, m_collectionPicker->findData(chosen)));
     }
     const bool hasCollections = !collections.isEmpty();
+    m_move->setEnabled(collections.size() >= 2 && !selectedEntries().isEmpty() && !m_shelf->isBusy());
     m_addText->setEnabled(hasCollections);
     m_editCollection->setEnabled(hasCollections);
     requestIcons();
@@ -502,6 +521,14 @@ void ShelfPage::revealSelected() {
             return;
         }
     showError(tr("Choose a file to show it in the file manager."));
+}
+
+void ShelfPage::moveSelected(const QUuid& collection) {
+    const QList<Entry> chosen = selectedEntries();
+    if (!m_shelf || chosen.isEmpty())
+        return;
+    if (const auto moved = m_shelf->moveItems(idsOf(chosen), chosen.first().collection, collection); !moved)
+        showError(moved.error().message);
 }
 
 void ShelfPage::togglePinSelected() {

@@ -87,6 +87,8 @@ public:
     QPushButton* addTextButton() const { return m_addText; }
     QPushButton* addFilesButton() const { return m_addFiles; }
     QPushButton* openInToolButton() const { return m_openInTool; }
+    // "Move to": the selection to another collection; off with fewer than two collections.
+    QPushButton* moveButton() const { return m_move; }
     // Null on a managed page.
     QPushButton* addThingsButton() const { return m_addThings; }
     // The collection that adds, edits and drops go to while no row is selected.
@@ -106,6 +108,8 @@ public:
     void openSelected();
     void revealSelected();
     void togglePinSelected();
+    // Moves the selected items to the end of `collection`; the store says what happened.
+    void moveSelected(const QUuid& collection);
     void removeSelected();
     void trashSelected();
     void addFiles();
@@ -160,6 +164,7 @@ private:
     QPushButton* m_newCollection;
     QPushButton* m_editCollection;
     QPushButton* m_openInTool;
+    QPushButton* m_move;
     QPushButton* m_addThings = nullptr;
     std::optional<QUuid> m_only;
     QComboBox* m_collectionPicker;

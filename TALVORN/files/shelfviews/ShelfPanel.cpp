@@ -202,6 +202,11 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     m_dropLabel = new DropLabel([this](const QMimeData& data) { return m_items->acceptDrop(data); }, collection);
     collectionLayout->addWidget(m_dropLabel);
     collectionLayout->addWidget(m_items, 1);
+    m_items->moveButton()->setText(tr("Move to Collection"));
+    m_count = new QLabel(collection);
+    m_count->setObjectName(QStringLiteral("shelfPanelCount"));
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    collectionLayout->addWidget(m_count);
 
     // The one selected item: what it holds in full, and how to reach its original.
     m_detail = new QWidget(collection);
@@ -304,8 +309,14 @@ QString ShelfPanel::detailContent() const {
     return m_detail->isHidden() ? QString() : m_detailContent->text();
 }
 
+QString ShelfPanel::countText() const {
+    return m_count->text();
+}
+
 void ShelfPanel::refreshDetail() {
     const QList<ShelfPage::Entry> chosen = m_state == State::collection ? m_items->selection() : QList<ShelfPage::Entry>();
+    const int visible = m_items->list()->topLevelItemCount();
+    m_count->setText(tr("%1 selected · %2").arg(chosen.size()).arg(visible == 1 ? tr("1 item") : tr("%1 items").arg(visible)));
     m_detail->setVisible(chosen.size() == 1 && m_shelf);
     if (m_detail->isHidden())
         return;

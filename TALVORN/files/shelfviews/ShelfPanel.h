@@ -37,6 +37,8 @@ public:
     QWidget* dropLabel() const { return m_dropLabel; }
     // The one selected item's title, content and actions; hidden unless exactly one is selected.
     QWidget* detail() const { return m_detail; }
+    // "2 selected · 14 items": the selection the search shows, of the items it shows.
+    QString countText() const;
     QString detailTitle() const;
     QString detailContent() const;
     QPushButton* openItemButton() const { return m_openItem; }
@@ -61,6 +63,7 @@ private:
     QLabel* m_empty;
     ShelfPage* m_items;
     QWidget* m_dropLabel;
+    QLabel* m_count;
     QWidget* m_detail;
     QLabel* m_detailTitle;
     QLabel* m_detailContent;

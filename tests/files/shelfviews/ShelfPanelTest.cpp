@@ -151,6 +151,19 @@ TEST_F(ShelfPanelTest, oneSelectedItemShowsItsDetailAndTheDropLabelAddsToTheShow
         EXPECT_EQ(shown.revealItemButton()->isVisibleTo(&shown), c.reveal) << c.title.toStdString();
     }
     testing::writeShot(shown, QStringLiteral("shelf-panel-detail"));
+    EXPECT_EQ(shown.countText(), QStringLiteral("1 selected · 3 items"));
+    shown.items()->selectRows({0, 1});
+    EXPECT_EQ(shown.countText(), QStringLiteral("2 selected · 3 items"));
+    // Two of them to the other collection: they leave this one, and the selection with them.
+    ASSERT_TRUE(shown.items()->moveButton()->isEnabled());
+    shown.items()->moveSelected(kept.id);
+    EXPECT_EQ(shelf->collections().at(1).items.size(), 2);
+    EXPECT_EQ(shown.countText(), QStringLiteral("0 selected · 1 item"));
+    EXPECT_FALSE(shown.items()->moveButton()->isEnabled()) << "nothing selected";
+    ASSERT_TRUE(shelf->moveItems({shelf->collections().at(1).items.at(0).id, shelf->collections().at(1).items.at(1).id},
+                                 kept.id, inbox.id));
+    ASSERT_EQ(rows(), 3);
+    shown.items()->selectRows({2});
     // While an operation runs the original can't be shown from here.
     const QUuid operation = shelf->beginOperation();
     EXPECT_FALSE(shown.revealItemButton()->isEnabled());
