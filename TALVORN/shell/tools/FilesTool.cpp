@@ -115,12 +115,16 @@ void showShelfWindow(AppModel& model) {
         window = new ModuleDetailView(model, TalvornModule::shelf);
         window->setObjectName(QStringLiteral("shelf-window"));
         window->setAttribute(Qt::WA_DeleteOnClose);
-        // Wide enough for the item actions in one row; a smaller screen scrolls.
-        window->setMinimumSize(760, 600);
+        // Wide enough for the item actions in one row; on a smaller screen the panel scrolls instead.
+        QSize minimum(760, 600);
         QSize size(1000, 860);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableGeometry().size() - QSize(0, 48));
-        window->resize(size.expandedTo(window->minimumSize()));
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize available = screen->availableGeometry().size() - QSize(0, 48);
+            minimum = minimum.boundedTo(available);
+            size = size.boundedTo(available);
+        }
+        window->setMinimumSize(minimum);
+        window->resize(size.expandedTo(minimum));
         // Gone with the model or before it: the panel holds the Shelf, which goes with the model.
         const auto dismiss = [shown = QPointer<ModuleDetailView>(window)] { delete shown.data(); };
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, dismiss);
