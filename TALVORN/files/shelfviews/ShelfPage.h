@@ -14,6 +14,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class QTreeWidget;
@@ -119,6 +120,9 @@ public:
     void addText();
     // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
     void reviewHandoff(ShelfFileTool tool);
+    // The menu of one row, acting on that row's item alone whatever else is selected; null for no row.
+    // The caller owns it.
+    QMenu* rowMenu(int row);
     void showFolderManager();
     // "Shelf: Add & Organize": the collections beside the chosen one's items.
     void showManager();
@@ -152,6 +156,7 @@ private:
     bool ask(const QString& title, const QString& text, const QString& confirmLabel);
     void present(QDialog* sheet);
     std::optional<QString> confirmHandoff(const ShelfToolReviewDraft& review);
+    void reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen);
 
     Dependencies m_dependencies;
     QPointer<ShelfController> m_shelf;

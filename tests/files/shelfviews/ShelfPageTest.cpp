@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QMimeData>
@@ -446,6 +447,49 @@ TEST_F(ShelfPageTest, theManagerShowsItsSelectionItsRunningOperationAndANoticeAl
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), unreadable);
+}
+
+TEST_F(ShelfPageTest, aRowsMenuActsOnThatRowAloneWhateverElseIsSelected) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("first")), textItem(QStringLiteral("second")),
+                                               linkItem(QStringLiteral("https://example.org/third"))}),
+          collection(QStringLiteral("Work"))});
+    ShelfPage& shown = makePage();
+    shown.selectRows({0, 1});
+    const auto action = [](QMenu& menu, const QString& text) -> QAction* {
+        for (QAction* entry : menu.actions())
+            if (entry->text() == text)
+                return entry;
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> menu(shown.rowMenu(2));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(action(*menu, QStringLiteral("Copy Item")), nullptr);
+    ASSERT_NE(action(*menu, QStringLiteral("Open Item")), nullptr) << "a link opens";
+    EXPECT_EQ(action(*menu, QStringLiteral("Show Original in File Manager")), nullptr) << "only files have an original";
+    action(*menu, QStringLiteral("Copy Item"))->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return !shelf->isBusy(); }, 3000));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain;charset=utf-8")).value_or(pasteboard.data(QStringLiteral("text/plain")).value_or(QByteArray())),
+              QByteArray("https://example.org/third"));
+
+    menu.reset(shown.rowMenu(0));
+    EXPECT_EQ(action(*menu, QStringLiteral("Open Item")), nullptr) << "a text only copies";
+    action(*menu, QStringLiteral("Pin"))->trigger();
+    EXPECT_TRUE(itemsOf(0).at(0).pinned.value_or(false));
+    EXPECT_FALSE(itemsOf(0).at(1).pinned.value_or(false)) << "the other selected item is left alone";
+
+    menu.reset(shown.rowMenu(1));
+    QAction* moveTo = nullptr;
+    for (QAction* entry : menu->actions())
+        if (entry->menu() && entry->text() == QStringLiteral("Move to"))
+            moveTo = entry;
+    ASSERT_NE(moveTo, nullptr);
+    ASSERT_EQ(moveTo->menu()->actions().size(), 1);
+    EXPECT_EQ(moveTo->menu()->actions().first()->text(), QStringLiteral("Work"));
+    moveTo->menu()->actions().first()->trigger();
+    EXPECT_EQ(itemsOf(1).size(), 1);
+    EXPECT_EQ(itemsOf(1).first().title, QStringLiteral("second"));
+    EXPECT_EQ(itemsOf(0).size(), 2);
+    EXPECT_EQ(shown.rowMenu(7), nullptr);
 }
 
 } // namespace
