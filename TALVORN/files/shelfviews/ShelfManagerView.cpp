@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -102,7 +103,18 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     });
     column->addWidget(m_retention);
     layout->addLayout(column);
-    layout->addWidget(m_items, 1);
+    auto* detail = new QVBoxLayout;
+    detail->addWidget(m_items, 1);
+    m_count = new QLabel(content);
+    m_count->setObjectName(QStringLiteral("shelfManagerCount"));
+    QFont semibold = m_count->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_count->setFont(semibold);
+    detail->addWidget(m_count);
+    layout->addLayout(detail, 1);
+    const auto count = [this] { m_count->setText(tr("%1 selected").arg(m_items->selection().size())); };
+    connect(m_items->list(), &QTreeWidget::itemSelectionChanged, this, count);
+    count();
 
     connect(m_collections, &QListWidget::currentRowChanged, this, [this](int row) {
         if (QListWidgetItem* item = m_collections->item(row))
@@ -110,6 +122,10 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     });
     connect(m_shelf, &ShelfController::changed, this, &ShelfManagerView::refresh);
     refresh();
+}
+
+QString ShelfManagerView::countText() const {
+    return m_count->text();
 }
 
 ShelfManagerView::State ShelfManagerView::state() const {

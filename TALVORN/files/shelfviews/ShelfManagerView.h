@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
@@ -30,6 +31,8 @@ public:
     ShelfPage* items() const { return m_items; }
     QPushButton* removeCollectionButton() const { return m_remove; }
     QComboBox* retentionChoice() const { return m_retention; }
+    // "2 selected": the selection the search shows.
+    QString countText() const;
 
 private:
     void refresh();
@@ -43,6 +46,7 @@ private:
     ShelfPage* m_items;
     QPushButton* m_remove;
     QComboBox* m_retention;
+    QLabel* m_count;
 };
 
 } // namespace talvorn

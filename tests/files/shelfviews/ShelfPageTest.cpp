@@ -402,6 +402,13 @@ TEST_F(ShelfPageTest, theManagerShowsItsSelectionItsRunningOperationAndANoticeAl
     EXPECT_EQ(manager->state(), ShelfManagerView::State::collections);
     manager->items()->selectRows({0, 1});
     EXPECT_EQ(manager->items()->selection().size(), 2);
+    EXPECT_EQ(manager->countText(), QStringLiteral("2 selected"));
+    // What the search hides leaves the selection for good.
+    manager->items()->setQuery(QStringLiteral("alpha"));
+    EXPECT_EQ(manager->countText(), QStringLiteral("1 selected"));
+    manager->items()->setQuery({});
+    EXPECT_EQ(manager->countText(), QStringLiteral("1 selected"));
+    manager->items()->selectRows({0, 1});
     testing::writeShot(sheet, QStringLiteral("shelf-manager-selection"));
 
     // While an operation runs its Stop Waiting shows, and nothing new starts.
