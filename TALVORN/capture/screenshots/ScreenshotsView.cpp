@@ -402,7 +402,13 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     output->addWidget(m_outputPath);
     m_outputCaption = caption(QString());
     output->addWidget(m_outputCaption);
-    output->addWidget(button(QStringLiteral("Show in File Manager"), [this] { m_controller.revealOutput(); }), 0, Qt::AlignLeft);
+    auto* outputActions = new QHBoxLayout;
+    outputActions->addWidget(button(QStringLiteral("Show in File Manager"), [this] { m_controller.revealOutput(); }));
+    if (m_dependencies.addToShelf)
+        if (QWidget* add = m_dependencies.addToShelf())
+            outputActions->addWidget(add);
+    outputActions->addStretch(1);
+    output->addLayout(outputActions);
     on->addWidget(m_outputCard);
 
     on->addWidget(caption(QStringLiteral(

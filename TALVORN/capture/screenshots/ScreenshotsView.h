@@ -48,6 +48,8 @@ public:
         // Asks a destructive question; `confirmed` runs only when the user agrees. Null: a message box.
         std::function<void(const QString& title, const QString& text, const QString& button,
                            std::function<void()> confirmed)> confirm = {};
+        // Makes the last output's "Add to Shelf…"; null: none is offered.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit ScreenshotsView(Dependencies dependencies, QWidget* parent = nullptr);

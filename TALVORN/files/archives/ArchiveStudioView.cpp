@@ -211,6 +211,8 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     if (m_controller.canReveal())
         reveal = [this](const QString&) { m_controller.revealOutput(); };
     m_done = new StudioDone(std::move(reveal));
+    if (m_dependencies.addToShelf)
+        m_done->addAction(m_dependencies.addToShelf());
     column->addWidget(m_done);
 
     m_cleanup = new QWidget;

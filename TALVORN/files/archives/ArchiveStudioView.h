@@ -40,6 +40,8 @@ public:
         // The panels; tests replace them. Empty list / none: the user cancelled.
         std::function<QStringList(QWidget* parent)> chooseSources = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
+        // Makes the done card's "Add to Shelf…"; null: the card offers none.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit ArchiveStudioView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -354,6 +354,9 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     auto* copy = new KitBorderedButton(QStringLiteral("Copy Output Path"));
     connect(copy, &QAbstractButton::clicked, this, [this] { m_controller.copyOutputPath(); });
     actions->addWidget(copy);
+    if (m_dependencies.addToShelf)
+        if (QWidget* add = m_dependencies.addToShelf())
+            actions->addWidget(add);
     actions->addStretch(1);
     last->addLayout(actions);
     on->addWidget(m_lastOutput);

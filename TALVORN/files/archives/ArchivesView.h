@@ -34,6 +34,8 @@ public:
         // The panels; tests replace them. Empty / none: the user cancelled.
         std::function<QStringList(QWidget* parent, bool create)> chooseSources = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseDestination = {};
+        // Makes the last output's "Add to Shelf…"; null: none is offered.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit ArchivesView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -162,9 +162,16 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     }
 
     if (ArchiveController* archives = m_dependencies.archives) {
-        m_studio = new ArchiveStudioView(ArchiveStudioView::Dependencies{
-            *archives, [&modules] { modules.setModuleEnabled(TalvornModule::archives, true); }});
-        m_classic = new ArchivesView(ArchivesView::Dependencies{*archives});
+        std::function<QWidget*()> addToShelf;
+        if (m_dependencies.addToShelf)
+            addToShelf = [add = m_dependencies.addToShelf] { return add(ShelfFileTool::zip); };
+        ArchiveStudioView::Dependencies studio{*archives,
+                                               [&modules] { modules.setModuleEnabled(TalvornModule::archives, true); }};
+        studio.addToShelf = addToShelf;
+        m_studio = new ArchiveStudioView(std::move(studio));
+        ArchivesView::Dependencies classic{*archives};
+        classic.addToShelf = addToShelf;
+        m_classic = new ArchivesView(std::move(classic));
         m_classicLayout = new QWidget;
         auto* classicColumn = new QVBoxLayout(m_classicLayout);
         classicColumn->setContentsMargins(0, 0, 0, 0);
@@ -193,24 +200,33 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     inputs.sheetContent = [self](const PageSheet& sheet) -> QWidget* {
         if (self && sheet.id == QLatin1String(pdfSheet) && self->m_dependencies.pdf) {
             ModuleDirectory& modules = self->m_dependencies.modules;
-            return new PDFStudioView(PDFStudioView::Dependencies{
+            PDFStudioView::Dependencies studio{
                 *self->m_dependencies.pdf, [&modules] { modules.setModuleEnabled(TalvornModule::pdf, true); },
-                self->m_dependencies.reveal});
+                self->m_dependencies.reveal};
+            if (self->m_dependencies.addToShelf)
+                studio.addToShelf = [add = self->m_dependencies.addToShelf] { return add(ShelfFileTool::pdf); };
+            return new PDFStudioView(std::move(studio));
         }
         if (self && sheet.id == QLatin1String(imagesClassicSheet) && self->m_dependencies.images) {
             ModuleDirectory& modules = self->m_dependencies.modules;
-            return new ImageToolsView(ImageToolsView::Dependencies{
-                *self->m_dependencies.images, {}, {}, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }});
+            ImageToolsView::Dependencies classic{
+                *self->m_dependencies.images, {}, {}, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }};
+            if (self->m_dependencies.addToShelf)
+                classic.addToShelf = [add = self->m_dependencies.addToShelf] { return add(ShelfFileTool::images); };
+            return new ImageToolsView(std::move(classic));
         }
         if (!self || sheet.id != QLatin1String(imagesSheet) || !self->m_dependencies.images)
             return new QWidget;
         ModuleDirectory& modules = self->m_dependencies.modules;
-        return new ImageStudioView(ImageStudioView::Dependencies{
+        ImageStudioView::Dependencies studio{
             *self->m_dependencies.images, [&modules] { modules.setModuleEnabled(TalvornModule::images, true); }, {}, {},
             self->m_dependencies.reveal, [self] {
                 if (self)
                     self->m_page->setSheet(PageSheet{QLatin1String(imagesClassicSheet), moduleTitle(TalvornModule::images), false});
-            }});
+            }};
+        if (self->m_dependencies.addToShelf)
+            studio.addToShelf = [add = self->m_dependencies.addToShelf] { return add(ShelfFileTool::images); };
+        return new ImageStudioView(std::move(studio));
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);

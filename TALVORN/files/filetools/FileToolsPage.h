@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/filetools/FileRecipe.h"
+#include "TALVORN/files/shelf/ShelfFileTool.h"
 
 #include <QHash>
 #include <QList>
@@ -49,6 +50,8 @@ public:
         // Null: no recipe tiles.
         FileRecipeRunner* recipes = nullptr;
         PDFToolController* pdf = nullptr;
+        // Makes "Add to Shelf…" for a tool's finished output; null: the pages offer none.
+        std::function<QWidget*(ShelfFileTool tool)> addToShelf = {};
     };
 
     static constexpr const char* imagesSheet = "images";

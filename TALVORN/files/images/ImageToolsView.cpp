@@ -375,6 +375,9 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     KitBorderedButton* copy = makeButton(QStringLiteral("Copy Output Path"));
     lastRow->addWidget(reveal);
     lastRow->addWidget(copy);
+    if (m_dependencies.addToShelf)
+        if (QWidget* add = m_dependencies.addToShelf())
+            lastRow->addWidget(add);
     lastRow->addStretch(1);
     last->addLayout(lastRow);
     connect(reveal, &KitBorderedButton::clicked, this, [this] { m_controller.revealOutput(); });

@@ -35,6 +35,8 @@ public:
         std::function<QStringList(QWidget* parent)> chooseImages = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseDestination = {};
         std::function<void()> enableModule = {};
+        // Makes the last output's "Add to Shelf…"; null: none is offered.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit ImageToolsView(Dependencies dependencies, QWidget* parent = nullptr);

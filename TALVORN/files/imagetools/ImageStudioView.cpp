@@ -336,6 +336,8 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_cleanupRow);
 
     m_done = new StudioDone(m_dependencies.reveal);
+    if (m_dependencies.addToShelf)
+        m_done->addAction(m_dependencies.addToShelf());
     column->addWidget(m_done);
     m_trackingNote = smallText();
     column->addWidget(m_trackingNote);

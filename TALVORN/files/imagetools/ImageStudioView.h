@@ -47,6 +47,8 @@ public:
         std::function<void(const QString& path)> reveal = {};
         // Shows the classic page with every detail. Null: the page offers no link to it.
         std::function<void()> openClassic = {};
+        // Makes the done card's "Add to Shelf…"; null: the card offers none.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     static constexpr int maximumPictures = 40;

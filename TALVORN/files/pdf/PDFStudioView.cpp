@@ -285,6 +285,8 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
     });
 
     m_done = new StudioDone(m_dependencies.reveal);
+    if (m_dependencies.addToShelf)
+        m_done->addAction(m_dependencies.addToShelf());
     column->addWidget(m_done);
     auto* classicLink = new KitLinkButton(QStringLiteral("Every detail and a size limit"));
     column->addWidget(classicLink, 0, Qt::AlignLeft);

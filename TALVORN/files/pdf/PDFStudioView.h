@@ -37,6 +37,8 @@ public:
         // The panels; tests replace them. Empty / none: the user cancelled.
         std::function<QStringList(QWidget* parent)> choosePDFs = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
+        // Makes the done card's "Add to Shelf…"; null: the card offers none.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit PDFStudioView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -482,6 +482,9 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     KitBorderedButton* copy = makeButton(QStringLiteral("Copy Output Path"));
     lastRow->addWidget(reveal);
     lastRow->addWidget(copy);
+    if (m_dependencies.addToShelf)
+        if (QWidget* add = m_dependencies.addToShelf())
+            lastRow->addWidget(add);
     lastRow->addStretch(1);
     last->addLayout(lastRow);
     on->addWidget(m_last);

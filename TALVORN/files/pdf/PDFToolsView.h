@@ -71,6 +71,8 @@ public:
         std::function<std::optional<QString>(QWidget* parent)> chooseDestination = {};
         // Turns the module on from the placeholder; none: the placeholder has no button.
         std::function<void()> enableModule = {};
+        // Makes the last output's "Add to Shelf…"; null: none is offered.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit PDFToolsView(Dependencies dependencies, QWidget* parent = nullptr);

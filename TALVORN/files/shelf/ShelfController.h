@@ -114,6 +114,9 @@ public:
     std::expected<void, ShelfError> save(const QList<ShelfCollection>& collections);
 
     QUuid beginOperation();
+    // The running operation's identifier, renewed by every start and cancel: a view cancels only the
+    // operation it started.
+    const QUuid& generation() const { return m_generation; }
     // Ends the operation with `message` when it is still the current one and the Shelf on.
     void finishOperation(const QUuid& generation, const std::optional<QString>& message);
     void cancelOperation();

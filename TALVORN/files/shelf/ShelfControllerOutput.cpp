@@ -5,6 +5,7 @@
 #include "TALVORN/files/shelf/ShelfOutputSource.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,6 +15,15 @@ namespace {
 
 QString standardized(const QUrl& url) {
     return QDir::cleanPath(url.toLocalFile());
+}
+
+// The output's path as a reference records it: the links among its folders resolved (a Pictures
+// folder that is a link to another disk), the output itself not followed, so an output replaced by
+// a link still differs. Reads the disk: off the main thread.
+QString canonicalOutputPath(const QString& path) {
+    const QFileInfo output(path);
+    const QString folder = QFileInfo(output.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? path : QDir(folder).filePath(output.fileName());
 }
 
 } // namespace
@@ -53,9 +63,11 @@ std::expected<QUuid, QString> ShelfController::addOutput(const ShelfOutputReceip
     struct Looked {
         std::expected<ShelfFileReference, ShelfError> reference;
         std::expected<QString, ShelfError> resolved;
+        QString canonical;
     };
     m_task = QtConcurrent::run([files = m_files, path] {
-                 Looked looked{files->makeReference(path), std::unexpected(ShelfError::changed())};
+                 Looked looked{files->makeReference(path), std::unexpected(ShelfError::changed()),
+                               canonicalOutputPath(path)};
                  if (looked.reference)
                      looked.resolved = files->resolve(*looked.reference);
                  return looked;
@@ -74,7 +86,7 @@ std::expected<QUuid, QString> ShelfController::addOutput(const ShelfOutputReceip
                      }
                      const ShelfFileReference& reference = *looked.reference;
                      if (!reference.isValid() || reference.isDirectory != receipt.output.directory ||
-                         QDir::cleanPath(reference.lastKnownPath) != path) {
+                         QDir::cleanPath(reference.lastKnownPath) != looked.canonical) {
                          fail(ShelfError::changed().message, false);
                          return;
                      }
@@ -82,7 +94,7 @@ std::expected<QUuid, QString> ShelfController::addOutput(const ShelfOutputReceip
                          fail(looked.resolved.error().message, false);
                          return;
                      }
-                     if (QDir::cleanPath(*looked.resolved) != path) {
+                     if (QDir::cleanPath(*looked.resolved) != looked.canonical) {
                          fail(ShelfError::changed().message, false);
                          return;
                      }

@@ -1,36 +1,83 @@
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
 
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/ShelfError.h"
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace talvorn {
+namespace {
+
+// A notice in place of the whole manager: its symbol, its sentence and what can be done.
+QWidget* notice(const QString& icon, const QString& text, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch(1);
+    auto* symbol = new QLabel(box);
+    symbol->setPixmap(QIcon::fromTheme(icon).pixmap(48, 48));
+    symbol->setAlignment(Qt::AlignCenter);
+    layout->addWidget(symbol);
+    auto* body = new QLabel(text, box);
+    body->setObjectName(QStringLiteral("noticeText"));
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignCenter);
+    layout->addWidget(body);
+    layout->addStretch(1);
+    return box;
+}
+
+} // namespace
 
 ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_shelf(&dependencies.shelf) {
     setObjectName(QStringLiteral("shelfManager"));
     dependencies.managed = true;
-    auto* layout = new QHBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_states = new QStackedWidget(this);
+    frame->addWidget(m_states);
+    m_states->addWidget(notice(QStringLiteral("user-trash-full"),
+                               tr("The Shelf is off. Turn it on to gather files, text and links while you work."), m_states));
+    QWidget* recovery = notice(QStringLiteral("dialog-warning"), ShelfError::invalidLibrary().message, m_states);
+    m_states->addWidget(recovery);
+    auto* content = new QWidget(m_states);
+    m_states->addWidget(content);
+    auto* layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* column = new QVBoxLayout;
-    auto* heading = new QLabel(tr("Collections"), this);
+    auto* heading = new QLabel(tr("Collections"), content);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
-    m_collections = new QListWidget(this);
+    m_collections = new QListWidget(content);
     m_collections->setAccessibleName(tr("Collections"));
     m_collections->setMinimumWidth(180);
     m_collections->setMaximumWidth(260);
     column->addWidget(m_collections, 1);
-    m_items = new ShelfPage(std::move(dependencies), this);
+    m_items = new ShelfPage(std::move(dependencies), content);
+    auto* recoveryButtons = new QHBoxLayout;
+    recoveryButtons->addStretch(1);
+    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), recovery);
+    connect(exportButton, &QPushButton::clicked, m_items, &ShelfPage::exportRecovery);
+    recoveryButtons->addWidget(exportButton);
+    auto* resetButton = new QPushButton(tr("Reset Shelf…"), recovery);
+    connect(resetButton, &QPushButton::clicked, m_items, &ShelfPage::resetShelf);
+    recoveryButtons->addWidget(resetButton);
+    recoveryButtons->addStretch(1);
+    static_cast<QVBoxLayout*>(recovery->layout())->insertLayout(3, recoveryButtons);
     // The page's own button, moved here: it keeps its limit of collections.
     QPushButton* add = m_items->newCollectionButton();
     connect(add, &QPushButton::clicked, this, [this] {
@@ -39,11 +86,11 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
             connect(editor, &QDialog::accepted, this, [this, id = editor->draft().id] { showCollection(id); });
     });
     column->addWidget(add);
-    m_remove = new QPushButton(tr("Remove Collection…"), this);
+    m_remove = new QPushButton(tr("Remove Collection…"), content);
     connect(m_remove, &QPushButton::clicked, m_items, &ShelfPage::removeCollection);
     column->addWidget(m_remove);
     // One setting for the whole shelf, not per collection.
-    m_retention = new QComboBox(this);
+    m_retention = new QComboBox(content);
     m_retention->setAccessibleName(tr("Clear items"));
     m_retention->setToolTip(tr("Older items leave the Shelf by themselves; pinned items stay. Original files are never touched."));
     m_retention->addItem(tr("Keep items"), int(ShelfRetention::always));
@@ -56,7 +103,18 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     });
     column->addWidget(m_retention);
     layout->addLayout(column);
-    layout->addWidget(m_items, 1);
+    auto* detail = new QVBoxLayout;
+    detail->addWidget(m_items, 1);
+    m_count = new QLabel(content);
+    m_count->setObjectName(QStringLiteral("shelfManagerCount"));
+    QFont semibold = m_count->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_count->setFont(semibold);
+    detail->addWidget(m_count);
+    layout->addLayout(detail, 1);
+    const auto count = [this] { m_count->setText(tr("%1 selected").arg(m_items->selection().size())); };
+    connect(m_items->list(), &QTreeWidget::itemSelectionChanged, this, count);
+    count();
 
     connect(m_collections, &QListWidget::currentRowChanged, this, [this](int row) {
         if (QListWidgetItem* item = m_collections->item(row))
@@ -64,6 +122,14 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     });
     connect(m_shelf, &ShelfController::changed, this, &ShelfManagerView::refresh);
     refresh();
+}
+
+QString ShelfManagerView::countText() const {
+    return m_count->text();
+}
+
+ShelfManagerView::State ShelfManagerView::state() const {
+    return State(m_states->currentIndex());
 }
 
 void ShelfManagerView::showCollection(const QUuid& collection) {
@@ -74,6 +140,10 @@ void ShelfManagerView::showCollection(const QUuid& collection) {
 void ShelfManagerView::refresh() {
     if (!m_shelf)
         return;
+    // Nothing of the collections while off or unreadable: only the recovery export and the reset.
+    m_states->setCurrentIndex(int(!m_shelf->isEnabled()      ? State::off
+                                  : m_shelf->needsRecovery() ? State::recovery
+                                                             : State::collections));
     const QList<ShelfCollection>& collections = m_shelf->collections();
     // A collection made elsewhere is shown once asked for; one that left gives way to the first.
     if (const auto& requested = m_shelf->requestedCollectionID();

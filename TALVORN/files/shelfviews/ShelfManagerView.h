@@ -6,8 +6,10 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPushButton;
+class QStackedWidget;
 
 namespace talvorn {
 
@@ -19,12 +21,18 @@ public:
     // `dependencies` as the Shelf page's; the manager makes its item list a managed page.
     explicit ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget* parent = nullptr);
 
+    // What the manager shows: the whole Shelf is replaced by a notice while off or unreadable.
+    enum class State { off, recovery, collections };
+    State state() const;
+
     void showCollection(const QUuid& collection);
     QUuid shownCollection() const { return m_shown; }
     QListWidget* collections() const { return m_collections; }
     ShelfPage* items() const { return m_items; }
     QPushButton* removeCollectionButton() const { return m_remove; }
     QComboBox* retentionChoice() const { return m_retention; }
+    // "2 selected": the selection the search shows.
+    QString countText() const;
 
 private:
     void refresh();
@@ -33,10 +41,12 @@ private:
     QUuid m_shown;
     // The store's last collection request already followed.
     QUuid m_requestGeneration;
+    QStackedWidget* m_states;
     QListWidget* m_collections;
     ShelfPage* m_items;
     QPushButton* m_remove;
     QComboBox* m_retention;
+    QLabel* m_count;
 };
 
 } // namespace talvorn

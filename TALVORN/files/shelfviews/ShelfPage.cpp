@@ -28,6 +28,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -239,6 +240,20 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     button(tr("Pin"), &ShelfPage::togglePinSelected);
     button(tr("Remove"), &ShelfPage::removeSelected);
     button(tr("Move to Trash…"), &ShelfPage::trashSelected);
+    m_move = new QPushButton(tr("Move to"), this);
+    auto* moveMenu = new QMenu(m_move);
+    m_move->setMenu(moveMenu);
+    // Every collection but the selection's own, in the shelf's order, as it stands when opened.
+    connect(moveMenu, &QMenu::aboutToShow, this, [this, moveMenu] {
+        moveMenu->clear();
+        const QList<Entry> chosen = selectedEntries();
+        if (!m_shelf || chosen.isEmpty())
+            return;
+        for (const ShelfCollection& collection : m_shelf->collections())
+            if (collection.id != chosen.first().collection)
+                moveMenu->addAction(collection.name, this, [this, id = collection.id] { moveSelected(id); });
+    });
+    actions->addWidget(m_move);
     m_openInTool = new QPushButton(tr("Open in Tool…"), this);
     auto* toolMenu = new QMenu(m_openInTool);
     m_openInTool->setMenu(toolMenu);
@@ -306,6 +321,18 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
         if (row >= 0 && row < m_shown.size())
             if (const int index = m_collectionPicker->findData(m_shown.at(row).collection); index >= 0)
                 m_collectionPicker->setCurrentIndex(index);
+    });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = m_list->itemAt(at);
+        if (QMenu* menu = item ? rowMenu(m_list->indexOfTopLevelItem(item)) : nullptr) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_list->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        m_move->setEnabled(m_shelf && m_shelf->collections().size() >= 2 && !selectedEntries().isEmpty()
+                           && !m_shelf->isBusy());
     });
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { performPrimary(m_list->indexOfTopLevelItem(item)); });
@@ -404,6 +431,7 @@ void ShelfPage::refresh() {
         m_collectionPicker->setCurrentIndex(std::max(0, m_collectionPicker->findData(chosen)));
     }
     const bool hasCollections = !collections.isEmpty();
+    m_move->setEnabled(collections.size() >= 2 && !selectedEntries().isEmpty() && !m_shelf->isBusy());
     m_addText->setEnabled(hasCollections);
     m_editCollection->setEnabled(hasCollections);
     requestIcons();
@@ -502,6 +530,14 @@ void ShelfPage::revealSelected() {
             return;
         }
     showError(tr("Choose a file to show it in the file manager."));
+}
+
+void ShelfPage::moveSelected(const QUuid& collection) {
+    const QList<Entry> chosen = selectedEntries();
+    if (!m_shelf || chosen.isEmpty())
+        return;
+    if (const auto moved = m_shelf->moveItems(idsOf(chosen), chosen.first().collection, collection); !moved)
+        showError(moved.error().message);
 }
 
 void ShelfPage::togglePinSelected() {
@@ -655,7 +691,63 @@ void ShelfPage::present(QDialog* sheet) {
 }
 
 void ShelfPage::reviewHandoff(ShelfFileTool tool) {
-    const QList<Entry> chosen = selectedEntries();
+    reviewHandoff(tool, selectedEntries());
+}
+
+QMenu* ShelfPage::rowMenu(int row) {
+    if (!m_shelf || row < 0 || row >= m_shown.size())
+        return nullptr;
+    const Entry entry = m_shown.at(row);
+    auto* menu = new QMenu(this);
+    QPointer<ShelfController> shelf = m_shelf;
+    platform::Pasteboard* pasteboard = &m_dependencies.pasteboard;
+    menu->addAction(tr("Copy Item"), this, [shelf, pasteboard, entry] {
+        if (shelf)
+            shelf->copyItems({entry.item.id}, entry.collection, *pasteboard);
+    });
+    const bool text = std::holds_alternative<QString>(entry.item.payload);
+    const bool file = std::holds_alternative<ShelfFileReference>(entry.item.payload);
+    if (!text) {
+        QAction* open = menu->addAction(tr("Open Item"), this, [shelf, entry] {
+            if (shelf)
+                shelf->open(entry.item.id, entry.collection);
+        });
+        open->setEnabled(!m_shelf->unavailableReason(entry.item.id, entry.collection));
+    }
+    if (file)
+        menu->addAction(tr("Show Original in File Manager"), this, [shelf, entry] {
+            if (shelf)
+                shelf->revealOriginal(entry.item);
+        });
+    const bool busy = m_shelf->isBusy();
+    QMenu* move = menu->addMenu(tr("Move to"));
+    for (const ShelfCollection& collection : m_shelf->collections())
+        if (collection.id != entry.collection)
+            move->addAction(collection.name, this, [this, shelf, entry, target = collection.id] {
+                if (!shelf)
+                    return;
+                if (const auto moved = shelf->moveItems({entry.item.id}, entry.collection, target); !moved)
+                    showError(moved.error().message);
+            });
+    move->setEnabled(!busy && !move->isEmpty());
+    QAction* pin = menu->addAction(entry.item.pinned.value_or(false) ? tr("Unpin") : tr("Pin"), this, [this, shelf, entry] {
+        if (!shelf)
+            return;
+        if (const auto pinned = shelf->togglePinned(entry.item.id, entry.collection); !pinned)
+            showError(pinned.error().message);
+    });
+    pin->setEnabled(!busy);
+    if (m_dependencies.tools) {
+        QMenu* tools = menu->addMenu(tr("Open in Tool…"));
+        for (const ShelfToolReceiver& receiver : m_dependencies.tools())
+            tools->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
+                             [this, entry, tool = receiver.tool] { reviewHandoff(tool, {entry}); });
+        tools->setEnabled(!busy && !tools->isEmpty());
+    }
+    return menu;
+}
+
+void ShelfPage::reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen) {
     if (!m_shelf || chosen.isEmpty()) {
         showError(tr("Choose files on the shelf to open them in a tool."));
         return;

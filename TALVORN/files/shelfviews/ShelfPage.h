@@ -14,6 +14,7 @@ class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class QTreeWidget;
@@ -87,6 +88,8 @@ public:
     QPushButton* addTextButton() const { return m_addText; }
     QPushButton* addFilesButton() const { return m_addFiles; }
     QPushButton* openInToolButton() const { return m_openInTool; }
+    // "Move to": the selection to another collection; off with fewer than two collections.
+    QPushButton* moveButton() const { return m_move; }
     // Null on a managed page.
     QPushButton* addThingsButton() const { return m_addThings; }
     // The collection that adds, edits and drops go to while no row is selected.
@@ -94,6 +97,9 @@ public:
     QWidget* folderSection() const { return m_folders; }
     // The sheet shown over the page (an editor, a review or the folder manager), or null.
     QDialog* sheet() const;
+
+    // The selected items the search shows, of the current row's collection.
+    QList<Entry> selection() const { return selectedEntries(); }
 
     // Actions the page's controls and keys run, reachable for tests.
     void setQuery(const QString& query);
@@ -103,6 +109,8 @@ public:
     void openSelected();
     void revealSelected();
     void togglePinSelected();
+    // Moves the selected items to the end of `collection`; the store says what happened.
+    void moveSelected(const QUuid& collection);
     void removeSelected();
     void trashSelected();
     void addFiles();
@@ -112,6 +120,9 @@ public:
     void addText();
     // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
     void reviewHandoff(ShelfFileTool tool);
+    // The menu of one row, acting on that row's item alone whatever else is selected; null for no row.
+    // The caller owns it.
+    QMenu* rowMenu(int row);
     void showFolderManager();
     // "Shelf: Add & Organize": the collections beside the chosen one's items.
     void showManager();
@@ -145,6 +156,7 @@ private:
     bool ask(const QString& title, const QString& text, const QString& confirmLabel);
     void present(QDialog* sheet);
     std::optional<QString> confirmHandoff(const ShelfToolReviewDraft& review);
+    void reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen);
 
     Dependencies m_dependencies;
     QPointer<ShelfController> m_shelf;
@@ -157,6 +169,7 @@ private:
     QPushButton* m_newCollection;
     QPushButton* m_editCollection;
     QPushButton* m_openInTool;
+    QPushButton* m_move;
     QPushButton* m_addThings = nullptr;
     std::optional<QUuid> m_only;
     QComboBox* m_collectionPicker;

@@ -5,6 +5,10 @@
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QMimeData>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -45,6 +49,82 @@ QWidget* notice(const QString& icon, const QString& title, const QString& text, 
     layout->addStretch(1);
     box->setMinimumHeight(220);
     return box;
+}
+
+// The drop label: its whole rectangle takes what the Shelf takes, lit in the accent colour while a
+// drag is over it. What is dropped goes to the shown collection by the Shelf's drop rule.
+class DropLabel final : public QFrame {
+public:
+    DropLabel(std::function<bool(const QMimeData&)> accept, QWidget* parent)
+        : QFrame(parent), m_accept(std::move(accept)) {
+        setObjectName(QStringLiteral("shelfPanelDrop"));
+        setAcceptDrops(true);
+        setMinimumHeight(44);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 12, 12, 12);
+        auto* symbol = new QLabel(this);
+        symbol->setPixmap(QIcon::fromTheme(QStringLiteral("document-import")).pixmap(16, 16));
+        row->addWidget(symbol);
+        m_text = new QLabel(tr("Drop files, folders, text, or web links here"), this);
+        row->addWidget(m_text, 1);
+        setTargeted(false);
+    }
+
+    bool isTargeted() const { return m_targeted; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!event->mimeData()->hasUrls() && !event->mimeData()->hasText())
+            return;
+        event->acceptProposedAction();
+        setTargeted(true);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+            event->acceptProposedAction();
+    }
+    void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
+    void dropEvent(QDropEvent* event) override {
+        setTargeted(false);
+        if (m_accept && m_accept(*event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (m_targeted) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor fill = palette().color(QPalette::Highlight);
+            fill.setAlphaF(0.08);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        }
+        QFrame::paintEvent(event);
+    }
+
+private:
+    void setTargeted(bool targeted) {
+        m_targeted = targeted;
+        QPalette colours = m_text->palette();
+        colours.setColor(QPalette::WindowText,
+                         palette().color(targeted ? QPalette::Highlight : QPalette::PlaceholderText));
+        m_text->setPalette(colours);
+        update();
+    }
+
+    std::function<bool(const QMimeData&)> m_accept;
+    QLabel* m_text;
+    bool m_targeted = false;
+};
+
+QString contentOf(const ShelfItem& item) {
+    if (const QString* text = std::get_if<QString>(&item.payload))
+        return *text;
+    if (const QUrl* link = std::get_if<QUrl>(&item.payload))
+        return link->toString();
+    return std::get<ShelfFileReference>(item.payload).lastKnownPath;
 }
 
 } // namespace
@@ -119,7 +199,46 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     collectionLayout->addWidget(m_empty);
+    m_dropLabel = new DropLabel([this](const QMimeData& data) { return m_items->acceptDrop(data); }, collection);
+    collectionLayout->addWidget(m_dropLabel);
     collectionLayout->addWidget(m_items, 1);
+    m_items->moveButton()->setText(tr("Move to Collection"));
+    m_count = new QLabel(collection);
+    m_count->setObjectName(QStringLiteral("shelfPanelCount"));
+    m_count->setForegroundRole(QPalette::PlaceholderText);
+    collectionLayout->addWidget(m_count);
+
+    // The one selected item: what it holds in full, and how to reach its original.
+    m_detail = new QWidget(collection);
+    m_detail->setObjectName(QStringLiteral("shelfPanelDetail"));
+    auto* detail = new QVBoxLayout(m_detail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(8);
+    m_detailTitle = new QLabel(m_detail);
+    m_detailTitle->setTextFormat(Qt::PlainText);
+    QFont headline = m_detailTitle->font();
+    headline.setBold(true);
+    m_detailTitle->setFont(headline);
+    detail->addWidget(m_detailTitle);
+    m_detailContent = new QLabel(m_detail);
+    m_detailContent->setTextFormat(Qt::PlainText);
+    m_detailContent->setWordWrap(true);
+    m_detailContent->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_detailContent->setMaximumHeight(m_detailContent->fontMetrics().lineSpacing() * 12);
+    m_detailContent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    detail->addWidget(m_detailContent);
+    auto* detailButtons = new QHBoxLayout;
+    m_openItem = new QPushButton(QIcon::fromTheme(QStringLiteral("document-open")), tr("Open Item"), m_detail);
+    m_openItem->setToolTip(tr("Open the original file or folder in its default program, or the web link in your browser."));
+    connect(m_openItem, &QPushButton::clicked, m_items, &ShelfPage::openSelected);
+    detailButtons->addWidget(m_openItem);
+    m_revealItem = new QPushButton(tr("Show Original in File Manager"), m_detail);
+    connect(m_revealItem, &QPushButton::clicked, m_items, &ShelfPage::revealSelected);
+    detailButtons->addWidget(m_revealItem);
+    detailButtons->addStretch(1);
+    detail->addLayout(detailButtons);
+    m_detail->hide();
+    collectionLayout->addWidget(m_detail);
     auto* note = new QLabel(tr("Files stay where they are. The Shelf keeps references, not copies. Dragging or "
                                "pasting a file into another program follows that program’s copy or move behaviour."),
                             collection);
@@ -139,6 +258,7 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
             connect(editor, &QDialog::accepted, this, [this, id = editor->draft().id] { showCollection(id); });
     });
     connect(m_shelf, &ShelfController::changed, this, &ShelfPanel::refresh);
+    connect(m_items->list(), &QTreeWidget::itemSelectionChanged, this, &ShelfPanel::refreshDetail);
     // After the page has listed what the search keeps.
     connect(m_items->searchField(), &QLineEdit::textChanged, this, &ShelfPanel::refreshEmpty);
     auto* newCollection = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
@@ -179,6 +299,35 @@ void ShelfPanel::refreshEmpty() {
         m_empty->setText(tr("<b>%1</b><br>Add or drop an item to keep it at hand while you work.")
                              .arg(m_items->searchField()->text().isEmpty() ? tr("This Collection Is Empty")
                                                                            : tr("No Matching Items")));
+}
+
+QString ShelfPanel::detailTitle() const {
+    return m_detail->isHidden() ? QString() : m_detailTitle->text();
+}
+
+QString ShelfPanel::detailContent() const {
+    return m_detail->isHidden() ? QString() : m_detailContent->text();
+}
+
+QString ShelfPanel::countText() const {
+    return m_count->text();
+}
+
+void ShelfPanel::refreshDetail() {
+    const QList<ShelfPage::Entry> chosen = m_state == State::collection ? m_items->selection() : QList<ShelfPage::Entry>();
+    const int visible = m_items->list()->topLevelItemCount();
+    m_count->setText(tr("%1 selected · %2").arg(chosen.size()).arg(visible == 1 ? tr("1 item") : tr("%1 items").arg(visible)));
+    m_detail->setVisible(chosen.size() == 1 && m_shelf);
+    if (m_detail->isHidden())
+        return;
+    const ShelfPage::Entry& entry = chosen.first();
+    m_detailTitle->setText(entry.item.title);
+    m_detailContent->setText(contentOf(entry.item));
+    const bool text = std::holds_alternative<QString>(entry.item.payload);
+    m_openItem->setVisible(!text);
+    m_openItem->setEnabled(!m_shelf->unavailableReason(entry.item.id, entry.collection));
+    m_revealItem->setVisible(std::holds_alternative<ShelfFileReference>(entry.item.payload));
+    m_revealItem->setEnabled(!m_shelf->isBusy());
 }
 
 QString ShelfPanel::emptyText() const {
@@ -253,6 +402,7 @@ void ShelfPanel::refresh() {
             button->setEnabled(false);
     // The list's own line is under the list; off and in need of attention the store's message shows here.
     refreshEmpty();
+    refreshDetail();
     m_status->setText(m_state == State::collection ? QString() : m_shelf->message().value_or(QString()));
 }
 

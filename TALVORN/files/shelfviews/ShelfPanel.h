@@ -33,10 +33,21 @@ public:
     QString statusText() const;
     // "This Collection Is Empty" or "No Matching Items" while the shown list is empty, else nothing.
     QString emptyText() const;
+    // The area that takes drops for the shown collection, lit while a drag is over it.
+    QWidget* dropLabel() const { return m_dropLabel; }
+    // The one selected item's title, content and actions; hidden unless exactly one is selected.
+    QWidget* detail() const { return m_detail; }
+    // "2 selected · 14 items": the selection the search shows, of the items it shows.
+    QString countText() const;
+    QString detailTitle() const;
+    QString detailContent() const;
+    QPushButton* openItemButton() const { return m_openItem; }
+    QPushButton* revealItemButton() const { return m_revealItem; }
 
 private:
     void refresh();
     void refreshEmpty();
+    void refreshDetail();
 
     QPointer<ShelfController> m_shelf;
     State m_state = State::off;
@@ -51,6 +62,13 @@ private:
     QLabel* m_retention;
     QLabel* m_empty;
     ShelfPage* m_items;
+    QWidget* m_dropLabel;
+    QLabel* m_count;
+    QWidget* m_detail;
+    QLabel* m_detailTitle;
+    QLabel* m_detailContent;
+    QPushButton* m_openItem;
+    QPushButton* m_revealItem;
     QLabel* m_status;
 };
 

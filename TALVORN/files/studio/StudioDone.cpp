@@ -46,6 +46,12 @@ void StudioDone::setDone(const QString& title, const QString& path)
     m_name->setToolTip(path);
 }
 
+void StudioDone::addAction(QWidget* action)
+{
+    if (action)
+        static_cast<QHBoxLayout*>(layout())->addWidget(action, 0, Qt::AlignVCenter);
+}
+
 QString StudioDone::title() const
 {
     return m_title->text();

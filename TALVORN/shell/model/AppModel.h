@@ -389,6 +389,11 @@ public:
     FileRecipeRunner* fileRecipes();
     // How the recipes bring the main window forward; set by the application once its scenes exist.
     void setShowMainWindow(std::function<void()> show) { m_showMainWindow = std::move(show); }
+    // Brings the main window forward, once the application has said how.
+    void showMainWindow() const {
+        if (m_showMainWindow)
+            m_showMainWindow();
+    }
     // The PDF tools' one controller, made at start-up with its engine (AppModelPDF.cpp).
     PDFToolController* pdf() const { return m_pdf.get(); }
     QuitComponent pdfQuitComponent() const;

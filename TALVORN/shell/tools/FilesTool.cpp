@@ -10,13 +10,17 @@
 #include "TALVORN/files/pdf/PDFToolsView.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfOutputReview.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 #include "TALVORN/files/shelfviews/ShelfPanel.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,6 +91,55 @@ void followFavoritesRequests(QWidget& page, NavigationRouter& router) {
 
 } // namespace
 
+QWidget* makeShelfOutputButton(AppModel& model, ShelfFileTool tool) {
+    ShelfController* shelf = model.shelf();
+    if (!shelf)
+        return nullptr;
+    QPointer<AppModel> owner(&model);
+    ShelfOutputButton::Dependencies dependencies{*shelf, [owner] {
+                                                     return owner ? owner->shelfOutputs()
+                                                                  : QList<std::shared_ptr<ShelfOutputSource>>();
+                                                 }};
+    dependencies.enableShelf = [owner] {
+        if (owner)
+            owner->setModuleEnabled(TalvornModule::shelf, true);
+    };
+    // The Shelf views show the collection: the transfer asked them to.
+    dependencies.showShelf = [owner] {
+        if (!owner)
+            return;
+        owner->router().showDestination(TalvornDestination::shelf);
+        owner->showMainWindow();
+    };
+    return new ShelfOutputButton(tool, std::move(dependencies));
+}
+
+void showShelfWindow(AppModel& model) {
+    static QPointer<ModuleDetailView> window;
+    if (!window) {
+        window = new ModuleDetailView(model, TalvornModule::shelf);
+        window->setObjectName(QStringLiteral("shelf-window"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        // Wide enough for the item actions in one row; on a smaller screen the panel scrolls instead.
+        QSize minimum(760, 600);
+        QSize size(1000, 860);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize available = screen->availableGeometry().size() - QSize(0, 48);
+            minimum = minimum.boundedTo(available);
+            size = size.boundedTo(available);
+        }
+        window->setMinimumSize(minimum);
+        window->resize(size.expandedTo(minimum));
+        // Gone with the model or before it: the panel holds the Shelf, which goes with the model.
+        const auto dismiss = [shown = QPointer<ModuleDetailView>(window)] { delete shown.data(); };
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, dismiss);
+        QObject::connect(&model, &QObject::destroyed, window, dismiss);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 ToolRegistration filesTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("files");
@@ -100,7 +153,9 @@ ToolRegistration filesTool() {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});
                  },
-                 model.fileRecipes(), model.pdf()});
+                 model.fileRecipes(), model.pdf(), [owner](ShelfFileTool tool) -> QWidget* {
+                     return owner ? makeShelfOutputButton(*owner, tool) : nullptr;
+                 }});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
@@ -134,9 +189,15 @@ ToolRegistration filesTool() {
     tool.moduleContents = {
         {TalvornModule::archives,
          [](AppModel& model) -> QWidget* {
-             if (ArchiveController* archives = model.archives())
-                 return new ArchivesView(ArchivesView::Dependencies{*archives});
-             return new QWidget;
+             ArchiveController* archives = model.archives();
+             if (!archives)
+                 return new QWidget;
+             QPointer<AppModel> owner(&model);
+             ArchivesView::Dependencies dependencies{*archives};
+             dependencies.addToShelf = [owner]() -> QWidget* {
+                 return owner ? makeShelfOutputButton(*owner, ShelfFileTool::zip) : nullptr;
+             };
+             return new ArchivesView(std::move(dependencies));
          }},
         {TalvornModule::images,
          [](AppModel& model) -> QWidget* {
@@ -144,10 +205,14 @@ ToolRegistration filesTool() {
              if (!images)
                  return new QWidget;
              QPointer<AppModel> owner(&model);
-             return new ImageToolsView(ImageToolsView::Dependencies{*images, {}, {}, [owner] {
-                                                                        if (owner)
-                                                                            owner->setModuleEnabled(TalvornModule::images, true);
-                                                                    }});
+             ImageToolsView::Dependencies dependencies{*images, {}, {}, [owner] {
+                                                           if (owner)
+                                                               owner->setModuleEnabled(TalvornModule::images, true);
+                                                       }};
+             dependencies.addToShelf = [owner]() -> QWidget* {
+                 return owner ? makeShelfOutputButton(*owner, ShelfFileTool::images) : nullptr;
+             };
+             return new ImageToolsView(std::move(dependencies));
          }},
         {TalvornModule::pdf,
          [](AppModel& model) -> QWidget* {
@@ -155,10 +220,14 @@ ToolRegistration filesTool() {
              if (!pdf)
                  return new QWidget;
              QPointer<AppModel> owner(&model);
-             return new PDFToolsView(PDFToolsView::Dependencies{*pdf, {}, {}, [owner] {
-                                                                    if (owner)
-                                                                        owner->setModuleEnabled(TalvornModule::pdf, true);
-                                                                }});
+             PDFToolsView::Dependencies dependencies{*pdf, {}, {}, [owner] {
+                                                         if (owner)
+                                                             owner->setModuleEnabled(TalvornModule::pdf, true);
+                                                     }};
+             dependencies.addToShelf = [owner]() -> QWidget* {
+                 return owner ? makeShelfOutputButton(*owner, ShelfFileTool::pdf) : nullptr;
+             };
+             return new PDFToolsView(std::move(dependencies));
          }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {

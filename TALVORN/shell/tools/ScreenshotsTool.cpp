@@ -10,13 +10,24 @@
 #include <QScrollArea>
 
 namespace talvorn {
+namespace {
+
+std::function<QWidget*()> shelfOutputButtonMaker(AppModel& model) {
+    QPointer<AppModel> owner(&model);
+    return [owner]() -> QWidget* { return owner ? makeShelfOutputButton(*owner, ShelfFileTool::screenshots) : nullptr; };
+}
+
+} // namespace
 
 // The Screenshots session: its page at the top of the Screenshots module's content and its quit steps
 // (stopped as soon as quitting begins, its running job and area selection awaited, an unfinished PNG
 // told in the review).
 QWidget* screenshotsPage(AppModel& model) {
-    if (ScreenshotController* screenshots = model.screenshots())
-        return new ScreenshotsView(ScreenshotsView::Dependencies{*screenshots});
+    if (ScreenshotController* screenshots = model.screenshots()) {
+        ScreenshotsView::Dependencies dependencies{*screenshots};
+        dependencies.addToShelf = shelfOutputButtonMaker(model);
+        return new ScreenshotsView(std::move(dependencies));
+    }
     return nullptr;
 }
 
@@ -46,7 +57,9 @@ void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Screenshot Editor"));
         window->setWidgetResizable(true);
-        view = new ScreenshotsView(ScreenshotsView::Dependencies{*screenshots});
+        ScreenshotsView::Dependencies dependencies{*screenshots};
+        dependencies.addToShelf = shelfOutputButtonMaker(model);
+        view = new ScreenshotsView(std::move(dependencies));
         window->setWidget(view);
         window->resize(960, 820);
         QObject::connect(screenshots, &QObject::destroyed, window, &QObject::deleteLater);

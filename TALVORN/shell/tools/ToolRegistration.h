@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitSlot.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
@@ -70,6 +71,13 @@ QWidget* screenRecordingPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of
 // the Capture page, on `picture` when one is given (asking before it replaces an open picture).
 void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture);
+
+// "Add to Shelf…" for the finished output of `tool` (one of the tools with an output source), over the
+// model's Shelf; null when the model has no Shelf. After an output is added, the Shelf page shows
+// with the main window in front.
+QWidget* makeShelfOutputButton(AppModel& model, ShelfFileTool tool);
+// The Shelf module's window: its panel, made on first use and kept; brought forward and activated.
+void showShelfWindow(AppModel& model);
 
 // The Text Actions window's content size on a screen whose visible area is `visible` (960 by 772
 // without a screen).

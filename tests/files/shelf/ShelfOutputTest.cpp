@@ -111,6 +111,42 @@ TEST_F(ShelfOutputTest, AnyChangeOfTheToolOrTheShelfSinceTheReviewRefusesIt) {
     EXPECT_EQ(source->receipt().error(), ShelfOutputError::sourceChanged());
 }
 
+// A Pictures folder that is a link to another disk: the reference names the real folder, and the
+// output it was reached through is still the same item.
+TEST_F(ShelfOutputTest, AnOutputReachedThroughALinkedFolderIsAddedOnceAndAnOutputThatIsALinkIsNot) {
+    const QString real = QDir(root.path()).filePath(QStringLiteral("disk/Pictures"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString linked = QDir(root.path()).filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QFile::link(real, linked));
+    ASSERT_TRUE(QFile::copy(path, QDir(real).filePath(QStringLiteral("Edited Photo.png"))));
+    const QUuid inbox = shelf->collections().first().id;
+    const qsizetype before = shelf->collections().first().items.size();
+
+    tool.output = ArchiveOutput{QUrl::fromLocalFile(QDir(linked).filePath(QStringLiteral("Edited Photo.png"))), false, 1,
+                                3, 3, QDateTime::currentDateTimeUtc()};
+    auto receipt = source->receipt();
+    auto destination = shelf->outputDestinationReceipt();
+    ASSERT_TRUE(receipt && destination);
+    ASSERT_TRUE(run(*receipt, *destination, inbox).has_value());
+    ASSERT_TRUE(result && result->has_value()) << (result && !result->has_value() ? result->error().toStdString() : "");
+    const QList<ShelfItem>& items = shelf->collections().first().items;
+    ASSERT_EQ(items.size(), before + 1);
+    EXPECT_EQ(std::get<ShelfFileReference>(items.last().payload).lastKnownPath,
+              QDir(real).filePath(QStringLiteral("Edited Photo.png")));
+
+    // The output itself a link to another file: not the output the tool wrote.
+    const QString alias = QDir(root.path()).filePath(QStringLiteral("Alias.png"));
+    ASSERT_TRUE(QFile::link(path, alias));
+    tool.output = ArchiveOutput{QUrl::fromLocalFile(alias), false, 1, 3, 3, QDateTime::currentDateTimeUtc()};
+    receipt = source->receipt();
+    destination = shelf->outputDestinationReceipt();
+    ASSERT_TRUE(receipt && destination);
+    ASSERT_TRUE(run(*receipt, *destination, inbox).has_value());
+    ASSERT_TRUE(result && !result->has_value());
+    EXPECT_EQ(result->error(), ShelfError::changed().message);
+    EXPECT_EQ(shelf->collections().first().items.size(), before + 1);
+}
+
 TEST_F(ShelfOutputTest, ASwitchedOffShelfIsSwitchedOnJustBeforeTheItemIsKept) {
     shelf->setEnabled(false);
     const QUuid inbox = shelf->collections().first().id;

@@ -11,10 +11,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QMimeData>
@@ -384,6 +386,117 @@ TEST_F(ShelfPageTest, addThingsOpensTheManagerOnOneCollectionAtATimeWithEveryIte
     keep(full);
     EXPECT_FALSE(manager->items()->newCollectionButton()->isEnabled());
     EXPECT_EQ(manager->collections()->count(), ShelfArchive::collectionLimit);
+}
+
+TEST_F(ShelfPageTest, theManagerShowsItsSelectionItsRunningOperationAndANoticeAloneWhileOffOrUnreadable) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("alpha")), linkItem(QStringLiteral("https://example.org/b")),
+                                               textItem(QStringLiteral("gamma"))}),
+          collection(QStringLiteral("Work"))});
+    makePage().show();
+    page->addThingsButton()->click();
+    ASSERT_NE(page->sheet(), nullptr);
+    QDialog& sheet = *page->sheet();
+    sheet.resize(900, 600);
+    auto* manager = dynamic_cast<ShelfManagerView*>(sheet.findChild<QWidget*>(QStringLiteral("shelfManager")));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->state(), ShelfManagerView::State::collections);
+    manager->items()->selectRows({0, 1});
+    EXPECT_EQ(manager->items()->selection().size(), 2);
+    EXPECT_EQ(manager->countText(), QStringLiteral("2 selected"));
+    // What the search hides leaves the selection for good.
+    manager->items()->setQuery(QStringLiteral("alpha"));
+    EXPECT_EQ(manager->countText(), QStringLiteral("1 selected"));
+    manager->items()->setQuery({});
+    EXPECT_EQ(manager->countText(), QStringLiteral("1 selected"));
+    manager->items()->selectRows({0, 1});
+    testing::writeShot(sheet, QStringLiteral("shelf-manager-selection"));
+
+    // While an operation runs its Stop Waiting shows, and nothing new starts.
+    const QUuid operation = shelf->beginOperation();
+    auto* stop = manager->items()->findChild<QPushButton*>(QStringLiteral("shelfStopWaiting"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_TRUE(stop->isVisible());
+    testing::writeShot(sheet, QStringLiteral("shelf-manager-busy"));
+    stop->click();
+    EXPECT_FALSE(shelf->isBusy());
+    EXPECT_NE(shelf->generation(), operation);
+
+    // Off: the notice alone, no collection data.
+    shelf->setEnabled(false);
+    EXPECT_EQ(manager->state(), ShelfManagerView::State::off);
+    EXPECT_FALSE(manager->collections()->isVisible());
+    testing::writeShot(sheet, QStringLiteral("shelf-manager-off"));
+    shelf->setEnabled(true);
+    EXPECT_EQ(manager->state(), ShelfManagerView::State::collections);
+
+    // Unreadable: the recovery notice with its two ways out, also reachable from the manager.
+    const QByteArray unreadable("not a shelf");
+    ASSERT_TRUE(defaults.setValue(ShelfController::archiveKey, unreadable).has_value());
+    ShelfController broken(ShelfController::Dependencies{defaults, nullptr, [] { return 5'000.0; }});
+    broken.setEnabled(true);
+    ASSERT_TRUE(broken.needsRecovery());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString target = QDir(folder.path()).filePath(QStringLiteral("TALVORN-Shelf-Recovery.data"));
+    ShelfPage::Dependencies dependencies{broken, pasteboard, nullptr, {}, confirm};
+    dependencies.chooseRecoveryFile = [&target] { return std::optional<QString>(target); };
+    ShelfManagerView recovering(std::move(dependencies));
+    recovering.resize(900, 600);
+    recovering.show();
+    EXPECT_EQ(recovering.state(), ShelfManagerView::State::recovery);
+    testing::writeShot(recovering, QStringLiteral("shelf-manager-recovery"));
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* button : recovering.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Export Recovery Copy…") && button->isVisible())
+            exportButton = button;
+    ASSERT_NE(exportButton, nullptr);
+    exportButton->click();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), unreadable);
+}
+
+TEST_F(ShelfPageTest, aRowsMenuActsOnThatRowAloneWhateverElseIsSelected) {
+    keep({collection(QStringLiteral("Inbox"), {textItem(QStringLiteral("first")), textItem(QStringLiteral("second")),
+                                               linkItem(QStringLiteral("https://example.org/third"))}),
+          collection(QStringLiteral("Work"))});
+    ShelfPage& shown = makePage();
+    shown.selectRows({0, 1});
+    const auto action = [](QMenu& menu, const QString& text) -> QAction* {
+        for (QAction* entry : menu.actions())
+            if (entry->text() == text)
+                return entry;
+        return nullptr;
+    };
+    std::unique_ptr<QMenu> menu(shown.rowMenu(2));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(action(*menu, QStringLiteral("Copy Item")), nullptr);
+    ASSERT_NE(action(*menu, QStringLiteral("Open Item")), nullptr) << "a link opens";
+    EXPECT_EQ(action(*menu, QStringLiteral("Show Original in File Manager")), nullptr) << "only files have an original";
+    action(*menu, QStringLiteral("Copy Item"))->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return !shelf->isBusy(); }, 3000));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("text/plain;charset=utf-8")).value_or(pasteboard.data(QStringLiteral("text/plain")).value_or(QByteArray())),
+              QByteArray("https://example.org/third"));
+
+    menu.reset(shown.rowMenu(0));
+    EXPECT_EQ(action(*menu, QStringLiteral("Open Item")), nullptr) << "a text only copies";
+    action(*menu, QStringLiteral("Pin"))->trigger();
+    EXPECT_TRUE(itemsOf(0).at(0).pinned.value_or(false));
+    EXPECT_FALSE(itemsOf(0).at(1).pinned.value_or(false)) << "the other selected item is left alone";
+
+    menu.reset(shown.rowMenu(1));
+    QAction* moveTo = nullptr;
+    for (QAction* entry : menu->actions())
+        if (entry->menu() && entry->text() == QStringLiteral("Move to"))
+            moveTo = entry;
+    ASSERT_NE(moveTo, nullptr);
+    ASSERT_EQ(moveTo->menu()->actions().size(), 1);
+    EXPECT_EQ(moveTo->menu()->actions().first()->text(), QStringLiteral("Work"));
+    moveTo->menu()->actions().first()->trigger();
+    EXPECT_EQ(itemsOf(1).size(), 1);
+    EXPECT_EQ(itemsOf(1).first().title, QStringLiteral("second"));
+    EXPECT_EQ(itemsOf(0).size(), 2);
+    EXPECT_EQ(shown.rowMenu(7), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -113,6 +116,78 @@ TEST_F(ShelfPanelTest, offThenEmptyThenTheFirstCollectionWithItsRetentionAndAOne
     EXPECT_EQ(shown.shownCollection(), inbox.id);
     shown.items()->removeCollection();
     EXPECT_EQ(shown.state(), ShelfPanel::State::noCollection);
+}
+
+TEST_F(ShelfPanelTest, oneSelectedItemShowsItsDetailAndTheDropLabelAddsToTheShownCollection) {
+    shelf->setEnabled(true);
+    const QString path = QStringLiteral("/home/me/Documents/Quarterly report.pdf");
+    const ShelfItem file{QUuid::createUuid(), QStringLiteral("Quarterly report.pdf"),
+                         ShelfFileReference{path.toUtf8(), path, QStringLiteral("fsid:1"), 11, 1'700'000'000, 0, false},
+                         1'000, std::nullopt};
+    const ShelfItem link{QUuid::createUuid(), QStringLiteral("Release notes"), QUrl(QStringLiteral("https://example.org/notes")),
+                         1'000, std::nullopt};
+    const ShelfCollection inbox = collection(QStringLiteral("Inbox"), false,
+                                             {textItem(QStringLiteral("alpha")), link, file});
+    const ShelfCollection kept = collection(QStringLiteral("Kept"), true);
+    ASSERT_TRUE(shelf->save({inbox, kept}).has_value());
+    ShelfPanel& shown = makePanel();
+    shown.show();
+    ASSERT_EQ(rows(), 3);
+
+    struct Case {
+        QList<int> rows;
+        QString title, content;
+        bool open, reveal;
+    };
+    for (const Case& c : {Case{{0}, QStringLiteral("alpha"), QStringLiteral("alpha"), false, false},
+                          Case{{1}, QStringLiteral("Release notes"), QStringLiteral("https://example.org/notes"), true, false},
+                          Case{{0, 1}, {}, {}, false, false},
+                          Case{{2}, QStringLiteral("Quarterly report.pdf"), path, true, true}}) {
+        shown.items()->selectRows(c.rows);
+        EXPECT_EQ(shown.detail()->isVisible(), !c.title.isEmpty()) << c.rows.size();
+        EXPECT_EQ(shown.detailTitle(), c.title);
+        EXPECT_EQ(shown.detailContent(), c.content);
+        EXPECT_EQ(shown.openItemButton()->isVisibleTo(&shown), c.open && !c.title.isEmpty()) << c.title.toStdString();
+        EXPECT_EQ(shown.revealItemButton()->isVisibleTo(&shown), c.reveal) << c.title.toStdString();
+    }
+    testing::writeShot(shown, QStringLiteral("shelf-panel-detail"));
+    EXPECT_EQ(shown.countText(), QStringLiteral("1 selected · 3 items"));
+    shown.items()->selectRows({0, 1});
+    EXPECT_EQ(shown.countText(), QStringLiteral("2 selected · 3 items"));
+    // Two of them to the other collection: they leave this one, and the selection with them.
+    ASSERT_TRUE(shown.items()->moveButton()->isEnabled());
+    shown.items()->moveSelected(kept.id);
+    EXPECT_EQ(shelf->collections().at(1).items.size(), 2);
+    EXPECT_EQ(shown.countText(), QStringLiteral("0 selected · 1 item"));
+    EXPECT_FALSE(shown.items()->moveButton()->isEnabled()) << "nothing selected";
+    ASSERT_TRUE(shelf->moveItems({shelf->collections().at(1).items.at(0).id, shelf->collections().at(1).items.at(1).id},
+                                 kept.id, inbox.id));
+    ASSERT_EQ(rows(), 3);
+    shown.items()->selectRows({2});
+    // While an operation runs the original can't be shown from here.
+    const QUuid operation = shelf->beginOperation();
+    EXPECT_FALSE(shown.revealItemButton()->isEnabled());
+    shelf->finishOperation(operation, std::nullopt);
+    EXPECT_TRUE(shown.revealItemButton()->isEnabled());
+    // A search that hides the item hides its detail.
+    shown.items()->setQuery(QStringLiteral("alpha"));
+    EXPECT_FALSE(shown.detail()->isVisible());
+    shown.items()->setQuery({});
+
+    // Dropped on the label: to the collection shown, not the first one.
+    const int index = shown.collectionPicker()->findData(kept.id);
+    shown.collectionPicker()->setCurrentIndex(index);
+    emit shown.collectionPicker()->activated(index);
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("a dropped note"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown.dropLabel(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(shown.dropLabel(), &drop);
+    ASSERT_TRUE(testing::waitUntil([&] { return !shelf->isBusy() && shelf->collections().at(1).items.size() == 1; }, 10'000));
+    EXPECT_EQ(std::get<QString>(shelf->collections().at(1).items.first().payload), QStringLiteral("a dropped note"));
+    EXPECT_EQ(shelf->collections().at(0).items.size(), 3);
 }
 
 TEST_F(ShelfPanelTest, aFirstAppearanceAppliesAStoredRequestAndUnreadableDataAsksForAttention) {

@@ -12,6 +12,7 @@
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -286,6 +287,38 @@ TEST_F(AppModelShelfTest, askingForTheFavoritesModuleOpensFavoriteFoldersOverThe
     EXPECT_EQ(router.module(), TalvornModule::shelf);
     ASSERT_TRUE(waitUntil([&] { return shelfPage->sheet() != nullptr; }, 2'000)) << "the folder manager again";
     shelfPage->sheet()->reject();
+}
+
+TEST_F(AppModelShelfTest, theShelfPanelHasAWindowOfItsOwnAndTheFileToolsOfferAddToShelf) {
+    auto model = makeModel();
+    settle();
+    ASSERT_NE(model->shelf(), nullptr);
+    const auto shelfWindows = [] {
+        QList<QWidget*> found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("shelf-window") && window->isVisible())
+                found.append(window);
+        return found;
+    };
+    showShelfWindow(*model);
+    showShelfWindow(*model);
+    ASSERT_EQ(shelfWindows().size(), 1) << "one window, brought forward again";
+    QWidget* window = shelfWindows().first();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Shelf"));
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("shelfPanel")), nullptr);
+    window->close();
+
+    // The archives' done card carries the button; every tool with an output source gets one.
+    for (const ShelfFileTool tool : {ShelfFileTool::screenshots, ShelfFileTool::images, ShelfFileTool::pdf, ShelfFileTool::zip}) {
+        std::unique_ptr<QWidget> button(makeShelfOutputButton(*model, tool));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(static_cast<QAbstractButton*>(button.get())->text(), QStringLiteral("Add to Shelf…"));
+    }
+    NavigationRouter router;
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::fileTools);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, router));
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("shelfOutputButton")), nullptr);
 }
 
 } // namespace

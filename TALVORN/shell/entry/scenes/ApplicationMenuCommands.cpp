@@ -263,6 +263,13 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          [this] { showTextActionsWindow(m_model); },
          {},
          false},
+        // The Shelf's own panel, beside whatever the main window shows.
+        {viewMenu,
+         QStringLiteral("S&helf Panel"),
+         {},
+         [this] { showShelfWindow(m_model); },
+         {},
+         false},
         {actionsMenu + QStringLiteral("/&Keep Awake"),
          QStringLiteral("Sleep &History…"),
          {},

@@ -98,7 +98,7 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
               (QStringList{QStringLiteral("Acknowledgements…"), QStringLiteral("-"), QStringLiteral("About TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("View")),
               (QStringList{QStringLiteral("Show Sidebar"), QStringLiteral("-"), QStringLiteral("Quick Actions…"),
-                           QStringLiteral("Text Actions")}));
+                           QStringLiteral("Text Actions"), QStringLiteral("Shelf Panel")}));
     // Every menu and item has a mnemonic: Alt and a letter reach it from the keyboard.
     for (QAction* menu : bar.actions()) {
         EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();

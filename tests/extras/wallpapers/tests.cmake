@@ -1,0 +1,5 @@
+list(APPEND EXTRAS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperPicturesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperPreferencesTest.cpp
+)
