@@ -19,8 +19,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPixmap>
+#include <QScroller>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -120,6 +122,11 @@ PDFOutputPreview::PDFOutputPreview(const PDFToolPreview& preview, const QString&
 
 PDFOutputPreview::~PDFOutputPreview()
 {
+    // Qt PDF's view leaves its page renderer's thread and the flick gesture it took behind when it goes:
+    // the renderer made single-threaded ends and deletes its thread, and the gesture is given back.
+    if (auto* renderer = m_view->findChild<QPdfPageRenderer*>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+    QScroller::ungrabGesture(m_view->viewport());
     m_view->setDocument(nullptr);
 }
 
