@@ -1,6 +1,5 @@
 #include "TALVORN/files/pdf/PDFDocument.h"
 
-#include "TALVORN/files/imagetools/ImageTools.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 
 #include <QBuffer>
