@@ -61,12 +61,7 @@ ArchiveController::ArchiveController(Dependencies dependencies, QObject* parent)
     m_outputName = defaultOutputName(m_mode);
 }
 
-ArchiveController::~ArchiveController()
-{
-    // The running job finds the controller gone and applies nothing; its work stops at its next check.
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
-}
+ArchiveController::~ArchiveController() = default;
 
 QString ArchiveController::defaultOutputName(ArchiveMode mode)
 {
@@ -138,13 +133,13 @@ void ArchiveController::setEnabled(bool on)
     m_enabled = on;
     if (!on) {
         cancel();
-        m_clearAfterSettling = m_busy;
+        m_job.clearWhenSettled();
         m_plan.reset();
         m_contents.reset();
         m_other.reset();
         m_destination.reset();
         m_output.reset();
-        if (!m_busy)
+        if (!m_job.isBusy())
             reset();
     }
     publish();
@@ -153,16 +148,12 @@ void ArchiveController::setEnabled(bool on)
 
 ModuleRuntimeState ArchiveController::runtimeState() const
 {
-    if (m_busy)
-        return ModuleRuntimeState::active;
-    if (!m_enabled)
-        return ModuleRuntimeState::disabled;
-    return m_failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
+    return m_job.runtimeState(m_enabled, m_failed);
 }
 
 void ArchiveController::setMode(ArchiveMode mode)
 {
-    if (m_busy || mode == m_mode)
+    if (m_job.isBusy() || mode == m_mode)
         return;
     m_mode = mode;
     store(modeKey, rawValue(mode));
@@ -189,7 +180,7 @@ void ArchiveController::reset()
     m_asksPassword = false;
     m_destination.reset();
     m_output.reset();
-    m_progress = ArchiveProgress{};
+    m_job.clearProgress();
     m_actionMessage.reset();
     m_outputName = defaultOutputName(m_mode);
     // A waiting clean-up notice keeps its sentence and the failure beside it.
@@ -203,19 +194,16 @@ void ArchiveController::reset()
 
 void ArchiveController::cancel()
 {
-    if (!m_busy)
+    if (!m_job.cancel())
         return;
-    m_cancelling = true;
     m_message = QStringLiteral("Cancelling. Waiting for the operation and any output cleanup to finish.");
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
     publish();
     notifyRuntime();
 }
 
 void ArchiveController::terminate()
 {
-    m_terminating = true;
+    m_job.terminate();
     cancel();
 }
 
@@ -226,7 +214,7 @@ bool ArchiveController::canRetryWithPassword() const
 
 bool ArchiveController::canStart() const
 {
-    if (!m_enabled || m_busy || m_terminating || !m_destination || outputNameProblem())
+    if (!m_enabled || !m_job.canBegin() || !m_destination || outputNameProblem())
         return false;
     if (m_mode == ArchiveMode::create)
         return m_plan.has_value();
@@ -253,60 +241,19 @@ std::optional<QString> ArchiveController::outputPath() const
     return folder + *name;
 }
 
-ArchiveProgressHandler ArchiveController::progressReporter(const QUuid& id)
-{
-    QPointer<ArchiveController> self(this);
-    // Taken here, on the main thread, so the context is made on it.
-    QObject* const context = fileJobContinuationContext();
-    return [self, id, context](const ArchiveProgress& progress) {
-        // Called on the engine's thread: only a copy of the weak reference crosses; it is read on the
-        // main thread, where the controller lives and dies.
-        QMetaObject::invokeMethod(
-            context,
-            [self, id, progress] {
-                if (!self || self->m_generation != id || !self->m_busy)
-                    return;
-                self->m_progress = progress;
-                Q_EMIT self->progressChanged();
-            },
-            Qt::QueuedConnection);
-    };
-}
-
 std::optional<ArchiveController::Task> ArchiveController::startJob(const QString& title, const QUuid& id, Work work)
 {
-    if (!m_enabled || m_busy || m_terminating)
+    if (!m_enabled || !m_job.canBegin())
         return std::nullopt;
-    m_busy = true;
-    m_cancelling = false;
+    m_job.begin(title, id);
     m_failed = false;
     m_message.reset();
     m_actionMessage.reset();
-    m_progress = ArchiveProgress{};
-    m_progress.phase = title;
-    m_generation = id;
-    auto flag = std::make_shared<std::atomic_bool>(false);
-    m_cancelFlag = flag;
     publish();
     Q_EMIT progressChanged();
     notifyRuntime();
-
-    const ArchiveCancellation cancellation = [flag] { return flag->load(); };
-    QFuture<Outcome> running = work(cancellation, progressReporter(id));
-    QPointer<ArchiveController> self(this);
-    // Qt requires a continuation's context to outlive the work; the application object does, and the
-    // controller may not, so it is held weakly and checked instead.
-    Task task = running.then(fileJobContinuationContext(), [self, flag](const Outcome& outcome) {
-        if (!self)
-            return;
-        if (outcome)
-            self->applyResult(*outcome, flag->load());
-        else
-            self->applyFailure(outcome.error());
-        self->settleJob();
-    });
-    m_task = task;
-    return task;
+    return m_job.run(this, work, &ArchiveController::progressChanged, &ArchiveController::applyResult,
+                     &ArchiveController::applyFailure, &ArchiveController::settleJob);
 }
 
 void ArchiveController::applyResult(const Result& result, bool cancelled)
@@ -383,13 +330,8 @@ void ArchiveController::applyFailure(const ArchiveFailure& failure)
 
 void ArchiveController::settleJob()
 {
-    m_busy = false;
-    m_cancelling = false;
-    m_task.reset();
-    if (!m_enabled || m_clearAfterSettling) {
+    if (m_job.settle() || !m_enabled)
         reset();
-        m_clearAfterSettling = false;
-    }
     publish();
     notifyRuntime();
 }
@@ -463,7 +405,7 @@ std::optional<ArchiveController::Task> ArchiveController::chooseDestination(cons
 
 void ArchiveController::openArchive(const QString& path)
 {
-    if (!m_enabled || m_busy)
+    if (!m_enabled || m_job.isBusy())
         return;
     setMode(ArchiveMode::extract);
     reset();

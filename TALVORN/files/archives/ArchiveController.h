@@ -8,6 +8,7 @@
 #include "TALVORN/files/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/FileJob.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>
@@ -41,10 +42,8 @@ public:
     // The value one job's work yields.
     using Result = std::variant<ArchiveCreatePlan, ZIPContents, OtherArchiveListing, ArchiveDestination, ArchiveOutput>;
     using Outcome = std::expected<Result, ArchiveFailure>;
-    // Starts a job's work on the engine; the work stops at its next check once `cancellation` says so.
-    using Work = std::function<QFuture<Outcome>(const ArchiveCancellation& cancellation, const ArchiveProgressHandler& progress)>;
-    // Finishes after the job's value or error was applied and the job settled.
-    using Task = QFuture<void>;
+    using Work = FileJob<Outcome>::Work;
+    using Task = FileJob<Outcome>::Task;
 
     static constexpr const char* modeKey = "talvorn.zip.mode";
     static constexpr const char* compressionKey = "talvorn.zip.compression";
@@ -71,8 +70,8 @@ public:
     std::function<void()> onStateChanged;
 
     bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_busy; }
-    bool isCancelling() const { return m_cancelling; }
+    bool isBusy() const { return m_job.isBusy(); }
+    bool isCancelling() const { return m_job.isCancelling(); }
     ArchiveMode mode() const { return m_mode; }
     const std::optional<ArchiveCreatePlan>& plan() const { return m_plan; }
     const std::optional<ZIPContents>& contents() const { return m_contents; }
@@ -83,7 +82,7 @@ public:
     bool trashesArchive() const { return m_trashesArchive; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
     const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_progress; }
+    const ArchiveProgress& progress() const { return m_job.progress(); }
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     bool failed() const { return m_failed; }
@@ -91,8 +90,8 @@ public:
     const QString& outputName() const { return m_outputName; }
     ArchiveCompression compression() const { return m_compression; }
     const std::optional<QString>& lastArchive() const { return m_lastArchive; }
-    bool isTerminating() const { return m_terminating; }
-    const std::optional<Task>& task() const { return m_task; }
+    bool isTerminating() const { return m_job.isTerminating(); }
+    const std::optional<Task>& task() const { return m_job.task(); }
 
     void setPassword(const QString& password);
     void setOutputName(const QString& name);
@@ -116,7 +115,7 @@ public:
     // The quit routine's first step: no job starts any more, and the running one is asked to stop.
     void terminate();
     // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_terminating = false; }
+    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
 
     // Inputs. Each answers the started job's task, or none when no job started.
     std::optional<Task> load(const QStringList& paths);
@@ -145,7 +144,6 @@ Q_SIGNALS:
 private:
     void notifyRuntime();
     void publish();
-    ArchiveProgressHandler progressReporter(const QUuid& id);
     void applyResult(const Result& result, bool cancelled);
     void applyFailure(const ArchiveFailure& failure);
     void settleJob();
@@ -160,8 +158,6 @@ private:
     ArchiveItemExists m_exists;
 
     bool m_enabled = false;
-    bool m_busy = false;
-    bool m_cancelling = false;
     ArchiveMode m_mode = ArchiveMode::create;
     std::optional<ArchiveCreatePlan> m_plan;
     std::optional<ZIPContents> m_contents;
@@ -172,7 +168,6 @@ private:
     bool m_trashesArchive = false;
     std::optional<ArchiveDestination> m_destination;
     std::optional<ArchiveOutput> m_output;
-    ArchiveProgress m_progress;
     std::optional<QString> m_message;
     std::optional<QString> m_actionMessage;
     bool m_failed = false;
@@ -180,11 +175,7 @@ private:
     QString m_outputName;
     ArchiveCompression m_compression = ArchiveCompression::deflate;
 
-    std::optional<Task> m_task;
-    std::shared_ptr<std::atomic_bool> m_cancelFlag;
-    QUuid m_generation = QUuid::createUuid();
-    bool m_terminating = false;
-    bool m_clearAfterSettling = false;
+    FileJob<Outcome> m_job;
     std::optional<QString> m_lastArchive;
 };
 

@@ -52,6 +52,23 @@ QString stateLine(const ImageToolController& images)
     return QStringLiteral("%1 %2 loaded").arg(count).arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
 }
 
+QString stateLine(const PDFToolController& pdf)
+{
+    if (!pdf.isEnabled())
+        return QStringLiteral("Off");
+    if (pdf.isBusy())
+        return pdf.progress().phase + QStringLiteral("…");
+    const qsizetype files = pdf.sources().size();
+    if (files == 0)
+        return QStringLiteral("Ready");
+    const qsizetype pages = pdf.pages().size();
+    return QStringLiteral("%1 %2 from %3 %4")
+        .arg(pages)
+        .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
+        .arg(files)
+        .arg(files == 1 ? QStringLiteral("PDF") : QStringLiteral("PDFs"));
+}
+
 struct Tile {
     QFrame* frame;
     QHBoxLayout* row;
@@ -116,6 +133,9 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         });
         row->addWidget(open, 0, Qt::AlignVCenter);
         column->addWidget(tile);
+        m_pdfState = state;
+        connect(m_dependencies.pdf, &PDFToolController::stateChanged, this, &FileToolsPage::refreshStates);
+        connect(m_dependencies.pdf, &PDFToolController::progressChanged, this, &FileToolsPage::refreshStates);
         addRecipeSection(column, FileRecipeTool::pdf);
     }
 
@@ -420,6 +440,8 @@ void FileToolsPage::refreshStates()
 {
     if (m_imagesState && m_dependencies.images)
         m_imagesState->setText(stateLine(*m_dependencies.images));
+    if (m_pdfState && m_dependencies.pdf)
+        m_pdfState->setText(stateLine(*m_dependencies.pdf));
 }
 
 } // namespace talvorn

@@ -63,6 +63,7 @@ public:
     V3Page* page() const { return m_page; }
     ArchiveStudioView* archiveStudio() const { return m_studio; }
     KitText* imagesState() const { return m_imagesState; }
+    KitText* pdfState() const { return m_pdfState; }
     KitText* soundState() const { return m_soundState; }
     QWidget* soundTile() const { return m_soundTile; }
     // The status line under a tool's recipe tiles; null for a tool with none here.
@@ -86,6 +87,7 @@ private:
     Dependencies m_dependencies;
     V3Page* m_page = nullptr;
     KitText* m_imagesState = nullptr;
+    KitText* m_pdfState = nullptr;
     KitText* m_soundState = nullptr;
     QComboBox* m_soundFormat = nullptr;
     QWidget* m_soundTile = nullptr;

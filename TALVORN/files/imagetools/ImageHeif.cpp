@@ -9,10 +9,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // libx265 keeps about a kilobyte of each encoder it makes until the process ends, out of our reach;
-// the leak checker of the sanitizer builds is told so rather than failing every HEIC encode.
+// the leak checker of the sanitizer builds is told so rather than failing every HEIC encode. Qt's
+// gesture manager likewise keeps the flick recognizer a PDF view takes (16 bytes) after it is given back.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:libx265.so\n";
+    return "leak:libx265.so\n"
+           "leak:QScroller::grabGesture\n";
 }
 #endif
 

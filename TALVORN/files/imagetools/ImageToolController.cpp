@@ -2,12 +2,10 @@
 
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/FileJobExecution.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace talvorn {
 
@@ -58,12 +56,7 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
     });
 }
 
-ImageToolController::~ImageToolController()
-{
-    // The running job finds the controller gone and applies nothing; its work stops at its next check.
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
-}
+ImageToolController::~ImageToolController() = default;
 
 void ImageToolController::publish()
 {
@@ -97,12 +90,12 @@ void ImageToolController::setEnabled(bool on)
     m_enabled = on;
     if (!on) {
         cancel();
-        m_clearAfterSettling = m_busy;
+        m_job.clearWhenSettled();
         m_inputs.clear();
         m_preview.reset();
         m_destination.reset();
         m_output.reset();
-        if (!m_busy)
+        if (!m_job.isBusy())
             reset();
     }
     publish();
@@ -111,65 +104,24 @@ void ImageToolController::setEnabled(bool on)
 
 ModuleRuntimeState ImageToolController::runtimeState() const
 {
-    if (m_busy)
-        return ModuleRuntimeState::active;
-    if (!m_enabled)
-        return ModuleRuntimeState::disabled;
-    return m_failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
-}
-
-ImageToolProgress ImageToolController::progressReporter(const QUuid& generation)
-{
-    QPointer<ImageToolController> self(this);
-    QObject* const context = fileJobContinuationContext(); // taken on the main thread
-    return [self, generation, context](const ArchiveProgress& progress) {
-        // On the engine's thread: only the weak reference crosses, read on the main thread.
-        QMetaObject::invokeMethod(
-            context,
-            [self, generation, progress] {
-                if (!self || self->m_generation != generation || !self->m_busy)
-                    return;
-                self->m_progress = progress;
-                Q_EMIT self->progressChanged();
-            },
-            Qt::QueuedConnection);
-    };
+    return m_job.runtimeState(m_enabled, m_failed);
 }
 
 std::optional<ImageToolController::Task> ImageToolController::runJob(const QString& title, Work work)
 {
-    if (!m_enabled || m_busy || m_terminating || m_cleanupIssue)
+    if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
         return std::nullopt;
     // Exports are not reported to a task monitor yet: nothing can make their report fail.
     m_trackingIssue.reset();
-    const QUuid generation = QUuid::createUuid();
-    m_generation = generation;
-    m_busy = true;
-    m_cancelling = false;
+    m_job.begin(title);
     m_failed = false;
     m_message.reset();
     m_actionMessage.reset();
-    m_progress = ArchiveProgress{title, {}, 0, 0, 0};
-    auto flag = std::make_shared<std::atomic_bool>(false);
-    m_cancelFlag = flag;
     publish();
     Q_EMIT progressChanged();
     notifyRuntime();
-
-    const ArchiveCancellation cancellation = [flag] { return flag->load(); };
-    QFuture<Outcome> running = work(cancellation, progressReporter(generation));
-    QPointer<ImageToolController> self(this);
-    Task task = running.then(fileJobContinuationContext(), [self, flag, generation](const Outcome& outcome) {
-        if (!self || self->m_generation != generation)
-            return;
-        if (outcome)
-            self->applyResult(*outcome, flag->load());
-        else
-            self->applyFailure(outcome.error());
-        self->finishJob();
-    });
-    m_task = task;
-    return task;
+    return m_job.run(this, work, &ImageToolController::progressChanged, &ImageToolController::applyResult,
+                     &ImageToolController::applyFailure, &ImageToolController::finishJob);
 }
 
 std::optional<ImageToolController::Task> ImageToolController::load(const QStringList& paths)
@@ -217,19 +169,16 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
 
 void ImageToolController::cancel()
 {
-    if (!m_busy)
+    if (!m_job.cancel())
         return;
-    m_cancelling = true;
     m_message = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.");
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
     publish();
     notifyRuntime();
 }
 
 void ImageToolController::terminate()
 {
-    m_terminating = true;
+    m_job.terminate();
     cancel();
 }
 
@@ -277,21 +226,15 @@ void ImageToolController::applyFailure(const ImageToolFailure& failure)
 
 void ImageToolController::finishJob()
 {
-    m_busy = false;
-    m_cancelling = false;
-    m_task.reset();
-    m_cancelFlag.reset();
-    if (!m_enabled || m_clearAfterSettling) {
+    if (m_job.settle() || !m_enabled)
         reset();
-        m_clearAfterSettling = false;
-    }
     publish();
     notifyRuntime();
 }
 
 void ImageToolController::removeInput(const QUuid& id)
 {
-    if (m_busy)
+    if (m_job.isBusy())
         return;
     m_inputs.removeIf([&](const ImageToolInput& input) { return input.id() == id; });
     m_preview.reset();
@@ -308,7 +251,7 @@ void ImageToolController::reset()
     m_destination.reset();
     m_output.reset();
     m_outputName = defaultOutputName();
-    m_progress = ArchiveProgress{};
+    m_job.clearProgress();
     m_actionMessage.reset();
     m_trackingIssue.reset();
     if (!m_cleanupIssue) {
@@ -346,7 +289,7 @@ void ImageToolController::dismissCleanupIssue()
 
 bool ImageToolController::canPreparePreview() const
 {
-    return m_enabled && !m_busy && !m_terminating && !m_cleanupIssue && !m_inputs.isEmpty() && m_options.isValid();
+    return m_enabled && m_job.canBegin() && !m_cleanupIssue && !m_inputs.isEmpty() && m_options.isValid();
 }
 
 bool ImageToolController::isPreviewCurrent() const
@@ -404,7 +347,7 @@ QString ImageToolController::attemptKey() const
 void ImageToolController::scheduleAutomaticPreview()
 {
     m_previewTimer.stop();
-    if (m_heldByRecipe || !m_enabled || m_busy || m_inputs.isEmpty() || m_cleanupIssue)
+    if (m_heldByRecipe || !m_enabled || m_job.isBusy() || m_inputs.isEmpty() || m_cleanupIssue)
         return;
     if (!m_destination) {
         // Checked once per folder: a folder the output rules refuse is not asked about again and

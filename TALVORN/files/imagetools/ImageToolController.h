@@ -5,6 +5,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/FileJob.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>
@@ -39,10 +40,8 @@ class ImageToolController final : public QObject {
 public:
     using Result = std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>;
     using Outcome = std::expected<Result, ImageToolFailure>;
-    // Starts a job's work; the work stops at its next check once `cancellation` says so.
-    using Work = std::function<QFuture<Outcome>(const ArchiveCancellation& cancellation, const ImageToolProgress& progress)>;
-    // Finishes once the job's value or failure was applied and the job settled.
-    using Task = QFuture<void>;
+    using Work = FileJob<Outcome>::Work;
+    using Task = FileJob<Outcome>::Task;
 
     static constexpr const char* optionsKey = "talvorn.images.options.v1";
 
@@ -62,13 +61,13 @@ public:
     std::function<void()> onStateChanged;
 
     bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_busy; }
-    bool isCancelling() const { return m_cancelling; }
+    bool isBusy() const { return m_job.isBusy(); }
+    bool isCancelling() const { return m_job.isCancelling(); }
     const QList<ImageToolInput>& inputs() const { return m_inputs; }
     const std::optional<ImageToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
     const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_progress; }
+    const ArchiveProgress& progress() const { return m_job.progress(); }
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
@@ -76,8 +75,8 @@ public:
     bool failed() const { return m_failed; }
     const QString& outputName() const { return m_outputName; }
     const ImageToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_terminating; }
-    const std::optional<Task>& task() const { return m_task; }
+    bool isTerminating() const { return m_job.isTerminating(); }
+    const std::optional<Task>& task() const { return m_job.task(); }
 
     // The pages and recipes set these directly; `saveOptions` stores the options.
     void setOptions(const ImageToolOptions& options);
@@ -115,7 +114,7 @@ public:
     // The quit routine's first step: no job starts any more, and the running one is asked to stop.
     void terminate();
     // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_terminating = false; }
+    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
 
     static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
     // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
@@ -144,7 +143,6 @@ Q_SIGNALS:
 private:
     void publish();
     void notifyRuntime();
-    ImageToolProgress progressReporter(const QUuid& generation);
     void applyResult(const Result& result, bool cancelled);
     void applyFailure(const ImageToolFailure& failure);
     void finishJob();
@@ -156,13 +154,10 @@ private:
     std::function<bool(const QString&)> m_copyText;
 
     bool m_enabled = false;
-    bool m_busy = false;
-    bool m_cancelling = false;
     QList<ImageToolInput> m_inputs;
     std::optional<ImageToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
     std::optional<ArchiveOutput> m_output;
-    ArchiveProgress m_progress;
     std::optional<QString> m_message;
     std::optional<QString> m_actionMessage;
     std::optional<QString> m_trackingIssue;
@@ -171,11 +166,7 @@ private:
     QString m_outputName = defaultOutputName();
     ImageToolOptions m_options;
 
-    std::optional<Task> m_task;
-    std::shared_ptr<std::atomic_bool> m_cancelFlag;
-    QUuid m_generation = QUuid::createUuid();
-    bool m_terminating = false;
-    bool m_clearAfterSettling = false;
+    FileJob<Outcome> m_job;
     bool m_heldByRecipe = false;
 
     QTimer m_previewTimer;

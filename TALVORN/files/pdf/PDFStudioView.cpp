@@ -9,25 +9,34 @@
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Motion.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <QPropertyAnimation>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTransform>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace talvorn {
 
@@ -51,40 +60,123 @@ QStringList defaultPanel(QWidget* parent)
     return panel.selectedFiles();
 }
 
-// One page of the arrangement: its thumbnail turned by the user's turn, its position and source, and
-// the buttons that move, turn, copy and remove it.
+// The page's thumbnail in its rounded frame, turned about its centre by the page's turn. A new turn
+// swings there on a spring from the angle shown before, straight back from 270 to 0 rather than on
+// round, as the turn itself goes back to 0.
+class TurningThumbnail final : public QWidget {
+public:
+    static constexpr double response = 0.35;
+    static constexpr double damping = 0.75;
+
+    TurningThumbnail(const QByteArray& png, double fromAngle, int turn, QWidget* parent)
+        : QWidget(parent)
+        , m_angle(turn)
+    {
+        setFixedSize(108, 108);
+        m_picture.loadFromData(png, "PNG");
+        if (fromAngle == turn || KitEnvironment::appearance(this).reduceMotion)
+            return;
+        m_angle = fromAngle;
+        const double settle = V3Motion::springSettleSeconds(response, damping);
+        auto* swing = new QVariantAnimation(this);
+        swing->setStartValue(0.0);
+        swing->setEndValue(1.0);
+        swing->setDuration(int(settle * 1000));
+        connect(swing, &QVariantAnimation::valueChanged, this, [this, fromAngle, turn, settle](const QVariant& value) {
+            const double progress = value.toDouble();
+            const double position = progress >= 1 ? 1.0 : V3Motion::springPosition(response, damping, progress * settle);
+            m_angle = fromAngle + (turn - fromAngle) * position;
+            update();
+        });
+        swing->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    double angle() const { return m_angle; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(m_angle);
+        const QRectF frame(-42, -54, 84, 108);
+        QPainterPath outline;
+        outline.addRoundedRect(frame, 6, 6);
+        painter.save();
+        painter.setClipPath(outline);
+        if (m_picture.isNull()) {
+            painter.fillRect(frame, KitSystemColors::separator().resolve(KitEnvironment::appearance(this)));
+        } else {
+            // Filling the frame, the aspect kept; what overflows is clipped.
+            const QSizeF size = QSizeF(m_picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawPixmap(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), m_picture,
+                               QRectF(m_picture.rect()));
+        }
+        painter.restore();
+        painter.setPen(QPen(KitSystemColors::separator().resolve(KitEnvironment::appearance(this)), 0.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_angle = 0;
+};
+
+// The capsule under the tile's buttons.
+class HoverBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor material = palette().color(QPalette::Window);
+        material.setAlphaF(0.9f);
+        painter.setPen(QPen(KitSystemColors::separator().resolve(KitEnvironment::appearance(this)), 0.5));
+        painter.setBrush(material);
+        const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    }
+};
+
+// One page of the arrangement: its thumbnail turned by the user's turn, its position and source, and,
+// while the pointer is over it, the bar of buttons that move, turn, copy and remove it.
 class PDFPageTile final : public QWidget {
 public:
-    PDFPageTile(PDFToolController& controller, const PDFToolPage& page, int number, bool first, bool last)
+    PDFPageTile(PDFToolController& controller, const PDFToolPage& page, int number, bool first, bool last, double shownAngle)
+        : m_id(page.id)
     {
         setObjectName(QStringLiteral("pdfPageTile"));
-        setFixedWidth(104);
+        setFixedWidth(108);
+        setAttribute(Qt::WA_Hover);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        auto* picture = new QLabel;
-        picture->setFixedSize(84, 108);
-        picture->setAlignment(Qt::AlignCenter);
-        QPixmap pixmap;
-        pixmap.loadFromData(page.thumbnail, "PNG");
-        QTransform turn;
-        turn.rotate(page.turn);
-        picture->setPixmap(pixmap.transformed(turn, Qt::SmoothTransformation)
-                               .scaled(84, 108, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        picture->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgba(0,0,0,40); border-radius: 6px; }"));
-        column->addWidget(picture, 0, Qt::AlignHCenter);
-        KitText* caption = text(QString::number(number) + QStringLiteral(" · ") + QFileInfo(page.sourceName).completeBaseName(),
-                                10, KitSystemColors::secondaryLabel(), QFont::Medium);
+        m_thumbnail = new TurningThumbnail(page.thumbnail, shownAngle, page.turn, this);
+        column->addWidget(m_thumbnail, 0, Qt::AlignHCenter);
+        // A long name is cut in its middle, so its start and its end both stay readable.
+        const QFont captionFont = KitFont::make(10, QFont::Medium);
+        const QString name = QFontMetrics(captionFont).elidedText(
+            QString::number(number) + QStringLiteral(" · ") + QFileInfo(page.sourceName).completeBaseName(), Qt::ElideMiddle, 100);
+        auto* caption = new KitText(name, captionFont, KitSystemColors::secondaryLabel());
         caption->setMaxLines(1);
         caption->setFixedWidth(100);
         column->addWidget(caption, 0, Qt::AlignHCenter);
-        auto* bar = new QHBoxLayout;
+
+        // The bar lies over the thumbnail's frame, on its bottom edge, and does not turn with it.
+        m_bar = new HoverBar(m_thumbnail);
+        auto* bar = new QHBoxLayout(m_bar);
         bar->setSpacing(2);
-        bar->setContentsMargins(3, 0, 3, 0);
+        bar->setContentsMargins(3, 3, 3, 3);
         const QUuid id = page.id;
         const auto add = [&](const QString& label, const QString& glyph, bool enabled, std::function<void()> act) {
             auto* button = new QToolButton;
             button->setText(glyph);
+            button->setFont(KitFont::make(10, QFont::Bold));
             button->setFixedSize(18, 18);
             button->setAutoRaise(true);
             button->setAccessibleName(label);
@@ -100,8 +192,17 @@ public:
         add(QStringLiteral("Copy page"), QStringLiteral("+"), true, [c, id] { c->duplicatePage(id); });
         add(QStringLiteral("Remove page"), QStringLiteral("✕"), true, [c, id] { c->removePage(id); });
         add(QStringLiteral("Move later"), QStringLiteral("›"), !last, [c, id] { c->movePage(id, 1); });
-        column->addLayout(bar);
+        m_bar->adjustSize();
+        m_bar->move((m_thumbnail->width() - m_bar->width()) / 2, m_thumbnail->height() - 4 - m_bar->height());
+        m_fade = new QGraphicsOpacityEffect(m_bar);
+        m_fade->setOpacity(0);
+        m_bar->setGraphicsEffect(m_fade);
+        m_bar->hide();
     }
+
+    const QUuid& id() const { return m_id; }
+    double angle() const { return m_thumbnail->angle(); }
+    bool isHovering() const { return m_hovering; }
 
     QAbstractButton* button(const QString& label) const
     {
@@ -112,8 +213,42 @@ public:
         return nullptr;
     }
 
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter)
+            setHovering(true);
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave)
+            setHovering(false);
+        return QWidget::event(event);
+    }
+
 private:
+    // The bar shows and hides with a fade of 0.12 s, at once with reduce motion.
+    void setHovering(bool on)
+    {
+        if (m_hovering == on)
+            return;
+        m_hovering = on;
+        if (on)
+            m_bar->show();
+        auto* fade = new QPropertyAnimation(m_fade, "opacity", m_bar);
+        fade->setEndValue(on ? 1.0 : 0.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setDuration(KitEnvironment::appearance(this).reduceMotion ? 0 : 120);
+        connect(fade, &QPropertyAnimation::finished, m_bar, [this] {
+            if (!m_hovering)
+                m_bar->hide();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    QUuid m_id;
+    TurningThumbnail* m_thumbnail = nullptr;
+    HoverBar* m_bar = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
     QList<QAbstractButton*> m_buttons;
+    bool m_hovering = false;
 };
 
 } // namespace
@@ -383,6 +518,18 @@ QAbstractButton* PDFStudioView::tileButton(int position, const QString& label) c
     return tile ? tile->button(label) : nullptr;
 }
 
+QWidget* PDFStudioView::tile(int position) const
+{
+    QLayoutItem* item = m_gridLayout->itemAt(position - 1);
+    return item ? item->widget() : nullptr;
+}
+
+std::optional<double> PDFStudioView::tileAngle(int position) const
+{
+    auto* shown = dynamic_cast<PDFPageTile*>(tile(position));
+    return shown ? std::optional<double>(shown->angle()) : std::nullopt;
+}
+
 void PDFStudioView::rebuildTiles()
 {
     QString key;
@@ -391,14 +538,20 @@ void PDFStudioView::rebuildTiles()
     if (key == m_tilesKey)
         return;
     m_tilesKey = key;
+    // The angle each page shows now, so a new turn swings from there.
+    QHash<QUuid, double> shown;
     while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
+        if (auto* tile = dynamic_cast<PDFPageTile*>(item->widget()))
+            shown.insert(tile->id(), tile->angle());
         delete item->widget();
         delete item;
     }
     const QList<PDFToolPage>& pages = m_controller.pages();
-    const int columns = std::max(1, (std::max(width(), 600) - 40) / 112);
+    const int columns = std::max(1, (std::max(width(), 600) - 40) / 116);
     for (int i = 0; i < pages.size(); ++i) {
-        auto* tile = new PDFPageTile(m_controller, pages.at(i), i + 1, i == 0, i + 1 == pages.size());
+        const PDFToolPage& page = pages.at(i);
+        auto* tile = new PDFPageTile(m_controller, page, i + 1, i == 0, i + 1 == pages.size(),
+                                     shown.value(page.id, double(page.turn)));
         m_gridLayout->addWidget(tile, i / columns, i % columns);
         tile->show(); // at once, not when the layout's queued show arrives
     }

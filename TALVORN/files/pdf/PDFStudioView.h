@@ -58,6 +58,9 @@ public:
     QSpinBox* limitKilobytes() const { return m_kilobytes; }
     // The tile's buttons by their label, for the page at a 1-based position.
     QAbstractButton* tileButton(int position, const QString& label) const;
+    // The tile for the page at a 1-based position, and the angle its thumbnail shows now.
+    QWidget* tile(int position) const;
+    std::optional<double> tileAngle(int position) const;
 
 private:
     void refresh();

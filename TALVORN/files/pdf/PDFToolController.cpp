@@ -1,10 +1,8 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 
-#include "TALVORN/files/output/FileJobExecution.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 namespace talvorn {
 
@@ -41,12 +39,7 @@ PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
     });
 }
 
-PDFToolController::~PDFToolController()
-{
-    // The running job finds the controller gone and applies nothing; its work stops at its next check.
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
-}
+PDFToolController::~PDFToolController() = default;
 
 void PDFToolController::publish()
 {
@@ -80,14 +73,14 @@ void PDFToolController::setEnabled(bool on)
     m_enabled = on;
     if (!on) {
         cancel();
-        m_clearAfterSettling = m_busy;
+        m_job.clearWhenSettled();
         m_sources.clear();
         m_pages.clear();
         m_history.clear();
         m_preview.reset();
         m_destination.reset();
         m_output.reset();
-        if (!m_busy)
+        if (!m_job.isBusy())
             reset();
     }
     publish();
@@ -96,66 +89,25 @@ void PDFToolController::setEnabled(bool on)
 
 ModuleRuntimeState PDFToolController::runtimeState() const
 {
-    if (m_busy)
-        return ModuleRuntimeState::active;
-    if (!m_enabled)
-        return ModuleRuntimeState::disabled;
-    return m_failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
-}
-
-PDFToolProgress PDFToolController::progressReporter(const QUuid& generation)
-{
-    QPointer<PDFToolController> self(this);
-    QObject* const context = fileJobContinuationContext(); // taken on the main thread
-    return [self, generation, context](const ArchiveProgress& progress) {
-        // On the engine's thread: only the weak reference crosses, read on the main thread.
-        QMetaObject::invokeMethod(
-            context,
-            [self, generation, progress] {
-                if (!self || self->m_generation != generation || !self->m_busy)
-                    return;
-                self->m_progress = progress;
-                Q_EMIT self->progressChanged();
-            },
-            Qt::QueuedConnection);
-    };
+    return m_job.runtimeState(m_enabled, m_failed);
 }
 
 std::optional<PDFToolController::Task> PDFToolController::runJob(const QString& title, bool tracked, Work work)
 {
-    if (!m_enabled || m_busy || m_terminating || m_cleanupIssue)
+    if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
         return std::nullopt;
     // The task monitor is not part of this program yet, so no export is tracked and none can fail to be.
     (void)tracked;
     m_trackingIssue.reset();
-    const QUuid generation = QUuid::createUuid();
-    m_generation = generation;
-    m_busy = true;
-    m_cancelling = false;
+    m_job.begin(title);
     m_failed = false;
     m_message.reset();
     m_actionMessage.reset();
-    m_progress = ArchiveProgress{title, {}, 0, 0, 0};
-    auto flag = std::make_shared<std::atomic_bool>(false);
-    m_cancelFlag = flag;
     publish();
     Q_EMIT progressChanged();
     notifyRuntime();
-
-    const ArchiveCancellation cancellation = [flag] { return flag->load(); };
-    QFuture<Outcome> running = work(cancellation, progressReporter(generation));
-    QPointer<PDFToolController> self(this);
-    Task task = running.then(fileJobContinuationContext(), [self, flag, generation](const Outcome& outcome) {
-        if (!self || self->m_generation != generation)
-            return;
-        if (outcome)
-            self->applyResult(*outcome, flag->load());
-        else
-            self->applyFailure(outcome.error());
-        self->settleJob();
-    });
-    m_task = task;
-    return task;
+    return m_job.run(this, work, &PDFToolController::progressChanged, &PDFToolController::applyResult,
+                     &PDFToolController::applyFailure, &PDFToolController::settleJob);
 }
 
 std::optional<PDFToolController::Task> PDFToolController::readPages(const QStringList& paths)
@@ -202,19 +154,16 @@ std::optional<PDFToolController::Task> PDFToolController::exportPreview()
 
 void PDFToolController::cancel()
 {
-    if (!m_busy)
+    if (!m_job.cancel())
         return;
-    m_cancelling = true;
     m_message = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish.");
-    if (m_cancelFlag)
-        m_cancelFlag->store(true);
     publish();
     notifyRuntime();
 }
 
 void PDFToolController::terminate()
 {
-    m_terminating = true;
+    m_job.terminate();
     cancel();
 }
 
@@ -261,14 +210,8 @@ void PDFToolController::applyFailure(const PDFToolFailure& failure)
 
 void PDFToolController::settleJob()
 {
-    m_busy = false;
-    m_cancelling = false;
-    m_task.reset();
-    m_cancelFlag.reset();
-    if (!m_enabled || m_clearAfterSettling) {
+    if (m_job.settle() || !m_enabled)
         reset();
-        m_clearAfterSettling = false;
-    }
     publish();
     notifyRuntime();
 }
@@ -283,7 +226,7 @@ void PDFToolController::reset()
     m_output.reset();
     m_outputName = defaultOutputName();
     m_options = PDFToolOptions{};
-    m_progress = ArchiveProgress{};
+    m_job.clearProgress();
     m_actionMessage.reset();
     m_trackingIssue.reset();
     if (!m_cleanupIssue) {
@@ -305,7 +248,7 @@ void PDFToolController::keepPartialOutput()
 
 bool PDFToolController::canPreparePreview() const
 {
-    return m_enabled && !m_busy && !m_terminating && !m_cleanupIssue && !m_pages.isEmpty() && m_options.isValid();
+    return m_enabled && m_job.canBegin() && !m_cleanupIssue && !m_pages.isEmpty() && m_options.isValid();
 }
 
 bool PDFToolController::isPreviewCurrent() const
@@ -361,7 +304,7 @@ void PDFToolController::copyOutputPath()
 
 bool PDFToolController::canEdit() const
 {
-    return m_enabled && !m_busy && !m_terminating && !m_cleanupIssue;
+    return m_enabled && m_job.canBegin() && !m_cleanupIssue;
 }
 
 void PDFToolController::editFailed(const PDFToolError& error)
@@ -420,7 +363,7 @@ void PDFToolController::turnPage(const QUuid& id, bool clockwise)
 
 std::optional<QUuid> PDFToolController::duplicatePage(const QUuid& id)
 {
-    if (m_busy || m_pages.size() >= PDFToolLimits::maximumPages)
+    if (m_job.isBusy() || m_pages.size() >= PDFToolLimits::maximumPages)
         return std::nullopt;
     for (qsizetype i = 0; i < m_pages.size(); ++i) {
         if (m_pages.at(i).id != id)
@@ -446,7 +389,7 @@ void PDFToolController::removePage(const QUuid& id)
 
 void PDFToolController::keepPages(const QString& rangeText)
 {
-    if (!m_enabled || m_busy)
+    if (!m_enabled || m_job.isBusy())
         return;
     const auto positions = parsePDFPageRange(rangeText, int(m_pages.size()));
     if (!positions) {
@@ -488,7 +431,7 @@ QString PDFToolController::attemptKey() const
 void PDFToolController::scheduleAutomaticPreview()
 {
     m_previewTimer.stop();
-    if (!m_enabled || m_busy || m_pages.isEmpty() || m_cleanupIssue)
+    if (!m_enabled || m_job.isBusy() || m_pages.isEmpty() || m_cleanupIssue)
         return;
     if (!m_destination && !m_sources.isEmpty()) {
         QStringList tried;

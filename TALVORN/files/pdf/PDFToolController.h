@@ -3,6 +3,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/FileJob.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -35,9 +36,8 @@ class PDFToolController final : public QObject {
 public:
     using Result = std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>;
     using Outcome = std::expected<Result, PDFToolFailure>;
-    using Work = std::function<QFuture<Outcome>(const ArchiveCancellation& cancellation, const PDFToolProgress& progress)>;
-    // Finishes once the job's value or failure was applied and the job settled.
-    using Task = QFuture<void>;
+    using Work = FileJob<Outcome>::Work;
+    using Task = FileJob<Outcome>::Task;
 
     static constexpr int historyLimit = 20;
 
@@ -56,15 +56,15 @@ public:
     std::function<void()> onStateChanged;
 
     bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_busy; }
-    bool isCancelling() const { return m_cancelling; }
+    bool isBusy() const { return m_job.isBusy(); }
+    bool isCancelling() const { return m_job.isCancelling(); }
     const QList<PDFToolSource>& sources() const { return m_sources; }
     const QList<PDFToolPage>& pages() const { return m_pages; }
     int undoCount() const { return int(m_history.size()); }
     const std::optional<PDFToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
     const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_progress; }
+    const ArchiveProgress& progress() const { return m_job.progress(); }
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
@@ -72,8 +72,8 @@ public:
     bool failed() const { return m_failed; }
     const QString& outputName() const { return m_outputName; }
     const PDFToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_terminating; }
-    const std::optional<Task>& task() const { return m_task; }
+    bool isTerminating() const { return m_job.isTerminating(); }
+    const std::optional<Task>& task() const { return m_job.task(); }
 
     // The views and the file tools' recipes write these at any time.
     void setOptions(const PDFToolOptions& options);
@@ -116,9 +116,9 @@ public:
     // The quit routine's first step: no job or edit starts any more, and the running job is asked to stop.
     void terminate();
     // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_terminating = false; }
+    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
     // Pending for the quit: a job runs or a partial-output notice waits.
-    bool hasPendingWork() const { return m_busy || m_cleanupIssue.has_value(); }
+    bool hasPendingWork() const { return m_job.isBusy() || m_cleanupIssue.has_value(); }
 
     static QString defaultOutputName() { return QStringLiteral("Combined.pdf"); }
 
@@ -144,7 +144,6 @@ private:
     void publish();
     void notifyRuntime();
     bool canEdit() const;
-    PDFToolProgress progressReporter(const QUuid& generation);
     void applyResult(const Result& result, bool cancelled);
     void applyFailure(const PDFToolFailure& failure);
     void settleJob();
@@ -155,15 +154,12 @@ private:
     std::function<bool(const QString&)> m_copyText;
 
     bool m_enabled = false;
-    bool m_busy = false;
-    bool m_cancelling = false;
     QList<PDFToolSource> m_sources;
     QList<PDFToolPage> m_pages;
     QList<QList<PDFToolPage>> m_history;
     std::optional<PDFToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
     std::optional<ArchiveOutput> m_output;
-    ArchiveProgress m_progress;
     std::optional<QString> m_message;
     std::optional<QString> m_actionMessage;
     std::optional<QString> m_trackingIssue;
@@ -172,11 +168,7 @@ private:
     QString m_outputName = defaultOutputName();
     PDFToolOptions m_options;
 
-    std::optional<Task> m_task;
-    std::shared_ptr<std::atomic_bool> m_cancelFlag;
-    QUuid m_generation = QUuid::createUuid();
-    bool m_terminating = false;
-    bool m_clearAfterSettling = false;
+    FileJob<Outcome> m_job;
 
     QTimer m_previewTimer;
     QString m_scheduledKey;

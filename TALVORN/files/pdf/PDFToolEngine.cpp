@@ -43,12 +43,17 @@ PDFToolFailure named(const QString& name, const PDFToolFailure& failure)
 
 const PDFToolError cancelled = PDFToolError::cancelled();
 
+std::string digestKey(const void* data, size_t size)
+{
+    std::string digest(32, '\0');
+    unsigned int length = 0;
+    EVP_Digest(data, size, reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(), nullptr);
+    return digest;
+}
+
 std::string digestKey(const std::string& text)
 {
-    QByteArray digest(32, Qt::Uninitialized);
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(), nullptr);
-    return digest.toStdString();
+    return digestKey(text.data(), text.size());
 }
 
 bool isPageTreeNode(QPDFObjectHandle object)
@@ -98,6 +103,9 @@ void rewriteReferences(QPDFObjectHandle object, const std::map<QPDFObjGen, QPDFO
 // tree itself is never merged, so a repeated page stays two pages.
 void mergeIdenticalObjects(QPDF& document)
 {
+    // A stream's data never changes from round to round, only the references in its dictionary, so
+    // each stream's data is read and digested once: for a page of photographs that was most of the work.
+    std::map<QPDFObjGen, std::string> dataDigests;
     for (int round = 0; round < 8; ++round) {
         std::map<std::string, QPDFObjectHandle> firstOfKind;
         std::map<QPDFObjGen, QPDFObjectHandle> replacements;
@@ -106,9 +114,12 @@ void mergeIdenticalObjects(QPDF& document)
                 continue;
             std::string key;
             if (object.isStream()) {
-                std::shared_ptr<Buffer> raw = object.getRawStreamData();
-                key = "S" + object.getDict().unparseResolved() + '\n'
-                    + std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+                auto [data, unread] = dataDigests.try_emplace(object.getObjGen());
+                if (unread) {
+                    std::shared_ptr<Buffer> raw = object.getRawStreamData();
+                    data->second = digestKey(raw->getBuffer(), raw->getSize());
+                }
+                key = "S" + object.getDict().unparseResolved() + '\n' + data->second;
             } else if (object.isDictionary() || object.isArray()) {
                 key = "O" + object.unparseResolved();
             } else {

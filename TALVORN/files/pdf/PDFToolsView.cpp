@@ -12,19 +12,25 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QPdfView>
 #include <QPixmap>
+#include <QScroller>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -120,6 +126,11 @@ PDFOutputPreview::PDFOutputPreview(const PDFToolPreview& preview, const QString&
 
 PDFOutputPreview::~PDFOutputPreview()
 {
+    // Qt PDF's view leaves its page renderer's thread and the flick gesture it took behind when it goes:
+    // the renderer made single-threaded ends and deletes its thread, and the gesture is given back.
+    if (auto* renderer = m_view->findChild<QPdfPageRenderer*>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+    QScroller::ungrabGesture(m_view->viewport());
     m_view->setDocument(nullptr);
 }
 
@@ -166,6 +177,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     , m_dependencies(std::move(dependencies))
 {
     setObjectName(QStringLiteral("pdfToolsClassic"));
+    setAcceptDrops(true);
     if (!m_dependencies.choosePDFs)
         m_dependencies.choosePDFs = defaultPDFPanel;
     if (!m_dependencies.chooseDestination)
@@ -850,6 +862,45 @@ void PDFToolsView::choosePDFs()
     const QStringList paths = m_dependencies.choosePDFs(this);
     if (paths.isEmpty())
         return;
+    m_controller.readPages(paths);
+}
+
+bool PDFToolsView::acceptsDrop() const
+{
+    return m_controller.isEnabled() && !m_controller.isBusy() && !m_controller.isTerminating()
+        && !m_controller.cleanupIssue();
+}
+
+QStringList PDFToolsView::droppedFiles(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+void PDFToolsView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDrop() && !droppedFiles(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PDFToolsView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (acceptsDrop())
+        event->acceptProposedAction();
+}
+
+// Files dropped on the page are read as chosen ones: they replace the pages, and the reading says what
+// it cannot use.
+void PDFToolsView::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(*event->mimeData());
+    if (!acceptsDrop() || paths.isEmpty())
+        return;
+    event->acceptProposedAction();
     m_controller.readPages(paths);
 }
 

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPdfDocument;
 class QPdfView;
 class QSpinBox;
@@ -100,6 +101,16 @@ public:
 
     // "<phase> · <n> of <total>", or "<phase>…" while nothing is counted.
     static QString progressLine(const QString& phase, qint64 completed, qint64 total);
+    // Whether files dropped on the page now would be read: as "Choose PDFs…", off while the tool is
+    // off, busy or a clean-up notice waits.
+    bool acceptsDrop() const;
+    // The local files a drag carries, in its order; what is not a local file is left out.
+    static QStringList droppedFiles(const QMimeData& data);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void refresh();

@@ -324,6 +324,11 @@ const QList<std::shared_ptr<ShelfOutputSource>>& AppModel::shelfOutputs() {
         m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::images, images, &ImageToolController::stateChanged,
                                                       [tool, offered] { return offered(tool.data()); }));
     }
+    if (PDFToolController* pdf = m_pdf.get()) {
+        QPointer<PDFToolController> tool(pdf);
+        m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::pdf, pdf, &PDFToolController::stateChanged,
+                                                      [tool, offered] { return offered(tool.data()); }));
+    }
     if (ArchiveController* archives = m_archives.get()) {
         QPointer<ArchiveController> tool(archives);
         m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::zip, archives, &ArchiveController::stateChanged,

@@ -18,11 +18,13 @@
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/files/filetools/SoundFixtures.h"
+#include "tests/files/pdf/PDFFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
@@ -186,6 +188,21 @@ TEST(FileToolsPageTest, WithThePDFToolThePageOffersItsRecipesAndOpensItsStudioOn
     ASSERT_TRUE(page.page()->sheet());
     EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::pdfSheet));
     EXPECT_FALSE(navigation.requestedSheet());
+
+    // The tile's state line follows the tool: off, ready, the job running, then what was read.
+    EXPECT_EQ(page.pdfState()->text(), QStringLiteral("Off"));
+    pdf.setEnabled(true);
+    EXPECT_EQ(page.pdfState()->text(), QStringLiteral("Ready"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Two.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(talvorn::testing::textPDF({QStringLiteral("One"), QStringLiteral("Two")}));
+    file.close();
+    ASSERT_TRUE(pdf.readPages({path}));
+    EXPECT_EQ(page.pdfState()->text(), QStringLiteral("Reading PDFs…"));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !pdf.isBusy(); }, 30000));
+    EXPECT_EQ(page.pdfState()->text(), QStringLiteral("2 pages from 1 PDF"));
 }
 
 TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)

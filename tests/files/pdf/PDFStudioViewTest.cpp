@@ -54,6 +54,12 @@ protected:
         return view;
     }
 
+    static void hover(PDFStudioView& view, int position, bool on)
+    {
+        QEvent event(on ? QEvent::Enter : QEvent::Leave);
+        QCoreApplication::sendEvent(view.tile(position), &event);
+    }
+
     std::shared_ptr<PDFToolEngine> engine =
         std::make_shared<PDFToolEngine>(std::make_shared<FileOpsLinux>(), std::make_shared<BuiltInReencoderSettings>());
     std::unique_ptr<PDFToolController> controller = std::make_unique<PDFToolController>(PDFToolController::Dependencies{engine});
@@ -78,6 +84,7 @@ TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
     await([&] { return controller->pages().size() == 3 && controller->preview() && controller->isPreviewCurrent() && !controller->isBusy(); },
           "the preview after adding");
     EXPECT_EQ(controller->sources().size(), 2);
+    hover(*view, 3, true);
     QTest::mouseClick(view->tileButton(3, QStringLiteral("Turn")), Qt::LeftButton);
     EXPECT_EQ(controller->pages().at(2).turn, 90);
     EXPECT_FALSE(view->tileButton(1, QStringLiteral("Move earlier"))->isEnabled());
@@ -127,6 +134,44 @@ TEST_F(PDFStudioViewTest, ARefusedFolderIsTriedOnceUntilTheSourcesChange)
     view->addPDFs({base + QStringLiteral("/Photo.pdf")});
     await([&] { return controller->destination().has_value(); }, "the destination of the new sources");
     EXPECT_EQ(controller->destination()->path, base);
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(PDFStudioViewTest, ATilesBarShowsOnlyUnderThePointerAndATurnSwingsFromTheAngleShown)
+{
+    auto view = makeView();
+    view->addPDFs({base + QStringLiteral("/Annual Report.pdf")});
+    await([&] { return controller->preview() && !controller->isBusy(); }, "the automatic preview");
+    QAbstractButton* turn = view->tileButton(1, QStringLiteral("Turn"));
+    ASSERT_NE(turn, nullptr);
+    EXPECT_FALSE(turn->isVisible());
+    hover(*view, 1, true);
+    EXPECT_TRUE(turn->isVisible());
+    hover(*view, 1, false);
+    await([&] { return !turn->isVisible(); }, "the bar to fade out");
+
+    // Three quarter turns clockwise, then the fourth swings back from 270 to 0, never on round.
+    for (int expected : {90, 180, 270}) {
+        hover(*view, 1, true);
+        QTest::mouseClick(view->tileButton(1, QStringLiteral("Turn")), Qt::LeftButton);
+        ASSERT_EQ(controller->pages().at(0).turn, expected);
+        await([&] { return view->tileAngle(1) == double(expected) && !controller->isBusy(); }, "the turn to settle");
+    }
+    hover(*view, 1, true);
+    QTest::mouseClick(view->tileButton(1, QStringLiteral("Turn")), Qt::LeftButton);
+    ASSERT_EQ(controller->pages().at(0).turn, 0);
+    EXPECT_EQ(view->tileAngle(1), 270.0) << "the swing starts at the angle shown";
+    double highest = 0;
+    await([&] {
+        highest = std::max(highest, *view->tileAngle(1));
+        return view->tileAngle(1) == 0.0;
+    }, "the swing back to 0");
+    EXPECT_LE(highest, 270.0);
 }
 
 } // namespace

@@ -173,6 +173,15 @@ TEST_F(PDFToolEngineTest, ReadingSplitsPagesWithThumbnailsSizedFromTheTurnedBox)
     EXPECT_EQ(sizeOf(workspace->pages.at(0)), QSize(248, 320));
     EXPECT_EQ(sizeOf(turned), QSize(320, 240));
     EXPECT_EQ(sizeOf(workspace->pages.at(4)), QSize(3, 320));
+    // The thumbnail is the page as drawn, pixel for pixel, on white paper.
+    const QImage first = QImage::fromData(workspace->pages.at(0).thumbnail, "PNG").convertToFormat(QImage::Format_RGB32);
+    auto renderer = PDFPageRenderer::load(readFile(at(QStringLiteral("Letters.pdf"))));
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(first, (*renderer)->render(0, first.size()).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(first.pixel(0, 0), qRgb(255, 255, 255));
+    QImage paper(first.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    EXPECT_NE(first, paper) << "the page's text is drawn";
     // Each page's data is a PDF of that page alone, which opens again on its own.
     const auto single = openCheckedPDF(workspace->pages.at(1).data, PDFToolLimits::documentBytes);
     ASSERT_TRUE(single);

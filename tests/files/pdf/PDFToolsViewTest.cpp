@@ -11,12 +11,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -176,6 +180,50 @@ TEST_F(PDFToolsViewTest, ShowsTheBusyRowThePartialNoticeAndTheOffPlaceholder)
     EXPECT_TRUE(view->shownText().contains(QStringLiteral("PDF Tools Is Off")));
     EXPECT_FALSE(view->button(QStringLiteral("Choose PDFs…"))->isVisibleTo(view.get()));
     talvorn::testing::writeShot(*view, QStringLiteral("pdf-tools-off"));
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+// Drags the data over the page and drops it, as the desktop would; answers whether the page took it.
+bool dropOn(QWidget& target, QMimeData& data)
+{
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(PDFToolsViewTest, DroppedFilesAreReadAsChosenOnesAndRefusedWhileAJobRuns)
+{
+    readBoth();
+    QMimeData letters;
+    letters.setUrls({QUrl(QStringLiteral("https://example.org/a.pdf")),
+                     QUrl::fromLocalFile(base + QStringLiteral("/Letters 3.pdf"))});
+    ASSERT_TRUE(dropOn(*view, letters));
+    // The reading runs now, so a second drop is not taken.
+    EXPECT_TRUE(controller->isBusy());
+    QMimeData photo;
+    photo.setUrls({QUrl::fromLocalFile(base + QStringLiteral("/Photo.pdf"))});
+    EXPECT_FALSE(dropOn(*view, photo));
+    await([&] { return !controller->isBusy(); }, "the dropped PDF to be read");
+    // Only the local file was read, and it replaced the four pages.
+    ASSERT_EQ(controller->sources().size(), 1);
+    EXPECT_EQ(controller->sources().first().entry.archivePath, QStringLiteral("Letters 3.pdf"));
+    EXPECT_EQ(controller->pages().size(), 3);
+
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/b.pdf"))});
+    EXPECT_FALSE(dropOn(*view, remote));
+    controller->setEnabled(false);
+    EXPECT_FALSE(dropOn(*view, photo));
+    EXPECT_FALSE(controller->isBusy());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelf/ShelfOutputSource.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 namespace talvorn::testing {
@@ -234,6 +237,47 @@ TEST_F(AppModelShelfTest, aShelfPictureSentToScreenshotsOpensThereForMarkingUp) 
     EXPECT_EQ(tool->image()->width, 64);
     EXPECT_EQ(screenshots.currentState().currentNames, QStringList{tool->image()->name});
     EXPECT_TRUE(screenshots.currentState().replacementDescription.has_value());
+TEST_F(AppModelShelfTest, thePDFToolsOfferTheirLastExportToTheShelfOnlyWhileIdleAndOn) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString source = QDir(root.path()).filePath(QStringLiteral("Notes.pdf"));
+    {
+        QPdfWriter writer(source);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), QStringLiteral("Notes"));
+    }
+    auto model = makeModel();
+    settle();
+    PDFToolController* pdf = model->pdf();
+    ASSERT_NE(pdf, nullptr);
+    model->setModuleEnabled(TalvornModule::pdf, true);
+    const QList<std::shared_ptr<ShelfOutputSource>>& outputs = model->shelfOutputs();
+    const auto row = std::ranges::find(outputs, ShelfFileTool::pdf, &ShelfOutputSource::tool);
+    ASSERT_NE(row, outputs.end());
+    EXPECT_FALSE((*row)->currentOutput()) << "nothing exported yet";
+
+    const auto idle = [&] { return !pdf->isBusy(); };
+    ASSERT_TRUE(pdf->readPages({source}));
+    ASSERT_TRUE(waitUntil(idle, 30'000)) << "the reading";
+    ASSERT_TRUE(pdf->checkDestination(root.path()));
+    ASSERT_TRUE(waitUntil(idle, 30'000)) << "the destination";
+    ASSERT_TRUE(pdf->preparePreview());
+    ASSERT_TRUE(waitUntil(idle, 30'000)) << "the preview";
+    const QUuid before = (*row)->revision();
+    ASSERT_TRUE(pdf->exportPreview()) << pdf->message().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil(idle, 30'000)) << "the export";
+    ASSERT_TRUE(pdf->output());
+    EXPECT_NE((*row)->revision(), before) << "the tool's changes renew the row";
+    ASSERT_TRUE((*row)->currentOutput());
+    EXPECT_EQ((*row)->currentOutput()->url, pdf->output()->url);
+    EXPECT_TRUE((*row)->receipt().has_value());
+
+    // A running job or a switched-off module offers nothing.
+    ASSERT_TRUE(pdf->readPages({source}));
+    EXPECT_FALSE((*row)->currentOutput());
+    ASSERT_TRUE(waitUntil(idle, 30'000)) << "the second reading";
+    model->setModuleEnabled(TalvornModule::pdf, false);
+    EXPECT_FALSE((*row)->currentOutput());
 }
 
 TEST_F(AppModelShelfTest, theZipReceiverLeavesExtractModeOnlyWhenItsLoadingCanStart) {
