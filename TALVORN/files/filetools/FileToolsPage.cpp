@@ -11,6 +11,7 @@
 #include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -119,8 +120,22 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         addRecipeSection(column, FileRecipeTool::pdf);
     }
 
-    if (SoundConverterController* sounds = m_dependencies.sounds) {
+    if (m_dependencies.sounds || m_dependencies.videoQuick)
         column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+    if (m_dependencies.videoQuick) {
+        auto [tile, row, state] = makeTile(QStringLiteral("videoToolsTile"), moduleTitle(TalvornModule::videos),
+                                           QStringLiteral("Converts videos to MP4, HEVC, MOV, a sound track or a GIF; "
+                                                          "the originals never change."));
+        state->setText(QStringLiteral("Ready"));
+        auto* open = new KitBorderedButton(QStringLiteral("Open"));
+        open->setAccessibleName(QStringLiteral("Open Video Tools"));
+        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openVideoStudio);
+        row->addWidget(open, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+        if (!m_dependencies.sounds)
+            addRecipeSection(column, FileRecipeTool::videos);
+    }
+    if (SoundConverterController* sounds = m_dependencies.sounds) {
         auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
                                            QStringLiteral("Makes a new sound file beside each original; nothing is replaced."));
         m_soundState = state;
@@ -196,6 +211,10 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             return new PDFStudioView(PDFStudioView::Dependencies{
                 *self->m_dependencies.pdf, [&modules] { modules.setModuleEnabled(TalvornModule::pdf, true); },
                 self->m_dependencies.reveal});
+        }
+        if (self && sheet.id == QLatin1String(videosSheet) && self->m_dependencies.videoQuick) {
+            if (VideoQuickConverter* converter = self->m_dependencies.videoQuick())
+                return new VideoStudioView(VideoStudioView::Dependencies{*converter, self->m_dependencies.reveal});
         }
         if (self && sheet.id == QLatin1String(imagesClassicSheet) && self->m_dependencies.images) {
             ModuleDirectory& modules = self->m_dependencies.modules;
@@ -374,6 +393,12 @@ void FileToolsPage::openImageStudio()
         m_page->setSheet(PageSheet{QLatin1String(imagesSheet), moduleTitle(TalvornModule::images), false});
 }
 
+void FileToolsPage::openVideoStudio()
+{
+    if (m_dependencies.videoQuick)
+        m_page->setSheet(PageSheet{QLatin1String(videosSheet), moduleTitle(TalvornModule::videos), false});
+}
+
 void FileToolsPage::showClassic(bool classic)
 {
     if (!m_studio)
@@ -392,6 +417,11 @@ void FileToolsPage::answerRequestedSheet()
     if (module == TalvornModule::pdf && m_dependencies.pdf) {
         m_dependencies.navigation.setRequestedSheet(std::nullopt);
         m_page->setSheet(PageSheet{QLatin1String(pdfSheet), moduleTitle(TalvornModule::pdf), false});
+        return;
+    }
+    if (module == TalvornModule::videos && m_dependencies.videoQuick) {
+        m_dependencies.navigation.setRequestedSheet(std::nullopt);
+        openVideoStudio();
         return;
     }
     if (module != TalvornModule::images)

@@ -95,7 +95,7 @@ ToolRegistration filesTool() {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});
                  },
-                 model.fileRecipes(), model.pdf()});
+                 model.fileRecipes(), model.pdf(), [owner] { return owner ? owner->videoQuick() : nullptr; }});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
