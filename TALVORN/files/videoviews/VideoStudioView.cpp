@@ -224,7 +224,7 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     steps->setContentsMargins(0, 0, 0, 0);
     steps->setSpacing(16);
     m_formats = new StudioChips({QStringLiteral("MP4\nPlays everywhere"), QStringLiteral("MP4 · HEVC\nHalf the size, newer devices"),
-                                 QStringLiteral("MOV\nFor editing in video editors"), QStringLiteral("Audio only\nM4A sound track"),
+                                 QStringLiteral("MOV\nFor editing"), QStringLiteral("Audio only\nM4A sound track"),
                                  QStringLiteral("GIF\nLoops in messages")},
                                 QStringLiteral("Make it"));
     steps->addWidget(new StudioStep(QStringLiteral("Make it"), std::nullopt, m_formats));
