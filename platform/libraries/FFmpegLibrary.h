@@ -36,6 +36,7 @@ namespace talvorn::platform {
     X(av_buffersink_set_frame_size) \
     X(av_buffersrc_add_frame) \
     X(av_buffersrc_add_frame_flags) \
+    X(av_buffersrc_close) \
     X(av_channel_layout_copy) \
     X(av_channel_layout_default) \
     X(av_channel_layout_describe) \

@@ -359,7 +359,17 @@ struct Lane {
     qint64 framesOut = 0;
     double lastSeconds = 0;
     bool ended = false;
+    // Where the last picture given to the filters ends, so the frame-rate filter keeps it too.
+    int64_t endPts = AV_NOPTS_VALUE;
 };
+
+void noteEnd(Lane& lane, const AVFrame* frame)
+{
+    if (frame->pts == AV_NOPTS_VALUE)
+        return;
+    const int64_t end = frame->pts + std::max<int64_t>(0, frame->pkt_duration);
+    lane.endPts = lane.endPts == AV_NOPTS_VALUE ? end : std::max(lane.endPts, end);
+}
 
 QString fitFilter(QSize size) { return QStringLiteral("scale=%1:%2,setsar=1").arg(size.width()).arg(size.height()); }
 
@@ -498,6 +508,7 @@ bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, doub
             lane.ended = true;
             continue;
         }
+        noteEnd(lane, frames.decoded);
         const int added = ff().av_buffersrc_add_frame_flags(lane.graph.source, frames.decoded, AV_BUFFERSRC_FLAG_KEEP_REF);
         ff().av_frame_unref(frames.decoded);
         if (added < 0 || !drainFilters(lane, output, frames, gifFull))
@@ -514,13 +525,17 @@ bool finishLane(Lane& lane, Output& output, Frames& frames, bool& gifFull)
         if (got < 0)
             break;
         frames.decoded->pts = frames.decoded->best_effort_timestamp;
+        if (!lane.ended && !gifFull)
+            noteEnd(lane, frames.decoded);
         const bool added = lane.ended || gifFull ||
                            ff().av_buffersrc_add_frame_flags(lane.graph.source, frames.decoded, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
         ff().av_frame_unref(frames.decoded);
         if (!added || !drainFilters(lane, output, frames, gifFull))
             return false;
     }
-    if (ff().av_buffersrc_add_frame(lane.graph.source, nullptr) < 0 || !drainFilters(lane, output, frames, gifFull))
+    const int closed = lane.endPts == AV_NOPTS_VALUE ? ff().av_buffersrc_add_frame(lane.graph.source, nullptr)
+                                                     : ff().av_buffersrc_close(lane.graph.source, lane.endPts, AV_BUFFERSRC_FLAG_PUSH);
+    if (closed < 0 || !drainFilters(lane, output, frames, gifFull))
         return false;
     return ff().avcodec_send_frame(lane.encoder.codec, nullptr) >= 0 && output.write(lane.encoder, frames.encoded);
 }
