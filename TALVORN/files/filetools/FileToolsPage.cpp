@@ -11,6 +11,7 @@
 #include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -126,7 +127,20 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         auto [tile, row, state] = makeTile(QStringLiteral("videoToolsTile"), moduleTitle(TalvornModule::videos),
                                            QStringLiteral("Converts videos to MP4, HEVC, MOV, a sound track or a GIF; "
                                                           "the originals never change."));
-        state->setText(QStringLiteral("Ready"));
+        if (VideoQuickConverter* converter = m_dependencies.videoQuick()) {
+            KitText* line = state;
+            const auto follow = [converter, line] {
+                const qsizetype count = converter->items().size();
+                if (converter->running())
+                    line->setText(QStringLiteral("Converting\u2026"));
+                else if (count > 0)
+                    line->setText(QStringLiteral("%1 %2 listed").arg(count).arg(count == 1 ? QStringLiteral("video") : QStringLiteral("videos")));
+                else
+                    line->setText(QStringLiteral("Ready"));
+            };
+            connect(converter, &VideoQuickConverter::changed, state, follow);
+            follow();
+        }
         auto* open = new KitBorderedButton(QStringLiteral("Open"));
         open->setAccessibleName(QStringLiteral("Open Video Tools"));
         connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openVideoStudio);

@@ -220,6 +220,9 @@ TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBes
             open = button;
     }
     ASSERT_TRUE(open);
+    KitText* state = page.findChild<QWidget*>(QStringLiteral("videoToolsTile"))->findChildren<KitText*>().value(2);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text(), QStringLiteral("Ready"));
     open->click();
     ASSERT_TRUE(page.page()->sheet());
     EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::videosSheet));
@@ -227,6 +230,7 @@ TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBes
     const QString folder = talvorn::testing::temporaryFolder();
     const QString clip = talvorn::testing::makeClip(folder, QStringLiteral("Trip.mp4"), QStringLiteral("320x240"), 1.0, 12);
     QFuture<void> run = recipes.run(FileRecipe::gifVideo, {clip});
+    EXPECT_EQ(state->text(), QStringLiteral("Converting\u2026"));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return run.isFinished(); }, 30000));
     const QString gif = QDir(folder).filePath(QStringLiteral("Trip (GIF).gif"));
     EXPECT_EQ(recipes.status(FileRecipeTool::videos)->result, gif);
