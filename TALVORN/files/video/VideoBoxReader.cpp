@@ -65,8 +65,11 @@ void readSampleDescriptions(const QByteArray& data, const Box& box, VideoBoxFact
             facts.encrypted = true;
         // The protection box sits among the entry's child boxes, after fields whose length depends on
         // the kind of track: it is looked for by name.
-        if (data.mid(entry->body, entry->end - entry->body).contains("sinf"))
+        const QByteArray body = data.mid(entry->body, entry->end - entry->body);
+        if (body.contains("sinf"))
             facts.encrypted = true;
+        if (body.contains("clap"))
+            facts.cleanAperture = true;
         at = entry->end;
     }
 }
@@ -104,8 +107,13 @@ void walk(const QByteArray& data, qsizetype from, qsizetype to, int depth, Video
             ++facts.tracks;
             walk(data, box->body, box->end, depth + 1, facts);
         } else if (box->type == "mdia" || box->type == "minf" || box->type == "dinf" || box->type == "stbl" ||
-                   box->type == "edts") {
+                   box->type == "edts" || box->type == "udta" || box->type == "tref") {
             walk(data, box->body, box->end, depth + 1, facts);
+        } else if (box->type == "tkhd") {
+            if (box->end - box->body >= 4 && (be32(data.constData() + box->body) & 1) == 0)
+                facts.disabledTrack = true;
+        } else if (box->type == "chpl" || box->type == "chap") {
+            facts.chapters = true;
         } else if (box->type == "dref") {
             readDataReferences(data, *box, facts);
         } else if (box->type == "stsd") {

@@ -18,6 +18,12 @@ struct VideoBoxFacts {
     // The most sample descriptions any one track has.
     int mostSampleEntries = 0;
     int tracks = 0;
+    // A track header without its "enabled" flag.
+    bool disabledTrack = false;
+    // Nero chapters or a chapter track reference.
+    bool chapters = false;
+    // A clean-aperture box in a sample entry: the shown picture is a crop the demuxer does not report.
+    bool cleanAperture = false;
 };
 
 namespace VideoBoxReader {

@@ -84,8 +84,9 @@ std::optional<Made> makeHidden(const QString& folder, const QString& base, const
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Made made;
+        // A short stem of the name, so the hidden name fits whatever the characters' width.
         made.path = QDir(folder).filePath(QStringLiteral(".%1.talvorn-%2.%3")
-                                              .arg(base.left(100),
+                                              .arg(base.left(40),
                                                    QString::number(QRandomGenerator::global()->generate64(), 36), extension));
         made.fd = ::open(QFile::encodeName(made.path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (made.fd >= 0) {
@@ -136,7 +137,7 @@ VideoQuickConverter::VideoQuickConverter(platform::Defaults& defaults, NameRule 
     m_estimateTimer.setSingleShot(true);
     m_estimateTimer.setInterval(estimateDelayMilliseconds);
     connect(&m_estimateTimer, &QTimer::timeout, this, &VideoQuickConverter::computeEstimates);
-    m_reading.setMaxThreadCount(2);
+    m_readers.setMaxThreadCount(2);
     m_work.setMaxThreadCount(1);
     restoreChoices();
 }
@@ -145,7 +146,7 @@ VideoQuickConverter::~VideoQuickConverter()
 {
     m_stop->store(true);
     m_work.waitForDone();
-    m_reading.waitForDone();
+    m_readers.waitForDone();
 }
 
 void VideoQuickConverter::restoreChoices()
@@ -212,7 +213,8 @@ void VideoQuickConverter::setFolder(const std::optional<QString>& folder)
 
 QFuture<void> VideoQuickConverter::add(const QStringList& paths)
 {
-    QStringList listed;
+    // Files still being read count as listed, so a second drop of them adds nothing.
+    QStringList listed = m_reading;
     for (const VideoQuickItem& item : std::as_const(m_items))
         listed.append(QDir::cleanPath(QFileInfo(item.path).absoluteFilePath()));
     QStringList fresh;
@@ -226,29 +228,37 @@ QFuture<void> VideoQuickConverter::add(const QStringList& paths)
     if (fresh.isEmpty() || m_running)
         return QtFuture::makeReadyFuture();
     fresh = fresh.mid(0, maximumFiles);
+    QStringList standard;
+    for (const QString& path : std::as_const(fresh))
+        standard.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    m_reading += standard;
+    ++m_readsPending;
     m_loading = true;
     m_message.reset();
     emit changed();
 
     using Read = QList<std::pair<QString, std::optional<VideoQuickFacts>>>;
     QPointer<VideoQuickConverter> self(this);
-    return QtConcurrent::run(&m_reading,
+    return QtConcurrent::run(&m_readers,
                              [fresh] {
                                  Read read;
                                  for (const QString& path : fresh)
                                      read.append({path, VideoQuickMedia::readFacts(path)});
                                  return read;
                              })
-        .then(QCoreApplication::instance(), [self](const Read& read) {
+        .then(QCoreApplication::instance(), [self, standard](const Read& read) {
             if (!self)
                 return;
+            for (const QString& path : standard)
+                self->m_reading.removeOne(path);
             for (const auto& [path, facts] : read) {
                 if (!facts)
                     self->m_message = notAVideo(path);
                 else if (!self->m_running)
                     self->m_items.append(itemFrom(path, *facts));
             }
-            self->m_loading = false;
+            // Loading until the last of overlapping drops was read.
+            self->m_loading = --self->m_readsPending > 0;
             self->refreshEstimates();
             emit self->changed();
         });

@@ -151,9 +151,12 @@ private:
         int saved = 0;
         int failed = 0;
     } m_run;
+    // Standard paths of files whose facts are still being read, and how many drops are being read.
+    QStringList m_reading;
+    int m_readsPending = 0;
     std::shared_ptr<std::atomic<bool>> m_stop;
     QTimer m_estimateTimer;
-    QThreadPool m_reading;
+    QThreadPool m_readers;
     QThreadPool m_work;
 };
 

@@ -45,6 +45,17 @@ struct Source {
     AVStream* audioStream() const { return audio >= 0 ? context->streams[audio] : nullptr; }
 };
 
+// As many threads as the machine has, as the command line asks for: the libraries' default is one.
+int openWithThreads(AVCodecContext* context, const AVCodec* codec, AVDictionary** options = nullptr)
+{
+    AVDictionary* own = nullptr;
+    AVDictionary** used = options ? options : &own;
+    ff().av_dict_set(used, "threads", "auto", 0);
+    const int opened = ff().avcodec_open2(context, codec, used);
+    ff().av_dict_free(&own);
+    return opened;
+}
+
 bool decodable(const AVStream* stream) { return ff().avcodec_find_decoder(stream->codecpar->codec_id) != nullptr; }
 
 // Opens a plain file with container demuxers only, through the file protocol only and without following
@@ -166,7 +177,7 @@ struct Decoder {
         if (!codec || ff().avcodec_parameters_to_context(codec, stream->codecpar) < 0)
             return false;
         codec->pkt_timebase = stream->time_base;
-        return ff().avcodec_open2(codec, found, nullptr) >= 0;
+        return openWithThreads(codec, found) >= 0;
     }
 };
 
@@ -400,7 +411,7 @@ bool openVideoEncoder(Lane& lane, Output& output, VideoQuickFormat format, Video
         ff().av_dict_set(&options, "x265-params", "log-level=error", 0);
     else
         ff().av_dict_set(&options, "profile", "high", 0);
-    const int opened = ff().avcodec_open2(enc, codec, &options);
+    const int opened = openWithThreads(enc, codec, &options);
     ff().av_dict_free(&options);
     if (opened < 0)
         return false;
@@ -425,7 +436,7 @@ bool openGIFEncoder(Lane& lane, Output& output)
     enc->height = ff().av_buffersink_get_h(lane.graph.sink);
     enc->pix_fmt = AVPixelFormat(ff().av_buffersink_get_format(lane.graph.sink));
     enc->time_base = ff().av_buffersink_get_time_base(lane.graph.sink);
-    if (ff().avcodec_open2(enc, codec, nullptr) < 0)
+    if (openWithThreads(enc, codec) < 0)
         return false;
     lane.encoder.stream = ff().avformat_new_stream(output.context, nullptr);
     if (!lane.encoder.stream || ff().avcodec_parameters_from_context(lane.encoder.stream->codecpar, enc) < 0)
@@ -450,7 +461,7 @@ bool openAudioEncoder(Lane& lane, Output& output)
     enc->bit_rate = std::min<int64_t>(96000LL * enc->ch_layout.nb_channels, 512000);
     if (output.context->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (ff().avcodec_open2(enc, codec, nullptr) < 0)
+    if (openWithThreads(enc, codec) < 0)
         return false;
     ff().av_buffersink_set_frame_size(lane.graph.sink, unsigned(enc->frame_size > 0 ? enc->frame_size : 1024));
     lane.encoder.stream = ff().avformat_new_stream(output.context, nullptr);

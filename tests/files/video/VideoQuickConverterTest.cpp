@@ -96,6 +96,8 @@ TEST(VideoQuickConverterTest, AddingReadsMediaAndNamesWhatItCannotOpen)
     VideoQuickConverter converter(defaults);
     QFuture<void> adding = converter.add({first, notes.fileName(), second, first});
     EXPECT_TRUE(converter.loading());
+    // Dropped again while still being read: nothing more to read.
+    EXPECT_TRUE(converter.add({second}).isFinished());
     ASSERT_TRUE(finished(adding));
     EXPECT_FALSE(converter.loading());
     ASSERT_EQ(converter.items().size(), 2);

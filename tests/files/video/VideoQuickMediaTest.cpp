@@ -1,6 +1,7 @@
 #include "TALVORN/files/video/VideoBoxReader.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/files/video/VideoQuickMedia.h"
+#include "TALVORN/files/videotools/VideoToolError.h"
 #include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -317,6 +318,23 @@ TEST(VideoQuickMediaTest, BoxReaderCountsEntriesAndSeesProtection)
     QByteArray cut = movie;
     cut[0] = char(0x7F);
     EXPECT_FALSE(VideoBoxReader::readMovie(cut).hasMovie);
+}
+
+TEST(VideoToolErrorTest, EachCaseSaysItsOwnSentence)
+{
+    const QString longName(200, QLatin1Char('v'));
+    EXPECT_EQ(VideoToolError::item(longName, QStringLiteral("It can't be read.")).message,
+              longName.left(180) + QStringLiteral(": It can't be read."));
+    EXPECT_EQ(VideoToolError::verification(QStringLiteral("the duration differs")).message,
+              QStringLiteral("The converted video did not pass verification: the duration differs. Try another preset."));
+    EXPECT_EQ(VideoToolError::unreadableSample(QStringLiteral("audio"), 4, false).message,
+              QStringLiteral("A video or audio sample could not be read completely. Try another preset or an intact source."));
+    EXPECT_TRUE(VideoToolError::limit().message.startsWith(QStringLiteral("Choose at most 8 local videos, 128 MiB each")));
+    EXPECT_TRUE(VideoToolError::unsupported().message.startsWith(QStringLiteral("Choose a self-contained SDR H.264 or HEVC")));
+    EXPECT_EQ(VideoToolError::busy().message, QStringLiteral("Wait for the current video operation to finish or cancel it."));
+    EXPECT_EQ(VideoToolError::changed().message,
+              QStringLiteral("A source or prepared video changed. Choose the videos again and prepare a new preview."));
+    EXPECT_FALSE(VideoToolError::unavailable().message.contains(QStringLiteral("Mac")));
 }
 
 } // namespace
