@@ -22,15 +22,25 @@ extern "C" {
 namespace talvorn::platform {
 
 // FFmpeg is opened on first use (see SystemLibrary), once for every tool that reads or writes sound and
-// video: recordings, their finishing copy, motion clips and kept dictation. These are the functions
-// its users call, all through the one table below (one name a line, in order).
+// video: recordings, their finishing copy, motion clips, kept dictation and the video tools. These are
+// the functions its users call, all through the one table below (one name a line, in order).
 #define TALVORN_FFMPEG_FUNCTIONS(X) \
+    X(av_buffersink_get_ch_layout) \
+    X(av_buffersink_get_format) \
     X(av_buffersink_get_frame) \
+    X(av_buffersink_get_frame_rate) \
+    X(av_buffersink_get_h) \
+    X(av_buffersink_get_sample_rate) \
+    X(av_buffersink_get_time_base) \
+    X(av_buffersink_get_w) \
     X(av_buffersink_set_frame_size) \
     X(av_buffersrc_add_frame) \
     X(av_buffersrc_add_frame_flags) \
+    X(av_buffersrc_close) \
+    X(av_channel_layout_copy) \
     X(av_channel_layout_default) \
     X(av_channel_layout_describe) \
+    X(av_channel_layout_uninit) \
     X(av_dict_free) \
     X(av_dict_set) \
     X(av_dict_set_int) \
@@ -83,6 +93,7 @@ namespace talvorn::platform {
     X(avfilter_graph_parse_ptr) \
     X(avfilter_inout_alloc) \
     X(avfilter_inout_free) \
+    X(avformat_alloc_context) \
     X(avformat_alloc_output_context2) \
     X(avformat_close_input) \
     X(avformat_find_stream_info) \

@@ -8,6 +8,7 @@
 #include "TALVORN/files/output/FileJobExecution.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
 
@@ -24,6 +25,18 @@
 namespace talvorn {
 
 namespace {
+
+// What the quick video recipes make, and at which size.
+std::optional<std::pair<VideoQuickFormat, VideoQuickSize>> quickVideoChoice(FileRecipe recipe)
+{
+    switch (recipe) {
+    case FileRecipe::shareVideo: return std::pair{VideoQuickFormat::mp4, VideoQuickSize::hd};
+    case FileRecipe::bestVideo: return std::pair{VideoQuickFormat::mp4, VideoQuickSize::original};
+    case FileRecipe::gifVideo: return std::pair{VideoQuickFormat::gif, VideoQuickSize::hd};
+    case FileRecipe::audioVideo: return std::pair{VideoQuickFormat::audio, VideoQuickSize::original};
+    default: return std::nullopt;
+    }
+}
 
 // Continues on the main thread once the job ended, was cancelled, or never started.
 template <typename Next>
@@ -198,7 +211,9 @@ bool FileRecipeRunner::offers(FileRecipe recipe) const
         return m_dependencies.archives != nullptr;
     if (recipe == FileRecipe::combinePDF || recipe == FileRecipe::smallerPDF)
         return m_dependencies.pdf != nullptr;
-    // The video family comes with its tool.
+    if (quickVideoChoice(recipe))
+        return bool(m_dependencies.videoQuick);
+    // Making a video smaller comes with the classic video tool.
     return false;
 }
 
@@ -281,6 +296,8 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
         convertImages(recipe, files, folder, std::move(finish));
     else if (FileRecipes::soundFormat(recipe))
         convertSounds(recipe, files, std::move(finish));
+    else if (quickVideoChoice(recipe))
+        convertVideos(recipe, files, std::move(finish));
     else
         runArchive(recipe, files, folder, std::move(finish));
     return future;
@@ -333,6 +350,9 @@ void FileRecipeRunner::cancelSounds()
 {
     if (m_dependencies.sounds)
         m_dependencies.sounds->cancel();
+    if (isWorking(FileRecipeTool::videos) && m_dependencies.videoQuick)
+        if (VideoQuickConverter* videos = m_dependencies.videoQuick())
+            videos->stop();
 }
 
 void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
@@ -572,6 +592,23 @@ void FileRecipeRunner::convertSounds(FileRecipe recipe, const QStringList& files
     connect(sounds, &QObject::destroyed, this, [connection, done] {
         if (QObject::disconnect(*connection))
             done(QStringLiteral("Nothing was made."));
+    });
+}
+
+void FileRecipeRunner::convertVideos(FileRecipe recipe, const QStringList& files, Done done)
+{
+    m_soundOutput.reset();
+    VideoQuickConverter* videos = m_dependencies.videoQuick();
+    const auto [format, size] = *quickVideoChoice(recipe);
+    QPointer<FileRecipeRunner> self(this);
+    videos->convertFiles(files, format, size).then(this, [self, done](const VideoQuickDirectResult& result) {
+        if (!self)
+            return done(QStringLiteral("Nothing was made."));
+        if (!result.saved.isEmpty())
+            self->m_soundOutput = result.saved.first();
+        if (result.saved.isEmpty())
+            return done(result.message.value_or(QStringLiteral("Nothing was made.")));
+        done(result.message);
     });
 }
 

@@ -21,6 +21,7 @@ class ModuleDirectory;
 class Navigation;
 class PDFToolController;
 class SoundConverterController;
+class VideoQuickConverter;
 
 // The state of a tool's last or current recipe run; the runner only ever writes one of its four forms:
 // working, done (a result), failed (a problem) or waiting for review.
@@ -57,6 +58,8 @@ public:
         FilePanel filePanel = {};
         // Null: the PDF recipes are not offered.
         PDFToolController* pdf = nullptr;
+        // The quick video converter, made when first asked for; empty: the quick video recipes are not offered.
+        std::function<VideoQuickConverter*()> videoQuick = {};
     };
 
     static constexpr int maximumCutOuts = 50;
@@ -81,7 +84,7 @@ public:
     std::optional<QString> resultPath(FileRecipeTool tool) const;
     // Opens the module's studio at its size limit in the main window.
     void openTool(TalvornModule module);
-    // Stops the sound family's conversion (and its encoder).
+    // Stops the sound family's conversion (and its encoder) and the quick video family's.
     void cancelSounds();
 
     std::optional<QString> cutOutOutput() const { return m_cutOutOutput; }
@@ -106,6 +109,7 @@ private:
     void cutOut(QStringList files, Done done);
     void cutOutNext(std::shared_ptr<struct CutOutRun> run);
     void convertSounds(FileRecipe recipe, const QStringList& files, Done done);
+    void convertVideos(FileRecipe recipe, const QStringList& files, Done done);
     void runArchive(FileRecipe recipe, const QStringList& files, const QString& folder, Done done);
 
     Dependencies m_dependencies;

@@ -11,6 +11,8 @@
 #include "TALVORN/files/images/ImageToolsView.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -139,8 +141,35 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         addRecipeSection(column, FileRecipeTool::pdf);
     }
 
-    if (SoundConverterController* sounds = m_dependencies.sounds) {
+    if (m_dependencies.sounds || m_dependencies.videoQuick)
         column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+    if (m_dependencies.videoQuick) {
+        auto [tile, row, state] = makeTile(QStringLiteral("videoToolsTile"), moduleTitle(TalvornModule::videos),
+                                           QStringLiteral("Converts videos to MP4, HEVC, MOV, a sound track or a GIF; "
+                                                          "the originals never change."));
+        if (VideoQuickConverter* converter = m_dependencies.videoQuick()) {
+            KitText* line = state;
+            const auto follow = [converter, line] {
+                const qsizetype count = converter->items().size();
+                if (converter->running())
+                    line->setText(QStringLiteral("Converting\u2026"));
+                else if (count > 0)
+                    line->setText(QStringLiteral("%1 %2 listed").arg(count).arg(count == 1 ? QStringLiteral("video") : QStringLiteral("videos")));
+                else
+                    line->setText(QStringLiteral("Ready"));
+            };
+            connect(converter, &VideoQuickConverter::changed, state, follow);
+            follow();
+        }
+        auto* open = new KitBorderedButton(QStringLiteral("Open"));
+        open->setAccessibleName(QStringLiteral("Open Video Tools"));
+        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openVideoStudio);
+        row->addWidget(open, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+        if (!m_dependencies.sounds)
+            addRecipeSection(column, FileRecipeTool::videos);
+    }
+    if (SoundConverterController* sounds = m_dependencies.sounds) {
         auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
                                            QStringLiteral("Makes a new sound file beside each original; nothing is replaced."));
         m_soundState = state;
@@ -226,6 +255,10 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             if (self->m_dependencies.addToShelf)
                 studio.addToShelf = [add = self->m_dependencies.addToShelf] { return add(ShelfFileTool::pdf); };
             return new PDFStudioView(std::move(studio));
+        }
+        if (self && sheet.id == QLatin1String(videosSheet) && self->m_dependencies.videoQuick) {
+            if (VideoQuickConverter* converter = self->m_dependencies.videoQuick())
+                return new VideoStudioView(VideoStudioView::Dependencies{*converter, self->m_dependencies.reveal});
         }
         if (self && sheet.id == QLatin1String(imagesClassicSheet) && self->m_dependencies.images) {
             ModuleDirectory& modules = self->m_dependencies.modules;
@@ -410,6 +443,12 @@ void FileToolsPage::openImageStudio()
         m_page->setSheet(PageSheet{QLatin1String(imagesSheet), moduleTitle(TalvornModule::images), false});
 }
 
+void FileToolsPage::openVideoStudio()
+{
+    if (m_dependencies.videoQuick)
+        m_page->setSheet(PageSheet{QLatin1String(videosSheet), moduleTitle(TalvornModule::videos), false});
+}
+
 void FileToolsPage::showClassic(bool classic)
 {
     if (!m_studio)
@@ -428,6 +467,11 @@ void FileToolsPage::answerRequestedSheet()
     if (module == TalvornModule::pdf && m_dependencies.pdf) {
         m_dependencies.navigation.setRequestedSheet(std::nullopt);
         m_page->setSheet(PageSheet{QLatin1String(pdfSheet), moduleTitle(TalvornModule::pdf), false});
+        return;
+    }
+    if (module == TalvornModule::videos && m_dependencies.videoQuick) {
+        m_dependencies.navigation.setRequestedSheet(std::nullopt);
+        openVideoStudio();
         return;
     }
     if (module != TalvornModule::images)

@@ -32,6 +32,7 @@ class Navigation;
 class RecipeTile;
 class SoundConverterController;
 class V3Page;
+class VideoQuickConverter;
 
 // The main window's File Tools page: one tile per file studio with its state, each studio opening in
 // a sheet of the page, and the Archives studio on the page itself. A request for the sheet
@@ -52,11 +53,14 @@ public:
         PDFToolController* pdf = nullptr;
         // Makes "Add to Shelf…" for a tool's finished output; null: the pages offer none.
         std::function<QWidget*(ShelfFileTool tool)> addToShelf = {};
+        // The quick video converter, made when first asked for; empty: no video studio.
+        std::function<VideoQuickConverter*()> videoQuick = {};
     };
 
     static constexpr const char* imagesSheet = "images";
     static constexpr const char* pdfSheet = "pdf";
     static constexpr const char* imagesClassicSheet = "imagesClassic";
+    static constexpr const char* videosSheet = "videos";
 
     explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
 
@@ -72,6 +76,7 @@ public:
     // Converts the files into the format chosen on the sound tile.
     void convertSounds(const QStringList& paths);
     void openImageStudio();
+    void openVideoStudio();
     // The archive studio or its classic page; a new page starts in the studio layout.
     void showClassic(bool classic);
 

@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QTreeView>
 
+#include <cmath>
+
 namespace talvorn {
 
 const AdaptiveColor& studioAccentColor()
@@ -41,6 +43,17 @@ QString decimalFileSize(qint64 bytes)
     }
     const QString number = unit == 0 ? QString::number(qRound64(value)) : QString::number(value, 'f', 1);
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+std::optional<QString> formatSizeChange(qint64 input, qint64 output)
+{
+    if (input < 1 || output < 1)
+        return std::nullopt;
+    const double change = (double(output) / double(input) - 1.0) * 100.0;
+    // Halves away from zero, as std::round does.
+    if (change < 0)
+        return QString::number(qint64(std::round(-change))) + QStringLiteral(" % smaller");
+    return QString::number(qint64(std::round(change))) + QStringLiteral(" % larger");
 }
 
 std::optional<QString> chooseOutputFolder(QWidget* parent)

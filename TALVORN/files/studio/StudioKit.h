@@ -24,6 +24,10 @@ QString numberedFileName(const QString& base, int index, const std::optional<QSt
 // A file size as the file manager shows it, in decimal units: "12 bytes", "340 KB", "1.2 MB", "3.4 GB".
 QString decimalFileSize(qint64 bytes);
 
+// How much smaller or larger the output is than the input, rounded: "88 % smaller", "0 % larger"; none
+// when either count is below 1.
+std::optional<QString> formatSizeChange(qint64 input, qint64 output);
+
 // Asks for one folder with the button "Save Here"; none when the user cancels.
 std::optional<QString> chooseOutputFolder(QWidget* parent);
 

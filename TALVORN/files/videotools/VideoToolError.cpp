@@ -15,7 +15,7 @@ VideoToolError VideoToolError::item(const QString& name, const QString& reason)
     VideoToolError error = make(Kind::item);
     error.name = name;
     error.reason = reason;
-    error.message = tr("“%1” could not be used: %2").arg(name, reason);
+    error.message = name.left(180) + QStringLiteral(": ") + reason;
     return error;
 }
 
@@ -23,7 +23,7 @@ VideoToolError VideoToolError::verification(const QString& reason)
 {
     VideoToolError error = make(Kind::verification);
     error.reason = reason;
-    error.message = tr("The new video could not be verified: %1").arg(reason);
+    error.message = tr("The converted video did not pass verification: %1. Try another preset.").arg(reason);
     return error;
 }
 
@@ -33,8 +33,8 @@ VideoToolError VideoToolError::unreadableSample(const QString& track, qint64 ind
     error.name = track;
     error.index = index;
     error.video = video;
-    error.message = video ? tr("Picture %1 of the video track “%2” could not be read.").arg(index).arg(track)
-                          : tr("Sample %1 of the sound track “%2” could not be read.").arg(index).arg(track);
+    // Which sample failed stays in the value for whoever looks into it; the sentence is the same.
+    error.message = tr("A video or audio sample could not be read completely. Try another preset or an intact source.");
     return error;
 }
 
@@ -44,25 +44,32 @@ VideoToolError VideoToolError::make(Kind kind)
     error.kind = kind;
     switch (kind) {
     case Kind::limit:
-        error.message = tr("The video is larger or longer than TALVORN can process.");
+        error.message = tr("Choose at most 8 local videos, 128 MiB each and 512 MiB in total. Clips may be up to 10 minutes, "
+                           "4,096 pixels per edge and 8.8 megapixels. Prepared output is limited to 128 MiB for the entire "
+                           "batch.");
         break;
     case Kind::unsupported:
-        error.message = tr("This video format is not supported.");
+        error.message = tr("Choose a self-contained SDR H.264 or HEVC MOV/MP4 with one opaque video track and optional mono or "
+                           "stereo audio. HDR, transparency, subtitles, alternate tracks, protected media and external media "
+                           "references are not supported.");
         break;
     case Kind::unavailable:
-        error.message = tr("Video processing is not available on this system.");
+        error.message = tr("This video cannot be exported with the selected format and preset on this system. Try another "
+                           "supported combination.");
         break;
     case Kind::changed:
-        error.message = tr("The video files changed while they were being processed. Nothing was saved.");
+        error.message = tr("A source or prepared video changed. Choose the videos again and prepare a new preview.");
         break;
     case Kind::encode:
-        error.message = tr("The video could not be encoded.");
+        error.message = tr("The complete video and its audio could not be converted and verified. Try another preset or an intact "
+                           "source.");
         break;
     case Kind::targetNotMet:
-        error.message = tr("The video could not be made as small as requested.");
+        error.message = tr("The prepared videos exceed the target. Increase it, permit a smaller preset or turn the target off, "
+                           "then prepare again. No files were exported.");
         break;
     case Kind::busy:
-        error.message = tr("Another video job is running. Wait for it to finish, then try again.");
+        error.message = tr("Wait for the current video operation to finish or cancel it.");
         break;
     case Kind::item:
     case Kind::verification:

@@ -18,6 +18,7 @@
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"

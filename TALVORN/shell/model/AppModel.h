@@ -52,6 +52,7 @@ class ArchiveController;
 class ShelfOutputSource;
 class ImageToolController;
 class PDFToolController;
+class VideoQuickConverter;
 class SoundConverterController;
 class FileRecipeRunner;
 class ScreenshotController;
@@ -397,6 +398,8 @@ public:
     // The PDF tools' one controller, made at start-up with its engine (AppModelPDF.cpp).
     PDFToolController* pdf() const { return m_pdf.get(); }
     QuitComponent pdfQuitComponent() const;
+    // The quick video converter, made on first use with the standard defaults (AppModelVideos.cpp).
+    VideoQuickConverter* videoQuick();
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -898,6 +901,7 @@ private:
     std::unique_ptr<FileRecipeRunner> m_fileRecipes;
     std::function<void()> m_showMainWindow;
     std::unique_ptr<PDFToolController> m_pdf;
+    std::unique_ptr<VideoQuickConverter> m_videoQuick;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

@@ -45,6 +45,7 @@ FileRecipeRunner* AppModel::fileRecipes() {
     QPointer<AppModel> self(this);
     FileRecipeRunner::Dependencies dependencies{*this, *m_router, m_images.get(), m_archives.get(), m_sounds.get()};
     dependencies.pdf = m_pdf.get();
+    dependencies.videoQuick = [self] { return self ? self->videoQuick() : nullptr; };
     dependencies.showMainWindow = [self] {
         if (self && self->m_showMainWindow)
             self->m_showMainWindow();

@@ -155,7 +155,8 @@ ToolRegistration filesTool() {
                  },
                  model.fileRecipes(), model.pdf(), [owner](ShelfFileTool tool) -> QWidget* {
                      return owner ? makeShelfOutputButton(*owner, tool) : nullptr;
-                 }});
+                 },
+                 [owner] { return owner ? owner->videoQuick() : nullptr; }});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.

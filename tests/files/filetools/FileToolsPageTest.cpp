@@ -12,6 +12,8 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"
+#include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
@@ -19,10 +21,13 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/files/filetools/SoundFixtures.h"
 #include "tests/files/pdf/PDFFixtures.h"
+#include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QImageWriter>
@@ -203,6 +208,51 @@ TEST(FileToolsPageTest, WithThePDFToolThePageOffersItsRecipesAndOpensItsStudioOn
     EXPECT_EQ(page.pdfState()->text(), QStringLiteral("Reading PDFs…"));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !pdf.isBusy(); }, 30000));
     EXPECT_EQ(page.pdfState()->text(), QStringLiteral("2 pages from 1 PDF"));
+}
+
+TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBesideTheSource)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    VideoQuickConverter converter(defaults);
+    FileRecipeRunner::Dependencies runnerDependencies{modules, navigation};
+    runnerDependencies.videoQuick = [&converter] { return &converter; };
+    FileRecipeRunner recipes(std::move(runnerDependencies));
+    FileToolsPage page({modules, defaults, navigation, nullptr, nullptr, nullptr, {}, &recipes, nullptr,
+                        [&converter] { return &converter; }});
+    page.resize(1000, 900);
+    page.show();
+
+    QList<FileRecipe> shown;
+    for (RecipeTile* tile : page.recipeTiles())
+        shown.append(tile->recipe());
+    // Making a video smaller waits for the classic tool.
+    EXPECT_EQ(shown, (QList<FileRecipe>{FileRecipe::shareVideo, FileRecipe::bestVideo, FileRecipe::gifVideo,
+                                        FileRecipe::audioVideo}));
+    QAbstractButton* open = nullptr;
+    for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Open Video Tools"))
+            open = button;
+    }
+    ASSERT_TRUE(open);
+    KitText* state = page.findChild<QWidget*>(QStringLiteral("videoToolsTile"))->findChildren<KitText*>().value(2);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->text(), QStringLiteral("Ready"));
+    open->click();
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::videosSheet));
+
+    const QString folder = talvorn::testing::temporaryFolder();
+    const QString clip = talvorn::testing::makeClip(folder, QStringLiteral("Trip.mp4"), QStringLiteral("320x240"), 1.0, 12);
+    QFuture<void> run = recipes.run(FileRecipe::gifVideo, {clip});
+    EXPECT_EQ(state->text(), QStringLiteral("Converting\u2026"));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return run.isFinished(); }, 30000));
+    const QString gif = QDir(folder).filePath(QStringLiteral("Trip (GIF).gif"));
+    EXPECT_EQ(recipes.status(FileRecipeTool::videos)->result, gif);
+    EXPECT_EQ(talvorn::testing::countFrames(gif), 12);
+    EXPECT_EQ(page.recipeState(FileRecipeTool::videos)->text(), QStringLiteral("Done. Saved as \u201CTrip (GIF).gif\u201D"));
 }
 
 TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)

@@ -1,0 +1,394 @@
+#include "TALVORN/files/videoviews/VideoStudioView.h"
+
+#include "TALVORN/files/studio/StudioChips.h"
+#include "TALVORN/files/studio/StudioDone.h"
+#include "TALVORN/files/studio/StudioFiles.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioSaveBar.h"
+#include "TALVORN/files/studio/StudioStep.h"
+#include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace talvorn {
+
+namespace {
+
+KitText* text(const QString& value, int size = 12, const AdaptiveColor& color = KitSystemColors::label(),
+              QFont::Weight weight = QFont::Normal)
+{
+    return new KitText(value, KitFont::make(size, weight), color);
+}
+
+const QList<VideoQuickFormat> formatOrder{VideoQuickFormat::mp4, VideoQuickFormat::hevc, VideoQuickFormat::mov,
+                                          VideoQuickFormat::audio, VideoQuickFormat::gif};
+const QList<VideoQuickSize> sizeOrder{VideoQuickSize::original, VideoQuickSize::uhd, VideoQuickSize::fullHD,
+                                      VideoQuickSize::hd, VideoQuickSize::small};
+const QList<int> rateOrder{8, 12, 15, 24};
+
+QString sizeTitle(VideoQuickSize size, bool gif)
+{
+    if (gif)
+        return QString::number(VideoQuickMedia::gifWidthLimit(size)) + QStringLiteral(" px");
+    return size == VideoQuickSize::original ? QStringLiteral("Original") : VideoQuickMedia::sizeLabel(size);
+}
+
+QStringList defaultPanel(QWidget* parent)
+{
+    QFileDialog panel(parent, QString(), QString(),
+                      QStringLiteral("Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mts *.m2ts *.ts *.mpg *.mpeg *.flv "
+                                     "*.ogv *.wmv *.3gp *.MOV *.MP4 *.M4V *.MKV);;Sound files (*.m4a *.mp3 *.wav *.flac *.ogg "
+                                     "*.aac *.wma);;All files (*)"));
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.selectedFiles();
+}
+
+// One listed video: its still (or the file's icon), its name and where it stands.
+class VideoTile final : public QFrame {
+public:
+    VideoTile(const VideoQuickItem& item, std::function<void()> remove)
+    {
+        setObjectName(QStringLiteral("videoTile"));
+        setFixedWidth(148);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 2, 0, 2);
+        column->setSpacing(4);
+        auto* picture = new QLabel;
+        picture->setFixedSize(148, 96);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setStyleSheet(QStringLiteral("QLabel { background: palette(alternate-base); border-radius: 8px; }"));
+        if (!item.thumbnail.isNull())
+            picture->setPixmap(QPixmap::fromImage(item.thumbnail.scaled(148, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        else
+            picture->setPixmap(QFileIconProvider().icon(QFileInfo(item.path)).pixmap(48, 48));
+        column->addWidget(picture);
+
+        // Over the picture: the warning of a failed row, the bar of a working one, the remove button.
+        auto* overlay = new QHBoxLayout(picture);
+        overlay->setContentsMargins(6, 6, 6, 6);
+        if (item.state.kind == VideoQuickItem::State::Kind::failed) {
+            auto* warning = new QLabel(QStringLiteral("⚠"));
+            warning->setObjectName(QStringLiteral("videoTileWarning"));
+            warning->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; background: transparent; }")
+                                       .arg(KitSystemColors::orange().light.name()));
+            warning->setToolTip(item.state.text);
+            overlay->addWidget(warning, 0, Qt::AlignLeft | Qt::AlignTop);
+        }
+        overlay->addStretch(1);
+        auto* removeButton = new QToolButton;
+        removeButton->setText(QStringLiteral("✕"));
+        removeButton->setAutoRaise(true);
+        removeButton->setToolTip(QStringLiteral("Remove"));
+        removeButton->setAccessibleName(QStringLiteral("Remove ") + QFileInfo(item.path).fileName());
+        connect(removeButton, &QToolButton::clicked, this, std::move(remove));
+        overlay->addWidget(removeButton, 0, Qt::AlignRight | Qt::AlignTop);
+        if (item.state.kind == VideoQuickItem::State::Kind::working) {
+            auto* bar = new QProgressBar(picture);
+            bar->setRange(0, 1000);
+            bar->setValue(int(std::lround(item.state.progress * 1000)));
+            bar->setTextVisible(false);
+            bar->setFixedSize(80, 6);
+            bar->move((148 - 80) / 2, 58);
+        }
+
+        KitText* title = text(QFileInfo(item.path).fileName(), 11, KitSystemColors::label(), QFont::Medium);
+        title->setMaxLines(1);
+        column->addWidget(title);
+        AdaptiveColor tint = KitSystemColors::secondaryLabel();
+        switch (item.state.kind) {
+        case VideoQuickItem::State::Kind::working: tint = studioAccentColor(); break;
+        case VideoQuickItem::State::Kind::done: tint = KitSystemColors::green(); break;
+        case VideoQuickItem::State::Kind::failed: tint = KitSystemColors::red(); break;
+        case VideoQuickItem::State::Kind::waiting:
+            if (item.estimate)
+                tint = studioAccentColor();
+            break;
+        }
+        KitText* caption = text(VideoStudioView::caption(item), 10, tint);
+        caption->setObjectName(QStringLiteral("videoTileCaption"));
+        caption->setMaxLines(1);
+        column->addWidget(caption);
+    }
+};
+
+} // namespace
+
+QString VideoStudioView::timeSpan(double seconds)
+{
+    const qint64 whole = std::isfinite(seconds) && seconds > 0 ? qint64(std::floor(seconds)) : 0;
+    const qint64 hours = whole / 3600;
+    const qint64 minutes = (whole % 3600) / 60;
+    const qint64 rest = whole % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+QString VideoStudioView::caption(const VideoQuickItem& item)
+{
+    switch (item.state.kind) {
+    case VideoQuickItem::State::Kind::working:
+        return QString::number(qint64(std::round(item.state.progress * 100))) + QStringLiteral(" %");
+    case VideoQuickItem::State::Kind::done: return QStringLiteral("Saved · ") + decimalFileSize(QFileInfo(item.state.text).size());
+    case VideoQuickItem::State::Kind::failed: return QStringLiteral("Couldn't convert");
+    case VideoQuickItem::State::Kind::waiting: break;
+    }
+    if (item.estimate)
+        return decimalFileSize(item.bytes) + QStringLiteral(" → ≈ ") + decimalFileSize(*item.estimate);
+    return timeSpan(item.duration) + QStringLiteral(" · ") + QString::number(qint64(item.size.width())) + QStringLiteral("×") +
+           QString::number(qint64(item.size.height()));
+}
+
+VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_converter(dependencies.converter)
+    , m_dependencies(std::move(dependencies))
+{
+    setObjectName(QStringLiteral("videoStudio"));
+    if (!m_dependencies.chooseVideos)
+        m_dependencies.chooseVideos = defaultPanel;
+    if (!m_dependencies.chooseFolder)
+        m_dependencies.chooseFolder = chooseOutputFolder;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+
+    // The list: a header, then one tile a video in a row that scrolls sideways.
+    auto* list = new QWidget;
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    m_header = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
+    header->addWidget(m_header);
+    m_loading = new QProgressBar;
+    m_loading->setRange(0, 0);
+    m_loading->setFixedWidth(60);
+    m_loading->setTextVisible(false);
+    m_loading->setAccessibleName(QStringLiteral("Reading videos"));
+    header->addWidget(m_loading);
+    header->addStretch(1);
+    m_add = new KitBorderedButton(QStringLiteral("+ Add"), KitBorderedButton::Size::small);
+    m_add->setAccessibleName(QStringLiteral("Add"));
+    m_clear = new KitBorderedButton(QStringLiteral("Clear"), KitBorderedButton::Size::small);
+    header->addWidget(m_add);
+    header->addWidget(m_clear);
+    listColumn->addLayout(header);
+    m_scroller = new QScrollArea;
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setFixedHeight(160);
+    m_tiles = new QWidget;
+    m_tilesRow = new QHBoxLayout(m_tiles);
+    m_tilesRow->setContentsMargins(0, 2, 0, 2);
+    m_tilesRow->setSpacing(8);
+    m_tilesRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroller->setWidget(m_tiles);
+    listColumn->addWidget(m_scroller);
+
+    m_files = new StudioFiles(QStringLiteral("film.stack"), QStringLiteral("Drop videos here"),
+                              QStringLiteral("MOV, MP4, M4V, MKV, WebM, AVI and more · any length\nThe originals never change."),
+                              QStringLiteral("Choose Videos…"), list);
+    column->addWidget(m_files);
+    connect(m_files, &StudioFiles::dropped, this, [this](const QStringList& paths) { m_converter.add(paths); });
+    connect(m_files, &StudioFiles::chooseRequested, this, &VideoStudioView::choose);
+    connect(m_add, &QAbstractButton::clicked, this, &VideoStudioView::choose);
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_converter.clear(); });
+
+    // The steps.
+    m_steps = new QWidget;
+    auto* steps = new QVBoxLayout(m_steps);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(16);
+    m_formats = new StudioChips({QStringLiteral("MP4\nPlays everywhere"), QStringLiteral("MP4 · HEVC\nHalf the size, newer devices"),
+                                 QStringLiteral("MOV\nFor editing"), QStringLiteral("Audio only\nM4A sound track"),
+                                 QStringLiteral("GIF\nLoops in messages")},
+                                QStringLiteral("Make it"));
+    steps->addWidget(new StudioStep(QStringLiteral("Make it"), std::nullopt, m_formats));
+    connect(m_formats, &StudioChips::chosen, this, [this](int index) { m_converter.setFormat(formatOrder.value(index)); });
+
+    m_sizeStep = new QWidget;
+    auto* sizeColumn = new QVBoxLayout(m_sizeStep);
+    sizeColumn->setContentsMargins(0, 0, 0, 0);
+    sizeColumn->setSpacing(6);
+    m_sizeTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
+    m_sizeHint = text(QString(), 12, KitSystemColors::secondaryLabel());
+    QStringList sizeTitles;
+    for (const VideoQuickSize size : sizeOrder)
+        sizeTitles.append(sizeTitle(size, false));
+    m_sizes = new StudioChips(sizeTitles, QStringLiteral("Size"));
+    sizeColumn->addWidget(m_sizeTitle);
+    sizeColumn->addWidget(m_sizeHint);
+    sizeColumn->addWidget(m_sizes);
+    steps->addWidget(m_sizeStep);
+    connect(m_sizes, &StudioChips::chosen, this, [this](int index) { m_converter.setSize(sizeOrder.value(index)); });
+
+    QStringList rateTitles;
+    for (const int rate : rateOrder)
+        rateTitles.append(QString::number(rate) + QStringLiteral(" fps"));
+    m_rates = new StudioChips(rateTitles, QStringLiteral("Smoothness"));
+    m_rateStep = new StudioStep(QStringLiteral("Smoothness"), std::nullopt, m_rates);
+    steps->addWidget(m_rateStep);
+    connect(m_rates, &StudioChips::chosen, this, [this](int index) { m_converter.setGifRate(rateOrder.value(index, 12)); });
+
+    m_mute = new QCheckBox(QStringLiteral("Remove the sound"));
+    steps->addWidget(m_mute);
+    connect(m_mute, &QCheckBox::toggled, this, [this](bool on) {
+        if (on != m_converter.muted())
+            m_converter.setMuted(on);
+    });
+
+    // What it will weigh.
+    m_estimate = new QFrame;
+    m_estimate->setObjectName(QStringLiteral("videoEstimate"));
+    QColor wash = studioAccentColor().light;
+    wash.setAlphaF(0.08);
+    m_estimate->setStyleSheet(QStringLiteral("#videoEstimate { background: rgba(%1,%2,%3,%4); border-radius: 14px; }")
+                                  .arg(wash.red())
+                                  .arg(wash.green())
+                                  .arg(wash.blue())
+                                  .arg(wash.alphaF()));
+    auto* estimateRow = new QHBoxLayout(m_estimate);
+    estimateRow->setContentsMargins(12, 12, 12, 12);
+    estimateRow->setSpacing(12);
+    estimateRow->addWidget(text(QStringLiteral("↘"), 22, studioAccentColor()));
+    auto* estimateTexts = new QVBoxLayout;
+    estimateTexts->setSpacing(1);
+    m_estimateLine = text(QString(), 17, KitSystemColors::label(), QFont::Bold);
+    m_estimateDetail = text(QString(), 11, KitSystemColors::secondaryLabel());
+    estimateTexts->addWidget(m_estimateLine);
+    estimateTexts->addWidget(m_estimateDetail);
+    estimateRow->addLayout(estimateTexts, 1);
+    steps->addWidget(m_estimate);
+
+    m_saveBar = new StudioSaveBar;
+    // Every converted video gets its own name.
+    m_saveBar->setHidesName(true);
+    steps->addWidget(m_saveBar);
+    connect(m_saveBar, &StudioSaveBar::saveRequested, this, [this] { m_converter.start(); });
+    connect(m_saveBar, &StudioSaveBar::cancelRequested, this, [this] { m_converter.stop(); });
+    connect(m_saveBar, &StudioSaveBar::chooseFolderRequested, this, [this] {
+        if (const std::optional<QString> folder = m_dependencies.chooseFolder(this))
+            m_converter.setFolder(*folder);
+    });
+    column->addWidget(m_steps);
+
+    m_done = new StudioDone(m_dependencies.reveal);
+    column->addWidget(m_done);
+    column->addStretch(1);
+
+    connect(&m_converter, &VideoQuickConverter::changed, this, &VideoStudioView::refresh);
+    refresh();
+}
+
+void VideoStudioView::choose()
+{
+    if (m_converter.running())
+        return;
+    m_converter.add(m_dependencies.chooseVideos(this));
+}
+
+QString VideoStudioView::headerText() const { return m_header->text(); }
+QString VideoStudioView::estimateText() const { return m_estimateLine->text(); }
+QString VideoStudioView::estimateDetail() const { return m_estimateDetail->text(); }
+QStringList VideoStudioView::tileCaptions() const { return m_captions; }
+QString VideoStudioView::sizeStepTitle() const { return m_sizeTitle->text(); }
+QString VideoStudioView::sizeStepHint() const { return m_sizeHint->text(); }
+
+void VideoStudioView::rebuildTiles()
+{
+    while (QLayoutItem* item = m_tilesRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_captions.clear();
+    for (const VideoQuickItem& item : m_converter.items()) {
+        const QUuid id = item.id;
+        VideoQuickConverter* converter = &m_converter;
+        m_tilesRow->addWidget(new VideoTile(item, [converter, id] { converter->remove(id); }));
+        m_captions.append(caption(item));
+    }
+}
+
+void VideoStudioView::refresh()
+{
+    const QList<VideoQuickItem>& items = m_converter.items();
+    const bool running = m_converter.running();
+    const VideoQuickFormat format = m_converter.format();
+    const bool gif = format == VideoQuickFormat::gif;
+    const bool audio = format == VideoQuickFormat::audio;
+    const qsizetype count = items.size();
+
+    m_files->setEmpty(items.isEmpty());
+    m_header->setText(QString::number(count) + (count == 1 ? QStringLiteral(" video") : QStringLiteral(" videos")) +
+                      QStringLiteral(" · ") + decimalFileSize(m_converter.totalBytes()));
+    m_loading->setVisible(m_converter.loading());
+    m_add->setEnabled(!running);
+    m_clear->setEnabled(!running);
+    rebuildTiles();
+
+    m_steps->setVisible(!items.isEmpty());
+    m_formats->setCurrentIndex(int(formatOrder.indexOf(format)));
+    m_sizeStep->setVisible(!audio);
+    m_sizeTitle->setText(gif ? QStringLiteral("Width") : QStringLiteral("Size"));
+    m_sizeHint->setText(gif ? QStringLiteral("The first minute, %1 frames a second").arg(m_converter.gifRate())
+                            : QStringLiteral("Never enlarged"));
+    for (int i = 0; i < sizeOrder.size(); ++i) {
+        m_sizes->chip(i)->setText(sizeTitle(sizeOrder.at(i), gif));
+        m_sizes->chip(i)->setVisible(!gif || sizeOrder.at(i) != VideoQuickSize::original);
+    }
+    m_sizes->setCurrentIndex(int(sizeOrder.indexOf(m_converter.size())));
+    m_rateStep->setVisible(gif);
+    m_rates->setCurrentIndex(int(rateOrder.indexOf(m_converter.gifRate())));
+    const bool anySound = std::any_of(items.begin(), items.end(), [](const VideoQuickItem& item) { return item.hasAudio; });
+    m_mute->setVisible(!gif && !audio && anySound);
+    {
+        const QSignalBlocker quiet(m_mute);
+        m_mute->setChecked(m_converter.muted());
+    }
+
+    const std::optional<qint64> estimate = m_converter.estimatedTotal();
+    m_estimate->setVisible(estimate.has_value());
+    if (estimate) {
+        m_estimateLine->setText(decimalFileSize(m_converter.totalBytes()) + QStringLiteral(" → about ") + decimalFileSize(*estimate));
+        m_estimateDetail->setText(formatSizeChange(m_converter.totalBytes(), *estimate)
+                                      .value_or(QStringLiteral("An estimate; the real size is known after converting.")));
+    }
+
+    m_saveBar->setFolder(m_converter.folder());
+    m_saveBar->setSaveTitle(count == 1 ? QStringLiteral("Convert") : QStringLiteral("Convert %1 Videos").arg(count));
+    m_saveBar->setCanSave(!items.isEmpty() && !m_converter.loading());
+    m_saveBar->setBusy(running, true);
+    m_saveBar->setStatus(m_converter.message());
+
+    const QStringList saved = m_converter.savedFiles();
+    m_done->setVisible(!saved.isEmpty() && !running);
+    if (!saved.isEmpty())
+        m_done->setDone(saved.size() == 1 ? QStringLiteral("Saved") : QStringLiteral("Saved %1 files").arg(saved.size()),
+                        saved.first());
+}
+
+} // namespace talvorn

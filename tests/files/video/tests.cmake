@@ -1,0 +1,7 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/VideoFixtures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoQuickConverterTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoQuickMediaTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoStudioViewTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoToolInspectTest.cpp
+)
