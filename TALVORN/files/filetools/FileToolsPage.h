@@ -31,6 +31,9 @@ class Navigation;
 class RecipeTile;
 class SoundConverterController;
 class V3Page;
+namespace files {
+class BatchRenameController;
+}
 
 // The main window's File Tools page: one tile per file studio with its state, each studio opening in
 // a sheet of the page, and the Archives studio on the page itself. A request for the sheet
@@ -49,11 +52,13 @@ public:
         // Null: no recipe tiles.
         FileRecipeRunner* recipes = nullptr;
         PDFToolController* pdf = nullptr;
+        files::BatchRenameController* rename = nullptr;
     };
 
     static constexpr const char* imagesSheet = "images";
     static constexpr const char* pdfSheet = "pdf";
     static constexpr const char* imagesClassicSheet = "imagesClassic";
+    static constexpr const char* renameSheet = "rename";
 
     explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
 
@@ -62,6 +67,11 @@ public:
     KitText* imagesState() const { return m_imagesState; }
     KitText* soundState() const { return m_soundState; }
     QWidget* soundTile() const { return m_soundTile; }
+    QWidget* renameTile() const { return m_renameTile; }
+    KitText* renameState() const { return m_renameState; }
+    // Files dropped on the rename tile: the module is switched on first, then the studio opens on them.
+    void renameFiles(const QStringList& paths);
+    void openRenameStudio();
     // The status line under a tool's recipe tiles; null for a tool with none here.
     KitText* recipeState(FileRecipeTool tool) const { return m_recipeStates.value(tool); }
     QList<RecipeTile*> recipeTiles() const { return m_recipeTiles; }
@@ -86,6 +96,8 @@ private:
     KitText* m_soundState = nullptr;
     QComboBox* m_soundFormat = nullptr;
     QWidget* m_soundTile = nullptr;
+    QWidget* m_renameTile = nullptr;
+    KitText* m_renameState = nullptr;
     QList<RecipeTile*> m_recipeTiles;
     QHash<FileRecipeTool, KitText*> m_recipeStates;
     QHash<FileRecipeTool, QWidget*> m_recipeCards;

@@ -8,6 +8,8 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolsView.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
+#include "TALVORN/files/rename/BatchRenameView.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
@@ -95,7 +97,7 @@ ToolRegistration filesTool() {
                      if (owner && owner->finderReveal())
                          owner->finderReveal()->revealPaths({path});
                  },
-                 model.fileRecipes(), model.pdf()});
+                 model.fileRecipes(), model.pdf(), model.rename()});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
@@ -155,6 +157,12 @@ ToolRegistration filesTool() {
                                                                         owner->setModuleEnabled(TalvornModule::pdf, true);
                                                                 }});
          }},
+        {TalvornModule::rename,
+         [](AppModel& model) -> QWidget* {
+             if (files::BatchRenameController* rename = model.rename())
+                 return new files::BatchRenameView(files::BatchRenameView::Dependencies{*rename});
+             return new QWidget;
+         }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {
              if (FolderFavoritesController* favorites = model.favorites())
@@ -176,6 +184,7 @@ ToolRegistration filesTool() {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
         {QuitSlot::images, [](AppModel& model) -> std::optional<QuitComponent> { return model.imagesQuitComponent(); }},
         {QuitSlot::pdf, [](AppModel& model) -> std::optional<QuitComponent> { return model.pdfQuitComponent(); }},
+        {QuitSlot::rename, [](AppModel& model) -> std::optional<QuitComponent> { return model.renameQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;

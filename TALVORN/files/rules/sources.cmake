@@ -1,0 +1,3 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FileRule.cpp
+)
