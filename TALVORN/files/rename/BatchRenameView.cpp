@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,7 +72,7 @@ QString dateLine(const QDateTime& moment) {
 } // namespace
 
 QStringList BatchRenameView::chooseFilesPanel(QWidget* parent) {
-    QFileDialog panel(parent, QStringLiteral("Choose Files"));
+    QFileDialog panel(parent, QStringLiteral("Choose Files"), QDir::homePath());
     panel.setFileMode(QFileDialog::ExistingFiles);
     // A link reaches the engine as the link itself, which refuses it.
     panel.setOption(QFileDialog::DontResolveSymlinks);

@@ -404,7 +404,11 @@ void RenameStudioView::refreshNames() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         auto* icon = new QLabel;
-        icon->setPixmap(icons.icon(QFileInfo(ordered[index])).pixmap(18, 18));
+        // A file renamed since it was chosen has no icon of its own any more.
+        QIcon found = icons.icon(QFileInfo(ordered[index]));
+        if (found.isNull())
+            found = icons.icon(QAbstractFileIconProvider::File);
+        icon->setPixmap(found.pixmap(18, 18));
         icon->setFixedSize(18, 18);
         layout->addWidget(icon, 0, Qt::AlignVCenter);
         auto* name = text(QFileInfo(ordered[index]).fileName(), 11, KitSystemColors::secondaryLabel());
