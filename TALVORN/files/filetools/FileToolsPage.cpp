@@ -471,6 +471,12 @@ void FileToolsPage::showClassic(bool classic)
 void FileToolsPage::answerRequestedSheet()
 {
     const std::optional<QString>& requested = m_dependencies.navigation.requestedSheet();
+    // Files handed to batch rename from the Shelf bring its studio up.
+    if (requested == QLatin1String(renameSheet) && m_dependencies.rename) {
+        m_dependencies.navigation.setRequestedSheet(std::nullopt);
+        openRenameStudio();
+        return;
+    }
     if (!requested || !requested->startsWith(sizeLimitPrefix))
         return;
     const std::optional<TalvornModule> module = moduleFromCode(requested->mid(sizeLimitPrefix.size()));

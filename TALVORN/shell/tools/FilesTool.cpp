@@ -45,9 +45,12 @@ void showToolPage(NavigationRouter& router, ShelfFileTool tool) {
     case ShelfFileTool::screenshots:
         router.showDestination(TalvornDestination::capture);
         return;
+    case ShelfFileTool::rename:
+        router.showDestination(TalvornDestination::fileTools);
+        router.setRequestedSheet(QString::fromLatin1(FileToolsPage::renameSheet));
+        return;
     case ShelfFileTool::videos:
     case ShelfFileTool::pdf:
-    case ShelfFileTool::rename:
         router.showDestination(TalvornDestination::fileTools);
         return;
     }

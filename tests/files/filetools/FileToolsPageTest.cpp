@@ -300,6 +300,13 @@ TEST(FileToolsPageTest, FilesDroppedOnTheRenameTileSwitchItOnAndOpenTheStudioOnT
     ASSERT_TRUE(page.renameTile());
     EXPECT_EQ(page.renameState()->text(), QStringLiteral("Off"));
 
+    // Files handed over from the Shelf ask for the studio.
+    navigation.setRequestedSheet(QString::fromLatin1(FileToolsPage::renameSheet));
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::renameSheet));
+    EXPECT_FALSE(navigation.requestedSheet());
+    page.page()->setSheet(std::nullopt);
+
     const QStringList files{folder.filePath(QStringLiteral("b.txt")), folder.filePath(QStringLiteral("a.txt"))};
     ASSERT_TRUE(dropOn(*page.renameTile(), files));
     EXPECT_TRUE(rename.isEnabled());
