@@ -13,6 +13,8 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/files/videoviews/VideoStudioView.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
+#include "TALVORN/files/rename/RenameStudioView.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
@@ -69,6 +71,20 @@ QString stateLine(const PDFToolController& pdf)
         .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
         .arg(files)
         .arg(files == 1 ? QStringLiteral("PDF") : QStringLiteral("PDFs"));
+}
+
+QString renameStateLine(const files::BatchRenameController& rename)
+{
+    if (!rename.isEnabled())
+        return QStringLiteral("Off");
+    if (rename.isMutating())
+        return QStringLiteral("Renaming…");
+    if (rename.hasOpenRecord())
+        return QStringLiteral("Last rename can be undone");
+    const qsizetype count = rename.files().size();
+    if (count == 0)
+        return QStringLiteral("Ready");
+    return QStringLiteral("%1 %2 chosen").arg(count).arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"));
 }
 
 struct Tile {
@@ -139,6 +155,21 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         connect(m_dependencies.pdf, &PDFToolController::stateChanged, this, &FileToolsPage::refreshStates);
         connect(m_dependencies.pdf, &PDFToolController::progressChanged, this, &FileToolsPage::refreshStates);
         addRecipeSection(column, FileRecipeTool::pdf);
+    }
+
+    if (files::BatchRenameController* rename = m_dependencies.rename) {
+        auto [tile, row, state] = makeTile(QStringLiteral("renameTile"), moduleTitle(TalvornModule::rename),
+                                           moduleSummary(TalvornModule::rename));
+        m_renameTile = tile;
+        m_renameState = state;
+        auto* open = new KitBorderedButton(QStringLiteral("Open"));
+        open->setAccessibleName(QStringLiteral("Open Batch Rename"));
+        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openRenameStudio);
+        row->addWidget(open, 0, Qt::AlignVCenter);
+        column->addWidget(tile);
+        tile->setAcceptDrops(true);
+        tile->installEventFilter(this);
+        connect(rename, &files::BatchRenameController::stateChanged, this, &FileToolsPage::refreshStates);
     }
 
     if (m_dependencies.sounds || m_dependencies.videoQuick)
@@ -259,6 +290,11 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         if (self && sheet.id == QLatin1String(videosSheet) && self->m_dependencies.videoQuick) {
             if (VideoQuickConverter* converter = self->m_dependencies.videoQuick())
                 return new VideoStudioView(VideoStudioView::Dependencies{*converter, self->m_dependencies.reveal});
+        }
+        if (self && sheet.id == QLatin1String(renameSheet) && self->m_dependencies.rename) {
+            ModuleDirectory& modules = self->m_dependencies.modules;
+            return new files::RenameStudioView(files::RenameStudioView::Dependencies{
+                *self->m_dependencies.rename, [&modules] { modules.setModuleEnabled(TalvornModule::rename, true); }});
         }
         if (self && sheet.id == QLatin1String(imagesClassicSheet) && self->m_dependencies.images) {
             ModuleDirectory& modules = self->m_dependencies.modules;
@@ -406,6 +442,28 @@ void FileToolsPage::refreshRecipes()
 
 bool FileToolsPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // Files dropped on the Batch Rename tile open the studio on them.
+    if (watched == m_renameTile && m_dependencies.rename) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            if (!RecipeTile::droppedFiles(enter->mimeData()).isEmpty())
+                enter->acceptProposedAction();
+            else
+                enter->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList files = RecipeTile::droppedFiles(drop->mimeData());
+            if (files.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            renameFiles(files);
+            drop->acceptProposedAction();
+            return true;
+        }
+    }
     // Sound files dropped on the Convert Sound tile convert into the format chosen there.
     if (watched == m_soundTile && m_dependencies.sounds) {
         if (event->type() == QEvent::DragEnter) {
@@ -437,6 +495,34 @@ void FileToolsPage::convertSounds(const QStringList& paths)
         m_dependencies.sounds->convert(paths, AudioFormat(m_soundFormat->currentData().toInt()));
 }
 
+void FileToolsPage::renameFiles(const QStringList& paths)
+{
+    files::BatchRenameController* rename = m_dependencies.rename;
+    if (!rename || paths.isEmpty())
+        return;
+    if (!rename->isEnabled())
+        m_dependencies.modules.setModuleEnabled(TalvornModule::rename, true);
+    openRenameStudio();
+    // Switching on reads the last record first; the files are chosen once it is read.
+    if (!rename->isReadingRecord()) {
+        rename->chooseFiles(paths);
+        return;
+    }
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = connect(rename, &files::BatchRenameController::stateChanged, this, [rename, paths, waiting] {
+        if (rename->isReadingRecord())
+            return;
+        QObject::disconnect(*waiting);
+        rename->chooseFiles(paths);
+    });
+}
+
+void FileToolsPage::openRenameStudio()
+{
+    if (m_dependencies.rename)
+        m_page->setSheet(PageSheet{QLatin1String(renameSheet), moduleTitle(TalvornModule::rename), false});
+}
+
 void FileToolsPage::openImageStudio()
 {
     if (m_dependencies.images)
@@ -460,6 +546,12 @@ void FileToolsPage::showClassic(bool classic)
 void FileToolsPage::answerRequestedSheet()
 {
     const std::optional<QString>& requested = m_dependencies.navigation.requestedSheet();
+    // Files handed to batch rename from the Shelf bring its studio up.
+    if (requested == QLatin1String(renameSheet) && m_dependencies.rename) {
+        m_dependencies.navigation.setRequestedSheet(std::nullopt);
+        openRenameStudio();
+        return;
+    }
     if (!requested || !requested->startsWith(sizeLimitPrefix))
         return;
     const std::optional<TalvornModule> module = moduleFromCode(requested->mid(sizeLimitPrefix.size()));
@@ -486,6 +578,8 @@ void FileToolsPage::refreshStates()
         m_imagesState->setText(stateLine(*m_dependencies.images));
     if (m_pdfState && m_dependencies.pdf)
         m_pdfState->setText(stateLine(*m_dependencies.pdf));
+    if (m_renameState && m_dependencies.rename)
+        m_renameState->setText(renameStateLine(*m_dependencies.rename));
 }
 
 } // namespace talvorn

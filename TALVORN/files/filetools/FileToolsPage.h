@@ -33,6 +33,9 @@ class RecipeTile;
 class SoundConverterController;
 class V3Page;
 class VideoQuickConverter;
+namespace files {
+class BatchRenameController;
+}
 
 // The main window's File Tools page: one tile per file studio with its state, each studio opening in
 // a sheet of the page, and the Archives studio on the page itself. A request for the sheet
@@ -55,12 +58,14 @@ public:
         std::function<QWidget*(ShelfFileTool tool)> addToShelf = {};
         // The quick video converter, made when first asked for; empty: no video studio.
         std::function<VideoQuickConverter*()> videoQuick = {};
+        files::BatchRenameController* rename = nullptr;
     };
 
     static constexpr const char* imagesSheet = "images";
     static constexpr const char* pdfSheet = "pdf";
     static constexpr const char* imagesClassicSheet = "imagesClassic";
     static constexpr const char* videosSheet = "videos";
+    static constexpr const char* renameSheet = "rename";
 
     explicit FileToolsPage(Dependencies dependencies, QWidget* parent = nullptr);
 
@@ -70,6 +75,11 @@ public:
     KitText* pdfState() const { return m_pdfState; }
     KitText* soundState() const { return m_soundState; }
     QWidget* soundTile() const { return m_soundTile; }
+    QWidget* renameTile() const { return m_renameTile; }
+    KitText* renameState() const { return m_renameState; }
+    // Files dropped on the rename tile: the module is switched on first, then the studio opens on them.
+    void renameFiles(const QStringList& paths);
+    void openRenameStudio();
     // The status line under a tool's recipe tiles; null for a tool with none here.
     KitText* recipeState(FileRecipeTool tool) const { return m_recipeStates.value(tool); }
     QList<RecipeTile*> recipeTiles() const { return m_recipeTiles; }
@@ -96,6 +106,8 @@ private:
     KitText* m_soundState = nullptr;
     QComboBox* m_soundFormat = nullptr;
     QWidget* m_soundTile = nullptr;
+    QWidget* m_renameTile = nullptr;
+    KitText* m_renameState = nullptr;
     QList<RecipeTile*> m_recipeTiles;
     QHash<FileRecipeTool, KitText*> m_recipeStates;
     QHash<FileRecipeTool, QWidget*> m_recipeCards;

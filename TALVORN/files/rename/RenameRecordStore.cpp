@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,8 +31,26 @@ constexpr double referenceEpochSeconds = 978307200.0;
 
 std::unexpected<RenameError> failure(Code code, int number = 0) { return std::unexpected(RenameError::make(code, number)); }
 
+// A batch's record is written again after every file, and only outcomes and messages change between
+// those saves: each entry's JSON is kept and reused while the entry is the same, so a save of 200 items
+// does not build 200 entries anew. Compared whole, so an entry that differs in anything is encoded again.
+const QByteArray& entryJson(const RenameEntry& entry) {
+    struct Cached {
+        RenameEntry entry;
+        QByteArray json;
+    };
+    thread_local QHash<QUuid, Cached> cache;
+    auto found = cache.find(entry.id);
+    if (found != cache.end() && found->entry == entry)
+        return found->json;
+    // Two batches' worth at most.
+    if (cache.size() >= 2 * RenameOptions::maxBatch)
+        cache.clear();
+    return cache.insert(entry.id, Cached{entry, entry.encoded()})->json;
+}
+
 QByteArray itemJson(const RenameReceiptItem& item) {
-    QByteArray json = "{\"entry\":" + item.entry.encoded() + ",\"outcome\":" +
+    QByteArray json = "{\"entry\":" + entryJson(item.entry) + ",\"outcome\":" +
                       ExactJson::quoted(renameOutcomeText(item.outcome));
     if (item.message)
         json += ",\"message\":" + ExactJson::quoted(*item.message);
@@ -166,8 +185,12 @@ bool RenameReceipt::hasOpenItems() const {
 
 QByteArray RenameReceipt::encoded() const {
     QByteArray list;
-    for (const RenameReceiptItem& item : items)
-        list += (list.isEmpty() ? "" : ",") + itemJson(item);
+    list.reserve(items.size() * 1024);
+    for (const RenameReceiptItem& item : items) {
+        if (!list.isEmpty())
+            list += ',';
+        list += itemJson(item);
+    }
     const double seconds = double(createdAt.toMSecsSinceEpoch()) / 1000.0 - referenceEpochSeconds;
     QByteArray json = "{\"version\":" + QByteArray::number(version) + ",\"id\":" +
                       ExactJson::quoted(id.toString(QUuid::WithoutBraces)) + ",\"createdAt\":" +

@@ -19,6 +19,7 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
@@ -179,7 +180,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
-        {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, {}},
+        {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, [this](bool on) { startRename(on); }},
         {TalvornModule::textActions, [this](bool) { startSelectionBar(); }},
         {TalvornModule::shelf, [this](bool on) { startShelf(on); }},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
         {TalvornModule::apps, {}},

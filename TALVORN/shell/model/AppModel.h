@@ -53,6 +53,9 @@ class ShelfOutputSource;
 class ImageToolController;
 class PDFToolController;
 class VideoQuickConverter;
+namespace files {
+class BatchRenameController;
+}
 class SoundConverterController;
 class FileRecipeRunner;
 class ScreenshotController;
@@ -400,6 +403,9 @@ public:
     QuitComponent pdfQuitComponent() const;
     // The quick video converter, made on first use with the standard defaults (AppModelVideos.cpp).
     VideoQuickConverter* videoQuick();
+    // Batch rename's one controller, made at start-up with its engine and record (AppModelRename.cpp).
+    files::BatchRenameController* rename() const { return m_rename.get(); }
+    QuitComponent renameQuitComponent() const;
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -681,6 +687,9 @@ private:
     void startImages(bool enabled);
     // PDF tools (AppModelPDF.cpp): the controller on its own engine, with reveal and copy.
     void startPDF(bool enabled);
+    // Batch rename (AppModelRename.cpp): the controller over the engine, its record under the data
+    // folder, and its options in the settings.
+    void startRename(bool enabled);
     void startScreenshots(bool enabled);
     void startScreenRecording(bool enabled);
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
@@ -902,6 +911,7 @@ private:
     std::function<void()> m_showMainWindow;
     std::unique_ptr<PDFToolController> m_pdf;
     std::unique_ptr<VideoQuickConverter> m_videoQuick;
+    std::unique_ptr<files::BatchRenameController> m_rename;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

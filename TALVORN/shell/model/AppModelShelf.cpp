@@ -6,6 +6,7 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/DropBoxPanel.h"
@@ -300,6 +301,32 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 if (receiver.tool == ShelfFileTool::ocr)
                     receiver.revision = QUuid::createUuid();
         });
+    }
+    if (files::BatchRenameController* rename = m_rename.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::rename);
+        QPointer<files::BatchRenameController> tool(rename);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = tool->canAcceptShelfFiles();
+            for (const QString& path : tool->files())
+                state.currentNames.append(QFileInfo(path).fileName());
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription =
+                    tr("Replaces the %n file(s) chosen in Batch Rename.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::rename, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool)
+                return std::nullopt;
+            return tool->receiveShelfFiles(files);
+        };
     }
     return m_shelfTools;
 }

@@ -8,6 +8,8 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolsView.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
+#include "TALVORN/files/rename/BatchRenameView.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfOutputReview.h"
@@ -52,9 +54,12 @@ void showToolPage(AppModel& model, ShelfFileTool tool) {
     case ShelfFileTool::ocr:
         router.showDestination(TalvornDestination::capture);
         return;
+    case ShelfFileTool::rename:
+        router.showDestination(TalvornDestination::fileTools);
+        router.setRequestedSheet(QString::fromLatin1(FileToolsPage::renameSheet));
+        return;
     case ShelfFileTool::videos:
     case ShelfFileTool::pdf:
-    case ShelfFileTool::rename:
         router.showDestination(TalvornDestination::fileTools);
         return;
     }
@@ -156,7 +161,7 @@ ToolRegistration filesTool() {
                  model.fileRecipes(), model.pdf(), [owner](ShelfFileTool tool) -> QWidget* {
                      return owner ? makeShelfOutputButton(*owner, tool) : nullptr;
                  },
-                 [owner] { return owner ? owner->videoQuick() : nullptr; }});
+                 [owner] { return owner ? owner->videoQuick() : nullptr; }, model.rename()});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
@@ -230,6 +235,12 @@ ToolRegistration filesTool() {
              };
              return new PDFToolsView(std::move(dependencies));
          }},
+        {TalvornModule::rename,
+         [](AppModel& model) -> QWidget* {
+             if (files::BatchRenameController* rename = model.rename())
+                 return new files::BatchRenameView(files::BatchRenameView::Dependencies{*rename});
+             return new QWidget;
+         }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {
              if (FolderFavoritesController* favorites = model.favorites())
@@ -251,6 +262,7 @@ ToolRegistration filesTool() {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
         {QuitSlot::images, [](AppModel& model) -> std::optional<QuitComponent> { return model.imagesQuitComponent(); }},
         {QuitSlot::pdf, [](AppModel& model) -> std::optional<QuitComponent> { return model.pdfQuitComponent(); }},
+        {QuitSlot::rename, [](AppModel& model) -> std::optional<QuitComponent> { return model.renameQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;

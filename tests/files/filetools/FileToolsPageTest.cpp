@@ -9,6 +9,8 @@
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
+#include "TALVORN/files/rename/RenameStudioView.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"
@@ -322,6 +324,73 @@ TEST(FileToolsPageTest, SoundFilesDroppedOnTheSoundTileConvertBesideThemselves)
     EXPECT_FALSE(dropOn(*page.soundTile(), {folder.filePath(QStringLiteral("Voice.wav"))})) << "busy: refused";
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !sounds.isBusy(); }, 10000));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Voice 2.wav"))));
+}
+
+// Batch rename's module switch, over its one controller.
+class RenameOnly final : public ModuleDirectory {
+public:
+    explicit RenameOnly(files::BatchRenameController& rename) : m_rename(rename) {}
+    const QList<ModuleState>& moduleStates() const override { return m_states; }
+    std::optional<ModuleState> moduleState(TalvornModule) const override { return std::nullopt; }
+    void setModuleEnabled(TalvornModule module, bool enabled) override
+    {
+        if (module == TalvornModule::rename)
+            m_rename.setEnabled(enabled);
+        emit moduleStatesChanged();
+    }
+    void restartModule(TalvornModule) override {}
+
+private:
+    files::BatchRenameController& m_rename;
+    QList<ModuleState> m_states;
+};
+
+TEST(FileToolsPageTest, FilesDroppedOnTheRenameTileSwitchItOnAndOpenTheStudioOnThem)
+{
+    QTemporaryDir folder;
+    for (const char* name : {"b.txt", "a.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    platform::FakeDefaults defaults;
+    files::BatchRenameController rename(defaults, std::make_shared<files::BatchRenameEngine>(
+                                                      files::RenameRecordStore(folder.filePath(QStringLiteral("state/LastRename.json"))),
+                                                      std::make_unique<files::SystemRenameFiles>()));
+    RenameOnly modules(rename);
+    FakeNavigation navigation;
+    FileToolsPage::Dependencies dependencies{modules, defaults, navigation};
+    dependencies.rename = &rename;
+    FileToolsPage page(std::move(dependencies));
+    page.resize(900, 800);
+    page.show();
+    ASSERT_TRUE(page.renameTile());
+    EXPECT_EQ(page.renameState()->text(), QStringLiteral("Off"));
+
+    // Files handed over from the Shelf ask for the studio.
+    navigation.setRequestedSheet(QString::fromLatin1(FileToolsPage::renameSheet));
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::renameSheet));
+    EXPECT_FALSE(navigation.requestedSheet());
+    page.page()->setSheet(std::nullopt);
+
+    const QStringList files{folder.filePath(QStringLiteral("b.txt")), folder.filePath(QStringLiteral("a.txt"))};
+    ASSERT_TRUE(dropOn(*page.renameTile(), files));
+    EXPECT_TRUE(rename.isEnabled());
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::renameSheet));
+    // The record is read first; the files are chosen once it is.
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rename.files() == files; }, 30000));
+    EXPECT_EQ(page.renameState()->text(), QStringLiteral("2 files chosen"));
+    QApplication::processEvents();
+    // The studio has no meta-object of its own: found by its name, then its type.
+    const auto find = [](QWidget* root) { return dynamic_cast<files::RenameStudioView*>(root->findChild<QWidget*>(QStringLiteral("renameStudio"))); };
+    files::RenameStudioView* studio = find(&page);
+    if (!studio)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if ((studio = find(top)))
+                break;
+    ASSERT_TRUE(studio);
+    EXPECT_EQ(studio->headerText(), QStringLiteral("2 files"));
 }
 
 } // namespace

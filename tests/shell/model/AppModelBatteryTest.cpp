@@ -218,7 +218,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
-                                                 TalvornModule::snippets, TalvornModule::favorites, TalvornModule::shelf,
+                                                 TalvornModule::snippets, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
                                                  TalvornModule::textActions, TalvornModule::ocr, TalvornModule::audioDevices,
                                                  TalvornModule::pdf, TalvornModule::images,
                                                  TalvornModule::screenshots, TalvornModule::clipboard, TalvornModule::camera,

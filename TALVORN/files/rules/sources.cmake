@@ -1,0 +1,4 @@
+list(APPEND FILES_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FileRule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileRuleBook.cpp
+)

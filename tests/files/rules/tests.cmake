@@ -1,0 +1,4 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/FileRuleBookTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileRuleTest.cpp
+)
