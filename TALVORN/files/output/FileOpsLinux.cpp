@@ -56,7 +56,8 @@ std::expected<FileStatus, int> FileOpsLinux::status(int folderFd, const QByteArr
 
 std::expected<int, int> FileOpsLinux::openFolder(int folderFd, const QByteArray& name)
 {
-    return openAt(folderFd, name, O_RDONLY | O_DIRECTORY);
+    // Non-blocking: a FIFO put in the folder's place fails the directory test instead of waiting.
+    return openAt(folderFd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
 }
 
 std::expected<int, int> FileOpsLinux::openForReading(int folderFd, const QByteArray& name)
