@@ -1,5 +1,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/files/duplicates/DuplicateView.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
@@ -119,11 +121,18 @@ ToolRegistration filesTool() {
         {TalvornDestination::storage,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
              QPointer<AppModel> owner(&model);
-             return new StoragePage(StoragePage::Dependencies{model.storageOverview(), [owner](const QStringList& paths) {
-                                                                   if (owner && owner->finderReveal())
-                                                                       owner->finderReveal()->revealPaths(paths);
-                                                               },
-                                                               {}, model.platform().trash.get()});
+             StoragePage::Dependencies dependencies{model.storageOverview(), [owner](const QStringList& paths) {
+                                                        if (owner && owner->finderReveal())
+                                                            owner->finderReveal()->revealPaths(paths);
+                                                    },
+                                                    {}, model.platform().trash.get()};
+             // The "Find duplicates" tool drives the Duplicate Finder's one controller.
+             dependencies.duplicates = model.duplicates();
+             dependencies.enableDuplicates = [owner] {
+                 if (owner)
+                     owner->setModuleEnabled(TalvornModule::duplicates, true);
+             };
+             return new StoragePage(std::move(dependencies));
          }},
     };
     tool.moduleContents = {
@@ -154,6 +163,12 @@ ToolRegistration filesTool() {
                                                                     if (owner)
                                                                         owner->setModuleEnabled(TalvornModule::pdf, true);
                                                                 }});
+         }},
+        {TalvornModule::duplicates,
+         [](AppModel& model) -> QWidget* {
+             if (DuplicateController* duplicates = model.duplicates())
+                 return new DuplicateView(DuplicateView::Dependencies{*duplicates});
+             return new QWidget;
          }},
         {TalvornModule::favorites,
          [](AppModel& model) -> QWidget* {

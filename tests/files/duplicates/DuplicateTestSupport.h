@@ -10,6 +10,8 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 
 #include <fcntl.h>
@@ -22,6 +24,9 @@ namespace talvorn::testing {
 class TestFolderAccess final : public FolderAccessing {
 public:
     std::expected<SavedFolderReference, FolderFavoritesError> makeReference(const QString& path, std::stop_token stop) override {
+        // Held while a test looks at a scan in progress; never longer than 20 s.
+        for (int waited = 0; hold && !stop.stop_requested() && waited < 20'000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (stop.stop_requested())
             return std::unexpected(FolderFavoritesError::cancelled);
         struct statx facts {};
@@ -49,6 +54,7 @@ public:
     int movedAfter = -1;
     std::atomic<int> resolved = 0;
     std::atomic<int> made = 0;
+    std::atomic<bool> hold = false;
 };
 
 // The real descriptor calls with faults keyed by name: a status from another device, a folder that
