@@ -72,6 +72,25 @@ private:
     std::function<void()> m_clicked;
 };
 
+// One line shortened in the middle to the width it is given, so both ends of a path stay readable.
+class MiddleElidedLabel final : public QLabel {
+public:
+    explicit MiddleElidedLabel(QString text) : m_full(std::move(text)) {
+        setToolTip(m_full);
+        setMinimumWidth(80);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString m_full;
+};
+
 } // namespace
 
 QList<DuplicatesWorkspace::Place> DuplicatesWorkspace::standardPlaces() {
@@ -251,14 +270,14 @@ void DuplicatesWorkspace::requestMove() {
     if (!confirmed)
         return;
     m_working = true;
-    rebuild();
+    refresh();
     QPointer<DuplicatesWorkspace> self(this);
     m_deps.controller.moveExtraCopiesToTrash(keepPlan(), [self] {
         if (!self)
             return;
         self->m_chosen.clear();
         self->m_working = false;
-        self->rebuild();
+        self->refresh();
     });
 }
 
@@ -446,11 +465,9 @@ QWidget* DuplicatesWorkspace::setCard(const DuplicateGroup& group, const std::op
             word->setPalette(green);
             mark->setPalette(green);
         }
-        auto* path = new QLabel(display);
+        auto* path = new MiddleElidedLabel(display);
         path->setFont(KitFont::make(12.5, QFont::Normal));
-        path->setMinimumWidth(80);
-        path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        path->setToolTip(display);
+        path->setText(display);
         auto* date = note(QLocale().toString(QDateTime::fromSecsSinceEpoch(file.stamp.modifiedSeconds).date(), QLocale::ShortFormat), 11);
         date->setWordWrap(false);
         auto* show = new V3IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Show in File Manager"), KitSystemColors::accent());

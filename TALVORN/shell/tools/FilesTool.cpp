@@ -19,7 +19,9 @@
 #include "platform/Platform.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -119,7 +121,7 @@ ToolRegistration filesTool() {
              return page;
          }},
         {TalvornDestination::storage,
-         [](AppModel& model, NavigationRouter&) -> QWidget* {
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
              QPointer<AppModel> owner(&model);
              StoragePage::Dependencies dependencies{model.storageOverview(), [owner](const QStringList& paths) {
                                                         if (owner && owner->finderReveal())
@@ -132,7 +134,34 @@ ToolRegistration filesTool() {
                  if (owner)
                      owner->setModuleEnabled(TalvornModule::duplicates, true);
              };
-             return new StoragePage(std::move(dependencies));
+             auto* storage = new StoragePage(std::move(dependencies));
+             DuplicateController* duplicates = model.duplicates();
+             if (!duplicates)
+                 return storage;
+             // "Storage › Duplicates" shows the Duplicate Finder's own page over the Storage page,
+             // under its module's header and switch, for as long as the router asks for it.
+             auto* screens = new QStackedWidget;
+             screens->addWidget(storage);
+             auto* finder = new QWidget;
+             auto* column = new QVBoxLayout(finder);
+             auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
+             column->addWidget(back, 0, Qt::AlignLeft);
+             column->addWidget(new ModuleHeader(model, TalvornModule::duplicates, finder));
+             auto* scroll = new QScrollArea(finder);
+             scroll->setWidgetResizable(true);
+             scroll->setFrameShape(QFrame::NoFrame);
+             scroll->setWidget(new DuplicateView(DuplicateView::Dependencies{*duplicates}));
+             column->addWidget(scroll, 1);
+             screens->addWidget(finder);
+             QPointer<QStackedWidget> host(screens);
+             const auto follow = [host, &router] {
+                 if (host)
+                     host->setCurrentIndex(router.module() == TalvornModule::duplicates ? 1 : 0);
+             };
+             QObject::connect(&router, &NavigationRouter::moduleChanged, screens, follow);
+             QObject::connect(back, &QPushButton::clicked, screens, [&router] { router.setModule(std::nullopt); });
+             follow();
+             return screens;
          }},
     };
     tool.moduleContents = {
