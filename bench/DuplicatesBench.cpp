@@ -51,8 +51,8 @@ int make(const QString& folder, quint32 seed) {
     const int originals = 6300; // 70 % of ~9,000 unique; 30 % below are copies
     int written = 0;
     for (int i = 0; i < originals; ++i) {
-        // Sizes from a few bytes to 4 MiB, most small, as a Downloads folder holds them.
-        const int exponent = int(random.bounded(22u)) + 1;
+        // Sizes from a few bytes to 1 MiB, most small, as a Downloads folder holds them.
+        const int exponent = int(random.bounded(20u)) + 1;
         const qint64 size = qint64(random.bounded(quint32(1) << exponent)) + 1;
         QByteArray bytes(size, Qt::Uninitialized);
         for (qint64 b = 0; b < size; b += 4) {

@@ -72,6 +72,18 @@ bool validUtf8(const char* name) {
 
 } // namespace
 
+char* DuplicateFileReader::firstBuffer() {
+    if (!m_first)
+        m_first.reset(new char[size_t(chunkBytes)]);
+    return m_first.get();
+}
+
+char* DuplicateFileReader::secondBuffer() {
+    if (!m_second)
+        m_second.reset(new char[size_t(chunkBytes)]);
+    return m_second.get();
+}
+
 std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader::openParent(const DuplicateFile& file, int rootFd) {
     const QList<QByteArray> pieces = file.relativePath.toUtf8().split('/');
     for (const QByteArray& piece : pieces)
@@ -154,13 +166,13 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd,
     std::unique_ptr<EVP_MD_CTX, EvpDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return fail(E::unavailable);
-    std::vector<char> buffer(static_cast<size_t>(chunkBytes));
+    char* buffer = firstBuffer();
     auto lastReport = Clock::now();
     qint64 remaining = file.stamp.size;
     while (remaining > 0) {
         if (m_stop.stop_requested())
             return cancelled();
-        const auto got = m_ops.read(fd, buffer.data(), std::min(remaining, chunkBytes));
+        const auto got = m_ops.read(fd, buffer, std::min(remaining, chunkBytes));
         if (!got) {
             if (got.error() == EINTR)
                 continue; // the stop is looked at again before the next read
@@ -168,7 +180,7 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd,
         }
         if (*got == 0)
             return fail(E::changed);
-        EVP_DigestUpdate(context.get(), buffer.data(), size_t(*got));
+        EVP_DigestUpdate(context.get(), buffer, size_t(*got));
         record.bytesRead += *got;
         remaining -= *got;
         if (Clock::now() - lastReport >= reportInterval) {
@@ -203,23 +215,23 @@ std::expected<bool, DuplicateFailure> DuplicateFileReader::contentsMatch(const D
     if (!b)
         return std::unexpected(b.error());
     Descriptor right(m_ops, *b);
-    std::vector<char> one(static_cast<size_t>(chunkBytes));
-    std::vector<char> two(static_cast<size_t>(chunkBytes));
+    char* one = firstBuffer();
+    char* two = secondBuffer();
     auto lastReport = Clock::now();
     qint64 remaining = first.stamp.size;
     while (remaining > 0) {
         if (m_stop.stop_requested())
             return cancelled();
         const qint64 chunk = std::min(remaining, chunkBytes);
-        const auto gotOne = fill(left.get(), one.data(), chunk, record);
+        const auto gotOne = fill(left.get(), one, chunk, record);
         if (!gotOne)
             return std::unexpected(gotOne.error());
-        const auto gotTwo = fill(right.get(), two.data(), chunk, record);
+        const auto gotTwo = fill(right.get(), two, chunk, record);
         if (!gotTwo)
             return std::unexpected(gotTwo.error());
         if (*gotOne < chunk || *gotTwo < chunk)
             return fail(E::changed);
-        if (std::memcmp(one.data(), two.data(), size_t(chunk)) != 0) {
+        if (std::memcmp(one, two, size_t(chunk)) != 0) {
             if (auto checked = verify(left.get(), first); !checked)
                 return std::unexpected(checked.error());
             if (auto checked = verify(right.get(), second); !checked)

@@ -50,8 +50,15 @@ private:
     // only at the end of the file.
     std::expected<qint64, DuplicateFailure> fill(int fd, char* buffer, qint64 size, DuplicateProgress& record);
 
+    // The read buffers, made once per reader and left unfilled: zeroing and faulting in 256 KiB for
+    // each of thousands of small files cost more than reading them.
+    char* firstBuffer();
+    char* secondBuffer();
+
     FileOps& m_ops;
     std::stop_token m_stop;
+    std::unique_ptr<char[]> m_first;
+    std::unique_ptr<char[]> m_second;
 };
 
 // Finds files with identical contents in one folder the user chose: a descriptor walk within the
