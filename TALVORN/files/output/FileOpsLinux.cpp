@@ -51,6 +51,7 @@ std::expected<FileStatus, int> FileOpsLinux::status(int folderFd, const QByteArr
     status.modifiedNanoseconds = s.stx_mtime.tv_nsec;
     status.changedSeconds = s.stx_ctime.tv_sec;
     status.changedNanoseconds = s.stx_ctime.tv_nsec;
+    status.blocks = qint64(s.stx_blocks);
     return status;
 }
 

@@ -1,3 +1,4 @@
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/favorites/FileManagerRevealDriver.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
@@ -56,7 +57,8 @@ void AppModel::startFavorites(bool enabled) {
 }
 
 void AppModel::startDuplicates(bool enabled) {
-    m_duplicateFiles = std::make_shared<FileOpsLinux>();
+    if (!m_duplicateFiles)
+        m_duplicateFiles = std::make_shared<FileOpsLinux>();
     auto access = std::make_shared<FolderAccess>();
     QPointer<AppModel> self(this);
     platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
@@ -74,6 +76,25 @@ void AppModel::startDuplicates(bool enabled) {
     DuplicateController* controller = m_duplicates.get();
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::duplicates);
+}
+
+void AppModel::startDiskSpace(bool enabled) {
+    if (!m_duplicateFiles)
+        m_duplicateFiles = std::make_shared<FileOpsLinux>();
+    auto access = std::make_shared<FolderAccess>();
+    QPointer<AppModel> self(this);
+    platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
+    m_diskSpace = std::make_unique<DiskSpaceController>(DiskSpaceController::Dependencies{
+        *m_settingsStore.defaults(), std::make_shared<DiskSpaceScanner>(DiskSpaceScanner::Dependencies{access, *m_duplicateFiles}),
+        access,
+        [self](const QString& path) {
+            if (self && self->finderReveal())
+                self->finderReveal()->revealPaths({path});
+        },
+        [pasteboard](const QString& text) { return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text)); }});
+    DiskSpaceController* controller = m_diskSpace.get();
+    controller->setEnabled(enabled);
+    followModuleController(controller, TalvornModule::diskSpace);
 }
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/diskactivity/DiskSpaceView.h"
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/duplicates/DuplicateView.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
@@ -134,32 +136,40 @@ ToolRegistration filesTool() {
                  if (owner)
                      owner->setModuleEnabled(TalvornModule::duplicates, true);
              };
-             auto* storage = new StoragePage(std::move(dependencies));
-             DuplicateController* duplicates = model.duplicates();
-             if (!duplicates)
-                 return storage;
-             // "Storage › Duplicates" shows the Duplicate Finder's own page over the Storage page,
-             // under its module's header and switch, for as long as the router asks for it.
+             // "Storage › Duplicates" and "Storage › Largest Items" show their module's own page over
+             // the Storage page, under the module's header, for as long as the router asks for it.
              auto* screens = new QStackedWidget;
-             screens->addWidget(storage);
-             auto* finder = new QWidget;
-             auto* column = new QVBoxLayout(finder);
-             auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
-             column->addWidget(back, 0, Qt::AlignLeft);
-             column->addWidget(new ModuleHeader(model, TalvornModule::duplicates, finder));
-             auto* scroll = new QScrollArea(finder);
-             scroll->setWidgetResizable(true);
-             scroll->setFrameShape(QFrame::NoFrame);
-             scroll->setWidget(new DuplicateView(DuplicateView::Dependencies{*duplicates}));
-             column->addWidget(scroll, 1);
-             screens->addWidget(finder);
+             screens->addWidget(new StoragePage(std::move(dependencies)));
+             std::vector<std::pair<TalvornModule, int>> pages;
+             const auto addPage = [&](TalvornModule module, QWidget* view) {
+                 auto* page = new QWidget;
+                 auto* column = new QVBoxLayout(page);
+                 auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
+                 column->addWidget(back, 0, Qt::AlignLeft);
+                 column->addWidget(new ModuleHeader(model, module, page));
+                 auto* scroll = new QScrollArea(page);
+                 scroll->setWidgetResizable(true);
+                 scroll->setFrameShape(QFrame::NoFrame);
+                 scroll->setWidget(view);
+                 column->addWidget(scroll, 1);
+                 pages.emplace_back(module, screens->addWidget(page));
+                 QObject::connect(back, &QPushButton::clicked, screens, [&router] { router.setModule(std::nullopt); });
+             };
+             if (DuplicateController* duplicates = model.duplicates())
+                 addPage(TalvornModule::duplicates, new DuplicateView(DuplicateView::Dependencies{*duplicates}));
+             if (DiskSpaceController* diskSpace = model.diskSpace())
+                 addPage(TalvornModule::diskSpace, new DiskSpaceView(DiskSpaceView::Dependencies{*diskSpace}));
              QPointer<QStackedWidget> host(screens);
-             const auto follow = [host, &router] {
-                 if (host)
-                     host->setCurrentIndex(router.module() == TalvornModule::duplicates ? 1 : 0);
+             const auto follow = [host, &router, pages] {
+                 if (!host)
+                     return;
+                 int index = 0;
+                 for (const auto& [module, page] : pages)
+                     if (router.module() == module)
+                         index = page;
+                 host->setCurrentIndex(index);
              };
              QObject::connect(&router, &NavigationRouter::moduleChanged, screens, follow);
-             QObject::connect(back, &QPushButton::clicked, screens, [&router] { router.setModule(std::nullopt); });
              follow();
              return screens;
          }},
@@ -192,6 +202,12 @@ ToolRegistration filesTool() {
                                                                     if (owner)
                                                                         owner->setModuleEnabled(TalvornModule::pdf, true);
                                                                 }});
+         }},
+        {TalvornModule::diskSpace,
+         [](AppModel& model) -> QWidget* {
+             if (DiskSpaceController* diskSpace = model.diskSpace())
+                 return new DiskSpaceView(DiskSpaceView::Dependencies{*diskSpace});
+             return new QWidget;
          }},
         {TalvornModule::duplicates,
          [](AppModel& model) -> QWidget* {
