@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QByteArray>
 #include <QString>
 #include <expected>
 
@@ -18,6 +19,16 @@ public:
     // Moves the file or folder at `path` (a symbolic link as itself) into the Trash of the volume it
     // lies on. Answers where the item now lies, or a sentence naming the item and the reason.
     virtual std::expected<QString, PlatformError> moveToTrash(const QString& path) = 0;
+
+    // Moves the entry `name` of the open folder `folderFd` into the Trash, never through a path: a
+    // folder of `path` swapped for a link meanwhile leads the move nowhere else. `path` is where the
+    // entry lies, for the Trash's record and the volume it belongs to.
+    virtual std::expected<QString, PlatformError> moveEntryToTrash(int folderFd, const QByteArray& name, const QString& path) {
+        (void)folderFd;
+        (void)name;
+        (void)path;
+        return std::unexpected(PlatformError{QStringLiteral("This Trash cannot move an item of an open folder.")});
+    }
 
     // Deletes everything in the user's own Trash for good (blocking: never on the main thread).
     // Answers how many items were deleted, or a sentence saying how many could not be.

@@ -149,9 +149,19 @@ QString TrashFreedesktop::deviceTop(const QString& path) {
 
 std::expected<QString, PlatformError> TrashFreedesktop::moveToTrash(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QByteArray nativeSource = QFile::encodeName(absolute);
+    return move(AT_FDCWD, QFile::encodeName(absolute), absolute);
+}
+
+std::expected<QString, PlatformError> TrashFreedesktop::moveEntryToTrash(int folderFd, const QByteArray& name,
+                                                                         const QString& path) {
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return std::unexpected(failure(path, QStringLiteral("its name is not a name in its folder")));
+    return move(folderFd, name, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+std::expected<QString, PlatformError> TrashFreedesktop::move(int folderFd, const QByteArray& nativeSource, const QString& absolute) {
     struct stat source {};
-    if (::lstat(nativeSource.constData(), &source) != 0)
+    if (::fstatat(folderFd, nativeSource.constData(), &source, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(failure(absolute, systemReason(errno)));
 
     // The home Trash's folders first: whether the item belongs there is judged on the real folders.
@@ -204,7 +214,7 @@ std::expected<QString, PlatformError> TrashFreedesktop::moveToTrash(const QStrin
             return std::unexpected(failure(absolute, systemReason(writeError)));
         }
 
-        if (::renameat2(AT_FDCWD, nativeSource.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        if (::renameat2(folderFd, nativeSource.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
             0)
             return QFile::decodeName(target);
         const int renameError = errno;

@@ -35,12 +35,15 @@ public:
     static QString deviceTop(const QString& path);
 
     std::expected<QString, PlatformError> moveToTrash(const QString& path) override;
+    std::expected<QString, PlatformError> moveEntryToTrash(int folderFd, const QByteArray& name, const QString& path) override;
     // Empties the home Trash: each item of "files" (a link as itself, never what it points to; a
     // read-only folder opened for the user first), then its record in "info". A "files" or "info"
     // that is not a real folder is left alone. Volume Trashes are not touched.
     std::expected<int, PlatformError> empty() override;
 
 private:
+    std::expected<QString, PlatformError> move(int folderFd, const QByteArray& name, const QString& absolute);
+
     QString m_homeTrash;
     Clock m_now;
     VolumeTop m_volumeTop;

@@ -18,6 +18,15 @@ namespace talvorn::platform {
 
 namespace {
 
+// Block devices that only present other storage: loop files, RAM and compressed RAM disks,
+// device-mapper and software RAID volumes, and anything the kernel lists under its virtual devices.
+bool isVirtualDisk(const QString& name, const QString& block) {
+    for (const char* prefix : {"loop", "ram", "zram", "dm-", "md"})
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    return QFileInfo(block).canonicalFilePath().contains(QStringLiteral("/devices/virtual/"));
+}
+
 constexpr qint64 mostFileBytes = 4 << 20;
 constexpr int netlinkTimeoutSeconds = 1;
 
@@ -472,17 +481,23 @@ std::optional<DiskCounters> StatisticsReadsLinux::readDiskCounters() {
                                  .arg(quint64(makedev(numbers[0].toUInt(), numbers[1].toUInt())))
                                  .arg(QString::fromUtf8(disk.sequence));
                 counter.bsdName = line.name;
-                counter.name = text(block + QStringLiteral("/device/model"));
+                counter.name = (text(block + QStringLiteral("/device/vendor")) + QLatin1Char(' ') +
+                                text(block + QStringLiteral("/device/model")))
+                                   .simplified();
                 if (counter.name.isEmpty())
                     counter.name = line.name;
+                const QString devicePath = QFileInfo(block + QStringLiteral("/device")).canonicalFilePath();
                 counter.isExternal = text(block + QStringLiteral("/removable")) == QStringLiteral("1") ||
-                                     QFileInfo(block + QStringLiteral("/device")).canonicalFilePath().contains(
-                                         QStringLiteral("/usb"));
+                                     devicePath.contains(QStringLiteral("/usb")) ||
+                                     devicePath.contains(QStringLiteral("/thunderbolt"));
                 disk.counter = counter;
             }
         }
         if (!disk.counter) {
-            ++counters.unclassifiedDevices;
+            // Loop, RAM, compressed-RAM, device-mapper and RAID devices are views of other storage, not
+            // disks that could not be identified.
+            if (!isVirtualDisk(line.name, block))
+                ++counters.unclassifiedDevices;
             continue;
         }
         if (counters.devices.size() >= DiskCounters::mostDisks) {

@@ -14,10 +14,14 @@ QString timestamp(const QDateTime& time) {
     return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
-// In double quotes, inner quotes doubled, and an apostrophe before what a spreadsheet takes for a formula.
+// In double quotes, inner quotes doubled, and an apostrophe before what a spreadsheet takes for a formula:
+// also after leading white space, and before a leading line feed. A disk's model is whatever its
+// firmware reports, so a USB stick can name itself " =HYPERLINK(…)".
 QString field(const QString& text) {
     QString value = text;
-    if (!value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front()))
+    const QString trimmed = value.trimmed();
+    if ((!value.isEmpty() && QStringLiteral("\t\r\n").contains(value.front())) ||
+        (!trimmed.isEmpty() && QStringLiteral("=+-@").contains(trimmed.front())))
         value.prepend(QLatin1Char('\''));
     value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + value + QLatin1Char('"');

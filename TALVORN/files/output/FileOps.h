@@ -20,6 +20,8 @@ struct FileStatus {
     qint64 modifiedNanoseconds = 0;
     qint64 changedSeconds = 0;
     qint64 changedNanoseconds = 0;
+    // 512-byte units the item occupies on its volume.
+    qint64 blocks = 0;
 };
 
 // The descriptor-level file calls of the output layer, behind one seam so tests can fail any of them

@@ -51,12 +51,14 @@ std::expected<FileStatus, int> FileOpsLinux::status(int folderFd, const QByteArr
     status.modifiedNanoseconds = s.stx_mtime.tv_nsec;
     status.changedSeconds = s.stx_ctime.tv_sec;
     status.changedNanoseconds = s.stx_ctime.tv_nsec;
+    status.blocks = qint64(s.stx_blocks);
     return status;
 }
 
 std::expected<int, int> FileOpsLinux::openFolder(int folderFd, const QByteArray& name)
 {
-    return openAt(folderFd, name, O_RDONLY | O_DIRECTORY);
+    // Non-blocking: a FIFO put in the folder's place fails the directory test instead of waiting.
+    return openAt(folderFd, name, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
 }
 
 std::expected<int, int> FileOpsLinux::openForReading(int folderFd, const QByteArray& name)

@@ -1,5 +1,7 @@
 #include "TALVORN/files/storage/StoragePage.h"
 
+#include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/files/duplicates/DuplicatesWorkspace.h"
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -174,6 +177,32 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     exploreCard->setToolTip(QStringLiteral("See which folders take the most space, then look inside them"));
     stack->addWidget(exploreCard, 0, Qt::AlignLeft);
     connect(exploreCard, &QPushButton::clicked, this, [this] { explore(); });
+    if (m_deps.duplicates) {
+        auto* duplicatesCard = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Find duplicates"));
+        duplicatesCard->setToolTip(QStringLiteral("Find files with the same content and keep one of each"));
+        stack->addWidget(duplicatesCard, 0, Qt::AlignLeft);
+        connect(duplicatesCard, &QPushButton::clicked, this, &StoragePage::findDuplicates);
+
+        auto* screen = new QWidget;
+        auto* column = new QVBoxLayout(screen);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* header = new QHBoxLayout;
+        auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
+        back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+        auto* title = new QLabel(QStringLiteral("Find duplicates"));
+        title->setFont(KitFont::make(17, QFont::Bold));
+        header->addWidget(back);
+        header->addWidget(title, 1);
+        column->addLayout(header);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(new DuplicatesWorkspace(
+            DuplicatesWorkspace::Dependencies{*m_deps.duplicates, DuplicatesWorkspace::standardPlaces(), {}, m_deps.confirm}));
+        column->addWidget(scroll, 1);
+        m_screens->addWidget(screen);
+        connect(back, &QPushButton::clicked, this, &StoragePage::showOverview);
+    }
     stack->addStretch(1);
 
     StorageOverviewController& controller = m_deps.controller;
@@ -188,6 +217,14 @@ void StoragePage::explore(const QString& path) {
     if (!path.isEmpty())
         m_explorer->open(path);
     m_screens->setCurrentIndex(1);
+}
+
+void StoragePage::findDuplicates() {
+    if (!m_deps.duplicates)
+        return;
+    if (!m_deps.duplicates->isEnabled() && m_deps.enableDuplicates)
+        m_deps.enableDuplicates();
+    m_screens->setCurrentIndex(2);
 }
 
 void StoragePage::showOverview() {

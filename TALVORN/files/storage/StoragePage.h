@@ -15,6 +15,7 @@ namespace platform {
 class Trash;
 }
 
+class DuplicateController;
 class FolderExplorerModel;
 class StorageOverviewController;
 struct StorageCleanPlan;
@@ -33,6 +34,10 @@ public:
         std::function<bool(const QString&, const QString&, const QString&)> confirm = {};
         // The Trash the explorer moves to; borrowed. Null: the explorer cannot move anything.
         platform::Trash* trash = nullptr;
+        // The Duplicate Finder's controller behind the "Find duplicates" tool; borrowed. Null: no such tool.
+        DuplicateController* duplicates = nullptr;
+        // Switches the Duplicate Finder module on; run each time its tool is shown while it is off.
+        std::function<void()> enableDuplicates = {};
     };
 
     explicit StoragePage(Dependencies dependencies, QWidget* parent = nullptr);
@@ -46,6 +51,8 @@ public:
     // Shows the folder explorer on `path` in place of the overview; empty: as it was left.
     void explore(const QString& path = {});
     void showOverview();
+    // Shows the duplicates screen in place of the overview, switching its module on when it is off.
+    void findDuplicates();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -35,6 +35,8 @@
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
@@ -179,7 +181,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::videos, {}},       {TalvornModule::images, [this](bool on) { startImages(on); }},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
-        {TalvornModule::duplicates, {}},   {TalvornModule::diskSpace, {}},
+        {TalvornModule::duplicates, [this](bool on) { startDuplicates(on); }},   {TalvornModule::diskSpace, [this](bool on) { startDiskSpace(on); }},
         {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, [this](bool on) { startRename(on); }},
         {TalvornModule::textActions, [this](bool) { startSelectionBar(); }},
         {TalvornModule::shelf, [this](bool on) { startShelf(on); }},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},

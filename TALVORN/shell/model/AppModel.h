@@ -71,6 +71,8 @@ class FolderFavoritesController;
 class ShelfController;
 class DropBoxController;
 class StorageOverviewController;
+class DuplicateController;
+class DiskSpaceController;
 class FinderRevealService;
 class AwakeSystemSampling;
 class CaptureCoordinator;
@@ -449,6 +451,11 @@ public:
     ExternalDisplayController* externalDisplays();
     // The storage page's model, made on first use (AppModelFavorites.cpp).
     StorageOverviewController& storageOverview();
+    // The Duplicate Finder's one controller, made at start-up and switched with its module; the
+    // Duplicate Finder page and the Storage page's duplicates screen share it.
+    DuplicateController* duplicates() const { return m_duplicates.get(); }
+    // The Disk Space module's one controller, made at start-up and switched with its module.
+    DiskSpaceController* diskSpace() const { return m_diskSpace.get(); }
     QuitComponent archivesQuitComponent() const;
     // The Shelf stops taking results and cancels its running operation.
     QuitComponent shelfQuitComponent() const;
@@ -701,6 +708,12 @@ private:
     void startSelectionBar();
     // Folder favorites (AppModelFavorites.cpp).
     void startFavorites(bool enabled);
+    // The Duplicate Finder (AppModelFavorites.cpp): its scanner at the standard limits over the
+    // descriptor calls, the folder references, the Trash, the file manager and the clipboard.
+    void startDuplicates(bool enabled);
+    // Disk Space (AppModelFavorites.cpp): its scanner at the standard limits, the folder references,
+    // the settings that keep its metric, the file manager and the clipboard.
+    void startDiskSpace(bool enabled);
     // The Shelf (AppModelShelf.cpp).
     void startShelf(bool enabled);
     void startDisplays(bool enabled);
@@ -953,6 +966,10 @@ private:
     std::unique_ptr<platform::DdcBus> m_ddcBus;
     std::unique_ptr<ExternalDisplayController> m_externalDisplays;
     std::unique_ptr<StorageOverviewController> m_storageOverview;
+    // The scanner borrows the descriptor calls: declared first, gone last.
+    std::shared_ptr<FileOps> m_duplicateFiles;
+    std::unique_ptr<DuplicateController> m_duplicates;
+    std::unique_ptr<DiskSpaceController> m_diskSpace;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

@@ -1,7 +1,10 @@
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/favorites/FileManagerRevealDriver.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
@@ -51,6 +54,47 @@ void AppModel::startFavorites(bool enabled) {
     FolderFavoritesController* controller = m_favorites.get();
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::favorites);
+}
+
+void AppModel::startDuplicates(bool enabled) {
+    if (!m_duplicateFiles)
+        m_duplicateFiles = std::make_shared<FileOpsLinux>();
+    auto access = std::make_shared<FolderAccess>();
+    QPointer<AppModel> self(this);
+    platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
+    m_duplicates = std::make_unique<DuplicateController>(DuplicateController::Dependencies{
+        std::make_shared<DuplicateScanner>(DuplicateScanner::Dependencies{access, *m_duplicateFiles}), access,
+        m_platform.trash.get(),
+        [self](const QString& path) {
+            if (self && self->finderReveal())
+                self->finderReveal()->revealPaths({path});
+        },
+        [pasteboard](const QString& text) {
+            // Taken when we own the clipboard afterwards, which the pasteboard reports.
+            return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text));
+        }});
+    DuplicateController* controller = m_duplicates.get();
+    controller->setEnabled(enabled);
+    followModuleController(controller, TalvornModule::duplicates);
+}
+
+void AppModel::startDiskSpace(bool enabled) {
+    if (!m_duplicateFiles)
+        m_duplicateFiles = std::make_shared<FileOpsLinux>();
+    auto access = std::make_shared<FolderAccess>();
+    QPointer<AppModel> self(this);
+    platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
+    m_diskSpace = std::make_unique<DiskSpaceController>(DiskSpaceController::Dependencies{
+        *m_settingsStore.defaults(), std::make_shared<DiskSpaceScanner>(DiskSpaceScanner::Dependencies{access, *m_duplicateFiles}),
+        access,
+        [self](const QString& path) {
+            if (self && self->finderReveal())
+                self->finderReveal()->revealPaths({path});
+        },
+        [pasteboard](const QString& text) { return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text)); }});
+    DiskSpaceController* controller = m_diskSpace.get();
+    controller->setEnabled(enabled);
+    followModuleController(controller, TalvornModule::diskSpace);
 }
 
 } // namespace talvorn

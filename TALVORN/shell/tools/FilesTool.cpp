@@ -1,5 +1,9 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivesView.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/diskactivity/DiskSpaceView.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/files/duplicates/DuplicateView.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
@@ -23,7 +27,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -183,13 +189,55 @@ ToolRegistration filesTool() {
              return page;
          }},
         {TalvornDestination::storage,
-         [](AppModel& model, NavigationRouter&) -> QWidget* {
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
              QPointer<AppModel> owner(&model);
-             return new StoragePage(StoragePage::Dependencies{model.storageOverview(), [owner](const QStringList& paths) {
-                                                                   if (owner && owner->finderReveal())
-                                                                       owner->finderReveal()->revealPaths(paths);
-                                                               },
-                                                               {}, model.platform().trash.get()});
+             StoragePage::Dependencies dependencies{model.storageOverview(), [owner](const QStringList& paths) {
+                                                        if (owner && owner->finderReveal())
+                                                            owner->finderReveal()->revealPaths(paths);
+                                                    },
+                                                    {}, model.platform().trash.get()};
+             // The "Find duplicates" tool drives the Duplicate Finder's one controller.
+             dependencies.duplicates = model.duplicates();
+             dependencies.enableDuplicates = [owner] {
+                 if (owner)
+                     owner->setModuleEnabled(TalvornModule::duplicates, true);
+             };
+             // "Storage › Duplicates" and "Storage › Largest Items" show their module's own page over
+             // the Storage page, under the module's header, for as long as the router asks for it.
+             auto* screens = new QStackedWidget;
+             screens->addWidget(new StoragePage(std::move(dependencies)));
+             std::vector<std::pair<TalvornModule, int>> pages;
+             const auto addPage = [&](TalvornModule module, QWidget* view) {
+                 auto* page = new QWidget;
+                 auto* column = new QVBoxLayout(page);
+                 auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
+                 column->addWidget(back, 0, Qt::AlignLeft);
+                 column->addWidget(new ModuleHeader(model, module, page));
+                 auto* scroll = new QScrollArea(page);
+                 scroll->setWidgetResizable(true);
+                 scroll->setFrameShape(QFrame::NoFrame);
+                 scroll->setWidget(view);
+                 column->addWidget(scroll, 1);
+                 pages.emplace_back(module, screens->addWidget(page));
+                 QObject::connect(back, &QPushButton::clicked, screens, [&router] { router.setModule(std::nullopt); });
+             };
+             if (DuplicateController* duplicates = model.duplicates())
+                 addPage(TalvornModule::duplicates, new DuplicateView(DuplicateView::Dependencies{*duplicates}));
+             if (DiskSpaceController* diskSpace = model.diskSpace())
+                 addPage(TalvornModule::diskSpace, new DiskSpaceView(DiskSpaceView::Dependencies{*diskSpace}));
+             QPointer<QStackedWidget> host(screens);
+             const auto follow = [host, &router, pages] {
+                 if (!host)
+                     return;
+                 int index = 0;
+                 for (const auto& [module, page] : pages)
+                     if (router.module() == module)
+                         index = page;
+                 host->setCurrentIndex(index);
+             };
+             QObject::connect(&router, &NavigationRouter::moduleChanged, screens, follow);
+             follow();
+             return screens;
          }},
     };
     tool.moduleContents = {
@@ -239,6 +287,18 @@ ToolRegistration filesTool() {
          [](AppModel& model) -> QWidget* {
              if (files::BatchRenameController* rename = model.rename())
                  return new files::BatchRenameView(files::BatchRenameView::Dependencies{*rename});
+             return new QWidget;
+         }},
+        {TalvornModule::diskSpace,
+         [](AppModel& model) -> QWidget* {
+             if (DiskSpaceController* diskSpace = model.diskSpace())
+                 return new DiskSpaceView(DiskSpaceView::Dependencies{*diskSpace});
+             return new QWidget;
+         }},
+        {TalvornModule::duplicates,
+         [](AppModel& model) -> QWidget* {
+             if (DuplicateController* duplicates = model.duplicates())
+                 return new DuplicateView(DuplicateView::Dependencies{*duplicates});
              return new QWidget;
          }},
         {TalvornModule::favorites,

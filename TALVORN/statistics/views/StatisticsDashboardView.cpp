@@ -8,6 +8,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/views/DiskActivityView.h"
 #include "TALVORN/statistics/core/HardwareSampleExport.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/views/StatisticsExports.h"
@@ -172,6 +173,8 @@ StatisticsDashboardView::StatisticsDashboardView(Dependencies dependencies, QWid
     page->addWidget(pair);
     m_cards.insert(QStringLiteral("network"), buildNetwork());
     page->addWidget(m_cards.value(QStringLiteral("network")));
+    m_cards.insert(QStringLiteral("disk"), new DiskActivityView(m_controller));
+    page->addWidget(m_cards.value(QStringLiteral("disk")));
     m_cards.insert(QStringLiteral("storage"), buildStorage());
     page->addWidget(m_cards.value(QStringLiteral("storage")));
     auto* hardware = new QWidget;
@@ -495,6 +498,7 @@ void StatisticsDashboardView::updateSections() {
     m_cards.value(QStringLiteral("memory"))->setVisible(visible("memory"));
     m_cards.value(QStringLiteral("pair"))->setVisible(visible("cpu") || visible("memory"));
     m_cards.value(QStringLiteral("network"))->setVisible(visible("network"));
+    m_cards.value(QStringLiteral("disk"))->setVisible(visible("disk"));
     m_cards.value(QStringLiteral("storage"))->setVisible(visible("storage"));
     m_cards.value(QStringLiteral("hardware"))->setVisible(visible("hardware"));
     m_cards.value(QStringLiteral("power"))->setVisible(visible("power"));

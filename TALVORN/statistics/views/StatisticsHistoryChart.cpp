@@ -31,9 +31,24 @@ const AdaptiveColor& indigo() {
     return color;
 }
 
+const DiskActivityMetric* diskOf(const StatisticsHistoryPoint& point, const QString& disk) {
+    if (!point.diskActivity)
+        return nullptr;
+    for (const DiskActivityMetric& metric : point.diskActivity->devices)
+        if (metric.counter.id == disk)
+            return &metric;
+    return nullptr;
+}
+
 std::optional<double> valueOf(const StatisticsHistoryPoint& point, StatisticsHistoryChart::Kind kind,
-                              int series) {
+                              int series, const QString& disk) {
     switch (kind) {
+    case StatisticsHistoryChart::Kind::disk: {
+        const DiskActivityMetric* metric = diskOf(point, disk);
+        if (!metric)
+            return std::nullopt;
+        return series == 0 ? metric->read : metric->write;
+    }
     case StatisticsHistoryChart::Kind::cpu:
         return point.cpu ? std::optional<double>(*point.cpu * 100) : std::nullopt;
     case StatisticsHistoryChart::Kind::memory:
@@ -50,21 +65,25 @@ StatisticsHistoryChart::StatisticsHistoryChart(Kind kind, QWidget* parent)
     : QWidget(parent)
     , m_kind(kind) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(kind == Kind::cpu      ? QStringLiteral("CPU history")
-                      : kind == Kind::memory ? QStringLiteral("Memory history")
-                                             : QStringLiteral("Network history"));
+    setAccessibleName(kind == Kind::cpu       ? QStringLiteral("CPU history")
+                      : kind == Kind::memory  ? QStringLiteral("Memory history")
+                      : kind == Kind::network ? QStringLiteral("Network history")
+                                              : QStringLiteral("Disk history"));
 }
 
 QList<StatisticsHistoryChart::Line>
-StatisticsHistoryChart::linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind) {
+StatisticsHistoryChart::linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind, const QString& disk) {
     QList<Line> lines;
-    const int seriesCount = kind == Kind::network ? 2 : 1;
+    const int seriesCount = kind == Kind::network || kind == Kind::disk ? 2 : 1;
     for (int series = 0; series < seriesCount; ++series) {
         std::optional<quint64> segment;
         Line current{series, {}};
         for (const StatisticsHistoryPoint& point : history) {
-            const quint64 pointSegment = kind == Kind::network ? point.networkSegment : point.segment;
-            const std::optional<double> value = valueOf(point, kind, series);
+            quint64 pointSegment = kind == Kind::network ? point.networkSegment : point.segment;
+            if (kind == Kind::disk)
+                if (const DiskActivityMetric* metric = diskOf(point, disk))
+                    pointSegment = series == 0 ? metric->readSegment : metric->writeSegment;
+            const std::optional<double> value = valueOf(point, kind, series, disk);
             if (!value || segment != pointSegment) {
                 if (!current.points.isEmpty())
                     lines.append(current);
@@ -82,7 +101,7 @@ StatisticsHistoryChart::linesOf(const QList<StatisticsHistoryPoint>& history, Ki
 
 void StatisticsHistoryChart::setHistory(const QList<StatisticsHistoryPoint>& history, const QString& units,
                                         bool bits) {
-    m_lines = linesOf(history, m_kind);
+    m_lines = linesOf(history, m_kind, m_disk);
     m_units = units;
     m_bits = bits;
     m_from = history.isEmpty() ? QDateTime() : history.first().time;
@@ -110,7 +129,7 @@ void StatisticsHistoryChart::paintBackground(QPainter& painter, const QRectF& pl
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         painter.setPen(label);
-        const QString text = m_kind == Kind::network ? StatisticsFormat::dataRate(tick, m_units, m_bits)
+        const QString text = rated() ? StatisticsFormat::dataRate(tick, m_units, m_bits)
                                                      : QString::number(int(tick)) + QLatin1Char('%');
         painter.drawText(QRectF(plot.right() + 6, y - 8, axisWidth - 6, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          text);
@@ -126,7 +145,7 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
     const QRectF plot(0, 6, width() - axisWidth, height() - 12);
 
     double upper = 100;
-    if (m_kind == Kind::network) {
+    if (rated()) {
         upper = 0;
         for (const Line& line : m_lines)
             for (const auto& point : line.points)
@@ -134,7 +153,7 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
         upper = upper > 0 ? upper : 1024;
     }
     QList<double> ticks =
-        m_kind == Kind::network ? ChartTicks::values(0, upper, desiredTicks) : QList<double>{0, 50, 100};
+        rated() ? ChartTicks::values(0, upper, desiredTicks) : QList<double>{0, 50, 100};
     // The scale ends at a tick, so the largest value never stands above the top line.
     if (ticks.size() >= 2 && ticks.last() < upper) {
         const double step = ticks[1] - ticks[0];
@@ -151,8 +170,8 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
                             KitFont::make(10, QFont::Normal).key(),
                             ticks,
                             upper,
-                            m_kind == Kind::network ? m_units : QString(),
-                            m_kind == Kind::network && m_bits};
+                            rated() ? m_units : QString(),
+                            rated() && m_bits};
     if (m_background.isNull() || !(key == m_backgroundKey)) {
         m_background = QPixmap((QSizeF(size()) * ratio).toSize());
         m_background.setDevicePixelRatio(ratio);

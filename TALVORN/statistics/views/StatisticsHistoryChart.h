@@ -9,11 +9,12 @@
 namespace talvorn {
 
 // The recent history of one measure as lines over time: processor or memory use on a fixed 0–100 %
-// scale, or the network's receive (solid) and send (dashed) rates from zero to the largest. A line
+// scale, or the network's (or one disk's) receive or read (solid) and send or write (dashed) rates from
+// zero to the largest. A line
 // never crosses a break in measurement: points join only within one segment.
 class StatisticsHistoryChart final : public QWidget {
 public:
-    enum class Kind { cpu, memory, network };
+    enum class Kind { cpu, memory, network, disk };
 
     struct Line {
         // 0: the measure (or receive); 1: send.
@@ -24,13 +25,17 @@ public:
     explicit StatisticsHistoryChart(Kind kind, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
+    // Rates from zero to the largest, rather than a percentage.
+    bool rated() const { return m_kind == Kind::network || m_kind == Kind::disk; }
     void setHistory(const QList<StatisticsHistoryPoint>& history, const QString& units, bool bits);
+    // The disk a disk chart draws, by its identity; its lines join within its own read and write segments.
+    void setDisk(const QString& id) { m_disk = id; }
     // Said to assistive technology as the chart's value.
     void setSummary(const QString& summary);
     const QList<Line>& lines() const { return m_lines; }
 
     // The lines a history draws: a new line wherever the segment changes or a value is missing.
-    static QList<Line> linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind);
+    static QList<Line> linesOf(const QList<StatisticsHistoryPoint>& history, Kind kind, const QString& disk = {});
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -56,6 +61,7 @@ private:
                          const QColor& grid, const QColor& label) const;
 
     Kind m_kind;
+    QString m_disk;
     QList<Line> m_lines;
     QString m_units;
     bool m_bits = false;

@@ -1,4 +1,5 @@
 list(APPEND STATISTICS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DiskActivityView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareHistoryChart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SensorDetailsList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsCard.cpp

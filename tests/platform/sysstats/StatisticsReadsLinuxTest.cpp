@@ -147,8 +147,8 @@ TEST(StatisticsReadsLinuxTest, DiskCountersAreThePhysicalDisksInBytes) {
     // Behind a USB port; the partition line is no disk of its own.
     EXPECT_EQ(counters->devices[1].name, QStringLiteral("Portable SSD"));
     EXPECT_TRUE(counters->devices[1].isExternal);
-    // loop0 and zram0 are block devices but no disk a user owns.
-    EXPECT_EQ(counters->unclassifiedDevices, 2);
+    // loop0 and zram0 are block devices but no disk a user owns: left out, not counted as unidentified.
+    EXPECT_EQ(counters->unclassifiedDevices, 0);
     EXPECT_FALSE(counters->isTruncated);
     EXPECT_EQ(reads.readDiskCounters(), counters);
 

@@ -219,7 +219,9 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
                                                  TalvornModule::snippets, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
-                                                 TalvornModule::textActions, TalvornModule::ocr, TalvornModule::audioDevices,
+                                                 TalvornModule::textActions, TalvornModule::diskSpace, TalvornModule::duplicates,
+                                                 TalvornModule::ocr,
+                                                 TalvornModule::audioDevices,
                                                  TalvornModule::pdf, TalvornModule::images,
                                                  TalvornModule::screenshots, TalvornModule::clipboard, TalvornModule::camera,
                                                  TalvornModule::screenRecording, TalvornModule::archives}));

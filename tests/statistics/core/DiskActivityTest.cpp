@@ -88,6 +88,16 @@ TEST(DiskActivityTest, TheCsvHasOneRowPerDiskOfEachPoint) {
                                        "4096,,3,4,truncated");
     EXPECT_EQ(text.count(row + QStringLiteral("\r\n")), 2);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+
+    // A model a device's firmware reports is outside input: leading spaces or a line feed don't hide a formula.
+    for (const auto& [name, cell] : std::initializer_list<std::pair<QString, QString>>{
+             {QStringLiteral("  =HYPERLINK(1)"), QStringLiteral("\"'  =HYPERLINK(1)\"")},
+             {QStringLiteral("\n+1"), QStringLiteral("\"'\n+1\"")},
+             {QStringLiteral("Disk -1"), QStringLiteral("\"Disk -1\"")}}) {
+        counter.name = name;
+        const QString guarded = DiskActivitySnapshot::csvText({DiskActivitySnapshot{at, {{counter, 1.5, std::nullopt, 3, 4}}, 0, false}});
+        EXPECT_TRUE(guarded.contains(QStringLiteral("\"259:9\",") + cell + QStringLiteral(","))) << name.toStdString();
+    }
 }
 
 } // namespace

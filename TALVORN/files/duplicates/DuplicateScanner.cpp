@@ -1,0 +1,590 @@
+#include "TALVORN/files/duplicates/DuplicateScanner.h"
+
+#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/files/output/FileOps.h"
+#include "platform/files/MountTable.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <vector>
+
+namespace talvorn {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto reportInterval = std::chrono::milliseconds(150);
+using E = DuplicateError;
+
+std::unexpected<DuplicateFailure> fail(E error) {
+    return std::unexpected(DuplicateFailure::of(error));
+}
+std::unexpected<DuplicateFailure> cancelled() {
+    return std::unexpected(DuplicateFailure::cancelled());
+}
+
+DuplicateFileStamp stampOf(const FileStatus& status) {
+    return DuplicateFileStamp{status.device,          status.inode,          status.birthSeconds,
+                              status.birthNanoseconds, status.modifiedSeconds, status.modifiedNanoseconds,
+                              status.changedSeconds,  status.changedNanoseconds, status.size};
+}
+
+bool sameFolder(const FileStatus& a, const FileStatus& b) {
+    return a.device == b.device && a.inode == b.inode && a.birthSeconds == b.birthSeconds &&
+           a.birthNanoseconds == b.birthNanoseconds;
+}
+
+// Closes a descriptor of the seam on every way out.
+class Descriptor final {
+public:
+    Descriptor(FileOps& ops, int fd) : m_ops(ops), m_fd(fd) {}
+    ~Descriptor() { m_ops.close(m_fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    FileOps& m_ops;
+    int m_fd;
+};
+
+struct EvpDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+bool validUtf8(const char* name) {
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
+    return !decoder.hasError() && !decoded.isNull();
+}
+
+} // namespace
+
+char* DuplicateFileReader::firstBuffer() {
+    if (!m_first)
+        m_first.reset(new char[size_t(chunkBytes)]);
+    return m_first.get();
+}
+
+char* DuplicateFileReader::secondBuffer() {
+    if (!m_second)
+        m_second.reset(new char[size_t(chunkBytes)]);
+    return m_second.get();
+}
+
+std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader::openParent(const DuplicateFile& file, int rootFd) {
+    const QList<QByteArray> pieces = file.relativePath.toUtf8().split('/');
+    for (const QByteArray& piece : pieces)
+        if (piece.isEmpty() || piece == "." || piece == ".." || piece.contains('\0'))
+            return fail(E::changed);
+    auto copy = m_ops.duplicate(rootFd);
+    if (!copy)
+        return fail(E::unavailable);
+    int current = *copy;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        Descriptor previous(m_ops, current);
+        auto next = m_ops.openFolder(current, pieces[i]);
+        if (!next)
+            return fail(E::changed);
+        Descriptor opened(m_ops, *next);
+        const auto status = m_ops.status(*next, {});
+        if (!status || status->device != file.stamp.device)
+            return fail(E::changed);
+        current = opened.release();
+    }
+    return std::pair{current, pieces.last()};
+}
+
+std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const DuplicateFile& file, int rootFd) {
+    auto parent = openParent(file, rootFd);
+    if (!parent)
+        return std::unexpected(parent.error());
+    Descriptor folder(m_ops, parent->first);
+    auto fd = m_ops.openForReading(folder.get(), parent->second);
+    if (!fd)
+        return fail(E::unavailable);
+    Descriptor opened(m_ops, *fd);
+    if (auto checked = verify(*fd, file); !checked)
+        return std::unexpected(checked.error());
+    return opened.release();
+}
+
+std::expected<void, DuplicateFailure> DuplicateFileReader::verify(int fd, const DuplicateFile& file) {
+    const auto status = m_ops.status(fd, {});
+    if (!status || !S_ISREG(status->mode) || stampOf(*status) != file.stamp)
+        return fail(E::changed);
+    return {};
+}
+
+std::expected<qint64, DuplicateFailure> DuplicateFileReader::fill(int fd, char* buffer, qint64 size, DuplicateProgress& record) {
+    qint64 filled = 0;
+    while (filled < size) {
+        const auto got = m_ops.read(fd, buffer + filled, size - filled);
+        if (!got) {
+            if (got.error() == EINTR) {
+                if (m_stop.stop_requested())
+                    return cancelled();
+                continue;
+            }
+            return fail(E::unavailable);
+        }
+        if (*got == 0)
+            break;
+        filled += *got;
+        record.bytesRead += *got;
+    }
+    return filled;
+}
+
+std::expected<QString, DuplicateFailure> DuplicateFileReader::digest(const DuplicateFile& file, int rootFd, qint64 budget,
+                                                                     DuplicateProgress& record, const Progress& progress) {
+    if (budget - record.bytesRead < file.stamp.size)
+        return fail(E::budget);
+    auto fd = openVerified(file, rootFd);
+    if (!fd)
+        return std::unexpected(fd.error());
+    Descriptor opened(m_ops, *fd);
+    return digestOpen(*fd, file, budget, record, progress);
+}
+
+std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd, const DuplicateFile& file, qint64 budget,
+                                                                         DuplicateProgress& record, const Progress& progress) {
+    if (budget - record.bytesRead < file.stamp.size)
+        return fail(E::budget);
+    std::unique_ptr<EVP_MD_CTX, EvpDeleter> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return fail(E::unavailable);
+    char* buffer = firstBuffer();
+    auto lastReport = Clock::now();
+    qint64 remaining = file.stamp.size;
+    while (remaining > 0) {
+        if (m_stop.stop_requested())
+            return cancelled();
+        const auto got = m_ops.read(fd, buffer, std::min(remaining, chunkBytes));
+        if (!got) {
+            if (got.error() == EINTR)
+                continue; // the stop is looked at again before the next read
+            return fail(E::unavailable);
+        }
+        if (*got == 0)
+            return fail(E::changed);
+        EVP_DigestUpdate(context.get(), buffer, size_t(*got));
+        record.bytesRead += *got;
+        remaining -= *got;
+        if (Clock::now() - lastReport >= reportInterval) {
+            if (progress)
+                progress(record);
+            lastReport = Clock::now();
+        }
+    }
+    if (auto checked = verify(fd, file); !checked)
+        return std::unexpected(checked.error());
+    if (m_stop.stop_requested())
+        return cancelled();
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), value, &length) != 1)
+        return fail(E::unavailable);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex());
+}
+
+std::expected<bool, DuplicateFailure> DuplicateFileReader::contentsMatch(const DuplicateFile& first, const DuplicateFile& second,
+                                                                         int rootFd, qint64 budget, DuplicateProgress& record,
+                                                                         const Progress& progress) {
+    if (first.stamp.size != second.stamp.size)
+        return false;
+    if ((budget - record.bytesRead) / 2 < first.stamp.size)
+        return fail(E::budget);
+    auto a = openVerified(first, rootFd);
+    if (!a)
+        return std::unexpected(a.error());
+    Descriptor left(m_ops, *a);
+    auto b = openVerified(second, rootFd);
+    if (!b)
+        return std::unexpected(b.error());
+    Descriptor right(m_ops, *b);
+    char* one = firstBuffer();
+    char* two = secondBuffer();
+    auto lastReport = Clock::now();
+    qint64 remaining = first.stamp.size;
+    while (remaining > 0) {
+        if (m_stop.stop_requested())
+            return cancelled();
+        const qint64 chunk = std::min(remaining, chunkBytes);
+        const auto gotOne = fill(left.get(), one, chunk, record);
+        if (!gotOne)
+            return std::unexpected(gotOne.error());
+        const auto gotTwo = fill(right.get(), two, chunk, record);
+        if (!gotTwo)
+            return std::unexpected(gotTwo.error());
+        if (*gotOne < chunk || *gotTwo < chunk)
+            return fail(E::changed);
+        if (std::memcmp(one, two, size_t(chunk)) != 0) {
+            if (auto checked = verify(left.get(), first); !checked)
+                return std::unexpected(checked.error());
+            if (auto checked = verify(right.get(), second); !checked)
+                return std::unexpected(checked.error());
+            return false;
+        }
+        remaining -= chunk;
+        if (Clock::now() - lastReport >= reportInterval) {
+            if (progress)
+                progress(record);
+            lastReport = Clock::now();
+        }
+    }
+    if (auto checked = verify(left.get(), first); !checked)
+        return std::unexpected(checked.error());
+    if (auto checked = verify(right.get(), second); !checked)
+        return std::unexpected(checked.error());
+    if (m_stop.stop_requested())
+        return cancelled();
+    return true;
+}
+
+DuplicateScanner::DuplicateScanner(Dependencies dependencies) : m_deps(std::move(dependencies)) {
+    if (!m_deps.isLocal)
+        m_deps.isLocal = &DuplicateScanner::mountTableLocality;
+}
+
+std::optional<bool> DuplicateScanner::mountTableLocality(const QString& path) {
+    const platform::MountTable table = platform::MountTable::read();
+    const platform::MountEntry* mount = table.containing(path);
+    if (!mount)
+        return std::nullopt;
+    return !mount->isNetwork();
+}
+
+std::expected<int, DuplicateFailure> DuplicateScanner::openRoot(FileOps& ops, const QString& path, const SavedFolderReference& reference) {
+    auto fd = ops.openFolder(AT_FDCWD, QFile::encodeName(path));
+    if (!fd)
+        return fail(E::unavailable);
+    Descriptor root(ops, *fd);
+    const auto status = ops.status(*fd, {});
+    if (!status || status->inode != reference.identity.inode || status->birthSeconds != reference.identity.birthSeconds ||
+        status->birthNanoseconds != reference.identity.birthNanoseconds)
+        return fail(E::rootChanged);
+    return root.release();
+}
+
+QHash<qint64, QList<DuplicateFile>> DuplicateScanner::groupBySize(const QList<DuplicateFile>& files) {
+    QHash<qint64, QList<DuplicateFile>> sizes;
+    for (const DuplicateFile& file : files)
+        sizes[file.stamp.size].append(file);
+    return sizes;
+}
+
+// The working state of one scan; nothing of it outlives the call.
+struct DuplicateScanner::Scan {
+    struct Frame {
+        DIR* stream = nullptr;
+        QString path;
+        Frame(DIR* s, QString p) : stream(s), path(std::move(p)) {}
+        Frame(Frame&& other) noexcept : stream(std::exchange(other.stream, nullptr)), path(std::move(other.path)) {}
+        Frame& operator=(Frame&&) = delete;
+        ~Frame() {
+            if (stream)
+                ::closedir(stream);
+        }
+    };
+
+    const DuplicateScanner& scanner;
+    const Progress& progress;
+    std::stop_token stop;
+    DuplicateSnapshot result;
+    DuplicateProgress record;
+    QList<DuplicateFile> files;
+    qint64 pathBytes = 0;
+    QSet<QString> seen;
+    Clock::time_point lastReport = Clock::now();
+
+    void issue(const QString& path, const QString& message) {
+        ++result.issueCount;
+        if (result.issues.size() < DuplicateSnapshot::keptIssues)
+            result.issues.append((path.isEmpty() ? QStringLiteral("Selected Folder") : path) + QStringLiteral(": ") + message);
+    }
+    void report() {
+        if (progress)
+            progress(record);
+        lastReport = Clock::now();
+    }
+    void reportWhenDue() {
+        if (Clock::now() - lastReport >= reportInterval)
+            report();
+    }
+    std::expected<void, DuplicateFailure> walk(int rootFd, const FileStatus& root);
+    std::expected<QList<DuplicateGroup>, DuplicateFailure> compare(int rootFd);
+};
+
+std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, const FileStatus& root) {
+    FileOps& ops = scanner.m_deps.ops;
+    const Limits& limits = scanner.m_deps.limits;
+    std::vector<Frame> stack;
+    {
+        auto copy = ops.duplicate(rootFd);
+        if (!copy)
+            return fail(E::unavailable);
+        DIR* stream = ::fdopendir(*copy);
+        if (!stream) {
+            ops.close(*copy);
+            return fail(E::unavailable);
+        }
+        stack.emplace_back(stream, QString());
+    }
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (stop.stop_requested())
+            return cancelled();
+        if (record.entries >= limits.entries) {
+            result.limitReached = true;
+            return {};
+        }
+        errno = 0;
+        const dirent* entry = ::readdir(top.stream);
+        if (!entry) {
+            if (errno != 0)
+                issue(top.path, QStringLiteral("Could not finish reading this folder."));
+            stack.pop_back();
+            continue;
+        }
+        const char* rawName = entry->d_name;
+        if (!validUtf8(rawName)) {
+            issue(top.path, QStringLiteral("An item name could not be decoded."));
+            continue;
+        }
+        if (std::strcmp(rawName, ".") == 0 || std::strcmp(rawName, "..") == 0)
+            continue;
+        ++record.entries;
+        if (rawName[0] == '.') {
+            ++result.skippedHidden;
+            continue;
+        }
+        const QByteArray name(rawName);
+        const QString nameText = QString::fromUtf8(name);
+        const QString path = top.path.isEmpty() ? nameText : top.path + QLatin1Char('/') + nameText;
+        const int folderFd = ::dirfd(top.stream);
+        const auto status = ops.status(folderFd, name);
+        if (!status) {
+            issue(path, QStringLiteral("Could not read metadata."));
+            continue;
+        }
+        if (status->device != root.device) {
+            ++result.skippedMounts;
+            continue;
+        }
+        if (S_ISLNK(status->mode)) {
+            ++result.skippedLinks;
+            continue;
+        }
+        if (S_ISDIR(status->mode)) {
+            // Linux has no folders that are packages.
+            if (qint64(stack.size()) >= limits.depth) {
+                issue(path, QStringLiteral("Folder depth limit reached."));
+                result.limitReached = true;
+                continue;
+            }
+            auto fd = ops.openFolder(folderFd, name);
+            if (!fd) {
+                issue(path, QStringLiteral("Could not open this folder."));
+                continue;
+            }
+            const auto opened = ops.status(*fd, {});
+            if (!opened || opened->device != root.device || !sameFolder(*opened, *status)) {
+                ops.close(*fd);
+                issue(path, QStringLiteral("Folder changed during the scan."));
+                continue;
+            }
+            DIR* stream = ::fdopendir(*fd);
+            if (!stream) {
+                ops.close(*fd);
+                issue(path, QStringLiteral("Could not read this folder."));
+                continue;
+            }
+            stack.emplace_back(stream, path); // `top` is not used past this point
+            reportWhenDue();
+            continue;
+        }
+        if (!S_ISREG(status->mode) || status->size < 0) {
+            ++result.skippedSpecial;
+            reportWhenDue();
+            continue;
+        }
+        // Linux has no alias files: a symbolic link is the only kind, counted above.
+        const DuplicateFileStamp stamp = stampOf(*status);
+        const QString key = stamp.identityKey();
+        if (seen.contains(key)) {
+            ++result.skippedHardLinks;
+            continue;
+        }
+        seen.insert(key);
+        const qint64 bytes = path.toUtf8().size();
+        if (qint64(files.size()) >= limits.files || pathBytes + bytes > limits.pathBytes) {
+            result.limitReached = true;
+            return {};
+        }
+        files.append(DuplicateFile{path, stamp});
+        pathBytes += bytes;
+        record.files = files.size();
+        reportWhenDue();
+    }
+    return {};
+}
+
+std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::compare(int rootFd) {
+    const Limits& limits = scanner.m_deps.limits;
+    const QHash<qint64, QList<DuplicateFile>> sizes = groupBySize(files);
+    std::map<qint64, QList<DuplicateFile>> candidates;
+    for (auto it = sizes.begin(); it != sizes.end(); ++it)
+        if (it->size() >= 2)
+            candidates.emplace(it.key(), *it);
+    qint64 candidateCount = 0;
+    for (const auto& [size, list] : candidates)
+        candidateCount += list.size();
+    result.candidateCount = candidateCount;
+    record.phase = DuplicateProgress::Phase::hashing;
+    record.candidateFiles = candidateCount;
+    record.checkedFiles = 0;
+    record.bytesRead = 0;
+    report();
+
+    DuplicateFileReader reader(scanner.m_deps.ops, stop);
+    QHash<QString, DuplicateGroup> buckets;
+    QStringList bucketOrder;
+    const auto handler = [this](const DuplicateProgress& now) {
+        if (progress)
+            progress(now);
+    };
+    bool budgetSpent = false;
+    for (auto& [size, list] : candidates) {
+        std::sort(list.begin(), list.end(),
+                  [](const DuplicateFile& a, const DuplicateFile& b) { return duplicateTextLess(a.relativePath, b.relativePath); });
+        for (const DuplicateFile& file : list) {
+            if (stop.stop_requested())
+                return cancelled();
+            record.phase = DuplicateProgress::Phase::hashing;
+            const auto checksum = reader.digest(file, rootFd, limits.contentBytes, record, handler);
+            std::expected<bool, DuplicateFailure> outcome = true;
+            if (checksum) {
+                const QString key = QString::number(size) + QLatin1Char(':') + *checksum;
+                auto bucket = buckets.find(key);
+                if (bucket == buckets.end()) {
+                    buckets.insert(key, DuplicateGroup{*checksum, {file}});
+                    bucketOrder.append(key);
+                } else {
+                    record.phase = DuplicateProgress::Phase::comparing;
+                    report();
+                    outcome = reader.contentsMatch(bucket->files.first(), file, rootFd, limits.contentBytes, record, handler);
+                    if (outcome && *outcome)
+                        bucket->files.append(file);
+                    else if (outcome)
+                        issue(file.relativePath,
+                              QStringLiteral("Matching checksums had different contents. This group needs another scan."));
+                }
+            } else {
+                outcome = std::unexpected(checksum.error());
+            }
+            if (!outcome) {
+                const DuplicateFailure failure = outcome.error();
+                if (failure.isCancelled())
+                    return cancelled();
+                issue(file.relativePath, failure.message());
+                if (failure == DuplicateFailure::of(E::budget)) {
+                    result.limitReached = true;
+                    budgetSpent = true;
+                    break;
+                }
+            }
+            ++record.checkedFiles;
+            report();
+        }
+        if (budgetSpent)
+            break;
+    }
+
+    QList<DuplicateGroup> groups;
+    for (const QString& key : bucketOrder) {
+        const DuplicateGroup& bucket = buckets[key];
+        if (bucket.files.size() < 2)
+            continue;
+        DuplicateGroup group{bucket.checksum, {}};
+        for (const DuplicateFile& file : bucket.files) {
+            if (stop.stop_requested())
+                return cancelled();
+            auto fd = reader.openVerified(file, rootFd);
+            if (!fd) {
+                if (fd.error().isCancelled())
+                    return cancelled();
+                issue(file.relativePath, fd.error().message());
+                continue;
+            }
+            scanner.m_deps.ops.close(*fd);
+            group.files.append(file);
+        }
+        if (group.files.size() >= 2)
+            groups.append(group);
+    }
+    return groups;
+}
+
+std::expected<DuplicateSnapshot, DuplicateFailure> DuplicateScanner::scan(const SavedFolderReference& reference,
+                                                                          const Progress& progress, std::stop_token stop) const {
+    if (stop.stop_requested())
+        return cancelled();
+    const auto resolved = m_deps.access->resolve(reference, stop);
+    if (!resolved)
+        return std::unexpected(DuplicateFailure::of(resolved.error()));
+    const std::optional<bool> local = m_deps.isLocal(*resolved);
+    if (!local || !*local)
+        return fail(E::localFolderRequired);
+    auto fd = openRoot(m_deps.ops, *resolved, reference);
+    if (!fd)
+        return std::unexpected(fd.error());
+    Descriptor root(m_deps.ops, *fd);
+    const auto rootStatus = m_deps.ops.status(root.get(), {});
+    if (!rootStatus)
+        return fail(E::rootChanged);
+
+    Scan scan{*this, progress, stop, {}, {}, {}, 0, {}, Clock::now()};
+    scan.result.startedAt = QDateTime::currentDateTimeUtc();
+    if (auto walked = scan.walk(root.get(), *rootStatus); !walked)
+        return std::unexpected(walked.error());
+    auto groups = scan.compare(root.get());
+    if (!groups)
+        return std::unexpected(groups.error());
+    if (stop.stop_requested())
+        return cancelled();
+    // The folder must still be the one chosen, at the path the scan began with: a folder moved away
+    // and replaced by another of its name is found elsewhere, or not at all.
+    const auto again = m_deps.access->resolve(reference, stop);
+    if (!again) {
+        if (again.error() == FolderFavoritesError::cancelled)
+            return cancelled();
+        return fail(E::rootChanged);
+    }
+    if (*again != *resolved)
+        return fail(E::rootChanged);
+
+    DuplicateSnapshot& result = scan.result;
+    result.root = reference;
+    result.root.lastKnownPath = *resolved;
+    result.completedAt = QDateTime::currentDateTimeUtc();
+    std::sort(groups->begin(), groups->end(), &DuplicateGroup::reviewOrder);
+    result.groups = *groups;
+    result.fileCount = scan.files.size();
+    result.bytesRead = scan.record.bytesRead;
+    return result;
+}
+
+} // namespace talvorn

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "TALVORN/files/duplicates/DuplicateModel.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace talvorn {
+
+class FileOps;
+class FolderAccessing;
+
+// Reads the recorded files of a scan again through descriptors: every folder of a relative path is
+// opened below the scanned folder without following a link, and a file is used only while its status
+// still gives the stamp the walk recorded. Any thread; holds only what it is given.
+class DuplicateFileReader final {
+public:
+    static constexpr qint64 chunkBytes = 262144;
+    using Progress = std::function<void(const DuplicateProgress&)>;
+
+    DuplicateFileReader(FileOps& ops, std::stop_token stop) : m_ops(ops), m_stop(std::move(stop)) {}
+
+    // The folder that holds the file, opened component by component from `rootFd` on the file's
+    // device; the last component's name is returned beside it. The caller closes the descriptor.
+    std::expected<std::pair<int, QByteArray>, DuplicateFailure> openParent(const DuplicateFile& file, int rootFd);
+    std::expected<int, DuplicateFailure> openVerified(const DuplicateFile& file, int rootFd);
+    // The file behind `fd` is a regular file with the recorded stamp.
+    std::expected<void, DuplicateFailure> verify(int fd, const DuplicateFile& file);
+    // SHA-256 of exactly the recorded size, as 64 lower-case hexadecimal digits. `progress` (may be
+    // null) is told at most every 0.15 s; `record.bytesRead` counts every byte against `budget`.
+    std::expected<QString, DuplicateFailure> digest(const DuplicateFile& file, int rootFd, qint64 budget,
+                                                    DuplicateProgress& record, const Progress& progress);
+    // The same digest of an already verified descriptor, which stays open.
+    std::expected<QString, DuplicateFailure> digestOpen(int fd, const DuplicateFile& file, qint64 budget,
+                                                        DuplicateProgress& record, const Progress& progress);
+    // Whether the two files hold the same bytes, compared in full; a changed file is `changed`, never
+    // a mismatch.
+    std::expected<bool, DuplicateFailure> contentsMatch(const DuplicateFile& first, const DuplicateFile& second, int rootFd,
+                                                        qint64 budget, DuplicateProgress& record, const Progress& progress);
+
+private:
+    // Reads up to `size` bytes, retrying an interrupted read after a cancellation check; fewer bytes
+    // only at the end of the file.
+    std::expected<qint64, DuplicateFailure> fill(int fd, char* buffer, qint64 size, DuplicateProgress& record);
+
+    // The read buffers, made once per reader and left unfilled: zeroing and faulting in 256 KiB for
+    // each of thousands of small files cost more than reading them.
+    char* firstBuffer();
+    char* secondBuffer();
+
+    FileOps& m_ops;
+    std::stop_token m_stop;
+    std::unique_ptr<char[]> m_first;
+    std::unique_ptr<char[]> m_second;
+};
+
+// Finds files with identical contents in one folder the user chose: a descriptor walk within the
+// limits, SHA-256 of every file whose size occurs twice, a byte-for-byte comparison of every digest
+// match, and a last check of every grouped file. Reads only; never writes, moves or follows a link.
+// One scan at a time per instance, on a worker thread; keeps nothing between scans.
+class DuplicateScanner final {
+public:
+    struct Limits {
+        qint64 entries = 100000;
+        qint64 files = 10000;
+        qint64 depth = 64;
+        qint64 pathBytes = 4194304;
+        qint64 contentBytes = 1073741824;
+    };
+    using Progress = DuplicateFileReader::Progress;
+    // Whether the folder at `path` lies on a local or attached volume; none when that is unknown.
+    using Locality = std::function<std::optional<bool>(const QString& path)>;
+
+    struct Dependencies {
+        // Resolves the scanned folder's reference, at the start and again at the end.
+        std::shared_ptr<FolderAccessing> access;
+        // The descriptor calls; borrowed, outlives the scanner.
+        FileOps& ops;
+        // Null: the kernel's mount table, where network filesystems are not local.
+        Locality isLocal = {};
+        Limits limits = {};
+    };
+
+    explicit DuplicateScanner(Dependencies dependencies);
+
+    const Limits& limits() const { return m_deps.limits; }
+    FileOps& ops() const { return m_deps.ops; }
+    const std::shared_ptr<FolderAccessing>& access() const { return m_deps.access; }
+
+    std::expected<DuplicateSnapshot, DuplicateFailure> scan(const SavedFolderReference& reference, const Progress& progress,
+                                                            std::stop_token stop = {}) const;
+
+    // The scanned folder at `path`, still the folder of `reference` (inode and birth time); the caller
+    // closes the descriptor.
+    static std::expected<int, DuplicateFailure> openRoot(FileOps& ops, const QString& path, const SavedFolderReference& reference);
+    // Sizes to the files of that size, each list in the order given.
+    static QHash<qint64, QList<DuplicateFile>> groupBySize(const QList<DuplicateFile>& files);
+    static std::optional<bool> mountTableLocality(const QString& path);
+
+private:
+    struct Scan;
+
+    Dependencies m_deps;
+};
+
+} // namespace talvorn

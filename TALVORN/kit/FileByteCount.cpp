@@ -1,0 +1,42 @@
+#include "TALVORN/kit/FileByteCount.h"
+
+#include <array>
+#include <cmath>
+
+namespace talvorn {
+
+QString fileByteCount(qint64 bytes, const QLocale& locale) {
+    if (bytes == 0)
+        return QStringLiteral("Zero KB");
+    const bool negative = bytes < 0;
+    const double magnitude = std::fabs(double(bytes));
+    const QString sign = negative ? locale.negativeSign() : QString();
+    if (magnitude < 1000)
+        return sign + locale.toString(qint64(magnitude)) + (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    struct Unit {
+        const char* name;
+        int decimals;
+    };
+    constexpr std::array<Unit, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
+    double value = magnitude / 1000;
+    size_t unit = 0;
+    for (;;) {
+        const double scale = std::pow(10.0, units[unit].decimals);
+        const double rounded = std::round(value * scale) / scale;
+        if (rounded < 1000 || unit + 1 == units.size()) {
+            QString text = locale.toString(rounded, 'f', units[unit].decimals);
+            if (units[unit].decimals > 0) {
+                const QString point = locale.decimalPoint();
+                while (text.endsWith(locale.zeroDigit()) && text.contains(point))
+                    text.chop(1);
+                if (text.endsWith(point))
+                    text.chop(point.size());
+            }
+            return sign + text + QLatin1Char(' ') + QLatin1String(units[unit].name);
+        }
+        value /= 1000;
+        ++unit;
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,182 @@
+#include "TALVORN/statistics/views/DiskActivityView.h"
+
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/views/StatisticsFormat.h"
+#include "TALVORN/statistics/views/StatisticsHistoryChart.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+QLabel* caption(const QString& text = {}) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setFont(KitFont::make(11, QFont::Normal));
+    return label;
+}
+
+QString rateText(std::optional<double> rate, const QString& units) {
+    return rate ? StatisticsFormat::dataRate(rate, units, false) : QStringLiteral("\u2014");
+}
+
+} // namespace
+
+DiskActivityView::DiskActivityView(StatisticsController& controller, QWidget* parent)
+    : QGroupBox(QStringLiteral("Disk Activity"), parent), m_controller(controller) {
+    setObjectName(QStringLiteral("statisticsDiskActivity"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(14);
+    column->setContentsMargins(6, 6, 6, 6);
+    m_picker = new QComboBox;
+    m_picker->setAccessibleName(QStringLiteral("Disk"));
+    m_picker->setToolTip(QStringLiteral("Show activity for one physical disk"));
+    column->addWidget(m_picker);
+    m_rates = new QWidget;
+    auto* rates = new QHBoxLayout(m_rates);
+    rates->setContentsMargins(0, 0, 0, 0);
+    rates->setSpacing(32);
+    for (auto [label, title] : {std::pair{&m_read, QStringLiteral("↓ Read")}, std::pair{&m_write, QStringLiteral("↑ Write")}}) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(3);
+        *label = new QLabel;
+        (*label)->setFont(KitFont::make(20, QFont::DemiBold));
+        box->addWidget(*label);
+        box->addWidget(caption(title));
+        rates->addLayout(box);
+    }
+    rates->addStretch(1);
+    column->addWidget(m_rates);
+    m_chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::disk);
+    column->addWidget(m_chart);
+    m_note = caption();
+    column->addWidget(m_note);
+    m_totalsToggle = new QToolButton;
+    m_totalsToggle->setText(QStringLiteral("Transferred data"));
+    m_totalsToggle->setCheckable(true);
+    m_totalsToggle->setArrowType(Qt::RightArrow);
+    m_totalsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_totalsToggle->setAutoRaise(true);
+    m_totals = caption();
+    m_totals->setVisible(false);
+    column->addWidget(m_totalsToggle);
+    column->addWidget(m_totals);
+    connect(m_totalsToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_totalsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_totals->setVisible(open);
+    });
+    m_state = new QLabel;
+    m_state->setWordWrap(true);
+    m_unclassified = caption();
+    m_truncated = caption(QStringLiteral("The device limit was reached. This list is incomplete."));
+    m_measured = caption();
+    for (QLabel* label : {m_state, m_unclassified, m_truncated, m_measured})
+        column->addWidget(label);
+    column->addWidget(caption(QStringLiteral("Physical-device activity in bytes per second. Volumes and disk images are not counted separately.")));
+
+    connect(m_picker, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_picker->itemData(index).toString();
+        if (!id.isEmpty())
+            m_controller.selectDisk(id);
+    });
+    connect(&controller, &StatisticsController::snapshotChanged, this, &DiskActivityView::refresh);
+    connect(&controller, &StatisticsController::historyChanged, this, &DiskActivityView::refresh);
+    connect(&controller, &StatisticsController::preferencesChanged, this, &DiskActivityView::refresh);
+    connect(&controller, &StatisticsController::diskSelectionChanged, this, &DiskActivityView::refresh);
+    refresh();
+}
+
+void DiskActivityView::refresh() {
+    const auto& snapshot = m_controller.snapshot();
+    const std::optional<DiskActivitySnapshot> disks = snapshot ? snapshot->diskActivity : std::nullopt;
+    const auto& selection = m_controller.diskSelection();
+    const StatisticsOptions options = m_controller.preferences().effectiveOptions();
+    const QString units = options.units;
+
+    const DiskActivityMetric* selected = nullptr;
+    if (disks && selection)
+        for (const DiskActivityMetric& metric : disks->devices)
+            if (metric.counter.id == selection->id)
+                selected = &metric;
+
+    m_updating = true;
+    m_picker->clear();
+    if (disks && (!disks->devices.isEmpty() || selection)) {
+        if (!selection)
+            m_picker->addItem(QStringLiteral("Choose a disk"), QString());
+        else if (!selected)
+            m_picker->addItem(selection->title + QStringLiteral(" (unavailable)"), selection->id);
+        for (const DiskActivityMetric& metric : disks->devices)
+            m_picker->addItem(metric.counter.name + QStringLiteral(" · ") + metric.counter.bsdName + QStringLiteral(" · ") +
+                                  (metric.counter.isExternal ? QStringLiteral("External") : QStringLiteral("Internal")),
+                              metric.counter.id);
+        const int current = m_picker->findData(selection ? selection->id : QString());
+        m_picker->setCurrentIndex(std::max(0, current));
+    }
+    m_updating = false;
+    m_picker->setVisible(disks && (!disks->devices.isEmpty() || selection));
+
+    m_rates->setVisible(selected != nullptr);
+    m_chart->setVisible(selected != nullptr && options.recentHistoryEnabled.value_or(true));
+    m_note->setVisible(false);
+    m_totalsToggle->setVisible(selected != nullptr);
+    m_totals->setVisible(selected != nullptr && m_totalsToggle->isChecked());
+    if (selected) {
+        m_read->setText(rateText(selected->read, units));
+        m_write->setText(rateText(selected->write, units));
+        m_read->setAccessibleName(QStringLiteral("Read"));
+        m_read->setAccessibleDescription(selected->read ? m_read->text() : QStringLiteral("Unavailable; waiting for valid samples"));
+        m_write->setAccessibleName(QStringLiteral("Write"));
+        m_write->setAccessibleDescription(selected->write ? m_write->text() : QStringLiteral("Unavailable; waiting for valid samples"));
+        m_chart->setDisk(selected->counter.id);
+        m_chart->setHistory(m_controller.history(), units, false);
+        m_chart->setSummary(selected->counter.name + QStringLiteral(" · ") + selected->counter.bsdName + QStringLiteral(". Read ") +
+                            formatDataRate(selected->read, ByteUnitBase::binary, false) + QStringLiteral(", write ") +
+                            formatDataRate(selected->write, ByteUnitBase::binary, false) + QStringLiteral("."));
+        if (!selected->counter.bytesRead || !selected->counter.bytesWritten) {
+            m_note->setText(QStringLiteral("Some activity counters are unavailable for this disk."));
+            m_note->setVisible(true);
+        } else if (!selected->read || !selected->write) {
+            m_note->setText(QStringLiteral("Waiting for two samples on this disk."));
+            m_note->setVisible(true);
+        }
+        m_totals->setText(QStringLiteral("Read  ") + StatisticsFormat::byteCount(selected->counter.bytesRead, units) +
+                          QStringLiteral("\nWritten  ") + StatisticsFormat::byteCount(selected->counter.bytesWritten, units) +
+                          QStringLiteral("\nTotals since the storage driver started, not lifetime SSD usage."));
+    }
+    if (!disks)
+        m_state->setText(QStringLiteral("Disk activity is unavailable. Try Refresh."));
+    else if (!selected && selection)
+        m_state->setText(QStringLiteral("The selected disk is unavailable. Reconnect it or choose another disk."));
+    else if (!selected)
+        m_state->setText(QStringLiteral("No supported physical disks are available."));
+    m_state->setVisible(!disks || !selected);
+    m_unclassified->setVisible(disks && disks->unclassifiedDevices > 0);
+    if (disks)
+        m_unclassified->setText(QStringLiteral("%1 storage devices could not be identified safely.").arg(disks->unclassifiedDevices));
+    m_truncated->setVisible(disks && disks->isTruncated);
+    m_measured->setVisible(disks.has_value());
+    if (disks)
+        m_measured->setText(QStringLiteral("Last measured: ") + QLocale().toString(disks->capturedAt.toLocalTime().time(), QLocale::ShortFormat));
+}
+
+QStringList DiskActivityView::shownTexts() const {
+    QStringList texts;
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (label->isVisibleTo(this) && !label->text().isEmpty())
+            texts.append(label->text());
+    for (int i = 0; m_picker->isVisibleTo(this) && i < m_picker->count(); ++i)
+        texts.append(m_picker->itemText(i));
+    return texts;
+}
+
+} // namespace talvorn

@@ -1,0 +1,192 @@
+// The duplicate finder's scan as the controller runs it, for scripts/bench-duplicates to time from
+// outside beside the floor it cannot beat (the walk plus reading the candidate bytes once):
+//   talvorn_duplicates_bench make <folder> <seed>   a seeded tree: ~9,000 files, 30 % repeated in groups
+//                                                   of 2-5, and same-size decoys that differ in one byte
+//   talvorn_duplicates_bench scan <folder>          one scan; prints groups, files, candidates, bytes read
+//   talvorn_duplicates_bench floor <folder>         the bare statx walk, then every same-size file read
+//                                                   once in 256 KiB reads; prints both times
+//   talvorn_duplicates_bench sha <mebibytes>        SHA-256 over 256 KiB blocks in memory, in MB/s
+//   talvorn_duplicates_bench evict <folder>         drops the folder's files from the page cache
+// Exits 2 with the error's sentence when the scan fails.
+#include "TALVORN/files/duplicates/DuplicateScanner.h"
+#include "TALVORN/files/favorites/FolderAccess.h"
+#include "TALVORN/files/output/FileOpsLinux.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <ftw.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace talvorn;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+int make(const QString& folder, quint32 seed) {
+    QRandomGenerator random(seed);
+    const int originals = 6300; // 70 % of ~9,000 unique; 30 % below are copies
+    int written = 0;
+    for (int i = 0; i < originals; ++i) {
+        // Sizes from a few bytes to 1 MiB, most small, as a Downloads folder holds them.
+        const int exponent = int(random.bounded(20u)) + 1;
+        const qint64 size = qint64(random.bounded(quint32(1) << exponent)) + 1;
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 b = 0; b < size; b += 4) {
+            const quint32 value = random.generate();
+            std::memcpy(bytes.data() + b, &value, size_t(std::min<qint64>(4, size - b)));
+        }
+        const QString sub = QStringLiteral("%1/d%2/f%3.bin").arg(folder).arg(i % 97).arg(i);
+        writeBytes(sub, bytes);
+        ++written;
+        const double roll = random.generateDouble();
+        if (roll < 0.15) {
+            // Repeated in a group of 2-5.
+            const int copies = int(random.bounded(4u)) + 1;
+            for (int c = 0; c < copies; ++c, ++written)
+                writeBytes(QStringLiteral("%1/copies/c%2/f%3-%4.bin").arg(folder).arg(i % 31).arg(i).arg(c), bytes);
+        } else if (roll < 0.25) {
+            // A decoy: the same size, one byte apart at the end.
+            bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 0x5a);
+            writeBytes(QStringLiteral("%1/decoys/f%2.bin").arg(folder).arg(i), bytes);
+            ++written;
+        }
+    }
+    std::printf("%d files\n", written);
+    return 0;
+}
+
+std::vector<std::pair<QString, qint64>> walkFiles(const QString& folder) {
+    static std::vector<std::pair<QString, qint64>>* out = nullptr;
+    std::vector<std::pair<QString, qint64>> files;
+    out = &files;
+    ::nftw(QFile::encodeName(folder).constData(),
+           [](const char* path, const struct stat*, int type, FTW*) {
+               if (type == FTW_F) {
+                   struct statx facts {};
+                   if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &facts) == 0 &&
+                       S_ISREG(facts.stx_mode))
+                       out->emplace_back(QFile::decodeName(path), qint64(facts.stx_size));
+               }
+               return 0;
+           },
+           64, FTW_PHYS);
+    return files;
+}
+
+int floor(const QString& folder) {
+    const auto start = Clock::now();
+    const auto files = walkFiles(folder);
+    const double walk = secondsSince(start);
+    std::map<qint64, int> sizes;
+    for (const auto& [path, size] : files)
+        ++sizes[size];
+    std::vector<char> buffer(262144);
+    qint64 bytes = 0;
+    const auto reading = Clock::now();
+    for (const auto& [path, size] : files) {
+        if (sizes[size] < 2)
+            continue;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            bytes += got;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::printf("walk %.3f s, %zu files; read %.3f s, %lld candidate bytes\n", walk, files.size(), secondsSince(reading),
+                static_cast<long long>(bytes));
+    return 0;
+}
+
+int evict(const QString& folder) {
+    for (const auto& [path, size] : walkFiles(folder)) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+    return 0;
+}
+
+int sha(qint64 mebibytes) {
+    std::vector<unsigned char> block(262144, 0x61);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    const qint64 blocks = mebibytes * 4;
+    const auto start = Clock::now();
+    for (qint64 i = 0; i < blocks; ++i)
+        EVP_DigestUpdate(context, block.data(), block.size());
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, value, &length);
+    EVP_MD_CTX_free(context);
+    std::printf("SHA-256 %.0f MB/s over 256 KiB blocks\n", double(blocks) * 262144 / 1e6 / secondsSince(start));
+    return 0;
+}
+
+int scan(const QString& folder) {
+    auto access = std::make_shared<FolderAccess>();
+    const auto reference = access->makeReference(QDir(folder).absolutePath());
+    if (!reference) {
+        std::fprintf(stderr, "%s\n", qPrintable(errorDescription(reference.error())));
+        return 2;
+    }
+    FileOpsLinux ops;
+    DuplicateScanner scanner(DuplicateScanner::Dependencies{access, ops});
+    const auto start = Clock::now();
+    const auto result = scanner.scan(*reference, {});
+    if (!result) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error().message()));
+        return 2;
+    }
+    std::printf("scan %.3f s: %lld groups, %lld files, %lld candidates, %lld bytes read, %lld issues%s\n", secondsSince(start),
+                static_cast<long long>(result->groups.size()), static_cast<long long>(result->fileCount),
+                static_cast<long long>(result->candidateCount), static_cast<long long>(result->bytesRead),
+                static_cast<long long>(result->issueCount), result->limitReached ? ", limit reached" : "");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    const QString command = arguments.value(0);
+    if (command == QStringLiteral("make") && arguments.size() == 3)
+        return make(arguments[1], arguments[2].toUInt());
+    if (command == QStringLiteral("scan") && arguments.size() == 2)
+        return scan(arguments[1]);
+    if (command == QStringLiteral("floor") && arguments.size() == 2)
+        return floor(arguments[1]);
+    if (command == QStringLiteral("evict") && arguments.size() == 2)
+        return evict(arguments[1]);
+    if (command == QStringLiteral("sha") && arguments.size() == 2)
+        return sha(arguments[1].toLongLong());
+    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> | floor <folder> | "
+                         "evict <folder> | sha <mebibytes>\n");
+    return 1;
+}

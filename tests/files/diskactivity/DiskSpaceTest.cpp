@@ -1,0 +1,232 @@
+#include "tests/files/duplicates/DuplicateTestSupport.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
+#include "TALVORN/files/diskactivity/DiskSpaceView.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace talvorn {
+namespace {
+
+using testing::ScriptedFileOps;
+using testing::TestFolderAccess;
+using testing::writeFile;
+
+TEST(DiskSpaceModelTest, SizesSaturateAndSayAtLeastWhereTheyMust) {
+    DiskSpaceSize size{std::numeric_limits<qint64>::max() - 7, 100, 0, false};
+    size.add(10, 5, 0, false);
+    EXPECT_EQ(size.logical, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(size.allocated, 105);
+    EXPECT_TRUE(size.overflow);
+    EXPECT_TRUE(displayText(size, DiskSpaceMetric::allocated).startsWith(QStringLiteral("At least ")));
+    const DiskSpaceSize unknown{2000, 4096, 3, false};
+    EXPECT_EQ(displayText(unknown, DiskSpaceMetric::allocated), QStringLiteral("At least 4 KB"));
+    EXPECT_EQ(displayText(unknown, DiskSpaceMetric::logical), QStringLiteral("2 KB"));
+    EXPECT_EQ(diskSpaceMetric(QStringLiteral("Allocated Size")), DiskSpaceMetric::allocated);
+    EXPECT_FALSE(diskSpaceMetric(QStringLiteral("logical size")).has_value());
+
+    using C = DiskContentCategory;
+    const std::pair<const char*, C> names[] = {{"Photo.JPG", C::images}, {"backup.tar.gz", C::archives}, {"README.md", C::code},
+                                               {"Makefile", C::other},   {"slides.key", C::documents},  {".bashrc", C::other}};
+    for (const auto& [name, category] : names)
+        EXPECT_EQ(classifyContent(QString::fromLatin1(name), false), category) << name;
+    EXPECT_EQ(classifyContent(QStringLiteral("icon.png"), true), C::applications);
+
+    const DiskSpaceEntry b{QStringLiteral("a/b"), false, {4096, 4096, 0, false}, false};
+    const DiskSpaceEntry c{QStringLiteral("a/c"), false, {4096, 4096, 0, false}, false};
+    EXPECT_TRUE(DiskSpaceEntry::ordering(b, c, DiskSpaceMetric::logical));
+    EXPECT_FALSE(DiskSpaceEntry::ordering(c, b, DiskSpaceMetric::logical));
+}
+
+TEST(DiskSpaceModelTest, TrimmingKeepsWhatCanRankUnderEitherMetric) {
+    QList<DiskSpaceEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.append(DiskSpaceEntry{QStringLiteral("f%1").arg(i), false, {qint64(i), qint64(100 - i), 0, false}, false});
+    const QList<DiskSpaceEntry> kept = DiskSpaceScanner::trimLargest(entries, 2);
+    QStringList paths;
+    for (const DiskSpaceEntry& entry : kept)
+        paths.append(entry.relativePath);
+    EXPECT_EQ(paths, (QStringList{"f9", "f8", "f0", "f1"}));
+    DiskSpaceSnapshot snapshot;
+    snapshot.files = kept;
+    snapshot.largestLimit = 2;
+    EXPECT_EQ(snapshot.largestEntries(false, DiskSpaceMetric::allocated).value(0).relativePath, QStringLiteral("f0"));
+    EXPECT_EQ(snapshot.largestEntries(false, DiskSpaceMetric::logical).size(), 2);
+}
+
+class DiskSpaceScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_base = QDir(m_dir.path()).canonicalPath();
+        m_root = m_base + QStringLiteral("/root");
+        ASSERT_TRUE(QDir().mkpath(m_root));
+    }
+    void put(const QString& relative, qint64 bytes) { writeFile(m_root + QLatin1Char('/') + relative, QByteArray(bytes, 'x')); }
+    std::expected<DiskSpaceSnapshot, DiskSpaceFailure> scan(DiskSpaceScanner::Limits limits = {}) {
+        const auto reference = m_access->makeReference(m_root, {});
+        DiskSpaceScanner scanner(DiskSpaceScanner::Dependencies{m_access, m_ops, [](const QString&) { return std::optional<bool>(true); },
+                                                                limits});
+        return scanner.scan(*reference, [this](const DiskSpaceProgress& p) { m_reports.append(p); });
+    }
+
+    QTemporaryDir m_dir{QDir::currentPath() + QStringLiteral("/disk-space-XXXXXX")};
+    QString m_base;
+    QString m_root;
+    std::shared_ptr<TestFolderAccess> m_access = std::make_shared<TestFolderAccess>();
+    ScriptedFileOps m_ops;
+    QList<DiskSpaceProgress> m_reports;
+};
+
+TEST_F(DiskSpaceScannerTest, TotalsEqualWhatFindReportsAndCategoriesFollowNamesAndAppFolders) {
+    put("Photos/a.jpg", 150'000);
+    put("Photos/b.png", 3'000);
+    put("Docs/report.pdf", 70'000);
+    put("Docs/old/notes.txt", 12);
+    put("Tool.APP/Contents/icon.png", 9'000);
+    put("Tool.APP/Contents/Deep/readme.md", 400);
+    put(".hidden/cache.bin", 5'000); // hidden items are measured too
+    put("empty", 0);
+    ASSERT_TRUE(QFile::link(m_root + "/Photos", m_root + "/link"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_root + "/fifo").constData(), 0600), 0);
+    put("mounted/big.iso", 1'000);
+    m_ops.otherDevice.insert("mounted");
+
+    const auto result = scan();
+    ASSERT_TRUE(result.has_value());
+    // The oracle: find's own sizes and 512-byte blocks of every regular file outside the "mounted" folder.
+    QProcess find;
+    find.start(QStringLiteral("find"), {m_root, QStringLiteral("-path"), m_root + QStringLiteral("/mounted"), QStringLiteral("-prune"),
+                                        QStringLiteral("-o"), QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
+                                        QStringLiteral("%s %b\\n")});
+    ASSERT_TRUE(find.waitForFinished(20'000));
+    qint64 logical = 0;
+    qint64 allocated = 0;
+    int files = 0;
+    for (const QByteArray& line : find.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> parts = line.split(' ');
+        logical += parts[0].toLongLong();
+        allocated += parts[1].toLongLong() * 512;
+        ++files;
+    }
+    EXPECT_EQ(result->size.logical, logical);
+    EXPECT_EQ(result->size.allocated, allocated);
+    EXPECT_EQ(result->fileCount, files);
+    EXPECT_EQ(result->skippedLinks, 1);
+    EXPECT_EQ(result->skippedSpecial, 1);
+    EXPECT_EQ(result->skippedMounts, 1);
+    EXPECT_TRUE(result->isIncomplete());
+    EXPECT_EQ(result->categories.value(DiskContentCategory::images).logical, 153'000);
+    EXPECT_EQ(result->categories.value(DiskContentCategory::applications).logical, 9'400);
+    EXPECT_EQ(result->categories.value(DiskContentCategory::documents).logical, 70'012);
+    EXPECT_EQ(result->categories.value(DiskContentCategory::other).logical, 5'000);
+    EXPECT_FALSE(result->categories.contains(DiskContentCategory::code));
+    // Folders carry the sum of what lies below them; the one beside the mount point is partial.
+    const QList<DiskSpaceEntry> folders = result->largestEntries(true, DiskSpaceMetric::logical);
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(folders[0].relativePath, QStringLiteral("Photos"));
+    EXPECT_EQ(folders[0].size.logical, 153'000);
+    const auto docs = std::find_if(folders.begin(), folders.end(), [](const auto& e) { return e.relativePath == "Docs"; });
+    ASSERT_NE(docs, folders.end());
+    EXPECT_EQ(docs->size.logical, 70'012);
+    EXPECT_EQ(result->largestEntries(false, DiskSpaceMetric::logical).value(0).relativePath, QStringLiteral("Photos/a.jpg"));
+    ASSERT_FALSE(m_reports.isEmpty());
+    EXPECT_EQ(m_reports.last().files, files);
+}
+
+TEST_F(DiskSpaceScannerTest, TheEntryAndDepthLimitsCutTheScanAndMarkOpenFoldersPartial) {
+    QString path;
+    for (int level = 1; level <= 66; ++level) {
+        path += QStringLiteral("d/");
+        put(path + "x", 1);
+    }
+    const auto deep = scan();
+    ASSERT_TRUE(deep.has_value());
+    EXPECT_TRUE(deep->limitReached);
+    EXPECT_EQ(deep->fileCount, 63);
+    EXPECT_EQ(deep->issueCount, 1);
+    EXPECT_TRUE(deep->issues.value(0).endsWith(QStringLiteral("d: Folder depth limit reached.")));
+
+    const auto cut = scan({5, 64, 1000});
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->limitReached);
+    for (const DiskSpaceEntry& folder : cut->directories)
+        EXPECT_TRUE(folder.isPartial) << folder.relativePath.toStdString();
+
+    m_ops.unopenable.insert("d");
+    const auto locked = scan();
+    ASSERT_TRUE(locked.has_value());
+    EXPECT_EQ(locked->issues, QStringList{QStringLiteral("d: Could not open this folder. Check access.")});
+}
+
+TEST_F(DiskSpaceScannerTest, TheControllerScansKeepsItsMetricAndSaysWhatHappened) {
+    put("a/big.bin", 20'000);
+    put("small.txt", 10);
+    platform::FakeDefaults defaults;
+    (void)defaults.setValue(DiskSpaceController::metricKey, QStringLiteral("Allocated Size"));
+    QStringList revealed;
+    DiskSpaceController controller(DiskSpaceController::Dependencies{
+        defaults,
+        std::make_shared<DiskSpaceScanner>(
+            DiskSpaceScanner::Dependencies{m_access, m_ops, [](const QString&) { return std::optional<bool>(true); }}),
+        m_access, [&](const QString& path) { revealed.append(path); }, [](const QString&) { return true; }});
+    EXPECT_EQ(controller.metric(), DiskSpaceMetric::allocated);
+    controller.setMetric(DiskSpaceMetric::logical);
+    EXPECT_EQ(defaults.value(DiskSpaceController::metricKey).value_or(QVariant()).toString(), QStringLiteral("Logical Size"));
+    controller.scan(m_root, std::nullopt);
+    EXPECT_FALSE(controller.isScanning()); // off: nothing starts
+    controller.setEnabled(true);
+
+    DiskSpaceView view(DiskSpaceView::Dependencies{controller, [this](QWidget*) { return std::optional<QString>(m_root); }});
+    view.resize(900, 1100);
+    m_access->hold = true;
+    view.chooseFolder();
+    EXPECT_TRUE(controller.isScanning());
+    testing::writeShot(view, QStringLiteral("disk-space-scanning"));
+    m_access->hold = false;
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isScanning(); }, 30'000));
+    EXPECT_EQ(controller.message(), QStringLiteral("Scan finished."));
+    EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::ready);
+    ASSERT_TRUE(controller.snapshot().has_value());
+    testing::writeShot(view, QStringLiteral("disk-space-result"));
+    EXPECT_TRUE(view.captionText().startsWith(QStringLiteral("Largest 1000 files by logical size · 2 shown.")));
+    view.setShowDirectories(true);
+    EXPECT_EQ(view.visibleEntries().value(0).relativePath, QStringLiteral("a"));
+    view.setShowDirectories(false);
+    view.setQuery(QStringLiteral("BIG"));
+    ASSERT_EQ(view.visibleEntries().size(), 1);
+    view.select(QStringLiteral("a/big.bin"));
+    ASSERT_TRUE(view.selectedEntry().has_value());
+    testing::writeShot(view, QStringLiteral("disk-space-largest"));
+
+    // An item gone since the scan is not revealed.
+    const DiskSpaceEntry big = *view.selectedEntry();
+    QFile::remove(m_root + "/a/big.bin");
+    controller.reveal(big);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.message()->startsWith(QStringLiteral("Could not")); }, 30'000));
+    EXPECT_EQ(controller.message(), QStringLiteral("Could not reveal the item. ") + errorDescription(DiskSpaceError::unavailableItem));
+    EXPECT_TRUE(revealed.isEmpty());
+
+    controller.scan(std::nullopt, std::nullopt);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isScanning(); }, 30'000));
+    EXPECT_EQ(controller.message(), QStringLiteral("Scan failed. ") + errorDescription(DiskSpaceError::localFolderRequired) +
+                                        QStringLiteral(" The last completed result is unchanged."));
+    EXPECT_TRUE(controller.snapshot().has_value());
+
+    controller.setEnabled(false);
+    EXPECT_FALSE(controller.snapshot().has_value());
+    testing::writeShot(view, QStringLiteral("disk-space-off"));
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,3 @@
+list(APPEND FILES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceTest.cpp
+)

@@ -1,0 +1,220 @@
+#include "tests/files/duplicates/DuplicateTestSupport.h"
+#include "TALVORN/files/duplicates/DuplicateScanner.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+using testing::ScriptedFileOps;
+using testing::TestFolderAccess;
+using testing::writeFile;
+
+// Real trees made at test time, on the disk that holds the build tree.
+class DuplicateScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = QDir(m_dir.path()).canonicalPath() + QStringLiteral("/root");
+        ASSERT_TRUE(QDir().mkpath(m_root));
+    }
+    void put(const QString& relative, const QByteArray& contents) { writeFile(m_root + QLatin1Char('/') + relative, contents); }
+    std::expected<DuplicateSnapshot, DuplicateFailure> scan(DuplicateScanner::Limits limits = {}) {
+        const auto reference = m_access->makeReference(m_root, {});
+        EXPECT_TRUE(reference.has_value());
+        DuplicateScanner scanner(testing::scannerDependencies(m_access, m_ops, limits));
+        return scanner.scan(*reference, [this](const DuplicateProgress& p) { m_reports.append(p); });
+    }
+    static QMap<QString, QStringList> groupsOf(const DuplicateSnapshot& snapshot) {
+        QMap<QString, QStringList> out;
+        for (const DuplicateGroup& group : snapshot.groups) {
+            QStringList paths;
+            for (const DuplicateFile& file : group.files)
+                paths.append(file.relativePath);
+            out.insert(group.id(), paths);
+        }
+        return out;
+    }
+    static QString idOf(const QByteArray& contents) {
+        return QString::number(contents.size()) + QLatin1Char(':') +
+               QString::fromLatin1(QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex());
+    }
+
+    QTemporaryDir m_dir{QDir::currentPath() + QStringLiteral("/duplicates-XXXXXX")};
+    QString m_root;
+    std::shared_ptr<TestFolderAccess> m_access = std::make_shared<TestFolderAccess>();
+    ScriptedFileOps m_ops;
+    QList<DuplicateProgress> m_reports;
+};
+
+TEST_F(DuplicateScannerTest, AnAdversarialTreeGivesTheGroupsCountersAndIssuesOfItsOracle) {
+    const QByteArray photo(300'000, 'p'); // more than one read chunk
+    QByteArray decoy = photo;
+    decoy[299'999] = 'q'; // the same size, one byte apart at the very end
+    put("b/photo.jpg", photo);
+    put("a/photo copy.jpg", photo);
+    put("=photo.jpg", photo);              // a name a spreadsheet would run
+    put("line\nbreak.jpg", photo);         // a name with a line feed
+    put("decoy.jpg", decoy);
+    put(".hidden/photo.jpg", photo);       // never entered
+    put(".photo.jpg", photo);              // never compared
+    put("empty1", "");
+    put("sub/empty2", "");
+    put("unique.txt", "only one of this size");
+    put("pair1.txt", "12345");
+    put("pair2.txt", "abcde");             // same size, different contents: no group
+    // Whichever name the walk meets first is the one recorded.
+    ASSERT_EQ(::link(QFile::encodeName(m_root + "/unique.txt").constData(),
+                     QFile::encodeName(m_root + "/hardlink.txt").constData()), 0);
+    ASSERT_TRUE(QFile::link(m_root + "/b/photo.jpg", m_root + "/link.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_root + "/fifo").constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(m_root + "/s");
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(sock);
+    // A name that is not UTF-8, a folder that cannot be opened, a volume mounted inside.
+    const int bad = ::open((QFile::encodeName(m_root) + "/bad\xff.jpg").constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(bad, 0);
+    ASSERT_EQ(::write(bad, photo.constData(), size_t(photo.size())), photo.size());
+    ::close(bad);
+    put("locked/photo.jpg", photo);
+    m_ops.unopenable.insert("locked");
+    put("mounted/photo.jpg", photo);
+    m_ops.otherDevice.insert("mounted");
+
+    const auto result = scan();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+    const QMap<QString, QStringList> expected{
+        {idOf(photo), {"=photo.jpg", "a/photo copy.jpg", "b/photo.jpg", "line\nbreak.jpg"}},
+        {idOf(""), {"empty1", "sub/empty2"}},
+    };
+    EXPECT_EQ(groupsOf(*result), expected);
+    // The empty files' group comes last: its extra bytes are 0.
+    EXPECT_EQ(result->groups.last().id(), idOf(""));
+    EXPECT_EQ(result->skippedHidden, 2);
+    EXPECT_EQ(result->skippedLinks, 1);
+    EXPECT_EQ(result->skippedSpecial, 2);
+    EXPECT_EQ(result->skippedMounts, 1);
+    EXPECT_EQ(result->skippedHardLinks, 1);
+    EXPECT_EQ(result->skippedPackages, 0);
+    EXPECT_EQ(result->fileCount, 10);
+    // Four photos and the decoy share a size, the two empties, the two five-byte files.
+    EXPECT_EQ(result->candidateCount, 9);
+    QStringList issues = result->issues;
+    issues.sort();
+    EXPECT_EQ(issues, (QStringList{"Selected Folder: An item name could not be decoded.", "locked: Could not open this folder."}));
+    EXPECT_EQ(result->issueCount, 2);
+    EXPECT_FALSE(result->limitReached);
+    EXPECT_TRUE(result->isPartial());
+    EXPECT_EQ(result->root.lastKnownPath, m_root);
+    // Every candidate read once for its digest, plus one full comparison per match.
+    EXPECT_EQ(result->bytesRead, 5 * 300'000 + 3 * 2 * 300'000 + 2 * 5);
+    ASSERT_FALSE(m_reports.isEmpty());
+    EXPECT_EQ(m_reports.last().checkedFiles, 9);
+    // The temporary folder cannot remove a name it cannot decode.
+    ::unlink((QFile::encodeName(m_root) + "/bad\xff.jpg").constData());
+}
+
+TEST_F(DuplicateScannerTest, EachLimitCutsTheScanWhereItSays) {
+    for (int i = 0; i < 6; ++i)
+        put(QStringLiteral("f%1").arg(i), "same");
+    struct Case {
+        const char* name;
+        DuplicateScanner::Limits limits;
+        qint64 files;
+        bool limited;
+    };
+    const QList<Case> cases{
+        {"entries", {3, 10000, 64, 4194304, 1073741824}, 3, true},
+        {"files", {100000, 4, 64, 4194304, 1073741824}, 4, true},
+        {"files exactly", {100000, 6, 64, 4194304, 1073741824}, 6, false},
+        {"path bytes", {100000, 10000, 64, 5, 1073741824}, 2, true},
+    };
+    for (const Case& c : cases) {
+        const auto result = scan(c.limits);
+        ASSERT_TRUE(result.has_value()) << c.name;
+        EXPECT_EQ(result->fileCount, c.files) << c.name;
+        EXPECT_EQ(result->limitReached, c.limited) << c.name;
+    }
+
+    // The content budget: 4 bytes read for the first digest, the second needs 4 more than remain.
+    const auto budget = scan({100000, 10000, 64, 4194304, 7});
+    ASSERT_TRUE(budget.has_value());
+    EXPECT_TRUE(budget->limitReached);
+    EXPECT_TRUE(budget->groups.isEmpty());
+    EXPECT_EQ(budget->issues, QStringList{QStringLiteral("f1: ") + errorDescription(DuplicateError::budget)});
+    // A comparison needs twice the size in what is left.
+    const auto compared = scan({100000, 10000, 64, 4194304, 4 + 4 + 7});
+    ASSERT_TRUE(compared.has_value());
+    EXPECT_TRUE(compared->limitReached);
+    EXPECT_EQ(compared->bytesRead, 8);
+}
+
+TEST_F(DuplicateScannerTest, ASeventyDeepChainIsScannedToTheSixtyFourthLevel) {
+    QString path;
+    for (int level = 1; level <= 70; ++level) {
+        path += QStringLiteral("d/");
+        put(path + "x", "deep");
+    }
+    const auto result = scan();
+    ASSERT_TRUE(result.has_value());
+    // The scanned folder is the first level: files in the 63 folders below it are recorded.
+    EXPECT_EQ(result->fileCount, 63);
+    EXPECT_TRUE(result->limitReached);
+    EXPECT_EQ(result->issueCount, 1);
+    EXPECT_TRUE(result->issues.value(0).endsWith(QStringLiteral("d: Folder depth limit reached.")));
+}
+
+TEST_F(DuplicateScannerTest, FilesThatChangeAfterTheWalkAreLeftOutAndARootSwappedAtTheEndFailsTheScan) {
+    put("a.txt", "twin");
+    put("b.txt", "twin");
+    put("c.txt", "twin");
+    m_ops.beforeFirstRead.insert("b.txt", [this] { writeFile(m_root + "/b.txt", "TWIN"); });
+    const auto result = scan();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(groupsOf(*result).value(idOf("twin")), (QStringList{"a.txt", "c.txt"}));
+    EXPECT_EQ(result->issues, QStringList{QStringLiteral("b.txt: ") + errorDescription(DuplicateError::changed)});
+
+    // The folder moved away during the scan and another took its name: the second resolve finds it elsewhere.
+    m_access->resolved = 0;
+    m_access->movedAfter = 1;
+    m_access->moved = m_root;
+    const QString away = m_root + QStringLiteral("-away");
+    m_ops.beforeFirstRead.insert("a.txt", [&] {
+        QDir().rename(m_root, away);
+        QDir().mkpath(m_root);
+        m_access->moved = away;
+    });
+    const auto swapped = scan();
+    ASSERT_FALSE(swapped.has_value());
+    EXPECT_EQ(swapped.error(), DuplicateFailure::of(DuplicateError::rootChanged));
+}
+
+TEST_F(DuplicateScannerTest, ANetworkFolderIsRefusedAndACancelledScanEndsAsCancelled) {
+    const auto reference = m_access->makeReference(m_root, {});
+    auto dependencies = testing::scannerDependencies(m_access, m_ops);
+    dependencies.isLocal = [](const QString&) { return std::optional<bool>(); };
+    const auto remote = DuplicateScanner(dependencies).scan(*reference, {});
+    ASSERT_FALSE(remote.has_value());
+    EXPECT_EQ(remote.error(), DuplicateFailure::of(DuplicateError::localFolderRequired));
+
+    std::stop_source stop;
+    stop.request_stop();
+    const auto cancelled = DuplicateScanner(testing::scannerDependencies(m_access, m_ops)).scan(*reference, {}, stop.get_token());
+    ASSERT_FALSE(cancelled.has_value());
+    EXPECT_TRUE(cancelled.error().isCancelled());
+}
+
+} // namespace
+} // namespace talvorn
