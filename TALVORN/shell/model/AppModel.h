@@ -48,6 +48,7 @@
 
 namespace talvorn {
 
+class AppInventoryController;
 class ArchiveController;
 class ShelfOutputSource;
 class ImageToolController;
@@ -399,6 +400,9 @@ public:
     // The Shelf's one controller, made at start-up over its saved archive and switched with its
     // module (AppModelShelf.cpp).
     ShelfController* shelf() const { return m_shelf.get(); }
+    // Installed Apps (AppModelApps.cpp): the inventory of this user's applications, made at start and
+    // switched with its module.
+    AppInventoryController* appInventory() const { return m_appInventory.get(); }
     // Keeps dropped things on the Shelf: the first 20 go to its first collection, the Shelf switched
     // on first when it is off and `switchOn` says so. False when nothing was started (the Shelf says
     // why); `done` hears which values the Shelf added.
@@ -681,6 +685,7 @@ private:
     void startFavorites(bool enabled);
     // The Shelf (AppModelShelf.cpp).
     void startShelf(bool enabled);
+    void startApps(bool enabled);
     void startDisplays(bool enabled);
     // Camera (AppModelCamera.cpp): the capture engine, renderer and file service, the controller and
     // its module switch.
@@ -907,6 +912,7 @@ private:
     std::unique_ptr<FinderRevealService> m_finderReveal;
     std::unique_ptr<FolderFavoritesController> m_favorites;
     std::unique_ptr<ShelfController> m_shelf;
+    std::unique_ptr<AppInventoryController> m_appInventory;
     std::unique_ptr<DropBoxController> m_dropBox;
     QList<ShelfToolReceiver> m_shelfTools;
     QList<std::shared_ptr<ShelfOutputSource>> m_shelfOutputs;

@@ -7,7 +7,7 @@ const std::vector<ToolRegistration>& toolRegistrations() {
                                                      captureTool(), statisticsTool(), menuBarTool(),
                                                      screenshotsTool(), dictationTool(),
                                                      devicesTool(), ocrTool(), islandTool(), notesTool(), todoTool(), teleprompterTool(),
-                                                     textActionsTool(), textTool(), launcherTool()};
+                                                     textActionsTool(), textTool(), launcherTool(), appsTool()};
     return tools;
 }
 

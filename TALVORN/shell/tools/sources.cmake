@@ -1,4 +1,5 @@
 list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AppsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DevicesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTool.cpp

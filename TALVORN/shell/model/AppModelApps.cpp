@@ -1,0 +1,47 @@
+// Installed Apps: the inventory controller, made once at start with the desktop's application
+// folders, the kit's checked opener and the file manager's reveal, and switched with its module.
+#include "TALVORN/apps/inventory/AppInventoryController.h"
+#include "TALVORN/apps/inventory/AppInventoryReader.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/pasteboard/Pasteboard.h"
+
+#include <QPointer>
+
+namespace talvorn {
+
+void AppModel::startApps(bool enabled) {
+    AppInventoryController::Dependencies dependencies;
+    dependencies.reader = std::make_shared<AppInventoryReader>();
+    dependencies.roots = AppInventoryReader::applicationFolders();
+    // An application starts only after a fresh reading of its entry says it is still the one listed.
+    if (platform::ProcessLauncher* processes = m_platform.processLauncher.get())
+        dependencies.opener = std::make_shared<LocalItemOpener>(
+            [](const QUrl& url) {
+                const InstalledApplication app = AppInventoryReader::readApplication(url);
+                return ApplicationLaunchValidator::Application{app.url, app.bundleID, app.metadataIssue};
+            },
+            *processes, LocalItemOpener::systemDefaultHandler(), LocalItemOpener::systemHandlerLookup());
+    QPointer<AppModel> self(this);
+    dependencies.reveal = [self](const QUrl& url) {
+        if (self)
+            if (FinderRevealService* reveal = self->finderReveal())
+                reveal->reveal({url});
+    };
+    platform::Pasteboard* board = m_platform.pasteboard.get();
+    dependencies.copyText = [board](const QString& text) {
+        if (!board)
+            return false;
+        const QByteArray utf8 = text.toUtf8();
+        return board->write(platform::Pasteboard::Item{{{QStringLiteral("UTF8_STRING"), utf8},
+                                                        {QStringLiteral("text/plain;charset=utf-8"), utf8},
+                                                        {QStringLiteral("text/plain"), utf8}}});
+    };
+    m_appInventory = std::make_unique<AppInventoryController>(std::move(dependencies));
+    m_appInventory->setEnabled(enabled);
+    followModuleController(m_appInventory.get(), TalvornModule::apps);
+}
+
+} // namespace talvorn
