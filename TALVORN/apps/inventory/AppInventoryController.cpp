@@ -1,8 +1,11 @@
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 
+#include "TALVORN/apps/inventory/AppUpdateChecker.h"
+#include "TALVORN/apps/inventory/AppUpdatePlan.h"
 #include "TALVORN/kit/LocalItemOpening.h"
 
 #include <QFileInfo>
+#include <QApplication>
 #include <QtConcurrent>
 
 namespace talvorn {
@@ -10,6 +13,7 @@ namespace talvorn {
 AppInventoryController::AppInventoryController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
     m_worker.setMaxThreadCount(1);
+    m_checkWorker.setMaxThreadCount(1);
     if (!m_deps.exists)
         m_deps.exists = [](const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); };
 }
@@ -19,7 +23,10 @@ AppInventoryController::~AppInventoryController() {
         m_scanCancel->store(true);
     if (m_cancelOpen)
         m_cancelOpen();
+    if (m_checkCancel)
+        m_checkCancel->store(true);
     m_worker.waitForDone();
+    m_checkWorker.waitForDone();
 }
 
 void AppInventoryController::setMessage(std::optional<QString> message) {
@@ -46,9 +53,16 @@ void AppInventoryController::setEnabled(bool on) {
                 m_cancelOpen();
             m_openingID.reset();
         }
+        // A running check ends now; what it still delivers is dropped, so a module that is off holds
+        // no results.
+        m_updateGeneration = QUuid::createUuid();
+        if (m_checkCancel)
+            m_checkCancel->store(true);
+        m_checking = false;
         m_snapshot.reset();
         m_message.reset();
         m_failed = false;
+        clearUpdateResults();
     }
     stateChanged();
 }
@@ -66,13 +80,14 @@ QString AppInventoryController::scanMessage(const AppInventorySnapshot& snapshot
 }
 
 bool AppInventoryController::refresh() {
-    if (!m_enabled || m_openingID)
+    if (!m_enabled || m_openingID || m_checking)
         return false;
     if (m_scanning)
         return true;
     m_scanning = true;
     m_failed = false;
     m_message.reset();
+    clearUpdateResults();
     const QUuid token = m_generation = QUuid::createUuid();
     stateChanged();
 
@@ -207,12 +222,84 @@ void AppInventoryController::copyDetails(const QList<InstalledApplication>& apps
     stateChanged();
 }
 
+void AppInventoryController::clearUpdateResults() {
+    m_updates.clear();
+    m_contactedHosts.clear();
+    m_checkedAt.reset();
+    m_updateProgress = 0;
+    m_updateTotal = 0;
+}
+
+AppInventoryController::UpdateCheckScope AppInventoryController::updateCheckScope() const {
+    if (!m_snapshot)
+        return {};
+    return {static_cast<int>(AppUpdatePlan::checkableApplications(m_snapshot->apps).size()),
+            AppUpdatePlan::contactedHosts(m_snapshot->apps, m_snapshot->flatpakRemoteHosts),
+            AppUpdatePlan::readsPackageCache(m_snapshot->apps)};
+}
+
+bool AppInventoryController::checkForUpdates() {
+    if (!m_enabled || m_scanning || m_checking || !m_snapshot || m_snapshot->apps.isEmpty() || !m_deps.checker)
+        return false;
+    const QUuid token = m_updateGeneration = QUuid::createUuid();
+    const UpdateCheckScope scope = updateCheckScope();
+    m_checking = true;
+    m_updateProgress = 0;
+    m_updateTotal = scope.count;
+    m_updates.clear();
+    m_contactedHosts = scope.hosts;
+    m_message.reset();
+    stateChanged();
+
+    auto cancel = m_checkCancel = std::make_shared<std::atomic<bool>>(false);
+    QPointer<AppInventoryController> self(this);
+    auto progress = [self, token](int done) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, token, done] {
+                if (self && token == self->m_updateGeneration && self->m_checking) {
+                    self->m_updateProgress = done;
+                    emit self->changed();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    auto* watcher = new QFutureWatcher<QList<AppUpdateResult>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token, cancel] {
+        watcher->deleteLater();
+        if (token != m_updateGeneration)
+            return;
+        m_checking = false;
+        if (m_enabled) {
+            m_updates.clear();
+            for (const AppUpdateResult& result : watcher->future().result())
+                if (!m_updates.contains(result.appID))
+                    m_updates.insert(result.appID, result);
+            m_checkedAt = QDateTime::currentDateTimeUtc();
+            if (cancel->load())
+                m_message = QStringLiteral("Update check cancelled. Results so far are shown.");
+        }
+        stateChanged();
+    });
+    std::shared_ptr<AppUpdateChecker> checker = m_deps.checker;
+    const QList<InstalledApplication> apps = m_snapshot->apps;
+    watcher->setFuture(QtConcurrent::run(&m_checkWorker, [checker, apps, progress, cancel] {
+        return checker->checkAll(apps, progress, *cancel);
+    }));
+    return true;
+}
+
+void AppInventoryController::cancelUpdateCheck() {
+    if (m_checking && m_checkCancel)
+        m_checkCancel->store(true);
+}
+
 ModuleRuntimeState AppInventoryController::runtimeState() const {
     if (!m_enabled)
         return ModuleRuntimeState::disabled;
     if (m_failed)
         return ModuleRuntimeState::failed;
-    if (m_scanning || m_openingID)
+    if (m_scanning || m_checking || m_openingID)
         return ModuleRuntimeState::active;
     return ModuleRuntimeState::ready;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/apps/inventory/AppInventoryReading.h"
+#include "TALVORN/apps/inventory/AppUpdateResult.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFutureWatcher>
@@ -15,6 +16,7 @@
 
 namespace talvorn {
 
+class AppUpdateChecker;
 class LocalItemOpening;
 
 // The Installed Apps module's model on the main thread: the last scan, the one-line outcome of each
@@ -36,6 +38,15 @@ public:
         std::function<bool(const QString& text)> copyText;
         // Whether something is at a path (replaceable in tests).
         std::function<bool(const QString& path)> exists;
+        // Checks the scanned applications for updates; none where no check can be made.
+        std::shared_ptr<AppUpdateChecker> checker = {};
+    };
+
+    // What a check of the current scan would cover and contact.
+    struct UpdateCheckScope {
+        int count = 0;
+        QStringList hosts;
+        bool readsPackageCache = false;
     };
 
     explicit AppInventoryController(Dependencies dependencies, QObject* parent = nullptr);
@@ -47,6 +58,13 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     bool failed() const { return m_failed; }
     const std::optional<QString>& openingApplicationID() const { return m_openingID; }
+    // The last check's results by application identity.
+    const QHash<QString, AppUpdateResult>& updates() const { return m_updates; }
+    bool isCheckingUpdates() const { return m_checking; }
+    int updateProgress() const { return m_updateProgress; }
+    int updateTotal() const { return m_updateTotal; }
+    const std::optional<QDateTime>& updatesCheckedAt() const { return m_checkedAt; }
+    const QStringList& contactedHosts() const { return m_contactedHosts; }
 
     // Called after each change that can change the run state.
     std::function<void()> onStateChanged;
@@ -61,6 +79,13 @@ public:
     // Whether an open request was started.
     bool openApplication(const InstalledApplication& app);
     void stopWaiting();
+    // Starts a check of the whole scan unless the module is off, a scan or check runs, or the scan is
+    // empty; whether one started.
+    bool checkForUpdates();
+    // Ends the running check; the results so far are kept.
+    void cancelUpdateCheck();
+    UpdateCheckScope updateCheckScope() const;
+    void clearUpdateResults();
     void revealApplication(const InstalledApplication& app);
     void copyDetails(const QList<InstalledApplication>& apps);
     ModuleRuntimeState runtimeState() const;
@@ -90,6 +115,15 @@ private:
     QPointer<QFutureWatcher<std::optional<AppInventorySnapshot>>> m_scanWatcher;
     QPointer<QObject> m_openWatcher;
     std::function<void()> m_cancelOpen;
+    QHash<QString, AppUpdateResult> m_updates;
+    bool m_checking = false;
+    int m_updateProgress = 0;
+    int m_updateTotal = 0;
+    std::optional<QDateTime> m_checkedAt;
+    QStringList m_contactedHosts;
+    QUuid m_updateGeneration = QUuid::createUuid();
+    std::shared_ptr<std::atomic<bool>> m_checkCancel;
+    QThreadPool m_checkWorker;
     // One scan at a time, off the main thread; declared last so it is drained first.
     QThreadPool m_worker;
 };

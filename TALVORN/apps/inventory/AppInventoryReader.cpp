@@ -174,6 +174,29 @@ AppInventoryReader::Packages AppInventoryReader::Packages::read(const System& sy
     return packages;
 }
 
+QStringList AppInventoryReader::flatpakRemoteHosts(const System& system) {
+    QStringList hosts;
+    for (const QString& installation : {system.dataHome + QStringLiteral("/flatpak"), QStringLiteral("/var/lib/flatpak")}) {
+        const auto bytes = RegularFileReader::read(system.path(installation) + QStringLiteral("/repo/config"), 1024 * 1024);
+        if (!bytes)
+            continue;
+        bool inRemote = false;
+        for (const QByteArray& raw : bytes->split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.startsWith('['))
+                inRemote = line.startsWith("[remote \"");
+            else if (inRemote && line.startsWith("url=")) {
+                const QUrl url(QString::fromUtf8(line.mid(4)));
+                const QString host = url.host().toLower();
+                if (!host.isEmpty() && !hosts.contains(host))
+                    hosts << host;
+            }
+        }
+    }
+    std::sort(hosts.begin(), hosts.end());
+    return hosts;
+}
+
 AppInventoryReader::AppInventoryReader(System system) : m_system(std::move(system)) {}
 
 QStringList AppInventoryReader::applicationFolders(const System& system) {
@@ -259,6 +282,7 @@ InstalledApplication AppInventoryReader::readApplication(const QString& path, co
     if (owner != packages.byEntry.constEnd()) {
         app.sourceHint = QStringLiteral("System package (dpkg)");
         app.updater = AppUpdater::system;
+        app.package = owner->name;
         if (const std::optional<QString> version = usable(owner->version))
             app.version = app.build = *version;
     } else if (!flatpakId.isEmpty() || exportsAt >= 0) {
@@ -266,6 +290,7 @@ InstalledApplication AppInventoryReader::readApplication(const QString& path, co
         app.hasAppStoreReceipt = true;
         app.updater = AppUpdater::appStore;
         const QString ref = flatpakId.isEmpty() ? id : flatpakId;
+        app.package = ref;
         // The installation holding the export, else the user's then the system's.
         QStringList installations;
         if (exportsAt >= 0)
@@ -464,6 +489,7 @@ std::optional<AppInventorySnapshot> AppInventoryReader::scan(const QStringList& 
     }
     if (cancelled.load())
         return std::nullopt;
+    snapshot.flatpakRemoteHosts = flatpakRemoteHosts(m_system);
 
     // Records point at the files as the system names them, not below a fixture root.
     const QString root = cleanPath(m_system.root);

@@ -61,6 +61,9 @@ public:
     static QStringList applicationFolders(const System& system);
     static QStringList applicationFolders() { return applicationFolders(System::current()); }
 
+    // The hosts of the Flatpak remotes in the user's and the system's repository settings, sorted.
+    static QStringList flatpakRemoteHosts(const System& system);
+
     std::optional<AppInventorySnapshot> scan(const QStringList& folders, const std::atomic<bool>& cancelled) override;
 
     // One entry (or AppImage) read on its own, as the walk would read it; never fails. `id` is the

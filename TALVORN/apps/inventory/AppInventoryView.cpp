@@ -2,13 +2,17 @@
 
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppListRow.h"
+#include "TALVORN/apps/inventory/AppUpdatePlan.h"
 #include "TALVORN/apps/inventory/InventoryCSV.h"
 #include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSearchField.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Palette.h"
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -102,6 +107,59 @@ AppInventoryView::AppInventoryView(Dependencies dependencies, QWidget* parent)
     auto* page = new QVBoxLayout(m_on);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(16);
+    // The update check's card: its state, counts and progress, the one button, and whom it contacts.
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("updateSummary"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* cardRows = new QVBoxLayout(card);
+    cardRows->setContentsMargins(16, 16, 16, 16);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    m_summaryIcon = new QLabel;
+    m_summaryIcon->setFixedSize(58, 58);
+    m_summaryIcon->setAlignment(Qt::AlignCenter);
+    top->addWidget(m_summaryIcon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    m_summaryTitle = new QLabel;
+    m_summaryTitle->setFont(KitFont::make(20, QFont::Bold, KitFont::Design::rounded));
+    texts->addWidget(m_summaryTitle);
+    m_progress = new QProgressBar;
+    m_progress->setMaximumWidth(260);
+    m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Update check progress"));
+    texts->addWidget(m_progress);
+    m_summarySubtitle = secondaryLine({}, V3Palette::detail());
+    texts->addWidget(m_summarySubtitle);
+    top->addLayout(texts, 1);
+    top->addSpacing(12);
+    m_checkButton = new QPushButton;
+    connect(m_checkButton, &QPushButton::clicked, this, [this] {
+        if (m_controller.isCheckingUpdates())
+            m_controller.cancelUpdateCheck();
+        else
+            askToCheck();
+    });
+    top->addWidget(m_checkButton);
+    cardRows->addLayout(top);
+    auto* trust = new QHBoxLayout;
+    trust->setSpacing(6);
+    auto* shield = new QLabel;
+    shield->setPixmap(KitSymbols::pixmap(QStringLiteral("lock.shield"), 11, QColor(0x6E6E73), devicePixelRatioF()));
+    trust->addWidget(shield);
+    trust->addWidget(secondaryLine(QStringLiteral("TALVORN asks each app's own update source. Nothing is downloaded or installed."),
+                                   V3Palette::caption()));
+    m_serversButton = new QPushButton;
+    m_serversButton->setFlat(true);
+    m_serversButton->setFont(V3Palette::caption());
+    m_serversButton->setCursor(Qt::PointingHandCursor);
+    connect(m_serversButton, &QPushButton::clicked, this, [this] { showServers(); });
+    trust->addWidget(m_serversButton);
+    trust->addStretch(1);
+    cardRows->addSpacing(4);
+    cardRows->addLayout(trust);
+    page->addWidget(card);
+
     m_message = secondaryLine({}, V3Palette::detail());
     page->addWidget(m_message);
 
@@ -123,9 +181,13 @@ AppInventoryView::AppInventoryView(Dependencies dependencies, QWidget* parent)
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(12);
+    m_tabs = new KitSegmentedControl({QStringLiteral("Updates"), QStringLiteral("All Apps")});
+    m_tabs->setAccessibleName(QStringLiteral("Show"));
+    connect(m_tabs, &KitSegmentedControl::currentIndexChanged, this,
+            [this](int index) { setShow(index == 0 ? Show::updates : Show::all); });
+    toolbar->addWidget(m_tabs);
     m_count = new QLabel;
-    m_count->setFont(V3Palette::emphasis());
-    toolbar->addWidget(m_count);
+    m_count->hide();
     toolbar->addStretch(1);
     m_search = new KitSearchField(QStringLiteral("Find an app"), QStringLiteral("Find an app"));
     m_search->setFixedWidth(220);
@@ -165,8 +227,136 @@ AppInventoryView::AppInventoryView(Dependencies dependencies, QWidget* parent)
         rebuild();
         rebuildList();
     });
+    // A page opened after a check that found nothing starts on All Apps.
+    if (m_controller.updatesCheckedAt() && availableUpdates().isEmpty())
+        m_show = Show::all;
+    m_tabs->setCurrentIndex(m_show == Show::updates ? 0 : 1);
     rebuild();
     rebuildList();
+}
+
+void AppInventoryView::setShow(Show show) {
+    m_show = show;
+    if (m_tabs->currentIndex() != (show == Show::updates ? 0 : 1))
+        m_tabs->setCurrentIndex(show == Show::updates ? 0 : 1);
+    rebuildList();
+}
+
+QList<InstalledApplication> AppInventoryView::availableUpdates() const {
+    QList<InstalledApplication> found;
+    for (const InstalledApplication& app : apps()) {
+        const auto result = m_controller.updates().constFind(app.id());
+        if (result != m_controller.updates().constEnd() && result->status.kind == AppUpdateStatus::Kind::available)
+            found << app;
+    }
+    return found;
+}
+
+int AppInventoryView::uncheckedCount() const {
+    int count = 0;
+    for (const AppUpdateResult& result : m_controller.updates())
+        count += result.status.kind == AppUpdateStatus::Kind::unknown;
+    return count;
+}
+
+QString AppInventoryView::summaryTitle() const {
+    if (m_controller.isCheckingUpdates())
+        return QStringLiteral("Checking %1 of %2 apps\u2026").arg(m_controller.updateProgress()).arg(m_controller.updateTotal());
+    if (!m_controller.updatesCheckedAt())
+        return QStringLiteral("Are your apps up to date?");
+    const qsizetype available = availableUpdates().size();
+    if (available == 1)
+        return QStringLiteral("1 update available");
+    if (available == 0)
+        return uncheckedCount() > 0 ? QStringLiteral("No updates found") : QStringLiteral("Everything is up to date");
+    return QStringLiteral("%1 updates available").arg(available);
+}
+
+QString AppInventoryView::summarySubtitle() const {
+    const QString count = m_controller.snapshot() ? QStringLiteral("%1 apps").arg(m_controller.snapshot()->apps.size())
+                                                  : QStringLiteral("Your apps");
+    if (!m_controller.updatesCheckedAt())
+        return count + QStringLiteral(" on this computer. A check asks each one's update source. It takes a few seconds.");
+    QString text = count + QStringLiteral(" \u00B7 checked ") +
+                   relativeTime(*m_controller.updatesCheckedAt(), QDateTime::currentDateTimeUtc());
+    const int unchecked = uncheckedCount();
+    if (unchecked == 1)
+        text += QStringLiteral(" \u00B7 1 couldn't be checked");
+    else if (unchecked > 1)
+        text += QStringLiteral(" \u00B7 %1 couldn't be checked").arg(unchecked);
+    return text;
+}
+
+QMessageBox* AppInventoryView::askToCheck() {
+    if (m_confirmation)
+        return m_confirmation;
+    const AppInventoryController::UpdateCheckScope scope = m_controller.updateCheckScope();
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Check for updates?"),
+                                QStringLiteral("Check for updates?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("updateCheckConfirmation"));
+    box->setInformativeText(AppUpdatePlan::notice(scope.hosts, scope.readsPackageCache));
+    QPushButton* check = box->addButton(QStringLiteral("Check %1 Apps").arg(scope.count), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(check);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_confirmation = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, check](QAbstractButton* clicked) {
+        if (clicked == check)
+            m_controller.checkForUpdates();
+    });
+    connect(box, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
+    box->setWindowModality(Qt::WindowModal);
+    box->show();
+    return box;
+}
+
+QWidget* AppInventoryView::showServers() {
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setObjectName(QStringLiteral("serversPopover"));
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* lines = new QVBoxLayout(popup);
+    lines->setContentsMargins(16, 16, 16, 16);
+    lines->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("Servers contacted"));
+    heading->setFont(KitFont::make(13, QFont::DemiBold));
+    lines->addWidget(heading);
+    QLabel* hosts = secondaryLine(m_controller.contactedHosts().join(QLatin1Char('\n')), V3Palette::caption());
+    hosts->setForegroundRole(QPalette::WindowText);
+    lines->addWidget(hosts);
+    popup->adjustSize();
+    popup->move(m_serversButton->mapToGlobal(QPoint(0, -popup->height())));
+    popup->show();
+    return popup;
+}
+
+void AppInventoryView::rebuildSummary() {
+    const bool checking = m_controller.isCheckingUpdates();
+    const bool allClear = availableUpdates().isEmpty() && uncheckedCount() == 0 && m_controller.updatesCheckedAt() && !checking;
+    const QString symbol = checking ? QStringLiteral("arrow.triangle.2.circlepath")
+                           : allClear ? QStringLiteral("checkmark.seal.fill")
+                                      : QStringLiteral("arrow.down.app.fill");
+    const QColor tint = allClear ? QColor(0x34C759) : QColor(0x2F7FEA);
+    m_summaryIcon->setPixmap(KitSymbols::pixmap(symbol, 24, tint, devicePixelRatioF()));
+    m_summaryIcon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,33); border-radius: 29px;")
+                                     .arg(tint.red()).arg(tint.green()).arg(tint.blue()));
+    m_summaryTitle->setText(summaryTitle());
+    m_summarySubtitle->setText(summarySubtitle());
+    m_progress->setVisible(checking);
+    m_progress->setRange(0, std::max(1, m_controller.updateTotal()));
+    m_progress->setValue(m_controller.updateProgress());
+    if (checking) {
+        m_checkButton->setText(QStringLiteral("Cancel"));
+        m_checkButton->setIcon({});
+        m_checkButton->setEnabled(true);
+    } else {
+        m_checkButton->setText(m_controller.updatesCheckedAt() ? QStringLiteral("Check Again") : QStringLiteral("Check for Updates"));
+        m_checkButton->setIcon(QIcon(KitSymbols::pixmap(QStringLiteral("arrow.clockwise"), 14, QColor(0x2F7FEA), devicePixelRatioF())));
+        m_checkButton->setEnabled(m_controller.snapshot() && !m_controller.isScanning() && m_controller.updateCheckScope().count > 0);
+    }
+    const qsizetype hosts = m_controller.contactedHosts().size();
+    m_serversButton->setText(QStringLiteral("Servers (%1)").arg(hosts));
+    m_serversButton->setVisible(hosts > 0);
 }
 
 QList<InstalledApplication> AppInventoryView::apps() const {
@@ -213,6 +403,10 @@ void AppInventoryView::rebuild() {
     m_waitRow->setVisible(m_controller.openingApplicationID().has_value());
     const QList<InstalledApplication> all = apps();
     m_count->setText(QStringLiteral("All Apps (%1)").arg(all.size()));
+    const qsizetype available = availableUpdates().size();
+    m_tabs->setTitles({available ? QStringLiteral("Updates (%1)").arg(available) : QStringLiteral("Updates"),
+                       QStringLiteral("All Apps (%1)").arg(all.size())});
+    rebuildSummary();
 
     m_menu->clear();
     if (m_controller.isScanning()) {
@@ -254,8 +448,17 @@ void AppInventoryView::rebuildList() {
         m_listHost->addWidget(m_list);
         return;
     }
-    const QList<InstalledApplication> shown = matching(apps());
-    if (shown.isEmpty()) {
+    const bool updatesTab = m_show == Show::updates;
+    const QList<InstalledApplication> shown = matching(updatesTab ? availableUpdates() : apps());
+    if (updatesTab && !m_controller.updatesCheckedAt() && !m_controller.isCheckingUpdates()) {
+        m_list = new V2Empty(QStringLiteral("arrow.down.app"),
+                             QStringLiteral("Check for updates to see which apps have a new version."));
+    } else if (updatesTab && shown.isEmpty()) {
+        m_list = new V2Empty(QStringLiteral("checkmark.seal"),
+                             m_query.isEmpty()
+                                 ? QStringLiteral("No updates found. Apps that update themselves may still get one when you open them.")
+                                 : QStringLiteral("No update matches \u201C") + m_query + QStringLiteral("\u201D."));
+    } else if (shown.isEmpty()) {
         m_list = new V2Empty(QStringLiteral("magnifyingglass"),
                              QStringLiteral("No app matches \u201C") + m_query + QStringLiteral("\u201D."));
     } else {
@@ -264,7 +467,7 @@ void AppInventoryView::rebuildList() {
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(2);
         for (const InstalledApplication& app : shown)
-            rows->addWidget(new AppListRow(app, m_controller));
+            rows->addWidget(new AppListRow(app, m_controller, m_controller.updates().value(app.id())));
     }
     m_listHost->addWidget(m_list);
 

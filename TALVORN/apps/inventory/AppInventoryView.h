@@ -7,6 +7,9 @@
 #include <optional>
 
 class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
@@ -15,6 +18,7 @@ namespace talvorn {
 
 class AppInventoryController;
 class KitSearchField;
+class KitSegmentedControl;
 
 // The Installed Apps module's page: every application of the last scan, searchable, each opened,
 // shown in the file manager or copied from its row; the list exported as CSV or copied whole. It holds
@@ -29,7 +33,27 @@ public:
         SavePathChooser chooseSavePath = {};
     };
 
+    enum class Show { updates, all };
+
     explicit AppInventoryView(Dependencies dependencies, QWidget* parent = nullptr);
+
+    Show show() const { return m_show; }
+    void setShow(Show show);
+    // The applications whose last result says an update is available, in name order.
+    QList<InstalledApplication> availableUpdates() const;
+    // How many results of the last check could not tell.
+    int uncheckedCount() const;
+    // The summary card's title and subtitle as shown now.
+    QString summaryTitle() const;
+    QString summarySubtitle() const;
+    QPushButton* checkButton() const { return m_checkButton; }
+    QPushButton* serversButton() const { return m_serversButton; }
+    // Presents "Check for updates?", naming every server the check will contact; its Check button
+    // starts the check. Window-modal, returns at once; the dialog while it is shown.
+    QMessageBox* askToCheck();
+    QMessageBox* confirmation() const { return m_confirmation; }
+    // The popover of the servers the running or last check contacts.
+    QWidget* showServers();
 
     // The scan's applications in name order, then those matching the search.
     QList<InstalledApplication> apps() const;
@@ -52,6 +76,7 @@ public:
 
 private:
     void rebuild();
+    void rebuildSummary();
     void rebuildList();
     void showIssues(QWidget* anchor);
 
@@ -61,7 +86,16 @@ private:
     std::optional<QString> m_exportMessage;
     std::optional<QString> m_lastControllerMessage;
 
+    Show m_show = Show::updates;
     QWidget* m_off;
+    QLabel* m_summaryIcon;
+    QLabel* m_summaryTitle;
+    QLabel* m_summarySubtitle;
+    QProgressBar* m_progress;
+    QPushButton* m_checkButton;
+    QPushButton* m_serversButton;
+    QMessageBox* m_confirmation = nullptr;
+    KitSegmentedControl* m_tabs;
     QWidget* m_on;
     QLabel* m_message;
     QWidget* m_waitRow;

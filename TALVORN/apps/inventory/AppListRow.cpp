@@ -42,10 +42,13 @@ QString AppListRow::detailLine(const InstalledApplication& app) {
     return app.version + QStringLiteral(" \u00B7 ") + app.bundleID;
 }
 
-AppListRow::AppListRow(const InstalledApplication& app, AppInventoryController& controller, QWidget* parent)
+AppListRow::AppListRow(const InstalledApplication& app, AppInventoryController& controller, const AppUpdateResult& result,
+                       QWidget* parent)
     : QWidget(parent), m_app(app), m_controller(controller) {
     setAttribute(Qt::WA_Hover);
-    setToolTip(app.updateAdvice());
+    const bool hasResult = !result.appID.isEmpty();
+    setToolTip(hasResult ? result.status.detail() + QStringLiteral(" Source: ") + result.source.label() + QStringLiteral(".")
+                         : app.updateAdvice());
     setAccessibleName(app.name);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 7, 12, 7);
@@ -89,6 +92,19 @@ AppListRow::AppListRow(const InstalledApplication& app, AppInventoryController& 
     m_actions->setSizePolicy(keep);
     m_actions->setVisible(false);
     row->addWidget(m_actions);
+    if (hasResult) {
+        const AppUpdateStatus::Kind kind = result.status.kind;
+        const QColor color = kind == AppUpdateStatus::Kind::available ? QColor(0x2F7FEA)
+                             : kind == AppUpdateStatus::Kind::upToDate ? QColor(0x248A3D)
+                                                                       : QColor(0x6E6E73);
+        auto* chip = new QLabel(result.status.chip());
+        chip->setObjectName(QStringLiteral("statusChip"));
+        chip->setFont(KitFont::make(11, QFont::DemiBold));
+        chip->setFixedHeight(20);
+        chip->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,31); border-radius: 10px; padding: 0 8px;")
+                                .arg(color.name()).arg(color.red()).arg(color.green()).arg(color.blue()));
+        row->addWidget(chip);
+    }
 }
 
 void AppListRow::setHovering(bool hovering) {

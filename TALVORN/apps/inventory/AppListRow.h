@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/apps/inventory/AppUpdateResult.h"
 #include "TALVORN/apps/inventory/InstalledApplication.h"
 
 #include <QWidget>
@@ -18,7 +19,9 @@ class AppListRow final : public QWidget {
     Q_OBJECT
 
 public:
-    AppListRow(const InstalledApplication& app, AppInventoryController& controller, QWidget* parent = nullptr);
+    // `result`: the last check's answer for the application; an empty appID for none.
+    AppListRow(const InstalledApplication& app, AppInventoryController& controller, const AppUpdateResult& result = {},
+               QWidget* parent = nullptr);
 
     const InstalledApplication& app() const { return m_app; }
     QPushButton* openButton() const { return m_open; }

@@ -52,6 +52,8 @@ struct InstalledApplication {
     bool isMenuBarApp = false;
     // The entry's Icon: a name in the icon theme or an absolute path; empty for none.
     QString icon;
+    // The dpkg package that installed the entry, or the Flatpak application id; empty for neither.
+    QString package;
 
     QString id() const { return url.path(); }
 
@@ -73,6 +75,9 @@ struct AppInventorySnapshot {
     QDateTime capturedAt;
     QStringList issues;
     bool isTruncated = false;
+    // The hosts of the Flatpak remotes configured for this user and the system: an update check of a
+    // Flatpak application asks them.
+    QStringList flatpakRemoteHosts;
 
     static constexpr int maximumIssues = 30;
 };

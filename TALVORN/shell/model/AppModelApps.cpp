@@ -2,6 +2,9 @@
 // folders, the kit's checked opener and the file manager's reveal, and switched with its module.
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppInventoryReader.h"
+#include "TALVORN/apps/inventory/AppUpdateChecker.h"
+#include "TALVORN/apps/inventory/FlatpakUpdateSource.h"
+#include "TALVORN/apps/inventory/PackageKitUpdateSource.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -39,6 +42,16 @@ void AppModel::startApps(bool enabled) {
                                                         {QStringLiteral("text/plain;charset=utf-8"), utf8},
                                                         {QStringLiteral("text/plain"), utf8}}});
     };
+    // Packages are looked up in PackageKit's cache on the system bus, Flatpaks by the flatpak command,
+    // AppImages' zsync files over HTTPS.
+    dependencies.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{
+        std::make_shared<AppUpdateFetcher>(),
+        [source = PackageKitUpdateSource()](const QStringList& names, const std::atomic<bool>& cancelled) {
+            return source.updates(names, cancelled);
+        },
+        [source = FlatpakUpdateSource()](const QStringList& ids, const std::atomic<bool>& cancelled) {
+            return source.updates(ids, cancelled);
+        }});
     m_appInventory = std::make_unique<AppInventoryController>(std::move(dependencies));
     m_appInventory->setEnabled(enabled);
     followModuleController(m_appInventory.get(), TalvornModule::apps);

@@ -83,7 +83,7 @@ protected:
         controller.reset();
     }
     void scanWith(QList<InstalledApplication> apps, QStringList issues = {}) {
-        reader->next = AppInventorySnapshot{apps, QDateTime::currentDateTimeUtc(), issues, false};
+        reader->next = AppInventorySnapshot{apps, QDateTime::currentDateTimeUtc(), issues, false, {}};
         ASSERT_TRUE(controller->refresh());
         reader->gate.release();
         ASSERT_TRUE(waitFor([this] { return !controller->isScanning(); })) << "the scan to end";
@@ -111,7 +111,7 @@ TEST_F(ControllerFixture, AScanPublishesItsSnapshotAndTheCountOfItsNotes) {
     QStringList many;
     for (int i = 0; i < 31; ++i)
         many << QString::number(i);
-    AppInventorySnapshot snapshot{{}, {}, many, false};
+    AppInventorySnapshot snapshot{{}, {}, many, false, {}};
     EXPECT_EQ(AppInventoryController::scanMessage(snapshot), "Found 0 applications. 30 folders or files were skipped or couldn't be read.");
     snapshot.isTruncated = true;
     EXPECT_EQ(AppInventoryController::scanMessage(snapshot), "The scan reached its limit. Some applications may be missing.");
@@ -119,7 +119,7 @@ TEST_F(ControllerFixture, AScanPublishesItsSnapshotAndTheCountOfItsNotes) {
 
 TEST_F(ControllerFixture, ACancelledOrSwitchedOffScanDropsItsLateResult) {
     scanWith({app("A")});
-    reader->next = AppInventorySnapshot{{app("A"), app("B")}, {}, {}, false};
+    reader->next = AppInventorySnapshot{{app("A"), app("B")}, {}, {}, false, {}};
     ASSERT_TRUE(controller->refresh());
     // A second refresh while it runs starts nothing.
     EXPECT_TRUE(controller->refresh());

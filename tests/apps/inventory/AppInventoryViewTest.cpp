@@ -77,6 +77,7 @@ protected:
                     return savePath;
                 }});
             m_view->resize(720, 640);
+            m_view->show();
         }
         return *m_view;
     }
@@ -84,6 +85,7 @@ protected:
         ASSERT_TRUE(controller->refresh());
         reader->gate.release();
         ASSERT_TRUE(waitUntil([this] { return !controller->isScanning(); }, 30000)) << "the scan to end";
+        view().setShow(AppInventoryView::Show::all);
     }
     QList<AppListRow*> rows() { return view().findChildren<AppListRow*>(); }
 
@@ -108,6 +110,9 @@ TEST_F(ViewFixture, OffScanningAndFoundEachShowTheirPage) {
     writeShot(view(), "installed-apps-scanning");
     reader->gate.release();
     ASSERT_TRUE(waitUntil([this] { return !controller->isScanning(); }, 30000)) << "the scan to end";
+    EXPECT_EQ(emptyTexts(view()), QStringList{"Check for updates to see which apps have a new version."});
+    writeShot(view(), "installed-apps-updates");
+    view().setShow(AppInventoryView::Show::all);
 
     QStringList names;
     for (AppListRow* row : rows())
