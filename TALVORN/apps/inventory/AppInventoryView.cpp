@@ -148,14 +148,14 @@ AppInventoryView::AppInventoryView(Dependencies dependencies, QWidget* parent)
     shield->setPixmap(KitSymbols::pixmap(QStringLiteral("lock.shield"), 11, QColor(0x6E6E73), devicePixelRatioF()));
     trust->addWidget(shield);
     trust->addWidget(secondaryLine(QStringLiteral("TALVORN asks each app's own update source. Nothing is downloaded or installed."),
-                                   V3Palette::caption()));
+                                   V3Palette::caption()),
+                     1);
     m_serversButton = new QPushButton;
     m_serversButton->setFlat(true);
     m_serversButton->setFont(V3Palette::caption());
     m_serversButton->setCursor(Qt::PointingHandCursor);
     connect(m_serversButton, &QPushButton::clicked, this, [this] { showServers(); });
     trust->addWidget(m_serversButton);
-    trust->addStretch(1);
     cardRows->addSpacing(4);
     cardRows->addLayout(trust);
     page->addWidget(card);
@@ -186,8 +186,6 @@ AppInventoryView::AppInventoryView(Dependencies dependencies, QWidget* parent)
     connect(m_tabs, &KitSegmentedControl::currentIndexChanged, this,
             [this](int index) { setShow(index == 0 ? Show::updates : Show::all); });
     toolbar->addWidget(m_tabs);
-    m_count = new QLabel;
-    m_count->hide();
     toolbar->addStretch(1);
     m_search = new KitSearchField(QStringLiteral("Find an app"), QStringLiteral("Find an app"));
     m_search->setFixedWidth(220);
@@ -298,8 +296,8 @@ QMessageBox* AppInventoryView::askToCheck() {
     QPushButton* check = box->addButton(QStringLiteral("Check %1 Apps").arg(scope.count), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(check);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     m_confirmation = box;
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
     connect(box, &QMessageBox::buttonClicked, this, [this, check](QAbstractButton* clicked) {
         if (clicked == check)
             m_controller.checkForUpdates();
@@ -402,7 +400,6 @@ void AppInventoryView::rebuild() {
     m_message->setVisible(!line.isEmpty());
     m_waitRow->setVisible(m_controller.openingApplicationID().has_value());
     const QList<InstalledApplication> all = apps();
-    m_count->setText(QStringLiteral("All Apps (%1)").arg(all.size()));
     const qsizetype available = availableUpdates().size();
     m_tabs->setTitles({available ? QStringLiteral("Updates (%1)").arg(available) : QStringLiteral("Updates"),
                        QStringLiteral("All Apps (%1)").arg(all.size())});

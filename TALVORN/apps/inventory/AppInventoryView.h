@@ -99,7 +99,6 @@ private:
     QWidget* m_on;
     QLabel* m_message;
     QWidget* m_waitRow;
-    QLabel* m_count;
     KitSearchField* m_search;
     QToolButton* m_menuButton;
     QMenu* m_menu;

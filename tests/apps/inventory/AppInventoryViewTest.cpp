@@ -1,14 +1,17 @@
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppInventoryView.h"
 #include "TALVORN/apps/inventory/AppListRow.h"
+#include "TALVORN/apps/inventory/AppUpdateChecker.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -18,8 +21,11 @@ namespace talvorn {
 namespace {
 using namespace talvorn::testing;
 
-InstalledApplication app(const QString& name, const QString& id, const QString& source, const QString& version = "1.0") {
+InstalledApplication app(const QString& name, const QString& id, const QString& source, const QString& version = "1.0",
+                         const QString& package = {}) {
     InstalledApplication made;
+    made.package = package;
+    made.updater = source.startsWith("System") ? AppUpdater::system : source == "Flatpak" ? AppUpdater::appStore : AppUpdater::unknown;
     made.url = QUrl::fromLocalFile("/usr/share/applications/" + id + ".desktop");
     made.name = name;
     made.version = made.build = version;
@@ -54,10 +60,11 @@ class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         reader = std::make_shared<OnceReader>();
-        reader->next.apps = {app("Files", "org.gnome.Nautilus", "System package (dpkg)", "43.2"),
-                             app("Café Reader", "org.example.Reader", "Flatpak"),
-                             app("Paint", "org.example.Paint", "Flatpak", "Unavailable"),
-                             app("Terminal", "org.gnome.Terminal", "System package (dpkg)", "3.46")};
+        reader->next.apps = {app("Files", "org.gnome.Nautilus", "System package (dpkg)", "43.2", "nautilus"),
+                             app("Café Reader", "org.example.Reader", "Flatpak", "1.0", "org.example.Reader"),
+                             app("Paint", "org.example.Paint", "Flatpak", "Unavailable", "org.example.Paint"),
+                             app("Terminal", "org.gnome.Terminal", "System package (dpkg)", "3.46", "gnome-terminal")};
+        reader->next.flatpakRemoteHosts = {"dl.flathub.org"};
         reader->next.capturedAt = QDateTime::currentDateTimeUtc();
         reader->next.issues = {"broken.desktop: metadata unavailable.", "/home/u/Applications: folder unavailable."};
         AppInventoryController::Dependencies deps;
@@ -66,9 +73,28 @@ protected:
             copied = text;
             return true;
         };
+        // The package cache waits for the test, so the check can be seen running.
+        deps.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{
+            nullptr,
+            [this](const QStringList&, const std::atomic<bool>& cancelled) -> std::expected<QHash<QString, QString>, QString> {
+                packagesGate.acquire();
+                if (cancelled.load())
+                    return std::unexpected(QStringLiteral("The check was cancelled."));
+                return QHash<QString, QString>{{"nautilus", "44.0"}};
+            },
+            [](const QStringList&, const std::atomic<bool>&) -> std::expected<QHash<QString, QString>, QString> {
+                return QHash<QString, QString>{{"org.example.Paint", "3.3"}};
+            }});
         controller = std::make_unique<AppInventoryController>(std::move(deps));
     }
-    void TearDown() override { reader->gate.release(4); }
+    void TearDown() override {
+        reader->gate.release(4);
+        packagesGate.release(4);
+    }
+    void shoot(const QString& name) {
+        view().resize(720, std::max(640, view().sizeHint().height()));
+        writeShot(view(), name);
+    }
     AppInventoryView& view() {
         if (!m_view) {
             m_view = std::make_unique<AppInventoryView>(AppInventoryView::Dependencies{
@@ -94,6 +120,7 @@ protected:
     QString copied;
     QString suggestedName;
     std::optional<QString> savePath;
+    QSemaphore packagesGate;
 
 private:
     std::unique_ptr<AppInventoryView> m_view;
@@ -111,7 +138,6 @@ TEST_F(ViewFixture, OffScanningAndFoundEachShowTheirPage) {
     reader->gate.release();
     ASSERT_TRUE(waitUntil([this] { return !controller->isScanning(); }, 30000)) << "the scan to end";
     EXPECT_EQ(emptyTexts(view()), QStringList{"Check for updates to see which apps have a new version."});
-    writeShot(view(), "installed-apps-updates");
     view().setShow(AppInventoryView::Show::all);
 
     QStringList names;
@@ -126,7 +152,7 @@ TEST_F(ViewFixture, OffScanningAndFoundEachShowTheirPage) {
     ASSERT_NE(issues, nullptr);
     EXPECT_EQ(issues->text(), "2 apps couldn't be read");
     EXPECT_TRUE(emptyTexts(view()).isEmpty());
-    writeShot(view(), "installed-apps-all");
+    shoot("installed-apps-all");
 }
 
 TEST_F(ViewFixture, SearchFoldsCaseAndAccentsAndLooksAtIdsAndSources) {
@@ -187,6 +213,91 @@ TEST_F(ViewFixture, ExportWritesTheListedAppsAndItsMessageGivesWayToTheNext) {
     for (QAction* action : view().menu()->actions())
         items << action->text();
     EXPECT_EQ(items, (QStringList{"Find Apps Again", "Export List as CSV\u2026", "Copy All Details"}));
+}
+
+TEST_F(ViewFixture, ACheckAsksFirstNamingEveryServerThenShowsItsProgressAndUpdates) {
+    controller->setEnabled(true);
+    scan();
+    view().setShow(AppInventoryView::Show::updates);
+    EXPECT_EQ(view().summaryTitle(), "Are your apps up to date?");
+    EXPECT_EQ(view().checkButton()->text(), "Check for Updates");
+    ASSERT_TRUE(view().checkButton()->isEnabled());
+
+    view().checkButton()->click();
+    QMessageBox* box = view().confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Check for updates?");
+    EXPECT_TRUE(box->informativeText().endsWith("Servers: dl.flathub.org.")) << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains("package cache on this computer"));
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons << button->text();
+    EXPECT_TRUE(buttons.contains("Check 4 Apps")) << buttons.join(",").toStdString();
+    writeShot(*box, "update-check-confirm");
+    // Cancel starts nothing.
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Cancel")
+            button->click();
+    ASSERT_TRUE(waitUntil([this] { return !view().confirmation(); })) << "the dialog to close";
+    EXPECT_FALSE(controller->isCheckingUpdates());
+
+    box = view().askToCheck();
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Check 4 Apps")
+            button->click();
+    ASSERT_TRUE(controller->isCheckingUpdates());
+    ASSERT_TRUE(waitUntil([this] { return controller->updateProgress() == 2; }, 30000)) << "the Flatpaks to be answered";
+    EXPECT_EQ(view().summaryTitle(), "Checking 2 of 4 apps\u2026");
+    EXPECT_EQ(view().checkButton()->text(), "Cancel");
+    EXPECT_EQ(view().serversButton()->text(), "Servers (1)");
+    EXPECT_FALSE(controller->refresh());
+    shoot("update-check-checking");
+    QWidget* servers = view().showServers();
+    writeShot(*servers, "update-check-servers");
+    servers->close();
+
+    packagesGate.release();
+    ASSERT_TRUE(waitUntil([this] { return !controller->isCheckingUpdates(); }, 30000)) << "the check to end";
+    EXPECT_EQ(view().summaryTitle(), "2 updates available");
+    QStringList names;
+    for (AppListRow* row : rows())
+        names << row->app().name;
+    EXPECT_EQ(names, (QStringList{"Files", "Paint"}));
+    QLabel* chip = rows()[0]->findChild<QLabel*>("statusChip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), "44.0 available");
+    EXPECT_EQ(rows()[0]->toolTip(), "Version 44.0 is available from the source below. Source: System package cache.");
+    EXPECT_EQ(view().checkButton()->text(), "Check Again");
+    shoot("installed-apps-updates");
+
+    // A new scan forgets the results and the servers when it starts.
+    ASSERT_TRUE(controller->refresh());
+    EXPECT_TRUE(controller->updates().isEmpty());
+    EXPECT_TRUE(controller->contactedHosts().isEmpty());
+    EXPECT_FALSE(controller->updatesCheckedAt());
+}
+
+TEST_F(ViewFixture, CancellingKeepsWhatWasAnsweredAndSwitchingOffDropsIt) {
+    controller->setEnabled(true);
+    scan();
+    ASSERT_TRUE(controller->checkForUpdates());
+    EXPECT_FALSE(controller->checkForUpdates());
+    ASSERT_TRUE(waitUntil([this] { return controller->updateProgress() == 2; }, 30000)) << "the Flatpaks to be answered";
+    controller->cancelUpdateCheck();
+    packagesGate.release();
+    ASSERT_TRUE(waitUntil([this] { return !controller->isCheckingUpdates(); }, 30000)) << "the check to end";
+    EXPECT_EQ(controller->message(), "Update check cancelled. Results so far are shown.");
+    EXPECT_EQ(controller->updates().size(), 4);
+    EXPECT_EQ(view().uncheckedCount(), 2);
+    EXPECT_EQ(view().summaryTitle(), "1 update available");
+
+    ASSERT_TRUE(controller->checkForUpdates());
+    controller->setEnabled(false);
+    packagesGate.release();
+    QTest::qWait(300);
+    EXPECT_FALSE(controller->isCheckingUpdates());
+    EXPECT_TRUE(controller->updates().isEmpty());
+    EXPECT_FALSE(controller->message());
 }
 
 TEST(AppInventoryViewTimeTest, RelativeTimesReadInWords) {
