@@ -30,6 +30,7 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/apps/inventory/AppInventoryController.h"
+#include "TALVORN/apps/leftovers/AppsExtrasController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"

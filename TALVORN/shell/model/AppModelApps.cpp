@@ -5,6 +5,7 @@
 #include "TALVORN/apps/inventory/AppUpdateChecker.h"
 #include "TALVORN/apps/inventory/FlatpakUpdateSource.h"
 #include "TALVORN/apps/inventory/PackageKitUpdateSource.h"
+#include "TALVORN/apps/leftovers/AppsExtrasController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -55,6 +56,24 @@ void AppModel::startApps(bool enabled) {
     m_appInventory = std::make_unique<AppInventoryController>(std::move(dependencies));
     m_appInventory->setEnabled(enabled);
     followModuleController(m_appInventory.get(), TalvornModule::apps);
+}
+
+AppsExtrasController* AppModel::appsExtras() {
+    if (!m_appsExtras && m_platform.trash) {
+        m_appsExtras = std::make_unique<AppsExtrasController>(
+            AppsExtrasController::Dependencies{*m_platform.trash, LeftoverFinder::Home::current(),
+                                               AppInventoryReader::applicationFolders()});
+        QPointer<AppModel> self(this);
+        m_appsExtras->installedIDs = [self] {
+            QSet<QString> ids;
+            if (self && self->m_appInventory && self->m_appInventory->snapshot())
+                for (const InstalledApplication& app : self->m_appInventory->snapshot()->apps)
+                    if (app.bundleID != InstalledApplication::unavailable())
+                        ids.insert(app.bundleID);
+            return ids;
+        };
+    }
+    return m_appsExtras.get();
 }
 
 } // namespace talvorn

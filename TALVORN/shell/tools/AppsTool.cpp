@@ -2,6 +2,8 @@
 // under the module's header and switch.
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppInventoryView.h"
+#include "TALVORN/apps/leftovers/AppsExtrasController.h"
+#include "TALVORN/apps/leftovers/LeftoversSection.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
@@ -32,11 +34,18 @@ ToolRegistration appsTool() {
              if (!inventory)
                  return new V2Empty(moduleSymbol(TalvornModule::apps),
                                     QStringLiteral("Installed Apps has not started in this session."));
-             auto* view = new AppInventoryView(AppInventoryView::Dependencies{*inventory});
+             auto* page = new QWidget;
+             auto* column = new QVBoxLayout(page);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->setSpacing(24);
+             column->addWidget(new AppInventoryView(AppInventoryView::Dependencies{*inventory}));
+             // What removed apps left behind, below the list of those still installed.
+             if (AppsExtrasController* extras = model.appsExtras())
+                 column->addWidget(new LeftoversSection(*extras));
              // The list is filled when the page first shows it, not at start.
              if (inventory->isEnabled() && !inventory->snapshot() && !inventory->isScanning())
                  inventory->refresh();
-             return view;
+             return page;
          }},
     };
     return tool;

@@ -1,0 +1,5 @@
+list(APPEND APPS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AppsExtrasController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LeftoverFinder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LeftoversSection.cpp
+)
