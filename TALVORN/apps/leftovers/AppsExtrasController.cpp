@@ -11,10 +11,100 @@ namespace talvorn {
 AppsExtrasController::AppsExtrasController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
     m_worker.setMaxThreadCount(1);
+    m_packageWorker.setMaxThreadCount(1);
+    m_packagesInstalled = m_deps.packages->isInstalled();
 }
 
 AppsExtrasController::~AppsExtrasController() {
+    m_stop->store(true);
     m_worker.waitForDone();
+    m_packageWorker.waitForDone();
+}
+
+void AppsExtrasController::waitForPackages() {
+    m_packageWorker.waitForDone();
+}
+
+void AppsExtrasController::refreshPackages() {
+    m_packagesInstalled = m_deps.packages->isInstalled();
+    if (m_busy || !m_packagesInstalled) {
+        emit changed();
+        return;
+    }
+    m_busy = QStringLiteral("Reading ") + packageManagerName() + QStringLiteral("\u2026");
+    emit changed();
+    std::shared_ptr<FlatpakPackages> packages = m_deps.packages;
+    auto* watcher = new QFutureWatcher<std::expected<FlatpakPackages::Listing, QString>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_busy.reset();
+        m_packagesRead = true;
+        const std::expected<FlatpakPackages::Listing, QString> listing = watcher->future().result();
+        if (listing) {
+            m_listing = *listing;
+        } else {
+            // A listing that failed says so; it is never shown as nothing installed.
+            m_listing = {};
+            m_packagesRead = false;
+            m_packagesMessage = listing.error();
+        }
+        emit changed();
+    });
+    watcher->setFuture(QtConcurrent::run(&m_packageWorker, [packages, stop = m_stop] { return packages->read(stop.get()); }));
+}
+
+void AppsExtrasController::runPackageCommand(std::optional<QStringList> arguments, const QString& label, const QString& done) {
+    if (m_busy)
+        return;
+    if (!arguments) {
+        m_packagesMessage = QStringLiteral("That name can't be passed to ") + packageManagerName() + QStringLiteral(".");
+        emit changed();
+        return;
+    }
+    m_busy = label;
+    m_packagesMessage.reset();
+    emit changed();
+    std::shared_ptr<FlatpakPackages> packages = m_deps.packages;
+    auto* watcher = new QFutureWatcher<PackageCommandRunner::Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        m_busy.reset();
+        const PackageCommandRunner::Result result = watcher->future().result();
+        if (result.status == 0) {
+            m_packagesMessage = done;
+        } else {
+            QString reason = result.errors.trimmed().section(QLatin1Char('\n'), -1).left(300);
+            if (result.timedOut)
+                reason = QStringLiteral("it took too long and was stopped.");
+            else if (reason.isEmpty())
+                reason = QStringLiteral("it ended with status %1.").arg(result.status);
+            m_packagesMessage = packageManagerName() + QStringLiteral(" stopped: ") + reason;
+        }
+        emit changed();
+        refreshPackages();
+    });
+    const QStringList argv = *arguments;
+    watcher->setFuture(QtConcurrent::run(&m_packageWorker, [packages, argv, stop = m_stop] { return packages->run(argv, stop.get()); }));
+}
+
+void AppsExtrasController::updatePackage(const QString& name) {
+    runPackageCommand(m_deps.packages->updateArguments(name), QStringLiteral("Updating ") + name + QStringLiteral("\u2026"),
+                      QStringLiteral("Updated ") + name + QStringLiteral("."));
+}
+
+void AppsExtrasController::updateAllPackages() {
+    runPackageCommand(m_deps.packages->updateAllArguments(), QStringLiteral("Updating everything\u2026"),
+                      QStringLiteral("Everything is updated."));
+}
+
+void AppsExtrasController::cleanUpPackages() {
+    runPackageCommand(m_deps.packages->cleanupArguments(), QStringLiteral("Cleaning up\u2026"),
+                      QStringLiteral("Removed the runtimes no app uses."));
+}
+
+void AppsExtrasController::uninstallPackage(const QString& name) {
+    runPackageCommand(m_deps.packages->uninstallArguments(name), QStringLiteral("Uninstalling ") + name + QStringLiteral("\u2026"),
+                      QStringLiteral("Uninstalled ") + name + QStringLiteral(". Its data stays in your home folder."));
 }
 
 void AppsExtrasController::scanLeftovers() {

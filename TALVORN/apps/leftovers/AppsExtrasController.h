@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/apps/leftovers/FlatpakPackages.h"
 #include "TALVORN/apps/leftovers/LeftoverFinder.h"
 
 #include <QObject>
@@ -28,6 +29,8 @@ public:
         // The applications folders whose entries' ids count as installed.
         QStringList applicationFolders;
         QString root = QStringLiteral("/");
+        // The package manager of the Packages section.
+        std::shared_ptr<FlatpakPackages> packages = std::make_shared<FlatpakPackages>();
     };
 
     explicit AppsExtrasController(Dependencies dependencies, QObject* parent = nullptr);
@@ -47,6 +50,26 @@ public:
     // The chosen groups' items, each checked again, to the Trash; what could not move stays listed.
     void trashSelected();
 
+    // The Packages section: what the package manager installed, what it can update, what a cleanup
+    // frees, and the one command or listing in progress.
+    QString packageManagerName() const { return m_deps.packages->name(); }
+    bool packagesInstalled() const { return m_packagesInstalled; }
+    bool hasReadPackages() const { return m_packagesRead; }
+    const QList<FlatpakPackages::Package>& packages() const { return m_listing.packages; }
+    const QList<FlatpakPackages::Outdated>& outdated() const { return m_listing.outdated; }
+    const std::optional<QString>& cleanupSize() const { return m_listing.cleanupSize; }
+    const std::optional<QString>& packagesBusy() const { return m_busy; }
+    const std::optional<QString>& packagesMessage() const { return m_packagesMessage; }
+    // Re-reads the listings unless package work is in progress.
+    void refreshPackages();
+    // One command the user started; refused while package work is in progress.
+    void updatePackage(const QString& name);
+    void updateAllPackages();
+    void cleanUpPackages();
+    void uninstallPackage(const QString& name);
+    // Waits for package work still running (quitting).
+    void waitForPackages();
+
 signals:
     void changed();
 
@@ -58,6 +81,15 @@ private:
     bool m_scanning = false;
     bool m_scanned = false;
     QUuid m_generation = QUuid::createUuid();
+    void runPackageCommand(std::optional<QStringList> arguments, const QString& label, const QString& done);
+    bool m_packagesInstalled = false;
+    bool m_packagesRead = false;
+    FlatpakPackages::Listing m_listing;
+    std::optional<QString> m_busy;
+    std::optional<QString> m_packagesMessage;
+    // Set when the controller goes (quitting): a command still running ends as at its time limit.
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool m_packageWorker;
     QThreadPool m_worker;
 };
 

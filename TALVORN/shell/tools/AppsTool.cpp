@@ -4,6 +4,7 @@
 #include "TALVORN/apps/inventory/AppInventoryView.h"
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"
 #include "TALVORN/apps/leftovers/LeftoversSection.h"
+#include "TALVORN/apps/leftovers/PackagesSection.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
@@ -40,8 +41,12 @@ ToolRegistration appsTool() {
              column->setSpacing(24);
              column->addWidget(new AppInventoryView(AppInventoryView::Dependencies{*inventory}));
              // What removed apps left behind, below the list of those still installed.
-             if (AppsExtrasController* extras = model.appsExtras())
+             if (AppsExtrasController* extras = model.appsExtras()) {
                  column->addWidget(new LeftoversSection(*extras));
+                 column->addWidget(new PackagesSection(*extras));
+                 if (extras->packagesInstalled() && !extras->hasReadPackages())
+                     extras->refreshPackages();
+             }
              // The list is filled when the page first shows it, not at start.
              if (inventory->isEnabled() && !inventory->snapshot() && !inventory->isScanning())
                  inventory->refresh();
