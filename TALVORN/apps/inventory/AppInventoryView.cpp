@@ -420,13 +420,17 @@ void AppInventoryView::rebuild() {
 
 void AppInventoryView::rebuildList() {
     if (m_list) {
+        // Later, not now: the button whose click led here may be inside it.
         m_listHost->removeWidget(m_list);
-        delete m_list;
+        m_list->hide();
+        m_list->deleteLater();
         m_list = nullptr;
     }
     if (m_summary) {
+        // Later, not now: the button whose click led here may be inside it.
         m_summaryHost->removeWidget(m_summary);
-        delete m_summary;
+        m_summary->hide();
+        m_summary->deleteLater();
         m_summary = nullptr;
     }
     if (!m_controller.isEnabled())

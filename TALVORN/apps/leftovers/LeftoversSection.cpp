@@ -65,8 +65,10 @@ void LeftoversSection::rebuild() {
     m_message->setText(m_controller.message().value_or(QString()));
     m_message->setVisible(m_controller.message().has_value());
     if (m_list) {
+        // Later, not now: the button whose click led here may be inside it.
         m_listHost->removeWidget(m_list);
-        delete m_list;
+        m_list->hide();
+        m_list->deleteLater();
         m_list = nullptr;
     }
     if (m_controller.isScanning()) {
@@ -101,7 +103,9 @@ void LeftoversSection::rebuild() {
             texts->addWidget(name);
             texts->addWidget(detail);
             line->addLayout(texts, 1);
-            auto* bytes = new QLabel(byteText(group.totalBytes()));
+            const bool measured = std::any_of(group.items.begin(), group.items.end(),
+                                              [](const LeftoverItem& item) { return item.bytes.has_value(); });
+            auto* bytes = new QLabel(measured ? byteText(group.totalBytes()) : QStringLiteral("Not measured"));
             bytes->setFont(V3Palette::detail());
             line->addWidget(bytes);
             rows->addWidget(row);

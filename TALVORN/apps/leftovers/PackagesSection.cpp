@@ -76,8 +76,10 @@ void PackagesSection::rebuild() {
     m_message->setText(m_controller.packagesMessage().value_or(QString()));
     m_message->setVisible(m_controller.packagesMessage().has_value());
     if (m_list) {
+        // Later, not now: the button whose click led here may be inside it.
         m_listHost->removeWidget(m_list);
-        delete m_list;
+        m_list->hide();
+        m_list->deleteLater();
         m_list = nullptr;
     }
     if (!installed) {

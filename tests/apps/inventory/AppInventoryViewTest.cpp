@@ -113,7 +113,14 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !controller->isScanning(); }, 30000)) << "the scan to end";
         view().setShow(AppInventoryView::Show::all);
     }
-    QList<AppListRow*> rows() { return view().findChildren<AppListRow*>(); }
+    // The rows shown now (a list replaced a moment ago waits hidden for its deletion).
+    QList<AppListRow*> rows() {
+        QList<AppListRow*> shown;
+        for (AppListRow* row : view().findChildren<AppListRow*>())
+            if (row->isVisibleTo(&view()))
+                shown << row;
+        return shown;
+    }
 
     std::shared_ptr<OnceReader> reader;
     std::unique_ptr<AppInventoryController> controller;
@@ -202,9 +209,16 @@ TEST_F(ViewFixture, ExportWritesTheListedAppsAndItsMessageGivesWayToTheNext) {
     EXPECT_TRUE(view().messageLine().startsWith("Export failed. ")) << view().messageLine().toStdString();
     EXPECT_TRUE(view().messageLine().endsWith(" Choose another file and try again."));
 
-    // A new message of the controller replaces the export's.
+    // A new message of the controller replaces the export's; the row's own button is clicked, and the
+    // list is drawn again while its click still runs.
     view().setQuery({});
-    controller->copyDetails({rows()[0]->app()});
+    QAbstractButton* copy = nullptr;
+    for (QAbstractButton* button : rows()[0]->findChildren<QAbstractButton*>())
+        if (button->toolTip() == "Copy details")
+            copy = button;
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(copied, rows()[0]->app().detailsText());
     EXPECT_EQ(view().messageLine(), "Application details copied.");
 
     // The menu offers what can be done now.

@@ -4,6 +4,7 @@
 #include "platform/files/TrashFreedesktop.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -119,7 +120,14 @@ TEST_F(LeftoversFixture, TheChosenGroupGoesToTheTrashAfterAConfirmation) {
     controller.scanLeftovers();
     ASSERT_TRUE(waitUntil([&] { return controller.hasScanned() && !controller.isScanning(); }, 30000)) << "the search to end";
     ASSERT_EQ(controller.leftovers().size(), 2);
-    controller.setSelected("org.example.Gone", true);
+    // Chosen by its box, as a user does: the list is drawn again while the box's click is still running.
+    QCheckBox* gone = nullptr;
+    for (QCheckBox* box : section.findChildren<QCheckBox*>())
+        if (box->accessibleName() == "Gone")
+            gone = box;
+    ASSERT_NE(gone, nullptr);
+    gone->click();
+    EXPECT_EQ(controller.selected(), QSet<QString>{"org.example.Gone"});
     writeShot(section, "leftovers-found");
     QMessageBox* box = section.askToTrash();
     ASSERT_NE(box, nullptr);
