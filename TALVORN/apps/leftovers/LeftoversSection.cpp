@@ -136,7 +136,8 @@ QMessageBox* LeftoversSection::askToTrash() {
                                 .arg(byteText(total)) +
                             names.join(QStringLiteral(", ")) + QStringLiteral("."));
     QPushButton* move = box->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // Cancel is the default: a destructive step is never one Return away.
+    box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     connect(box, &QMessageBox::buttonClicked, this, [this, move](QAbstractButton* clicked) {
         if (clicked == move)
             m_controller.trashSelected();

@@ -135,7 +135,8 @@ QMessageBox* PackagesSection::askToUninstall(const QString& name) {
                             QStringLiteral(" removes the app. What it saved in your home folder stays, and Leftovers "
                                            "can show it later."));
     QPushButton* remove = box->addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    // Cancel is the default: a destructive step is never one Return away.
+    box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     connect(box, &QMessageBox::buttonClicked, this, [this, remove, name](QAbstractButton* clicked) {
         if (clicked == remove)
             m_controller.uninstallPackage(name);
