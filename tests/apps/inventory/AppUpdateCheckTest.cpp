@@ -85,7 +85,7 @@ TEST(AppUpdatePlanTest, RoutesHostsAndTheNoticeNameExactlyWhatIsAsked) {
     EXPECT_TRUE(AppUpdatePlan::isSafeArgument("libreoffice-writer"));
     EXPECT_TRUE(AppUpdatePlan::isSafeArgument("g++-12"));
     for (const auto& [id, plausible] : QList<std::pair<QString, bool>>{
-             {"ab", false}, {"a.b", true}, {"vim", false}, {"org.x_y", false}, {QString(254, 'a') + ".", true},
+             {"ab", false}, {"a.B", true}, {"vim", false}, {"org.x_y", false}, {QString(254, 'a') + ".", true},
              {QString(255, 'a') + ".", false}, {"org.café", false}})
         EXPECT_EQ(AppUpdatePlan::isPlausibleBundleIdentifier(id), plausible) << id.toStdString();
 }
@@ -310,10 +310,10 @@ TEST(FlatpakUpdateSourceTest, TheStandInsListingIsReadAndAFailureSaysSo) {
     ASSERT_TRUE(argv.open(QIODevice::ReadOnly));
     EXPECT_EQ(argv.readAll(), "remote-ls\n--updates\n--app\n--columns=application,version\nLC_ALL=C\n");
 
-    const auto failed = FlatpakUpdateSource(standIn("flatpak-broken", "echo nope >&2\nexit 3\n")).updates({"a.b"}, cancelled);
+    const auto failed = FlatpakUpdateSource(standIn("flatpak-broken", "echo nope >&2\nexit 3\n")).updates({"a.B"}, cancelled);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Flatpak couldn't list its updates (it ended with status 3).");
-    EXPECT_FALSE(FlatpakUpdateSource("/nonexistent/flatpak").updates({"a.b"}, cancelled));
+    EXPECT_FALSE(FlatpakUpdateSource("/nonexistent/flatpak").updates({"a.B"}, cancelled));
 }
 
 // PackageKit's daemon and one transaction, on the test's private bus.
