@@ -1,6 +1,15 @@
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"
 
+#include "TALVORN/apps/inventory/AppInventoryReader.h"
+#include "platform/defaults/Defaults.h"
 #include "platform/files/Trash.h"
+#include "platform/notifications/Notifications.h"
+
+#include <QDir>
+#include <QFileSystemWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -13,6 +22,93 @@ AppsExtrasController::AppsExtrasController(Dependencies dependencies, QObject* p
     m_worker.setMaxThreadCount(1);
     m_packageWorker.setMaxThreadCount(1);
     m_packagesInstalled = m_deps.packages->isInstalled();
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(m_deps.removalPauseMs);
+    connect(m_pause, &QTimer::timeout, this, &AppsExtrasController::checkRemovals);
+    // Anything unreadable stored under the key acts as off and is left as it is.
+    if (m_deps.defaults) {
+        const std::optional<QVariant> stored = m_deps.defaults->value(QStringLiteral("talvorn.appsExtras.v1"));
+        if (stored) {
+            const QJsonDocument document = QJsonDocument::fromJson(stored->toByteArray());
+            m_watchesRemovals = document.isObject() && document.object().value(QStringLiteral("watchesRemovals")).toBool(false);
+        }
+    }
+    restartWatching();
+}
+
+void AppsExtrasController::setWatchesRemovals(bool on) {
+    m_watchesRemovals = on;
+    if (m_deps.defaults) {
+        QJsonObject record;
+        record.insert(QStringLiteral("watchesRemovals"), on);
+        static_cast<void>(m_deps.defaults->setValue(QStringLiteral("talvorn.appsExtras.v1"),
+                                                    QJsonDocument(record).toJson(QJsonDocument::Compact)));
+    }
+    restartWatching();
+    emit changed();
+}
+
+QHash<QString, AppsExtrasController::Removed> AppsExtrasController::snapshotOfWatchedFolders() const {
+    QHash<QString, Removed> snapshot;
+    for (const QString& folder : m_deps.applicationFolders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files)) {
+            QString id = name;
+            id.chop(8);
+            const InstalledApplication app = AppInventoryReader::readApplication(
+                dir.filePath(name), id, AppInventoryReader::System::current(), AppInventoryReader::Packages{});
+            snapshot.insert(dir.filePath(name), Removed{app.name, id});
+        }
+    }
+    return snapshot;
+}
+
+void AppsExtrasController::restartWatching() {
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_known.clear();
+    if (!m_watchesRemovals)
+        return;
+    m_known = snapshotOfWatchedFolders();
+    m_watcher = new QFileSystemWatcher(this);
+    for (const QString& folder : m_deps.applicationFolders)
+        if (QFileInfo(folder).isDir())
+            m_watcher->addPath(folder);
+    // A burst of changes leads to one comparison after the last of them.
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_pause, [this] { m_pause->start(); });
+}
+
+void AppsExtrasController::checkRemovals() {
+    if (!m_watchesRemovals)
+        return;
+    const QHash<QString, Removed> now = snapshotOfWatchedFolders();
+    const QSet<QString> stillKnown = LeftoverFinder::installedIDs({}, m_deps.home, m_deps.applicationFolders, m_deps.root);
+    QList<Removed> gone;
+    for (auto it = m_known.constBegin(); it != m_known.constEnd(); ++it)
+        if (!now.contains(it.key()) && !stillKnown.contains(it->bundleID))
+            gone << *it;
+    m_known = now;
+    if (gone.isEmpty())
+        return;
+    for (const Removed& app : gone) {
+        const bool listed = std::any_of(m_removed.begin(), m_removed.end(),
+                                        [&](const Removed& entry) { return entry.bundleID == app.bundleID; });
+        if (!listed)
+            m_removed.prepend(app);
+    }
+    if (m_removed.size() > maximumRemoved)
+        m_removed.resize(maximumRemoved);
+    emit changed();
+    if (m_deps.notifications) {
+        platform::NotificationRequest notice;
+        notice.title = gone.size() == 1 ? gone.front().name + QStringLiteral(" was removed")
+                                        : QStringLiteral("%1 apps were removed").arg(gone.size());
+        notice.body = QStringLiteral("Its settings and data may still be in your home folder. Open TALVORN \u203A Apps "
+                                     "\u203A Leftovers to review them.");
+        notice.identifier = QStringLiteral("talvorn.leftovers.") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        m_deps.notifications->post(notice);
+    }
 }
 
 AppsExtrasController::~AppsExtrasController() {
@@ -172,6 +268,8 @@ void AppsExtrasController::trashSelected() {
             kept << group;
         } else {
             m_selected.remove(group.bundleID);
+            // Only a group that left entirely leaves "Removed lately": while an item stays, so does the hint.
+            m_removed.removeIf([&](const Removed& entry) { return entry.bundleID == group.bundleID; });
         }
     }
     m_groups = kept;

@@ -10,7 +10,12 @@
 #include <functional>
 #include <optional>
 
+class QFileSystemWatcher;
+class QTimer;
+
 namespace talvorn::platform {
+class Defaults;
+class Notifications;
 class Trash;
 }
 
@@ -31,7 +36,20 @@ public:
         QString root = QStringLiteral("/");
         // The package manager of the Packages section.
         std::shared_ptr<FlatpakPackages> packages = std::make_shared<FlatpakPackages>();
+        // Where the removal watch's switch is kept ("talvorn.appsExtras.v1"), and where its notices go.
+        platform::Defaults* defaults = nullptr;
+        platform::Notifications* notifications = nullptr;
+        // The pause after the last change of a watched folder before it is compared.
+        int removalPauseMs = 4000;
     };
+
+    // An application seen removed lately.
+    struct Removed {
+        QString name;
+        QString bundleID;
+        friend bool operator==(const Removed&, const Removed&) = default;
+    };
+    static constexpr int maximumRemoved = 8;
 
     explicit AppsExtrasController(Dependencies dependencies, QObject* parent = nullptr);
     ~AppsExtrasController() override;
@@ -49,6 +67,14 @@ public:
     void setSelected(const QString& bundleID, bool selected);
     // The chosen groups' items, each checked again, to the Trash; what could not move stays listed.
     void trashSelected();
+
+    // The removal watch: while on, the folders of application entries are watched; an application
+    // that leaves them and is known nowhere else is noted in `removed` and told in one notice.
+    bool watchesRemovals() const { return m_watchesRemovals; }
+    void setWatchesRemovals(bool on);
+    const QList<Removed>& removed() const { return m_removed; }
+    // The comparison the watch runs after its pause; public for the watch's own tests.
+    void checkRemovals();
 
     // The Packages section: what the package manager installed, what it can update, what a cleanup
     // frees, and the one command or listing in progress.
@@ -81,6 +107,13 @@ private:
     bool m_scanning = false;
     bool m_scanned = false;
     QUuid m_generation = QUuid::createUuid();
+    QHash<QString, Removed> snapshotOfWatchedFolders() const;
+    void restartWatching();
+    bool m_watchesRemovals = false;
+    QList<Removed> m_removed;
+    QHash<QString, Removed> m_known;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_pause = nullptr;
     void runPackageCommand(std::optional<QStringList> arguments, const QString& label, const QString& done);
     bool m_packagesInstalled = false;
     bool m_packagesRead = false;

@@ -48,6 +48,14 @@ LeftoversSection::LeftoversSection(AppsExtrasController& controller, QWidget* pa
     connect(m_trash, &QPushButton::clicked, this, [this] { askToTrash(); });
     header->addWidget(m_trash);
     column->addLayout(header);
+    m_watch = new QCheckBox(QStringLiteral("Tell me when an app is removed"));
+    m_watch->setChecked(m_controller.watchesRemovals());
+    connect(m_watch, &QCheckBox::toggled, this, [this](bool on) { m_controller.setWatchesRemovals(on); });
+    column->addWidget(m_watch);
+    m_removed = new QLabel;
+    m_removed->setFont(V3Palette::detail());
+    m_removed->setWordWrap(true);
+    column->addWidget(m_removed);
     m_message = new QLabel;
     m_message->setFont(V3Palette::detail());
     m_message->setWordWrap(true);
@@ -62,6 +70,11 @@ void LeftoversSection::rebuild() {
     m_find->setEnabled(!m_controller.isScanning());
     m_find->setText(m_controller.hasScanned() ? QStringLiteral("Find Again") : QStringLiteral("Find Leftovers"));
     m_trash->setEnabled(!m_controller.isScanning() && !m_controller.selected().isEmpty());
+    QStringList removed;
+    for (const AppsExtrasController::Removed& app : m_controller.removed())
+        removed << app.name;
+    m_removed->setText(QStringLiteral("Removed lately: ") + removed.join(QStringLiteral(", ")));
+    m_removed->setVisible(!removed.isEmpty());
     m_message->setText(m_controller.message().value_or(QString()));
     m_message->setVisible(m_controller.message().has_value());
     if (m_list) {

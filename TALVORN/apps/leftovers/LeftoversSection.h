@@ -6,6 +6,7 @@ class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class QLabel;
+class QCheckBox;
 
 namespace talvorn {
 
@@ -21,6 +22,7 @@ public:
 
     QPushButton* findButton() const { return m_find; }
     QPushButton* trashButton() const { return m_trash; }
+    QLabel* removedLine() const { return m_removed; }
     // Window-modal; returns at once with the dialog.
     QMessageBox* askToTrash();
 
@@ -29,6 +31,8 @@ private:
 
     AppsExtrasController& m_controller;
     QLabel* m_message;
+    QLabel* m_removed;
+    QCheckBox* m_watch;
     QPushButton* m_find;
     QPushButton* m_trash;
     QVBoxLayout* m_listHost;

@@ -60,9 +60,11 @@ void AppModel::startApps(bool enabled) {
 
 AppsExtrasController* AppModel::appsExtras() {
     if (!m_appsExtras && m_platform.trash) {
-        m_appsExtras = std::make_unique<AppsExtrasController>(
-            AppsExtrasController::Dependencies{*m_platform.trash, LeftoverFinder::Home::current(),
-                                               AppInventoryReader::applicationFolders()});
+        AppsExtrasController::Dependencies dependencies{*m_platform.trash, LeftoverFinder::Home::current(),
+                                                        AppInventoryReader::applicationFolders()};
+        dependencies.defaults = m_settingsStore.defaults().get();
+        dependencies.notifications = m_platform.notifications.get();
+        m_appsExtras = std::make_unique<AppsExtrasController>(std::move(dependencies));
         QPointer<AppModel> self(this);
         m_appsExtras->installedIDs = [self] {
             QSet<QString> ids;

@@ -2,6 +2,9 @@
 #include "TALVORN/apps/leftovers/LeftoverFinder.h"
 #include "TALVORN/apps/leftovers/LeftoversSection.h"
 #include "platform/files/TrashFreedesktop.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeNotifications.h"
+#include <QLabel>
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -148,6 +151,57 @@ TEST_F(LeftoversFixture, TheChosenGroupGoesToTheTrashAfterAConfirmation) {
     controller.trashSelected();
     EXPECT_EQ(controller.message(), "Moved 0 items to the Trash. 1 item couldn't be moved and is still listed.");
     EXPECT_EQ(controller.leftovers().size(), 1);
+}
+
+TEST_F(LeftoversFixture, ARemovedAppIsNoticedOncePerCheckAndStaysListedWhileItsDataDoesNot) {
+    const QString apps = root + "/apps";
+    auto entry = [&](const QString& id, const QString& name) {
+        write(apps + "/" + id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=/usr/bin/true\n");
+    };
+    entry("org.acme.Editor", "Editor");
+    entry("org.acme.Mail", "Mail");
+    entry("org.acme.Chat", "Chat");
+    write(home.configHome + "/org.acme.Editor/e");
+    write(home.cacheHome + "/org.acme.Editor/c");
+    platform::FakeDefaults defaults;
+    platform::FakeNotifications notifications;
+    platform::TrashFreedesktop trash(home.dataHome);
+    AppsExtrasController::Dependencies deps{trash, home, {apps}, root};
+    deps.defaults = &defaults;
+    deps.notifications = &notifications;
+    deps.removalPauseMs = 200;
+    AppsExtrasController controller(std::move(deps));
+    EXPECT_FALSE(controller.watchesRemovals());
+    controller.setWatchesRemovals(true);
+    EXPECT_EQ(defaults.value("talvorn.appsExtras.v1")->toByteArray(), R"({"watchesRemovals":true})");
+
+    QFile::remove(apps + "/org.acme.Editor.desktop");
+    ASSERT_TRUE(waitUntil([&] { return !controller.removed().isEmpty(); }, 30000)) << "the removal to be noticed";
+    ASSERT_EQ(notifications.posted().size(), 1);
+    EXPECT_EQ(notifications.posted()[0].title, "Editor was removed");
+    EXPECT_TRUE(notifications.posted()[0].identifier.startsWith("talvorn.leftovers."));
+    QFile::remove(apps + "/org.acme.Mail.desktop");
+    QFile::remove(apps + "/org.acme.Chat.desktop");
+    ASSERT_TRUE(waitUntil([&] { return controller.removed().size() == 3; }, 30000)) << "both removals";
+    ASSERT_EQ(notifications.posted().size(), 2);
+    EXPECT_EQ(notifications.posted()[1].title, "2 apps were removed");
+    EXPECT_EQ(controller.removed()[2], (AppsExtrasController::Removed{"Editor", "org.acme.Editor"}));
+
+    // The Editor's group: while one of its items fails to move, "Removed lately" keeps it.
+    LeftoversSection section(controller);
+    controller.installedIDs = [] { return QSet<QString>{}; };
+    controller.scanLeftovers();
+    ASSERT_TRUE(waitUntil([&] { return controller.hasScanned() && !controller.isScanning(); }, 30000));
+    controller.setSelected("org.acme.Editor", true);
+    QDir(home.cacheHome + "/org.acme.Editor").removeRecursively();
+    controller.trashSelected();
+    EXPECT_EQ(controller.message(), "Moved 1 item to the Trash. 1 item couldn't be moved and is still listed.");
+    EXPECT_EQ(controller.removed().size(), 3);
+    EXPECT_TRUE(section.removedLine()->text().contains("Editor"));
+    // Once the rest has gone, so has the hint.
+    write(home.cacheHome + "/org.acme.Editor/c");
+    controller.trashSelected();
+    EXPECT_EQ(controller.removed().size(), 2);
 }
 
 } // namespace
