@@ -125,6 +125,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"checkmark.circle", "check-circle"},
     {"checkmark.circle.fill", "check-circle-fill"},
     {"checkmark.seal", "patch-check"},
+    {"checkmark.seal.fill", "patch-check-fill"},
     {"checkmark.shield", "shield-check"},
     {"chevron.backward", "chevron-left"},
     {"chevron.down", "chevron-down"},

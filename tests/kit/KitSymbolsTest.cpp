@@ -52,15 +52,16 @@ Ink inkOf(const QPixmap& pixmap, const QColor& color) {
 QMap<QString, QString> symbolNamesInSources(const QString& root) {
     static const QRegularExpression literal(QStringLiteral(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)+)")re"));
     static const QStringList otherPrefixes{"org.", "com.", "me.", "io.", "net.", "public.", "talvorn.",
-                                           "app.talvorn.", "local.", "user.", "fuse."};
+                                           "app.talvorn.", "local.", "user.", "fuse.", "ca."};
     static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
                                             "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
-                                            "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext", "si", "wav", "mp3", "xml"};
+                                            "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext", "si", "wav", "mp3", "xml",
+                                            "example"};
     static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
                                            "battery.temperature", "charging.compatibility", "charging.status",
                                            "clipboard.picker", "switcher.primary",       "python3.11",
                                            "note.add",         "todo.add",
-                                           "call.incoming"};
+                                           "call.incoming",    "app.talvorn"};
     QMap<QString, QString> names;
     QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

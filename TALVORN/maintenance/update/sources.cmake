@@ -2,4 +2,5 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HangRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HangWatchdogState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HangWatchdog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Iso8601UTCStyle.cpp
 )

@@ -31,6 +31,8 @@
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
+#include "TALVORN/apps/inventory/AppInventoryController.h"
+#include "TALVORN/apps/leftovers/AppsExtrasController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
@@ -185,7 +187,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, [this](bool on) { startRename(on); }},
         {TalvornModule::textActions, [this](bool) { startSelectionBar(); }},
         {TalvornModule::shelf, [this](bool on) { startShelf(on); }},        {TalvornModule::favorites, [this](bool on) { startFavorites(on); }},
-        {TalvornModule::apps, {}},
+        {TalvornModule::apps, [this](bool on) { startApps(on); }},
     };
 }
 

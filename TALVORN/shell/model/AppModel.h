@@ -48,6 +48,8 @@
 
 namespace talvorn {
 
+class AppInventoryController;
+class AppsExtrasController;
 class ArchiveController;
 class ShelfOutputSource;
 class ImageToolController;
@@ -416,6 +418,12 @@ public:
     // The Shelf's one controller, made at start-up over its saved archive and switched with its
     // module (AppModelShelf.cpp).
     ShelfController* shelf() const { return m_shelf.get(); }
+    // Installed Apps (AppModelApps.cpp): the inventory of this user's applications, made at start and
+    // switched with its module.
+    AppInventoryController* appInventory() const { return m_appInventory.get(); }
+    // The leftovers of removed applications, made on first use; it takes the installed ids from the
+    // inventory's current scan. Null where the session has no Trash.
+    AppsExtrasController* appsExtras();
     // Keeps dropped things on the Shelf: the first 20 go to its first collection, the Shelf switched
     // on first when it is off and `switchOn` says so. False when nothing was started (the Shelf says
     // why); `done` hears which values the Shelf added.
@@ -716,6 +724,7 @@ private:
     void startDiskSpace(bool enabled);
     // The Shelf (AppModelShelf.cpp).
     void startShelf(bool enabled);
+    void startApps(bool enabled);
     void startDisplays(bool enabled);
     // Camera (AppModelCamera.cpp): the capture engine, renderer and file service, the controller and
     // its module switch.
@@ -946,6 +955,8 @@ private:
     std::unique_ptr<FinderRevealService> m_finderReveal;
     std::unique_ptr<FolderFavoritesController> m_favorites;
     std::unique_ptr<ShelfController> m_shelf;
+    std::unique_ptr<AppInventoryController> m_appInventory;
+    std::unique_ptr<AppsExtrasController> m_appsExtras;
     std::unique_ptr<DropBoxController> m_dropBox;
     QList<ShelfToolReceiver> m_shelfTools;
     QList<std::shared_ptr<ShelfOutputSource>> m_shelfOutputs;

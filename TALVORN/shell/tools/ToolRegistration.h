@@ -62,6 +62,7 @@ ToolRegistration teleprompterTool();
 ToolRegistration textActionsTool();
 ToolRegistration textTool();
 ToolRegistration launcherTool();
+ToolRegistration appsTool();
 // Emoji typing's switch, shown with the snippets and on the Launcher page.
 QWidget* emojiTypingSwitch(EmojiTypingController& emoji);
 // The Screenshots page, or null before the session is made.

@@ -1,5 +1,6 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AutomationTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DevicesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTool.cpp

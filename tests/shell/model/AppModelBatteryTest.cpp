@@ -210,7 +210,8 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
     for (TalvornDestination destination : {TalvornDestination::home, TalvornDestination::keepAwake, TalvornDestination::battery,
                                            TalvornDestination::system, TalvornDestination::windows,
                                            TalvornDestination::clipboard, TalvornDestination::cleanPaste,
-                                           TalvornDestination::capture, TalvornDestination::shelf, TalvornDestination::fileTools, TalvornDestination::storage})
+                                           TalvornDestination::capture, TalvornDestination::shelf, TalvornDestination::fileTools, TalvornDestination::storage,
+                                           TalvornDestination::apps})
         EXPECT_TRUE(hasDestinationPage(destination)) << destinationName(destination).toStdString();
 
     QList<TalvornModule> withContent;
@@ -218,7 +219,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
-                                                 TalvornModule::snippets, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
+                                                 TalvornModule::snippets, TalvornModule::apps, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
                                                  TalvornModule::textActions, TalvornModule::diskSpace, TalvornModule::duplicates,
                                                  TalvornModule::ocr,
                                                  TalvornModule::audioDevices,

@@ -1,0 +1,4 @@
+list(APPEND APPS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/LeftoverFinderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PackagesTest.cpp
+)
