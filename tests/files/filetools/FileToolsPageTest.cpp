@@ -222,7 +222,7 @@ TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBes
     FileRecipeRunner::Dependencies runnerDependencies{modules, navigation};
     runnerDependencies.videoQuick = [&converter] { return &converter; };
     FileRecipeRunner recipes(std::move(runnerDependencies));
-    FileToolsPage page({modules, defaults, navigation, nullptr, nullptr, nullptr, {}, &recipes, nullptr,
+    FileToolsPage page({modules, defaults, navigation, nullptr, nullptr, nullptr, {}, &recipes, nullptr, {},
                         [&converter] { return &converter; }});
     page.resize(1000, 900);
     page.show();

@@ -237,6 +237,8 @@ TEST_F(AppModelShelfTest, aShelfPictureSentToScreenshotsOpensThereForMarkingUp) 
     EXPECT_EQ(tool->image()->width, 64);
     EXPECT_EQ(screenshots.currentState().currentNames, QStringList{tool->image()->name});
     EXPECT_TRUE(screenshots.currentState().replacementDescription.has_value());
+}
+
 TEST_F(AppModelShelfTest, thePDFToolsOfferTheirLastExportToTheShelfOnlyWhileIdleAndOn) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
