@@ -44,33 +44,39 @@ namespace {
 
 const QString sizeLimitPrefix = QStringLiteral("size-limit-");
 
+// A tool tile's state line: "Off", the running job's phase, "Ready", or what the tool holds now.
+template <typename Tool>
+QString stateLine(const Tool& tool, const std::function<QString()>& holding)
+{
+    if (!tool.isEnabled())
+        return QStringLiteral("Off");
+    if (tool.isBusy())
+        return tool.progress().phase + QStringLiteral("…");
+    const QString held = holding();
+    return held.isEmpty() ? QStringLiteral("Ready") : held;
+}
+
+QString counted(qsizetype count, const QString& one, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
 QString stateLine(const ImageToolController& images)
 {
-    if (!images.isEnabled())
-        return QStringLiteral("Off");
-    if (images.isBusy())
-        return images.progress().phase + QStringLiteral("…");
-    const qsizetype count = images.inputs().size();
-    if (count == 0)
-        return QStringLiteral("Ready");
-    return QStringLiteral("%1 %2 loaded").arg(count).arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"));
+    return stateLine(images, [&] {
+        const qsizetype count = images.inputs().size();
+        return count == 0 ? QString() : counted(count, QStringLiteral("picture"), QStringLiteral("pictures")) + QStringLiteral(" loaded");
+    });
 }
 
 QString stateLine(const PDFToolController& pdf)
 {
-    if (!pdf.isEnabled())
-        return QStringLiteral("Off");
-    if (pdf.isBusy())
-        return pdf.progress().phase + QStringLiteral("…");
-    const qsizetype files = pdf.sources().size();
-    if (files == 0)
-        return QStringLiteral("Ready");
-    const qsizetype pages = pdf.pages().size();
-    return QStringLiteral("%1 %2 from %3 %4")
-        .arg(pages)
-        .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))
-        .arg(files)
-        .arg(files == 1 ? QStringLiteral("PDF") : QStringLiteral("PDFs"));
+    return stateLine(pdf, [&] {
+        const qsizetype files = pdf.sources().size();
+        return files == 0 ? QString()
+                          : counted(pdf.pages().size(), QStringLiteral("page"), QStringLiteral("pages")) + QStringLiteral(" from ")
+                + counted(files, QStringLiteral("PDF"), QStringLiteral("PDFs"));
+    });
 }
 
 QString renameStateLine(const files::BatchRenameController& rename)

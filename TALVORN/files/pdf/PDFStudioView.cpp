@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -250,6 +251,56 @@ private:
     QList<QAbstractButton*> m_buttons;
     bool m_hovering = false;
 };
+
+// A page that moved slides from its old place to its new one on a spring (response 0.35 s, damping
+// 0.85); with reduce motion, or while the grid is not shown, it is simply there.
+void slideTiles(QWidget* grid, QGridLayout* layout, QPointer<QVariantAnimation>& slide,
+                const QList<PDFPageTile*>& tiles, const QHash<QUuid, QPoint>& places)
+{
+    if (slide)
+        slide->stop();
+    if (places.isEmpty() || !grid->isVisible() || KitEnvironment::appearance(grid).reduceMotion)
+        return;
+    layout->activate();
+    struct Slide {
+        QPointer<QWidget> tile;
+        QPoint from;
+        QPoint to;
+    };
+    QList<Slide> slides;
+    for (PDFPageTile* tile : tiles) {
+        const auto from = places.constFind(tile->id());
+        if (from != places.cend() && *from != tile->pos())
+            slides.append(Slide{tile, *from, tile->pos()});
+    }
+    if (slides.isEmpty())
+        return;
+    constexpr double response = 0.35;
+    constexpr double damping = 0.85;
+    const double settle = V3Motion::springSettleSeconds(response, damping);
+    slide = new QVariantAnimation(grid);
+    slide->setStartValue(0.0);
+    slide->setEndValue(1.0);
+    slide->setDuration(int(settle * 1000));
+    const auto place = [slides, settle](double progress) {
+        const double position = progress >= 1 ? 1.0 : V3Motion::springPosition(response, damping, progress * settle);
+        for (const Slide& each : slides) {
+            if (each.tile)
+                each.tile->move(each.from + (each.to - each.from) * position);
+        }
+    };
+    QObject::connect(slide, &QVariantAnimation::valueChanged, grid, [place](const QVariant& value) { place(value.toDouble()); });
+    // However the slide ends, the grid then puts every tile where it belongs now (it may have been
+    // resized meanwhile).
+    QObject::connect(slide, &QObject::destroyed, grid, [layout = QPointer<QGridLayout>(layout)] {
+        if (layout) {
+            layout->invalidate();
+            layout->activate();
+        }
+    });
+    place(0.0);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace
 
@@ -538,23 +589,29 @@ void PDFStudioView::rebuildTiles()
     if (key == m_tilesKey)
         return;
     m_tilesKey = key;
-    // The angle each page shows now, so a new turn swings from there.
+    // The angle and the place each page shows now, so a new turn swings and a new order slides from there.
     QHash<QUuid, double> shown;
+    QHash<QUuid, QPoint> places;
     while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
-        if (auto* tile = dynamic_cast<PDFPageTile*>(item->widget()))
+        if (auto* tile = dynamic_cast<PDFPageTile*>(item->widget())) {
             shown.insert(tile->id(), tile->angle());
+            places.insert(tile->id(), tile->pos());
+        }
         delete item->widget();
         delete item;
     }
     const QList<PDFToolPage>& pages = m_controller.pages();
     const int columns = std::max(1, (std::max(width(), 600) - 40) / 116);
+    QList<PDFPageTile*> tiles;
     for (int i = 0; i < pages.size(); ++i) {
         const PDFToolPage& page = pages.at(i);
         auto* tile = new PDFPageTile(m_controller, page, i + 1, i == 0, i + 1 == pages.size(),
                                      shown.value(page.id, double(page.turn)));
         m_gridLayout->addWidget(tile, i / columns, i % columns);
         tile->show(); // at once, not when the layout's queued show arrives
+        tiles.append(tile);
     }
+    slideTiles(m_grid, m_gridLayout, m_slide, tiles, places);
 }
 
 void PDFStudioView::proposeName()

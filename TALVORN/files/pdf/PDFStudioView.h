@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@ class QGridLayout;
 class QLineEdit;
 class QSpinBox;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace talvorn {
 
@@ -74,6 +76,7 @@ private:
     QString m_lastDestination;
     QString m_lastOutput;
     QString m_tilesKey;
+    QPointer<QVariantAnimation> m_slide;
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_off = nullptr;

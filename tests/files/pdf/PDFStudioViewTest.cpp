@@ -172,6 +172,16 @@ TEST_F(PDFStudioViewTest, ATilesBarShowsOnlyUnderThePointerAndATurnSwingsFromThe
         return view->tileAngle(1) == 0.0;
     }, "the swing back to 0");
     EXPECT_LE(highest, 270.0);
+
+    // Moving the second page earlier slides it from its old place to the first one's.
+    await([&] { return !controller->isBusy() && !controller->isPreviewScheduled(); }, "the automatic preview");
+    const QPoint first = view->tile(1)->pos();
+    const QPoint second = view->tile(2)->pos();
+    ASSERT_NE(first, second);
+    hover(*view, 2, true);
+    QTest::mouseClick(view->tileButton(2, QStringLiteral("Move earlier")), Qt::LeftButton);
+    EXPECT_EQ(view->tile(1)->pos(), second) << "the moved page starts where it was";
+    await([&] { return view->tile(1)->pos() == first && view->tile(2)->pos() == second; }, "the slide to settle");
 }
 
 } // namespace
