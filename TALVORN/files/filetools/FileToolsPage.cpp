@@ -333,6 +333,13 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     connect(&modules, &ModuleDirectory::moduleStatesChanged, this, &FileToolsPage::refreshStates);
     connect(&m_dependencies.navigation, &Navigation::requestedSheetChanged, this, &FileToolsPage::answerRequestedSheet);
     answerRequestedSheet();
+    // Going to Batch Rename (its menu item or shortcut) lands here on that module: its studio opens.
+    const auto answerModule = [this] {
+        if (m_dependencies.rename && m_dependencies.navigation.module() == TalvornModule::rename)
+            openRenameStudio();
+    };
+    connect(&m_dependencies.navigation, &Navigation::moduleChanged, this, answerModule);
+    answerModule();
 }
 
 void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)

@@ -29,7 +29,7 @@
 
 namespace talvorn::files {
 
-namespace pieces = ClassicToolPieces;
+namespace classic = ClassicToolPieces;
 
 namespace {
 
@@ -117,7 +117,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget;
     outer->addWidget(m_stack);
-    m_stack->addWidget(pieces::placeholder(QStringLiteral("character.cursor.ibeam"), QStringLiteral("Batch Rename Is Off"),
+    m_stack->addWidget(classic::placeholder(QStringLiteral("character.cursor.ibeam"), QStringLiteral("Batch Rename Is Off"),
                                            QStringLiteral("Enable the module to preview and rename selected files.")));
 
     m_main = new QWidget;
@@ -139,7 +139,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     selection->addWidget(clearSelection);
     selection->addWidget(reset);
     selection->addStretch(1);
-    m_count = pieces::text(QString(), pieces::calloutFont(), KitSystemColors::secondaryLabel());
+    m_count = classic::text(QString(), classic::calloutFont(), KitSystemColors::secondaryLabel());
     selection->addWidget(m_count);
     column->addWidget(m_selectionRow);
     connect(choose, &QAbstractButton::clicked, this, &BatchRenameView::chooseFiles);
@@ -177,31 +177,31 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     connect(apply, &QAbstractButton::clicked, this, &BatchRenameView::confirmApply);
 
     // Preview area.
-    m_emptyPanel = pieces::placeholder(QStringLiteral("doc.on.doc"), QStringLiteral("Choose Files to Begin"),
+    m_emptyPanel = classic::placeholder(QStringLiteral("doc.on.doc"), QStringLiteral("Choose Files to Begin"),
                                        QStringLiteral("Select up to 200 regular files. Review every resulting name before "
                                                       "applying the changes."));
     column->addWidget(m_emptyPanel);
-    m_orderNote = pieces::text(QStringLiteral("Files are numbered in ascending order by their full path. Change the "
+    m_orderNote = classic::text(QStringLiteral("Files are numbered in ascending order by their full path. Change the "
                                               "options, then create a new preview."),
-                               pieces::calloutFont(), KitSystemColors::secondaryLabel());
+                               classic::calloutFont(), KitSystemColors::secondaryLabel());
     column->addWidget(m_orderNote);
     m_previewBlock = new QWidget;
     auto* previewColumn = new QVBoxLayout(m_previewBlock);
     previewColumn->setContentsMargins(0, 0, 0, 0);
-    m_previewHeadline = pieces::text(QString(), pieces::headlineFont());
+    m_previewHeadline = classic::text(QString(), classic::headlineFont());
     previewColumn->addWidget(m_previewHeadline);
     m_previewTable = table({QStringLiteral("Original Name"), QStringLiteral("New Name"), QStringLiteral("Status")},
                            {150, 150, 180}, 240);
     m_previewTable->setObjectName(QStringLiteral("renamePreviewTable"));
     previewColumn->addWidget(m_previewTable);
-    m_previewCounts = pieces::caption(QString());
+    m_previewCounts = classic::caption(QString());
     previewColumn->addWidget(m_previewCounts);
     column->addWidget(m_previewBlock);
 
-    m_status = selectableLine(pieces::calloutFont());
+    m_status = selectableLine(classic::calloutFont());
     m_status->setObjectName(QStringLiteral("renameStatus"));
     column->addWidget(m_status);
-    m_recordError = selectableLine(pieces::calloutFont());
+    m_recordError = selectableLine(classic::calloutFont());
     QPalette orange = m_recordError->palette();
     orange.setColor(QPalette::WindowText, KitSystemColors::orange().resolve(KitEnvironment::appearance(this)));
     m_recordError->setPalette(orange);
@@ -214,7 +214,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     record->setSpacing(12);
     record->addWidget(new KitDivider);
     auto* header = new QHBoxLayout;
-    header->addWidget(pieces::text(QStringLiteral("Last Rename"), pieces::headlineFont()));
+    header->addWidget(classic::text(QStringLiteral("Last Rename"), classic::headlineFont()));
     header->addStretch(1);
     auto* exportButton = new KitBorderedButton(QStringLiteral("Export Record…"));
     auto* clearRecord = new KitBorderedButton(QStringLiteral("Clear Record…"));
@@ -225,13 +225,13 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     auto* body = new QVBoxLayout(m_recordBody);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
-    m_recordDate = pieces::caption(QString());
+    m_recordDate = classic::caption(QString());
     body->addWidget(m_recordDate);
     m_recordTable = table({QStringLiteral("Original Name"), QStringLiteral("Renamed To"), QStringLiteral("Result")},
                           {150, 150, 120}, 200);
     m_recordTable->setObjectName(QStringLiteral("renameRecordTable"));
     body->addWidget(m_recordTable);
-    m_recordMessages = selectableLine(pieces::captionFont());
+    m_recordMessages = selectableLine(classic::captionFont());
     body->addWidget(m_recordMessages);
     auto* undoRow = new QHBoxLayout;
     auto* undo = new KitBorderedButton(QStringLiteral("Undo Last Rename…"));
@@ -239,7 +239,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     undoRow->addWidget(undo);
     undoRow->addStretch(1);
     body->addLayout(undoRow);
-    m_reviewNote = pieces::caption(QStringLiteral("Review or undo this batch, then clear its record before applying another "
+    m_reviewNote = classic::caption(QStringLiteral("Review or undo this batch, then clear its record before applying another "
                                                   "batch."));
     body->addWidget(m_reviewNote);
     record->addWidget(m_recordBody);
@@ -248,7 +248,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     connect(clearRecord, &QAbstractButton::clicked, this, &BatchRenameView::confirmClear);
     connect(undo, &QAbstractButton::clicked, this, &BatchRenameView::confirmUndo);
 
-    column->addWidget(pieces::caption(QStringLiteral(
+    column->addWidget(classic::caption(QStringLiteral(
         "Renaming changes the original file names in place. It does not make copies or alter file contents. Existing "
         "destinations are never overwritten. Some volumes, including FAT and exFAT drives, do not support this operation.")));
     column->addStretch(1);

@@ -46,11 +46,15 @@ namespace {
 class FakeNavigation final : public Navigation {
 public:
     TalvornDestination destination() const override { return TalvornDestination::fileTools; }
-    std::optional<TalvornModule> module() const override { return std::nullopt; }
+    std::optional<TalvornModule> module() const override { return m_module; }
     std::optional<PageSection> section() const override { return std::nullopt; }
     const std::optional<QString>& requestedSheet() const override { return m_sheet; }
     void setDestination(TalvornDestination) override {}
-    void setModule(std::optional<TalvornModule>) override {}
+    void setModule(std::optional<TalvornModule> module) override
+    {
+        m_module = module;
+        emit moduleChanged();
+    }
     void setSection(std::optional<PageSection>) override {}
     void setRequestedSheet(std::optional<QString> sheet) override
     {
@@ -62,6 +66,7 @@ public:
 
 private:
     std::optional<QString> m_sheet;
+    std::optional<TalvornModule> m_module;
 };
 
 // The image tool's module switch, over the one controller.
@@ -371,6 +376,11 @@ TEST(FileToolsPageTest, FilesDroppedOnTheRenameTileSwitchItOnAndOpenTheStudioOnT
     ASSERT_TRUE(page.page()->sheet());
     EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::renameSheet));
     EXPECT_FALSE(navigation.requestedSheet());
+    page.page()->setSheet(std::nullopt);
+    // So does going to the module.
+    navigation.setModule(TalvornModule::rename);
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::renameSheet));
     page.page()->setSheet(std::nullopt);
 
     const QStringList files{folder.filePath(QStringLiteral("b.txt")), folder.filePath(QStringLiteral("a.txt"))};
