@@ -223,7 +223,11 @@ AppInventoryView::AppInventoryView(Dependencies dependencies, QWidget* parent)
             m_exportMessage.reset();
         }
         rebuild();
-        rebuildList();
+        // The rows are made again only when what they show changed: a check's progress, reported after
+        // every answer, redraws the card alone, which matters with two thousand rows.
+        const QString key = listKey();
+        if (key != m_listKey)
+            rebuildList();
     });
     // A page opened after a check that found nothing starts on All Apps.
     if (m_controller.updatesCheckedAt() && availableUpdates().isEmpty())
@@ -418,7 +422,19 @@ void AppInventoryView::rebuild() {
     copyAction->setEnabled(!all.isEmpty());
 }
 
+QString AppInventoryView::listKey() const {
+    const std::optional<AppInventorySnapshot>& snapshot = m_controller.snapshot();
+    return QStringList{QString::number(m_controller.isEnabled()), QString::number(m_controller.isScanning()),
+                       QString::number(m_controller.isCheckingUpdates()), m_controller.openingApplicationID().value_or(QString()),
+                       snapshot ? snapshot->capturedAt.toString(Qt::ISODateWithMs) : QString(),
+                       QString::number(snapshot ? snapshot->apps.size() : -1), QString::number(m_controller.updates().size()),
+                       m_controller.updatesCheckedAt() ? m_controller.updatesCheckedAt()->toString(Qt::ISODateWithMs) : QString(),
+                       m_query, QString::number(static_cast<int>(m_show))}
+        .join(QLatin1Char('\n'));
+}
+
 void AppInventoryView::rebuildList() {
+    m_listKey = listKey();
     if (m_list) {
         // Later, not now: the button whose click led here may be inside it.
         m_listHost->removeWidget(m_list);

@@ -78,6 +78,9 @@ private:
     void rebuild();
     void rebuildSummary();
     void rebuildList();
+    // What the rows depend on; the rows are made again when it changes.
+    QString listKey() const;
+    QString m_listKey;
     void showIssues(QWidget* anchor);
 
     AppInventoryController& m_controller;

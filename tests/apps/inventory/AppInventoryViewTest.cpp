@@ -296,7 +296,11 @@ TEST_F(ViewFixture, CancellingKeepsWhatWasAnsweredAndSwitchingOffDropsIt) {
     scan();
     ASSERT_TRUE(controller->checkForUpdates());
     EXPECT_FALSE(controller->checkForUpdates());
+    const AppListRow* before = rows().value(0);
+    ASSERT_NE(before, nullptr);
     ASSERT_TRUE(waitUntil([this] { return controller->updateProgress() == 2; }, 30000)) << "the Flatpaks to be answered";
+    // Progress redraws the card, not the rows.
+    EXPECT_EQ(rows().value(0), before);
     controller->cancelUpdateCheck();
     packagesGate.release();
     ASSERT_TRUE(waitUntil([this] { return !controller->isCheckingUpdates(); }, 30000)) << "the check to end";
