@@ -80,13 +80,13 @@ QList<Literal> literalsInSources(const QString& root) {
 TEST(UserFacingTextTest, NoTextNamesMacOSItsKeysGlyphsOrPlaces) {
     const QString root = QStringLiteral(TALVORN_SOURCE_ROOT);
     static const QRegularExpression foreign(QStringLiteral(
-        R"(\x{2318}|\x{2325}|\x{2303}|\x{21E5}|\x{21A9}|\x{232B}|(?i:menu bar)|\bMac\b|macOS|\bFinder\b|Keychain|Background-only|Login Items|)"
+        R"(\x{2318}|\x{2325}|\x{2303}|\x{21E5}|\x{21A9}|\x{232B}|(?i:menu bar)|\bMac\b|macOS|(?<!Duplicate )\bFinder\b|Keychain|Background-only|Login Items|)"
         R"(\b\d+ ?pt\b)"));
     // Stored key records keep the key's glyph; they are shown through the key labels, in words.
     static const QRegularExpression storedKey(
         QStringLiteral(R"(^[\x{2318}\x{2325}\x{2303}\x{21E5}\x{21A9}\x{232B}]$)"));
     static const QSet<QString> identifiers{
-        QStringLiteral("Duplicate Finder"),     // the tool's own name
+        QStringLiteral("Duplicate Finder"),     // the tool's own name, also inside its texts (see the pattern)
         QStringLiteral("app.talvorn.Keychain"), // the secret store's schema name, matched by lookups
         QStringLiteral("return enter \u21A9"),  // words the shortcut search matches, never shown
         QStringLiteral("tab \u21E5"),           QStringLiteral("super command cmd \u2318"),
