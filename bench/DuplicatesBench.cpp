@@ -7,7 +7,10 @@
 //                                                   once in 256 KiB reads; prints both times
 //   talvorn_duplicates_bench sha <mebibytes>        SHA-256 over 256 KiB blocks in memory, in MB/s
 //   talvorn_duplicates_bench evict <folder>         drops the folder's files from the page cache
+//   talvorn_duplicates_bench entries <folder> <n>   a tree of n entries (folders of 100 small files)
+//   talvorn_duplicates_bench space <folder>         one disk space scan; prints its time and totals
 // Exits 2 with the error's sentence when the scan fails.
+#include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
@@ -170,6 +173,38 @@ int scan(const QString& folder) {
     return 0;
 }
 
+int entries(const QString& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i % 101 == 0)
+            QDir().mkpath(QStringLiteral("%1/f%2").arg(folder).arg(i / 101));
+        else
+            writeBytes(QStringLiteral("%1/f%2/e%3.txt").arg(folder).arg(i / 101).arg(i), QByteArray(i % 700, 'e'));
+    }
+    return 0;
+}
+
+int space(const QString& folder) {
+    auto access = std::make_shared<FolderAccess>();
+    const auto reference = access->makeReference(QDir(folder).absolutePath());
+    if (!reference) {
+        std::fprintf(stderr, "%s\n", qPrintable(errorDescription(reference.error())));
+        return 2;
+    }
+    FileOpsLinux ops;
+    DiskSpaceScanner scanner(DiskSpaceScanner::Dependencies{access, ops});
+    const auto start = Clock::now();
+    const auto result = scanner.scan(*reference, {});
+    if (!result) {
+        std::fprintf(stderr, "the scan failed\n");
+        return 2;
+    }
+    std::printf("space %.3f s: %lld files, %lld folders, %lld logical, %lld allocated%s\n", secondsSince(start),
+                static_cast<long long>(result->fileCount), static_cast<long long>(result->directoryCount),
+                static_cast<long long>(result->size.logical), static_cast<long long>(result->size.allocated),
+                result->limitReached ? ", limit reached" : "");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,9 +219,13 @@ int main(int argc, char** argv) {
         return floor(arguments[1]);
     if (command == QStringLiteral("evict") && arguments.size() == 2)
         return evict(arguments[1]);
+    if (command == QStringLiteral("entries") && arguments.size() == 3)
+        return entries(arguments[1], arguments[2].toInt());
+    if (command == QStringLiteral("space") && arguments.size() == 2)
+        return space(arguments[1]);
     if (command == QStringLiteral("sha") && arguments.size() == 2)
         return sha(arguments[1].toLongLong());
     std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> | floor <folder> | "
-                         "evict <folder> | sha <mebibytes>\n");
+                         "evict <folder> | entries <folder> <n> | space <folder> | sha <mebibytes>\n");
     return 1;
 }

@@ -58,25 +58,27 @@ DiskSpaceScanner::DiskSpaceScanner(Dependencies dependencies) : m_deps(std::move
 }
 
 QList<DiskSpaceEntry> DiskSpaceScanner::trimLargest(const QList<DiskSpaceEntry>& entries, qint64 limit) {
-    QList<DiskSpaceEntry> byLogical = entries;
-    std::sort(byLogical.begin(), byLogical.end(),
-              [](const auto& a, const auto& b) { return DiskSpaceEntry::ordering(a, b, DiskSpaceMetric::logical); });
-    if (byLogical.size() > limit)
-        byLogical.resize(limit);
-    QList<DiskSpaceEntry> byAllocated = entries;
-    std::sort(byAllocated.begin(), byAllocated.end(),
-              [](const auto& a, const auto& b) { return DiskSpaceEntry::ordering(a, b, DiskSpaceMetric::allocated); });
-    if (byAllocated.size() > limit)
-        byAllocated.resize(limit);
+    // Only the first `limit` of each ranking are kept: a partial sort of positions, not of the entries.
+    const auto ranked = [&](DiskSpaceMetric metric) {
+        std::vector<qsizetype> order(size_t(entries.size()));
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            order[size_t(i)] = i;
+        const auto kept = order.begin() + std::min<qsizetype>(limit, entries.size());
+        std::partial_sort(order.begin(), kept, order.end(), [&](qsizetype a, qsizetype b) {
+            return DiskSpaceEntry::ordering(entries[a], entries[b], metric);
+        });
+        order.erase(kept, order.end());
+        return order;
+    };
+    QList<DiskSpaceEntry> result;
     QSet<QString> paths;
-    for (const DiskSpaceEntry& entry : byLogical)
-        paths.insert(entry.relativePath);
-    for (const DiskSpaceEntry& entry : byAllocated)
-        if (!paths.contains(entry.relativePath)) {
-            paths.insert(entry.relativePath);
-            byLogical.append(entry);
-        }
-    return byLogical;
+    for (DiskSpaceMetric metric : {DiskSpaceMetric::logical, DiskSpaceMetric::allocated})
+        for (qsizetype index : ranked(metric))
+            if (!paths.contains(entries[index].relativePath)) {
+                paths.insert(entries[index].relativePath);
+                result.append(entries[index]);
+            }
+    return result;
 }
 
 std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const SavedFolderReference& reference,

@@ -576,6 +576,22 @@ void DuplicateView::refresh() {
     m_detailsToggle->setText(QStringLiteral("Scan Details") + (snapshot->isPartial() ? QStringLiteral(" · Incomplete Coverage") : QString()));
     m_details->setText(detailsText());
     m_count->setText(countText());
+    // Progress arrives every 0.15 s while a scan runs: the lists are rebuilt only when what they show
+    // changed, so a selection, an open menu and the scroll position survive it.
+    QStringList keepers;
+    for (auto it = controller.keepers().begin(); it != controller.keepers().end(); ++it)
+        keepers.append(it.key() + QLatin1Char('=') + it.value());
+    keepers.sort();
+    qsizetype files = 0;
+    for (const DuplicateGroup& group : snapshot->groups)
+        files += group.files.size();
+    const QString shown = QStringList{snapshot->completedAt.toString(Qt::ISODateWithMs), QString::number(snapshot->groups.size()),
+                                      QString::number(files), m_query, m_groupID.value_or(QString()), m_fileID.value_or(QString()),
+                                      QString::number(scanning), QString::number(controller.isRevealing()), keepers.join(QLatin1Char('|'))}
+                              .join(QChar(0x1f));
+    if (shown == m_shownLists)
+        return;
+    m_shownLists = shown;
     rebuildGroups();
     rebuildCopies();
 }

@@ -73,6 +73,8 @@ private:
     std::optional<QString> m_fileID;
     std::optional<QString> m_exportMessage;
     std::optional<QDateTime> m_shownCompletion;
+    // What the group list and the copies table were last built from.
+    QString m_shownLists;
     bool m_wasEnabled = false;
     bool m_updating = false;
 
