@@ -386,7 +386,13 @@ std::optional<AppInventorySnapshot> AppInventoryReader::scan(const QStringList& 
             continue;
         }
         const QString onDisk = m_system.path(folder);
-        if (!QFileInfo(onDisk).isDir()) {
+        const QFileInfo info(onDisk);
+        // Most homes lack several of the application folders (no Snap, no Flatpak, no
+        // ~/Applications): a folder that is not there holds no application and is no note, or every
+        // scan would say apps could not be read when none failed. Something else in its place is.
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!info.isDir()) {
             note(folder + QStringLiteral(": folder unavailable."));
             continue;
         }

@@ -215,8 +215,13 @@ TEST_F(InventoryFixture, TheWalkKeepsItsLimitsAndNotes) {
     EXPECT_TRUE(byId(snapshot, "a-b-c-d-e-deep"));
     EXPECT_FALSE(byId(snapshot, "a-b-c-d-e-f-deeper"));
     EXPECT_TRUE(snapshot.issues.contains("/usr/share/applications/a/b/c/d/e/f: nested more than 6 folders deep, so it wasn't scanned."));
-    // Folders that are not there are noted, ~/Applications among them here.
-    EXPECT_TRUE(snapshot.issues.contains("/var/lib/snapd/desktop/applications: folder unavailable."));
+    // Folders that are not there are no notes (a home without Snap, Flatpak or ~/Applications reads
+    // clean); a file where a folder should be is one.
+    for (const QString& issue : snapshot.issues)
+        EXPECT_FALSE(issue.contains(QStringLiteral("/var/lib/snapd/desktop/applications"))) << issue.toStdString();
+    write("/home/u/Applications", "not a folder");
+    snapshot = scan();
+    EXPECT_TRUE(snapshot.issues.contains("/home/u/Applications: folder unavailable."));
     EXPECT_FALSE(snapshot.isTruncated);
 
     // Entries: the 5,001st stops the walk, and later folders are not read.
