@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
@@ -34,16 +35,6 @@ namespace talvorn {
 
 namespace {
 
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString plain;
-    plain.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain.append(c);
-    return plain.toCaseFolded();
-}
-
 AdaptiveColor findTint() {
     return AdaptiveColor{QColor(0x2F7FEA), QColor(0x2F7FEA), QColor(0x1F68CC), QColor(0x1F68CC)};
 }
@@ -60,7 +51,7 @@ QLabel* secondaryLine(const QString& text, const QFont& font) {
 } // namespace
 
 bool AppInventoryView::containsFolded(const QString& text, const QString& query) {
-    return folded(text).contains(folded(query));
+    return searchFolded(text).contains(searchFolded(query));
 }
 
 QString AppInventoryView::relativeTime(const QDateTime& time, const QDateTime& now) {

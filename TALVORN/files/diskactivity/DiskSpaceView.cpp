@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/kit/TalvornMetric.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/vocabulary/ModuleTint.h"
@@ -36,14 +37,6 @@ QLabel* caption(const QString& text = {}) {
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setFont(KitFont::make(11, QFont::Normal));
     return label;
-}
-
-QString fold(const QString& text) {
-    QString out;
-    for (QChar c : text.normalized(QString::NormalizationForm_D))
-        if (!c.isMark())
-            out.append(c);
-    return out.toCaseFolded();
 }
 
 QWidget* titledEmpty(const QString& symbol, const QString& text, QLabel** title) {
@@ -288,10 +281,10 @@ QList<DiskSpaceEntry> DiskSpaceView::visibleEntries() const {
     const QList<DiskSpaceEntry> ranked = snapshot->largestEntries(m_showDirectories, m_deps.controller.metric());
     if (m_query.isEmpty())
         return ranked;
-    const QString folded = fold(m_query);
+    const QString folded = searchFolded(m_query);
     QList<DiskSpaceEntry> shown;
     for (const DiskSpaceEntry& entry : ranked)
-        if (fold(entry.relativePath).contains(folded))
+        if (searchFolded(entry.relativePath).contains(folded))
             shown.append(entry);
     return shown;
 }

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/kit/TalvornMetric.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/vocabulary/ModuleTint.h"
@@ -61,14 +62,6 @@ QString folderOf(const QString& path) {
     return slash <= 0 ? QStringLiteral("Selected Folder") : path.left(slash);
 }
 
-QString fold(const QString& text) {
-    QString out;
-    for (QChar c : text.normalized(QString::NormalizationForm_D))
-        if (!c.isMark())
-            out.append(c);
-    return out.toCaseFolded();
-}
-
 // An empty-state panel with its title above the kit's panel.
 QWidget* titledEmpty(const QString& symbol, const QString& text, QLabel** title) {
     auto* panel = new QWidget;
@@ -85,7 +78,7 @@ QWidget* titledEmpty(const QString& symbol, const QString& text, QLabel** title)
 } // namespace
 
 bool DuplicateView::containsFolded(const QString& path, const QString& query) {
-    return fold(path).contains(fold(query));
+    return searchFolded(path).contains(searchFolded(query));
 }
 
 DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/views/SensorDetailsList.h"
 
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/statistics/views/StatisticsFormat.h"
 #include "TALVORN/statistics/views/StatisticsRows.h"
 
@@ -9,17 +10,6 @@
 #include <QVBoxLayout>
 
 namespace talvorn {
-
-namespace {
-
-// Case and accents set aside, as a person searching means them.
-QString folded(const QString& text) {
-    QString decomposed = text.normalized(QString::NormalizationForm_D);
-    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return decomposed.toCaseFolded();
-}
-
-} // namespace
 
 SensorDetailsList::SensorDetailsList(QWidget* parent)
     : QWidget(parent)
@@ -57,10 +47,10 @@ QList<platform::SensorReading> SensorDetailsList::filtered(const QList<platform:
                                                            const QString& search) {
     if (search.isEmpty())
         return sensors;
-    const QString needle = folded(search);
+    const QString needle = searchFolded(search);
     QList<platform::SensorReading> kept;
     for (const platform::SensorReading& reading : sensors)
-        if (folded(reading.name).contains(needle) || folded(reading.id).contains(needle))
+        if (searchFolded(reading.name).contains(needle) || searchFolded(reading.id).contains(needle))
             kept.append(reading);
     return kept;
 }

@@ -3,6 +3,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSearchField.h"
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/vocabulary/ModuleTint.h"
 #include "TALVORN/kit/TalvornSurface.h"
@@ -20,23 +21,6 @@
 #include <limits>
 
 namespace talvorn {
-
-namespace {
-
-// Case- and accent-insensitive form for containment: decomposed, the combining marks dropped, case
-// folded.
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            kept.append(c);
-    }
-    return kept.toCaseFolded();
-}
-
-} // namespace
 
 WindowInventoryView::WindowInventoryView(WindowManagementModel& model, TalvornModule module, QWidget* parent)
     : QWidget(parent)
@@ -87,12 +71,12 @@ QList<WindowSnapshot> WindowInventoryView::filteredWindows(const QList<WindowSna
                                                            const QString& search) {
     QStringList words;
     for (QStringView word : splitIntoWords(search, std::numeric_limits<qint64>::max(), true))
-        words.append(folded(word.toString()));
+        words.append(searchFolded(word.toString()));
     if (words.isEmpty())
         return windows;
     QList<WindowSnapshot> matching;
     for (const WindowSnapshot& window : windows) {
-        const QString text = folded(window.ownerName + QLatin1Char(' ') + window.title);
+        const QString text = searchFolded(window.ownerName + QLatin1Char(' ') + window.title);
         if (std::all_of(words.cbegin(), words.cend(), [&text](const QString& word) { return text.contains(word); }))
             matching.append(window);
     }

@@ -1,5 +1,6 @@
 #include "TALVORN/windows/switcher/SwitcherWindowFilter.h"
 
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/windows/workspaces/DisplayPlacement.h"
 
 #include <QCollator>
@@ -31,18 +32,6 @@ bool stackingFirst(const SwitcherWindow& a, const SwitcherWindow& b) {
     if (a.recency != b.recency)
         return a.recency > b.recency;
     return idText(a) < idText(b);
-}
-
-// Accents taken apart and dropped, letters case-folded.
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            result.append(c);
-    }
-    return result.toCaseFolded();
 }
 
 bool passesScope(const SwitcherWindow& window, SwitcherAppScope scope, const SwitcherFilterContext& context) {
@@ -113,7 +102,7 @@ int switcherCompareNames(const QString& a, const QString& b) {
 }
 
 bool switcherTextContains(const QString& text, const QString& term) {
-    return folded(text).contains(folded(term));
+    return searchFolded(text).contains(searchFolded(term));
 }
 
 QList<SwitcherWindow> filterSwitcherWindows(const QList<SwitcherWindow>& windows,
@@ -178,19 +167,19 @@ QList<SwitcherWindow> searchSwitcherWindows(const QString& query, const QList<Sw
     for (const QChar c : query.left(queryLimit)) {
         if (c.isSpace()) {
             if (!current.isEmpty())
-                terms.append(folded(current));
+                terms.append(searchFolded(current));
             current.clear();
         } else {
             current.append(c);
         }
     }
     if (!current.isEmpty())
-        terms.append(folded(current));
+        terms.append(searchFolded(current));
     if (terms.isEmpty())
         return windows;
     QList<SwitcherWindow> matching;
     for (const SwitcherWindow& window : windows) {
-        const QString text = folded(window.appName + QLatin1Char(' ') + window.displayTitle() + QLatin1Char(' ') +
+        const QString text = searchFolded(window.appName + QLatin1Char(' ') + window.displayTitle() + QLatin1Char(' ') +
                                     window.bundleID);
         if (std::ranges::all_of(terms, [&](const QString& term) { return text.contains(term); }))
             matching.append(window);
