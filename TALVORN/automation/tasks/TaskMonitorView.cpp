@@ -2,6 +2,7 @@
 
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskRowCard.h"
+#include "TALVORN/automation/tasks/TrackedTaskEditor.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -154,6 +155,16 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
         toolbar->addWidget(chip);
     }
     toolbar->addStretch(1);
+    auto* track = new KitBorderedButton(QStringLiteral("Track a Task\u2026"));
+    m_track = track;
+    connect(track, &QAbstractButton::clicked, this, &TaskMonitorView::showEditor);
+    toolbar->addWidget(track);
+    auto* newTask = new QShortcut(QKeySequence::New, this);
+    newTask->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(newTask, &QShortcut::activated, this, [this] {
+        if (m_track->isEnabled() && m_track->isVisible())
+            showEditor();
+    });
     m_actions = new QToolButton;
     m_actions->setAccessibleName(QStringLiteral("Task Actions"));
     m_actions->setAutoRaise(true);
@@ -201,6 +212,19 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
 
     connect(&m_controller, &TaskMonitorController::changed, this, &TaskMonitorView::refresh);
     refresh();
+}
+
+void TaskMonitorView::showEditor() {
+    if (m_editor || !m_controller.isEnabled())
+        return;
+    m_editor = new TrackedTaskEditor(m_controller, [this](const QUuid& id) {
+        m_selection = id;
+        selectionChanged();
+    }, this);
+    // A fresh sheet every time: whichever way it ends, it goes.
+    connect(m_editor, &QDialog::finished, m_editor, &QObject::deleteLater);
+    m_editor->setWindowModality(Qt::WindowModal);
+    m_editor->open();
 }
 
 void TaskMonitorView::setQuery(const QString& query) {
@@ -252,6 +276,8 @@ void TaskMonitorView::refresh() {
         m_query.clear();
         m_search->setText(QString());
         m_actionError.reset();
+        if (m_editor)
+            m_editor->reject();
     }
     m_wasEnabled = enabled;
     if (m_selection && std::ranges::none_of(m_controller.tasks(), [&](const TrackedTask& t) { return t.id == *m_selection; })) {
@@ -282,6 +308,7 @@ void TaskMonitorView::rebuildList() {
     const QList<TrackedTask>& all = m_controller.tasks();
     m_clearAction->setEnabled(std::ranges::any_of(all, [](const TrackedTask& t) { return t.trackingEnded; }));
     m_copyAllAction->setEnabled(!all.isEmpty() && m_pasteboard);
+    m_track->setEnabled(m_controller.runningTasks() < TaskMonitorController::maxOpenTasks);
     m_summary->setText(summary(m_controller.runningTasks(), int(all.size())));
 
     clearLayout(m_listHolder);

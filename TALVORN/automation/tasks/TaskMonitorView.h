@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
@@ -25,6 +26,7 @@ class KitSearchField;
 class KitText;
 class TaskMonitorController;
 class TaskRowCard;
+class TrackedTaskEditor;
 
 // The body of the Tasks page: the monitor's notices, the state chips and actions, the search, the
 // list of tracked tasks newest first, the summary and the selected task's record with its actions.
@@ -71,6 +73,10 @@ public:
     QList<DSChip*> chips() const { return m_chips; }
     KitSearchField* searchField() const { return m_search; }
     QToolButton* actionsButton() const { return m_actions; }
+    QAbstractButton* trackButton() const { return m_track; }
+    // The open "Track a Task" sheet, or null.
+    TrackedTaskEditor* editor() const { return m_editor; }
+    void showEditor();
     QAction* clearAction() const { return m_clearAction; }
     QAction* copyAllAction() const { return m_copyAllAction; }
     // The text of the empty list or the off state, empty while rows show.
@@ -107,6 +113,8 @@ private:
     QList<DSChip*> m_chips;
     KitSearchField* m_search = nullptr;
     QToolButton* m_actions = nullptr;
+    QAbstractButton* m_track = nullptr;
+    QPointer<TrackedTaskEditor> m_editor;
     QAction* m_clearAction = nullptr;
     QAction* m_copyAllAction = nullptr;
     QVBoxLayout* m_listHolder = nullptr;

@@ -4,4 +4,5 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TaskMonitorView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskRowCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrackedTask.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrackedTaskEditor.cpp
 )

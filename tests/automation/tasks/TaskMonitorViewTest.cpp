@@ -2,6 +2,7 @@
 
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskRowCard.h"
+#include "TALVORN/automation/tasks/TrackedTaskEditor.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -13,6 +14,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -228,6 +232,53 @@ TEST_F(TaskMonitorViewTest, TheSelectedRecordShowsItsActionsAndTheSelectionFollo
     EXPECT_TRUE(view->query().isEmpty());
     EXPECT_TRUE(view->searchField()->text().isEmpty());
     testing::writeShot(*view, QStringLiteral("task-monitor-off"));
+}
+
+TEST_F(TaskMonitorViewTest, TrackATaskStartsAManualTaskAndSelectsItOrShowsTheRefusal) {
+    monitor->setPreferences(45, false);
+    view->show();
+    view->trackButton()->click();
+    TrackedTaskEditor* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->minutesField()->value(), 45) << "the default maximum comes from the options";
+    EXPECT_FALSE(editor->startButton()->isEnabled()) << "no name yet";
+    editor->titleField()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(editor->startButton()->isEnabled()) << "spaces are no name";
+
+    // A refusal keeps the sheet and its input, with the monitor's own words.
+    editor->titleField()->setText(QStringLiteral("  Copy the photos  "));
+    editor->minutesField()->setValue(10081);
+    editor->startTracking();
+    EXPECT_EQ(editor->errorText(), errorDescription(TaskMonitorError::invalid));
+    EXPECT_EQ(view->editor(), editor);
+    EXPECT_TRUE(monitor->tasks().isEmpty());
+    testing::writeShot(*editor, QStringLiteral("task-monitor-editor"));
+
+    editor->minutesField()->setValue(30);
+    editor->kindPicker()->setCurrentIndex(editor->kindPicker()->findText(trackedtask::title(TrackedTaskKind::terminal)));
+    editor->startTracking();
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    const TrackedTask& task = monitor->tasks().front();
+    EXPECT_EQ(task.title, QStringLiteral("Copy the photos"));
+    EXPECT_EQ(task.kind, TrackedTaskKind::terminal);
+    EXPECT_EQ(task.reporter, R::manual);
+    EXPECT_EQ(task.deadline, task.startedAt.addSecs(30 * 60));
+    EXPECT_EQ(view->selection(), task.id) << "the new task is selected";
+    EXPECT_NE(view->reportStatePicker(), nullptr) << "and its record offers the report controls";
+    EXPECT_TRUE(testing::waitUntil([&] { return view->editor() == nullptr; }));
+
+    // At 32 tracked tasks there is no room for another.
+    while (monitor->runningTasks() < TaskMonitorController::maxOpenTasks)
+        start(QStringLiteral("Batch"));
+    EXPECT_FALSE(view->trackButton()->isEnabled());
+    monitor->stopTracking(monitor->tasks().front().id, TaskMonitorView::stoppedNote);
+    EXPECT_TRUE(view->trackButton()->isEnabled());
+
+    // Switching off closes an open sheet.
+    view->trackButton()->click();
+    ASSERT_NE(view->editor(), nullptr);
+    monitor->setEnabled(false);
+    EXPECT_TRUE(testing::waitUntil([&] { return view->editor() == nullptr; }));
 }
 
 TEST(TaskRowCard, RelativeTimesReadAsPeopleSayThem) {
