@@ -159,12 +159,8 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
     m_track = track;
     connect(track, &QAbstractButton::clicked, this, &TaskMonitorView::showEditor);
     toolbar->addWidget(track);
-    auto* newTask = new QShortcut(QKeySequence::New, this);
-    newTask->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(newTask, &QShortcut::activated, this, [this] {
-        if (m_track->isEnabled() && m_track->isVisible())
-            showEditor();
-    });
+    // No Ctrl+N here: the main window already answers it window-wide, and a second binding makes it
+    // ambiguous, so neither acts.
     m_actions = new QToolButton;
     m_actions->setAccessibleName(QStringLiteral("Task Actions"));
     m_actions->setAutoRaise(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/automation/tasks/TrackedTask.h"
+#include "TALVORN/automation/tasks/TrackedTaskEditor.h"
 #include "TALVORN/kit/AdaptiveColor.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ class KitSearchField;
 class KitText;
 class TaskMonitorController;
 class TaskRowCard;
-class TrackedTaskEditor;
+
 
 // The body of the Tasks page: the monitor's notices, the state chips and actions, the search, the
 // list of tracked tasks newest first, the summary and the selected task's record with its actions.

@@ -103,6 +103,15 @@ void TrackedTaskEditor::refresh() {
     m_keepAwake->setEnabled(canAwake);
     m_awakeHint->setVisible(!canAwake);
     m_start->setEnabled(m_controller.isEnabled() && !m_title->text().trimmed().isEmpty());
+    fitHeight();
+}
+
+void TrackedTaskEditor::fitHeight() {
+    // A window's size is settled before its wrapping texts know their width: ask for the height of
+    // every line at the sheet's one width.
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    setFixedHeight(height);
 }
 
 QString TrackedTaskEditor::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
@@ -118,6 +127,7 @@ void TrackedTaskEditor::startTracking() {
     if (!started) {
         m_error->setText(errorDescription(started.error()));
         m_error->show();
+        fitHeight();
         return;
     }
     if (m_onCreated)

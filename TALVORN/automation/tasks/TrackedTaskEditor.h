@@ -42,6 +42,7 @@ public:
 
 private:
     void refresh();
+    void fitHeight();
 
     TaskMonitorController& m_controller;
     std::function<void(const QUuid&)> m_onCreated;
