@@ -18,7 +18,10 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -206,8 +209,91 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
     m_detailHolder->setContentsMargins(0, 0, 0, 0);
     body->addWidget(detail);
 
+    body->addWidget(makeOptions());
+
     connect(&m_controller, &TaskMonitorController::changed, this, &TaskMonitorView::refresh);
     refresh();
+}
+
+QWidget* TaskMonitorView::makeOptions() {
+    auto* area = new QWidget;
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(16);
+    auto* heading = new KitText(QStringLiteral("Options"), KitFont::make(17, QFont::Bold, KitFont::Design::rounded),
+                                KitSystemColors::label());
+    heading->setHeading(true);
+    column->addWidget(heading);
+
+    auto* card = new V3Card(16);
+    card->addContent(new KitText(QStringLiteral("Following"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+    auto* minutesRow = new QWidget;
+    auto* minutesLayout = new QHBoxLayout(minutesRow);
+    minutesLayout->setContentsMargins(0, 0, 0, 0);
+    minutesLayout->addWidget(new KitText(QStringLiteral("Default maximum minutes"), KitFont::make(13, QFont::Normal),
+                                         KitSystemColors::label()));
+    m_minutesOption = new QSpinBox;
+    m_minutesOption->setAccessibleName(QStringLiteral("Maximum minutes"));
+    // Any number is taken: the monitor refuses one out of range and the field shows the saved value again.
+    m_minutesOption->setRange(0, 99999);
+    m_minutesOption->setGroupSeparatorShown(false);
+    m_minutesOption->setKeyboardTracking(false);
+    m_minutesOption->setFixedWidth(90);
+    minutesLayout->addWidget(m_minutesOption);
+    minutesLayout->addStretch(1);
+    card->addContent(minutesRow);
+    connect(m_minutesOption, &QSpinBox::valueChanged, this, [this](int minutes) {
+        m_controller.setPreferences(minutes, m_controller.preferences().retainsTasks);
+        refreshOptions();
+    });
+    m_retentionOption = new QCheckBox(QStringLiteral("Keep task records across restarts"));
+    connect(m_retentionOption, &QCheckBox::toggled, this, [this](bool retains) {
+        m_controller.setPreferences(m_controller.preferences().maximumMinutes, retains);
+        refreshOptions();
+    });
+    card->addContent(m_retentionOption);
+    m_policyOption = new QComboBox;
+    m_policyOption->setAccessibleName(QStringLiteral("Keep Awake while waiting for user"));
+    m_policyOption->setMaximumWidth(520);
+    m_policyOption->addItem(QStringLiteral("Keep this task's session"), int(TaskWaitingAwakePolicy::keepAwake));
+    m_policyOption->addItem(QStringLiteral("End this task's session"), int(TaskWaitingAwakePolicy::endSession));
+    connect(m_policyOption, &QComboBox::activated, this, [this](int index) {
+        const auto policy = TaskWaitingAwakePolicy(m_policyOption->itemData(index).toInt());
+        m_controller.setPreferences(m_controller.preferences().maximumMinutes, m_controller.preferences().retainsTasks, policy);
+        refreshOptions();
+    });
+    auto* policyRow = new QWidget;
+    auto* policyLayout = new QHBoxLayout(policyRow);
+    policyLayout->setContentsMargins(0, 0, 0, 0);
+    policyLayout->addWidget(new KitText(QStringLiteral("Keep Awake while waiting for user"), KitFont::make(13, QFont::Normal),
+                                        KitSystemColors::label()));
+    policyLayout->addWidget(m_policyOption);
+    policyLayout->addStretch(1);
+    card->addContent(policyRow);
+    card->addContent(secondaryText(
+        QStringLiteral("Applies only to tasks explicitly reported Waiting for User, including tasks already waiting. Ending a "
+                       "session leaves tracking active. Reporting Running or changing this option back never restarts it; "
+                       "Resume Keep Awake is an explicit action with the original deadline. Other sessions are unchanged."),
+        11));
+    card->addContent(secondaryText(
+        QStringLiteral("Off by default. When enabled, up to 128 records, including names and notes, are saved on this "
+                       "computer. Running tasks become Unknown after a restart; tracking and Keep Awake never resume "
+                       "automatically. Turning retention off removes saved records and keeps the current in-memory list "
+                       "until you clear it or quit."),
+        11));
+    column->addWidget(card);
+    return area;
+}
+
+void TaskMonitorView::refreshOptions() {
+    // The controls show what the monitor holds: a refused value goes back at once.
+    const TaskMonitorPreferences& preferences = m_controller.preferences();
+    const QSignalBlocker minutes(m_minutesOption);
+    const QSignalBlocker retention(m_retentionOption);
+    const QSignalBlocker policy(m_policyOption);
+    m_minutesOption->setValue(preferences.maximumMinutes);
+    m_retentionOption->setChecked(preferences.retainsTasks);
+    m_policyOption->setCurrentIndex(m_policyOption->findData(int(preferences.waitingAwakePolicy)));
 }
 
 void TaskMonitorView::showEditor() {
@@ -280,6 +366,7 @@ void TaskMonitorView::refresh() {
         m_selection.reset();
         m_actionError.reset();
     }
+    refreshOptions();
     m_off->setVisible(!enabled);
     m_body->setVisible(enabled);
     rebuildNotices();

@@ -11,7 +11,9 @@
 #include <optional>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -87,6 +89,10 @@ public:
     QWidget* detail() const { return m_detailCard; }
     QStringList noticeTexts() const;
     QComboBox* reportStatePicker() const { return m_reportPicker; }
+    // The Following card of the options.
+    QSpinBox* minutesOption() const { return m_minutesOption; }
+    QCheckBox* retentionOption() const { return m_retentionOption; }
+    QComboBox* waitingPolicyOption() const { return m_policyOption; }
     QLineEdit* reportNoteField() const { return m_reportNote; }
 
 private:
@@ -94,6 +100,8 @@ private:
     void rebuildNotices();
     void rebuildList();
     void rebuildDetail();
+    QWidget* makeOptions();
+    void refreshOptions();
     void selectionChanged();
     void setActionError(std::optional<QString> error);
     QList<TrackedTask> filteredTasks() const;
@@ -125,6 +133,9 @@ private:
     QWidget* m_detailCard = nullptr;
     QComboBox* m_reportPicker = nullptr;
     QLineEdit* m_reportNote = nullptr;
+    QSpinBox* m_minutesOption = nullptr;
+    QCheckBox* m_retentionOption = nullptr;
+    QComboBox* m_policyOption = nullptr;
 };
 
 } // namespace talvorn

@@ -281,6 +281,31 @@ TEST_F(TaskMonitorViewTest, TrackATaskStartsAManualTaskAndSelectsItOrShowsTheRef
     EXPECT_TRUE(testing::waitUntil([&] { return view->editor() == nullptr; }));
 }
 
+TEST_F(TaskMonitorViewTest, TheFollowingOptionsShowAndChangeOnlyWhatTheMonitorSaved) {
+    EXPECT_EQ(view->minutesOption()->value(), 60);
+    EXPECT_FALSE(view->retentionOption()->isChecked()) << "off by default";
+    EXPECT_EQ(view->waitingPolicyOption()->currentData().toInt(), int(TaskWaitingAwakePolicy::keepAwake));
+
+    view->minutesOption()->setValue(90);
+    EXPECT_EQ(monitor->preferences().maximumMinutes, 90);
+    view->minutesOption()->setValue(10081);
+    EXPECT_EQ(monitor->preferences().maximumMinutes, 90) << "refused by the monitor";
+    EXPECT_EQ(view->minutesOption()->value(), 90) << "and the field shows the saved value again";
+
+    view->retentionOption()->setChecked(true);
+    EXPECT_TRUE(monitor->preferences().retainsTasks);
+    const int end = view->waitingPolicyOption()->findData(int(TaskWaitingAwakePolicy::endSession));
+    view->waitingPolicyOption()->setCurrentIndex(end);
+    emit view->waitingPolicyOption()->activated(end);
+    EXPECT_EQ(monitor->preferences().waitingAwakePolicy, TaskWaitingAwakePolicy::endSession);
+    EXPECT_EQ(monitor->preferences().maximumMinutes, 90) << "the picker keeps the minutes and the retention";
+    EXPECT_TRUE(monitor->preferences().retainsTasks);
+    view->minutesOption()->setValue(45);
+    EXPECT_EQ(monitor->preferences().waitingAwakePolicy, TaskWaitingAwakePolicy::endSession) << "minutes keep the policy";
+    view->show();
+    testing::writeShot(*view, QStringLiteral("task-monitor-options"));
+}
+
 TEST(TaskRowCard, RelativeTimesReadAsPeopleSayThem) {
     const QDateTime now = QDateTime::currentDateTime();
     const struct {
