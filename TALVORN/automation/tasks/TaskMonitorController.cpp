@@ -110,6 +110,8 @@ TaskMonitorController::~TaskMonitorController() {
     }
 }
 
+KeepAwakeController* TaskMonitorController::awake() const { return m_awake.data(); }
+
 int TaskMonitorController::runningTasks() const {
     return int(std::ranges::count_if(m_tasks, [](const TrackedTask& task) { return !task.trackingEnded; }));
 }

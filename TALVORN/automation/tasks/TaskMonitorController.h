@@ -64,6 +64,8 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& storageIssue() const { return m_storageIssue; }
     bool hasUnsavedRecords() const { return m_hasUnsavedRecords; }
+    // The keep-awake controller tasks ask for sessions from; null when there is none.
+    KeepAwakeController* awake() const;
     // Task id to the keep-awake session it started and owns.
     const QHash<QUuid, QUuid>& awakeOwners() const { return m_awakeOwners; }
     // The tasks still tracked, whatever they last reported.

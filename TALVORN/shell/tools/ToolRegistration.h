@@ -97,6 +97,9 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
 // The one command palette panel, opened whenever the model's request flag is set; owned by `owner`.
 QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge, QObject* owner);
 
+// The Tasks page: the module's header (when asked) over the task monitor's list, in one scrolling column.
+QWidget* taskMonitorPage(AppModel& model, bool showsHeader);
+
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();
 

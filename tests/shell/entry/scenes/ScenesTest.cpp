@@ -199,7 +199,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
                                   QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
-                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Tools")}));
+                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Tasks"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
