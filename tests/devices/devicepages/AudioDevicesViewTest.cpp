@@ -50,7 +50,9 @@ struct AudioDevicesViewTest : ::testing::Test {
         view->resize(820, 1300);
         view->show();
     }
-    bool settled() const { return controller.snapshot() && !controller.isBusy(); }
+    // The device watch starts beside the first read and says so when it is in place: a page drawn
+    // before that is drawn again under the test's hands, so both are waited for.
+    bool settled() const { return controller.snapshot() && !controller.isBusy() && controller.isMonitoring(); }
     QStringList tableNames() const {
         QStringList names;
         for (int row = 0; row < view->table()->rowCount(); ++row)
