@@ -45,6 +45,7 @@ struct AudioDevicesViewTest : ::testing::Test {
         server.defaultSource = QStringLiteral("alsa_input.pci");
         audio.setServerDevices(server);
     }
+    ~AudioDevicesViewTest() override { audio.holdDeviceReads(false); }
     void open() {
         view = std::make_unique<AudioDevicesView>(AudioDevicesView::Dependencies{controller});
         view->resize(820, 1300);
@@ -94,12 +95,15 @@ TEST_F(AudioDevicesViewTest, OffItShowsOnlyWhyAndOnTheDefaultsTheTableAndTheFold
     EXPECT_FALSE(view->table()->isVisibleTo(view.get()));
     shot(QStringLiteral("audio-devices-off"));
 
+    // Held, or a quick read may end before the page is looked at.
+    audio.holdDeviceReads(true);
     controller.setEnabled(true);
     ASSERT_TRUE(controller.isBusy()) << "the first read runs";
     EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("cancelDevices"))->isVisibleTo(view.get()));
     EXPECT_FALSE(view->findChild<V2Empty*>(QStringLiteral("audioDevicesUnavailable"))->isVisibleTo(view.get()))
         << "nothing is assumed while the first read runs";
     shot(QStringLiteral("audio-devices-busy"));
+    audio.holdDeviceReads(false);
     ASSERT_TRUE(testing::waitUntil([this] { return settled(); }));
     EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("cancelDevices"))->isVisibleTo(view.get()));
 
