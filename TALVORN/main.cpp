@@ -12,11 +12,6 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    // Text recognition's engine parallelises a page over OpenMP threads that spin while they wait;
-    // beside the desktop's other work that costs far more than it wins (four reads at once took 19 s
-    // instead of 2). The limit is read when the engine's library loads, so it is set before any thread
-    // starts; a limit the user set stays.
-    ::setenv("OMP_THREAD_LIMIT", "1", 0);
     // Before the application object: it aborts without a display, and the help, the version, an
     // unknown option and a keep-awake verb (which the running copy performs) need none.
     QStringList arguments;

@@ -72,7 +72,8 @@ FakeAudioSystem::recordDefaultOutput(RecordingFormat format, RecordingHandlers h
 }
 
 std::expected<AudioSystem::ServerDevices, PlatformError> FakeAudioSystem::devices(Timeout) {
-    std::lock_guard guard(m_mutex);
+    std::unique_lock guard(m_mutex);
+    m_readsLetGo.wait_for(guard, std::chrono::seconds(30), [this] { return !m_holdReads; });
     m_calls << QStringLiteral("devices");
     if (!m_serverError.isEmpty())
         return std::unexpected(PlatformError{m_serverError});
@@ -113,6 +114,14 @@ std::expected<void, PlatformError> FakeAudioSystem::setSourceMute(const QString&
     if (!m_ignoreSourceMutes)
         m_sourceMutes[name] = muted;
     return {};
+}
+
+void FakeAudioSystem::holdDeviceReads(bool hold) {
+    {
+        std::lock_guard guard(m_mutex);
+        m_holdReads = hold;
+    }
+    m_readsLetGo.notify_all();
 }
 
 void FakeAudioSystem::setSourceMuted(const QString& name, bool muted) {

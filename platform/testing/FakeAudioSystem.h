@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     std::expected<ServerDevices, PlatformError> devices(Timeout timeout) override;
     std::expected<void, PlatformError> setDefaultDevice(bool output, const QString& name, Timeout timeout) override;
     void setServerDevices(const ServerDevices& devices);
+    // While held, a read of the devices waits (up to 30 s) to be let go, so a test sees a read running.
+    void holdDeviceReads(bool hold);
     // Inputs' mutes by name; every input of the devices set starts unmuted.
     std::expected<bool, PlatformError> sourceMuted(const QString& name, Timeout timeout) override;
     std::expected<void, PlatformError> setSourceMute(const QString& name, bool muted, Timeout timeout) override;
@@ -106,6 +109,8 @@ private:
     friend class FakeRecording;
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_readsLetGo;
+    bool m_holdReads = false;
     bool m_hasMicrophone = true;
     bool m_muted = false;
     bool m_sourceRunning = false;

@@ -32,6 +32,25 @@ struct EngineFunctions {
 #undef TALVORN_OCR_SLOT
 };
 
+// Tesseract parallelises a page over OpenMP threads that spin while they wait; beside the desktop's
+// other work that costs far more than it wins (on a busy machine a two-line picture took over a minute
+// instead of a second). OpenMP reads its thread limit only as its library starts, before main, since
+// Qt's own libraries bring it in; what can still be set is, for the thread that asks, how deep
+// parallel work may nest: none, so the engine's work runs on the thread that called it. An engine
+// built without OpenMP needs nothing.
+void runEngineOnThisThread() {
+    static const auto setLevels = []() -> void (*)(int) {
+        auto library = platform::SystemLibrary::open({"libgomp.so.1"}, QStringLiteral("text recognition"));
+        if (!library)
+            return nullptr;
+        void (*function)(int) = nullptr;
+        library->resolve(function, "omp_set_max_active_levels");
+        return library->finish() ? function : nullptr;
+    }();
+    if (setLevels)
+        setLevels(0);
+}
+
 #define TALVORN_OCR_TEXT(x) #x
 #define TALVORN_OCR_NUMBER(x) TALVORN_OCR_TEXT(x)
 
@@ -134,6 +153,7 @@ std::expected<VisionJob::Output, OCRError> VisionJob::perform() {
         return std::unexpected(loaded.error());
     const EngineFunctions& tess = *loaded;
 
+    runEngineOnThisThread();
     Engine engine(tess.TessBaseAPICreate(), tess.TessBaseAPIDelete);
     // The dictionaries are what language correction means to Tesseract; they are read at set-up only.
     char loadSystem[] = "load_system_dawg";

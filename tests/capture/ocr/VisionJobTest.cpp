@@ -1,8 +1,11 @@
 #include "TALVORN/capture/ocr/VisionJob.h"
+#include "platform/libraries/SystemLibrary.h"
 
 #include <QFont>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 namespace talvorn {
 namespace {
@@ -18,6 +21,24 @@ QImage printed(const QStringList& lines) {
     for (int i = 0; i < lines.size(); ++i)
         painter.drawText(30, 70 + 90 * i, lines[i]);
     return picture;
+}
+
+// The engine's OpenMP threads spin while they wait: with one per core a busy machine took over a
+// minute for what takes a second. Asked of the OpenMP library itself, on the thread the job ran on.
+TEST(VisionJobTest, TheEngineRunsOnTheThreadThatCalledIt) {
+    auto openMP = platform::SystemLibrary::open({"libgomp.so.1"}, QStringLiteral("the test"));
+    ASSERT_TRUE(openMP.has_value()) << openMP.error().message.toStdString();
+    int (*activeLevels)() = nullptr;
+    openMP->resolve(activeLevels, "omp_get_max_active_levels");
+    ASSERT_TRUE(openMP->finish().has_value());
+    std::optional<int> levels;
+    std::thread worker([&] {
+        VisionJob job(printed({QStringLiteral("One")}));
+        if (job.perform())
+            levels = activeLevels();
+    });
+    worker.join();
+    EXPECT_EQ(levels, 0) << "no parallel team under the engine";
 }
 
 // The engine is opened on first use; this reads real lines through it, so a missing symbol or a

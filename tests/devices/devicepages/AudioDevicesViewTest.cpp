@@ -45,12 +45,15 @@ struct AudioDevicesViewTest : ::testing::Test {
         server.defaultSource = QStringLiteral("alsa_input.pci");
         audio.setServerDevices(server);
     }
+    ~AudioDevicesViewTest() override { audio.holdDeviceReads(false); }
     void open() {
         view = std::make_unique<AudioDevicesView>(AudioDevicesView::Dependencies{controller});
         view->resize(820, 1300);
         view->show();
     }
-    bool settled() const { return controller.snapshot() && !controller.isBusy(); }
+    // The device watch starts beside the first read and says so when it is in place: a page drawn
+    // before that is drawn again under the test's hands, so both are waited for.
+    bool settled() const { return controller.snapshot() && !controller.isBusy() && controller.isMonitoring(); }
     QStringList tableNames() const {
         QStringList names;
         for (int row = 0; row < view->table()->rowCount(); ++row)
@@ -92,12 +95,15 @@ TEST_F(AudioDevicesViewTest, OffItShowsOnlyWhyAndOnTheDefaultsTheTableAndTheFold
     EXPECT_FALSE(view->table()->isVisibleTo(view.get()));
     shot(QStringLiteral("audio-devices-off"));
 
+    // Held, or a quick read may end before the page is looked at.
+    audio.holdDeviceReads(true);
     controller.setEnabled(true);
     ASSERT_TRUE(controller.isBusy()) << "the first read runs";
     EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("cancelDevices"))->isVisibleTo(view.get()));
     EXPECT_FALSE(view->findChild<V2Empty*>(QStringLiteral("audioDevicesUnavailable"))->isVisibleTo(view.get()))
         << "nothing is assumed while the first read runs";
     shot(QStringLiteral("audio-devices-busy"));
+    audio.holdDeviceReads(false);
     ASSERT_TRUE(testing::waitUntil([this] { return settled(); }));
     EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("cancelDevices"))->isVisibleTo(view.get()));
 
