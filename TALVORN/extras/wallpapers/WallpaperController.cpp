@@ -151,4 +151,21 @@ void WallpaperController::loadPictures(const WallpaperCollection& collection, bo
         [folders = collection.folders, find = m_dependencies.findPictures] { return find(folders); }));
 }
 
+void WallpaperController::thumbnail(const QString& path, std::function<void(const QImage&)> done) {
+    if (const QImage held = m_thumbnails.find(path); !held.isNull()) {
+        done(held);
+        return;
+    }
+    // Two requests for the same picture may both decode it; the later one is the one held.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path, done = std::move(done)] {
+        watcher->deleteLater();
+        const QImage image = watcher->result();
+        if (!image.isNull())
+            m_thumbnails.insert(path, image);
+        done(image);
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return decodeWallpaperThumbnail(path); }));
+}
+
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/extras/wallpapers/WallpaperPreferences.h"
+#include "TALVORN/extras/wallpapers/WallpaperThumbnails.h"
 
 #include <QHash>
 #include <QObject>
@@ -64,6 +65,12 @@ public:
     // favourites are rebuilt from the record instead.
     void loadPictures(const WallpaperCollection& collection, bool reload);
 
+    // Hands `done` the picture's thumbnail: from the cache at once, or decoded in the background and
+    // then held. A file that can't be read or decoded gives a null image and is tried again next
+    // time. `done` runs on the main thread, and not at all once the controller is gone.
+    void thumbnail(const QString& path, std::function<void(const QImage&)> done);
+    const WallpaperThumbnailCache& thumbnails() const { return m_thumbnails; }
+
 signals:
     void preferencesChanged();
     void collectionsChanged();
@@ -85,6 +92,7 @@ private:
     int m_loading = 0;
     // Renewed by every rebuild: an older favourites check that ends late changes nothing.
     quint64 m_favoritesGeneration = 0;
+    WallpaperThumbnailCache m_thumbnails;
 };
 
 } // namespace talvorn

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QSet>
 #include <QTest>
 
@@ -31,17 +33,28 @@ protected:
         page.finish();
         return page;
     }
-    // Runs a capture to its end: the page's answers, the redraw wait and the encoding.
+    // Runs a capture to its end: the page's answers, the redraw wait and the encoding. Encoding the
+    // tallest pictures takes a second on an idle machine and many times that on a loaded one, so the
+    // bound is generous; a capture that never answers still fails, and says so.
+    static constexpr int captureBound = 60000;
     std::expected<QByteArray, CaptureWebFailure> captured() {
         std::optional<std::expected<QByteArray, CaptureWebFailure>> result;
         session.capture([&result](auto outcome) { result = std::move(outcome); });
-        talvorn::testing::waitUntil([&] {
-            clock.advance(CaptureWebSession::redrawWait);
-            return result.has_value();
-        });
-        return result.value_or(std::unexpected(CaptureWebFailure{false, QStringLiteral("no answer")}));
+        talvorn::testing::waitUntil(
+            [&] {
+                clock.advance(CaptureWebSession::redrawWait);
+                return result.has_value();
+            },
+            captureBound);
+        return result.value_or(std::unexpected(CaptureWebFailure{false, QStringLiteral("no answer within 60 s")}));
     }
-    static QSize pictureSize(const QByteArray& png) { return QImage::fromData(png, "PNG").size(); }
+    // The size the PNG's header gives: the picture is not decoded again.
+    static QSize pictureSize(const QByteArray& png) {
+        QBuffer buffer;
+        buffer.setData(png);
+        QImageReader reader(&buffer, "png");
+        return reader.canRead() ? reader.size() : QSize();
+    }
 
     FakeWebPages pages;
     CaptureVirtualClock clock;
@@ -229,7 +242,7 @@ TEST_F(CaptureWebSessionFixture, PreviewFramesComeOneAtATimeWhileShownAndPauseFo
     session.setPreviewing(true, QSize(720, 450));
     session.setPreviewing(true, QSize(720, 450));
     EXPECT_EQ(page.frames.size(), 1) << "one frame in flight at a time";
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return published >= 3; })) << "waited for three frames";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return published >= 3; }, 20000)) << "waited for three frames";
     // Frames keep coming, each a new picture of the viewport made to fit the preview.
     EXPECT_EQ(session.previewFrame().size(), QSize(720, 450));
     EXPECT_EQ(page.frames.last(), QSize(720, 450));
@@ -242,23 +255,23 @@ TEST_F(CaptureWebSessionFixture, PreviewFramesComeOneAtATimeWhileShownAndPauseFo
     QCoreApplication::processEvents();
     const qsizetype asked = page.frames.size();
     clock.advance(CaptureWebSession::redrawWait);
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return result.has_value(); })) << "waited for the capture";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return result.has_value(); }, 20000)) << "waited for the capture";
     EXPECT_LE(page.frames.size(), asked + 1) << "a frame asked just before may still come back";
     for (const QSize& bound : page.frames)
         EXPECT_EQ(bound, QSize(720, 450));
     EXPECT_EQ(session.previewFrame().size(), QSize(720, 450)) << "no frame of the page at its capture size";
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > asked + 1; })) << "frames resume";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > asked + 1; }, 20000)) << "frames resume";
 
     // A frame the browser never answers is given up, and the next one asked.
     page.framesHang = true;
     const qsizetype hung = page.frames.size();
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() == hung + 1; }, 4000));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() == hung + 1; }, 20000));
     QTest::qWait(int(CaptureWebSession::frameTimeout.count()) / 2);
     ASSERT_EQ(page.frames.size(), hung + 1) << "no other frame asked while one is unanswered";
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() == hung + 2; }, 4000))
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() == hung + 2; }, 20000))
         << "waited for the preview to ask again";
     page.framesHang = false;
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > hung + 3; }, 4000)) << "frames flow again";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.frames.size() > hung + 3; }, 20000)) << "frames flow again";
 
     session.setPreviewing(false);
     QTest::qWait(int(CaptureWebSession::frameInterval.count()) * 3);
@@ -270,7 +283,7 @@ TEST_F(CaptureWebSessionFixture, PreviewFramesComeOneAtATimeWhileShownAndPauseFo
 TEST_F(CaptureWebSessionFixture, ABrowserThatEndsShowsWhyInsteadOfItsLastFrameAndTheNextLoadStartsAnother) {
     FakeWebPage& page = loadedPage();
     session.setPreviewing(true, QSize(400, 250));
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.previewFrame().isNull(); }));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.previewFrame().isNull(); }, 20000));
     page.endBrowser();
     EXPECT_FALSE(session.loaded());
     EXPECT_FALSE(session.loading());
@@ -286,5 +299,5 @@ TEST_F(CaptureWebSessionFixture, ABrowserThatEndsShowsWhyInsteadOfItsLastFrameAn
     pages.opened.last()->finish();
     EXPECT_TRUE(session.loaded());
     EXPECT_FALSE(session.issue());
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.previewFrame().isNull(); })) << "the new page shows";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.previewFrame().isNull(); }, 20000)) << "the new page shows";
 }

@@ -199,7 +199,9 @@ TEST_F(ShelfOutputReviewTest, cancelEndsOnlyItsOwnTransferAndItsLateResultIsIgno
     review->cancel();
     EXPECT_TRUE(shelf->isBusy());
     EXPECT_EQ(shelf->generation(), other);
+    // The Shelf outlives its held look-up: the look-up's end finds the Shelf it was started for.
     files->gate.release();
+    ASSERT_TRUE(testing::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 20'000));
 }
 
 } // namespace
