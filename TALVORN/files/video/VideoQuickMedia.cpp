@@ -960,18 +960,19 @@ std::optional<qint64> estimateBytes(const VideoQuickFacts& facts, VideoQuickForm
     if (format != VideoQuickFormat::audio && facts.hasVideo) {
         const QSize fitted = fittedSize(facts.size, size);
         const double rate = facts.frameRate > 0 ? facts.frameRate : 30;
-        // Bits a pixel a frame that the encoders spend on everyday footage at our quality values.
+        // Bits a pixel a frame that the encoders spent at our quality values in scripts/bench-video
+        // (H.264 at the original size: 0.14; HEVC four fifths of H.264).
         const bool hevc = format != VideoQuickFormat::mp4;
         double perPixel = 0.0;
         switch (size) {
-        case VideoQuickSize::original: perPixel = 0.11; break;
-        case VideoQuickSize::uhd: perPixel = 0.05; break;
-        case VideoQuickSize::fullHD: perPixel = 0.06; break;
-        case VideoQuickSize::hd: perPixel = 0.07; break;
-        case VideoQuickSize::small: perPixel = 0.08; break;
+        case VideoQuickSize::original: perPixel = 0.14; break;
+        case VideoQuickSize::uhd: perPixel = 0.064; break;
+        case VideoQuickSize::fullHD: perPixel = 0.076; break;
+        case VideoQuickSize::hd: perPixel = 0.089; break;
+        case VideoQuickSize::small: perPixel = 0.1; break;
         }
         if (hevc)
-            perPixel *= 0.6;
+            perPixel *= 0.8;
         bitsPerSecond += double(fitted.width()) * fitted.height() * rate * perPixel;
     }
     const auto bytes = qint64(bitsPerSecond * duration / 8 * 1.01 + 4096);
