@@ -501,7 +501,8 @@ bool drainFilters(Lane& lane, Output& output, Frames& frames, bool& gifFull)
     }
 }
 
-bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, double stopSeconds, const AVStream* stream)
+bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, double stopSeconds, const AVStream* stream,
+                 double fileStart)
 {
     for (;;) {
         const int got = ff().avcodec_receive_frame(lane.decoder.codec, frames.decoded);
@@ -510,10 +511,9 @@ bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, doub
         if (got < 0)
             return false;
         frames.decoded->pts = frames.decoded->best_effort_timestamp;
+        // The first minute of the file's own time line, wherever its picture starts.
         const bool late = stopSeconds > 0 && frames.decoded->pts != AV_NOPTS_VALUE &&
-                          double(frames.decoded->pts - (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time)) *
-                                  av_q2d(stream->time_base) >=
-                              stopSeconds;
+                          double(frames.decoded->pts) * av_q2d(stream->time_base) - fileStart >= stopSeconds;
         if (late || gifFull) {
             ff().av_frame_unref(frames.decoded);
             lane.ended = true;
@@ -876,6 +876,7 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
     output.started = true;
 
     const double stopSeconds = gif ? VideoQuickMedia::gifSeconds : 0;
+    const double fileStart = source.context->start_time == AV_NOPTS_VALUE ? 0 : double(source.context->start_time) / AV_TIME_BASE;
     bool gifFull = false;
     double reported = -1;
     const auto report = [&] {
@@ -911,8 +912,8 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
             // A damaged packet costs its frame, not the file.
             if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
                 return fail(Failure::Kind::cantExport);
-            if (!feedDecoded(*lane, output, frames, gifFull, stopSeconds,
-                             source.context->streams[lane->index]))
+            if (!feedDecoded(*lane, output, frames, gifFull, stopSeconds, source.context->streams[lane->index],
+                             fileStart))
                 return fail(Failure::Kind::cantExport);
             report();
         } else {

@@ -237,12 +237,24 @@ TEST(VideoQuickMediaTest, AGIFWithoutFramesIsNotSaved)
                                     QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-frames:v"),
                                     QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), source}));
+    // A picture that only starts after the first minute gives no GIF either.
+    const QString late = QDir(folder).filePath(QStringLiteral("late.mkv"));
+    ASSERT_TRUE(testing::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=duration=62"), QStringLiteral("-itsoffset"), QStringLiteral("61"),
+                                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("testsrc2=size=160x120:rate=10:duration=1"), QStringLiteral("-map"),
+                                    QStringLiteral("1:v"), QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:v"),
+                                    QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                                    QStringLiteral("-c:a"), QStringLiteral("aac"), late}));
     const QStringList before = namesIn(folder);
-    const auto made = VideoQuickConverter::convertInto(source, folder, QStringLiteral("empty (GIF)"), VideoQuickFormat::gif,
-                                                       VideoQuickSize::hd, false, 12, {});
-    ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().kind, VideoQuickFailure::Kind::cantExport);
-    EXPECT_EQ(namesIn(folder), before);
+    for (const QString& path : {source, late}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto made = VideoQuickConverter::convertInto(path, folder, QStringLiteral("empty (GIF)"), VideoQuickFormat::gif,
+                                                           VideoQuickSize::hd, false, 12, {});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().kind, VideoQuickFailure::Kind::cantExport);
+        EXPECT_EQ(namesIn(folder), before);
+    }
 }
 
 // The output is made under a hidden name and given its own only at the end: a file that takes the
