@@ -237,15 +237,21 @@ TEST(VideoQuickMediaTest, AGIFWithoutFramesIsNotSaved)
                                     QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-frames:v"),
                                     QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), source}));
-    // A picture that only starts after the first minute gives no GIF either.
+    // A picture that only starts after the first minute gives no GIF either. The sound is short so
+    // that the demuxer reads on to the picture and learns its format: this file opens, its filters are
+    // built, and only the count of frames written stands between it and an empty GIF.
     const QString late = QDir(folder).filePath(QStringLiteral("late.mkv"));
     ASSERT_TRUE(testing::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                    QStringLiteral("sine=duration=62"), QStringLiteral("-itsoffset"), QStringLiteral("61"),
+                                    QStringLiteral("sine=duration=0.2"), QStringLiteral("-itsoffset"), QStringLiteral("61"),
                                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                     QStringLiteral("testsrc2=size=160x120:rate=10:duration=1"), QStringLiteral("-map"),
                                     QStringLiteral("1:v"), QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:v"),
                                     QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
                                     QStringLiteral("-c:a"), QStringLiteral("aac"), late}));
+    const std::optional<VideoQuickFacts> lateFacts = VideoQuickMedia::readFacts(late);
+    ASSERT_TRUE(lateFacts);
+    EXPECT_TRUE(lateFacts->hasVideo);
+    EXPECT_EQ(lateFacts->size, QSizeF(160, 120));
     const QStringList before = namesIn(folder);
     for (const QString& path : {source, late}) {
         SCOPED_TRACE(path.toStdString());
