@@ -226,8 +226,9 @@ TEST(VideoQuickMediaTest, AGIFHoldsTheFramesOfItsRateAndLoopsForever)
     EXPECT_EQ(namesIn(folder), before);
 }
 
-// A picture track without a single frame gives no GIF at all, never an empty one.
-TEST(VideoQuickMediaTest, AGIFWithoutFramesIsNotSaved)
+// A picture track without a single frame to show gives no file at all, never an empty GIF or a movie
+// with an empty picture track.
+TEST(VideoQuickMediaTest, AVideoWithoutFramesIsNotSaved)
 {
     const QString folder = testing::temporaryFolder();
     const QString source = QDir(folder).filePath(QStringLiteral("empty.mkv"));
@@ -252,11 +253,25 @@ TEST(VideoQuickMediaTest, AGIFWithoutFramesIsNotSaved)
     ASSERT_TRUE(lateFacts);
     EXPECT_TRUE(lateFacts->hasVideo);
     EXPECT_EQ(lateFacts->size, QSizeF(160, 120));
+    // Pictures that all wait for a key picture that never comes: the format is known, the decoder
+    // gives nothing and says nothing. The movie muxers would write such a file with an empty track.
+    const QString whole = QDir(folder).filePath(QStringLiteral("whole.mkv"));
+    ASSERT_FALSE(makeClip(folder, QStringLiteral("whole.mkv"), QStringLiteral("160x120"), 1.0, 10).isEmpty());
+    const QString keyless = QDir(folder).filePath(QStringLiteral("keyless.mkv"));
+    ASSERT_TRUE(testing::runFFmpeg({QStringLiteral("-i"), whole, QStringLiteral("-c"), QStringLiteral("copy"),
+                                    QStringLiteral("-bsf:v"), QStringLiteral("noise=drop=key"), keyless}));
+    ASSERT_TRUE(QFile::remove(whole));
+    const std::optional<VideoQuickFacts> keylessFacts = VideoQuickMedia::readFacts(keyless);
+    ASSERT_TRUE(keylessFacts);
+    EXPECT_EQ(keylessFacts->size, QSizeF(160, 120));
     const QStringList before = namesIn(folder);
-    for (const QString& path : {source, late}) {
-        SCOPED_TRACE(path.toStdString());
-        const auto made = VideoQuickConverter::convertInto(path, folder, QStringLiteral("empty (GIF)"), VideoQuickFormat::gif,
-                                                           VideoQuickSize::hd, false, 12, {});
+    const std::pair<QString, VideoQuickFormat> cases[] = {
+        {source, VideoQuickFormat::gif}, {late, VideoQuickFormat::gif},  {keyless, VideoQuickFormat::gif},
+        {keyless, VideoQuickFormat::mp4}, {keyless, VideoQuickFormat::mov}};
+    for (const auto& [path, format] : cases) {
+        SCOPED_TRACE(path.toStdString() + " as " + std::to_string(int(format)));
+        const auto made = VideoQuickConverter::convertInto(path, folder, QStringLiteral("empty"), format, VideoQuickSize::hd,
+                                                           false, 12, {});
         ASSERT_FALSE(made);
         EXPECT_EQ(made.error().kind, VideoQuickFailure::Kind::cantExport);
         EXPECT_EQ(namesIn(folder), before);
