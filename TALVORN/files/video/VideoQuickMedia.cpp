@@ -501,7 +501,21 @@ bool drainFilters(Lane& lane, Output& output, Frames& frames, bool& gifFull)
     }
 }
 
-bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, double stopSeconds, const AVStream* stream)
+// Where a conversion stops on the file's own time line (the GIF's first minute, wherever its picture
+// starts); a stop of 0 takes everything.
+struct TimeLimit {
+    double stopSeconds = 0;
+    double fileStart = 0;
+    const AVStream* stream = nullptr;
+
+    bool past(const AVFrame* frame) const
+    {
+        return stopSeconds > 0 && frame->pts != AV_NOPTS_VALUE &&
+               double(frame->pts) * av_q2d(stream->time_base) - fileStart >= stopSeconds;
+    }
+};
+
+bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, const TimeLimit& limit)
 {
     for (;;) {
         const int got = ff().avcodec_receive_frame(lane.decoder.codec, frames.decoded);
@@ -510,11 +524,7 @@ bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, doub
         if (got < 0)
             return false;
         frames.decoded->pts = frames.decoded->best_effort_timestamp;
-        const bool late = stopSeconds > 0 && frames.decoded->pts != AV_NOPTS_VALUE &&
-                          double(frames.decoded->pts - (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time)) *
-                                  av_q2d(stream->time_base) >=
-                              stopSeconds;
-        if (late || gifFull) {
+        if (limit.past(frames.decoded) || gifFull) {
             ff().av_frame_unref(frames.decoded);
             lane.ended = true;
             continue;
@@ -527,7 +537,7 @@ bool feedDecoded(Lane& lane, Output& output, Frames& frames, bool& gifFull, doub
     }
 }
 
-bool finishLane(Lane& lane, Output& output, Frames& frames, bool& gifFull)
+bool finishLane(Lane& lane, Output& output, Frames& frames, bool& gifFull, const TimeLimit& limit)
 {
     // A decoder that takes no end of stream has nothing more to give either way.
     [[maybe_unused]] const int flushed = ff().avcodec_send_packet(lane.decoder.codec, nullptr);
@@ -536,6 +546,10 @@ bool finishLane(Lane& lane, Output& output, Frames& frames, bool& gifFull)
         if (got < 0)
             break;
         frames.decoded->pts = frames.decoded->best_effort_timestamp;
+        // A threaded decoder may hold back every picture of a short track until now, so the end of
+        // the time line is checked here as well as while reading.
+        if (limit.past(frames.decoded))
+            lane.ended = true;
         if (!lane.ended && !gifFull)
             noteEnd(lane, frames.decoded);
         const bool added = lane.ended || gifFull ||
@@ -876,6 +890,9 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
     output.started = true;
 
     const double stopSeconds = gif ? VideoQuickMedia::gifSeconds : 0;
+    const double fileStart = source.context->start_time == AV_NOPTS_VALUE ? 0 : double(source.context->start_time) / AV_TIME_BASE;
+    const TimeLimit pictureLimit{stopSeconds, fileStart, source.videoStream()};
+    const TimeLimit soundLimit{stopSeconds, fileStart, source.audioStream()};
     bool gifFull = false;
     double reported = -1;
     const auto report = [&] {
@@ -911,8 +928,7 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
             // A damaged packet costs its frame, not the file.
             if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
                 return fail(Failure::Kind::cantExport);
-            if (!feedDecoded(*lane, output, frames, gifFull, stopSeconds,
-                             source.context->streams[lane->index]))
+            if (!feedDecoded(*lane, output, frames, gifFull, lane == &picture ? pictureLimit : soundLimit))
                 return fail(Failure::Kind::cantExport);
             report();
         } else {
@@ -922,9 +938,9 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
         if (gif && (picture.ended || gifFull))
             break;
     }
-    if (keepVideo && !finishLane(picture, output, frames, gifFull))
+    if (keepVideo && !finishLane(picture, output, frames, gifFull, pictureLimit))
         return fail(Failure::Kind::cantExport);
-    if (keepAudio && !finishLane(sound, output, frames, gifFull))
+    if (keepAudio && !finishLane(sound, output, frames, gifFull, soundLimit))
         return fail(Failure::Kind::cantExport);
     if (isCancelled(cancellation))
         return fail(Failure::Kind::cancelled);
@@ -960,18 +976,19 @@ std::optional<qint64> estimateBytes(const VideoQuickFacts& facts, VideoQuickForm
     if (format != VideoQuickFormat::audio && facts.hasVideo) {
         const QSize fitted = fittedSize(facts.size, size);
         const double rate = facts.frameRate > 0 ? facts.frameRate : 30;
-        // Bits a pixel a frame that the encoders spend on everyday footage at our quality values.
+        // Bits a pixel a frame that the encoders spent at our quality values in scripts/bench-video
+        // (H.264 at the original size: 0.14; HEVC four fifths of H.264).
         const bool hevc = format != VideoQuickFormat::mp4;
         double perPixel = 0.0;
         switch (size) {
-        case VideoQuickSize::original: perPixel = 0.11; break;
-        case VideoQuickSize::uhd: perPixel = 0.05; break;
-        case VideoQuickSize::fullHD: perPixel = 0.06; break;
-        case VideoQuickSize::hd: perPixel = 0.07; break;
-        case VideoQuickSize::small: perPixel = 0.08; break;
+        case VideoQuickSize::original: perPixel = 0.14; break;
+        case VideoQuickSize::uhd: perPixel = 0.064; break;
+        case VideoQuickSize::fullHD: perPixel = 0.076; break;
+        case VideoQuickSize::hd: perPixel = 0.089; break;
+        case VideoQuickSize::small: perPixel = 0.1; break;
         }
         if (hevc)
-            perPixel *= 0.6;
+            perPixel *= 0.8;
         bitsPerSecond += double(fitted.width()) * fitted.height() * rate * perPixel;
     }
     const auto bytes = qint64(bitsPerSecond * duration / 8 * 1.01 + 4096);

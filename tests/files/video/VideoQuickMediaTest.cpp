@@ -226,8 +226,9 @@ TEST(VideoQuickMediaTest, AGIFHoldsTheFramesOfItsRateAndLoopsForever)
     EXPECT_EQ(namesIn(folder), before);
 }
 
-// A picture track without a single frame gives no GIF at all, never an empty one.
-TEST(VideoQuickMediaTest, AGIFWithoutFramesIsNotSaved)
+// A picture track without a single frame to show gives no file at all, never an empty GIF or a movie
+// with an empty picture track.
+TEST(VideoQuickMediaTest, AVideoWithoutFramesIsNotSaved)
 {
     const QString folder = testing::temporaryFolder();
     const QString source = QDir(folder).filePath(QStringLiteral("empty.mkv"));
@@ -237,12 +238,44 @@ TEST(VideoQuickMediaTest, AGIFWithoutFramesIsNotSaved)
                                     QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-map"), QStringLiteral("1:a"),
                                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-frames:v"),
                                     QStringLiteral("0"), QStringLiteral("-c:a"), QStringLiteral("aac"), source}));
+    // A picture that only starts after the first minute gives no GIF either. The sound is short so
+    // that the demuxer reads on to the picture and learns its format: this file opens, its filters are
+    // built, and only the count of frames written stands between it and an empty GIF.
+    const QString late = QDir(folder).filePath(QStringLiteral("late.mkv"));
+    ASSERT_TRUE(testing::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("sine=duration=0.2"), QStringLiteral("-itsoffset"), QStringLiteral("61"),
+                                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("testsrc2=size=160x120:rate=10:duration=1"), QStringLiteral("-map"),
+                                    QStringLiteral("1:v"), QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c:v"),
+                                    QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                                    QStringLiteral("-c:a"), QStringLiteral("aac"), late}));
+    const std::optional<VideoQuickFacts> lateFacts = VideoQuickMedia::readFacts(late);
+    ASSERT_TRUE(lateFacts);
+    EXPECT_TRUE(lateFacts->hasVideo);
+    EXPECT_EQ(lateFacts->size, QSizeF(160, 120));
+    // Pictures that all wait for a key picture that never comes: the format is known, the decoder
+    // gives nothing and says nothing. The movie muxers would write such a file with an empty track.
+    const QString whole = QDir(folder).filePath(QStringLiteral("whole.mkv"));
+    ASSERT_FALSE(makeClip(folder, QStringLiteral("whole.mkv"), QStringLiteral("160x120"), 1.0, 10).isEmpty());
+    const QString keyless = QDir(folder).filePath(QStringLiteral("keyless.mkv"));
+    ASSERT_TRUE(testing::runFFmpeg({QStringLiteral("-i"), whole, QStringLiteral("-c"), QStringLiteral("copy"),
+                                    QStringLiteral("-bsf:v"), QStringLiteral("noise=drop=key"), keyless}));
+    ASSERT_TRUE(QFile::remove(whole));
+    const std::optional<VideoQuickFacts> keylessFacts = VideoQuickMedia::readFacts(keyless);
+    ASSERT_TRUE(keylessFacts);
+    EXPECT_EQ(keylessFacts->size, QSizeF(160, 120));
     const QStringList before = namesIn(folder);
-    const auto made = VideoQuickConverter::convertInto(source, folder, QStringLiteral("empty (GIF)"), VideoQuickFormat::gif,
-                                                       VideoQuickSize::hd, false, 12, {});
-    ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().kind, VideoQuickFailure::Kind::cantExport);
-    EXPECT_EQ(namesIn(folder), before);
+    const std::pair<QString, VideoQuickFormat> cases[] = {
+        {source, VideoQuickFormat::gif}, {late, VideoQuickFormat::gif},  {keyless, VideoQuickFormat::gif},
+        {keyless, VideoQuickFormat::mp4}, {keyless, VideoQuickFormat::mov}};
+    for (const auto& [path, format] : cases) {
+        SCOPED_TRACE(path.toStdString() + " as " + std::to_string(int(format)));
+        const auto made = VideoQuickConverter::convertInto(path, folder, QStringLiteral("empty"), format, VideoQuickSize::hd,
+                                                           false, 12, {});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().kind, VideoQuickFailure::Kind::cantExport);
+        EXPECT_EQ(namesIn(folder), before);
+    }
 }
 
 // The output is made under a hidden name and given its own only at the end: a file that takes the
