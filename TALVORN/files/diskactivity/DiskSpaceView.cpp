@@ -3,6 +3,7 @@
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SearchText.h"
@@ -29,48 +30,18 @@
 
 namespace talvorn {
 
-namespace {
-
-QLabel* caption(const QString& text = {}) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setFont(KitFont::make(11, QFont::Normal));
-    return label;
-}
-
-QWidget* titledEmpty(const QString& symbol, const QString& text, QLabel** title) {
-    auto* panel = new QWidget;
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    *title = new QLabel;
-    (*title)->setFont(KitFont::make(15, QFont::DemiBold));
-    column->addWidget(*title);
-    column->addWidget(new V2Empty(symbol, text));
-    column->addStretch(1);
-    return panel;
-}
-
-QToolButton* disclosure() {
-    auto* toggle = new QToolButton;
-    toggle->setCheckable(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
-    return toggle;
-}
-
-} // namespace
-
-DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {
+DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(dependencies)) {
     setObjectName(QStringLiteral("diskSpaceView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_modes = new QStackedWidget;
     outer->addWidget(m_modes);
     QLabel* offTitle = nullptr;
-    m_modes->addWidget(titledEmpty(QStringLiteral("internaldrive"),
-                                   QStringLiteral("Enable Disk Space, then choose a folder or disk to analyze."), &offTitle));
+    m_modes->addWidget(kitTitledEmpty(
+        QStringLiteral("internaldrive"),
+        QStringLiteral("Enable Disk Space, then choose a folder or disk to analyze."), &offTitle));
     offTitle->setText(QStringLiteral("Disk Space Is Off"));
     auto* on = new QWidget;
     m_modes->addWidget(on);
@@ -79,18 +50,16 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidg
     column->setSpacing(16);
 
     auto* header = new QHBoxLayout;
-    m_choose = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Choose Folder or Disk…"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel Scan"));
-    m_cancel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
-    m_again = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Scan Again"));
-    m_clear = new QPushButton(QStringLiteral("Clear Results"));
+    const KitScanButtons scan = kitScanButtons(QStringLiteral("Choose Folder or Disk…"), header);
+    m_choose = scan.choose;
+    m_cancel = scan.cancel;
+    m_again = scan.again;
+    m_clear = scan.clear;
     m_metric = new QComboBox;
     m_metric->setAccessibleName(QStringLiteral("Size"));
     m_metric->addItem(toString(DiskSpaceMetric::logical));
     m_metric->addItem(toString(DiskSpaceMetric::allocated));
     m_metric->setFixedWidth(220);
-    for (QPushButton* button : {m_choose, m_cancel, m_again, m_clear})
-        header->addWidget(button);
     header->addStretch(1);
     header->addWidget(new QLabel(QStringLiteral("Size")));
     header->addWidget(m_metric);
@@ -100,15 +69,11 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidg
     auto* progressColumn = new QVBoxLayout(m_progressRow);
     progressColumn->setContentsMargins(0, 0, 0, 0);
     auto* line = new QHBoxLayout;
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setFixedWidth(60);
-    spinner->setTextVisible(false);
     m_progress = new QLabel;
-    line->addWidget(spinner);
+    line->addWidget(kitBusySpinner());
     line->addWidget(m_progress, 1);
     progressColumn->addLayout(line);
-    m_scanning = caption();
+    m_scanning = kitCaption();
     m_scanning->setTextInteractionFlags(Qt::TextSelectableByMouse);
     progressColumn->addWidget(m_scanning);
     column->addWidget(m_progressRow);
@@ -116,10 +81,12 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidg
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_message);
-    m_empty = titledEmpty(QStringLiteral("internaldrive"),
-                          QStringLiteral("Choose a folder or a disk root. Nothing is scanned automatically, and files are never "
-                                         "deleted or changed."),
-                          &m_emptyTitle);
+    m_empty = kitTitledEmpty(
+        QStringLiteral("internaldrive"),
+        QStringLiteral(
+            "Choose a folder or a disk root. Nothing is scanned automatically, and files are never "
+            "deleted or changed."),
+        &m_emptyTitle);
     m_empty->setMinimumHeight(220);
     column->addWidget(m_empty);
 
@@ -132,59 +99,53 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidg
     m_root->setFont(KitFont::make(13, QFont::DemiBold));
     m_root->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_root->setWordWrap(true);
-    m_kind = caption();
+    m_kind = kitCaption();
     title->addWidget(m_root, 1);
     title->addWidget(m_kind);
     result->addLayout(title);
-    m_scanned = caption();
-    m_lastResult = caption(QStringLiteral("Showing the last completed result while a new scan runs."));
+    m_scanned = kitCaption();
+    m_lastResult = kitCaption(QStringLiteral("Showing the last completed result while a new scan runs."));
     result->addWidget(m_scanned);
     result->addWidget(m_lastResult);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
     const AdaptiveColor& teal = moduleTint(TalvornModule::diskSpace);
-    m_logical = new TalvornMetric(QStringLiteral("Logical Size"), fileByteCount(0), QStringLiteral("File content lengths"),
-                                  QStringLiteral("doc"), teal);
+    m_logical = new TalvornMetric(QStringLiteral("Logical Size"), fileByteCount(0),
+                                  QStringLiteral("File content lengths"), QStringLiteral("doc"), teal);
     m_allocated = new TalvornMetric(QStringLiteral("Allocated Size"), fileByteCount(0),
-                                    QStringLiteral("Blocks reported by the filesystem"), QStringLiteral("internaldrive"), teal);
+                                    QStringLiteral("Blocks reported by the filesystem"),
+                                    QStringLiteral("internaldrive"), teal);
     tiles->addWidget(m_logical, 1);
     tiles->addWidget(m_allocated, 1);
     result->addLayout(tiles);
-    result->addWidget(caption(QStringLiteral("Allocated size is not reclaimable space. Hard links and shared or cloned storage can be "
-                                             "counted more than once. Folder totals sum scanned regular files; filesystem metadata is "
-                                             "excluded.")));
-    m_categoriesToggle = disclosure();
-    m_categoriesToggle->setText(QStringLiteral("Content Categories"));
-    m_categories = caption();
-    m_categories->setVisible(false);
+    result->addWidget(kitCaption(QStringLiteral(
+        "Allocated size is not reclaimable space. Hard links and shared or cloned storage can be "
+        "counted more than once. Folder totals sum scanned regular files; filesystem metadata is "
+        "excluded.")));
+    m_categories = kitCaption();
+    m_categoriesToggle = kitDisclosure(m_categories, QStringLiteral("Content Categories"));
     result->addWidget(m_categoriesToggle);
     result->addWidget(m_categories);
-    m_detailsToggle = disclosure();
-    m_details = caption();
-    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_details->setVisible(false);
+    m_details = kitSelectable(kitCaption());
+    m_detailsToggle = kitDisclosure(m_details);
     result->addWidget(m_detailsToggle);
     result->addWidget(m_details);
-    for (auto [toggle, body] : {std::pair{m_categoriesToggle, m_categories}, std::pair{m_detailsToggle, m_details}})
-        connect(toggle, &QToolButton::toggled, this, [toggle, body](bool open) {
-            toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-            body->setVisible(open);
-        });
 
     auto* listRow = new QHBoxLayout;
     m_show = new QComboBox;
     m_show->setAccessibleName(QStringLiteral("Show"));
     m_show->addItems({QStringLiteral("Largest Files"), QStringLiteral("Largest Folders")});
     m_show->setMaximumWidth(330);
-    m_search = new KitSearchField(QStringLiteral("Search largest items"), QStringLiteral("Search largest items"));
+    m_search =
+        new KitSearchField(QStringLiteral("Search largest items"), QStringLiteral("Search largest items"));
     listRow->addWidget(m_show);
     listRow->addWidget(m_search, 1);
     result->addLayout(listRow);
-    m_caption = caption();
+    m_caption = kitCaption();
     result->addWidget(m_caption);
     m_table = new QTableWidget(0, 4);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Relative Path"), QStringLiteral("Size"),
-                                        QStringLiteral("Coverage")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Relative Path"),
+                                        QStringLiteral("Size"), QStringLiteral("Coverage")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -203,14 +164,15 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidg
     auto* actions = new QHBoxLayout;
     m_reveal = new QPushButton(QStringLiteral("Show in File Manager"));
     auto* copy = new QPushButton(QStringLiteral("Copy Scanned Path"));
-    m_exact = caption();
+    m_exact = kitCaption();
     actions->addWidget(m_reveal);
     actions->addWidget(copy);
     actions->addWidget(m_exact, 1);
     selection->addLayout(actions);
-    selection->addWidget(caption(QStringLiteral("Your file manager shows the current item at this path. Items may have changed since the scan.")));
+    selection->addWidget(kitCaption(QStringLiteral(
+        "Your file manager shows the current item at this path. Items may have changed since the scan.")));
     result->addWidget(m_selectionRow);
-    m_none = caption();
+    m_none = kitCaption();
     result->addWidget(m_none);
     column->addWidget(m_result);
     column->addStretch(1);
@@ -266,11 +228,13 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent) : QWidg
             m_deps.controller.copyPath(*entry);
     });
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    connect(find, &QShortcut::activated, this, [this] { m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason); });
+    connect(find, &QShortcut::activated, this,
+            [this] { m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason); });
     connect(&controller, &DiskSpaceController::changed, this, &DiskSpaceView::refresh);
     m_wasEnabled = controller.isEnabled();
     m_shownMetric = controller.metric();
-    m_shownCompletion = controller.snapshot() ? std::optional<QDateTime>(controller.snapshot()->completedAt) : std::nullopt;
+    m_shownCompletion =
+        controller.snapshot() ? std::optional<QDateTime>(controller.snapshot()->completedAt) : std::nullopt;
     refresh();
 }
 
@@ -278,7 +242,8 @@ QList<DiskSpaceEntry> DiskSpaceView::visibleEntries() const {
     const auto& snapshot = m_deps.controller.snapshot();
     if (!snapshot)
         return {};
-    const QList<DiskSpaceEntry> ranked = snapshot->largestEntries(m_showDirectories, m_deps.controller.metric());
+    const QList<DiskSpaceEntry> ranked =
+        snapshot->largestEntries(m_showDirectories, m_deps.controller.metric());
     if (m_query.isEmpty())
         return ranked;
     const QString folded = searchFolded(m_query);
@@ -325,7 +290,8 @@ void DiskSpaceView::chooseFolder() {
     if (m_deps.chooseFolder) {
         folder = m_deps.chooseFolder(this);
     } else {
-        QFileDialog dialog(this, QStringLiteral("Choose one local folder or a disk root. TALVORN reads file metadata without changing files."));
+        QFileDialog dialog(this, QStringLiteral("Choose one local folder or a disk root. TALVORN reads file "
+                                                "metadata without changing files."));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Analyze Folder"));
@@ -341,7 +307,8 @@ void DiskSpaceView::chooseFolder() {
 
 QString DiskSpaceView::captionText() const {
     const auto& snapshot = m_deps.controller.snapshot();
-    return QStringLiteral("Largest %1 %2 by %3 · %4 shown. Search covers this ranked list. Folder rows overlap their parent totals; "
+    return QStringLiteral("Largest %1 %2 by %3 · %4 shown. Search covers this ranked list. Folder rows "
+                          "overlap their parent totals; "
                           "do not add them together.")
         .arg(snapshot ? snapshot->largestLimit : 0)
         .arg(m_showDirectories ? QStringLiteral("folders") : QStringLiteral("files"))
@@ -357,7 +324,8 @@ QString DiskSpaceView::categoriesText() const {
             if (snapshot->categories.contains(category))
                 lines.append(toString(category) + QStringLiteral("   ") +
                              displayText(snapshot->categories.value(category), m_deps.controller.metric()));
-    lines.append(QStringLiteral("Categories use filename extensions and .app ancestry, without reading file contents."));
+    lines.append(QStringLiteral(
+        "Categories use filename extensions and .app ancestry, without reading file contents."));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -365,21 +333,27 @@ QString DiskSpaceView::detailsText() const {
     const auto& snapshot = m_deps.controller.snapshot();
     if (!snapshot)
         return {};
-    QStringList lines{QStringLiteral("Includes hidden files and package contents. Symbolic links and special files are excluded. Other "
-                                     "mounted filesystems are not traversed. Results describe a scan interval, not an atomic "
-                                     "filesystem snapshot."),
-                      QStringLiteral("Skipped: %1 links, %2 special items, %3 mounted locations. %4 read issues.")
-                          .arg(snapshot->skippedLinks)
-                          .arg(snapshot->skippedSpecial)
-                          .arg(snapshot->skippedMounts)
-                          .arg(snapshot->issueCount)};
+    QStringList lines{
+        QStringLiteral(
+            "Includes hidden files and package contents. Symbolic links and special files are excluded. "
+            "Other "
+            "mounted filesystems are not traversed. Results describe a scan interval, not an atomic "
+            "filesystem snapshot."),
+        QStringLiteral("Skipped: %1 links, %2 special items, %3 mounted locations. %4 read issues.")
+            .arg(snapshot->skippedLinks)
+            .arg(snapshot->skippedSpecial)
+            .arg(snapshot->skippedMounts)
+            .arg(snapshot->issueCount)};
     if (snapshot->limitReached)
-        lines.append(QStringLiteral("An item or folder-depth limit was reached. Choose a smaller folder for a more complete scan."));
+        lines.append(QStringLiteral(
+            "An item or folder-depth limit was reached. Choose a smaller folder for a more complete scan."));
     if (snapshot->size.unknownAllocated > 0)
-        lines.append(QStringLiteral("Allocated size was unavailable for %1 files; only known blocks are included.")
-                         .arg(snapshot->size.unknownAllocated));
+        lines.append(
+            QStringLiteral("Allocated size was unavailable for %1 files; only known blocks are included.")
+                .arg(snapshot->size.unknownAllocated));
     if (snapshot->size.overflow)
-        lines.append(QStringLiteral("A size total exceeded the supported numeric range. Displayed totals are lower bounds."));
+        lines.append(QStringLiteral(
+            "A size total exceeded the supported numeric range. Displayed totals are lower bounds."));
     lines.append(snapshot->issues);
     if (snapshot->issues.size() < snapshot->issueCount)
         lines.append(QStringLiteral("Only the first %1 issues are shown.").arg(snapshot->issues.size()));
@@ -398,7 +372,8 @@ void DiskSpaceView::refresh() {
     if (!enabled)
         return;
     const auto& snapshot = controller.snapshot();
-    const std::optional<QDateTime> completion = snapshot ? std::optional<QDateTime>(snapshot->completedAt) : std::nullopt;
+    const std::optional<QDateTime> completion =
+        snapshot ? std::optional<QDateTime>(snapshot->completedAt) : std::nullopt;
     if (completion != m_shownCompletion || controller.metric() != m_shownMetric)
         m_selection.reset();
     m_shownCompletion = completion;
@@ -420,17 +395,21 @@ void DiskSpaceView::refresh() {
                                 .arg(progress.files)
                                 .arg(fileByteCount(progress.logicalBytes)));
         m_scanning->setVisible(controller.selectedFolder().has_value());
-        m_scanning->setText(controller.selectedFolder() ? QStringLiteral("Scanning: ") + controller.selectedFolder()->lastKnownPath : QString());
+        m_scanning->setText(controller.selectedFolder()
+                                ? QStringLiteral("Scanning: ") + controller.selectedFolder()->lastKnownPath
+                                : QString());
     }
     m_message->setVisible(controller.message().has_value());
     m_message->setText(controller.message().value_or(QString()));
     m_empty->setVisible(!snapshot);
-    m_emptyTitle->setText(scanning ? QStringLiteral("Reading Folder Metadata") : QStringLiteral("Find What Uses Space"));
+    m_emptyTitle->setText(scanning ? QStringLiteral("Reading Folder Metadata")
+                                   : QStringLiteral("Find What Uses Space"));
     m_result->setVisible(snapshot.has_value());
     if (!snapshot)
         return;
     m_root->setText(snapshot->root.lastKnownPath);
-    m_kind->setText(snapshot->isIncomplete() ? QStringLiteral("Partial Result") : QStringLiteral("Scan Result"));
+    m_kind->setText(snapshot->isIncomplete() ? QStringLiteral("Partial Result")
+                                             : QStringLiteral("Scan Result"));
     m_scanned->setText(QStringLiteral("Scanned %1 · %2 files · %3 folders")
                            .arg(QLocale().toString(snapshot->completedAt.toLocalTime(), QLocale::ShortFormat))
                            .arg(snapshot->fileCount)
@@ -439,7 +418,9 @@ void DiskSpaceView::refresh() {
     m_logical->value()->setText(displayText(snapshot->size, DiskSpaceMetric::logical));
     m_allocated->value()->setText(displayText(snapshot->size, DiskSpaceMetric::allocated));
     m_categories->setText(categoriesText());
-    m_detailsToggle->setText(QStringLiteral("Scan Details") + (snapshot->isIncomplete() ? QStringLiteral(" · Incomplete Coverage") : QString()));
+    m_detailsToggle->setText(QStringLiteral("Scan Details") + (snapshot->isIncomplete()
+                                                                   ? QStringLiteral(" · Incomplete Coverage")
+                                                                   : QString()));
     m_details->setText(detailsText());
     m_show->setCurrentIndex(m_showDirectories ? 1 : 0);
     m_caption->setText(captionText());
@@ -454,13 +435,15 @@ void DiskSpaceView::rebuildTable() {
     int current = -1;
     for (int row = 0; row < rows.size(); ++row) {
         const DiskSpaceEntry& entry = rows[row];
-        auto* name = new QTableWidgetItem(QIcon::fromTheme(entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic")),
-                                          entry.relativePath.section(QLatin1Char('/'), -1));
+        auto* name = new QTableWidgetItem(
+            QIcon::fromTheme(entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic")),
+            entry.relativePath.section(QLatin1Char('/'), -1));
         auto* path = new QTableWidgetItem(entry.relativePath);
         path->setToolTip(entry.relativePath);
         auto* size = new QTableWidgetItem(displayText(entry.size, controller.metric()));
         size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* coverage = new QTableWidgetItem(entry.isPartial ? QStringLiteral("Partial") : QStringLiteral("Scanned"));
+        auto* coverage =
+            new QTableWidgetItem(entry.isPartial ? QStringLiteral("Partial") : QStringLiteral("Scanned"));
         m_table->setItem(row, 0, name);
         m_table->setItem(row, 1, path);
         m_table->setItem(row, 2, size);
@@ -477,7 +460,8 @@ void DiskSpaceView::rebuildTable() {
     m_selectionRow->setVisible(selected.has_value());
     m_reveal->setEnabled(!controller.isScanning());
     if (selected)
-        m_exact->setText(QLocale().toString(sizeIn(selected->size, controller.metric())) + QStringLiteral(" bytes") +
+        m_exact->setText(QLocale().toString(sizeIn(selected->size, controller.metric())) +
+                         QStringLiteral(" bytes") +
                          (selected->isPartial ? QStringLiteral(" · partial folder total") : QString()));
     m_none->setVisible(rows.isEmpty());
     m_none->setText(m_query.isEmpty() ? QStringLiteral("No matching items were found in this scan.")

@@ -4,6 +4,7 @@
 #include "TALVORN/files/duplicates/DuplicateReportDocument.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SearchText.h"
@@ -36,19 +37,6 @@ namespace {
 
 const QString offTitle = QStringLiteral("Duplicate Finder Is Off");
 
-QLabel* caption(const QString& text = {}) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setFont(KitFont::make(11, QFont::Normal));
-    return label;
-}
-
-QLabel* selectable(QLabel* label) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 QString grouped(qint64 number) {
     return QLocale().toString(number);
 }
@@ -62,26 +50,15 @@ QString folderOf(const QString& path) {
     return slash <= 0 ? QStringLiteral("Selected Folder") : path.left(slash);
 }
 
-// An empty-state panel with its title above the kit's panel.
-QWidget* titledEmpty(const QString& symbol, const QString& text, QLabel** title) {
-    auto* panel = new QWidget;
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    *title = new QLabel;
-    (*title)->setFont(KitFont::make(15, QFont::DemiBold));
-    column->addWidget(*title);
-    column->addWidget(new V2Empty(symbol, text));
-    column->addStretch(1);
-    return panel;
-}
-
 } // namespace
 
 bool DuplicateView::containsFolded(const QString& path, const QString& query) {
     return searchFolded(path).contains(searchFolded(query));
 }
 
-DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {
+DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(dependencies)) {
     setObjectName(QStringLiteral("duplicateView"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -89,8 +66,9 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidg
     outer->addWidget(m_modes);
 
     QLabel* offLabel = nullptr;
-    QWidget* off = titledEmpty(QStringLiteral("doc.on.doc"),
-                               QStringLiteral("Enable Duplicate Finder, then choose a folder to compare its files."), &offLabel);
+    QWidget* off = kitTitledEmpty(
+        QStringLiteral("doc.on.doc"),
+        QStringLiteral("Enable Duplicate Finder, then choose a folder to compare its files."), &offLabel);
     offLabel->setText(offTitle);
     m_modes->addWidget(off);
 
@@ -101,56 +79,52 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidg
     column->setSpacing(16);
 
     auto* controls = new QHBoxLayout;
-    m_choose = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Choose Folder…"));
-    m_cancelScan = new QPushButton(QStringLiteral("Cancel Scan"));
-    m_cancelScan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
-    m_scanAgain = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Scan Again"));
-    m_clear = new QPushButton(QStringLiteral("Clear Results"));
+    const KitScanButtons scan = kitScanButtons(QStringLiteral("Choose Folder…"), controls);
+    m_choose = scan.choose;
+    m_cancelScan = scan.cancel;
+    m_scanAgain = scan.again;
+    m_clear = scan.clear;
     m_export = new QPushButton(QStringLiteral("Export Review…"));
-    for (QPushButton* button : {m_choose, m_cancelScan, m_scanAgain, m_clear})
-        controls->addWidget(button);
     controls->addStretch(1);
     controls->addWidget(m_export);
     column->addLayout(controls);
-    column->addWidget(caption(QStringLiteral("Compares visible regular files by size, SHA-256 and a full content check. Hidden "
-                                             "items, packages, aliases, symbolic links and additional hard-link paths are excluded.")));
+    column->addWidget(kitCaption(QStringLiteral(
+        "Compares visible regular files by size, SHA-256 and a full content check. Hidden "
+        "items, packages, aliases, symbolic links and additional hard-link paths are excluded.")));
 
     m_progressRow = new QWidget;
     auto* progressColumn = new QVBoxLayout(m_progressRow);
     progressColumn->setContentsMargins(0, 0, 0, 0);
     auto* progressLine = new QHBoxLayout;
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setFixedWidth(60);
-    spinner->setTextVisible(false);
     auto* progressTexts = new QVBoxLayout;
     m_phase = new QLabel;
     m_phase->setFont(KitFont::make(13, QFont::DemiBold));
-    m_counts = caption();
+    m_counts = kitCaption();
     QFont digits = m_counts->font();
     digits.setFamily(QStringLiteral("monospace"));
     m_counts->setFont(digits);
     progressTexts->addWidget(m_phase);
     progressTexts->addWidget(m_counts);
-    progressLine->addWidget(spinner);
+    progressLine->addWidget(kitBusySpinner());
     progressLine->addLayout(progressTexts, 1);
     progressColumn->addLayout(progressLine);
-    m_folder = selectable(caption());
+    m_folder = kitSelectable(kitCaption());
     progressColumn->addWidget(m_folder);
     column->addWidget(m_progressRow);
 
-    m_message = selectable(new QLabel);
+    m_message = kitSelectable(new QLabel);
     m_message->setWordWrap(true);
-    m_exportLine = selectable(new QLabel);
+    m_exportLine = kitSelectable(new QLabel);
     m_exportLine->setWordWrap(true);
     column->addWidget(m_message);
     column->addWidget(m_exportLine);
 
-    m_emptyPanel = titledEmpty(QStringLiteral("doc.on.doc"),
-                               QStringLiteral("Choose one folder on a local or attached disk. Mark a copy to keep in each group, "
-                                              "review files in your file manager, or export your choices. Files are never "
-                                              "removed by this tool."),
-                               &m_emptyTitleLabel);
+    m_emptyPanel = kitTitledEmpty(
+        QStringLiteral("doc.on.doc"),
+        QStringLiteral("Choose one folder on a local or attached disk. Mark a copy to keep in each group, "
+                       "review files in your file manager, or export your choices. Files are never "
+                       "removed by this tool."),
+        &m_emptyTitleLabel);
     m_emptyPanel->setMinimumHeight(240);
     column->addWidget(m_emptyPanel);
 
@@ -158,45 +132,42 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidg
     auto* result = new QVBoxLayout(m_result);
     result->setContentsMargins(0, 0, 0, 0);
     result->setSpacing(10);
-    m_root = selectable(new QLabel);
+    m_root = kitSelectable(new QLabel);
     m_root->setFont(KitFont::make(13, QFont::DemiBold));
-    m_status = caption();
-    m_lastResult = caption(QStringLiteral("Showing the last completed result. Keep selections will reset when the new scan finishes."));
+    m_status = kitCaption();
+    m_lastResult = kitCaption(QStringLiteral(
+        "Showing the last completed result. Keep selections will reset when the new scan finishes."));
     result->addWidget(m_root);
     result->addWidget(m_status);
     result->addWidget(m_lastResult);
     auto* metrics = new QHBoxLayout;
     metrics->setSpacing(12);
     const AdaptiveColor& teal = moduleTint(TalvornModule::duplicates);
-    m_groupsMetric = new TalvornMetric(QStringLiteral("Duplicate Groups"), QStringLiteral("0"), QStringLiteral("Matching file contents"),
-                                       QStringLiteral("doc.on.doc"), teal);
+    m_groupsMetric =
+        new TalvornMetric(QStringLiteral("Duplicate Groups"), QStringLiteral("0"),
+                          QStringLiteral("Matching file contents"), QStringLiteral("doc.on.doc"), teal);
     m_repeatedMetric = new TalvornMetric(QStringLiteral("Repeated Content"), fileByteCount(0),
-                                         QStringLiteral("Logical bytes beyond one copy per group"), QStringLiteral("doc"), teal);
-    m_keepMetric = new TalvornMetric(QStringLiteral("Keep Choices"), QStringLiteral("0"), QStringLiteral("Groups you have reviewed"),
+                                         QStringLiteral("Logical bytes beyond one copy per group"),
+                                         QStringLiteral("doc"), teal);
+    m_keepMetric = new TalvornMetric(QStringLiteral("Keep Choices"), QStringLiteral("0"),
+                                     QStringLiteral("Groups you have reviewed"),
                                      QStringLiteral("checkmark.circle"), teal);
     for (TalvornMetric* metric : {m_groupsMetric, m_repeatedMetric, m_keepMetric})
         metrics->addWidget(metric, 1);
     result->addLayout(metrics);
-    result->addWidget(caption(QStringLiteral("Repeated content is not reclaimable disk space; cloned files may share storage. Keep "
-                                             "choices are review markers for this result. Review current files and their purpose "
-                                             "before removing copies in your file manager.")));
-    m_detailsToggle = new QToolButton;
-    m_detailsToggle->setCheckable(true);
-    m_detailsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_detailsToggle->setArrowType(Qt::RightArrow);
-    m_detailsToggle->setAutoRaise(true);
+    result->addWidget(kitCaption(
+        QStringLiteral("Repeated content is not reclaimable disk space; cloned files may share storage. Keep "
+                       "choices are review markers for this result. Review current files and their purpose "
+                       "before removing copies in your file manager.")));
+    m_details = kitSelectable(kitCaption());
+    m_detailsToggle = kitDisclosure(m_details);
     result->addWidget(m_detailsToggle);
-    m_details = selectable(caption());
-    m_details->setVisible(false);
     result->addWidget(m_details);
-    connect(m_detailsToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_detailsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_details->setVisible(open);
-    });
 
-    m_search = new KitSearchField(QStringLiteral("Search duplicate names or paths"), QStringLiteral("Search duplicate names or paths"));
+    m_search = new KitSearchField(QStringLiteral("Search duplicate names or paths"),
+                                  QStringLiteral("Search duplicate names or paths"));
     result->addWidget(m_search);
-    m_count = caption();
+    m_count = kitCaption();
     result->addWidget(m_count);
     auto* split = new QSplitter(Qt::Horizontal);
     split->setFixedHeight(330);
@@ -206,7 +177,8 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidg
     m_right = new QStackedWidget;
     m_right->setMinimumWidth(440);
     m_copies = new QTableWidget(0, 3);
-    m_copies->setHorizontalHeaderLabels({QStringLiteral("Keep"), QStringLiteral("Name"), QStringLiteral("Folder")});
+    m_copies->setHorizontalHeaderLabels(
+        {QStringLiteral("Keep"), QStringLiteral("Name"), QStringLiteral("Folder")});
     m_copies->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_copies->setSelectionMode(QAbstractItemView::SingleSelection);
     m_copies->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -229,7 +201,8 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidg
     m_fileActions = new QWidget;
     auto* actions = new QHBoxLayout(m_fileActions);
     actions->setContentsMargins(0, 0, 0, 0);
-    m_keep = new QPushButton(QIcon::fromTheme(QStringLiteral("emblem-default")), QStringLiteral("Keep This Copy"));
+    m_keep =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("emblem-default")), QStringLiteral("Keep This Copy"));
     m_reveal = new QPushButton(QStringLiteral("Show in File Manager"));
     m_copy = new QPushButton(QStringLiteral("Copy Scanned Path"));
     m_checking = new QProgressBar;
@@ -237,15 +210,16 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent) : QWidg
     m_checking->setFixedWidth(40);
     m_checking->setTextVisible(false);
     m_cancelCheck = new QPushButton(QStringLiteral("Cancel Check"));
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_keep, m_reveal, m_copy, m_checking, m_cancelCheck})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_keep, m_reveal, m_copy, m_checking, m_cancelCheck})
         actions->addWidget(widget);
     actions->addStretch(1);
     result->addWidget(m_fileActions);
     m_clearKeep = new QPushButton(QStringLiteral("Clear Keep Choice"));
     result->addWidget(m_clearKeep, 0, Qt::AlignLeft);
-    m_checksum = selectable(caption());
+    m_checksum = kitSelectable(kitCaption());
     m_checksum->setFont(QFont(QStringLiteral("monospace"), 9));
-    m_perFile = caption();
+    m_perFile = kitCaption();
     result->addWidget(m_checksum);
     result->addWidget(m_perFile);
     column->addWidget(m_result);
@@ -324,8 +298,9 @@ QList<DuplicateGroup> DuplicateView::filteredGroups() const {
         return snapshot->groups;
     QList<DuplicateGroup> shown;
     for (const DuplicateGroup& group : snapshot->groups)
-        if (std::any_of(group.files.begin(), group.files.end(),
-                        [&](const DuplicateFile& file) { return containsFolded(file.relativePath, m_query); }))
+        if (std::any_of(group.files.begin(), group.files.end(), [&](const DuplicateFile& file) {
+                return containsFolded(file.relativePath, m_query);
+            }))
             shown.append(group);
     return shown;
 }
@@ -390,8 +365,10 @@ void DuplicateView::chooseFolder() {
     if (m_deps.chooseFolder) {
         folder = m_deps.chooseFolder(this);
     } else {
-        QFileDialog dialog(this, QStringLiteral("Compare visible regular files in one local folder. TALVORN reads their contents "
-                                                "without changing them."));
+        QFileDialog dialog(
+            this,
+            QStringLiteral("Compare visible regular files in one local folder. TALVORN reads their contents "
+                           "without changing them."));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Find Duplicates"));
@@ -409,21 +386,24 @@ void DuplicateView::exportReview() {
     const auto& snapshot = m_deps.controller.snapshot();
     if (!snapshot)
         return;
-    const DuplicateReportDocument report{DuplicateReportDocument::makeText(*snapshot, m_deps.controller.keepers())};
+    const DuplicateReportDocument report{
+        DuplicateReportDocument::makeText(*snapshot, m_deps.controller.keepers())};
     std::optional<QString> path;
     const QString name = DuplicateReportDocument::defaultName + QStringLiteral(".csv");
     if (m_deps.chooseSavePath) {
         path = m_deps.chooseSavePath(this, name);
     } else {
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Export Review"), QDir::home().filePath(name),
-                                                            QStringLiteral("Comma-separated values (*.csv)"));
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Export Review"), QDir::home().filePath(name),
+                                         QStringLiteral("Comma-separated values (*.csv)"));
         if (!chosen.isEmpty())
             path = chosen;
     }
     if (!path)
         return;
     const auto written = report.write(*path);
-    m_exportMessage = written ? QStringLiteral("Duplicate review exported.") : QStringLiteral("Export failed. ") + written.error();
+    m_exportMessage = written ? QStringLiteral("Duplicate review exported.")
+                              : QStringLiteral("Export failed. ") + written.error();
     refresh();
 }
 
@@ -466,23 +446,29 @@ QString DuplicateView::detailsText() const {
     const auto& snapshot = m_deps.controller.snapshot();
     if (!snapshot)
         return {};
-    QStringList lines{QStringLiteral("Up to 100,000 entries, 10,000 files, 64 folder levels and 1 GiB of content reads, including "
-                                     "full comparisons. Other mounted filesystems are not traversed. Path storage is bounded to 4 MiB."),
-                      QStringLiteral("Skipped: %1 hidden items, %2 packages, %3 links/aliases, %4 additional hard links, %5 special "
-                                     "items, %6 mounted locations.")
-                          .arg(snapshot->skippedHidden)
-                          .arg(snapshot->skippedPackages)
-                          .arg(snapshot->skippedLinks)
-                          .arg(snapshot->skippedHardLinks)
-                          .arg(snapshot->skippedSpecial)
-                          .arg(snapshot->skippedMounts),
-                      QStringLiteral("%1 same-size candidates · %2 read · %3 read issues. Results describe the scan interval; files "
-                                     "can change afterward.")
-                          .arg(snapshot->candidateCount)
-                          .arg(fileByteCount(snapshot->bytesRead))
-                          .arg(snapshot->issueCount)};
+    QStringList lines{
+        QStringLiteral(
+            "Up to 100,000 entries, 10,000 files, 64 folder levels and 1 GiB of content reads, including "
+            "full comparisons. Other mounted filesystems are not traversed. Path storage is bounded to 4 "
+            "MiB."),
+        QStringLiteral(
+            "Skipped: %1 hidden items, %2 packages, %3 links/aliases, %4 additional hard links, %5 special "
+            "items, %6 mounted locations.")
+            .arg(snapshot->skippedHidden)
+            .arg(snapshot->skippedPackages)
+            .arg(snapshot->skippedLinks)
+            .arg(snapshot->skippedHardLinks)
+            .arg(snapshot->skippedSpecial)
+            .arg(snapshot->skippedMounts),
+        QStringLiteral(
+            "%1 same-size candidates · %2 read · %3 read issues. Results describe the scan interval; files "
+            "can change afterward.")
+            .arg(snapshot->candidateCount)
+            .arg(fileByteCount(snapshot->bytesRead))
+            .arg(snapshot->issueCount)};
     if (snapshot->limitReached)
-        lines.append(QStringLiteral("A scan limit was reached. Choose a smaller folder for more complete results."));
+        lines.append(
+            QStringLiteral("A scan limit was reached. Choose a smaller folder for more complete results."));
     lines.append(snapshot->issues);
     if (snapshot->issues.size() < snapshot->issueCount)
         lines.append(QStringLiteral("Only the first %1 issues are shown.").arg(snapshot->issues.size()));
@@ -491,7 +477,8 @@ QString DuplicateView::detailsText() const {
 
 QString DuplicateView::countText() const {
     const qsizetype shown = filteredGroups().size();
-    return QStringLiteral("%1 %2 shown. Search finds matching groups; all copies in the selected group remain visible.")
+    return QStringLiteral(
+               "%1 %2 shown. Search finds matching groups; all copies in the selected group remain visible.")
         .arg(shown)
         .arg(shown == 1 ? QStringLiteral("group") : QStringLiteral("groups"));
 }
@@ -519,7 +506,8 @@ void DuplicateView::refresh() {
         return;
 
     const auto& snapshot = controller.snapshot();
-    const std::optional<QDateTime> completion = snapshot ? std::optional<QDateTime>(snapshot->completedAt) : std::nullopt;
+    const std::optional<QDateTime> completion =
+        snapshot ? std::optional<QDateTime>(snapshot->completedAt) : std::nullopt;
     if (completion != m_shownCompletion) {
         m_shownCompletion = completion;
         const QList<DuplicateGroup> shown = filteredGroups();
@@ -546,7 +534,8 @@ void DuplicateView::refresh() {
                               .arg(progress.checkedFiles)
                               .arg(fileByteCount(progress.bytesRead)));
         m_folder->setVisible(controller.selectedFolder().has_value());
-        m_folder->setText(controller.selectedFolder() ? controller.selectedFolder()->lastKnownPath : QString());
+        m_folder->setText(controller.selectedFolder() ? controller.selectedFolder()->lastKnownPath
+                                                      : QString());
     }
     m_message->setVisible(controller.message().has_value());
     m_message->setText(controller.message().value_or(QString()));
@@ -554,19 +543,23 @@ void DuplicateView::refresh() {
     m_exportLine->setText(m_exportMessage.value_or(QString()));
 
     m_emptyPanel->setVisible(!snapshot);
-    m_emptyTitleLabel->setText(scanning ? QStringLiteral("Comparing File Contents") : QStringLiteral("Find Repeated Content"));
+    m_emptyTitleLabel->setText(scanning ? QStringLiteral("Comparing File Contents")
+                                        : QStringLiteral("Find Repeated Content"));
     m_result->setVisible(snapshot.has_value());
     if (!snapshot)
         return;
     m_root->setText(snapshot->root.lastKnownPath);
-    m_status->setText(QStringLiteral("%1 · %2 · %3 files in scope")
-                          .arg(snapshot->isPartial() ? QStringLiteral("Partial scan") : QStringLiteral("Scanned"),
-                               QLocale().toString(snapshot->completedAt.toLocalTime(), QLocale::ShortFormat), grouped(snapshot->fileCount)));
+    m_status->setText(
+        QStringLiteral("%1 · %2 · %3 files in scope")
+            .arg(snapshot->isPartial() ? QStringLiteral("Partial scan") : QStringLiteral("Scanned"),
+                 QLocale().toString(snapshot->completedAt.toLocalTime(), QLocale::ShortFormat),
+                 grouped(snapshot->fileCount)));
     m_lastResult->setVisible(scanning);
     m_groupsMetric->value()->setText(grouped(snapshot->groups.size()));
     m_repeatedMetric->value()->setText(fileByteCount(snapshot->reclaimableTotals()));
     m_keepMetric->value()->setText(grouped(controller.keepers().size()));
-    m_detailsToggle->setText(QStringLiteral("Scan Details") + (snapshot->isPartial() ? QStringLiteral(" · Incomplete Coverage") : QString()));
+    m_detailsToggle->setText(QStringLiteral("Scan Details") +
+                             (snapshot->isPartial() ? QStringLiteral(" · Incomplete Coverage") : QString()));
     m_details->setText(detailsText());
     m_count->setText(countText());
     // Progress arrives every 0.15 s while a scan runs: the lists are rebuilt only when what they show
@@ -578,9 +571,15 @@ void DuplicateView::refresh() {
     qsizetype files = 0;
     for (const DuplicateGroup& group : snapshot->groups)
         files += group.files.size();
-    const QString shown = QStringList{snapshot->completedAt.toString(Qt::ISODateWithMs), QString::number(snapshot->groups.size()),
-                                      QString::number(files), m_query, m_groupID.value_or(QString()), m_fileID.value_or(QString()),
-                                      QString::number(scanning), QString::number(controller.isRevealing()), keepers.join(QLatin1Char('|'))}
+    const QString shown = QStringList{snapshot->completedAt.toString(Qt::ISODateWithMs),
+                                      QString::number(snapshot->groups.size()),
+                                      QString::number(files),
+                                      m_query,
+                                      m_groupID.value_or(QString()),
+                                      m_fileID.value_or(QString()),
+                                      QString::number(scanning),
+                                      QString::number(controller.isRevealing()),
+                                      keepers.join(QLatin1Char('|'))}
                               .join(QChar(0x1f));
     if (shown == m_shownLists)
         return;
@@ -597,13 +596,17 @@ void DuplicateView::rebuildGroups() {
     int current = -1;
     for (const DuplicateGroup& group : shown) {
         const qint64 size = group.files.isEmpty() ? 0 : group.files.first().stamp.size;
-        const QString name = group.files.isEmpty() ? QStringLiteral("Duplicate Files") : lastComponent(group.files.first().relativePath);
-        auto* item = new QListWidgetItem(QIcon::fromTheme(keepers.contains(group.id()) ? QStringLiteral("emblem-default")
-                                                                                         : QStringLiteral("edit-copy")),
-                                         name + QLatin1Char('\n') +
-                                             QStringLiteral("%1 copies · %2 each").arg(group.files.size()).arg(fileByteCount(size)));
+        const QString name = group.files.isEmpty() ? QStringLiteral("Duplicate Files")
+                                                   : lastComponent(group.files.first().relativePath);
+        auto* item = new QListWidgetItem(
+            QIcon::fromTheme(keepers.contains(group.id()) ? QStringLiteral("emblem-default")
+                                                          : QStringLiteral("edit-copy")),
+            name + QLatin1Char('\n') +
+                QStringLiteral("%1 copies · %2 each").arg(group.files.size()).arg(fileByteCount(size)));
         item->setData(Qt::UserRole, group.id());
-        item->setData(Qt::AccessibleDescriptionRole, keepers.contains(group.id()) ? QStringLiteral("checkmark.circle") : QStringLiteral("doc.on.doc"));
+        item->setData(Qt::AccessibleDescriptionRole, keepers.contains(group.id())
+                                                         ? QStringLiteral("checkmark.circle")
+                                                         : QStringLiteral("doc.on.doc"));
         m_groups->addItem(item);
         if (m_groupID && group.id() == *m_groupID)
             current = m_groups->count() - 1;
@@ -630,7 +633,8 @@ void DuplicateView::rebuildCopies() {
             m_copies->insertRow(row);
             const bool isKept = kept && *kept == file.relativePath;
             auto* mark = new QTableWidgetItem(isKept ? QStringLiteral("✔") : QStringLiteral("○"));
-            mark->setData(Qt::AccessibleTextRole, isKept ? QStringLiteral("Marked to keep") : QStringLiteral("Not marked to keep"));
+            mark->setData(Qt::AccessibleTextRole,
+                          isKept ? QStringLiteral("Marked to keep") : QStringLiteral("Not marked to keep"));
             mark->setTextAlignment(Qt::AlignCenter);
             auto* name = new QTableWidgetItem(lastComponent(file.relativePath));
             name->setToolTip(lastComponent(file.relativePath));
@@ -663,8 +667,9 @@ void DuplicateView::rebuildCopies() {
     m_perFile->setVisible(group.has_value());
     if (group) {
         m_checksum->setText(QStringLiteral("SHA-256: ") + group->checksum);
-        m_perFile->setText(QStringLiteral("%1 bytes per file · Contents fully compared. No files have been removed.")
-                               .arg(grouped(group->files.isEmpty() ? 0 : group->files.first().stamp.size)));
+        m_perFile->setText(
+            QStringLiteral("%1 bytes per file · Contents fully compared. No files have been removed.")
+                .arg(grouped(group->files.isEmpty() ? 0 : group->files.first().stamp.size)));
     }
 }
 

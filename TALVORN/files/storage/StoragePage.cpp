@@ -6,6 +6,7 @@
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 
 #include <QColor>
 #include <QDir>
@@ -16,8 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -50,14 +51,6 @@ QString groupTitle(StorageSpot::Group group) {
 
 QColor groupColor(int index) {
     return QColor::fromHsvF(float(index) / 7.0f, 0.62f, 0.92f);
-}
-
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setFont(KitFont::make(11, QFont::Normal));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setWordWrap(true);
-    return label;
 }
 
 QLabel* sectionTitle(const QString& text) {
@@ -112,7 +105,9 @@ protected:
     }
 };
 
-StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {
+StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(dependencies)) {
     m_explorer = new FolderExplorerModel(m_deps.trash, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 24, 24);
@@ -120,7 +115,10 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     outer->addWidget(m_screens);
     auto* overview = new QWidget;
     m_screens->addWidget(overview);
-    m_screens->addWidget(new FolderExplorerView(FolderExplorerView::Dependencies{*m_explorer, m_deps.reveal, {}, [this] { showOverview(); }}));
+    m_screens->addWidget(
+        new FolderExplorerView(FolderExplorerView::Dependencies{*m_explorer, m_deps.reveal, {}, [this] {
+                                                                    showOverview();
+                                                                }}));
     auto* stack = new QVBoxLayout(overview);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
@@ -128,7 +126,8 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     auto* diskRow = new QHBoxLayout;
     diskRow->addWidget(sectionTitle(QStringLiteral("This computer")), 1);
     m_measure = new QPushButton(QIcon::fromTheme(QStringLiteral("view-refresh")), QStringLiteral("Measure"));
-    m_measure->setToolTip(QStringLiteral("Measures what takes the space, so TALVORN can show what you could free"));
+    m_measure->setToolTip(
+        QStringLiteral("Measures what takes the space, so TALVORN can show what you could free"));
     m_stop = new QPushButton(QStringLiteral("Stop"));
     diskRow->addWidget(m_measure);
     diskRow->addWidget(m_stop);
@@ -136,7 +135,7 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     auto* heroRow = new QHBoxLayout;
     m_headline = new QLabel;
     m_headline->setTextFormat(Qt::RichText);
-    m_status = caption(QString());
+    m_status = kitCaption(QString());
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heroRow->addWidget(m_headline, 1);
     heroRow->addWidget(m_status);
@@ -173,12 +172,14 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
     m_largestLayout->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_largest);
     stack->addWidget(sectionTitle(QStringLiteral("More tools")));
-    auto* exploreCard = new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Explore a folder"));
+    auto* exploreCard =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Explore a folder"));
     exploreCard->setToolTip(QStringLiteral("See which folders take the most space, then look inside them"));
     stack->addWidget(exploreCard, 0, Qt::AlignLeft);
     connect(exploreCard, &QPushButton::clicked, this, [this] { explore(); });
     if (m_deps.duplicates) {
-        auto* duplicatesCard = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Find duplicates"));
+        auto* duplicatesCard =
+            new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Find duplicates"));
         duplicatesCard->setToolTip(QStringLiteral("Find files with the same content and keep one of each"));
         stack->addWidget(duplicatesCard, 0, Qt::AlignLeft);
         connect(duplicatesCard, &QPushButton::clicked, this, &StoragePage::findDuplicates);
@@ -187,7 +188,8 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
         auto* column = new QVBoxLayout(screen);
         column->setContentsMargins(0, 0, 0, 0);
         auto* header = new QHBoxLayout;
-        auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
+        auto* back =
+            new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
         back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
         auto* title = new QLabel(QStringLiteral("Find duplicates"));
         title->setFont(KitFont::make(17, QFont::Bold));
@@ -197,8 +199,8 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent) : QWidget(p
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(new DuplicatesWorkspace(
-            DuplicatesWorkspace::Dependencies{*m_deps.duplicates, DuplicatesWorkspace::standardPlaces(), {}, m_deps.confirm}));
+        scroll->setWidget(new DuplicatesWorkspace(DuplicatesWorkspace::Dependencies{
+            *m_deps.duplicates, DuplicatesWorkspace::standardPlaces(), {}, m_deps.confirm}));
         column->addWidget(scroll, 1);
         m_screens->addWidget(screen);
         connect(back, &QPushButton::clicked, this, &StoragePage::showOverview);
@@ -255,17 +257,20 @@ QStringList StoragePage::cardTitles() const {
 void StoragePage::refresh() {
     const StorageOverviewController& controller = m_deps.controller;
     const auto& disk = controller.disk();
-    m_headline->setText(!disk ? QStringLiteral("<span style='font-size:30px; font-weight:700'>Your disk</span>")
-                              : QStringLiteral("<span style='font-size:30px; font-weight:700'>%1</span> "
-                                               "<span style='font-size:15px; color:gray'>free of %2</span>")
-                                    .arg(bytesText(disk->free), bytesText(disk->total)));
+    m_headline->setText(!disk
+                            ? QStringLiteral("<span style='font-size:30px; font-weight:700'>Your disk</span>")
+                            : QStringLiteral("<span style='font-size:30px; font-weight:700'>%1</span> "
+                                             "<span style='font-size:15px; color:gray'>free of %2</span>")
+                                  .arg(bytesText(disk->free), bytesText(disk->total)));
     const auto& report = controller.report();
     if (controller.scanning())
-        m_status->setText(controller.current() ? QStringLiteral("Measured ") + *controller.current() : QStringLiteral("Measuring…"));
+        m_status->setText(controller.current() ? QStringLiteral("Measured ") + *controller.current()
+                                               : QStringLiteral("Measuring…"));
     else if (!report)
         m_status->setText(QStringLiteral("Not measured yet"));
     else
-        m_status->setText(QStringLiteral("Measured at ") + QLocale().toString(report->capturedAt.toLocalTime().time(), QLocale::ShortFormat));
+        m_status->setText(QStringLiteral("Measured at ") +
+                          QLocale().toString(report->capturedAt.toLocalTime().time(), QLocale::ShortFormat));
     m_measure->setVisible(!controller.scanning());
     m_measure->setText(report ? QStringLiteral("Measure Again") : QStringLiteral("Measure"));
     m_stop->setVisible(controller.scanning());
@@ -281,8 +286,10 @@ void StoragePage::refresh() {
             if (sum > 0)
                 parts.append({groupTitle(groups[i]), sum, groupColor(i)});
         }
-        std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
-        parts.append({QStringLiteral("System & everything else"), controller.otherBytes(), QColor(0x8E, 0x8E, 0x93)});
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+        parts.append(
+            {QStringLiteral("System & everything else"), controller.otherBytes(), QColor(0x8E, 0x8E, 0x93)});
     } else if (disk) {
         parts.append({QStringLiteral("Used"), controller.usedBytes(), QColor(0x8E, 0x8E, 0x93)});
     }
@@ -291,7 +298,8 @@ void StoragePage::refresh() {
     m_bar->update();
     QStringList legend;
     for (const auto& part : parts)
-        legend.append(QStringLiteral("<span style='color:%1'>●</span> %2 %3").arg(part.color.name(), part.title.toHtmlEscaped(), bytesText(part.bytes)));
+        legend.append(QStringLiteral("<span style='color:%1'>●</span> %2 %3")
+                          .arg(part.color.name(), part.title.toHtmlEscaped(), bytesText(part.bytes)));
     m_legend->setText(legend.join(QStringLiteral(" &nbsp; ")));
     m_message->setText(controller.message().value_or(QString()));
     m_message->setVisible(controller.message().has_value());
@@ -311,13 +319,15 @@ void StoragePage::rebuildCards() {
     StorageOverviewController& controller = m_deps.controller;
     const auto& report = controller.report();
     if (!report) {
-        m_cardsLayout->addWidget(caption(controller.scanning() ? QStringLiteral("Measuring…")
-                                                               : QStringLiteral("Measure the disk to see what could go.")));
+        m_cardsLayout->addWidget(kitCaption(controller.scanning()
+                                                ? QStringLiteral("Measuring…")
+                                                : QStringLiteral("Measure the disk to see what could go.")));
         return;
     }
     int shown = 0;
     for (const StorageSpot& spot : controller.spots()) {
-        const bool candidate = spot.clearable || spot.id == QLatin1String("models") || spot.id == QLatin1String("simulators");
+        const bool candidate =
+            spot.clearable || spot.id == QLatin1String("models") || spot.id == QLatin1String("simulators");
         const StorageMeasure measure = report->measures.value(spot.id);
         if (!candidate || measure.bytes <= 20'000'000)
             continue;
@@ -330,17 +340,20 @@ void StoragePage::rebuildCards() {
         title->setObjectName(QStringLiteral("cardTitle"));
         title->setFont(KitFont::make(13, QFont::DemiBold));
         texts->addWidget(title);
-        texts->addWidget(caption(spot.detail));
+        texts->addWidget(kitCaption(spot.detail));
         row->addLayout(texts, 1);
-        auto* size = new QLabel(bytesText(measure.bytes) + (measure.partial ? QStringLiteral(" or more") : QString()));
+        auto* size =
+            new QLabel(bytesText(measure.bytes) + (measure.partial ? QStringLiteral(" or more") : QString()));
         size->setFont(KitFont::make(15, QFont::Bold));
         row->addWidget(size);
         const bool preparing = controller.preparing() == spot.id;
         const bool cleaning = controller.cleaning() == spot.id;
         if (preparing || cleaning) {
-            row->addWidget(caption(preparing ? QStringLiteral("Looking…") : QStringLiteral("Moving to the Trash…")));
+            row->addWidget(
+                kitCaption(preparing ? QStringLiteral("Looking…") : QStringLiteral("Moving to the Trash…")));
         } else {
-            auto* act = new QPushButton(spot.clearable ? QStringLiteral("Clean Up…") : QStringLiteral("Show"));
+            auto* act =
+                new QPushButton(spot.clearable ? QStringLiteral("Clean Up…") : QStringLiteral("Show"));
             row->addWidget(act);
             connect(act, &QPushButton::clicked, this, [this, spot] {
                 if (spot.clearable)
@@ -357,8 +370,9 @@ void StoragePage::rebuildCards() {
         m_cardsLayout->addWidget(card);
     }
     if (shown == 0)
-        m_cardsLayout->addWidget(caption(controller.scanning() ? QStringLiteral("Still measuring…")
-                                                               : QStringLiteral("Nothing large to free right now.")));
+        m_cardsLayout->addWidget(kitCaption(controller.scanning()
+                                                ? QStringLiteral("Still measuring…")
+                                                : QStringLiteral("Nothing large to free right now.")));
 }
 
 void StoragePage::rebuildLargest() {
@@ -368,16 +382,18 @@ void StoragePage::rebuildLargest() {
     }
     const auto& report = m_deps.controller.report();
     if (!report) {
-        m_largestLayout->addWidget(caption(m_deps.controller.scanning() ? QStringLiteral("Looking for the largest folders and files…")
-                                                                        : QStringLiteral("Shown once the disk is measured.")));
+        m_largestLayout->addWidget(kitCaption(
+            m_deps.controller.scanning() ? QStringLiteral("Looking for the largest folders and files…")
+                                         : QStringLiteral("Shown once the disk is measured.")));
         return;
     }
     QList<StorageItem> items = report->largestFolders + report->largestFiles;
-    std::stable_sort(items.begin(), items.end(), [](const StorageItem& a, const StorageItem& b) { return a.bytes > b.bytes; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const StorageItem& a, const StorageItem& b) { return a.bytes > b.bytes; });
     if (items.size() > 10)
         items.resize(10);
     if (items.isEmpty()) {
-        m_largestLayout->addWidget(caption(QStringLiteral("No single item takes much space.")));
+        m_largestLayout->addWidget(kitCaption(QStringLiteral("No single item takes much space.")));
         return;
     }
     const qint64 reference = items.first().bytes;
@@ -387,7 +403,7 @@ void StoragePage::rebuildLargest() {
         row->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->addWidget(new QLabel(QFileInfo(item.path).fileName()));
-        texts->addWidget(caption(abbreviated(item.path)));
+        texts->addWidget(kitCaption(abbreviated(item.path)));
         row->addLayout(texts, 1);
         auto* fraction = new QProgressBar;
         fraction->setRange(0, 1000);
@@ -414,14 +430,18 @@ void StoragePage::rebuildLargest() {
 QString StoragePage::reviewMessage(const StorageCleanPlan& plan) {
     QString text = QStringLiteral("%1 %2, %3. %4.")
                        .arg(plan.items.size())
-                       .arg(plan.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"), bytesText(plan.bytes), plan.spot.detail);
+                       .arg(plan.items.size() == 1 ? QStringLiteral("item") : QStringLiteral("items"),
+                            bytesText(plan.bytes), plan.spot.detail);
     if (!plan.openApps.isEmpty()) {
         const bool one = plan.openApps.size() == 1;
-        text += QLatin1Char(' ') + StorageOverviewController::nameList(plan.openApps) + (one ? QStringLiteral(" is") : QStringLiteral(" are"));
+        text += QLatin1Char(' ') + StorageOverviewController::nameList(plan.openApps) +
+                (one ? QStringLiteral(" is") : QStringLiteral(" are"));
         if (plan.spot.id == QLatin1String("logs"))
-            text += QStringLiteral(" open, so only %1 logs older than a day go.").arg(one ? QStringLiteral("its") : QStringLiteral("their"));
+            text += QStringLiteral(" open, so only %1 logs older than a day go.")
+                        .arg(one ? QStringLiteral("its") : QStringLiteral("their"));
         else
-            text += QStringLiteral(" open, so %1.").arg(one ? QStringLiteral("its part stays") : QStringLiteral("their parts stay"));
+            text += QStringLiteral(" open, so %1.")
+                        .arg(one ? QStringLiteral("its part stays") : QStringLiteral("their parts stay"));
     }
     return text + QStringLiteral(" You can put anything back from the Trash.");
 }

@@ -1,6 +1,7 @@
 #include "TALVORN/statistics/views/DiskActivityView.h"
 
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/views/StatisticsFormat.h"
@@ -17,14 +18,6 @@ namespace talvorn {
 
 namespace {
 
-QLabel* caption(const QString& text = {}) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    label->setFont(KitFont::make(11, QFont::Normal));
-    return label;
-}
-
 QString rateText(std::optional<double> rate, const QString& units) {
     return rate ? StatisticsFormat::dataRate(rate, units, false) : QStringLiteral("\u2014");
 }
@@ -32,7 +25,8 @@ QString rateText(std::optional<double> rate, const QString& units) {
 } // namespace
 
 DiskActivityView::DiskActivityView(StatisticsController& controller, QWidget* parent)
-    : QGroupBox(QStringLiteral("Disk Activity"), parent), m_controller(controller) {
+    : QGroupBox(QStringLiteral("Disk Activity"), parent)
+    , m_controller(controller) {
     setObjectName(QStringLiteral("statisticsDiskActivity"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(14);
@@ -45,20 +39,21 @@ DiskActivityView::DiskActivityView(StatisticsController& controller, QWidget* pa
     auto* rates = new QHBoxLayout(m_rates);
     rates->setContentsMargins(0, 0, 0, 0);
     rates->setSpacing(32);
-    for (auto [label, title] : {std::pair{&m_read, QStringLiteral("↓ Read")}, std::pair{&m_write, QStringLiteral("↑ Write")}}) {
+    for (auto [label, title] :
+         {std::pair{&m_read, QStringLiteral("↓ Read")}, std::pair{&m_write, QStringLiteral("↑ Write")}}) {
         auto* box = new QVBoxLayout;
         box->setSpacing(3);
         *label = new QLabel;
         (*label)->setFont(KitFont::make(20, QFont::DemiBold));
         box->addWidget(*label);
-        box->addWidget(caption(title));
+        box->addWidget(kitCaption(title));
         rates->addLayout(box);
     }
     rates->addStretch(1);
     column->addWidget(m_rates);
     m_chart = new StatisticsHistoryChart(StatisticsHistoryChart::Kind::disk);
     column->addWidget(m_chart);
-    m_note = caption();
+    m_note = kitCaption();
     column->addWidget(m_note);
     m_totalsToggle = new QToolButton;
     m_totalsToggle->setText(QStringLiteral("Transferred data"));
@@ -66,7 +61,7 @@ DiskActivityView::DiskActivityView(StatisticsController& controller, QWidget* pa
     m_totalsToggle->setArrowType(Qt::RightArrow);
     m_totalsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_totalsToggle->setAutoRaise(true);
-    m_totals = caption();
+    m_totals = kitCaption();
     m_totals->setVisible(false);
     column->addWidget(m_totalsToggle);
     column->addWidget(m_totals);
@@ -76,12 +71,13 @@ DiskActivityView::DiskActivityView(StatisticsController& controller, QWidget* pa
     });
     m_state = new QLabel;
     m_state->setWordWrap(true);
-    m_unclassified = caption();
-    m_truncated = caption(QStringLiteral("The device limit was reached. This list is incomplete."));
-    m_measured = caption();
+    m_unclassified = kitCaption();
+    m_truncated = kitCaption(QStringLiteral("The device limit was reached. This list is incomplete."));
+    m_measured = kitCaption();
     for (QLabel* label : {m_state, m_unclassified, m_truncated, m_measured})
         column->addWidget(label);
-    column->addWidget(caption(QStringLiteral("Physical-device activity in bytes per second. Volumes and disk images are not counted separately.")));
+    column->addWidget(kitCaption(QStringLiteral("Physical-device activity in bytes per second. Volumes and "
+                                                "disk images are not counted separately.")));
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
         const QString id = m_picker->itemData(index).toString();
@@ -116,9 +112,10 @@ void DiskActivityView::refresh() {
         else if (!selected)
             m_picker->addItem(selection->title + QStringLiteral(" (unavailable)"), selection->id);
         for (const DiskActivityMetric& metric : disks->devices)
-            m_picker->addItem(metric.counter.name + QStringLiteral(" · ") + metric.counter.bsdName + QStringLiteral(" · ") +
-                                  (metric.counter.isExternal ? QStringLiteral("External") : QStringLiteral("Internal")),
-                              metric.counter.id);
+            m_picker->addItem(
+                metric.counter.name + QStringLiteral(" · ") + metric.counter.bsdName + QStringLiteral(" · ") +
+                    (metric.counter.isExternal ? QStringLiteral("External") : QStringLiteral("Internal")),
+                metric.counter.id);
         const int current = m_picker->findData(selection ? selection->id : QString());
         m_picker->setCurrentIndex(std::max(0, current));
     }
@@ -134,14 +131,18 @@ void DiskActivityView::refresh() {
         m_read->setText(rateText(selected->read, units));
         m_write->setText(rateText(selected->write, units));
         m_read->setAccessibleName(QStringLiteral("Read"));
-        m_read->setAccessibleDescription(selected->read ? m_read->text() : QStringLiteral("Unavailable; waiting for valid samples"));
+        m_read->setAccessibleDescription(
+            selected->read ? m_read->text() : QStringLiteral("Unavailable; waiting for valid samples"));
         m_write->setAccessibleName(QStringLiteral("Write"));
-        m_write->setAccessibleDescription(selected->write ? m_write->text() : QStringLiteral("Unavailable; waiting for valid samples"));
+        m_write->setAccessibleDescription(
+            selected->write ? m_write->text() : QStringLiteral("Unavailable; waiting for valid samples"));
         m_chart->setDisk(selected->counter.id);
         m_chart->setHistory(m_controller.history(), units, false);
-        m_chart->setSummary(selected->counter.name + QStringLiteral(" · ") + selected->counter.bsdName + QStringLiteral(". Read ") +
-                            formatDataRate(selected->read, ByteUnitBase::binary, false) + QStringLiteral(", write ") +
-                            formatDataRate(selected->write, ByteUnitBase::binary, false) + QStringLiteral("."));
+        m_chart->setSummary(
+            selected->counter.name + QStringLiteral(" · ") + selected->counter.bsdName +
+            QStringLiteral(". Read ") + formatDataRate(selected->read, ByteUnitBase::binary, false) +
+            QStringLiteral(", write ") + formatDataRate(selected->write, ByteUnitBase::binary, false) +
+            QStringLiteral("."));
         if (!selected->counter.bytesRead || !selected->counter.bytesWritten) {
             m_note->setText(QStringLiteral("Some activity counters are unavailable for this disk."));
             m_note->setVisible(true);
@@ -149,24 +150,29 @@ void DiskActivityView::refresh() {
             m_note->setText(QStringLiteral("Waiting for two samples on this disk."));
             m_note->setVisible(true);
         }
-        m_totals->setText(QStringLiteral("Read  ") + StatisticsFormat::byteCount(selected->counter.bytesRead, units) +
-                          QStringLiteral("\nWritten  ") + StatisticsFormat::byteCount(selected->counter.bytesWritten, units) +
-                          QStringLiteral("\nTotals since the storage driver started, not lifetime SSD usage."));
+        m_totals->setText(
+            QStringLiteral("Read  ") + StatisticsFormat::byteCount(selected->counter.bytesRead, units) +
+            QStringLiteral("\nWritten  ") +
+            StatisticsFormat::byteCount(selected->counter.bytesWritten, units) +
+            QStringLiteral("\nTotals since the storage driver started, not lifetime SSD usage."));
     }
     if (!disks)
         m_state->setText(QStringLiteral("Disk activity is unavailable. Try Refresh."));
     else if (!selected && selection)
-        m_state->setText(QStringLiteral("The selected disk is unavailable. Reconnect it or choose another disk."));
+        m_state->setText(
+            QStringLiteral("The selected disk is unavailable. Reconnect it or choose another disk."));
     else if (!selected)
         m_state->setText(QStringLiteral("No supported physical disks are available."));
     m_state->setVisible(!disks || !selected);
     m_unclassified->setVisible(disks && disks->unclassifiedDevices > 0);
     if (disks)
-        m_unclassified->setText(QStringLiteral("%1 storage devices could not be identified safely.").arg(disks->unclassifiedDevices));
+        m_unclassified->setText(QStringLiteral("%1 storage devices could not be identified safely.")
+                                    .arg(disks->unclassifiedDevices));
     m_truncated->setVisible(disks && disks->isTruncated);
     m_measured->setVisible(disks.has_value());
     if (disks)
-        m_measured->setText(QStringLiteral("Last measured: ") + QLocale().toString(disks->capturedAt.toLocalTime().time(), QLocale::ShortFormat));
+        m_measured->setText(QStringLiteral("Last measured: ") +
+                            QLocale().toString(disks->capturedAt.toLocalTime().time(), QLocale::ShortFormat));
 }
 
 QStringList DiskActivityView::shownTexts() const {
