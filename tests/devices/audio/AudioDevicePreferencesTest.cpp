@@ -264,12 +264,14 @@ TEST_F(AudioPreferencesControllerTest, EditsSaveOnlyRealChangesAndAFailedSaveKee
     EXPECT_EQ(controller->preferencesIssue(), AudioDeviceController::preferencesNotSaved);
     defaults.failWrites(std::nullopt);
 
-    // While a read runs nothing is saved.
+    // While a read runs nothing is saved. The read is held, so a fast one cannot end before it is looked at.
+    audio.holdDeviceReads(true);
     controller->refreshNow();
     ASSERT_TRUE(controller->isBusy());
     controller->setAutomaticSwitching(false, Role::output);
     EXPECT_EQ(controller->preferencesIssue(), AudioDeviceController::preferencesNotSaved);
     EXPECT_EQ(controller->preferences(), kept);
+    audio.holdDeviceReads(false);
     ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); })) << "the read to end";
 
     // Switching on needs the watch; switching off works with the module off.
