@@ -30,6 +30,7 @@
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
+#include "TALVORN/extras/wallpapers/WallpaperController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"

@@ -97,6 +97,7 @@ class ColorPickerController;
 class NotesController;
 class TimerController;
 class TeleprompterController;
+class WallpaperController;
 class TodoController;
 struct TextRecipeBook;
 class EmojiTypingController;
@@ -498,6 +499,9 @@ public:
     // The teleprompter (AppModelTeleprompter.cpp), made on first use; it writes a pending save when the
     // application is about to quit.
     TeleprompterController& teleprompter();
+    // The desktop pictures (AppModelWallpapers.cpp): made on the first read, which the start-up step
+    // "Wallpapers" is, so the rotation and following light and dark run from every launch.
+    WallpaperController& wallpapers();
     // What the Text page runs of the recipe catalogue (AppModelText.cpp), made on first use.
     const TextRecipeBook& textRecipes();
     void startReminders(bool onlyIfPending);
@@ -949,6 +953,7 @@ private:
     std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
     std::unique_ptr<TodoController> m_todo;
     std::unique_ptr<TeleprompterController> m_teleprompter;
+    std::unique_ptr<WallpaperController> m_wallpapers;
     std::unique_ptr<TextRecipeBook> m_textRecipes;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
