@@ -91,17 +91,20 @@ std::expected<void, PlatformError> DesktopPicturesPlasma::setPicture(quint32 dis
     QDBusMessage call = QDBusMessage::createMethodCall(m_service, QStringLiteral("/PlasmaShell"),
                                                        QStringLiteral("org.kde.PlasmaShell"),
                                                        QStringLiteral("evaluateScript"));
-    call << QStringLiteral(
-                "var image = %1; var color = %2; var found = false; var d = desktops(); "
-                "for (var i = 0; i < d.length; i++) { if (d[i].screen != %3) continue; found = true; "
-                "d[i].wallpaperPlugin = 'org.kde.image'; "
-                "d[i].currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General']; "
-                "d[i].writeConfig('Image', image); d[i].writeConfig('FillMode', %4); "
-                "d[i].writeConfig('Color', color); } "
-                "if (!found) throw new Error('no desktop on this screen');")
-                .arg(scriptLiteral(url), scriptLiteral(color))
-                .arg(*index)
-                .arg(fillMode(options));
+    // Joined, not filled in with arg(): a picture's percent-encoded location holds "%20" and the like,
+    // which a later arg() would take for its own places.
+    const QString script = QStringLiteral("var image = ") + scriptLiteral(url) + QStringLiteral("; var color = ")
+                           + scriptLiteral(color)
+                           + QStringLiteral("; var found = false; var d = desktops(); "
+                                            "for (var i = 0; i < d.length; i++) { if (d[i].screen != ")
+                           + QString::number(*index)
+                           + QStringLiteral(") continue; found = true; d[i].wallpaperPlugin = 'org.kde.image'; "
+                                            "d[i].currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General']; "
+                                            "d[i].writeConfig('Image', image); d[i].writeConfig('FillMode', ")
+                           + QString::number(fillMode(options))
+                           + QStringLiteral("); d[i].writeConfig('Color', color); } "
+                                            "if (!found) throw new Error('no desktop on this screen');");
+    call << script;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, replyTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::unexpected(PlatformError{QStringLiteral("The desktop did not take the picture."),

@@ -101,9 +101,10 @@ std::expected<void, PlatformError> DesktopPicturesXfce::setPicture(quint32 displ
     bool stored = true;
     if (options.fillColor) {
         const QColor color = options.fillColor->toRgb();
-        const QVariantList rgba{QVariant::fromValue(QDBusVariant(color.redF())),
-                                QVariant::fromValue(QDBusVariant(color.greenF())),
-                                QVariant::fromValue(QDBusVariant(color.blueF())),
+        // xfconf keeps colour parts as doubles; Qt's parts are floats, which D-Bus has no type for.
+        const QVariantList rgba{QVariant::fromValue(QDBusVariant(double(color.redF()))),
+                                QVariant::fromValue(QDBusVariant(double(color.greenF()))),
+                                QVariant::fromValue(QDBusVariant(double(color.blueF()))),
                                 QVariant::fromValue(QDBusVariant(1.0))};
         stored = setProperty(*base + QStringLiteral("color-style"), 0)
                  && setProperty(*base + QStringLiteral("rgba1"), rgba);

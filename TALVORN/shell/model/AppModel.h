@@ -98,6 +98,7 @@ class NotesController;
 class TimerController;
 class TeleprompterController;
 class WallpaperController;
+class ModelDataController;
 class TodoController;
 struct TextRecipeBook;
 class EmojiTypingController;
@@ -465,6 +466,8 @@ public:
     DuplicateController* duplicates() const { return m_duplicates.get(); }
     // The Disk Space module's one controller, made at start-up and switched with its module.
     DiskSpaceController* diskSpace() const { return m_diskSpace.get(); }
+    // The Model Data module's one controller, made at start-up and switched with its module.
+    ModelDataController* modelData() const { return m_modelData.get(); }
     QuitComponent archivesQuitComponent() const;
     // The Shelf stops taking results and cancels its running operation.
     QuitComponent shelfQuitComponent() const;
@@ -726,6 +729,8 @@ private:
     // Disk Space (AppModelFavorites.cpp): its scanner at the standard limits, the folder references,
     // the settings that keep its metric, the file manager and the clipboard.
     void startDiskSpace(bool enabled);
+    // Model Data (AppModelModelData.cpp): its scanner, folder access and store locator of its own.
+    void startModelData(bool enabled);
     // The Shelf (AppModelShelf.cpp).
     void startShelf(bool enabled);
     void startApps(bool enabled);
@@ -986,6 +991,7 @@ private:
     std::shared_ptr<FileOps> m_duplicateFiles;
     std::unique_ptr<DuplicateController> m_duplicates;
     std::unique_ptr<DiskSpaceController> m_diskSpace;
+    std::unique_ptr<ModelDataController> m_modelData;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ protected:
         desktop.screenList = {{1, QStringLiteral("DP-1"), QRect(0, 0, 1920, 1080), true},
                               {2, QStringLiteral("HDMI-1"), QRect(1920, 0, 1280, 1024), false}};
     }
+    // The walks and checks in the background read this fixture's fakes: they end before it goes.
+    ~WallpaperDesktopTest() override { QThreadPool::globalInstance()->waitForDone(10'000); }
 
     std::unique_ptr<WallpaperController> make() {
         WallpaperController::Dependencies dependencies{defaults};

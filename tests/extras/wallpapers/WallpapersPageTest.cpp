@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,12 @@ protected:
         desktop.screenList = {{1, QStringLiteral("DP-1"), QRect(0, 0, 2560, 1440), true},
                               {2, QStringLiteral("HDMI-1"), QRect(2560, 0, 1920, 1080), false}};
         desktop.shown = {{1, pictures[0]}};
+    }
+    // The walks in the background read this fixture's pictures: they end before it goes.
+    ~WallpapersPageTest() override {
+        page.reset();
+        wallpapers.reset();
+        QThreadPool::globalInstance()->waitForDone(10'000);
     }
 
     void make() {

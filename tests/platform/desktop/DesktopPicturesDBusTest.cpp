@@ -110,8 +110,8 @@ protected:
                 {72, QStringLiteral("HDMI-1"), QRect(1920, 0, 1280, 1024), false}};
     }
 
-    // Quotes of both kinds, a shell's "$", a backslash, a line break and JavaScript's line separator.
-    const QString awkward = QStringLiteral("/tmp/it's \"odd\" $HOME\\x\n\u2028pic.jpg");
+    // Quotes of both kinds, a shell's "$", a percent sign, a backslash and JavaScript's line separator.
+    const QString awkward = QStringLiteral("/tmp/it's \"odd\" $HOME %1 100%\\x\u2028pic.jpg");
 
     QThread m_thread;
     PlasmaStandIn m_plasma;
