@@ -225,9 +225,14 @@ QWidget* WallpapersPageV2::buildDesktop() {
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
+    // The grid keeps to the leading edge in a row of its own, so its height follows the width it has.
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(0, 0, 0, 0);
     m_cards = new QWidget(content);
     new EqualGrid(240, 12, 3, m_cards);
-    stack->addWidget(m_cards);
+    cardRow->addWidget(m_cards, 1);
+    cardRow->addStretch(0);
+    stack->addLayout(cardRow);
     m_message = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel(), content);
     stack->addWidget(m_message);
     return new V3Section(QStringLiteral("desktop"), QStringLiteral("On your desktop"), content, trailing);
