@@ -6,6 +6,7 @@
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Page.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
@@ -205,6 +206,12 @@ TEST_F(WallpapersPageTest, theOptionsShowTheColourOnlyForRoomyFitsAndTheSchedule
         << "the shown picture is placed again at once";
     wallpapers->setRotates(true);
     EXPECT_FALSE(rotation->isHidden());
+    const auto rows = sheet->findChildren<V3OptionRow*>();
+    const auto changing = std::ranges::find_if(rows, [](V3OptionRow* row) {
+        return row->titleText()->text() == QStringLiteral("Change the picture by itself");
+    });
+    ASSERT_NE(changing, rows.end());
+    EXPECT_TRUE((*changing)->isChecked()) << "a change made elsewhere shows on the switch";
     auto* light = sheet->findChild<AppearanceSlot*>(QStringLiteral("lightSlot"));
     ASSERT_TRUE(light);
     EXPECT_EQ(light->pictureName(), QStringLiteral("Not chosen"));
