@@ -10,6 +10,7 @@
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Palette.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -245,6 +246,19 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     });
     refreshTable();
     refresh();
+}
+
+bool ModelDataView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Never squeezed below what the wrapping texts need at this width: the module page's scroll view
+    // would otherwise press the rows together rather than scroll.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && layout()) {
+        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalSizeHint().height();
+        if (needed != minimumHeight())
+            setMinimumHeight(needed);
+    }
+    return handled;
 }
 
 QAbstractButton* ModelDataView::button(const QString& title) const {

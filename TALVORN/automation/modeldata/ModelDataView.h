@@ -57,6 +57,9 @@ public:
     QTableWidget* table() const { return m_table; }
     const std::optional<QString>& exportError() const { return m_exportError; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void refresh();
     void refreshTable();
