@@ -16,6 +16,7 @@
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/appearance/AppearancePortal.h"
+#include "platform/desktop/DesktopPictures.h"
 #include "platform/files/MailComposerPortal.h"
 #include "platform/statusitems/HidingStatusBarLinux.h"
 #include "platform/systemactions/SystemActionsLinux.h"
@@ -324,6 +325,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.notifications = std::make_unique<NotificationsDBus>();
     platform.keychain = std::make_unique<KeychainSecretService>();
     platform.appearance = std::make_unique<AppearancePortal>();
+    platform.desktopPictures =
+        makeDesktopPictures(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), platform.x11 != nullptr);
     platform.mailComposer = std::make_unique<MailComposerPortal>();
     platform.accessibilityTree = std::make_unique<AccessibilityTreeUnsupported>();
     // applicationSupport is <data home>/TALVORN.

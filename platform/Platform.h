@@ -15,6 +15,7 @@ class AccessibilityTrust;
 class AccessibilityTree;
 class Notifications;
 class Appearance;
+class DesktopPictures;
 class MailComposer;
 class Trash;
 class FileManager;
@@ -91,6 +92,9 @@ struct Platform {
     std::unique_ptr<AccessibilityTree> accessibilityTree;
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<Appearance> appearance;
+    // The picture on each display's desktop, by the desktop that runs (GNOME, Plasma, XFCE, a bare X
+    // server); "not supported here" elsewhere.
+    std::unique_ptr<DesktopPictures> desktopPictures;
     std::unique_ptr<Trash> trash;
     // The desktop's file manager, for reveals; null where none is asked (tests on fakes).
     std::unique_ptr<FileManager> fileManager;

@@ -1,11 +1,15 @@
 #include "TALVORN/extras/wallpapers/WallpaperController.h"
 
 #include "TALVORN/extras/wallpapers/WallpaperPictures.h"
+#include "platform/appearance/Appearance.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
@@ -17,7 +21,20 @@ WallpaperController::WallpaperController(Dependencies dependencies, QObject* par
         m_dependencies.exists = [](const QString& path) { return QFileInfo::exists(path); };
     if (!m_dependencies.findPictures)
         m_dependencies.findPictures = [](const QStringList& folders) { return findWallpaperPictures(folders); };
+    if (!m_dependencies.random)
+        m_dependencies.random = [](qsizetype bound) { return qsizetype(QRandomGenerator::global()->bounded(qint64(bound))); };
     rebuildCollections();
+    refreshCurrent();
+    // A display connected, removed or made primary changes what is shown where.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::screenAdded, this, &WallpaperController::refreshCurrent);
+        connect(application, &QGuiApplication::screenRemoved, this, &WallpaperController::refreshCurrent);
+        connect(application, &QGuiApplication::primaryScreenChanged, this, &WallpaperController::refreshCurrent);
+    }
+    restartRotation();
+    // Following the look starts quietly: nothing is applied until the look changes.
+    if (m_preferences.followsAppearance)
+        followAppearance();
 }
 
 void WallpaperController::setFit(WallpaperFit fit) {
@@ -102,10 +119,16 @@ void WallpaperController::save(const WallpaperPreferences& changed) {
     static_cast<void>(m_dependencies.defaults.setValue(WallpaperPreferences::storageKey, m_preferences.encoded()));
     if (lists)
         rebuildCollections();
-    if (rotation)
+    if (rotation) {
+        restartRotation();
         emit rotationChanged();
-    if (appearance)
+    }
+    if (appearance) {
+        followAppearance();
+        if (m_preferences.followsAppearance)
+            applyAppearance();
         emit appearanceChanged();
+    }
 }
 
 void WallpaperController::rebuildCollections() {
@@ -151,6 +174,11 @@ void WallpaperController::loadPictures(const WallpaperCollection& collection, bo
         [folders = collection.folders, find = m_dependencies.findPictures] { return find(folders); }));
 }
 
+void WallpaperController::forgetPictures(const QString& collection) {
+    if (m_pictures.remove(collection) > 0)
+        emit picturesChanged();
+}
+
 void WallpaperController::thumbnail(const QString& path, std::function<void(const QImage&)> done) {
     if (const QImage held = m_thumbnails.find(path); !held.isNull()) {
         done(held);
@@ -166,6 +194,296 @@ void WallpaperController::thumbnail(const QString& path, std::function<void(cons
         done(image);
     });
     watcher->setFuture(QtConcurrent::run([path] { return decodeWallpaperThumbnail(path); }));
+}
+
+std::optional<QString> WallpaperController::nextPicture(const std::optional<QString>& shown, const QStringList& paths,
+                                                        bool shuffle, const std::function<qsizetype(qsizetype)>& random) {
+    if (paths.isEmpty())
+        return std::nullopt;
+    if (paths.size() == 1)
+        return paths.first();
+    if (shuffle) {
+        QStringList candidates;
+        for (const QString& path : paths)
+            if (!shown || path != *shown)
+                candidates.append(path);
+        // Every entry is the one shown (a favourite stored twice): nothing to change to.
+        if (candidates.isEmpty())
+            return std::nullopt;
+        const qsizetype drawn = random(candidates.size());
+        return candidates.at(std::clamp<qsizetype>(drawn, 0, candidates.size() - 1));
+    }
+    const qsizetype at = shown ? paths.indexOf(*shown) : -1;
+    return at < 0 ? paths.first() : paths.at((at + 1) % paths.size());
+}
+
+platform::DesktopPictureOptions WallpaperController::desktopOptions(const QColor& color, WallpaperFit fit) {
+    using Scaling = platform::DesktopPictureOptions::Scaling;
+    switch (fit) {
+    case WallpaperFit::fill:
+        return {Scaling::proportional, true, std::nullopt};
+    case WallpaperFit::fit:
+        return {Scaling::proportional, false, color};
+    case WallpaperFit::stretch:
+        return {Scaling::axesIndependently, true, std::nullopt};
+    case WallpaperFit::center:
+        return {Scaling::none, false, color};
+    }
+    return {};
+}
+
+QList<platform::DesktopScreen> WallpaperController::screens() const {
+    return m_dependencies.desktop ? m_dependencies.desktop->screens() : QList<platform::DesktopScreen>{};
+}
+
+bool WallpaperController::setsEachDisplay() const {
+    return m_dependencies.desktop && m_dependencies.desktop->setsEachDisplay();
+}
+
+std::optional<QString> WallpaperController::currentPath(quint32 display) const {
+    const auto found = m_current.constFind(display);
+    if (found == m_current.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<quint32> WallpaperController::mainDisplay() const {
+    for (const platform::DesktopScreen& screen : screens())
+        if (screen.isMain)
+            return screen.display;
+    return std::nullopt;
+}
+
+platform::ContinuousClock::Instant WallpaperController::now() const {
+    if (m_dependencies.clock)
+        return m_dependencies.clock->continuousNow();
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+void WallpaperController::setMessage(const std::optional<QString>& message) {
+    if (message == m_message)
+        return;
+    m_message = message;
+    emit messageChanged();
+}
+
+void WallpaperController::setPrevious(QHash<quint32, Former> previous) {
+    if (previous == m_previous)
+        return;
+    m_previous = std::move(previous);
+    emit previousChanged();
+}
+
+void WallpaperController::apply(const QString& path, std::optional<quint32> display) {
+    platform::DesktopPictures* desktop = m_dependencies.desktop;
+    if (!desktop || !desktop->unsupportedReason().isEmpty()) {
+        setMessage(desktop ? desktop->unsupportedReason()
+                           : QStringLiteral("Setting the desktop picture is not supported here."));
+        return;
+    }
+    const QList<platform::DesktopScreen> all = desktop->screens();
+    QList<platform::DesktopScreen> targets;
+    for (const platform::DesktopScreen& screen : all)
+        if (!display || m_preferences.sameOnAllDisplays || !desktop->setsEachDisplay() || screen.display == *display)
+            targets.append(screen);
+    const QColor color = wallpaperColor(m_preferences.color).value_or(QColor(Qt::black));
+    const platform::DesktopPictureOptions options = desktopOptions(color, m_preferences.fit);
+
+    QHash<quint32, Former> formers;
+    bool refused = false;
+    bool accepted = false;
+    for (const platform::DesktopScreen& screen : std::as_const(targets)) {
+        if (const auto shown = desktop->currentPicture(screen.display))
+            formers.insert(screen.display, Former{*shown, desktop->currentOptions(screen.display)});
+        // A desktop with one picture for all takes it once for every display.
+        if (!desktop->setsEachDisplay() && &screen != &targets.first())
+            continue;
+        if (desktop->setPicture(screen.display, path, options))
+            accepted = true;
+        else
+            refused = true;
+    }
+    if (!formers.isEmpty())
+        setPrevious(std::move(formers));
+    setMessage(refused ? std::optional<QString>(refusedMessage) : std::nullopt);
+    // A picture that no display took was never shown: it doesn't become recent.
+    if (accepted) {
+        update([path](WallpaperPreferences& p) {
+            p.recent.removeAll(path);
+            p.recent.prepend(path);
+            while (p.recent.size() > WallpaperPreferences::recentLimit)
+                p.recent.removeLast();
+        });
+    }
+    if (!targets.isEmpty() && !refused) {
+        const auto at = now();
+        for (const platform::DesktopScreen& screen : std::as_const(targets))
+            m_chosen.insert(screen.display, Chosen{path, at});
+    }
+    refreshCurrent();
+}
+
+void WallpaperController::refreshCurrent() {
+    QHash<quint32, QString> current;
+    const auto at = now();
+    for (const platform::DesktopScreen& screen : screens()) {
+        const auto chosen = m_chosen.constFind(screen.display);
+        if (chosen != m_chosen.constEnd() && at - chosen->at < chosenTrust)
+            current.insert(screen.display, chosen->path);
+        else if (const auto shown = m_dependencies.desktop->currentPicture(screen.display))
+            current.insert(screen.display, *shown);
+    }
+    if (current == m_current)
+        return;
+    m_current = std::move(current);
+    emit currentChanged();
+}
+
+void WallpaperController::changeNow() {
+    if (m_collections.isEmpty())
+        return;
+    auto collection = std::ranges::find(m_collections, m_preferences.rotationCollection, &WallpaperCollection::id);
+    if (collection == m_collections.end())
+        collection = m_collections.begin();
+    const WallpaperCollection chosen = *collection;
+    const std::optional<QString> shown = [this]() -> std::optional<QString> {
+        const auto main = mainDisplay();
+        return main ? currentPath(*main) : std::nullopt;
+    }();
+    const auto known = m_pictures.constFind(chosen.id);
+    const bool listed = known != m_pictures.constEnd();
+    // Listing and the look at the chosen file read the disk: in the background, so a stale network
+    // mount never holds the window. A picture whose file is gone is passed over for the next one.
+    struct Outcome {
+        std::optional<QStringList> listing;
+        std::optional<QString> next;
+    };
+    const quint64 generation = ++m_changeGeneration;
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, generation, chosen] {
+        watcher->deleteLater();
+        const Outcome outcome = watcher->result();
+        if (generation != m_changeGeneration)
+            return;
+        if (outcome.listing) {
+            m_pictures.insert(chosen.id, *outcome.listing);
+            emit picturesChanged();
+        }
+        if (outcome.next)
+            apply(*outcome.next);
+        else
+            setMessage(QStringLiteral("\u201C%1\u201D has no pictures to change to.").arg(chosen.name));
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [paths = listed ? *known : QStringList(), favorites = m_preferences.favorites, chosen, shown,
+         shuffle = m_preferences.shuffle, exists = m_dependencies.exists, find = m_dependencies.findPictures,
+         random = m_dependencies.random, listed]() mutable {
+            Outcome outcome;
+            if (!listed) {
+                if (chosen.kind == WallpaperCollection::Kind::favorites) {
+                    for (const QString& path : favorites)
+                        if (exists(path))
+                            paths.append(path);
+                } else {
+                    paths = find(chosen.folders);
+                }
+                outcome.listing = paths;
+            }
+            QStringList candidates = paths;
+            while (auto next = nextPicture(shown, candidates, shuffle, random)) {
+                if (exists(*next)) {
+                    outcome.next = next;
+                    break;
+                }
+                candidates.removeAll(*next);
+            }
+            return outcome;
+        }));
+}
+
+void WallpaperController::restorePrevious() {
+    platform::DesktopPictures* desktop = m_dependencies.desktop;
+    if (!desktop)
+        return;
+    for (const platform::DesktopScreen& screen : desktop->screens()) {
+        const auto former = m_previous.constFind(screen.display);
+        // A display that refuses is not retried: what it shows stays its own.
+        if (former != m_previous.constEnd())
+            static_cast<void>(desktop->setPicture(screen.display, former->path, former->options));
+    }
+    const auto at = now();
+    for (auto former = m_previous.cbegin(); former != m_previous.cend(); ++former)
+        m_chosen.insert(former.key(), Chosen{former->path, at});
+    setPrevious({});
+    refreshCurrent();
+}
+
+void WallpaperController::reapplyCurrentPictures() {
+    platform::DesktopPictures* desktop = m_dependencies.desktop;
+    if (!desktop)
+        return;
+    const QColor color = wallpaperColor(m_preferences.color).value_or(QColor(Qt::black));
+    const platform::DesktopPictureOptions options = desktopOptions(color, m_preferences.fit);
+    for (const platform::DesktopScreen& screen : desktop->screens()) {
+        if (const auto shown = desktop->currentPicture(screen.display))
+            static_cast<void>(desktop->setPicture(screen.display, *shown, options));
+        if (!desktop->setsEachDisplay())
+            break;
+    }
+}
+
+void WallpaperController::restartRotation() {
+    ++m_rotationGeneration;
+    m_rotation.reset();
+    if (!m_preferences.rotates || !m_dependencies.clock)
+        return;
+    // The interval is read afresh for every wait; the first change comes one whole interval from now.
+    const auto wait = std::chrono::minutes(int(m_preferences.interval));
+    const quint64 generation = m_rotationGeneration;
+    m_rotation = m_dependencies.clock->wakeAt(m_dependencies.clock->continuousNow() + wait,
+                                              [self = QPointer(this), generation] {
+                                                  if (!self || generation != self->m_rotationGeneration)
+                                                      return;
+                                                  self->restartRotation();
+                                                  self->changeNow();
+                                              });
+}
+
+void WallpaperController::followAppearance() {
+    delete m_appearanceFollower.data();
+    if (!m_preferences.followsAppearance || !m_dependencies.appearance)
+        return;
+    m_appearanceFollower = new QObject(this);
+    m_dependencies.appearance->onChanged(m_appearanceFollower, [self = QPointer(this)](const platform::AppearanceState&) {
+        if (self)
+            self->applyAppearance();
+    });
+}
+
+void WallpaperController::applyAppearance() {
+    if (!m_preferences.followsAppearance)
+        return;
+    const bool dark = m_dependencies.appearance
+                      && m_dependencies.appearance->current().colorScheme == platform::ColorScheme::dark;
+    const std::optional<QString> path = dark ? m_preferences.dark : m_preferences.light;
+    if (!path)
+        return;
+    if (const auto main = mainDisplay(); main && currentPath(*main) == path)
+        return;
+    // Whether the file is still there is asked of the disk in the background.
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, path = *path] {
+        watcher->deleteLater();
+        // The look or the choice changed meanwhile: the later request decides.
+        if (!watcher->result() || !m_preferences.followsAppearance)
+            return;
+        const bool nowDark = m_dependencies.appearance
+                             && m_dependencies.appearance->current().colorScheme == platform::ColorScheme::dark;
+        if ((nowDark ? m_preferences.dark : m_preferences.light) != path)
+            return;
+        apply(path);
+    });
+    watcher->setFuture(QtConcurrent::run([exists = m_dependencies.exists, path = *path] { return exists(path); }));
 }
 
 } // namespace talvorn

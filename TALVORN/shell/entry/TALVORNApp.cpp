@@ -319,6 +319,9 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         {QStringLiteral("Dictation"), [this] { m_model->dictation(); }},
         // Made at every launch, so that the radial menu's trigger is watched from the start while it is on.
         {QStringLiteral("Radial menu"), [this] { m_model->radial(); }},
+        // Made at every launch, so that the pictures change on their schedule and with light and dark
+        // from the start.
+        {QStringLiteral("Wallpapers"), [this] { m_model->wallpapers(); }},
         // Made at every launch, so that a shaken or edge-held drag opens the box from the start.
         {QStringLiteral("Drop Box"), [this] { m_model->dropBox(); }},
         // The guards act from the start; in safe mode nothing of them runs until the Mouse page is shown.

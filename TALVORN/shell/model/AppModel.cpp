@@ -30,6 +30,8 @@
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
+#include "TALVORN/extras/wallpapers/WallpaperController.h"
+#include "TALVORN/automation/modeldata/ModelDataController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"
@@ -181,7 +183,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},
         {TalvornModule::screenshots, [this](bool on) { startScreenshots(on); }},
         {TalvornModule::videos, {}},       {TalvornModule::images, [this](bool on) { startImages(on); }},
-        {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, {}},
+        {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, [this](bool on) { startModelData(on); }},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, [this](bool on) { startDuplicates(on); }},   {TalvornModule::diskSpace, [this](bool on) { startDiskSpace(on); }},
         {TalvornModule::textActions, [this](bool on) { startTextActions(on); }},  {TalvornModule::rename, [this](bool on) { startRename(on); }},

@@ -97,6 +97,8 @@ class ColorPickerController;
 class NotesController;
 class TimerController;
 class TeleprompterController;
+class WallpaperController;
+class ModelDataController;
 class TodoController;
 struct TextRecipeBook;
 class EmojiTypingController;
@@ -464,6 +466,8 @@ public:
     DuplicateController* duplicates() const { return m_duplicates.get(); }
     // The Disk Space module's one controller, made at start-up and switched with its module.
     DiskSpaceController* diskSpace() const { return m_diskSpace.get(); }
+    // The Model Data module's one controller, made at start-up and switched with its module.
+    ModelDataController* modelData() const { return m_modelData.get(); }
     QuitComponent archivesQuitComponent() const;
     // The Shelf stops taking results and cancels its running operation.
     QuitComponent shelfQuitComponent() const;
@@ -498,6 +502,9 @@ public:
     // The teleprompter (AppModelTeleprompter.cpp), made on first use; it writes a pending save when the
     // application is about to quit.
     TeleprompterController& teleprompter();
+    // The desktop pictures (AppModelWallpapers.cpp): made on the first read, which the start-up step
+    // "Wallpapers" is, so the rotation and following light and dark run from every launch.
+    WallpaperController& wallpapers();
     // What the Text page runs of the recipe catalogue (AppModelText.cpp), made on first use.
     const TextRecipeBook& textRecipes();
     void startReminders(bool onlyIfPending);
@@ -722,6 +729,8 @@ private:
     // Disk Space (AppModelFavorites.cpp): its scanner at the standard limits, the folder references,
     // the settings that keep its metric, the file manager and the clipboard.
     void startDiskSpace(bool enabled);
+    // Model Data (AppModelModelData.cpp): its scanner, folder access and store locator of its own.
+    void startModelData(bool enabled);
     // The Shelf (AppModelShelf.cpp).
     void startShelf(bool enabled);
     void startApps(bool enabled);
@@ -949,6 +958,7 @@ private:
     std::unique_ptr<platform::NotificationSchedulerFile> m_reminders;
     std::unique_ptr<TodoController> m_todo;
     std::unique_ptr<TeleprompterController> m_teleprompter;
+    std::unique_ptr<WallpaperController> m_wallpapers;
     std::unique_ptr<TextRecipeBook> m_textRecipes;
     // The service holds the driver: declared after it, so it goes first.
     std::unique_ptr<FinderRevealDriving> m_revealDriver;
@@ -981,6 +991,7 @@ private:
     std::shared_ptr<FileOps> m_duplicateFiles;
     std::unique_ptr<DuplicateController> m_duplicates;
     std::unique_ptr<DiskSpaceController> m_diskSpace;
+    std::unique_ptr<ModelDataController> m_modelData;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

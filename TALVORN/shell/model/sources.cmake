@@ -21,6 +21,8 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelNotes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTeleprompter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelWallpapers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelModelData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTodo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelVideos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDictation.cpp

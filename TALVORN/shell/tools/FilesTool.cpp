@@ -1,3 +1,5 @@
+#include "TALVORN/automation/modeldata/ModelDataController.h"
+#include "TALVORN/automation/modeldata/ModelDataView.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivesView.h"
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
@@ -225,6 +227,8 @@ ToolRegistration filesTool() {
                  addPage(TalvornModule::duplicates, new DuplicateView(DuplicateView::Dependencies{*duplicates}));
              if (DiskSpaceController* diskSpace = model.diskSpace())
                  addPage(TalvornModule::diskSpace, new DiskSpaceView(DiskSpaceView::Dependencies{*diskSpace}));
+             if (ModelDataController* modelData = model.modelData())
+                 addPage(TalvornModule::modelData, new ModelDataView(ModelDataView::Dependencies{*modelData}));
              QPointer<QStackedWidget> host(screens);
              const auto follow = [host, &router, pages] {
                  if (!host)
@@ -287,6 +291,12 @@ ToolRegistration filesTool() {
          [](AppModel& model) -> QWidget* {
              if (files::BatchRenameController* rename = model.rename())
                  return new files::BatchRenameView(files::BatchRenameView::Dependencies{*rename});
+             return new QWidget;
+         }},
+        {TalvornModule::modelData,
+         [](AppModel& model) -> QWidget* {
+             if (ModelDataController* modelData = model.modelData())
+                 return new ModelDataView(ModelDataView::Dependencies{*modelData});
              return new QWidget;
          }},
         {TalvornModule::diskSpace,

@@ -63,6 +63,7 @@ ToolRegistration textActionsTool();
 ToolRegistration textTool();
 ToolRegistration launcherTool();
 ToolRegistration appsTool();
+ToolRegistration wallpapersTool();
 // Emoji typing's switch, shown with the snippets and on the Launcher page.
 QWidget* emojiTypingSwitch(EmojiTypingController& emoji);
 // The Screenshots page, or null before the session is made.

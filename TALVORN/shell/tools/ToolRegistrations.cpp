@@ -7,7 +7,7 @@ const std::vector<ToolRegistration>& toolRegistrations() {
                                                      captureTool(), statisticsTool(), menuBarTool(),
                                                      screenshotsTool(), dictationTool(),
                                                      devicesTool(), automationTool(), ocrTool(), islandTool(), notesTool(), todoTool(), teleprompterTool(),
-                                                     textActionsTool(), textTool(), launcherTool(), appsTool()};
+                                                     textActionsTool(), textTool(), launcherTool(), appsTool(), wallpapersTool()};
     return tools;
 }
 

@@ -21,4 +21,5 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TodoTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolRegistrations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WallpapersTool.cpp
 )

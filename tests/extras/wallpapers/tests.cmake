@@ -1,6 +1,8 @@
 list(APPEND EXTRAS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/WallpaperControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperDesktopTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WallpaperPicturesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WallpaperPreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WallpaperThumbnailsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WallpapersPageTest.cpp
 )

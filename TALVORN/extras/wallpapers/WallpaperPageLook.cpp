@@ -1,0 +1,50 @@
+#include "TALVORN/extras/wallpapers/WallpaperPageLook.h"
+
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "platform/appearance/Appearance.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvorn {
+
+const AdaptiveColor& wallpapersTint() {
+    static const AdaptiveColor tint{QColor(0x0E8C80), QColor(0x2CC7B6), QColor(0x0A7369), QColor(0x2CC7B6)};
+    return tint;
+}
+
+const AdaptiveColor& wallpapersSelection() {
+    static const AdaptiveColor selection{QColor(0x0E8C80), QColor(0x0E8C80), QColor(0x0A7369), QColor(0x0A7369)};
+    return selection;
+}
+
+QString wallpaperPictureName(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+void paintWallpaperPreview(QPainter& painter, const QRectF& area, qreal radius, const QImage& image,
+                           const QString& symbol, qreal symbolSide, const QWidget* within) {
+    const platform::AppearanceState look = KitEnvironment::appearance(within);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(area, radius, radius);
+    painter.setClipPath(shape);
+    painter.fillRect(area, KitSystemColors::label().withOpacity(0.06).resolve(look));
+    if (!image.isNull()) {
+        const QSizeF drawn = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(area.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), image);
+    } else if (!symbol.isEmpty()) {
+        const QRectF box(area.center() - QPointF(symbolSide / 2, symbolSide / 2), QSizeF(symbolSide, symbolSide));
+        KitSymbols::paint(painter, box, symbol, symbolSide, KitSystemColors::tertiaryLabel().resolve(look));
+    }
+    painter.restore();
+}
+
+} // namespace talvorn

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TALVORN/kit/AdaptiveColor.h"
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QRectF;
+class QWidget;
+
+namespace talvorn {
+
+// The accents of the picture tiles.
+const AdaptiveColor& wallpapersTint();
+// The fill of the chosen collection and fit, and the tint of the empty state's button.
+const AdaptiveColor& wallpapersSelection();
+
+// A picture's name as the page shows it: the file name without its last extension.
+QString wallpaperPictureName(const QString& path);
+
+// A preview area: the primary colour at 6 % behind, the image scaled to fill and cut to the rounded
+// rectangle, or the symbol centred in `placeholder` colour when there is no image.
+void paintWallpaperPreview(QPainter& painter, const QRectF& area, qreal radius, const QImage& image,
+                           const QString& symbol, qreal symbolSide, const QWidget* within);
+
+} // namespace talvorn
