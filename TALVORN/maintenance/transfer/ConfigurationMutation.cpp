@@ -1,15 +1,16 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 
+#include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "platform/defaults/Defaults.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <openssl/evp.h>
 
 namespace talvorn {
 
@@ -31,15 +32,6 @@ const QHash<QString, QStringList>& textChoices() {
     return choices;
 }
 
-// The record each data key must decode as, with the rule that accepts it. Each feature that owns
-// one of these keys brings its row with its record type; a data key without a row is checked for
-// kind and size only.
-using RecordCheck = std::function<std::expected<void, ConfigurationTransferError>(const QByteArray&)>;
-const QHash<QString, RecordCheck>& recordChecks() {
-    static const QHash<QString, RecordCheck> checks;
-    return checks;
-}
-
 // Data that holds JSON (a bare scalar too) re-encoded with sorted keys; other bytes unchanged.
 QByteArray normalizedJson(const QByteArray& bytes) {
     QJsonParseError error;
@@ -56,6 +48,14 @@ QByteArray normalizedJson(const QByteArray& bytes) {
 }
 
 } // namespace
+
+QString sha256Hex(const QByteArray& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {}; // no fingerprint equals the empty text, so nothing compares equal to a failed one
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
 
 QJsonObject ConfigurationMutation::toJson() const {
     QJsonObject object{{keyKey, key}};
@@ -83,7 +83,7 @@ ConfigurationMutation::fromJson(const QJsonValue& json) {
 }
 
 std::expected<ConfigurationMutation::List, ConfigurationTransferError>
-ConfigurationMutation::capture(const QStringList& keys, const platform::Defaults& defaults) {
+ConfigurationMutation::currentValues(const QStringList& keys, const platform::Defaults& defaults) {
     QStringList sorted = keys;
     sorted.sort();
     sorted.removeDuplicates();
@@ -127,7 +127,7 @@ std::expected<QString, ConfigurationTransferError> ConfigurationMutation::finger
     const auto canonical = canonicalData(normalized);
     if (!canonical)
         return std::unexpected(canonical.error());
-    return QString::fromLatin1(QCryptographicHash::hash(*canonical, QCryptographicHash::Sha256).toHex());
+    return sha256Hex(*canonical);
 }
 
 std::expected<void, ConfigurationTransferError> ConfigurationMutation::validateKeys(const List& mutations) {
@@ -165,9 +165,8 @@ ConfigurationMutation::validateChanges(const List& mutations) {
         const auto* data = std::get_if<QByteArray>(&payload);
         if (!data || data->size() > storedByteLimit(mutation.key))
             return std::unexpected(Error::invalid());
-        if (const auto check = recordChecks().constFind(mutation.key); check != recordChecks().cend())
-            if (auto accepted = (*check)(*data); !accepted)
-                return accepted;
+        if (auto accepted = checkStoredRecord(mutation.key, *data); !accepted)
+            return accepted;
     }
     return {};
 }

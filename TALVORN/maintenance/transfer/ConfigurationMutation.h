@@ -34,8 +34,9 @@ struct ConfigurationMutation {
     static std::expected<ConfigurationMutation, Error> fromJson(const QJsonValue& json);
 
     // The current values of `keys` in ascending key order: no value for an absent key. A key that
-    // is not transferable, or a stored object that is not data, text or Boolean, is `invalid`.
-    static std::expected<List, Error> capture(const QStringList& keys, const platform::Defaults& defaults);
+    // is not transferable, or a stored object that is not data, text or Boolean, is `invalid`
+    // (also known as capture).
+    static std::expected<List, Error> currentValues(const QStringList& keys, const platform::Defaults& defaults);
 
     // The list sorted by key, as compact JSON with every object's keys sorted.
     static std::expected<QByteArray, Error> canonicalData(const List& mutations);
@@ -48,11 +49,14 @@ struct ConfigurationMutation {
     // transferable, canonical form within its bound.
     static std::expected<void, Error> validateKeys(const List& mutations);
     // Whether a list of changes may be written at all: the list checks, then each value's kind and
-    // size for its key.
+    // size for its key, then the record it must decode as and that record's own rule.
     static std::expected<void, Error> validateChanges(const List& mutations);
 
     friend bool operator==(const ConfigurationMutation&, const ConfigurationMutation&) = default;
 };
+
+// 64 lower-case hexadecimal digits of the SHA-256 of `bytes`.
+QString sha256Hex(const QByteArray& bytes);
 
 // Encodes and decodes a JSON array of changes.
 QJsonArray configurationMutationsToJson(const ConfigurationMutation::List& mutations);

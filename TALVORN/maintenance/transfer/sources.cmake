@@ -3,9 +3,11 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMutation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationRecordChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationRecordFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationRecovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferStatus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileOps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileStore.cpp
 )

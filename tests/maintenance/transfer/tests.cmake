@@ -1,4 +1,5 @@
 list(APPEND MAINTENANCE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMutationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileStorePrepareTest.cpp
 )

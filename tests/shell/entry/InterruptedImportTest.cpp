@@ -20,14 +20,6 @@ const QString failurePrefix = QStringLiteral("Import was not completed. ");
 const QString failureSuffix = QStringLiteral(
     " Review or cancel the prepared import in Configuration. Its local recovery copy has been kept.");
 
-QVariantMap desiredDomain() {
-    QVariantMap domain = baselineDomain();
-    domain.insert(QStringLiteral("talvorn.windowSwitcher.v1"), QByteArray("{\"x\":2,\"y\":2}"));
-    domain.insert(QStringLiteral("talvorn.rename.options.v1"), QByteArray("{\"digits\":3}"));
-    domain.insert(QStringLiteral("talvorn.textActions.transform.v1"), QStringLiteral("uppercase"));
-    domain.remove(QStringLiteral("talvorn.diskSpace.metric"));
-    return domain;
-}
 
 class InterruptedImportTest : public ::testing::Test {
 protected:
