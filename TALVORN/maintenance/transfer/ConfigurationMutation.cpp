@@ -2,6 +2,7 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QHash>
@@ -169,6 +170,27 @@ ConfigurationMutation::validateChanges(const List& mutations) {
             return accepted;
     }
     return {};
+}
+
+std::expected<ConfigurationMutation::List, ConfigurationTransferError>
+ConfigurationMutation::preparedForRestore(const List& mutations) {
+    if (auto valid = validateChanges(mutations); !valid)
+        return std::unexpected(valid.error());
+    List prepared = mutations;
+    for (ConfigurationMutation& mutation : prepared) {
+        if (mutation.key != QLatin1String("talvorn.keepAwakeRules") || !mutation.value)
+            continue;
+        const auto* data = std::get_if<QByteArray>(&mutation.value->payload);
+        if (!data)
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(*data);
+        auto rules = KeepAwakeRuleConfiguration::fromJson(document.object());
+        if (!document.isObject() || !rules)
+            return std::unexpected(Error::undecodable());
+        rules->isPaused = true;
+        mutation.value = ConfigurationValue{QJsonDocument(rules->toJson()).toJson(QJsonDocument::Compact)};
+    }
+    return prepared;
 }
 
 QJsonArray configurationMutationsToJson(const ConfigurationMutation::List& mutations) {

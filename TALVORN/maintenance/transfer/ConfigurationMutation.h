@@ -18,6 +18,9 @@ class Defaults;
 
 namespace talvorn {
 
+struct ConfigurationMappings;
+struct PortableConfiguration;
+
 // One settings change: the object `key` holds afterwards, or no value when the key is removed.
 // JSON form: {"key": k, "value": ConfigurationValue}, "value" left out when there is none.
 struct ConfigurationMutation {
@@ -51,6 +54,15 @@ struct ConfigurationMutation {
     // Whether a list of changes may be written at all: the list checks, then each value's kind and
     // size for its key, then the record it must decode as and that record's own rule.
     static std::expected<void, Error> validateChanges(const List& mutations);
+    // The values of a recovery copy as a restore writes them: checked like any change list, in the
+    // same order, with a keep-awake rule set paused so that restored rules never start on their own.
+    static std::expected<List, Error> preparedForRestore(const List& mutations);
+    // The changes an import of `record` (already filtered to the chosen sections) makes with the
+    // user's mappings, each section's keys replaced as a whole, checked and sorted by key. Imported
+    // rules arrive off in a paused rule set; saved folders, workspace windows and condition values come
+    // from the mappings or fail with `needsMapping`.
+    static std::expected<List, Error> importChanges(const PortableConfiguration& record,
+                                                    const ConfigurationMappings& mappings);
 
     friend bool operator==(const ConfigurationMutation&, const ConfigurationMutation&) = default;
 };

@@ -12,6 +12,7 @@
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "shared/FanProfileLibrary.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -152,6 +153,16 @@ const QHash<QString, Check>& checks() {
              if (!library)
                  return std::unexpected(Error::system(library.error().message));
              return accepted(library->isValid());
+         }},
+        {QStringLiteral("talvorn.fanProfiles.v1"),
+         [](const QByteArray& data) -> std::expected<void, Error> {
+             const auto library = FanProfileLibrary::validated(data);
+             if (library)
+                 return {};
+             if (const auto* reading = std::get_if<RecordError>(&library.error()))
+                 return std::unexpected(Error::system(reading->message));
+             // The fan library's own refusal has no sentence of its own.
+             return std::unexpected(Error::system(QStringLiteral("The fan profiles are not valid.")));
          }},
         {QStringLiteral("talvorn.statisticsPreferences"),
          [](const QByteArray& data) -> std::expected<void, Error> {

@@ -10,4 +10,20 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileOps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileSnapshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileWorker.cpp
+)
+list(APPEND MAINTENANCE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableAwakePredicate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableAwakeRule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableFavorite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableWorkspaceWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableWorkspace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableUtilityPreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableConfiguration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationExporter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMappings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationImport.cpp
 )

@@ -1,4 +1,5 @@
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileSnapshot.h"
 
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/RecordingFileOps.h"
@@ -215,6 +216,34 @@ TEST_F(ConfigurationFileStorePrepareTest, AFifoUnderARecordsNameIsRefusedWithout
     QDir().mkpath(folder);
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(ConfigurationFileStore::pendingFileName)).constData(), 0600), 0);
     EXPECT_EQ(store.loadPending().error().kind, Kind::storageUnavailable);
+}
+
+TEST_F(ConfigurationFileStorePrepareTest, AStateReadingReportsEachUnreadablePartAndReadsTheRest) {
+    const auto prepared = prepare();
+    ASSERT_OK(prepared);
+    const ConfigurationFileSnapshot good = ConfigurationFileSnapshot::read(store);
+    EXPECT_EQ(good.message, std::nullopt);
+    ASSERT_TRUE(good.pending);
+    EXPECT_EQ(good.pending->id, prepared->pending.id);
+    EXPECT_EQ(good.recoveries.size(), 1);
+    EXPECT_TRUE(good.hasPreparedRecord);
+
+    writeFile(path(ConfigurationFileStore::pendingFileName), "{");
+    const ConfigurationFileSnapshot unreadable = ConfigurationFileSnapshot::read(store);
+    EXPECT_EQ(unreadable.pending, std::nullopt);
+    EXPECT_TRUE(unreadable.hasPreparedRecord) << "an unreadable import still blocks a new one";
+    EXPECT_EQ(unreadable.message, ConfigurationFileSnapshot::unreadablePendingMessage);
+    EXPECT_EQ(unreadable.recoveries.size(), 1);
+
+    writeFile(path(ConfigurationFileStore::statusFileName), "[]");
+    for (int index = 0; index < 257; ++index)
+        writeFile(path(QStringLiteral("other-") + QString::number(index)), "x");
+    const ConfigurationFileSnapshot broken = ConfigurationFileSnapshot::read(store);
+    EXPECT_EQ(broken.message, ConfigurationFileSnapshot::unreadablePendingMessage + QLatin1Char(' ') +
+                                  ConfigurationFileSnapshot::unlistableMessage + QLatin1Char(' ') +
+                                  ConfigurationFileSnapshot::unreadableStatusMessage);
+    EXPECT_TRUE(broken.recoveries.isEmpty());
+    EXPECT_EQ(broken.status, std::nullopt);
 }
 
 } // namespace

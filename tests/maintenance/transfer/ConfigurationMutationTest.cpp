@@ -6,13 +6,13 @@
 #include "tests/support/TestSupport.h"
 
 #include "TALVORN/power/battery/BatteryPreferences.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonDocument>
 
 namespace talvorn {
 namespace {
@@ -167,6 +167,32 @@ TEST(ConfigurationMutationTest, ValidateChangesAcceptsOnlyWritableLists) {
         else
             EXPECT_OK(result) << each.name;
     }
+}
+
+TEST(ConfigurationMutationTest, ARestoreKeepsItsValuesInOrderWithTheRuleSetPaused) {
+    const QString rulesKey = QStringLiteral("talvorn.keepAwakeRules");
+    const ConfigurationMutation::List plain{change(metricKey, textValue("Allocated Size")),
+                                            change(transformKey, std::nullopt)};
+    const auto unchanged = ConfigurationMutation::preparedForRestore(plain);
+    ASSERT_OK(unchanged);
+    EXPECT_EQ(*unchanged, plain);
+
+    KeepAwakeRuleConfiguration running;
+    ASSERT_FALSE(running.isPaused);
+    const ConfigurationMutation::List withRules{
+        change(rulesKey, ConfigurationValue{QJsonDocument(running.toJson()).toJson(QJsonDocument::Compact)}),
+        change(metricKey, std::nullopt)};
+    const auto restored = ConfigurationMutation::preparedForRestore(withRules);
+    ASSERT_OK(restored);
+    ASSERT_EQ(restored->size(), 2);
+    EXPECT_EQ((*restored)[1], withRules[1]);
+    const auto rules = KeepAwakeRuleConfiguration::fromJson(
+        QJsonDocument::fromJson(std::get<QByteArray>((*restored)[0].value->payload)).object());
+    ASSERT_OK(rules);
+    EXPECT_TRUE(rules->isPaused);
+    EXPECT_EQ(rules->rules, running.rules);
+
+    EXPECT_EQ(ConfigurationMutation::preparedForRestore({}).error().kind, Kind::invalid);
 }
 
 } // namespace
