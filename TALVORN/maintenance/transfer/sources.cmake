@@ -26,4 +26,5 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationExporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMappings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferController.cpp
 )

@@ -1,0 +1,293 @@
+#include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
+
+#include "platform/defaults/Defaults.h"
+
+#include <QMetaObject>
+
+namespace talvorn {
+
+namespace {
+
+using Error = ConfigurationTransferError;
+
+const QString preparedMessage = QStringLiteral("Import prepared. Quit and reopen TALVORN when ready.");
+const QString unrecordedNote = QStringLiteral(" Its status could not be recorded.");
+const QString backupMessage = QStringLiteral(
+    "Local configuration backup created. It can contain private paths and references; keep it on this computer.");
+
+QStringList keysOf(const ConfigurationMutation::List& mutations) {
+    QStringList keys;
+    for (const ConfigurationMutation& mutation : mutations)
+        keys.append(mutation.key);
+    return keys;
+}
+
+QStringList keysOfSections(const QList<ConfigurationSection>& sections) {
+    QStringList keys;
+    for (ConfigurationSection section : sections)
+        keys.append(configurationSectionKeys(section));
+    return keys;
+}
+
+} // namespace
+
+ConfigurationTransferController::ConfigurationTransferController(platform::Defaults& defaults,
+                                                                 ConfigurationFileStore store, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_worker(std::make_shared<const ConfigurationFileWorker>(std::move(store))) {
+    // One job's file work at a time, in the order asked.
+    m_pool.setMaxThreadCount(1);
+    for (ConfigurationSection section : allConfigurationSections())
+        selectedSections.insert(section);
+    refresh();
+}
+
+ConfigurationTransferController::~ConfigurationTransferController() {
+    // A job still on the worker posts its result to this object; waiting here means it is discarded
+    // with the object's other events instead of reaching a controller that is gone.
+    m_pool.waitForDone();
+}
+
+void ConfigurationTransferController::startJob(std::function<Outcome(const ConfigurationFileWorker&)> body) {
+    const QUuid token = QUuid::createUuid();
+    m_generation = token;
+    m_busy = true;
+    m_message.reset();
+    emit stateChanged();
+    m_pool.start([this, worker = m_worker, token, body = std::move(body)] {
+        Outcome outcome = body(*worker);
+        // A failed job shows the store as the failure left it.
+        ConfigurationFileSnapshot snapshot = outcome ? ConfigurationFileSnapshot{} : worker->loadState();
+        QMetaObject::invokeMethod(
+            this, [this, token, outcome = std::move(outcome), snapshot = std::move(snapshot)]() mutable {
+                finishJob(token, std::move(outcome), snapshot);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConfigurationTransferController::finishJob(const QUuid& token, Outcome outcome,
+                                                const ConfigurationFileSnapshot& snapshot) {
+    // A job that is no longer the latest leaves no trace.
+    if (token != m_generation)
+        return;
+    if (outcome) {
+        (*outcome)(*this);
+    } else {
+        m_snapshot = snapshot;
+        m_message = outcome.error().message;
+    }
+    m_busy = false;
+    emit stateChanged();
+}
+
+void ConfigurationTransferController::resetReview() {
+    m_shared.reset();
+    m_restoring.reset();
+    mappings = {};
+    m_reviewBaseline.clear();
+}
+
+std::expected<QString, Error> ConfigurationTransferController::currentFingerprint(const QStringList& keys) const {
+    const auto current = ConfigurationMutation::currentValues(keys, m_defaults);
+    if (!current)
+        return std::unexpected(current.error());
+    return ConfigurationMutation::fingerprint(*current);
+}
+
+QList<ConfigurationSection> ConfigurationTransferController::availableSections() const {
+    if (m_shared)
+        return m_shared->sections();
+    if (m_restoring)
+        return m_restoring->sections;
+    return {};
+}
+
+QList<ConfigurationSection> ConfigurationTransferController::chosenSections() const {
+    QList<ConfigurationSection> chosen;
+    for (ConfigurationSection section : availableSections())
+        if (selectedSections.contains(section))
+            chosen.append(section);
+    return chosen;
+}
+
+std::expected<ConfigurationMutation::List, Error> ConfigurationTransferController::pendingChanges() const {
+    const QList<ConfigurationSection> chosen = chosenSections();
+    if (m_shared)
+        return ConfigurationMutation::importChanges(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())),
+                                                    mappings);
+    if (m_restoring) {
+        const QStringList keys = keysOfSections(chosen);
+        ConfigurationMutation::List values;
+        for (const ConfigurationMutation& value : m_restoring->values)
+            if (keys.contains(value.key))
+                values.append(value);
+        return ConfigurationMutation::preparedForRestore(values);
+    }
+    return std::unexpected(Error::invalid());
+}
+
+bool ConfigurationTransferController::canPrepareImport() const {
+    return !m_busy && !hasPreparedRecord() && !chosenSections().isEmpty() && pendingChanges().has_value();
+}
+
+void ConfigurationTransferController::refresh() {
+    if (m_busy)
+        return;
+    startJob([](const ConfigurationFileWorker& worker) -> Outcome {
+        return [snapshot = worker.loadState()](ConfigurationTransferController& controller) {
+            controller.m_snapshot = snapshot;
+            if (snapshot.message)
+                controller.m_message = snapshot.message;
+        };
+    });
+}
+
+void ConfigurationTransferController::openSharedImport(const QString& path) {
+    if (m_busy || hasPreparedRecord())
+        return;
+    startJob([path](const ConfigurationFileWorker&) -> Outcome {
+        auto file = ConfigurationFileWorker::readShared(path);
+        if (!file)
+            return std::unexpected(file.error());
+        return [file = *std::move(file)](ConfigurationTransferController& controller) {
+            const auto baseline =
+                ConfigurationMutation::currentValues(keysOfSections(file.sections()), controller.m_defaults);
+            if (!baseline) {
+                controller.m_message = baseline.error().message;
+                return;
+            }
+            controller.resetReview();
+            controller.m_shared = file;
+            const QList<ConfigurationSection> present = file.sections();
+            controller.selectedSections = QSet<ConfigurationSection>(present.cbegin(), present.cend());
+            if (file.profiles && file.profiles->isEmpty())
+                controller.selectedSections.remove(ConfigurationSection::profiles);
+            controller.m_reviewBaseline = *baseline;
+        };
+    });
+}
+
+void ConfigurationTransferController::reviewRecovery(const QUuid& id) {
+    if (m_busy || hasPreparedRecord())
+        return;
+    startJob([id](const ConfigurationFileWorker& worker) -> Outcome {
+        auto copy = worker.store().readRecovery(id);
+        if (!copy)
+            return std::unexpected(copy.error());
+        const auto restored = ConfigurationMutation::preparedForRestore(copy->values);
+        if (!restored)
+            return std::unexpected(restored.error());
+        return [copy = *std::move(copy), keys = keysOf(*restored)](ConfigurationTransferController& controller) {
+            const auto baseline = ConfigurationMutation::currentValues(keys, controller.m_defaults);
+            if (!baseline) {
+                controller.m_message = baseline.error().message;
+                return;
+            }
+            controller.resetReview();
+            controller.m_restoring = copy;
+            controller.selectedSections = QSet<ConfigurationSection>(copy.sections.cbegin(), copy.sections.cend());
+            controller.m_reviewBaseline = *baseline;
+        };
+    });
+}
+
+void ConfigurationTransferController::cancelReview() {
+    if (m_busy)
+        return;
+    resetReview();
+    m_message.reset();
+    emit stateChanged();
+}
+
+void ConfigurationTransferController::prepareForNextLaunch() {
+    if (m_busy || hasPreparedRecord() || chosenSections().isEmpty())
+        return;
+    const auto plan = pendingChanges();
+    if (!plan)
+        return;
+    const QStringList keys = keysOf(*plan);
+    ConfigurationMutation::List baseline;
+    for (const ConfigurationMutation& value : m_reviewBaseline)
+        if (keys.contains(value.key))
+            baseline.append(value);
+    const auto expected = ConfigurationMutation::fingerprint(baseline);
+    const auto current = currentFingerprint(keys);
+    if (!expected || !current || *expected != *current) {
+        m_message = !expected ? expected.error().message
+                    : !current ? current.error().message
+                               : Error::settingsChanged().message;
+        emit stateChanged();
+        return;
+    }
+    const PendingConfiguration::Source source =
+        m_restoring ? PendingConfiguration::Source::recovery : PendingConfiguration::Source::shared;
+    startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(),
+              reviewed = *expected](const ConfigurationFileWorker& worker) -> Outcome {
+        // The settings are looked at again just before anything is written: a change made since the
+        // review, even while this job waited, refuses the import.
+        const auto now = currentFingerprint(keys);
+        if (!now)
+            return std::unexpected(now.error());
+        if (*now != reviewed)
+            return std::unexpected(Error::settingsChanged());
+        const auto prepared = worker.prepare(plan, baseline, source, sections);
+        if (!prepared)
+            return std::unexpected(prepared.error());
+        return [snapshot = worker.loadState(), recorded = prepared->statusRecorded](ConfigurationTransferController& controller) {
+            controller.resetReview();
+            controller.m_snapshot = snapshot;
+            controller.m_message = preparedMessage + (recorded ? QString() : unrecordedNote);
+        };
+    });
+}
+
+void ConfigurationTransferController::cancelPrepared() {
+    if (m_busy)
+        return;
+    startJob([](const ConfigurationFileWorker& worker) -> Outcome {
+        if (auto cancelled = worker.store().cancelPending(); !cancelled)
+            return std::unexpected(cancelled.error());
+        return [snapshot = worker.loadState()](ConfigurationTransferController& controller) {
+            controller.m_snapshot = snapshot;
+            if (snapshot.message)
+                controller.m_message = snapshot.message;
+        };
+    });
+}
+
+void ConfigurationTransferController::createBackup() {
+    if (m_busy)
+        return;
+    const QList<QString> all(transferableKeys().cbegin(), transferableKeys().cend());
+    const auto values = ConfigurationMutation::currentValues(all, m_defaults);
+    if (!values) {
+        m_message = values.error().message;
+        emit stateChanged();
+        return;
+    }
+    startJob([values = *values](const ConfigurationFileWorker& worker) -> Outcome {
+        const QList<ConfigurationSection> sections(allConfigurationSections().begin(), allConfigurationSections().end());
+        if (auto copy = worker.store().createRecovery(sections, values); !copy)
+            return std::unexpected(copy.error());
+        return [recoveries = worker.loadState().recoveries](ConfigurationTransferController& controller) {
+            controller.m_snapshot.recoveries = recoveries;
+            controller.m_message = backupMessage;
+        };
+    });
+}
+
+void ConfigurationTransferController::deleteRecovery(const QUuid& id) {
+    if (m_busy)
+        return;
+    startJob([id](const ConfigurationFileWorker& worker) -> Outcome {
+        if (auto deleted = worker.store().deleteRecovery(id); !deleted)
+            return std::unexpected(deleted.error());
+        return [recoveries = worker.loadState().recoveries](ConfigurationTransferController& controller) {
+            controller.m_snapshot.recoveries = recoveries;
+        };
+    });
+}
+
+} // namespace talvorn

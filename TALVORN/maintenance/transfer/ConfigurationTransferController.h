@@ -1,0 +1,95 @@
+#pragma once
+
+#include "TALVORN/maintenance/transfer/ConfigurationFileSnapshot.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileWorker.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
+#include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+}
+
+namespace talvorn {
+
+// The main-thread side of a settings transfer: what the store holds, the one file or recovery copy
+// under review with the user's choices for it, and one job at a time. File work runs on a serial
+// worker thread; a job's result reaches the published state only while its token is the latest, so a
+// superseded or abandoned job leaves no trace. Every failure is the one `message` line.
+class ConfigurationTransferController final : public QObject {
+    Q_OBJECT
+
+public:
+    ConfigurationTransferController(platform::Defaults& defaults, ConfigurationFileStore store,
+                                    QObject* parent = nullptr);
+    ~ConfigurationTransferController() override;
+
+    bool hasPreparedRecord() const { return m_snapshot.hasPreparedRecord; }
+    const std::optional<PendingConfiguration>& pending() const { return m_snapshot.pending; }
+    const QList<ConfigurationRecoverySummary>& recoveries() const { return m_snapshot.recoveries; }
+    const std::optional<ConfigurationTransferStatus>& status() const { return m_snapshot.status; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<PortableConfiguration>& shared() const { return m_shared; }
+    const std::optional<ConfigurationRecovery>& restoring() const { return m_restoring; }
+    bool hasPendingImport() const { return m_shared || m_restoring; }
+
+    QSet<ConfigurationSection> selectedSections;
+    ConfigurationMappings mappings;
+
+    // The sections the open review offers, in the file's fixed order or the copy's own.
+    QList<ConfigurationSection> availableSections() const;
+    QList<ConfigurationSection> chosenSections() const;
+    // The changes preparing would write for the chosen sections (also known as importPlan).
+    std::expected<ConfigurationMutation::List, ConfigurationTransferError> pendingChanges() const;
+    bool canPrepareImport() const;
+
+    // Each does nothing while a job runs; the openers and preparing also wait while an import stands.
+    void refresh();
+    // Also known as openShared.
+    void openSharedImport(const QString& path);
+    void reviewRecovery(const QUuid& id);
+    // Also known as discardReview.
+    void cancelReview();
+    // Also known as prepareImport: the plan's keys must still hold the values they had at the review.
+    void prepareForNextLaunch();
+    // Also known as cancelPreparedImport.
+    void cancelPrepared();
+    // A recovery copy of all twelve sections as they are now.
+    void createBackup();
+    void deleteRecovery(const QUuid& id);
+
+signals:
+    // Any published field changed.
+    void stateChanged();
+
+private:
+    // What a job hands back to the main thread: the change to publish, or the failure.
+    using Outcome = std::expected<std::function<void(ConfigurationTransferController&)>, ConfigurationTransferError>;
+    void startJob(std::function<Outcome(const ConfigurationFileWorker&)> body);
+    void finishJob(const QUuid& token, Outcome outcome, const ConfigurationFileSnapshot& snapshot);
+    void resetReview();
+    std::expected<QString, ConfigurationTransferError> currentFingerprint(const QStringList& keys) const;
+
+    platform::Defaults& m_defaults;
+    std::shared_ptr<const ConfigurationFileWorker> m_worker;
+    QThreadPool m_pool;
+    ConfigurationFileSnapshot m_snapshot;
+    bool m_busy = false;
+    std::optional<QString> m_message;
+    std::optional<PortableConfiguration> m_shared;
+    std::optional<ConfigurationRecovery> m_restoring;
+    ConfigurationMutation::List m_reviewBaseline;
+    QUuid m_generation = QUuid::createUuid();
+};
+
+} // namespace talvorn
