@@ -79,6 +79,25 @@ TEST_F(InterruptedImportTest, WithoutAPendingImportNothingIsTouched) {
     EXPECT_EQ(defaults.writeCount(), 0);
 }
 
+TEST_F(InterruptedImportTest, AStartWithNothingPreparedCostsOneStatusQuery) {
+    struct Counting final : ConfigurationFileOps {
+        int calls = 0;
+        int statusOfPath(const QByteArray& path, struct stat* status) override {
+            ++calls;
+            return ConfigurationFileOps::statusOfPath(path, status);
+        }
+        int openFolder(const QByteArray& path) override {
+            ++calls;
+            return ConfigurationFileOps::openFolder(path);
+        }
+    };
+    const auto ops = std::make_shared<Counting>();
+    platform::FakeDefaults defaults(baselineDomain());
+    completeInterruptedImport(defaults, ConfigurationFileStore(folder, ops), &ConfigurationMutation::validateChanges);
+    EXPECT_EQ(ops->calls, 1);
+    EXPECT_EQ(defaults.writeCount(), 0);
+}
+
 TEST_F(InterruptedImportTest, AppliesThePendingImportAsOneTransaction) {
     const PendingConfiguration pending = prepareImport(folder);
     platform::FakeDefaults defaults(baselineDomain());
