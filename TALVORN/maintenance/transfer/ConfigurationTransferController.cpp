@@ -2,7 +2,9 @@
 
 #include "platform/defaults/Defaults.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -32,9 +34,11 @@ QStringList keysOfSections(const QList<ConfigurationSection>& sections) {
 } // namespace
 
 ConfigurationTransferController::ConfigurationTransferController(platform::Defaults& defaults,
-                                                                 ConfigurationFileStore store, QObject* parent)
+                                                                 ConfigurationFileStore store, Lookups lookups,
+                                                                 QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_lookups(std::move(lookups))
     , m_worker(std::make_shared<const ConfigurationFileWorker>(std::move(store))) {
     // One job's file work at a time, in the order asked.
     m_pool.setMaxThreadCount(1);
@@ -87,6 +91,111 @@ void ConfigurationTransferController::resetReview() {
     m_restoring.reset();
     mappings = {};
     m_reviewBaseline.clear();
+    m_missingApps.clear();
+    m_currentDisplays.clear();
+    m_currentWindows.clear();
+}
+
+bool ConfigurationTransferController::isSameWindow(const WorkspaceCandidate& open, const WorkspaceCandidate& chosen) {
+    return open.bundleID == chosen.bundleID && open.window.windowID == chosen.window.windowID &&
+           open.window.processID == chosen.window.processID && open.launchDate && open.launchDate == chosen.launchDate &&
+           open.window.title == chosen.window.title;
+}
+
+void ConfigurationTransferController::matchApplications() {
+    if (!m_shared)
+        return;
+    const PortableConfiguration& file = *m_shared;
+    QSet<QString> named;
+    if (file.windows)
+        named.unite(file.windows->behavior.excludedBundleIDs);
+    if (file.switcher) {
+        named.unite(file.switcher->excludedBundleIDs);
+        named.unite(file.switcher->previewExcludedBundleIDs.value_or(QSet<QString>{}));
+    }
+    for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{})) {
+        if (rule.applicationBundleID)
+            named.insert(*rule.applicationBundleID);
+        for (const PortableAwakePredicate& predicate : rule.predicates.value_or(QList<PortableAwakePredicate>{}))
+            if (predicate.applicationBundleID)
+                named.insert(*predicate.applicationBundleID);
+    }
+    for (const PortableWorkspace& workspace : file.workspaces.value_or(QList<PortableWorkspace>{}))
+        for (const PortableWorkspaceWindow& window : workspace.windows)
+            named.insert(window.bundleID);
+    QStringList ordered(named.cbegin(), named.cend());
+    std::sort(ordered.begin(), ordered.end());
+
+    QStringList missing;
+    QHash<QString, KeepAwakeRuleApplication> found;
+    for (const QString& identifier : ordered) {
+        const auto location = m_lookups.applicationLocation ? m_lookups.applicationLocation(identifier) : std::nullopt;
+        if (!location || QFileInfo(location->path()).completeBaseName() != identifier) {
+            missing.append(identifier);
+            continue;
+        }
+        // Installed but no rule target (hidden from menus, or TALVORN itself): neither missing nor found.
+        if (const auto application = KeepAwakeRuleApplication::fromBundle(*location))
+            found.insert(identifier, *application);
+    }
+    m_missingApps = missing;
+
+    for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{}))
+        if (rule.applicationBundleID && !mappings.applications.contains(rule.id) && found.contains(*rule.applicationBundleID))
+            mappings.applications.insert(rule.id, found.value(*rule.applicationBundleID));
+
+    if (file.workspaces && !file.workspaces->isEmpty()) {
+        m_currentDisplays = m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<WorkspaceDisplay>{};
+        m_currentWindows = m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<WorkspaceCandidate>{};
+        QSet<QString> connected;
+        for (const WorkspaceDisplay& display : m_currentDisplays)
+            connected.insert(display.identity);
+        for (const PortableWorkspace& workspace : *file.workspaces)
+            for (const PortableWorkspaceWindow& window : workspace.windows)
+                if (connected.contains(window.displayIdentity) && !mappings.displays.contains(window.displayIdentity))
+                    mappings.displays.insert(window.displayIdentity, window.displayIdentity);
+        for (auto it = mappings.displays.begin(); it != mappings.displays.end();)
+            it = connected.contains(it.value()) ? std::next(it) : mappings.displays.erase(it);
+        for (auto it = mappings.windows.begin(); it != mappings.windows.end();) {
+            const bool open = std::any_of(m_currentWindows.cbegin(), m_currentWindows.cend(),
+                                          [&](const WorkspaceCandidate& current) { return isSameWindow(current, it.value()); });
+            it = open ? std::next(it) : mappings.windows.erase(it);
+        }
+    }
+    emit stateChanged();
+}
+
+std::expected<void, Error> ConfigurationTransferController::validateMappings(const PortableConfiguration& record) const {
+    for (const PortableAwakeRule& rule : record.rules.value_or(QList<PortableAwakeRule>{})) {
+        if (rule.trigger != PortableAwakeRule::Trigger::application)
+            continue;
+        const auto mapped = mappings.applications.constFind(rule.id);
+        if (mapped == mappings.applications.cend() || !rule.applicationBundleID ||
+            QFileInfo(mapped->url.path()).completeBaseName() != *rule.applicationBundleID)
+            return std::unexpected(Error::needsMapping());
+        const auto fresh = KeepAwakeRuleApplication::fromBundle(mapped->url);
+        if (!fresh || !(*fresh == *mapped))
+            return std::unexpected(Error::needsMapping());
+    }
+    if (!record.workspaces || record.workspaces->isEmpty())
+        return {};
+    const QList<WorkspaceCandidate> open =
+        m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<WorkspaceCandidate>{};
+    QSet<QString> connected;
+    for (const WorkspaceDisplay& display : m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<WorkspaceDisplay>{})
+        connected.insert(display.identity);
+    for (const PortableWorkspace& workspace : *record.workspaces)
+        for (const PortableWorkspaceWindow& window : workspace.windows) {
+            const auto chosen = mappings.windows.constFind(ConfigurationMappings::joinedKey(workspace.id, window.id));
+            if (chosen == mappings.windows.cend() ||
+                std::none_of(open.cbegin(), open.cend(),
+                             [&](const WorkspaceCandidate& current) { return isSameWindow(current, *chosen); }))
+                return std::unexpected(Error::needsMapping());
+            const auto display = mappings.displays.constFind(window.displayIdentity);
+            if (display == mappings.displays.cend() || !connected.contains(*display))
+                return std::unexpected(Error::needsMapping());
+        }
+    return {};
 }
 
 std::expected<QString, Error> ConfigurationTransferController::currentFingerprint(const QStringList& keys) const {
@@ -165,6 +274,7 @@ void ConfigurationTransferController::openSharedImport(const QString& path) {
             if (file.profiles && file.profiles->isEmpty())
                 controller.selectedSections.remove(ConfigurationSection::profiles);
             controller.m_reviewBaseline = *baseline;
+            controller.matchApplications();
         };
     });
 }
@@ -220,6 +330,15 @@ void ConfigurationTransferController::prepareForNextLaunch() {
                                : Error::settingsChanged().message;
         emit stateChanged();
         return;
+    }
+    if (m_shared) {
+        const QList<ConfigurationSection> chosen = chosenSections();
+        if (auto mapped = validateMappings(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())));
+            !mapped) {
+            m_message = mapped.error().message;
+            emit stateChanged();
+            return;
+        }
     }
     const PendingConfiguration::Source source =
         m_restoring ? PendingConfiguration::Source::recovery : PendingConfiguration::Source::shared;

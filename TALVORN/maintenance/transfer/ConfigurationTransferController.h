@@ -6,6 +6,8 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
+#include "TALVORN/windows/workspaces/WorkspaceDisplay.h"
 
 #include <QObject>
 #include <QSet>
@@ -29,7 +31,16 @@ class ConfigurationTransferController final : public QObject {
     Q_OBJECT
 
 public:
-    ConfigurationTransferController(platform::Defaults& defaults, ConfigurationFileStore store,
+    // What the review asks of this computer, each answered at once on the main thread. A lookup left
+    // empty finds nothing: every application counts as missing, no window or display is offered.
+    struct Lookups {
+        // The desktop entry installed under a desktop-file id.
+        std::function<std::optional<QUrl>(const QString& identifier)> applicationLocation;
+        std::function<QList<WorkspaceCandidate>()> captureCandidates;
+        std::function<QList<WorkspaceDisplay>()> currentDisplays;
+    };
+
+    ConfigurationTransferController(platform::Defaults& defaults, ConfigurationFileStore store, Lookups lookups = {},
                                     QObject* parent = nullptr);
     ~ConfigurationTransferController() override;
 
@@ -42,6 +53,10 @@ public:
     const std::optional<PortableConfiguration>& shared() const { return m_shared; }
     const std::optional<ConfigurationRecovery>& restoring() const { return m_restoring; }
     bool hasPendingImport() const { return m_shared || m_restoring; }
+    // Applications the file names that this computer lacks, ascending.
+    const QStringList& missingApps() const { return m_missingApps; }
+    const QList<WorkspaceDisplay>& currentDisplays() const { return m_currentDisplays; }
+    const QList<WorkspaceCandidate>& currentWindows() const { return m_currentWindows; }
 
     QSet<ConfigurationSection> selectedSections;
     ConfigurationMappings mappings;
@@ -68,6 +83,15 @@ public:
     void createBackup();
     void deleteRecovery(const QUuid& id);
 
+    // Looks up what the file names on this computer again: missing applications, the application of
+    // each imported rule where the same one is installed (a choice already made stays), this
+    // computer's displays and windows; drops display and window choices that point at nothing present
+    // (also known as refreshImportChoices).
+    void matchApplications();
+    // The last check before preparing: every mapped rule application is still that application at that
+    // place, every workspace window's mapped window is still open as it was, on a connected display.
+    std::expected<void, ConfigurationTransferError> validateMappings(const PortableConfiguration& record) const;
+
 signals:
     // Any published field changed.
     void stateChanged();
@@ -80,7 +104,14 @@ private:
     void resetReview();
     std::expected<QString, ConfigurationTransferError> currentFingerprint(const QStringList& keys) const;
 
+    // Whether the open window is the one chosen: same application, window, process, launch and title.
+    static bool isSameWindow(const WorkspaceCandidate& open, const WorkspaceCandidate& chosen);
+
     platform::Defaults& m_defaults;
+    Lookups m_lookups;
+    QStringList m_missingApps;
+    QList<WorkspaceDisplay> m_currentDisplays;
+    QList<WorkspaceCandidate> m_currentWindows;
     std::shared_ptr<const ConfigurationFileWorker> m_worker;
     QThreadPool m_pool;
     ConfigurationFileSnapshot m_snapshot;

@@ -181,3 +181,121 @@ TEST_F(ConfigurationTransferControllerTest, ARestoreReviewOffersTheCopysSections
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+// A shared file naming applications, with one workspace window, reviewed against lookups of this
+// computer that the test controls.
+class ConfigurationTransferMatchingTest : public ::testing::Test {
+protected:
+    QString root = testing::temporaryFolder();
+    platform::FakeDefaults defaults;
+    QHash<QString, QUrl> installed;
+    QList<WorkspaceCandidate> windows;
+    QList<WorkspaceDisplay> displays;
+    std::unique_ptr<ConfigurationTransferController> controller;
+    PortableAwakeRule editorRule;
+    PortableWorkspace workspace;
+
+    QUrl desktopEntry(const QString& id, const QString& extra = {}) {
+        const QString path = root + QLatin1Char('/') + id + QStringLiteral(".desktop");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Desktop Entry]\nType=Application\nName=" + id + "\nExec=true\n" + extra).toUtf8());
+        return QUrl::fromLocalFile(path);
+    }
+
+    void SetUp() override {
+        installed.insert(QStringLiteral("org.gnome.TextEditor"), desktopEntry(QStringLiteral("org.gnome.TextEditor")));
+        installed.insert(QStringLiteral("org.example.Agent"),
+                         desktopEntry(QStringLiteral("org.example.Agent"), QStringLiteral("NoDisplay=true\n")));
+        installed.insert(QStringLiteral("org.gnome.Terminal"), desktopEntry(QStringLiteral("org.gnome.Terminal")));
+
+        PortableConfiguration file;
+        editorRule.id = QUuid::createUuid();
+        editorRule.trigger = PortableAwakeRule::Trigger::application;
+        editorRule.applicationBundleID = QStringLiteral("org.gnome.TextEditor");
+        PortableAwakeRule agentRule = editorRule;
+        agentRule.id = QUuid::createUuid();
+        agentRule.applicationBundleID = QStringLiteral("org.example.Agent");
+        PortableAwakeRule missingRule = editorRule;
+        missingRule.id = QUuid::createUuid();
+        missingRule.applicationBundleID = QStringLiteral("org.example.missing");
+        file.rules = QList<PortableAwakeRule>{editorRule, agentRule, missingRule};
+        workspace = PortableWorkspace{QUuid::createUuid(),
+                                      {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("Org.Example.Upper"),
+                                                               QStringLiteral("display-1"),
+                                                               NormalizedWindowRegion{0, 0, 0.5, 0.5}}}};
+        file.workspaces = QList<PortableWorkspace>{workspace};
+        const QString path = root + QStringLiteral("/shared.json");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const auto bytes = PortableConfiguration::encoded(file);
+        ASSERT_OK(bytes);
+        out.write(*bytes);
+        out.close();
+
+        displays = {WorkspaceDisplay{QStringLiteral("display-1"), {}}};
+        WorkspaceCandidate open{WindowSnapshot{}, QStringLiteral("Org.Example.Upper"),
+                                QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC)};
+        open.window.windowID = 5;
+        open.window.processID = 77;
+        open.window.title = QStringLiteral("Notes");
+        windows = {open};
+
+        ConfigurationTransferController::Lookups lookups;
+        lookups.applicationLocation = [this](const QString& id) -> std::optional<QUrl> {
+            const auto it = installed.constFind(id);
+            return it == installed.cend() ? std::nullopt : std::optional(*it);
+        };
+        lookups.captureCandidates = [this] { return windows; };
+        lookups.currentDisplays = [this] { return displays; };
+        controller = std::make_unique<ConfigurationTransferController>(
+            defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
+        ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
+        controller->openSharedImport(path);
+        ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
+        ASSERT_TRUE(controller->shared()) << controller->message().value_or(QString()).toStdString();
+    }
+};
+
+TEST_F(ConfigurationTransferMatchingTest, OpeningAFileFindsWhatThisComputerLacksAndMapsWhatItHas) {
+    EXPECT_EQ(controller->missingApps(),
+              (QStringList{QStringLiteral("Org.Example.Upper"), QStringLiteral("org.example.missing")}))
+        << "ascending, capitals first; an installed entry hidden from menus is not missing";
+    ASSERT_TRUE(controller->mappings.applications.contains(editorRule.id));
+    EXPECT_EQ(controller->mappings.applications.value(editorRule.id).bundleIdentifier,
+              QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(controller->mappings.applications.size(), 1) << "the hidden entry gives no rule application";
+    EXPECT_EQ(controller->mappings.displays.value(QStringLiteral("display-1")), QStringLiteral("display-1"))
+        << "a display connected here maps to itself";
+    EXPECT_EQ(controller->currentWindows().size(), 1);
+}
+
+TEST_F(ConfigurationTransferMatchingTest, ChoicesThatNoLongerPointAtAnythingAreDroppedOnTheNextLookup) {
+    controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
+                                        windows[0]);
+    controller->mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-9"));
+    windows[0].window.title = QStringLiteral("Notes — edited");
+    controller->matchApplications();
+    EXPECT_TRUE(controller->mappings.windows.isEmpty()) << "a window whose title changed is another window";
+    EXPECT_TRUE(controller->mappings.displays.isEmpty()) << "display-9 is not connected";
+}
+
+TEST_F(ConfigurationTransferMatchingTest, TheLastCheckRefusesAMappedWindowThatWasRelaunched) {
+    PortableConfiguration reduced = *controller->shared();
+    reduced.rules = QList<PortableAwakeRule>{editorRule};
+    controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
+                                        windows[0]);
+    EXPECT_OK(controller->validateMappings(reduced));
+    windows[0].window.processID = 78;
+    EXPECT_EQ(controller->validateMappings(reduced).error().kind, ConfigurationTransferError::Kind::needsMapping);
+    displays.clear();
+    windows[0].window.processID = 77;
+    EXPECT_EQ(controller->validateMappings(reduced).error().kind, ConfigurationTransferError::Kind::needsMapping)
+        << "its display was disconnected";
+}
+
+} // namespace
+} // namespace talvorn
