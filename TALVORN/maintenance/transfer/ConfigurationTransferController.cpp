@@ -3,6 +3,9 @@
 #include "platform/defaults/Defaults.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <algorithm>
 
@@ -235,6 +238,38 @@ std::expected<ConfigurationMutation::List, Error> ConfigurationTransferControlle
         return ConfigurationMutation::preparedForRestore(values);
     }
     return std::unexpected(Error::invalid());
+}
+
+std::expected<QString, Error> ConfigurationTransferController::settingsPreviewText() const {
+    const QList<ConfigurationSection> chosen = chosenSections();
+    if (m_shared) {
+        const auto bytes =
+            PortableConfiguration::encoded(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())));
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        return QString::fromUtf8(*bytes);
+    }
+    const auto plan = pendingChanges();
+    if (!plan)
+        return std::unexpected(plan.error());
+    QJsonObject preview;
+    for (const ConfigurationMutation& change : *plan) {
+        if (!change.value) {
+            preview.insert(change.key, QJsonValue::Null);
+        } else if (const auto* data = std::get_if<QByteArray>(&change.value->payload)) {
+            // Wrapped so that a bare number or text inside the data reads too.
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson('[' + *data + ']', &error);
+            if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+                return std::unexpected(Error::undecodable());
+            preview.insert(change.key, document.array().first());
+        } else if (const auto* text = std::get_if<QString>(&change.value->payload)) {
+            preview.insert(change.key, *text);
+        } else {
+            preview.insert(change.key, std::get<bool>(change.value->payload));
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(preview).toJson(QJsonDocument::Indented));
 }
 
 bool ConfigurationTransferController::canPrepareImport() const {

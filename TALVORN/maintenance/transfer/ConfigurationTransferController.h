@@ -67,6 +67,10 @@ public:
     // The changes preparing would write for the chosen sections (also known as importPlan).
     std::expected<ConfigurationMutation::List, ConfigurationTransferError> pendingChanges() const;
     bool canPrepareImport() const;
+    // What the page shows before preparing: the chosen part of a shared file as the file itself, or
+    // the changes as one JSON object from key to new value (a removal as null), keys sorted (also known
+    // as importPreviewText).
+    std::expected<QString, ConfigurationTransferError> settingsPreviewText() const;
 
     // Each does nothing while a job runs; the openers and preparing also wait while an import stands.
     void refresh();

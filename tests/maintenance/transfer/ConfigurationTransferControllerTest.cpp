@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <atomic>
 
@@ -105,6 +107,9 @@ TEST_F(ConfigurationTransferControllerTest, ASharedFileIsReviewedAndPreparedForT
     ASSERT_TRUE(controller->shared());
     EXPECT_EQ(controller->availableSections(), QList<Section>{Section::utilities});
     ASSERT_TRUE(controller->canPrepareImport());
+    const auto preview = controller->settingsPreviewText();
+    ASSERT_OK(preview);
+    EXPECT_TRUE(preview->contains(QStringLiteral("\"textTransform\": \"uppercase\""))) << preview->toStdString();
     controller->prepareForNextLaunch();
     settle();
     EXPECT_EQ(controller->message(), QStringLiteral("Import prepared. Quit and reopen TALVORN when ready."));
@@ -174,6 +179,11 @@ TEST_F(ConfigurationTransferControllerTest, ARestoreReviewOffersTheCopysSections
     const auto plan = controller->pendingChanges();
     ASSERT_OK(plan);
     EXPECT_EQ(plan->size(), 3);
+    const auto preview = controller->settingsPreviewText();
+    ASSERT_OK(preview);
+    const QJsonObject shown = QJsonDocument::fromJson(preview->toUtf8()).object();
+    EXPECT_EQ(shown.value(QStringLiteral("talvorn.textActions.transform.v1")).toString(), QStringLiteral("plain"));
+    EXPECT_TRUE(shown.value(QStringLiteral("talvorn.diskSpace.metric")).isNull()) << "a removal shows as null";
     controller->cancelReview();
     EXPECT_FALSE(controller->hasPendingImport());
     EXPECT_EQ(controller->selectedSections, QSet<Section>{Section::utilities}) << "the choice stays";
