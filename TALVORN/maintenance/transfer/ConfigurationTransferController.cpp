@@ -105,6 +105,33 @@ bool ConfigurationTransferController::isSameWindow(const WorkspaceCandidate& ope
            open.window.title == chosen.window.title;
 }
 
+void ConfigurationTransferController::chooseApplication(const QUrl& location, const PortableAwakeRule& rule) {
+    const auto application = m_busy ? std::nullopt : KeepAwakeRuleApplication::fromBundle(location);
+    if (application && rule.applicationBundleID && application->bundleIdentifier == *rule.applicationBundleID) {
+        mappings.applications.insert(rule.id, *application);
+        m_message.reset();
+    } else {
+        m_message = QStringLiteral("Choose the application with bundle ID ") +
+                    rule.applicationBundleID.value_or(QStringLiteral("shown in the rule")) + QLatin1Char('.');
+    }
+    emit stateChanged();
+}
+
+void ConfigurationTransferController::mapFolder(const QString& path, const PortableFavorite& favorite) {
+    if (m_busy)
+        return;
+    startJob([path, favorite, folders = m_lookups.folders](const ConfigurationFileWorker&) -> Outcome {
+        if (!folders)
+            return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
+        auto reference = folders->makeReference(path);
+        if (!reference)
+            return std::unexpected(Error::system(errorDescription(reference.error())));
+        return [id = favorite.id, reference = *std::move(reference)](ConfigurationTransferController& controller) {
+            controller.mappings.folders.insert(id, reference);
+        };
+    });
+}
+
 void ConfigurationTransferController::matchApplications() {
     if (!m_shared)
         return;
@@ -377,8 +404,19 @@ void ConfigurationTransferController::prepareForNextLaunch() {
     }
     const PendingConfiguration::Source source =
         m_restoring ? PendingConfiguration::Source::recovery : PendingConfiguration::Source::shared;
-    startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(),
-              reviewed = *expected](const ConfigurationFileWorker& worker) -> Outcome {
+    // The mapped folders are resolved first, only when saved folders are chosen: a folder that moved
+    // away or vanished since it was chosen refuses the import.
+    QList<SavedFolderReference> folders;
+    if (m_shared && chosenSections().contains(ConfigurationSection::favorites))
+        folders = mappings.folders.values();
+    startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(), folders,
+              access = m_lookups.folders, reviewed = *expected](const ConfigurationFileWorker& worker) -> Outcome {
+        for (const SavedFolderReference& folder : folders) {
+            if (!access)
+                return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
+            if (auto resolved = access->resolve(folder); !resolved)
+                return std::unexpected(Error::system(errorDescription(resolved.error())));
+        }
         // The settings are looked at again just before anything is written: a change made since the
         // review, even while this job waited, refuses the import.
         const auto now = currentFingerprint(keys);

@@ -5,6 +5,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
+#include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
 #include "TALVORN/windows/workspaces/WorkspaceDisplay.h"
@@ -38,6 +39,9 @@ public:
         std::function<std::optional<QUrl>(const QString& identifier)> applicationLocation;
         std::function<QList<WorkspaceCandidate>()> captureCandidates;
         std::function<QList<WorkspaceDisplay>()> currentDisplays;
+        // Makes and resolves folder references, on the transfer's worker thread; none makes every
+        // folder choice fail.
+        std::shared_ptr<FolderAccessing> folders;
     };
 
     ConfigurationTransferController(platform::Defaults& defaults, ConfigurationFileStore store, Lookups lookups = {},
@@ -86,6 +90,13 @@ public:
     // A recovery copy of all twelve sections as they are now.
     void createBackup();
     void deleteRecovery(const QUuid& id);
+
+    // The user's application for an imported application rule: kept only when it is an application
+    // with the rule's own identifier, else the message says which one to choose.
+    void chooseApplication(const QUrl& location, const PortableAwakeRule& rule);
+    // The user's folder for an imported saved folder, as a reference made on the worker (also known
+    // as chooseFolder); a second choice replaces the first.
+    void mapFolder(const QString& path, const PortableFavorite& favorite);
 
     // Looks up what the file names on this computer again: missing applications, the application of
     // each imported rule where the same one is installed (a choice already made stays), this

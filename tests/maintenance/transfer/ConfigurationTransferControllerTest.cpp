@@ -309,3 +309,111 @@ TEST_F(ConfigurationTransferMatchingTest, TheLastCheckRefusesAMappedWindowThatWa
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+// Folder references made up from the path; resolving fails for paths in `gone`.
+class ScriptedFolders final : public FolderAccessing {
+public:
+    QSet<QString> gone;
+    std::atomic<int> resolved = 0;
+
+    std::expected<SavedFolderReference, FolderFavoritesError> makeReference(const QString& path, std::stop_token) override {
+        if (!path.startsWith(QLatin1Char('/')))
+            return std::unexpected(FolderFavoritesError::chooseFolder);
+        return SavedFolderReference{path.toUtf8(), path, FolderIdentity{QStringLiteral("volume"), 7, 1'700'000'000, 0}};
+    }
+    std::expected<QString, FolderFavoritesError> resolve(const SavedFolderReference& reference, std::stop_token) override {
+        ++resolved;
+        if (gone.contains(reference.lastKnownPath))
+            return std::unexpected(FolderFavoritesError::unavailable);
+        return reference.lastKnownPath;
+    }
+};
+
+class ConfigurationTransferChoicesTest : public ::testing::Test {
+protected:
+    QString root = testing::temporaryFolder();
+    platform::FakeDefaults defaults;
+    std::shared_ptr<ScriptedFolders> folders = std::make_shared<ScriptedFolders>();
+    std::unique_ptr<ConfigurationTransferController> controller;
+    PortableFavorite favorite{QUuid::createUuid(), SavedFolderKind::project};
+
+    void settle() { ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); })); }
+
+    void SetUp() override {
+        PortableConfiguration file;
+        file.favorites = QList<PortableFavorite>{favorite};
+        file.utilities = PortableUtilityPreferences{};
+        const QString path = root + QStringLiteral("/shared.json");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(*PortableConfiguration::encoded(file));
+        out.close();
+        ConfigurationTransferController::Lookups lookups;
+        lookups.folders = folders;
+        controller = std::make_unique<ConfigurationTransferController>(
+            defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
+        settle();
+        controller->openSharedImport(path);
+        settle();
+        ASSERT_TRUE(controller->shared());
+    }
+};
+
+TEST_F(ConfigurationTransferChoicesTest, AChosenApplicationMustCarryTheRulesOwnIdentifier) {
+    const QString entry = root + QStringLiteral("/org.gnome.TextEditor.desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Text Editor\nExec=true\n");
+    file.close();
+    PortableAwakeRule rule;
+    rule.id = QUuid::createUuid();
+    rule.trigger = PortableAwakeRule::Trigger::application;
+    rule.applicationBundleID = QStringLiteral("org.gnome.texteditor");
+    controller->chooseApplication(QUrl::fromLocalFile(entry), rule);
+    EXPECT_EQ(controller->message(), QStringLiteral("Choose the application with bundle ID org.gnome.texteditor."))
+        << "letter case counts";
+    EXPECT_TRUE(controller->mappings.applications.isEmpty());
+    rule.applicationBundleID = QStringLiteral("org.gnome.TextEditor");
+    controller->chooseApplication(QUrl::fromLocalFile(entry), rule);
+    EXPECT_EQ(controller->message(), std::nullopt);
+    EXPECT_EQ(controller->mappings.applications.value(rule.id).name, QStringLiteral("Text Editor"));
+}
+
+TEST_F(ConfigurationTransferChoicesTest, FoldersAreChosenOnTheWorkerAndResolvedOnlyWhenTheirSectionIsPrepared) {
+    controller->mapFolder(QStringLiteral("/srv/first"), favorite);
+    settle();
+    controller->mapFolder(QStringLiteral("/srv/projects"), favorite);
+    settle();
+    EXPECT_EQ(controller->mappings.folders.value(favorite.id).lastKnownPath, QStringLiteral("/srv/projects"))
+        << "a second choice replaces the first";
+    controller->mapFolder(QStringLiteral("relative"), favorite);
+    settle();
+    EXPECT_EQ(controller->message(), errorDescription(FolderFavoritesError::chooseFolder));
+
+    folders->gone.insert(QStringLiteral("/srv/projects"));
+    controller->selectedSections = {ConfigurationSection::utilities};
+    ASSERT_TRUE(controller->canPrepareImport());
+    controller->prepareForNextLaunch();
+    settle();
+    EXPECT_EQ(folders->resolved, 0) << "saved folders deselected: their folders are never touched";
+    EXPECT_TRUE(controller->hasPreparedRecord());
+    controller->cancelPrepared();
+    settle();
+
+    controller->openSharedImport(root + QStringLiteral("/shared.json"));
+    settle();
+    controller->mapFolder(QStringLiteral("/srv/projects"), favorite);
+    settle();
+    ASSERT_TRUE(controller->canPrepareImport());
+    controller->prepareForNextLaunch();
+    settle();
+    EXPECT_EQ(folders->resolved, 1);
+    EXPECT_EQ(controller->message(), errorDescription(FolderFavoritesError::unavailable));
+    EXPECT_FALSE(controller->hasPreparedRecord());
+}
+
+} // namespace
+} // namespace talvorn
