@@ -192,8 +192,9 @@ TEST_F(InterruptedImportCrashTest, AKillBeforeAnyStepOfTheRestoringPathLeavesOld
 
 TEST_F(InterruptedImportCrashTest, AKillAtARandomMomentLeavesOldOrNewValues) {
     QRandomGenerator random(83);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int delay = int(random.bounded(40));
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        // A whole run takes about a tenth of a second, start-up included.
+        const int delay = int(random.bounded(120));
         const bool failStatus = random.bounded(2) == 1;
         const QString moment = QStringLiteral("killed after %1 ms%2").arg(delay).arg(failStatus ? " on the failing path" : "");
         lay();
