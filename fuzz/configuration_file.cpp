@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(again && *again && (*again)->toJson() == (*status)->toJson(),
                 "an accepted status reads back as written", bytes);
     }
-    if (const auto recovery = store.loadRecovery(recoveryId)) {
+    if (const auto recovery = store.readRecovery(recoveryId)) {
         writeFile(ConfigurationFileStore::recoveryFileName(recoveryId), compact(recovery->toJson()));
-        const auto again = store.loadRecovery(recoveryId);
+        const auto again = store.readRecovery(recoveryId);
         require(again && again->toJson() == recovery->toJson(), "an accepted recovery copy reads back as written",
                 bytes);
     }

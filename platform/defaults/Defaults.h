@@ -40,6 +40,11 @@ public:
     // Flushes and re-reads; fails with a sentence when the domain cannot be written or read.
     virtual std::expected<void, PlatformError> synchronize() = 0;
 
+    // Makes every committed write survive a power cut as well, before a caller records elsewhere that
+    // it happened (the settings import says "applied" only after this). A store whose writes are
+    // already on disk when they return has nothing more to do.
+    virtual std::expected<void, PlatformError> makeDurable() { return synchronize(); }
+
     // Sentences for the user about what opening the domain found and did (a damaged store kept
     // aside, a newer one only read, an earlier file that could not be imported); empty when all went
     // well. Meant to be shown once, at start.

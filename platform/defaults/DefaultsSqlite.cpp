@@ -403,6 +403,19 @@ std::expected<void, PlatformError> DefaultsSqlite::synchronize() {
     return {};
 }
 
+std::expected<void, PlatformError> DefaultsSqlite::makeDurable() {
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Writable || !m_connection)
+        return std::unexpected(writeError(m_problem));
+    // The first column answers whether a reader or writer kept the checkpoint from finishing.
+    const auto busy = m_connection->integer("PRAGMA wal_checkpoint(FULL)");
+    if (!busy)
+        return std::unexpected(writeError(busy.error().reason));
+    if (*busy != 0)
+        return std::unexpected(writeError(QStringLiteral("another program is using the settings")));
+    return {};
+}
+
 void DefaultsSqlite::openLocked() {
     m_connection.reset();
     m_values.clear();

@@ -56,6 +56,9 @@ public:
     QVariantMap persistentDomain() const override;
     std::expected<void, PlatformError> setPersistentDomain(const QVariantMap& domain) override;
     std::expected<void, PlatformError> synchronize() override;
+    // A full checkpoint: the log's commits are flushed and copied into the database file, which is
+    // flushed too. Fails when another connection keeps it from completing.
+    std::expected<void, PlatformError> makeDurable() override;
     QStringList notices() const override;
 
 private:

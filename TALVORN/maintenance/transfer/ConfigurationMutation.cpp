@@ -1,15 +1,17 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 
+#include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "platform/defaults/Defaults.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 #include <algorithm>
 #include <functional>
+#include <openssl/evp.h>
 
 namespace talvorn {
 
@@ -31,15 +33,6 @@ const QHash<QString, QStringList>& textChoices() {
     return choices;
 }
 
-// The record each data key must decode as, with the rule that accepts it. Each feature that owns
-// one of these keys brings its row with its record type; a data key without a row is checked for
-// kind and size only.
-using RecordCheck = std::function<std::expected<void, ConfigurationTransferError>(const QByteArray&)>;
-const QHash<QString, RecordCheck>& recordChecks() {
-    static const QHash<QString, RecordCheck> checks;
-    return checks;
-}
-
 // Data that holds JSON (a bare scalar too) re-encoded with sorted keys; other bytes unchanged.
 QByteArray normalizedJson(const QByteArray& bytes) {
     QJsonParseError error;
@@ -56,6 +49,14 @@ QByteArray normalizedJson(const QByteArray& bytes) {
 }
 
 } // namespace
+
+QString sha256Hex(const QByteArray& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return {}; // no fingerprint equals the empty text, so nothing compares equal to a failed one
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
 
 QJsonObject ConfigurationMutation::toJson() const {
     QJsonObject object{{keyKey, key}};
@@ -83,7 +84,7 @@ ConfigurationMutation::fromJson(const QJsonValue& json) {
 }
 
 std::expected<ConfigurationMutation::List, ConfigurationTransferError>
-ConfigurationMutation::capture(const QStringList& keys, const platform::Defaults& defaults) {
+ConfigurationMutation::currentValues(const QStringList& keys, const platform::Defaults& defaults) {
     QStringList sorted = keys;
     sorted.sort();
     sorted.removeDuplicates();
@@ -127,7 +128,7 @@ std::expected<QString, ConfigurationTransferError> ConfigurationMutation::finger
     const auto canonical = canonicalData(normalized);
     if (!canonical)
         return std::unexpected(canonical.error());
-    return QString::fromLatin1(QCryptographicHash::hash(*canonical, QCryptographicHash::Sha256).toHex());
+    return sha256Hex(*canonical);
 }
 
 std::expected<void, ConfigurationTransferError> ConfigurationMutation::validateKeys(const List& mutations) {
@@ -165,11 +166,31 @@ ConfigurationMutation::validateChanges(const List& mutations) {
         const auto* data = std::get_if<QByteArray>(&payload);
         if (!data || data->size() > storedByteLimit(mutation.key))
             return std::unexpected(Error::invalid());
-        if (const auto check = recordChecks().constFind(mutation.key); check != recordChecks().cend())
-            if (auto accepted = (*check)(*data); !accepted)
-                return accepted;
+        if (auto accepted = checkStoredRecord(mutation.key, *data); !accepted)
+            return accepted;
     }
     return {};
+}
+
+std::expected<ConfigurationMutation::List, ConfigurationTransferError>
+ConfigurationMutation::preparedForRestore(const List& mutations) {
+    if (auto valid = validateChanges(mutations); !valid)
+        return std::unexpected(valid.error());
+    List prepared = mutations;
+    for (ConfigurationMutation& mutation : prepared) {
+        if (mutation.key != QLatin1String("talvorn.keepAwakeRules") || !mutation.value)
+            continue;
+        const auto* data = std::get_if<QByteArray>(&mutation.value->payload);
+        if (!data)
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(*data);
+        auto rules = KeepAwakeRuleConfiguration::fromJson(document.object());
+        if (!document.isObject() || !rules)
+            return std::unexpected(Error::undecodable());
+        rules->isPaused = true;
+        mutation.value = ConfigurationValue{QJsonDocument(rules->toJson()).toJson(QJsonDocument::Compact)};
+    }
+    return prepared;
 }
 
 QJsonArray configurationMutationsToJson(const ConfigurationMutation::List& mutations) {

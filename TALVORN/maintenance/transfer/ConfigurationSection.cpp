@@ -9,6 +9,7 @@ namespace {
 struct SectionRow {
     ConfigurationSection section;
     QString name;
+    QString title;
     QStringList keys;
 };
 
@@ -16,37 +17,49 @@ const std::array<SectionRow, 12>& sectionTable() {
     static const std::array<SectionRow, 12> table{{
         {ConfigurationSection::windows,
          QStringLiteral("windows"),
+         QStringLiteral("Window Settings & Shortcuts"),
          {QStringLiteral("talvorn.windowBehavior"), QStringLiteral("talvorn.windowShortcuts")}},
         {ConfigurationSection::switcher,
          QStringLiteral("switcher"),
+         QStringLiteral("Window Switcher"),
          {QStringLiteral("talvorn.windowSwitcher.v1")}},
         {ConfigurationSection::awake,
          QStringLiteral("awake"),
+         QStringLiteral("Keep Awake Settings & Shortcuts"),
          {QStringLiteral("talvorn.keepAwakePreferences")}},
-        {ConfigurationSection::rules, QStringLiteral("rules"), {QStringLiteral("talvorn.keepAwakeRules")}},
+        {ConfigurationSection::rules, QStringLiteral("rules"),
+         QStringLiteral("Keep Awake Rules"), {QStringLiteral("talvorn.keepAwakeRules")}},
         {ConfigurationSection::battery,
          QStringLiteral("battery"),
+         QStringLiteral("Battery Settings"),
          {QStringLiteral("talvorn.battery.preferences")}},
         {ConfigurationSection::chargeProfiles,
          QStringLiteral("chargeProfiles"),
+         QStringLiteral("Charge Profiles"),
          {QStringLiteral("talvorn.battery.chargeProfiles")}},
         {ConfigurationSection::fanProfiles,
          QStringLiteral("fanProfiles"),
+         QStringLiteral("Fan Profiles"),
          {QStringLiteral("talvorn.fanProfiles.v1")}},
         {ConfigurationSection::statistics,
          QStringLiteral("statistics"),
+         QStringLiteral("Statistics Settings"),
          {QStringLiteral("talvorn.statisticsPreferences")}},
         {ConfigurationSection::favorites,
          QStringLiteral("favorites"),
+         QStringLiteral("Folder Favorites"),
          {QStringLiteral("talvorn.finderFavorites.v1")}},
         {ConfigurationSection::workspaces,
          QStringLiteral("workspaces"),
+         QStringLiteral("Window Workspaces"),
          {QStringLiteral("talvorn.windowWorkspaces.v1")}},
         {ConfigurationSection::utilities,
          QStringLiteral("utilities"),
+         QStringLiteral("Text, Rename & Disk Preferences"),
          {QStringLiteral("talvorn.rename.options.v1"), QStringLiteral("talvorn.textActions.transform.v1"),
           QStringLiteral("talvorn.diskSpace.metric")}},
-        {ConfigurationSection::profiles, QStringLiteral("profiles"), {QStringLiteral("talvorn.profiles.v1")}},
+        {ConfigurationSection::profiles, QStringLiteral("profiles"),
+         QStringLiteral("TALVORN Profiles"), {QStringLiteral("talvorn.profiles.v1")}},
     }};
     return table;
 }
@@ -76,6 +89,10 @@ std::optional<ConfigurationSection> configurationSectionFromName(const QString& 
         if (name == row.name)
             return row.section;
     return std::nullopt;
+}
+
+QString configurationSectionTitle(ConfigurationSection section) {
+    return rowOf(section).title;
 }
 
 QStringList configurationSectionKeys(ConfigurationSection section) {

@@ -31,6 +31,9 @@ QString configurationSectionName(ConfigurationSection section);
 // Exact, case-sensitive case name; nothing for any other text.
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name);
 
+// The title a user chooses the section by; messages that name a section use it.
+QString configurationSectionTitle(ConfigurationSection section);
+
 // The defaults keys a section covers, in their fixed order.
 QStringList configurationSectionKeys(ConfigurationSection section);
 

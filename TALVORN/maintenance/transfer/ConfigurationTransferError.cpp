@@ -2,32 +2,81 @@
 
 namespace talvorn {
 
-ConfigurationTransferError ConfigurationTransferError::invalid() {
+using Error = ConfigurationTransferError;
+
+Error Error::unreadableSection(const QString& title) {
+    return {Kind::unreadableSection,
+            title + QStringLiteral(" could not be read. Resolve its recovery state before exporting it.")};
+}
+
+Error Error::unsupported() {
+    return {Kind::unsupported,
+            QStringLiteral("This is not a supported TALVORN shared configuration. Nothing was changed.")};
+}
+
+Error Error::invalid() {
     return {Kind::invalid,
             QStringLiteral("The configuration contains invalid or nonportable values. Nothing was changed.")};
 }
 
-ConfigurationTransferError ConfigurationTransferError::tooLarge() {
+Error Error::tooLarge() {
     return {Kind::tooLarge,
             QStringLiteral("The configuration exceeds the supported size limit. Nothing was changed.")};
 }
 
-ConfigurationTransferError ConfigurationTransferError::settingsChanged() {
+Error Error::needsMapping() {
+    return {Kind::needsMapping, QStringLiteral("Map the required applications, folders, displays and windows, "
+                                               "or deselect those sections.")};
+}
+
+Error Error::settingsChanged() {
     return {Kind::settingsChanged,
             QStringLiteral("Settings changed after the import was reviewed. Review the "
                            "import again before applying it.")};
 }
 
-ConfigurationTransferError ConfigurationTransferError::storageUnavailable() {
+Error Error::storageUnavailable() {
     return {Kind::storageUnavailable, QStringLiteral("The local recovery or pending-import file could not be "
                                                      "saved. Check storage access and try again.")};
 }
 
-ConfigurationTransferError ConfigurationTransferError::system(const QString& description) {
+Error Error::pendingExists() {
+    return {Kind::pendingExists, QStringLiteral("Another import is already prepared. Cancel it before "
+                                                "preparing a different import.")};
+}
+
+Error Error::recoveryLimit() {
+    return {Kind::recoveryLimit, QStringLiteral("TALVORN keeps up to 20 local recovery copies. Delete one "
+                                                "before preparing an import.")};
+}
+
+Error Error::profilesNeedSelection() {
+    return {Kind::profilesNeedSelection,
+            QStringLiteral("Select at least one profile to import, or deselect TALVORN Profiles.")};
+}
+
+Error Error::profileLimit() {
+    return {Kind::profileLimit, QStringLiteral("TALVORN keeps up to 32 profiles. Select fewer profiles, replace "
+                                               "existing ones, or delete profiles you no longer need.")};
+}
+
+Error Error::profileEmpty() {
+    return {Kind::profileEmpty, QStringLiteral("An imported profile would neither change audio nor keep the "
+                                               "computer awake. Choose a device for it or deselect it.")};
+}
+
+Error Error::profileNeedsDevice() {
+    return {Kind::profileNeedsDevice,
+            QStringLiteral("Choose one of this computer's audio devices for each selected profile, or leave "
+                           "that audio route unchanged. If a device was connected or removed, use Refresh "
+                           "Audio Devices.")};
+}
+
+Error Error::system(const QString& description) {
     return {Kind::system, description};
 }
 
-ConfigurationTransferError ConfigurationTransferError::undecodable() {
+Error Error::undecodable() {
     return system(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
 }
 

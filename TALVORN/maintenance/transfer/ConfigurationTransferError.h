@@ -5,12 +5,24 @@
 namespace talvorn {
 
 // A failure of the settings transfer; `message` is the whole report, shown or recorded unchanged.
+// Two failures are equal when they are of one kind with one message, so two unreadable sections with
+// different titles differ.
 struct ConfigurationTransferError {
     enum class Kind {
+        unreadableSection,
+        unsupported,
         invalid,
         tooLarge,
+        needsMapping,
         settingsChanged,
         storageUnavailable,
+        pendingExists,
+        // Preparing refused because the local recovery copies reached their limit.
+        recoveryLimit,
+        profilesNeedSelection,
+        profileLimit,
+        profileEmpty,
+        profileNeedsDevice,
         // A file, decoding or system failure, carrying the system's own description.
         system,
     };
@@ -18,10 +30,20 @@ struct ConfigurationTransferError {
     Kind kind = Kind::invalid;
     QString message;
 
+    // `title` followed directly by the fixed sentence, which begins with a space.
+    static ConfigurationTransferError unreadableSection(const QString& title);
+    static ConfigurationTransferError unsupported();
     static ConfigurationTransferError invalid();
     static ConfigurationTransferError tooLarge();
+    static ConfigurationTransferError needsMapping();
     static ConfigurationTransferError settingsChanged();
     static ConfigurationTransferError storageUnavailable();
+    static ConfigurationTransferError pendingExists();
+    static ConfigurationTransferError recoveryLimit();
+    static ConfigurationTransferError profilesNeedSelection();
+    static ConfigurationTransferError profileLimit();
+    static ConfigurationTransferError profileEmpty();
+    static ConfigurationTransferError profileNeedsDevice();
     static ConfigurationTransferError system(const QString& description);
     // The description of a record or value that does not decode.
     static ConfigurationTransferError undecodable();

@@ -20,7 +20,7 @@ QSet<QString> keysOf(const ConfigurationMutation::List& mutations) {
 // The fingerprint of what the defaults hold now under `keys`.
 std::expected<QString, Error> currentFingerprint(const QStringList& keys,
                                                  const platform::Defaults& defaults) {
-    const auto current = ConfigurationMutation::capture(keys, defaults);
+    const auto current = ConfigurationMutation::currentValues(keys, defaults);
     if (!current)
         return std::unexpected(current.error());
     return ConfigurationMutation::fingerprint(*current);
@@ -30,7 +30,8 @@ std::expected<QString, Error> currentFingerprint(const QStringList& keys,
 
 std::expected<void, ConfigurationTransferError>
 applyPendingImport(const ConfigurationFileStore& store, const ConfigurationChangeValidator& validator,
-                   platform::Defaults& defaults, std::optional<QVariantMap>& snapshot) {
+                   platform::Defaults& defaults, std::optional<QVariantMap>& snapshot, bool& inForce) {
+    inForce = false;
     const auto loaded = store.loadPending();
     if (!loaded)
         return std::unexpected(loaded.error());
@@ -47,7 +48,7 @@ applyPendingImport(const ConfigurationFileStore& store, const ConfigurationChang
     if (*status && (*status)->state == ConfigurationTransferStatus::State::failed)
         return {};
 
-    const auto recovery = store.loadRecovery(pending.id);
+    const auto recovery = store.readRecovery(pending.id);
     if (!recovery)
         return std::unexpected(recovery.error());
     if (recovery->fingerprint != pending.baselineFingerprint ||
@@ -60,8 +61,10 @@ applyPendingImport(const ConfigurationFileStore& store, const ConfigurationChang
     if (!before)
         return std::unexpected(before.error());
     // An earlier start wrote the changes and stopped before it could say so: only the bookkeeping is left.
-    if (*before == pending.desiredFingerprint)
-        return store.finishImport();
+    if (*before == pending.desiredFingerprint) {
+        inForce = true;
+        return store.finishApplied();
+    }
     if (*before != pending.baselineFingerprint)
         return std::unexpected(Error::settingsChanged());
 
@@ -73,8 +76,11 @@ applyPendingImport(const ConfigurationFileStore& store, const ConfigurationChang
         else
             changed.remove(mutation.key);
     }
-    defaults.setPersistentDomain(changed);
-    if (!defaults.synchronize())
+    // Both always run: synchronize() also hands over a refusal of the write, so none is left behind
+    // for the restore to trip over.
+    const auto written = defaults.setPersistentDomain(changed);
+    const auto synchronized = defaults.synchronize();
+    if (!written || !synchronized)
         return std::unexpected(Error::storageUnavailable());
 
     const auto after = currentFingerprint(keys, defaults);
@@ -82,7 +88,10 @@ applyPendingImport(const ConfigurationFileStore& store, const ConfigurationChang
         return std::unexpected(after.error());
     if (*after != pending.desiredFingerprint)
         return std::unexpected(Error::storageUnavailable());
-    if (auto finished = store.finishImport(); !finished)
+    // "applied" may be said only of values that a power cut cannot take back.
+    if (!defaults.makeDurable())
+        return std::unexpected(Error::storageUnavailable());
+    if (auto finished = store.finishApplied(); !finished)
         return finished;
     snapshot.reset();
     return {};
@@ -94,15 +103,17 @@ void completeInterruptedImport(platform::Defaults& defaults, const Configuration
         return;
 
     std::optional<QVariantMap> snapshot;
-    const auto applied =
-        store.withTransaction([&] { return applyPendingImport(store, validator, defaults, snapshot); });
-    if (applied)
+    bool inForce = false;
+    const auto applied = store.withTransaction(
+        [&] { return applyPendingImport(store, validator, defaults, snapshot, inForce); });
+    if (applied || inForce)
         return;
 
     QString restoreNote;
     if (snapshot) {
-        defaults.setPersistentDomain(*snapshot);
-        if (!defaults.synchronize())
+        const auto restored = defaults.setPersistentDomain(*snapshot);
+        const auto synchronized = defaults.synchronize();
+        if (!restored || !synchronized || !defaults.makeDurable())
             restoreNote = QStringLiteral(" Restoring previous settings could not be confirmed. Use the local "
                                          "recovery copy to review them.");
     }

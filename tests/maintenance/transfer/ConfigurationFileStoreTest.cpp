@@ -35,7 +35,7 @@ TEST_F(ConfigurationFileStoreTest, ReadingAnEmptyStoreCreatesNothing) {
     EXPECT_FALSE(store.hasPending());
     EXPECT_EQ(store.loadPending(), std::nullopt);
     EXPECT_EQ(store.loadStatus(), std::nullopt);
-    EXPECT_EQ(store.loadRecovery(QUuid::createUuid()).error().kind, Kind::storageUnavailable);
+    EXPECT_EQ(store.readRecovery(QUuid::createUuid()).error().kind, Kind::storageUnavailable);
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -73,7 +73,7 @@ TEST_F(ConfigurationFileStoreTest, LoadsAPreparedImportAndItsRecoveryCopy) {
     ASSERT_TRUE(*loaded);
     EXPECT_EQ((*loaded)->id, pending.id);
     EXPECT_EQ((*loaded)->mutations, pending.mutations);
-    const auto recovery = store.loadRecovery(pending.id);
+    const auto recovery = store.readRecovery(pending.id);
     ASSERT_OK(recovery);
     EXPECT_EQ(recovery->fingerprint, pending.baselineFingerprint);
 
@@ -82,7 +82,7 @@ TEST_F(ConfigurationFileStoreTest, LoadsAPreparedImportAndItsRecoveryCopy) {
                 path(ConfigurationFileStore::recoveryFileName(
                     QUuid(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")))));
     EXPECT_EQ(
-        store.loadRecovery(QUuid(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"))).error().kind,
+        store.readRecovery(QUuid(QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"))).error().kind,
         Kind::invalid);
 }
 
@@ -139,14 +139,14 @@ TEST_F(ConfigurationFileStoreTest, StatusReadsAreBounded) {
 TEST_F(ConfigurationFileStoreTest, FinishImportRecordsTheSourcesMessageAndRemovesThePendingFile) {
     prepareImport(folder,
                   makePending(desiredValues(), baselineValues(), PendingConfiguration::Source::rectangle));
-    ASSERT_OK(store.finishImport());
+    ASSERT_OK(store.finishApplied());
     EXPECT_FALSE(store.hasPending());
     EXPECT_EQ(status().state, ConfigurationTransferStatus::State::applied);
     EXPECT_EQ(status().message,
               QStringLiteral("Selected Rectangle shortcuts imported. Check their registration in "
                              "Settings → Shortcuts. Your other window settings are unchanged."));
 
-    ASSERT_OK(store.finishImport()); // nothing prepared any more: the general sentence
+    ASSERT_OK(store.finishApplied()); // nothing prepared any more: the general sentence
     EXPECT_EQ(status().message,
               QStringLiteral("Configuration imported. Imported rules remain paused. Review "
                              "mapped locations, shortcuts and hardware compatibility before use."));

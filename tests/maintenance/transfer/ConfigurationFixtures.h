@@ -4,6 +4,8 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
 #include "TALVORN/maintenance/transfer/PendingConfiguration.h"
+#include "TALVORN/files/rename/RenamePlanning.h"
+#include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +28,35 @@ inline ConfigurationValue textValue(const char* text) {
     return ConfigurationValue{QString::fromUtf8(text)};
 }
 
+// The window switcher's stored record, which the import changes.
+inline QByteArray switcherRecord(bool includeMinimized) {
+    SwitcherPreferences preferences;
+    preferences.includeMinimized = includeMinimized;
+    return QJsonDocument(preferences.toJson()).toJson(QJsonDocument::Compact);
+}
+
+// The rename options the import adds where none were stored.
+inline QByteArray renameRecord() {
+    files::RenameOptions options;
+    options.date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC);
+    return options.encoded();
+}
+
+// The import's domain once applied.
+inline QVariantMap desiredDomain() {
+    QVariantMap domain = {
+        {QStringLiteral("talvorn.windowSwitcher.v1"), switcherRecord(true)},
+        {QStringLiteral("talvorn.rename.options.v1"), renameRecord()},
+        {QStringLiteral("talvorn.textActions.transform.v1"), QStringLiteral("uppercase")},
+        {QStringLiteral("talvorn.enabledModules"), QVariantList{QStringLiteral("CLIP")}},
+    };
+    return domain;
+}
+
 // The settings before the import, as the defaults hold them.
 inline QVariantMap baselineDomain() {
     return {
-        {QStringLiteral("talvorn.windowSwitcher.v1"), QByteArray("{\"x\":1,\"y\":2}")},
+        {QStringLiteral("talvorn.windowSwitcher.v1"), switcherRecord(false)},
         {QStringLiteral("talvorn.textActions.transform.v1"), QStringLiteral("plain")},
         {QStringLiteral("talvorn.diskSpace.metric"), QStringLiteral("Logical Size")},
         {QStringLiteral("talvorn.enabledModules"), QVariantList{QStringLiteral("CLIP")}},
@@ -38,7 +65,7 @@ inline QVariantMap baselineDomain() {
 
 inline ConfigurationMutation::List baselineValues() {
     return {
-        change(QStringLiteral("talvorn.windowSwitcher.v1"), dataValue("{\"x\":1,\"y\":2}")),
+        change(QStringLiteral("talvorn.windowSwitcher.v1"), ConfigurationValue{switcherRecord(false)}),
         change(QStringLiteral("talvorn.rename.options.v1"), std::nullopt),
         change(QStringLiteral("talvorn.textActions.transform.v1"), textValue("plain")),
         change(QStringLiteral("talvorn.diskSpace.metric"), textValue("Logical Size")),
@@ -47,8 +74,8 @@ inline ConfigurationMutation::List baselineValues() {
 
 inline ConfigurationMutation::List desiredValues() {
     return {
-        change(QStringLiteral("talvorn.windowSwitcher.v1"), dataValue("{\"x\":2,\"y\":2}")),
-        change(QStringLiteral("talvorn.rename.options.v1"), dataValue("{\"digits\":3}")),
+        change(QStringLiteral("talvorn.windowSwitcher.v1"), ConfigurationValue{switcherRecord(true)}),
+        change(QStringLiteral("talvorn.rename.options.v1"), ConfigurationValue{renameRecord()}),
         change(QStringLiteral("talvorn.textActions.transform.v1"), textValue("uppercase")),
         change(QStringLiteral("talvorn.diskSpace.metric"), std::nullopt),
     };

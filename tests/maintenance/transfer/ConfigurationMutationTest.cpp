@@ -5,8 +5,14 @@
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include "TALVORN/power/battery/BatteryPreferences.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+#include "TALVORN/power/keepawake/KeepAwakePreferences.h"
+
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace talvorn {
 namespace {
@@ -68,20 +74,51 @@ TEST(ConfigurationMutationTest, CaptureReadsSortedValuesAndRefusesOtherKinds) {
     platform::FakeDefaults defaults(
         {{switcherKey, QByteArray("{}")}, {transformKey, QStringLiteral("plain")}});
     const auto captured =
-        ConfigurationMutation::capture({transformKey, switcherKey, metricKey, switcherKey}, defaults);
+        ConfigurationMutation::currentValues({transformKey, switcherKey, metricKey, switcherKey}, defaults);
     ASSERT_OK(captured);
     EXPECT_EQ(*captured, (ConfigurationMutation::List{change(metricKey, std::nullopt),
                                                       change(transformKey, textValue("plain")),
                                                       change(switcherKey, dataValue("{}"))}));
 
     defaults.setValue(metricKey, qint64(3));
-    EXPECT_EQ(ConfigurationMutation::capture({metricKey}, defaults).error().kind, Kind::invalid);
+    EXPECT_EQ(ConfigurationMutation::currentValues({metricKey}, defaults).error().kind, Kind::invalid);
     EXPECT_EQ(
-        ConfigurationMutation::capture({QStringLiteral("talvorn.enabledModules")}, defaults).error().kind,
+        ConfigurationMutation::currentValues({QStringLiteral("talvorn.enabledModules")}, defaults).error().kind,
         Kind::invalid);
 }
 
+// A battery record, padded with trailing blanks to `size` bytes when given.
+QByteArray battery(qsizetype size, int lowPercentage = 20) {
+    BatteryPreferences preferences;
+    preferences.lowPercentage = lowPercentage;
+    QByteArray bytes = QJsonDocument(preferences.toJson()).toJson(QJsonDocument::Compact);
+    if (size > bytes.size())
+        bytes.append(QByteArray(size - bytes.size(), ' '));
+    return bytes;
+}
+
+QByteArray awake(int lowBatteryPercentage) {
+    KeepAwakePreferences preferences;
+    preferences.lowBatteryPercentage = lowBatteryPercentage;
+    return QJsonDocument(preferences.toJson()).toJson(QJsonDocument::Compact);
+}
+
+// The first `count` arrangements, each on its own key with `modifiers`, in the alternating form.
+QByteArray shortcuts(int count, quint32 modifiers) {
+    QJsonArray pairs;
+    const QStringList names{QStringLiteral("leftHalf"), QStringLiteral("rightHalf"), QStringLiteral("maximize")};
+    for (int index = 0; index < count; ++index) {
+        pairs.append(names.at(index));
+        pairs.append(QJsonObject{{QStringLiteral("keyCode"), index},
+                                 {QStringLiteral("keyLabel"), QStringLiteral("A")},
+                                 {QStringLiteral("modifiers"), double(modifiers)}});
+    }
+    return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+}
+
 TEST(ConfigurationMutationTest, ValidateChangesAcceptsOnlyWritableLists) {
+    const QString awakeKey = QStringLiteral("talvorn.keepAwakePreferences");
+    const QString shortcutsKey = QStringLiteral("talvorn.windowShortcuts");
     ConfigurationMutation::List everyKey;
     for (const QString& key : transferableKeys())
         everyKey.append(change(key, std::nullopt));
@@ -107,10 +144,21 @@ TEST(ConfigurationMutationTest, ValidateChangesAcceptsOnlyWritableLists) {
         {"data for a text key", {change(metricKey, dataValue("{}"))}, Kind::invalid},
         {"a Boolean", {change(switcherKey, ConfigurationValue{true})}, Kind::invalid},
         {"text for a data key", {change(switcherKey, textValue("{}"))}, Kind::invalid},
-        {"data at its limit", {change(batteryKey, ConfigurationValue{QByteArray(4096, ' ')})}, std::nullopt},
-        {"data over its limit",
-         {change(batteryKey, ConfigurationValue{QByteArray(4097, ' ')})},
+        {"a record at its key's limit", {change(batteryKey, ConfigurationValue{battery(4096)})}, std::nullopt},
+        {"a record over its key's limit", {change(batteryKey, ConfigurationValue{battery(4097)})}, Kind::invalid},
+        {"a record its feature would correct",
+         {change(batteryKey, ConfigurationValue{battery(0, 51)})},
          Kind::invalid},
+        {"bytes that are not the key's record", {change(batteryKey, dataValue("[1]"))}, Kind::system},
+        {"keep-awake battery limit 5", {change(awakeKey, ConfigurationValue{awake(5)})}, std::nullopt},
+        {"keep-awake battery limit 51", {change(awakeKey, ConfigurationValue{awake(51)})}, Kind::invalid},
+        {"window shortcuts", {change(shortcutsKey, ConfigurationValue{shortcuts(3, 7)})}, std::nullopt},
+        {"window shortcuts with Shift alone",
+         {change(shortcutsKey, ConfigurationValue{shortcuts(1, 8)})},
+         Kind::invalid},
+        {"a window shortcut that is no arrangement",
+         {change(shortcutsKey, dataValue(R"(["leftHalfish",{"keyCode":1,"keyLabel":"S","modifiers":7}])"))},
+         Kind::system},
     };
     for (const Case& each : cases) {
         const auto result = ConfigurationMutation::validateChanges(each.changes);
@@ -119,6 +167,32 @@ TEST(ConfigurationMutationTest, ValidateChangesAcceptsOnlyWritableLists) {
         else
             EXPECT_OK(result) << each.name;
     }
+}
+
+TEST(ConfigurationMutationTest, ARestoreKeepsItsValuesInOrderWithTheRuleSetPaused) {
+    const QString rulesKey = QStringLiteral("talvorn.keepAwakeRules");
+    const ConfigurationMutation::List plain{change(metricKey, textValue("Allocated Size")),
+                                            change(transformKey, std::nullopt)};
+    const auto unchanged = ConfigurationMutation::preparedForRestore(plain);
+    ASSERT_OK(unchanged);
+    EXPECT_EQ(*unchanged, plain);
+
+    KeepAwakeRuleConfiguration running;
+    ASSERT_FALSE(running.isPaused);
+    const ConfigurationMutation::List withRules{
+        change(rulesKey, ConfigurationValue{QJsonDocument(running.toJson()).toJson(QJsonDocument::Compact)}),
+        change(metricKey, std::nullopt)};
+    const auto restored = ConfigurationMutation::preparedForRestore(withRules);
+    ASSERT_OK(restored);
+    ASSERT_EQ(restored->size(), 2);
+    EXPECT_EQ((*restored)[1], withRules[1]);
+    const auto rules = KeepAwakeRuleConfiguration::fromJson(
+        QJsonDocument::fromJson(std::get<QByteArray>((*restored)[0].value->payload)).object());
+    ASSERT_OK(rules);
+    EXPECT_TRUE(rules->isPaused);
+    EXPECT_EQ(rules->rules, running.rules);
+
+    EXPECT_EQ(ConfigurationMutation::preparedForRestore({}).error().kind, Kind::invalid);
 }
 
 } // namespace

@@ -568,6 +568,15 @@ TEST_F(DefaultsSqliteTest, aDatabaseSqliteCannotOpenIsKeptAsideAndANewOneStarted
     }
 }
 
+TEST_F(DefaultsSqliteTest, makingWritesDurableCopiesTheLogIntoTheDatabaseFile) {
+    DefaultsSqlite defaults(folder);
+    const QByteArray marker("durable-marker-5e1f");
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.marker"), marker));
+    EXPECT_FALSE(readFile(database).contains(marker)) << "a commit first lands in the log only";
+    ASSERT_OK(defaults.makeDurable());
+    EXPECT_TRUE(readFile(database).contains(marker)) << "the checkpoint carried it into the database file";
+}
+
 TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
     DefaultsSqlite(folder).setValue(QStringLiteral("key"), QStringLiteral("newer"));
     {
@@ -596,6 +605,7 @@ TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
     EXPECT_TRUE(synchronized.error().message.startsWith(QStringLiteral("The setting was not saved.")))
         << synchronized.error().message.toStdString();
     EXPECT_FALSE(defaults.synchronize().has_value()) << "stays refused";
+    EXPECT_FALSE(defaults.makeDurable().has_value()) << "nothing written here can be called durable";
     EXPECT_EQ(readFile(database), before);
     EXPECT_EQ(RawDatabase(database).text("PRAGMA user_version"), QByteArray("2"));
 }

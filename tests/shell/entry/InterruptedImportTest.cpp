@@ -3,6 +3,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/shell/entry/SabotagedDefaults.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
+#include "tests/maintenance/transfer/RecordingFileOps.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -20,14 +21,34 @@ const QString failurePrefix = QStringLiteral("Import was not completed. ");
 const QString failureSuffix = QStringLiteral(
     " Review or cancel the prepared import in Configuration. Its local recovery copy has been kept.");
 
-QVariantMap desiredDomain() {
-    QVariantMap domain = baselineDomain();
-    domain.insert(QStringLiteral("talvorn.windowSwitcher.v1"), QByteArray("{\"x\":2,\"y\":2}"));
-    domain.insert(QStringLiteral("talvorn.rename.options.v1"), QByteArray("{\"digits\":3}"));
-    domain.insert(QStringLiteral("talvorn.textActions.transform.v1"), QStringLiteral("uppercase"));
-    domain.remove(QStringLiteral("talvorn.diskSpace.metric"));
-    return domain;
-}
+
+// In-memory defaults that write into `log` when the domain is written and when it is made durable.
+class RecordingDefaults final : public platform::Defaults {
+public:
+    RecordingDefaults(const QVariantMap& initial, std::shared_ptr<QStringList> log)
+        : m_inner(initial)
+        , m_log(std::move(log)) {}
+
+    std::optional<QVariant> value(const QString& key) const override { return m_inner.value(key); }
+    std::expected<void, platform::PlatformError> setValue(const QString& key, const QVariant& value) override {
+        return m_inner.setValue(key, value);
+    }
+    std::expected<void, platform::PlatformError> remove(const QString& key) override { return m_inner.remove(key); }
+    QVariantMap persistentDomain() const override { return m_inner.persistentDomain(); }
+    std::expected<void, platform::PlatformError> setPersistentDomain(const QVariantMap& domain) override {
+        m_log->append(QStringLiteral("domain written"));
+        return m_inner.setPersistentDomain(domain);
+    }
+    std::expected<void, platform::PlatformError> synchronize() override { return m_inner.synchronize(); }
+    std::expected<void, platform::PlatformError> makeDurable() override {
+        m_log->append(QStringLiteral("domain durable"));
+        return m_inner.makeDurable();
+    }
+
+private:
+    platform::FakeDefaults m_inner;
+    std::shared_ptr<QStringList> m_log;
+};
 
 class InterruptedImportTest : public ::testing::Test {
 protected:
@@ -58,6 +79,25 @@ TEST_F(InterruptedImportTest, WithoutAPendingImportNothingIsTouched) {
     EXPECT_EQ(defaults.writeCount(), 0);
 }
 
+TEST_F(InterruptedImportTest, AStartWithNothingPreparedCostsOneStatusQuery) {
+    struct Counting final : ConfigurationFileOps {
+        int calls = 0;
+        int statusOfPath(const QByteArray& path, struct stat* status) override {
+            ++calls;
+            return ConfigurationFileOps::statusOfPath(path, status);
+        }
+        int openFolder(const QByteArray& path) override {
+            ++calls;
+            return ConfigurationFileOps::openFolder(path);
+        }
+    };
+    const auto ops = std::make_shared<Counting>();
+    platform::FakeDefaults defaults(baselineDomain());
+    completeInterruptedImport(defaults, ConfigurationFileStore(folder, ops), &ConfigurationMutation::validateChanges);
+    EXPECT_EQ(ops->calls, 1);
+    EXPECT_EQ(defaults.writeCount(), 0);
+}
+
 TEST_F(InterruptedImportTest, AppliesThePendingImportAsOneTransaction) {
     const PendingConfiguration pending = prepareImport(folder);
     platform::FakeDefaults defaults(baselineDomain());
@@ -73,6 +113,43 @@ TEST_F(InterruptedImportTest, AppliesThePendingImportAsOneTransaction) {
     const int writes = defaults.writeCount();
     completeInterruptedImport(defaults, store, &ConfigurationMutation::validateChanges);
     EXPECT_EQ(defaults.writeCount(), writes);
+}
+
+TEST_F(InterruptedImportTest, TheDomainIsDurableBeforeTheStatusSaysAppliedAndThePendingFileGoesLast) {
+    prepareImport(folder);
+    const auto log = std::make_shared<QStringList>();
+    const ConfigurationFileStore recorded(folder, std::make_shared<RecordingFileOps>(log));
+    RecordingDefaults defaults(baselineDomain(), log);
+    completeInterruptedImport(defaults, recorded, &ConfigurationMutation::validateChanges);
+    ASSERT_EQ(defaults.persistentDomain(), desiredDomain());
+
+    const qsizetype durable = log->indexOf(QStringLiteral("domain durable"));
+    const qsizetype status = log->indexOf(QStringLiteral("rename status.json"));
+    const qsizetype unlinked = log->indexOf(QStringLiteral("unlink pending.json"));
+    const qsizetype synced = log->indexOf(QStringLiteral("sync folder"), unlinked);
+    ASSERT_GE(durable, 0) << log->join(u", ").toStdString();
+    EXPECT_LT(log->indexOf(QStringLiteral("domain written")), durable);
+    EXPECT_LT(durable, status);
+    EXPECT_LT(status, unlinked);
+    EXPECT_LT(unlinked, synced);
+    EXPECT_EQ(synced, log->size() - 1) << "the folder flush is the last step";
+}
+
+TEST_F(InterruptedImportTest, BookkeepingThatFailsWhileTheImportIsInForceIsRetriedNotRecordedAsFailed) {
+    prepareImport(folder);
+    const auto ops = std::make_shared<RecordingFileOps>();
+    ops->refuse = QStringLiteral("rename status.json");
+    const ConfigurationFileStore failing(folder, ops);
+    platform::FakeDefaults defaults(desiredDomain());
+    completeInterruptedImport(defaults, failing, &ConfigurationMutation::validateChanges);
+    EXPECT_FALSE(status()) << "the imported values are in force: nothing may call the import failed";
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_EQ(defaults.writeCount(), 0);
+
+    completeInterruptedImport(defaults, store, &ConfigurationMutation::validateChanges);
+    ASSERT_TRUE(status());
+    EXPECT_EQ(status()->state, ConfigurationTransferStatus::State::applied);
+    EXPECT_FALSE(store.hasPending());
 }
 
 TEST_F(InterruptedImportTest, ChangesAlreadyInPlaceOnlyFinishTheBookkeeping) {
@@ -198,6 +275,9 @@ TEST_F(InterruptedImportTest, UnsafeOrOversizedStoreFilesAreRefused) {
              big.resize(ConfigurationFileStore::recordByteLimit + 1);
          },
          ConfigurationTransferError::tooLarge().message},
+        {"pending file is not JSON",
+         [this] { writeFile(path(ConfigurationFileStore::pendingFileName), "{\"version\":1,"); },
+         ConfigurationTransferError::undecodable().message},
         {"lock file is a folder", [this] { QDir().mkpath(path(ConfigurationFileStore::lockFileName)); },
          ConfigurationTransferError::storageUnavailable().message},
         {"a key that is not transferable",

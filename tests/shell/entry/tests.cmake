@@ -7,3 +7,4 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StartupWarmUpTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TALVORNAppTest.cpp
 )
+list(APPEND SHELL_TESTS ${CMAKE_CURRENT_LIST_DIR}/InterruptedImportCrashTest.cpp)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
+#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
+#include "TALVORN/power/awakerules/KeepAwakeRule.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleApplication.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
+
+#include <QHash>
+#include <QString>
+#include <QUuid>
+#include <expected>
+
+namespace talvorn {
+
+// The user's choices that attach a shared settings file to this computer: the application of each
+// imported application rule, the folder of each imported saved folder, this computer's display for
+// each display the file names, the open window for each workspace window, and the local value of each
+// condition that names something of this computer. Keys that join two records are their upper-case
+// UUIDs with "/" between.
+struct ConfigurationMappings {
+    QHash<QUuid, KeepAwakeRuleApplication> applications;
+    QHash<QUuid, SavedFolderReference> folders;
+    QHash<QString, QString> displays;
+    QHash<QString, WorkspaceCandidate> windows;
+    QHash<QString, QString> predicateValues;
+
+    static QString joinedKey(const QUuid& first, const QUuid& second);
+
+    // The local rule for an imported one at `position` (from 0): named "Rule " and its place, off.
+    // `needsMapping` when its application or a condition's value is not mapped or not acceptable;
+    // `invalid` for a schedule rule without a schedule or a condition rule without its conditions.
+    std::expected<KeepAwakeRule, ConfigurationTransferError> keepAwakeRule(const PortableAwakeRule& rule,
+                                                                            qsizetype position) const;
+    // The local workspace for an imported one at `position`: named "Workspace " and its place, every
+    // window taken from the open window mapped to it, on the display mapped for it; `needsMapping` when
+    // one is missing, belongs to another application, is used twice, or names no portable display.
+    std::expected<WindowWorkspace, ConfigurationTransferError> workspace(const PortableWorkspace& workspace,
+                                                                         qsizetype position) const;
+};
+
+} // namespace talvorn

@@ -1,0 +1,485 @@
+#include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
+
+#include "platform/defaults/Defaults.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <algorithm>
+
+namespace talvorn {
+
+namespace {
+
+using Error = ConfigurationTransferError;
+
+const QString preparedMessage = QStringLiteral("Import prepared. Quit and reopen TALVORN when ready.");
+const QString unrecordedNote = QStringLiteral(" Its status could not be recorded.");
+const QString backupMessage = QStringLiteral(
+    "Local configuration backup created. It can contain private paths and references; keep it on this computer.");
+
+QStringList keysOf(const ConfigurationMutation::List& mutations) {
+    QStringList keys;
+    for (const ConfigurationMutation& mutation : mutations)
+        keys.append(mutation.key);
+    return keys;
+}
+
+QStringList keysOfSections(const QList<ConfigurationSection>& sections) {
+    QStringList keys;
+    for (ConfigurationSection section : sections)
+        keys.append(configurationSectionKeys(section));
+    return keys;
+}
+
+} // namespace
+
+ConfigurationTransferController::ConfigurationTransferController(platform::Defaults& defaults,
+                                                                 ConfigurationFileStore store, Lookups lookups,
+                                                                 QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_lookups(std::move(lookups))
+    , m_worker(std::make_shared<const ConfigurationFileWorker>(std::move(store))) {
+    // One job's file work at a time, in the order asked.
+    m_pool.setMaxThreadCount(1);
+    for (ConfigurationSection section : allConfigurationSections())
+        selectedSections.insert(section);
+    refresh();
+}
+
+ConfigurationTransferController::~ConfigurationTransferController() {
+    // A job still on the worker posts its result to this object; waiting here means it is discarded
+    // with the object's other events instead of reaching a controller that is gone.
+    m_pool.waitForDone();
+}
+
+void ConfigurationTransferController::startJob(std::function<Outcome(const ConfigurationFileWorker&)> body) {
+    const QUuid token = QUuid::createUuid();
+    m_generation = token;
+    m_busy = true;
+    m_message.reset();
+    emit stateChanged();
+    m_pool.start([this, worker = m_worker, token, body = std::move(body)] {
+        Outcome outcome = body(*worker);
+        // A failed job shows the store as the failure left it.
+        ConfigurationFileSnapshot snapshot = outcome ? ConfigurationFileSnapshot{} : worker->loadState();
+        QMetaObject::invokeMethod(
+            this, [this, token, outcome = std::move(outcome), snapshot = std::move(snapshot)]() mutable {
+                finishJob(token, std::move(outcome), snapshot);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConfigurationTransferController::finishJob(const QUuid& token, Outcome outcome,
+                                                const ConfigurationFileSnapshot& snapshot) {
+    // A job that is no longer the latest leaves no trace.
+    if (token != m_generation)
+        return;
+    if (outcome) {
+        (*outcome)(*this);
+    } else {
+        m_snapshot = snapshot;
+        m_message = outcome.error().message;
+    }
+    m_busy = false;
+    emit stateChanged();
+}
+
+void ConfigurationTransferController::resetReview() {
+    m_shared.reset();
+    m_restoring.reset();
+    mappings = {};
+    m_reviewBaseline.clear();
+    m_missingApps.clear();
+    m_currentDisplays.clear();
+    m_currentWindows.clear();
+}
+
+bool ConfigurationTransferController::isSameWindow(const WorkspaceCandidate& open, const WorkspaceCandidate& chosen) {
+    return open.bundleID == chosen.bundleID && open.window.windowID == chosen.window.windowID &&
+           open.window.processID == chosen.window.processID && open.launchDate && open.launchDate == chosen.launchDate &&
+           open.window.title == chosen.window.title;
+}
+
+void ConfigurationTransferController::chooseApplication(const QUrl& location, const PortableAwakeRule& rule) {
+    const auto application = m_busy ? std::nullopt : KeepAwakeRuleApplication::fromBundle(location);
+    if (application && rule.applicationBundleID && application->bundleIdentifier == *rule.applicationBundleID) {
+        mappings.applications.insert(rule.id, *application);
+        m_message.reset();
+    } else {
+        m_message = QStringLiteral("Choose the application with bundle ID ") +
+                    rule.applicationBundleID.value_or(QStringLiteral("shown in the rule")) + QLatin1Char('.');
+    }
+    emit stateChanged();
+}
+
+void ConfigurationTransferController::mapFolder(const QString& path, const PortableFavorite& favorite) {
+    if (m_busy)
+        return;
+    startJob([path, favorite, folders = m_lookups.folders](const ConfigurationFileWorker&) -> Outcome {
+        if (!folders)
+            return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
+        auto reference = folders->makeReference(path);
+        if (!reference)
+            return std::unexpected(Error::system(errorDescription(reference.error())));
+        return [id = favorite.id, reference = *std::move(reference)](ConfigurationTransferController& controller) {
+            controller.mappings.folders.insert(id, reference);
+        };
+    });
+}
+
+void ConfigurationTransferController::matchApplications() {
+    if (!m_shared)
+        return;
+    const PortableConfiguration& file = *m_shared;
+    QSet<QString> named;
+    if (file.windows)
+        named.unite(file.windows->behavior.excludedBundleIDs);
+    if (file.switcher) {
+        named.unite(file.switcher->excludedBundleIDs);
+        named.unite(file.switcher->previewExcludedBundleIDs.value_or(QSet<QString>{}));
+    }
+    for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{})) {
+        if (rule.applicationBundleID)
+            named.insert(*rule.applicationBundleID);
+        for (const PortableAwakePredicate& predicate : rule.predicates.value_or(QList<PortableAwakePredicate>{}))
+            if (predicate.applicationBundleID)
+                named.insert(*predicate.applicationBundleID);
+    }
+    for (const PortableWorkspace& workspace : file.workspaces.value_or(QList<PortableWorkspace>{}))
+        for (const PortableWorkspaceWindow& window : workspace.windows)
+            named.insert(window.bundleID);
+    QStringList ordered(named.cbegin(), named.cend());
+    std::sort(ordered.begin(), ordered.end());
+
+    QStringList missing;
+    QHash<QString, KeepAwakeRuleApplication> found;
+    for (const QString& identifier : ordered) {
+        const auto location = m_lookups.applicationLocation ? m_lookups.applicationLocation(identifier) : std::nullopt;
+        if (!location || QFileInfo(location->path()).completeBaseName() != identifier) {
+            missing.append(identifier);
+            continue;
+        }
+        // Installed but no rule target (hidden from menus, or TALVORN itself): neither missing nor found.
+        if (const auto application = KeepAwakeRuleApplication::fromBundle(*location))
+            found.insert(identifier, *application);
+    }
+    m_missingApps = missing;
+
+    for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{}))
+        if (rule.applicationBundleID && !mappings.applications.contains(rule.id) && found.contains(*rule.applicationBundleID))
+            mappings.applications.insert(rule.id, found.value(*rule.applicationBundleID));
+
+    if (file.workspaces && !file.workspaces->isEmpty()) {
+        m_currentDisplays = m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<WorkspaceDisplay>{};
+        m_currentWindows = m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<WorkspaceCandidate>{};
+        QSet<QString> connected;
+        for (const WorkspaceDisplay& display : m_currentDisplays)
+            connected.insert(display.identity);
+        for (const PortableWorkspace& workspace : *file.workspaces)
+            for (const PortableWorkspaceWindow& window : workspace.windows)
+                if (connected.contains(window.displayIdentity) && !mappings.displays.contains(window.displayIdentity))
+                    mappings.displays.insert(window.displayIdentity, window.displayIdentity);
+        for (auto it = mappings.displays.begin(); it != mappings.displays.end();)
+            it = connected.contains(it.value()) ? std::next(it) : mappings.displays.erase(it);
+        for (auto it = mappings.windows.begin(); it != mappings.windows.end();) {
+            const bool open = std::any_of(m_currentWindows.cbegin(), m_currentWindows.cend(),
+                                          [&](const WorkspaceCandidate& current) { return isSameWindow(current, it.value()); });
+            it = open ? std::next(it) : mappings.windows.erase(it);
+        }
+    }
+    emit stateChanged();
+}
+
+std::expected<void, Error> ConfigurationTransferController::validateMappings(const PortableConfiguration& record) const {
+    for (const PortableAwakeRule& rule : record.rules.value_or(QList<PortableAwakeRule>{})) {
+        if (rule.trigger != PortableAwakeRule::Trigger::application)
+            continue;
+        const auto mapped = mappings.applications.constFind(rule.id);
+        if (mapped == mappings.applications.cend() || !rule.applicationBundleID ||
+            QFileInfo(mapped->url.path()).completeBaseName() != *rule.applicationBundleID)
+            return std::unexpected(Error::needsMapping());
+        const auto fresh = KeepAwakeRuleApplication::fromBundle(mapped->url);
+        if (!fresh || !(*fresh == *mapped))
+            return std::unexpected(Error::needsMapping());
+    }
+    if (!record.workspaces || record.workspaces->isEmpty())
+        return {};
+    const QList<WorkspaceCandidate> open =
+        m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<WorkspaceCandidate>{};
+    QSet<QString> connected;
+    for (const WorkspaceDisplay& display : m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<WorkspaceDisplay>{})
+        connected.insert(display.identity);
+    for (const PortableWorkspace& workspace : *record.workspaces)
+        for (const PortableWorkspaceWindow& window : workspace.windows) {
+            const auto chosen = mappings.windows.constFind(ConfigurationMappings::joinedKey(workspace.id, window.id));
+            if (chosen == mappings.windows.cend() ||
+                std::none_of(open.cbegin(), open.cend(),
+                             [&](const WorkspaceCandidate& current) { return isSameWindow(current, *chosen); }))
+                return std::unexpected(Error::needsMapping());
+            const auto display = mappings.displays.constFind(window.displayIdentity);
+            if (display == mappings.displays.cend() || !connected.contains(*display))
+                return std::unexpected(Error::needsMapping());
+        }
+    return {};
+}
+
+std::expected<QString, Error> ConfigurationTransferController::currentFingerprint(const QStringList& keys) const {
+    const auto current = ConfigurationMutation::currentValues(keys, m_defaults);
+    if (!current)
+        return std::unexpected(current.error());
+    return ConfigurationMutation::fingerprint(*current);
+}
+
+QList<ConfigurationSection> ConfigurationTransferController::availableSections() const {
+    if (m_shared)
+        return m_shared->sections();
+    if (m_restoring)
+        return m_restoring->sections;
+    return {};
+}
+
+QList<ConfigurationSection> ConfigurationTransferController::chosenSections() const {
+    QList<ConfigurationSection> chosen;
+    for (ConfigurationSection section : availableSections())
+        if (selectedSections.contains(section))
+            chosen.append(section);
+    return chosen;
+}
+
+std::expected<ConfigurationMutation::List, Error> ConfigurationTransferController::pendingChanges() const {
+    const QList<ConfigurationSection> chosen = chosenSections();
+    if (m_shared)
+        return ConfigurationMutation::importChanges(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())),
+                                                    mappings);
+    if (m_restoring) {
+        const QStringList keys = keysOfSections(chosen);
+        ConfigurationMutation::List values;
+        for (const ConfigurationMutation& value : m_restoring->values)
+            if (keys.contains(value.key))
+                values.append(value);
+        return ConfigurationMutation::preparedForRestore(values);
+    }
+    return std::unexpected(Error::invalid());
+}
+
+std::expected<QString, Error> ConfigurationTransferController::settingsPreviewText() const {
+    const QList<ConfigurationSection> chosen = chosenSections();
+    if (m_shared) {
+        const auto bytes =
+            PortableConfiguration::encoded(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())));
+        if (!bytes)
+            return std::unexpected(bytes.error());
+        return QString::fromUtf8(*bytes);
+    }
+    const auto plan = pendingChanges();
+    if (!plan)
+        return std::unexpected(plan.error());
+    QJsonObject preview;
+    for (const ConfigurationMutation& change : *plan) {
+        if (!change.value) {
+            preview.insert(change.key, QJsonValue::Null);
+        } else if (const auto* data = std::get_if<QByteArray>(&change.value->payload)) {
+            // Wrapped so that a bare number or text inside the data reads too.
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson('[' + *data + ']', &error);
+            if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+                return std::unexpected(Error::undecodable());
+            preview.insert(change.key, document.array().first());
+        } else if (const auto* text = std::get_if<QString>(&change.value->payload)) {
+            preview.insert(change.key, *text);
+        } else {
+            preview.insert(change.key, std::get<bool>(change.value->payload));
+        }
+    }
+    return QString::fromUtf8(QJsonDocument(preview).toJson(QJsonDocument::Indented));
+}
+
+bool ConfigurationTransferController::canPrepareImport() const {
+    return !m_busy && !hasPreparedRecord() && !chosenSections().isEmpty() && pendingChanges().has_value();
+}
+
+void ConfigurationTransferController::refresh() {
+    if (m_busy)
+        return;
+    startJob([](const ConfigurationFileWorker& worker) -> Outcome {
+        return [snapshot = worker.loadState()](ConfigurationTransferController& controller) {
+            controller.m_snapshot = snapshot;
+            if (snapshot.message)
+                controller.m_message = snapshot.message;
+        };
+    });
+}
+
+void ConfigurationTransferController::openSharedImport(const QString& path) {
+    if (m_busy || hasPreparedRecord())
+        return;
+    startJob([path](const ConfigurationFileWorker&) -> Outcome {
+        auto file = ConfigurationFileWorker::readShared(path);
+        if (!file)
+            return std::unexpected(file.error());
+        return [file = *std::move(file)](ConfigurationTransferController& controller) {
+            const auto baseline =
+                ConfigurationMutation::currentValues(keysOfSections(file.sections()), controller.m_defaults);
+            if (!baseline) {
+                controller.m_message = baseline.error().message;
+                return;
+            }
+            controller.resetReview();
+            controller.m_shared = file;
+            const QList<ConfigurationSection> present = file.sections();
+            controller.selectedSections = QSet<ConfigurationSection>(present.cbegin(), present.cend());
+            if (file.profiles && file.profiles->isEmpty())
+                controller.selectedSections.remove(ConfigurationSection::profiles);
+            controller.m_reviewBaseline = *baseline;
+            controller.matchApplications();
+        };
+    });
+}
+
+void ConfigurationTransferController::reviewRecovery(const QUuid& id) {
+    if (m_busy || hasPreparedRecord())
+        return;
+    startJob([id](const ConfigurationFileWorker& worker) -> Outcome {
+        auto copy = worker.store().readRecovery(id);
+        if (!copy)
+            return std::unexpected(copy.error());
+        const auto restored = ConfigurationMutation::preparedForRestore(copy->values);
+        if (!restored)
+            return std::unexpected(restored.error());
+        return [copy = *std::move(copy), keys = keysOf(*restored)](ConfigurationTransferController& controller) {
+            const auto baseline = ConfigurationMutation::currentValues(keys, controller.m_defaults);
+            if (!baseline) {
+                controller.m_message = baseline.error().message;
+                return;
+            }
+            controller.resetReview();
+            controller.m_restoring = copy;
+            controller.selectedSections = QSet<ConfigurationSection>(copy.sections.cbegin(), copy.sections.cend());
+            controller.m_reviewBaseline = *baseline;
+        };
+    });
+}
+
+void ConfigurationTransferController::cancelReview() {
+    if (m_busy)
+        return;
+    resetReview();
+    m_message.reset();
+    emit stateChanged();
+}
+
+void ConfigurationTransferController::prepareForNextLaunch() {
+    if (m_busy || hasPreparedRecord() || chosenSections().isEmpty())
+        return;
+    const auto plan = pendingChanges();
+    if (!plan)
+        return;
+    const QStringList keys = keysOf(*plan);
+    ConfigurationMutation::List baseline;
+    for (const ConfigurationMutation& value : m_reviewBaseline)
+        if (keys.contains(value.key))
+            baseline.append(value);
+    const auto expected = ConfigurationMutation::fingerprint(baseline);
+    const auto current = currentFingerprint(keys);
+    if (!expected || !current || *expected != *current) {
+        m_message = !expected ? expected.error().message
+                    : !current ? current.error().message
+                               : Error::settingsChanged().message;
+        emit stateChanged();
+        return;
+    }
+    if (m_shared) {
+        const QList<ConfigurationSection> chosen = chosenSections();
+        if (auto mapped = validateMappings(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())));
+            !mapped) {
+            m_message = mapped.error().message;
+            emit stateChanged();
+            return;
+        }
+    }
+    const PendingConfiguration::Source source =
+        m_restoring ? PendingConfiguration::Source::recovery : PendingConfiguration::Source::shared;
+    // The mapped folders are resolved first, only when saved folders are chosen: a folder that moved
+    // away or vanished since it was chosen refuses the import.
+    QList<SavedFolderReference> folders;
+    if (m_shared && chosenSections().contains(ConfigurationSection::favorites))
+        folders = mappings.folders.values();
+    startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(), folders,
+              access = m_lookups.folders, reviewed = *expected](const ConfigurationFileWorker& worker) -> Outcome {
+        for (const SavedFolderReference& folder : folders) {
+            if (!access)
+                return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
+            if (auto resolved = access->resolve(folder); !resolved)
+                return std::unexpected(Error::system(errorDescription(resolved.error())));
+        }
+        // The settings are looked at again just before anything is written: a change made since the
+        // review, even while this job waited, refuses the import.
+        const auto now = currentFingerprint(keys);
+        if (!now)
+            return std::unexpected(now.error());
+        if (*now != reviewed)
+            return std::unexpected(Error::settingsChanged());
+        const auto prepared = worker.prepare(plan, baseline, source, sections);
+        if (!prepared)
+            return std::unexpected(prepared.error());
+        return [snapshot = worker.loadState(), recorded = prepared->statusRecorded](ConfigurationTransferController& controller) {
+            controller.resetReview();
+            controller.m_snapshot = snapshot;
+            controller.m_message = preparedMessage + (recorded ? QString() : unrecordedNote);
+        };
+    });
+}
+
+void ConfigurationTransferController::cancelPrepared() {
+    if (m_busy)
+        return;
+    startJob([](const ConfigurationFileWorker& worker) -> Outcome {
+        if (auto cancelled = worker.store().cancelPending(); !cancelled)
+            return std::unexpected(cancelled.error());
+        return [snapshot = worker.loadState()](ConfigurationTransferController& controller) {
+            controller.m_snapshot = snapshot;
+            if (snapshot.message)
+                controller.m_message = snapshot.message;
+        };
+    });
+}
+
+void ConfigurationTransferController::createBackup() {
+    if (m_busy)
+        return;
+    const QList<QString> all(transferableKeys().cbegin(), transferableKeys().cend());
+    const auto values = ConfigurationMutation::currentValues(all, m_defaults);
+    if (!values) {
+        m_message = values.error().message;
+        emit stateChanged();
+        return;
+    }
+    startJob([values = *values](const ConfigurationFileWorker& worker) -> Outcome {
+        const QList<ConfigurationSection> sections(allConfigurationSections().begin(), allConfigurationSections().end());
+        if (auto copy = worker.store().createRecovery(sections, values); !copy)
+            return std::unexpected(copy.error());
+        return [recoveries = worker.loadState().recoveries](ConfigurationTransferController& controller) {
+            controller.m_snapshot.recoveries = recoveries;
+            controller.m_message = backupMessage;
+        };
+    });
+}
+
+void ConfigurationTransferController::deleteRecovery(const QUuid& id) {
+    if (m_busy)
+        return;
+    startJob([id](const ConfigurationFileWorker& worker) -> Outcome {
+        if (auto deleted = worker.store().deleteRecovery(id); !deleted)
+            return std::unexpected(deleted.error());
+        return [recoveries = worker.loadState().recoveries](ConfigurationTransferController& controller) {
+            controller.m_snapshot.recoveries = recoveries;
+        };
+    });
+}
+
+} // namespace talvorn

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "TALVORN/maintenance/transfer/ConfigurationFileSnapshot.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileWorker.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
+#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
+#include "TALVORN/windows/workspaces/WorkspaceDisplay.h"
+
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvorn::platform {
+class Defaults;
+}
+
+namespace talvorn {
+
+// The main-thread side of a settings transfer: what the store holds, the one file or recovery copy
+// under review with the user's choices for it, and one job at a time. File work runs on a serial
+// worker thread; a job's result reaches the published state only while its token is the latest, so a
+// superseded or abandoned job leaves no trace. Every failure is the one `message` line.
+class ConfigurationTransferController final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the review asks of this computer, each answered at once on the main thread. A lookup left
+    // empty finds nothing: every application counts as missing, no window or display is offered.
+    struct Lookups {
+        // The desktop entry installed under a desktop-file id.
+        std::function<std::optional<QUrl>(const QString& identifier)> applicationLocation;
+        std::function<QList<WorkspaceCandidate>()> captureCandidates;
+        std::function<QList<WorkspaceDisplay>()> currentDisplays;
+        // Makes and resolves folder references, on the transfer's worker thread; none makes every
+        // folder choice fail.
+        std::shared_ptr<FolderAccessing> folders;
+    };
+
+    ConfigurationTransferController(platform::Defaults& defaults, ConfigurationFileStore store, Lookups lookups = {},
+                                    QObject* parent = nullptr);
+    ~ConfigurationTransferController() override;
+
+    bool hasPreparedRecord() const { return m_snapshot.hasPreparedRecord; }
+    const std::optional<PendingConfiguration>& pending() const { return m_snapshot.pending; }
+    const QList<ConfigurationRecoverySummary>& recoveries() const { return m_snapshot.recoveries; }
+    const std::optional<ConfigurationTransferStatus>& status() const { return m_snapshot.status; }
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<PortableConfiguration>& shared() const { return m_shared; }
+    const std::optional<ConfigurationRecovery>& restoring() const { return m_restoring; }
+    bool hasPendingImport() const { return m_shared || m_restoring; }
+    // Applications the file names that this computer lacks, ascending.
+    const QStringList& missingApps() const { return m_missingApps; }
+    const QList<WorkspaceDisplay>& currentDisplays() const { return m_currentDisplays; }
+    const QList<WorkspaceCandidate>& currentWindows() const { return m_currentWindows; }
+
+    QSet<ConfigurationSection> selectedSections;
+    ConfigurationMappings mappings;
+
+    // The sections the open review offers, in the file's fixed order or the copy's own.
+    QList<ConfigurationSection> availableSections() const;
+    QList<ConfigurationSection> chosenSections() const;
+    // The changes preparing would write for the chosen sections (also known as importPlan).
+    std::expected<ConfigurationMutation::List, ConfigurationTransferError> pendingChanges() const;
+    bool canPrepareImport() const;
+    // What the page shows before preparing: the chosen part of a shared file as the file itself, or
+    // the changes as one JSON object from key to new value (a removal as null), keys sorted (also known
+    // as importPreviewText).
+    std::expected<QString, ConfigurationTransferError> settingsPreviewText() const;
+
+    // Each does nothing while a job runs; the openers and preparing also wait while an import stands.
+    void refresh();
+    // Also known as openShared.
+    void openSharedImport(const QString& path);
+    void reviewRecovery(const QUuid& id);
+    // Also known as discardReview.
+    void cancelReview();
+    // Also known as prepareImport: the plan's keys must still hold the values they had at the review.
+    void prepareForNextLaunch();
+    // Also known as cancelPreparedImport.
+    void cancelPrepared();
+    // A recovery copy of all twelve sections as they are now.
+    void createBackup();
+    void deleteRecovery(const QUuid& id);
+
+    // The user's application for an imported application rule: kept only when it is an application
+    // with the rule's own identifier, else the message says which one to choose.
+    void chooseApplication(const QUrl& location, const PortableAwakeRule& rule);
+    // The user's folder for an imported saved folder, as a reference made on the worker (also known
+    // as chooseFolder); a second choice replaces the first.
+    void mapFolder(const QString& path, const PortableFavorite& favorite);
+
+    // Looks up what the file names on this computer again: missing applications, the application of
+    // each imported rule where the same one is installed (a choice already made stays), this
+    // computer's displays and windows; drops display and window choices that point at nothing present
+    // (also known as refreshImportChoices).
+    void matchApplications();
+    // The last check before preparing: every mapped rule application is still that application at that
+    // place, every workspace window's mapped window is still open as it was, on a connected display.
+    std::expected<void, ConfigurationTransferError> validateMappings(const PortableConfiguration& record) const;
+
+signals:
+    // Any published field changed.
+    void stateChanged();
+
+private:
+    // What a job hands back to the main thread: the change to publish, or the failure.
+    using Outcome = std::expected<std::function<void(ConfigurationTransferController&)>, ConfigurationTransferError>;
+    void startJob(std::function<Outcome(const ConfigurationFileWorker&)> body);
+    void finishJob(const QUuid& token, Outcome outcome, const ConfigurationFileSnapshot& snapshot);
+    void resetReview();
+    std::expected<QString, ConfigurationTransferError> currentFingerprint(const QStringList& keys) const;
+
+    // Whether the open window is the one chosen: same application, window, process, launch and title.
+    static bool isSameWindow(const WorkspaceCandidate& open, const WorkspaceCandidate& chosen);
+
+    platform::Defaults& m_defaults;
+    Lookups m_lookups;
+    QStringList m_missingApps;
+    QList<WorkspaceDisplay> m_currentDisplays;
+    QList<WorkspaceCandidate> m_currentWindows;
+    std::shared_ptr<const ConfigurationFileWorker> m_worker;
+    QThreadPool m_pool;
+    ConfigurationFileSnapshot m_snapshot;
+    bool m_busy = false;
+    std::optional<QString> m_message;
+    std::optional<PortableConfiguration> m_shared;
+    std::optional<ConfigurationRecovery> m_restoring;
+    ConfigurationMutation::List m_reviewBaseline;
+    QUuid m_generation = QUuid::createUuid();
+};
+
+} // namespace talvorn

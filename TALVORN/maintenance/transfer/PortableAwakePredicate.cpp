@@ -1,0 +1,37 @@
+#include "TALVORN/maintenance/transfer/PortableAwakePredicate.h"
+
+#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+
+namespace talvorn {
+
+using portable::FieldPresence;
+
+QJsonObject PortableAwakePredicate::toJson() const {
+    QJsonObject object{{QStringLiteral("id"), configurationfields::uuidText(id)},
+                       {QStringLiteral("kind"), awakepredicatekind::rawValue(kind)},
+                       {QStringLiteral("threshold"), threshold},
+                       {QStringLiteral("flag"), flag}};
+    if (applicationBundleID)
+        object.insert(QStringLiteral("applicationBundleID"), *applicationBundleID);
+    return object;
+}
+
+std::expected<PortableAwakePredicate, ConfigurationTransferError>
+PortableAwakePredicate::fromJson(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const auto id = portable::uuidField(object, QStringLiteral("id"));
+    const auto kind = awakepredicatekind::fromRawValue(object.value(QStringLiteral("kind")).toString());
+    const QJsonValue threshold = object.value(QStringLiteral("threshold"));
+    const QJsonValue flag = object.value(QStringLiteral("flag"));
+    const FieldPresence bundle = portable::presence(object, QStringLiteral("applicationBundleID"), QJsonValue::String);
+    if (!value.isObject() || !id || !object.value(QStringLiteral("kind")).isString() || !kind ||
+        !threshold.isDouble() || !flag.isBool() || bundle == FieldPresence::wrongType)
+        return std::unexpected(ConfigurationTransferError::undecodable());
+    PortableAwakePredicate predicate{*id, *kind, threshold.toDouble(), flag.toBool(), std::nullopt};
+    if (bundle == FieldPresence::present)
+        predicate.applicationBundleID = object.value(QStringLiteral("applicationBundleID")).toString();
+    return predicate;
+}
+
+} // namespace talvorn

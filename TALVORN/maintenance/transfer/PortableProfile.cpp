@@ -1,0 +1,35 @@
+#include "TALVORN/maintenance/transfer/PortableProfile.h"
+
+#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+
+namespace talvorn {
+
+bool PortableProfile::isValid() const {
+    return maximumMinutes >= 1 && maximumMinutes <= longestMinutes && (usesOutput || usesInput || keepAwake);
+}
+
+QJsonObject PortableProfile::toJson() const {
+    return {{QStringLiteral("id"), configurationfields::uuidText(id)},
+            {QStringLiteral("maximumMinutes"), double(maximumMinutes)},
+            {QStringLiteral("usesOutput"), usesOutput},
+            {QStringLiteral("usesInput"), usesInput},
+            {QStringLiteral("keepAwake"), keepAwake},
+            {QStringLiteral("keepDisplayAwake"), keepDisplayAwake}};
+}
+
+std::expected<PortableProfile, ConfigurationTransferError> PortableProfile::fromJson(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const auto id = portable::uuidField(object, QStringLiteral("id"));
+    const auto minutes = configurationfields::integerFromJson(object.value(QStringLiteral("maximumMinutes")));
+    const QJsonValue output = object.value(QStringLiteral("usesOutput"));
+    const QJsonValue input = object.value(QStringLiteral("usesInput"));
+    const QJsonValue awake = object.value(QStringLiteral("keepAwake"));
+    const QJsonValue display = object.value(QStringLiteral("keepDisplayAwake"));
+    if (!value.isObject() || !id || !minutes || !output.isBool() || !input.isBool() || !awake.isBool() ||
+        !display.isBool())
+        return std::unexpected(ConfigurationTransferError::undecodable());
+    return PortableProfile{*id, *minutes, output.toBool(), input.toBool(), awake.toBool(), display.toBool()};
+}
+
+} // namespace talvorn

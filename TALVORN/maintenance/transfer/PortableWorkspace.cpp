@@ -1,0 +1,49 @@
+#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
+
+#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+namespace talvorn {
+
+bool PortableWorkspace::isValid() const {
+    if (windows.isEmpty() || windows.size() > mostWindows)
+        return false;
+    QSet<QUuid> ids;
+    for (const PortableWorkspaceWindow& window : windows)
+        ids.insert(window.id);
+    if (ids.size() != windows.size())
+        return false;
+    for (const PortableWorkspaceWindow& window : windows)
+        if (!portable::isValidReverseDNSIdentifier(window.bundleID) ||
+            !portable::isValidDisplayIdentity(window.displayIdentity) || !window.region.isWithinUnitSquare())
+            return false;
+    return true;
+}
+
+QJsonObject PortableWorkspace::toJson() const {
+    QJsonArray array;
+    for (const PortableWorkspaceWindow& window : windows)
+        array.append(window.toJson());
+    return {{QStringLiteral("id"), configurationfields::uuidText(id)}, {QStringLiteral("windows"), array}};
+}
+
+std::expected<PortableWorkspace, ConfigurationTransferError> PortableWorkspace::fromJson(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const auto id = portable::uuidField(object, QStringLiteral("id"));
+    const QJsonValue windows = object.value(QStringLiteral("windows"));
+    if (!value.isObject() || !id || !windows.isArray())
+        return std::unexpected(ConfigurationTransferError::undecodable());
+    PortableWorkspace workspace{*id, {}};
+    for (const QJsonValue& element : windows.toArray()) {
+        auto window = PortableWorkspaceWindow::fromJson(element);
+        if (!window)
+            return std::unexpected(window.error());
+        workspace.windows.append(*window);
+    }
+    return workspace;
+}
+
+} // namespace talvorn

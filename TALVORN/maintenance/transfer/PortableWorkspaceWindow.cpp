@@ -1,0 +1,27 @@
+#include "TALVORN/maintenance/transfer/PortableWorkspaceWindow.h"
+
+#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+
+namespace talvorn {
+
+QJsonObject PortableWorkspaceWindow::toJson() const {
+    return {{QStringLiteral("id"), configurationfields::uuidText(id)},
+            {QStringLiteral("bundleID"), bundleID},
+            {QStringLiteral("displayIdentity"), displayIdentity},
+            {QStringLiteral("region"), region.toJson()}};
+}
+
+std::expected<PortableWorkspaceWindow, ConfigurationTransferError>
+PortableWorkspaceWindow::fromJson(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    const auto id = portable::uuidField(object, QStringLiteral("id"));
+    const QJsonValue bundle = object.value(QStringLiteral("bundleID"));
+    const QJsonValue display = object.value(QStringLiteral("displayIdentity"));
+    const auto region = NormalizedWindowRegion::fromJson(object.value(QStringLiteral("region")));
+    if (!value.isObject() || !id || !bundle.isString() || !display.isString() || !region)
+        return std::unexpected(ConfigurationTransferError::undecodable());
+    return PortableWorkspaceWindow{*id, bundle.toString(), display.toString(), *region};
+}
+
+} // namespace talvorn

@@ -1,0 +1,151 @@
+// What the settings transfer costs: a start with no import prepared, a start applying an import of
+// all fifteen keys at their size limits, and the fingerprint of a change list near its 16 MiB bound.
+#include "BenchFailure.h"
+#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
+#include "TALVORN/files/rename/RenamePlanning.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/maintenance/transfer/ConfigurationSection.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+#include "TALVORN/power/battery/BatteryPreferences.h"
+#include "TALVORN/power/charge/ChargeProfileLibrary.h"
+#include "TALVORN/power/keepawake/KeepAwakePreferences.h"
+#include "TALVORN/shell/entry/InterruptedImport.h"
+#include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/windows/switcher/SwitcherPreferences.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "shared/FanProfileLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace talvorn;
+
+// The real calls, the existence tests counted.
+class CountingFileOps final : public ConfigurationFileOps {
+public:
+    int statusOfPath(const QByteArray& path, struct stat* status) override {
+        ++queries;
+        return ConfigurationFileOps::statusOfPath(path, status);
+    }
+    long queries = 0;
+};
+
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// `record` padded with trailing blanks to exactly the key's limit: still the same record.
+ConfigurationMutation atLimit(const QString& key, QByteArray record) {
+    record.append(QByteArray(storedByteLimit(key) - record.size(), ' '));
+    return {key, ConfigurationValue{record}};
+}
+
+// One change per transferable key, every data value as large as its key allows.
+ConfigurationMutation::List fifteenKeysAtTheirLimits() {
+    files::RenameOptions rename;
+    const auto favorites = FolderFavoritesArchive{}.encoded();
+    if (!favorites)
+        bench::endRun("an empty folder archive does not encode");
+    const QByteArray emptyObject("{}");
+    ConfigurationMutation::List changes{
+        atLimit(QStringLiteral("talvorn.windowBehavior"), WindowManagementPreferences{}.toJsonData()),
+        atLimit(QStringLiteral("talvorn.windowShortcuts"), QByteArray("[]")),
+        atLimit(QStringLiteral("talvorn.windowSwitcher.v1"), compact(SwitcherPreferences{}.toJson())),
+        atLimit(QStringLiteral("talvorn.keepAwakePreferences"), compact(KeepAwakePreferences{}.toJson())),
+        atLimit(QStringLiteral("talvorn.keepAwakeRules"), compact(KeepAwakeRuleConfiguration{}.toJson())),
+        atLimit(QStringLiteral("talvorn.battery.preferences"), compact(BatteryPreferences{}.toJson())),
+        atLimit(QStringLiteral("talvorn.battery.chargeProfiles"), ChargeProfileLibrary::makeDefault().encode()),
+        atLimit(QStringLiteral("talvorn.fanProfiles.v1"), FanProfileLibrary{}.encode()),
+        atLimit(QStringLiteral("talvorn.statisticsPreferences"), compact(StatisticsPreferences{}.toJson())),
+        atLimit(QStringLiteral("talvorn.finderFavorites.v1"), *favorites),
+        atLimit(QStringLiteral("talvorn.windowWorkspaces.v1"), QByteArray(R"({"version":1,"workspaces":[]})")),
+        atLimit(QStringLiteral("talvorn.rename.options.v1"), rename.encoded()),
+        {QStringLiteral("talvorn.textActions.transform.v1"), ConfigurationValue{QStringLiteral("uppercase")}},
+        {QStringLiteral("talvorn.diskSpace.metric"), ConfigurationValue{QStringLiteral("Allocated Size")}},
+        atLimit(QStringLiteral("talvorn.profiles.v1"), emptyObject),
+    };
+    if (!ConfigurationMutation::validateChanges(changes))
+        bench::endRun("the fifteen values at their limits are refused");
+    return changes;
+}
+
+void writeRecord(const QString& path, const QJsonObject& record) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(compact(record)) < 0)
+        bench::endRun("a store file cannot be written");
+}
+
+void BM_StartWithNothingPending(benchmark::State& state) {
+    QTemporaryDir root;
+    const auto ops = std::make_shared<CountingFileOps>();
+    const ConfigurationFileStore store(root.path() + QStringLiteral("/Configuration"), ops);
+    platform::DefaultsSqlite defaults(root.path() + QStringLiteral("/settings"));
+    for (auto _ : state)
+        completeInterruptedImport(defaults, store, &ConfigurationMutation::validateChanges);
+    state.counters["status queries per start"] = double(ops->queries) / double(state.iterations());
+}
+BENCHMARK(BM_StartWithNothingPending)->Unit(benchmark::kMicrosecond);
+
+void BM_ApplyFifteenKeysAtTheirLimits(benchmark::State& state) {
+    const ConfigurationMutation::List desired = fifteenKeysAtTheirLimits();
+    ConfigurationMutation::List baseline;
+    QList<ConfigurationSection> sections;
+    for (ConfigurationSection section : allConfigurationSections())
+        sections.append(section);
+    for (const ConfigurationMutation& change : desired)
+        baseline.append({change.key, std::nullopt});
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir root;
+        const ConfigurationFileStore store(root.path() + QStringLiteral("/Configuration"));
+        platform::DefaultsSqlite defaults(root.path() + QStringLiteral("/settings"));
+        std::optional<QUuid> id;
+        const auto prepared = store.withTransaction([&]() -> std::expected<void, ConfigurationTransferError> {
+            const auto made = store.prepare(desired, baseline, PendingConfiguration::Source::shared, sections);
+            if (!made)
+                return std::unexpected(made.error());
+            id = made->pending.id;
+            return {};
+        });
+        if (!prepared)
+            bench::endRun("the import cannot be prepared");
+        state.ResumeTiming();
+        completeInterruptedImport(defaults, store, &ConfigurationMutation::validateChanges);
+        state.PauseTiming();
+        if (store.hasPending())
+            bench::endRun("the import was not applied");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ApplyFifteenKeysAtTheirLimits)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Fingerprint16MiB(benchmark::State& state) {
+    // A JSON array of numbers, so the fingerprint parses and re-encodes it, whose Base64 in the
+    // canonical form comes close to the 16 MiB bound.
+    QByteArray json("[");
+    while (json.size() < 12'400'000)
+        json.append("123456789,");
+    json.append("0]");
+    const ConfigurationMutation::List changes{{QStringLiteral("talvorn.windowWorkspaces.v1"), ConfigurationValue{json}}};
+    const auto canonical = ConfigurationMutation::canonicalData(changes);
+    if (!canonical || canonical->size() < 16'000'000)
+        bench::endRun("the list is not near its bound");
+    for (auto _ : state) {
+        const auto fingerprint = ConfigurationMutation::fingerprint(changes);
+        if (!fingerprint)
+            bench::endRun("the list cannot be fingerprinted");
+        benchmark::DoNotOptimize(fingerprint->size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * canonical->size());
+}
+BENCHMARK(BM_Fingerprint16MiB)->Unit(benchmark::kMillisecond);
+
+} // namespace

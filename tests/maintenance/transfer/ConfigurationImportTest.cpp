@@ -1,0 +1,146 @@
+#include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QJsonDocument>
+
+namespace talvorn {
+namespace {
+
+using Kind = ConfigurationTransferError::Kind;
+using Section = ConfigurationSection;
+using Trigger = PortableAwakeRule::Trigger;
+
+PortableConfiguration shared(const QSet<Section>& sections) {
+    platform::FakeDefaults defaults;
+    auto record = ConfigurationExporter::fromDefaults(defaults, sections);
+    EXPECT_OK(record);
+    return record ? *record : PortableConfiguration{};
+}
+
+PortableAwakeRule portableRule(Trigger trigger) {
+    PortableAwakeRule rule;
+    rule.id = QUuid::createUuid();
+    rule.trigger = trigger;
+    if (trigger == Trigger::schedule)
+        rule.schedule = KeepAwakeSchedule{};
+    if (trigger == Trigger::application)
+        rule.applicationBundleID = QStringLiteral("org.gnome.TextEditor");
+    return rule;
+}
+
+KeepAwakeRuleConfiguration storedRules(const ConfigurationMutation::List& changes) {
+    for (const ConfigurationMutation& change : changes)
+        if (change.key == QLatin1String("talvorn.keepAwakeRules"))
+            return *KeepAwakeRuleConfiguration::fromJson(
+                QJsonDocument::fromJson(std::get<QByteArray>(change.value->payload)).object());
+    ADD_FAILURE() << "no rule set among the changes";
+    return {};
+}
+
+TEST(ConfigurationImportTest, AnImportReplacesTheChosenSectionsKeysInKeyOrderAndPassesTheCheck) {
+    const PortableConfiguration record = shared({Section::windows, Section::switcher, Section::awake, Section::battery,
+                                                 Section::chargeProfiles, Section::fanProfiles, Section::statistics,
+                                                 Section::utilities, Section::rules, Section::favorites,
+                                                 Section::workspaces});
+    const auto changes = ConfigurationMutation::importChanges(record, {});
+    ASSERT_OK(changes);
+    EXPECT_OK(ConfigurationMutation::validateChanges(*changes));
+    QStringList keys;
+    for (const ConfigurationMutation& change : *changes)
+        keys.append(change.key);
+    QStringList sorted = keys;
+    sorted.sort();
+    EXPECT_EQ(keys, sorted) << "keys in ascending order";
+    EXPECT_EQ(keys.size(), 14) << "every key of the eleven sections";
+    EXPECT_LT(keys.indexOf(QStringLiteral("talvorn.battery.chargeProfiles")),
+              keys.indexOf(QStringLiteral("talvorn.battery.preferences")));
+
+    EXPECT_EQ(ConfigurationMutation::importChanges(shared({Section::profiles}), {}).error().kind, Kind::needsMapping)
+        << "profiles have nothing to map onto here";
+}
+
+TEST(ConfigurationImportTest, ImportedRulesArriveNamedByPlaceOffAndPaused) {
+    PortableConfiguration record = shared({Section::rules});
+    PortableAwakeRule conditions = portableRule(Trigger::systemConditions);
+    conditions.mode = AwakeSystemConditions::Mode::all;
+    conditions.predicates = QList<PortableAwakePredicate>{
+        PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::externalPower, 50, true, std::nullopt}};
+    record.rules = QList<PortableAwakeRule>{portableRule(Trigger::schedule), conditions};
+    const auto changes = ConfigurationMutation::importChanges(record, {});
+    ASSERT_OK(changes);
+    const KeepAwakeRuleConfiguration rules = storedRules(*changes);
+    EXPECT_TRUE(rules.isPaused);
+    ASSERT_EQ(rules.rules.size(), 2);
+    EXPECT_EQ(rules.rules[0].name, QStringLiteral("Rule 1"));
+    EXPECT_EQ(rules.rules[1].name, QStringLiteral("Rule 2"));
+    EXPECT_FALSE(rules.rules[0].isEnabled || rules.rules[1].isEnabled);
+    const auto& local = std::get<AwakeSystemConditions>(rules.rules[1].trigger.value);
+    EXPECT_EQ(local.predicates.at(0).value, QString()) << "external power needs no value";
+
+    // A network interface needs a value from this computer.
+    conditions.predicates = QList<PortableAwakePredicate>{
+        PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::networkInterface, 50, true, std::nullopt}};
+    record.rules = QList<PortableAwakeRule>{conditions};
+    EXPECT_EQ(ConfigurationMutation::importChanges(record, {}).error().kind, Kind::needsMapping);
+    ConfigurationMappings mappings;
+    mappings.predicateValues.insert(ConfigurationMappings::joinedKey(conditions.id, conditions.predicates->at(0).id),
+                                    QStringLiteral("eth0"));
+    EXPECT_OK(ConfigurationMutation::importChanges(record, mappings));
+
+    // An application rule takes only the application mapped with its own identifier.
+    const PortableAwakeRule application = portableRule(Trigger::application);
+    record.rules = QList<PortableAwakeRule>{application};
+    mappings.applications.insert(application.id,
+                                 KeepAwakeRuleApplication{QStringLiteral("org.gnome.gedit"),
+                                                          QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop")),
+                                                          QStringLiteral("Text Editor")});
+    EXPECT_EQ(ConfigurationMutation::importChanges(record, mappings).error().kind, Kind::needsMapping);
+    mappings.applications[application.id].bundleIdentifier = QStringLiteral("org.gnome.TextEditor");
+    EXPECT_OK(ConfigurationMutation::importChanges(record, mappings));
+}
+
+TEST(ConfigurationImportTest, WorkspaceWindowsComeFromTheMappedOpenWindowsAndDisplays) {
+    PortableConfiguration record = shared({Section::workspaces});
+    const auto window = [](const QString& display) {
+        return PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.gnome.Terminal"), display,
+                                       NormalizedWindowRegion{0, 0, 0.5, 0.5}};
+    };
+    PortableWorkspace workspace{QUuid::createUuid(), {window(QStringLiteral("display-2")), window(QStringLiteral("display-1"))}};
+    record.workspaces = QList<PortableWorkspace>{workspace};
+
+    ConfigurationMappings mappings;
+    WorkspaceCandidate first{WindowSnapshot{}, QStringLiteral("org.gnome.Terminal"), std::nullopt};
+    first.window.windowID = 11;
+    first.window.title = QStringLiteral("~");
+    WorkspaceCandidate second = first;
+    second.window.windowID = 12;
+    mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id), first);
+    mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[1].id), first);
+    mappings.displays.insert(QStringLiteral("display-2"), QStringLiteral("display-7"));
+    mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-3"));
+    EXPECT_EQ(mappings.workspace(workspace, 0).error().kind, Kind::needsMapping) << "one open window twice";
+
+    mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[1].id), second);
+    const auto local = mappings.workspace(workspace, 0);
+    ASSERT_OK(local);
+    EXPECT_EQ(local->name, QStringLiteral("Workspace 1"));
+    EXPECT_EQ(local->displayIdentities, (QStringList{QStringLiteral("display-3"), QStringLiteral("display-7")}));
+    EXPECT_EQ(local->windows[1].windowID, 12u);
+
+    mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-"));
+    EXPECT_EQ(mappings.workspace(workspace, 0).error().kind, Kind::needsMapping) << "a display that is no display";
+}
+
+TEST(ConfigurationImportTest, SavedFoldersNeedAFolderOfThisComputer) {
+    PortableConfiguration record = shared({Section::favorites});
+    record.favorites = QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite}};
+    EXPECT_EQ(ConfigurationMutation::importChanges(record, {}).error().kind, Kind::needsMapping);
+}
+
+} // namespace
+} // namespace talvorn

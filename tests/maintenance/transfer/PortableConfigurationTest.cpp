@@ -1,0 +1,284 @@
+#include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
+#include "TALVORN/maintenance/transfer/ConfigurationFileWorker.h"
+#include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+
+#include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <sys/stat.h>
+#include <QJsonDocument>
+
+namespace talvorn {
+namespace {
+
+using Kind = ConfigurationTransferError::Kind;
+using Section = ConfigurationSection;
+
+QSet<Section> every() {
+    QSet<Section> all;
+    for (Section section : allConfigurationSections())
+        all.insert(section);
+    return all;
+}
+
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+KeyboardShortcut shortcut(quint32 keyCode, const QString& label, quint64 modifiers = 7) {
+    KeyboardShortcut made;
+    made.keyCode = keyCode;
+    made.keyLabel = label;
+    made.modifiers = ShortcutModifiers{modifiers};
+    return made;
+}
+
+class PortableConfigurationTest : public ::testing::Test {
+protected:
+    platform::FakeDefaults defaults;
+
+    PortableConfiguration exported(const QSet<Section>& sections = every()) {
+        auto record = ConfigurationExporter::fromDefaults(defaults, sections);
+        EXPECT_OK(record);
+        return record ? *record : PortableConfiguration{};
+    }
+
+    QString refusal(const QSet<Section>& sections) {
+        const auto record = ConfigurationExporter::fromDefaults(defaults, sections);
+        return record ? QString() : record.error().message;
+    }
+};
+
+TEST_F(PortableConfigurationTest, AnExportOfEverySectionReadsBackEqualAndIsAccepted) {
+    const PortableConfiguration record = exported();
+    EXPECT_EQ(record.sections().size(), 12);
+    const auto bytes = PortableConfiguration::encoded(record);
+    ASSERT_OK(bytes);
+    EXPECT_TRUE(bytes->contains("\n    ")) << "the file is indented for people";
+    const auto back = PortableConfiguration::decode(*bytes);
+    ASSERT_OK(back);
+    EXPECT_EQ(*back, record);
+
+    ASSERT_TRUE(record.chargeProfiles);
+    ASSERT_EQ(record.chargeProfiles->profiles.size(), 1);
+    EXPECT_EQ(record.chargeProfiles->profiles[0].name, QStringLiteral("Charge Profile 1"));
+    EXPECT_EQ(record.chargeProfiles->selectedID, record.chargeProfiles->profiles[0].id);
+    EXPECT_EQ(record.rules, QList<PortableAwakeRule>{}) << "no stored rules still lists the section";
+    ASSERT_TRUE(record.statistics && record.statistics->advanced);
+    EXPECT_FALSE(record.statistics->advanced->recordsHistory);
+    EXPECT_EQ(ConfigurationExporter::fromDefaults(defaults, {}).error().kind, Kind::unsupported);
+}
+
+TEST_F(PortableConfigurationTest, TheExportLeavesOutWhatBelongsToThisComputer) {
+    WindowManagementPreferences behaviour;
+    behaviour.excludedBundleIDs = {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("has space.app")};
+    behaviour.regions = {SavedWindowRegion{QUuid::createUuid(), QStringLiteral("My desk"),
+                                           shortcut(7, QStringLiteral("\u0007")), NormalizedWindowRegion{0, 0, 0.5, 0.5}},
+                         SavedWindowRegion{QUuid::createUuid(), QStringLiteral("Right"), std::nullopt,
+                                           NormalizedWindowRegion{0.5, 0, 0.5, 1}}};
+    ASSERT_TRUE(behaviour.isValid());
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.windowBehavior"), behaviour.toJsonData()));
+    BatteryPreferences battery;
+    battery.recordsHistory = true;
+    battery.notifications = true;
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.battery.preferences"), compact(battery.toJson())));
+    StatisticsPreferences statistics;
+    statistics.networkInterface = QStringLiteral("eth0");
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.statisticsPreferences"), compact(statistics.toJson())));
+
+    const PortableConfiguration record = exported({Section::windows, Section::battery, Section::statistics});
+    ASSERT_TRUE(record.windows);
+    EXPECT_EQ(record.windows->behavior.excludedBundleIDs, QSet<QString>{QStringLiteral("org.gnome.Nautilus")});
+    EXPECT_EQ(record.windows->behavior.regions[0].name, QStringLiteral("Region 1"));
+    EXPECT_EQ(record.windows->behavior.regions[1].name, QStringLiteral("Region 2"));
+    EXPECT_EQ(record.windows->behavior.regions[0].shortcut->keyLabel, QStringLiteral("Key 7"));
+    EXPECT_EQ(record.windows->shortcuts.size(), 5) << "no stored shortcuts export the built-in table";
+    EXPECT_FALSE(record.battery->recordsHistory);
+    EXPECT_FALSE(record.battery->notifications);
+    EXPECT_EQ(record.statistics->networkInterface, QString());
+}
+
+TEST_F(PortableConfigurationTest, AnUnreadableSectionEndsTheExportWithItsTitle) {
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.windowSwitcher.v1"), QByteArray(131'073, ' ')));
+    EXPECT_EQ(refusal({Section::switcher}),
+              QStringLiteral("Window Switcher could not be read. Resolve its recovery state before exporting it."));
+
+    KeepAwakePreferences awake;
+    awake.lowBatteryPercentage = 51;
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.keepAwakePreferences"), compact(awake.toJson())));
+    EXPECT_EQ(refusal({Section::awake}),
+              QStringLiteral("Keep Awake Settings & Shortcuts could not be read. Resolve its recovery state before "
+                             "exporting it."));
+    awake.lowBatteryPercentage = 50;
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.keepAwakePreferences"), compact(awake.toJson())));
+    EXPECT_EQ(exported({Section::awake}).awake->lowBatteryPercentage, 50);
+
+    BatteryPreferences battery;
+    battery.lowPercentage = 70;
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.battery.preferences"), compact(battery.toJson())));
+    EXPECT_EQ(refusal({Section::battery, Section::awake}).section(QLatin1Char(' '), 0, 1),
+              QStringLiteral("Battery Settings")) << "a value the feature would correct is not exported corrected";
+
+    KeepAwakeRuleConfiguration rules;
+    KeepAwakeRule noApplication;
+    noApplication.name = QStringLiteral("Editor");
+    rules.rules = {noApplication};
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.keepAwakeRules"), compact(rules.toJson())));
+    EXPECT_TRUE(refusal({Section::rules}).startsWith(QStringLiteral("Keep Awake Rules could not be read.")));
+
+    ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.textActions.transform.v1"), true));
+    EXPECT_TRUE(refusal({Section::utilities}).startsWith(QStringLiteral("Text, Rename & Disk Preferences")));
+}
+
+TEST_F(PortableConfigurationTest, TheReaderHoldsTheFormatVersionDateAndSizeLimits) {
+    PortableConfiguration header;
+    header.rules = QList<PortableAwakeRule>{};
+    const QByteArray valid = *PortableConfiguration::encoded(header);
+    const auto read = [](const QByteArray& bytes) { return PortableConfiguration::decode(bytes); };
+
+    QByteArray padded = valid;
+    padded.append(QByteArray(PortableConfiguration::byteLimit - valid.size(), ' '));
+    EXPECT_OK(read(padded));
+    EXPECT_EQ(read(padded + ' ').error().kind, Kind::tooLarge);
+
+    const auto changed = [&](const QString& key, const QJsonValue& value) {
+        QJsonObject object = header.toJson();
+        if (value.isUndefined())
+            object.remove(key);
+        else
+            object.insert(key, value);
+        return compact(object);
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<Kind> refusal;
+    };
+    const QList<Case> cases{
+        {"format with a space", changed(QStringLiteral("format"), QStringLiteral("app.talvorn.shared-configuration ")),
+         Kind::unsupported},
+        {"format in capitals", changed(QStringLiteral("format"), QStringLiteral("APP.TALVORN.SHARED-CONFIGURATION")),
+         Kind::unsupported},
+        {"version 0", changed(QStringLiteral("version"), 0), Kind::unsupported},
+        {"version 2", changed(QStringLiteral("version"), 2), Kind::unsupported},
+        {"no version", changed(QStringLiteral("version"), QJsonValue::Undefined), Kind::system},
+        {"version as text", changed(QStringLiteral("version"), QStringLiteral("1")), Kind::system},
+        {"the last second of 9999", changed(QStringLiteral("createdAt"), 252'423'993'599.0), std::nullopt},
+        {"the year 10000", changed(QStringLiteral("createdAt"), 252'423'993'600.0), Kind::unsupported},
+        {"the first second of year 1", changed(QStringLiteral("createdAt"), -63'113'904'000.0), std::nullopt},
+        {"no section", changed(QStringLiteral("rules"), QJsonValue::Undefined), Kind::unsupported},
+        {"windows null", changed(QStringLiteral("windows"), QJsonValue::Null), std::nullopt},
+        {"an unknown key", changed(QStringLiteral("comment"), QStringLiteral("hi")), std::nullopt},
+        {"not JSON", QByteArray("{\"format\":"), Kind::system},
+    };
+    for (const Case& each : cases) {
+        const auto result = read(each.bytes);
+        if (each.refusal)
+            EXPECT_TRUE(!result && result.error().kind == *each.refusal) << each.name;
+        else
+            EXPECT_OK(result) << each.name;
+    }
+}
+
+TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {
+    PortableConfiguration record = exported();
+    WindowManagementPreferences behaviour;
+    behaviour.regions = {SavedWindowRegion{QUuid::createUuid(), QStringLiteral("Region 1"), std::nullopt,
+                                           NormalizedWindowRegion{0, 0, 0.5, 0.5}},
+                         SavedWindowRegion{QUuid::createUuid(), QStringLiteral("Region 3"), std::nullopt,
+                                           NormalizedWindowRegion{0.5, 0, 0.5, 0.5}}};
+    struct Case {
+        const char* name;
+        std::function<void(PortableConfiguration&)> change;
+    };
+    const QList<Case> cases{
+        {"a region named out of its place", [&](auto& r) { r.windows->behavior = behaviour; }},
+        {"a charge profile label in lower case",
+         [](auto& r) { r.chargeProfiles->profiles[0].name = QStringLiteral("charge profile 1"); }},
+        {"an excluded identifier with a space",
+         [](auto& r) { r.switcher->excludedBundleIDs = {QStringLiteral("has space.app")}; }},
+        {"a shortcut label not in its portable form",
+         [](auto& r) { r.windows->shortcuts.insert(QStringLiteral("center"), shortcut(49, QStringLiteral("space"))); }},
+        {"battery history recorded", [](auto& r) { r.battery->recordsHistory = true; }},
+        {"a network interface", [](auto& r) { r.statistics->networkInterface = QStringLiteral("eth0"); }},
+        {"statistics history recorded", [](auto& r) { r.statistics->advanced->recordsHistory = true; }},
+        {"a profile that does nothing",
+         [](auto& r) { r.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60}}; }},
+        {"a profile of 721 minutes",
+         [](auto& r) { r.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 721, true}}; }},
+        {"33 rules",
+         [](auto& r) {
+             r.rules = QList<PortableAwakeRule>{};
+             for (int i = 0; i < 33; ++i) {
+                 PortableAwakeRule rule;
+                 rule.id = QUuid::createUuid();
+                 r.rules->append(rule);
+             }
+         }},
+    };
+    for (const Case& each : cases) {
+        PortableConfiguration changed = record;
+        each.change(changed);
+        const auto validated = PortableConfiguration::validate(changed);
+        EXPECT_TRUE(!validated && validated.error().kind == Kind::invalid) << each.name;
+        EXPECT_FALSE(PortableConfiguration::encoded(changed)) << each.name << ": nothing is written";
+    }
+}
+
+TEST_F(PortableConfigurationTest, SectionsAreListedAndFilteredInTheirFixedOrder) {
+    PortableConfiguration record;
+    record.profiles = QList<PortableProfile>{};
+    record.windows = exported({Section::windows}).windows;
+    EXPECT_EQ(record.sections(), (QList<Section>{Section::windows, Section::profiles}));
+    const PortableConfiguration none = record.filtered({});
+    EXPECT_TRUE(none.sections().isEmpty());
+    EXPECT_EQ(PortableConfiguration::encoded(none).error().kind, Kind::unsupported);
+    EXPECT_EQ(record.filtered({Section::profiles, Section::rules}).sections(), QList<Section>{Section::profiles});
+}
+
+TEST_F(PortableConfigurationTest, TheDefaultExportKeepsItsGoldenForm) {
+    PortableConfiguration record = exported();
+    record.createdAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250LL, Qt::UTC);
+    const QUuid fixed = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    record.chargeProfiles->profiles[0].id = fixed;
+    record.chargeProfiles->selectedID = fixed;
+    const auto bytes = PortableConfiguration::encoded(record);
+    ASSERT_OK(bytes);
+    const QString path = QStringLiteral(TALVORN_TRANSFER_GOLDEN "/portable-defaults.json");
+    if (qEnvironmentVariableIsSet("TALVORN_UPDATE_GOLDEN")) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(*bytes);
+        return;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(*bytes, file.readAll()) << "every section in its default form, as another computer reads it";
+}
+
+TEST_F(PortableConfigurationTest, ASharedFileIsReadWithinItsLimitAndOnlyWhenItIsARegularFile) {
+    const QString folder = testing::temporaryFolder();
+    PortableConfiguration header;
+    header.rules = QList<PortableAwakeRule>{};
+    QByteArray bytes = *PortableConfiguration::encoded(header);
+    bytes.append(QByteArray(PortableConfiguration::byteLimit - bytes.size(), ' '));
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    EXPECT_OK(ConfigurationFileWorker::readShared(write(QStringLiteral("limit.json"), bytes)));
+    EXPECT_EQ(ConfigurationFileWorker::readShared(write(QStringLiteral("over.json"), bytes + ' ')).error().kind,
+              Kind::tooLarge);
+    EXPECT_FALSE(ConfigurationFileWorker::readShared(write(QStringLiteral("empty.json"), {})));
+    const QString fifo = folder + QStringLiteral("/pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(ConfigurationFileWorker::readShared(fifo)) << "a FIFO is refused at once, never waited on";
+    EXPECT_FALSE(ConfigurationFileWorker::readShared(folder + QStringLiteral("/missing.json")));
+}
+
+} // namespace
+} // namespace talvorn
