@@ -6,7 +6,8 @@
 #include <QDirIterator>
 #include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <QCoreApplication>
+#include <QProcess>
 
 namespace talvorn {
 namespace {
@@ -279,30 +280,38 @@ struct DyingJournal final : UninstallJournaling {
     }
 };
 
+// The child's half: a whole scan and move in the home the parent made, killed at the parent's write.
+TEST(UninstallCrashTest, ChildMovesUntilItIsKilled) {
+    const QString folder = qEnvironmentVariable("TALVORN_UNINSTALL_CRASH_HOME");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "Runs only as the child of AKillAtEachJournalWriteLosesNoMove.";
+    UninstallHome fixture(folder, false);
+    auto journal = std::make_shared<DyingJournal>();
+    journal->inner = fixture.journal();
+    journal->dieAfter = qEnvironmentVariableIntValue("TALVORN_UNINSTALL_CRASH_AFTER");
+    UninstallEngine eng(engineDependencies(fixture.locations(), std::make_shared<FakeUninstallRunning>(), journal));
+    ASSERT_TRUE(journal->load());
+    auto snapshot = eng.scanNow(fixture.entry(), nullptr);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(eng.moveNow(reviewOfAllSelectable(*snapshot), nullptr, {}));
+}
+
 TEST(UninstallCrashTest, AKillAtEachJournalWriteLosesNoMove) {
-    // Five items: one write before, two per item, one at the end.
+    // Five items: one write before, two per item, one at the end; the last run is not killed.
     for (int dieAfter = 1; dieAfter <= 12; ++dieAfter) {
-        UninstallHome fixture;
-        const UninstallLocations locations = fixture.locations();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto journal = std::make_shared<DyingJournal>();
-            journal->inner = fixture.journal();
-            journal->dieAfter = dieAfter;
-            UninstallEngine eng(engineDependencies(locations, std::make_shared<FakeUninstallRunning>(), journal));
-            if (!journal->load())
-                ::_exit(3);
-            auto snapshot = eng.scanNow(fixture.entry(), nullptr);
-            if (!snapshot)
-                ::_exit(4);
-            auto report = eng.moveNow(reviewOfAllSelectable(*snapshot), nullptr, {});
-            ::_exit(report ? 0 : 5);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            << "run " << dieAfter << " ended with status " << status;
+        const QString folder = temporaryFolder();
+        UninstallHome fixture(folder);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TALVORN_UNINSTALL_CRASH_HOME", folder);
+        environment.insert("TALVORN_UNINSTALL_CRASH_AFTER", QString::number(dieAfter));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UninstallCrashTest.ChildMovesUntilItIsKilled"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << "run " << dieAfter << " did not end";
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        ASSERT_TRUE(killed || (dieAfter == 12 && child.exitCode() == 0))
+            << "run " << dieAfter << ": " << child.readAll().toStdString();
         auto stored = fixture.journal()->load();
         ASSERT_TRUE(stored) << "run " << dieAfter;
         ASSERT_TRUE(*stored);
@@ -316,8 +325,9 @@ TEST(UninstallCrashTest, AKillAtEachJournalWriteLosesNoMove) {
                 EXPECT_TRUE(!atSource && result.trash && QFileInfo(*result.trash).exists());
             }
         }
-        if (dieAfter == 2) {
-            EXPECT_TRUE((*stored)->needsAttention());
+        // Killed right after an intent record: that item loads as needing review.
+        if (dieAfter % 2 == 0 && dieAfter < 12) {
+            EXPECT_TRUE((*stored)->needsAttention()) << "run " << dieAfter;
         }
     }
 }

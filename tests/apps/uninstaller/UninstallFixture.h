@@ -25,9 +25,12 @@ struct UninstallHome {
     QString home;
     QString id = QStringLiteral("org.example.Editor");
 
-    explicit UninstallHome(const QString& folder = temporaryFolder()) {
+    // `create` false takes a home an earlier process made there.
+    explicit UninstallHome(const QString& folder = temporaryFolder(), bool create = true) {
         QDir().mkpath(folder + "/home");
         home = QFileInfo(folder + "/home").canonicalFilePath();
+        if (!create)
+            return;
         for (const char* path : {".config", ".local/share/applications", ".cache", ".local/state", "Apps", "sys/applications"})
             QDir().mkpath(home + "/" + path);
         QByteArray image("\x7f" "ELF\x02\x01\x01\x00" "AI\x02", 11);
