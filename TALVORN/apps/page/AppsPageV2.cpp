@@ -217,6 +217,18 @@ void AppsPageV2::refresh() {
         m_sections.value(QStringLiteral("find"))->setTitle(total < 1 ? QStringLiteral("%1 apps").arg(all.size())
                                                                      : QStringLiteral("%1 apps \u00B7 ").arg(all.size()) + fileByteCount(total));
     refreshUpdateControl();
+    // The inventory tells of every change, also of ones the lists do not show: rows are made again
+    // only when what they show changed, so a row under the pointer keeps its state.
+    QByteArray key = QByteArray::number(int(m_order)) + (m_showsAll ? "a" : "f") + (m_deps.insights.loading() ? "l" : "r")
+                   + (m_deps.inventory.snapshot() ? "s" : "n");
+    for (const InstalledApplication& app : all) {
+        const AppFacts known = m_deps.insights.facts().value(app.id());
+        key += app.id().toUtf8() + '|' + app.name.toUtf8() + '|' + QByteArray::number(known.bytes.value_or(-1)) + '|'
+             + QByteArray::number(known.lastUsed ? known.lastUsed->toSecsSinceEpoch() : -1) + '\n';
+    }
+    if (key == m_shownKey)
+        return;
+    m_shownKey = key;
     refreshLists();
     refreshSearch();
 }

@@ -87,6 +87,8 @@ private:
     AppsPageLists::Order m_order = AppsPageLists::Order::name;
     bool m_showsAll = false;
     QStringList m_listedPaths;
+    // What the lists show now, to leave them alone when nothing they show changed.
+    QByteArray m_shownKey;
 };
 
 } // namespace talvorn
