@@ -93,6 +93,4 @@ QStringList UninstallCandidateRow::texts() const {
     return all;
 }
 
-void UninstallCandidateRow::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
-
 } // namespace talvorn

@@ -30,9 +30,6 @@ public:
     static QString abbreviated(const QString& path);
     static QString leftAloneText();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     UninstallCandidate m_item;
     QCheckBox* m_check = nullptr;
