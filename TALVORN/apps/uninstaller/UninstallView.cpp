@@ -92,10 +92,12 @@ UninstallView::UninstallView(Dependencies dependencies, QWidget* parent) : QWidg
     picker->setContentsMargins(0, 0, 0, 0);
     picker->setSpacing(16);
     auto* card = new V3Card(16, m_picker);
+    // The button gets a row of its own under the texts, so a narrow sheet wraps the sentence and never
+    // squeezes the button.
     auto* head = new QWidget(card);
-    auto* headRow = new QHBoxLayout(head);
+    auto* headRow = new QVBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->setSpacing(16);
+    headRow->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(new KitText(QStringLiteral("Pick an app to remove"), KitFont::make(19, QFont::Bold, KitFont::Design::rounded),
@@ -104,11 +106,11 @@ UninstallView::UninstallView(Dependencies dependencies, QWidget* parent) : QWidg
                                                 "files) and you choose what goes. Everything goes to the Trash, which "
                                                 "TALVORN never empties."),
                                  small(), KitSystemColors::secondaryLabel(), head));
-    headRow->addLayout(texts, 1);
+    headRow->addLayout(texts);
     auto* choose = new QPushButton(QStringLiteral("Choose App…"), head);
     choose->setObjectName(QStringLiteral("chooseApp"));
     connect(choose, &QPushButton::clicked, this, &UninstallView::chooseApplication);
-    headRow->addWidget(choose);
+    headRow->addWidget(choose, 0, Qt::AlignLeft);
     card->addContent(head);
     picker->addWidget(card);
     auto* attention = new KitText(attentionPicker, small(), KitSystemColors::secondaryLabel(), m_picker);
@@ -128,6 +130,13 @@ UninstallView::UninstallView(Dependencies dependencies, QWidget* parent) : QWidg
     m_noMatch = new KitText(QString(), small(), KitSystemColors::secondaryLabel(), m_picker);
     picker->addWidget(m_noMatch);
     m_search->setVisible(!m_deps.apps.isEmpty());
+    m_main->addWidget(m_picker);
+    // What replaces the picker (the off state, progress, the scan) is made afresh in here.
+    m_dynamic = new QWidget(m_mainArea);
+    auto* dynamic = new QVBoxLayout(m_dynamic);
+    dynamic->setContentsMargins(0, 0, 0, 0);
+    dynamic->setSpacing(16);
+    m_main->addWidget(m_dynamic);
 
     connect(&m_deps.controller, &UninstallController::changed, this, &UninstallView::refresh);
     refreshPicker();
@@ -179,8 +188,11 @@ void UninstallView::refreshPicker() {
 
 void UninstallView::refresh() {
     UninstallController& c = m_deps.controller;
-    clearLayout(m_main, m_picker);
+    clearLayout(m_dynamic->layout(), nullptr);
     clearLayout(m_lower->layout(), nullptr);
+    QLayout* main = m_dynamic->layout();
+    const bool pickerShown = c.isEnabled() && !c.isBlocked() && !c.snapshot() && c.phase() == Phase::idle;
+    m_picker->setVisible(pickerShown);
     auto progressRow = [this, &c](QWidget* parent) {
         auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("progressRow"));
@@ -202,25 +214,25 @@ void UninstallView::refresh() {
     };
 
     if (!c.isEnabled()) {
-        m_main->addWidget(new V2Empty(QStringLiteral("trash"),
+        main->addWidget(new V2Empty(QStringLiteral("trash"),
                                       QStringLiteral("Uninstall is off. Turn it on to remove apps with what they leave behind."),
                                       nullptr, m_mainArea));
     } else if (c.isBlocked()) {
-        m_main->addWidget(new V2Empty(QStringLiteral("trash"), UninstallError{UninstallError::Code::superuser}.message(),
+        main->addWidget(new V2Empty(QStringLiteral("trash"), UninstallError{UninstallError::Code::superuser}.message(),
                                       nullptr, m_mainArea));
     } else if (c.phase() != Phase::idle && !c.snapshot()) {
-        m_main->addWidget(progressRow(m_mainArea));
-    } else if (!c.snapshot()) {
-        m_main->addWidget(m_picker);
-        m_picker->show();
+        main->addWidget(progressRow(m_mainArea));
+    } else if (pickerShown) {
         refreshPicker();
     } else {
         const UninstallSnapshot& snapshot = *c.snapshot();
         auto* card = new V3Card(16, m_mainArea);
         auto* head = new QWidget(card);
-        auto* row = new QHBoxLayout(head);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
+        auto* column = new QVBoxLayout(head);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         qint64 found = 0;
@@ -236,7 +248,8 @@ void UninstallView::refresh() {
         auto* id = new QLabel(snapshot.application.bundleID, head);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(id);
-        row->addLayout(texts, 1);
+        column->addLayout(texts);
+        column->addLayout(row);
         auto* again = new QPushButton(QStringLiteral("Scan Again"), head);
         again->setEnabled(c.phase() == Phase::idle);
         connect(again, &QPushButton::clicked, this, [this, path = snapshot.application.url] { m_deps.controller.scan(path); });
@@ -252,12 +265,13 @@ void UninstallView::refresh() {
             connect(other, &QPushButton::clicked, this, &UninstallView::chooseApplication);
             row->addWidget(other);
         }
+        row->addStretch();
         card->addContent(head);
         for (const QString& note : snapshot.notes)
             card->addContent(new KitText(note, caption(), KitSystemColors::secondaryLabel(), card));
-        m_main->addWidget(card);
+        main->addWidget(card);
         if (c.phase() != Phase::idle)
-            m_main->addWidget(progressRow(m_mainArea));
+            main->addWidget(progressRow(m_mainArea));
         auto* list = new V3List(m_mainArea);
         bool ownData = false;
         qint64 chosen = 0;
@@ -275,9 +289,9 @@ void UninstallView::refresh() {
                 },
                 list));
         }
-        m_main->addWidget(list);
+        main->addWidget(list);
         if (ownData)
-            m_main->addWidget(new KitText(QStringLiteral("Some places may hold your own work or downloaded models. Look inside "
+            main->addWidget(new KitText(QStringLiteral("Some places may hold your own work or downloaded models. Look inside "
                                                          "before you let them go."),
                                           caption(), KitSystemColors::secondaryLabel(), m_mainArea));
         auto* actions = new QWidget(m_mainArea);
@@ -298,9 +312,9 @@ void UninstallView::refresh() {
         move->setEnabled(c.canReview());
         connect(move, &QPushButton::clicked, &c, [&c] { c.makeReview(); });
         actionRow->addWidget(move);
-        m_main->addWidget(actions);
+        main->addWidget(actions);
         if (c.report() && c.report()->needsAttention())
-            m_main->addWidget(new KitText(QStringLiteral("Review and clear the previous removal record before starting another removal."),
+            main->addWidget(new KitText(QStringLiteral("Review and clear the previous removal record before starting another removal."),
                                           caption(), KitSystemColors::secondaryLabel(), m_mainArea));
     }
 

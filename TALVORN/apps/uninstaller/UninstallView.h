@@ -65,6 +65,7 @@ private:
     QVBoxLayout* m_main = nullptr;
     QWidget* m_mainArea = nullptr;
     QWidget* m_picker = nullptr;
+    QWidget* m_dynamic = nullptr;
     QWidget* m_pickerGrid = nullptr;
     QLineEdit* m_search = nullptr;
     KitText* m_noMatch = nullptr;
