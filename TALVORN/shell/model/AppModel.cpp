@@ -35,6 +35,8 @@
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"
+#include "TALVORN/apps/page/AppInsights.h"
+#include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "platform/notifications/NotificationSchedulerFile.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
@@ -175,7 +177,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::tasks, [this](bool on) { startTaskMonitor(on); }},
         {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }},
         {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }}, {TalvornModule::pdf, [this](bool on) { startPDF(on); }},
-        {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, {}},
+        {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, [this](bool on) { startUninstaller(on); }},
         {TalvornModule::camera, [this](bool on) { startCamera(on); }},
         {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},
         {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},

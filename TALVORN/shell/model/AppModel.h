@@ -49,6 +49,8 @@
 namespace talvorn {
 
 class AppInventoryController;
+class AppInsights;
+class UninstallController;
 class AppsExtrasController;
 class ArchiveController;
 class ShelfOutputSource;
@@ -426,6 +428,12 @@ public:
     // The leftovers of removed applications, made on first use; it takes the installed ids from the
     // inventory's current scan. Null where the session has no Trash.
     AppsExtrasController* appsExtras();
+    // The Uninstaller (AppModelUninstaller.cpp): made at start, switched with its module.
+    UninstallController* uninstaller() const { return m_uninstaller.get(); }
+    // Sizes and last use of the installed apps, made on first use.
+    AppInsights* appInsights();
+    // Stops a removal before quitting and tells of a result that could not be saved.
+    QuitComponent uninstallerQuitComponent() const;
     // Keeps dropped things on the Shelf: the first 20 go to its first collection, the Shelf switched
     // on first when it is off and `switchOn` says so. False when nothing was started (the Shelf says
     // why); `done` hears which values the Shelf added.
@@ -734,6 +742,7 @@ private:
     // The Shelf (AppModelShelf.cpp).
     void startShelf(bool enabled);
     void startApps(bool enabled);
+    void startUninstaller(bool enabled);
     void startDisplays(bool enabled);
     // Camera (AppModelCamera.cpp): the capture engine, renderer and file service, the controller and
     // its module switch.
@@ -967,6 +976,8 @@ private:
     std::unique_ptr<ShelfController> m_shelf;
     std::unique_ptr<AppInventoryController> m_appInventory;
     std::unique_ptr<AppsExtrasController> m_appsExtras;
+    std::unique_ptr<UninstallController> m_uninstaller;
+    std::unique_ptr<AppInsights> m_appInsights;
     std::unique_ptr<DropBoxController> m_dropBox;
     QList<ShelfToolReceiver> m_shelfTools;
     QList<std::shared_ptr<ShelfOutputSource>> m_shelfOutputs;

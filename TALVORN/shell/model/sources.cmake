@@ -1,6 +1,7 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelApps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelUninstaller.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelBattery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelArchives.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelImages.cpp

@@ -1,31 +1,60 @@
-// Installed Apps: the module's page on the model's inventory controller, shown as the Apps destination
-// under the module's header and switch.
+// Apps: the Apps page over the model's inventory, app facts and Uninstaller, shown as the Apps
+// destination; the Installed Apps module's own list; the Uninstaller's page in its module window; and
+// the Uninstaller's quit step.
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppInventoryView.h"
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"
 #include "TALVORN/apps/leftovers/LeftoversSection.h"
 #include "TALVORN/apps/leftovers/PackagesSection.h"
+#include "TALVORN/apps/page/AppInsights.h"
+#include "TALVORN/apps/page/AppsPageV2.h"
+#include "TALVORN/apps/uninstaller/UninstallController.h"
+#include "TALVORN/apps/uninstaller/UninstallView.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
-#include "TALVORN/shell/modules/ModuleDetailView.h"
-#include "TALVORN/shell/modules/ModuleHeader.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
+#include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace talvorn {
+
+namespace {
+
+std::function<void(const QList<QString>&)> revealer(AppModel& model) {
+    QPointer<AppModel> self(&model);
+    return [self](const QList<QString>& paths) {
+        if (!self)
+            return;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        if (FinderRevealService* reveal = self->finderReveal())
+            reveal->reveal(urls);
+    };
+}
+
+} // namespace
 
 ToolRegistration appsTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("Apps");
     tool.pages = {
         {TalvornDestination::apps,
-         [](AppModel& model, NavigationRouter&) -> QWidget* {
-             auto* page = new QWidget;
-             auto* layout = new QVBoxLayout(page);
-             layout->addWidget(new ModuleHeader(model, TalvornModule::apps, page));
-             layout->addWidget(new ModuleDetailView(model, TalvornModule::apps), 1);
-             return page;
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             AppInventoryController* inventory = model.appInventory();
+             if (!inventory)
+                 return new V2Empty(moduleSymbol(TalvornModule::apps),
+                                    QStringLiteral("Installed Apps has not started in this session."));
+             AppsExtrasController* extras = model.appsExtras();
+             if (extras && extras->packagesInstalled() && !extras->hasReadPackages())
+                 extras->refreshPackages();
+             return new AppsPageV2(AppsPageV2::Dependencies{*inventory, *model.appInsights(), router,
+                                                            *model.settingsStore().defaults(), model.uninstaller(),
+                                                            extras, revealer(model), QStringLiteral("app.talvorn.TALVORN")});
          }},
     };
     tool.moduleContents = {
@@ -40,18 +69,22 @@ ToolRegistration appsTool() {
              column->setContentsMargins(0, 0, 0, 0);
              column->setSpacing(24);
              column->addWidget(new AppInventoryView(AppInventoryView::Dependencies{*inventory}));
-             // What removed apps left behind, below the list of those still installed.
-             if (AppsExtrasController* extras = model.appsExtras()) {
-                 column->addWidget(new LeftoversSection(*extras));
-                 column->addWidget(new PackagesSection(*extras));
-                 if (extras->packagesInstalled() && !extras->hasReadPackages())
-                     extras->refreshPackages();
-             }
              // The list is filled when the page first shows it, not at start.
              if (inventory->isEnabled() && !inventory->snapshot() && !inventory->isScanning())
                  inventory->refresh();
              return page;
          }},
+        {TalvornModule::uninstaller,
+         [](AppModel& model) -> QWidget* {
+             UninstallController* uninstaller = model.uninstaller();
+             if (!uninstaller)
+                 return new V2Empty(moduleSymbol(TalvornModule::uninstaller),
+                                    QStringLiteral("The Uninstaller has not started in this session."));
+             return new UninstallView(UninstallView::Dependencies{*uninstaller, {}, revealer(model), {}, {}, QStringLiteral("app.talvorn.TALVORN")});
+         }},
+    };
+    tool.quitSteps = {
+        {QuitSlot::uninstaller, [](AppModel& model) -> std::optional<QuitComponent> { return model.uninstallerQuitComponent(); }},
     };
     return tool;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TALVORN/apps/inventory/InstalledApplication.h"
+#include "TALVORN/apps/page/AppFacts.h"
+
+#include <QFrame>
+#include <functional>
+
+class QPushButton;
+
+namespace talvorn {
+
+class AppInventoryController;
+
+// The card of one application: its header, size, last use, use count where known, where it lies, how
+// it updates, and Open, Show in File Manager and Uninstall….
+class AppDetailCard final : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int cardWidth = 340;
+
+    AppDetailCard(const InstalledApplication& app, const AppFacts& facts, AppInventoryController& inventory,
+                  std::function<void()> uninstall, QWidget* parent = nullptr);
+
+    // Label and value of each fact row, in order.
+    const QList<std::pair<QString, QString>>& facts() const { return m_rows; }
+    QString headerLine() const { return m_header; }
+    QPushButton* openButton() const { return m_open; }
+    QPushButton* uninstallButton() const { return m_uninstallButton; }
+
+    static QString folderText(const InstalledApplication& app, const QString& home);
+
+private:
+    QList<std::pair<QString, QString>> m_rows;
+    QString m_header;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_uninstallButton = nullptr;
+};
+
+} // namespace talvorn

@@ -1,0 +1,8 @@
+list(APPEND APPS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AppDetailCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppInsights.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppsPageLists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppsPageV2.cpp
+)

@@ -1,0 +1,23 @@
+list(APPEND APPS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/NativeUninstallRunning.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NativeUninstallTrash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallApplicationReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallCandidateRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallCategory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallDesktopEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallJournal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallLocations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallMeasurer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallOutcome.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallPickTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallReservedNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallResult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallReview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallReviewView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallView.cpp
+)

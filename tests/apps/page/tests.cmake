@@ -1,0 +1,3 @@
+list(APPEND APPS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AppsPageTest.cpp
+)

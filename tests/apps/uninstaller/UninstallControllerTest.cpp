@@ -1,0 +1,258 @@
+#include "TALVORN/apps/uninstaller/UninstallCandidateRow.h"
+#include "TALVORN/apps/uninstaller/UninstallController.h"
+#include "TALVORN/apps/uninstaller/UninstallReviewView.h"
+#include "TALVORN/apps/uninstaller/UninstallView.h"
+#include "TALVORN/kit/V2Empty.h"
+#include "tests/apps/uninstaller/UninstallFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+namespace {
+using namespace talvorn::testing;
+using Code = UninstallError::Code;
+using Phase = UninstallController::Phase;
+
+struct MemoryJournal final : UninstallJournaling {
+    std::optional<UninstallReport> stored;
+    std::optional<UninstallError> loadError;
+    std::optional<UninstallError> saveError;
+    std::expected<std::optional<UninstallReport>, UninstallError> load() override {
+        if (loadError)
+            return std::unexpected(*loadError);
+        return stored;
+    }
+    std::expected<void, UninstallError> save(const std::optional<UninstallReport>& report) override {
+        if (saveError)
+            return std::unexpected(*saveError);
+        stored = report;
+        return {};
+    }
+};
+
+// Answers scans with a scripted snapshot and moves with a scripted report, handing over `handOver`
+// reports first.
+struct ScriptedEngine final : UninstallServicing {
+    UninstallSnapshot snapshot;
+    std::expected<UninstallReport, UninstallError> moved = std::unexpected(UninstallError{Code::journal});
+    int handOver = 0;
+    QFuture<std::expected<UninstallSnapshot, UninstallError>> scan(QString, Cancel) override {
+        return QtFuture::makeReadyFuture(std::expected<UninstallSnapshot, UninstallError>(snapshot));
+    }
+    QFuture<std::expected<UninstallReport, UninstallError>> move(UninstallReview review, Cancel, Reporter reporter) override {
+        return QtConcurrent::run([this, review, reporter] {
+            for (int i = 0; i < handOver; ++i)
+                reporter(UninstallReport{review.snapshot.application.name, QDateTime::currentDateTimeUtc(), {}});
+            return moved;
+        });
+    }
+};
+
+UninstallCandidate candidate(UninstallCategory category, bool measured = true) {
+    UninstallCandidate made;
+    made.id = QUuid::createUuid();
+    made.url = QStringLiteral("/home/u/.config/x-%1").arg(made.id.toString(QUuid::Id128).left(6));
+    made.category = category;
+    made.evidence = "Exact identifier in your settings folder.";
+    if (measured)
+        made.tree = UninstallTree{{}, QByteArray(32, 'd'), 1, 4096, false};
+    return made;
+}
+
+struct ControllerTest : ::testing::Test {
+    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+    std::shared_ptr<MemoryJournal> journal = std::make_shared<MemoryJournal>();
+    QString copied;
+    UninstallController controller{{engine, journal, [this](const QString& text) {
+                                        copied = text;
+                                        return true;
+                                    }}};
+
+    void SetUp() override {
+        engine->snapshot.id = QUuid::createUuid();
+        engine->snapshot.application.name = "Editor";
+        engine->snapshot.application.version = "2.1";
+        engine->snapshot.application.bundleID = "org.example.Editor";
+        engine->snapshot.candidates = {candidate(UninstallCategory::application), candidate(UninstallCategory::cache),
+                                       candidate(UninstallCategory::preferences), candidate(UninstallCategory::helper, false)};
+        engine->snapshot.candidates[3].issue = "Manual review only. This item is never moved by TALVORN.";
+        engine->snapshot.notes = {"This scan checks known app-data places in your home folder."};
+    }
+    bool idle() { return waitUntil([this] { return controller.phase() == Phase::idle; }, 5000); }
+    void enableAndScan() {
+        controller.setEnabled(true);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(controller.scan("/home/u/.local/share/applications/org.example.Editor.desktop"));
+        ASSERT_TRUE(idle());
+    }
+};
+
+TEST_F(ControllerTest, SwitchingOnReadsTheRecordAndAScanPreselectsOnlyTheApplication) {
+    controller.setEnabled(true);
+    EXPECT_EQ(controller.phase(), Phase::loading);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(controller.journalReady());
+    EXPECT_FALSE(controller.message());
+    EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::ready);
+    ASSERT_TRUE(controller.scan("/x.desktop"));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(controller.selectedIDs(), QSet<QUuid>({engine->snapshot.candidates[0].id}));
+    EXPECT_EQ(controller.message(), "Scan finished. Review each location before selecting related data.");
+    // A helper is never chosen; a change of selection drops the review.
+    controller.setSelected(engine->snapshot.candidates[3].id, true);
+    EXPECT_EQ(controller.selectedIDs().size(), 1);
+    ASSERT_TRUE(controller.makeReview());
+    controller.setSelected(engine->snapshot.candidates[2].id, true);
+    EXPECT_FALSE(controller.review());
+    const auto review = controller.makeReview();
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(review->requiresDataReview());
+    EXPECT_FALSE(controller.move(*review, false));
+    EXPECT_EQ(controller.phase(), Phase::idle);
+}
+
+TEST_F(ControllerTest, AJournalFailureBeforeAnyMoveLeavesTheSavedReportSaved) {
+    journal->stored = UninstallReport{"Earlier", QDateTime::currentDateTimeUtc(), {}};
+    enableAndScan();
+    engine->handOver = 0;
+    const auto review = controller.makeReview();
+    ASSERT_TRUE(review && controller.move(*review, true));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(controller.unsavedReport());
+    EXPECT_EQ(controller.report()->application, "Earlier");
+    EXPECT_EQ(controller.message(), UninstallError{Code::journal}.message());
+    EXPECT_TRUE(controller.scan("/x.desktop"));
+}
+
+TEST_F(ControllerTest, AJournalFailureAfterAHandOverKeepsTheResultUnsavedUntilSaved) {
+    enableAndScan();
+    engine->handOver = 2;
+    const auto review = controller.makeReview();
+    ASSERT_TRUE(review && controller.move(*review, true));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(controller.unsavedReport());
+    EXPECT_FALSE(controller.scan("/x.desktop"));
+    EXPECT_FALSE(controller.loadRecord());
+    controller.copyResult();
+    EXPECT_TRUE(copied.startsWith("Application: Editor\nLast Update: "));
+    EXPECT_EQ(controller.message(), "Removal result copied.");
+    ASSERT_TRUE(controller.saveReport());
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(controller.unsavedReport());
+    EXPECT_EQ(controller.message(), "Removal record saved.");
+}
+
+TEST_F(ControllerTest, AStoredReportNeedingAttentionBlocksReviewsUntilCleared) {
+    UninstallResult uncertain{QUuid::createUuid(), "/home/u/x", UninstallOutcome::uncertain, {}, "A move was started."};
+    journal->stored = UninstallReport{"Earlier", QDateTime::currentDateTimeUtc(), {uncertain}};
+    enableAndScan();
+    EXPECT_FALSE(controller.canReview());
+    EXPECT_FALSE(controller.clearRecord(false));
+    ASSERT_TRUE(controller.clearRecord(true));
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(controller.report());
+    EXPECT_EQ(controller.message(), "Removal record cleared. Items in Trash are unchanged.");
+}
+
+TEST_F(ControllerTest, AnUnreadableRecordGatesEverythingButReloading) {
+    journal->loadError = UninstallError{Code::journal};
+    controller.setEnabled(true);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(controller.journalReady());
+    EXPECT_EQ(controller.message(), UninstallController::unreadableRecordMessage());
+    EXPECT_FALSE(controller.scan("/x.desktop"));
+    journal->loadError.reset();
+    ASSERT_TRUE(controller.loadRecord());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(controller.journalReady());
+}
+
+// Lets new rows show and replaced ones go.
+void settle() { waitUntil([] { return false; }, 30); }
+
+// The page on the same scripted controller, one shot per state.
+TEST_F(ControllerTest, UninstallerPageShowsEachStateAndTheReviewSheet) {
+    InstalledApplication app;
+    app.url = QUrl::fromLocalFile("/home/u/.local/share/applications/org.example.Editor.desktop");
+    app.name = "Editor";
+    app.bundleID = "org.example.Editor";
+    InstalledApplication system = app;
+    system.url = QUrl::fromLocalFile("/usr/share/applications/org.gnome.Nautilus.desktop");
+    system.name = "Files";
+    system.updater = AppUpdater::system;
+    bool confirmed = false;
+    UninstallView view(UninstallView::Dependencies{controller, {app, system}, {}, {},
+                                                   [&confirmed](QWidget*, std::function<void(bool)> answer) {
+                                                       confirmed = true;
+                                                       answer(true);
+                                                   },
+                                                   "app.talvorn.mac"});
+    view.resize(760, 900);
+    view.show();
+    settle();
+    EXPECT_TRUE(view.visibleTexts().contains("Uninstall is off. Turn it on to remove apps with what they leave behind."));
+    settle();
+    writeShot(view, "uninstaller-off");
+    controller.setEnabled(true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(UninstallView::pickableApps({app, system}, {}, "app.talvorn.mac").size(), 1);
+    view.searchField()->setText("zzz");
+    settle();
+    EXPECT_TRUE(view.visibleTexts().contains(QString("No app matches \u201Czzz\u201D. System apps can't be removed here.")));
+    view.searchField()->setText("EDI");
+    settle();
+    writeShot(view, "uninstaller-picker");
+    ASSERT_TRUE(controller.scan(app.id()));
+    settle();
+    writeShot(view, "uninstaller-scanning");
+    ASSERT_TRUE(idle());
+    settle();
+    EXPECT_TRUE(view.visibleTexts().contains("Nothing chosen") == false);
+    settle();
+    const auto rows = view.findChildren<UninstallCandidateRow*>();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_FALSE(rows[3]->checkbox()->isEnabled());
+    EXPECT_TRUE(rows[3]->texts().contains("Manual review only. This item is never moved by TALVORN."));
+    settle();
+    writeShot(view, "uninstaller-review");
+    rows[2]->checkbox()->click();
+    settle();
+    view.button("Move to Trash…")->click();
+    settle();
+    ASSERT_TRUE(waitUntil([&view] { return view.reviewSheet() && view.reviewSheet()->isVisible(); }, 3000));
+    UninstallReviewView* sheet = view.reviewSheet();
+    EXPECT_EQ(sheet->title(), "Move 2 items to the Trash?");
+    EXPECT_FALSE(sheet->moveButton()->isEnabled());
+    sheet->dataReviewedBox()->click();
+    EXPECT_TRUE(sheet->moveButton()->isEnabled());
+    writeShot(*sheet, "uninstall-confirm");
+    engine->handOver = 1;
+    engine->moved = UninstallReport{"Editor", QDateTime::currentDateTimeUtc(),
+                                    {{engine->snapshot.candidates[2].id, "/home/u/.config/x", UninstallOutcome::moved,
+                                      "/home/u/.local/share/Trash/files/x", {}},
+                                     {engine->snapshot.candidates[0].id, "/home/u/.local/share/applications/e.desktop",
+                                      UninstallOutcome::failed, {}, "The application or its related files changed."}}};
+    sheet->moveButton()->click();
+    settle();
+    writeShot(view, "uninstaller-moving");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(controller.message(), "Moved 1 of 2 reviewed items to Trash. See the result below.");
+    settle();
+    EXPECT_TRUE(view.visibleTexts().contains("Failed \u00B7 The application or its related files changed."))
+        << view.visibleTexts().join(" | ").toStdString();
+    settle();
+    EXPECT_TRUE(view.visibleTexts().contains("To bring something back, restore it from the Trash."));
+    settle();
+    writeShot(view, "uninstaller-result");
+    settle();
+    view.button("Clear Record…")->click();
+    EXPECT_TRUE(confirmed);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(controller.report());
+}
+
+} // namespace
+} // namespace talvorn

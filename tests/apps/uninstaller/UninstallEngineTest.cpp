@@ -1,0 +1,336 @@
+#include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
+#include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
+#include "tests/apps/uninstaller/UninstallFixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <csignal>
+#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QProcess>
+
+namespace talvorn {
+namespace {
+using namespace talvorn::testing;
+using Code = UninstallError::Code;
+
+// Every file and folder under a path with its content digest: what must stay exactly as it was.
+QMap<QString, QByteArray> tree(const QString& root) {
+    QMap<QString, QByteArray> found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QByteArray digest = it.fileInfo().isSymLink() ? it.fileInfo().symLinkTarget().toUtf8() : QByteArray("dir");
+        if (it.fileInfo().isFile() && !it.fileInfo().isSymLink() && file.open(QIODevice::ReadOnly))
+            digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        found.insert(path.mid(root.size()), digest);
+    }
+    return found;
+}
+
+struct EngineTest : ::testing::Test {
+    UninstallHome fixture;
+    std::shared_ptr<FakeUninstallRunning> running = std::make_shared<FakeUninstallRunning>();
+    std::shared_ptr<UninstallJournal> journal = fixture.journal();
+
+    std::unique_ptr<UninstallEngine> engine(const UninstallLocations& locations) {
+        return std::make_unique<UninstallEngine>(engineDependencies(locations, running, journal));
+    }
+    UninstallSnapshot scan(UninstallEngine& engine) {
+        auto snapshot = engine.scanNow(fixture.entry(), nullptr);
+        EXPECT_TRUE(snapshot.has_value()) << (snapshot ? std::string() : snapshot.error().message().toStdString());
+        return snapshot ? *snapshot : UninstallSnapshot{};
+    }
+};
+
+TEST_F(EngineTest, ScanFindsTheEntryPayloadAndExactAndNamedPlacesOnly) {
+    const UninstallLocations locations = fixture.locations();
+    auto eng = engine(locations);
+    const UninstallSnapshot snapshot = scan(*eng);
+    QStringList paths;
+    for (const UninstallCandidate& candidate : snapshot.candidates)
+        paths.append(candidate.url.mid(fixture.home.size() + 1));
+    EXPECT_EQ(paths, QStringList({".local/share/applications/org.example.Editor.desktop", "Apps/Editor.AppImage",
+                                  ".config/org.example.Editor", ".cache/org.example.Editor", ".config/Editor"}));
+    EXPECT_EQ(snapshot.application.name, "Editor");
+    EXPECT_EQ(snapshot.application.version, "Unavailable");
+    const UninstallCandidate* named = candidateAt(snapshot, fixture.path(".config/Editor"));
+    ASSERT_TRUE(named);
+    EXPECT_TRUE(named->uncertain);
+    EXPECT_EQ(named->category, UninstallCategory::preferences);
+    EXPECT_EQ(snapshot.notes.last(), UninstallEngine::scopeNote());
+    // The sibling whose name only begins like the id is never a candidate.
+    EXPECT_FALSE(candidateAt(snapshot, fixture.path(".config/org.example.EditorPlus")));
+}
+
+TEST_F(EngineTest, MoveTrashesEachItemAfterItsRecordAndLeavesEverythingElseUnchanged) {
+    // Sentinels: a link inside the data folder whose target lies outside, and a bind-like neighbour.
+    fixture.write("outside/target.txt", "outside\n");
+    QFile::link(fixture.path("outside"), fixture.path(".config/org.example.Editor/link"));
+    const auto before = tree(fixture.path("outside"));
+    const auto siblingBefore = tree(fixture.path(".config/org.example.EditorPlus"));
+    const auto autostartBefore = tree(fixture.path(".config/autostart"));
+
+    const UninstallLocations locations = fixture.locations();
+    auto eng = engine(locations);
+    ASSERT_TRUE(journal->load());
+    const UninstallSnapshot snapshot = scan(*eng);
+    const UninstallReview review = reviewOfAllSelectable(snapshot);
+    ASSERT_EQ(review.candidateIDs.size(), 5);
+    QList<UninstallReport> written;
+    auto report = eng->moveNow(review, nullptr, [&written](const UninstallReport& r) { written.append(r); });
+    ASSERT_TRUE(report) << report.error().message().toStdString();
+    ASSERT_EQ(report->results.size(), 5);
+    for (const UninstallResult& result : report->results) {
+        EXPECT_EQ(result.outcome, UninstallOutcome::moved) << result.source.toStdString();
+        ASSERT_TRUE(result.trash);
+        EXPECT_TRUE(QFileInfo::exists(*result.trash) || QFileInfo(*result.trash).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(result.source));
+        const QString name = QFileInfo(*result.trash).fileName();
+        QFile info(fixture.path(".local/share/Trash/info/" + name + ".trashinfo"));
+        ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+        const QByteArray text = info.readAll();
+        EXPECT_TRUE(text.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(result.source, "/") + "\nDeletionDate="));
+    }
+    // Data first, then the payload, and the menu entry last.
+    EXPECT_EQ(report->results[3].source, fixture.path("Apps/Editor.AppImage"));
+    EXPECT_EQ(report->results[4].source, fixture.entry());
+    EXPECT_EQ(written.size(), 5);
+    EXPECT_EQ(tree(fixture.path("outside")), before);
+    EXPECT_EQ(tree(fixture.path(".config/org.example.EditorPlus")), siblingBefore);
+    EXPECT_EQ(tree(fixture.path(".config/autostart")), autostartBefore);
+    EXPECT_TRUE(QFileInfo(fixture.path(".config")).isDir());
+    EXPECT_TRUE(QFileInfo(fixture.path(".cache")).isDir());
+    auto stored = journal->load();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->movedCount(), 5);
+}
+
+TEST_F(EngineTest, ACollidingTrashNameTakesTheNextFreeOne) {
+    fixture.write(".local/share/Trash/info/org.example.Editor.trashinfo", "taken");
+    const UninstallLocations locations = fixture.locations();
+    auto eng = engine(locations);
+    ASSERT_TRUE(journal->load());
+    const UninstallSnapshot snapshot = scan(*eng);
+    const UninstallCandidate* config = candidateAt(snapshot, fixture.path(".config/org.example.Editor"));
+    ASSERT_TRUE(config);
+    NativeUninstallTrash trash(locations);
+    auto result = trash.moveToTrash(*config);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, UninstallOutcome::moved);
+    EXPECT_EQ(*result->trash, fixture.path(".local/share/Trash/files/org.example.Editor.2"));
+    struct stat moved {};
+    ASSERT_EQ(::lstat(QFile::encodeName(*result->trash).constData(), &moved), 0);
+    EXPECT_EQ(quint64(moved.st_ino), config->tree->root.inode);
+}
+
+// Each row: how the home is spoiled, what the scan or the move must say, and what stays.
+TEST_F(EngineTest, SafetyTable) {
+    {   // Reserved names never become name rows, also when they are the app's own name.
+        for (const QString& name : QStringList{"autostart", "Trash", "dconf", "applications", "keyrings", "TALVORN",
+                                               "plasma-workspace", "Documents", "systemd"})
+            EXPECT_TRUE(UninstallReservedNames::isReserved(name)) << name.toStdString();
+        EXPECT_TRUE(UninstallReservedNames::isReserved("Projekte", {"Projekte"}));
+        EXPECT_FALSE(UninstallReservedNames::isReserved("Editor"));
+        fixture.writeEntry("Name=autostart\nExec=" + fixture.home.toUtf8() + "/Apps/Editor.AppImage\n");
+        auto eng = engine(fixture.locations());
+        const UninstallSnapshot snapshot = scan(*eng);
+        EXPECT_FALSE(candidateAt(snapshot, fixture.path(".config/autostart")));
+        EXPECT_TRUE(snapshot.application.nameVariants.isEmpty());
+        fixture.writeEntry("Name=Editor\nExec=" + fixture.home.toUtf8() + "/Apps/Editor.AppImage\n");
+    }
+    {   // A root that is a link, or outside home, gives nothing and a note; a relative value is ignored.
+        QDir().mkpath(fixture.path("elsewhere/org.example.Editor"));
+        QFile::link(fixture.path("elsewhere"), fixture.path("linked-config"));
+        const QString outside = temporaryFolder();
+        QDir().mkpath(outside + "/org.example.Editor");
+        const UninstallLocations locations =
+            fixture.locations({{"XDG_CONFIG_HOME", fixture.path("linked-config")}, {"XDG_CACHE_HOME", outside}});
+        EXPECT_FALSE(locations.folder(UninstallLocations::Root::config).usable());
+        EXPECT_FALSE(locations.folder(UninstallLocations::Root::cache).usable());
+        auto eng = engine(locations);
+        const UninstallSnapshot snapshot = scan(*eng);
+        EXPECT_FALSE(candidateAt(snapshot, fixture.path("elsewhere/org.example.Editor")));
+        EXPECT_FALSE(candidateAt(snapshot, outside + "/org.example.Editor"));
+        EXPECT_TRUE(snapshot.notes.join("\n").contains("outside your home folder or not yours"));
+        const UninstallLocations relative = fixture.locations({{"XDG_CONFIG_HOME", "relative/config"}});
+        EXPECT_EQ(relative.folder(UninstallLocations::Root::config).path, fixture.path(".config"));
+    }
+    {   // A FIFO inside, a file not ours, a mount point inside: measured with an issue, never selectable.
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fixture.path(".cache/org.example.Editor/pipe")).constData(), 0600), 0);
+        UninstallEngine::Dependencies deps = engineDependencies(fixture.locations(), running, journal);
+        deps.measuring.isMountPoint = [this](const QByteArray& path) {
+            return path == QFile::encodeName(fixture.path(".config/org.example.Editor/mnt"));
+        };
+        QDir().mkpath(fixture.path(".config/org.example.Editor/mnt"));
+        UninstallEngine eng(deps);
+        const UninstallSnapshot snapshot = scan(eng);
+        const UninstallCandidate* cache = candidateAt(snapshot, fixture.path(".cache/org.example.Editor"));
+        const UninstallCandidate* config = candidateAt(snapshot, fixture.path(".config/org.example.Editor"));
+        ASSERT_TRUE(cache && config);
+        EXPECT_EQ(cache->issue, UninstallError{Code::specialFile}.message());
+        EXPECT_EQ(config->issue, UninstallError{Code::unavailable}.message());
+        EXPECT_FALSE(cache->isSelectable());
+        UninstallMeasurer::Environment foreign;
+        foreign.user = ::geteuid() + 1;
+        auto measured = UninstallMeasurer(foreign).measure(fixture.path(".config"), "Editor", UninstallFiles::boottimeNow() + 1'000'000'000);
+        ASSERT_FALSE(measured);
+        EXPECT_EQ(measured.error().code, Code::unavailable);
+        QFile::remove(fixture.path(".cache/org.example.Editor/pipe"));
+        QDir().rmdir(fixture.path(".config/org.example.Editor/mnt"));
+    }
+    {   // Another device than the Trash's: failed, item and Trash records untouched.
+        const UninstallLocations locations = fixture.locations();
+        auto eng = engine(locations);
+        const UninstallSnapshot snapshot = scan(*eng);
+        NativeUninstallTrash trash(locations);
+        trash.trashDevice = [](quint64 device) { return device + 1; };
+        auto result = trash.moveToTrash(*candidateAt(snapshot, fixture.path(".config/Editor")));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->outcome, UninstallOutcome::failed);
+        EXPECT_EQ(result->detail, NativeUninstallTrash::otherDiskDetail());
+        EXPECT_TRUE(fixture.exists(".config/Editor/recent.txt"));
+        EXPECT_TRUE(QDir(fixture.path(".local/share/Trash/info")).isEmpty());
+    }
+    {   // A parent swapped for a link just before the rename: what the link points at stays.
+        fixture.write(".local/share/icons/hicolor/48x48/apps/org.example.Editor.png", "icon");
+        fixture.write("victim/org.example.Editor.png", "not the app's");
+        const auto victimBefore = tree(fixture.path("victim"));
+        const UninstallLocations locations = fixture.locations();
+        auto eng = engine(locations);
+        const UninstallSnapshot snapshot = scan(*eng);
+        const UninstallCandidate* icon =
+            candidateAt(snapshot, fixture.path(".local/share/icons/hicolor/48x48/apps/org.example.Editor.png"));
+        ASSERT_TRUE(icon && icon->isSelectable());
+        NativeUninstallTrash trash(locations);
+        trash.beforeRename = [this](const UninstallCandidate&) {
+            const QString apps = fixture.path(".local/share/icons/hicolor/48x48/apps");
+            ASSERT_TRUE(QDir().rename(apps, apps + "-old"));
+            ASSERT_TRUE(QFile::link(fixture.path("victim"), apps));
+        };
+        auto result = trash.moveToTrash(*icon);
+        EXPECT_EQ(tree(fixture.path("victim")), victimBefore);
+        ASSERT_TRUE(result);
+        EXPECT_NE(result->outcome, UninstallOutcome::failed);
+        EXPECT_FALSE(fixture.exists(".local/share/icons/hicolor/48x48/apps-old/org.example.Editor.png"));
+    }
+    {   // Running as root refuses before anything is read.
+        auto eng = engine(fixture.locations({}, true));
+        auto snapshot = eng->scanNow(fixture.entry(), nullptr);
+        ASSERT_FALSE(snapshot);
+        EXPECT_EQ(snapshot.error().code, Code::superuser);
+    }
+}
+
+TEST_F(EngineTest, AFailedPayloadKeepsTheMenuEntry) {
+    struct FailingPayload final : UninstallTrashMoving {
+        NativeUninstallTrash real;
+        QString payload;
+        FailingPayload(const UninstallLocations& l, QString p) : real(l), payload(std::move(p)) {}
+        std::expected<UninstallResult, UninstallError> moveToTrash(const UninstallCandidate& c) override {
+            if (c.url == payload)
+                return std::unexpected(UninstallError{UninstallError::Code::changed});
+            return real.moveToTrash(c);
+        }
+    };
+    const UninstallLocations locations = fixture.locations();
+    UninstallEngine::Dependencies deps = engineDependencies(locations, running, journal);
+    deps.trash = std::make_shared<FailingPayload>(locations, fixture.path("Apps/Editor.AppImage"));
+    UninstallEngine eng(deps);
+    ASSERT_TRUE(journal->load());
+    const UninstallSnapshot snapshot = scan(eng);
+    auto report = eng.moveNow(reviewOfAllSelectable(snapshot), nullptr, {});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->results[3].outcome, UninstallOutcome::failed);
+    EXPECT_EQ(report->results[4].outcome, UninstallOutcome::notAttempted);
+    EXPECT_TRUE(QFileInfo::exists(fixture.entry()));
+    EXPECT_TRUE(QFileInfo::exists(fixture.path("Apps/Editor.AppImage")));
+}
+
+TEST_F(EngineTest, ChecksBeforeTheFirstWriteRefuseAndWriteNothing) {
+    const UninstallLocations locations = fixture.locations();
+    auto eng = engine(locations);
+    ASSERT_TRUE(journal->load());
+    const UninstallSnapshot snapshot = scan(*eng);
+    UninstallReview review = reviewOfAllSelectable(snapshot);
+    review.candidateIDs.append(review.candidateIDs.first());
+    EXPECT_EQ(eng->moveNow(review, nullptr, {}).error().code, Code::invalidSelection);
+    fixture.write(".cache/org.example.Editor/new.bin", "added after the scan");
+    EXPECT_EQ(eng->moveNow(reviewOfAllSelectable(snapshot), nullptr, {}).error().code, Code::changed);
+    running->running = true;
+    QFile::remove(fixture.path(".cache/org.example.Editor/new.bin"));
+    EXPECT_EQ(eng->moveNow(reviewOfAllSelectable(snapshot), nullptr, {}).error().code, Code::running);
+    EXPECT_FALSE(QFileInfo::exists(fixture.path(".local/share/TALVORN/Uninstaller/library-v1.json")));
+    EXPECT_TRUE(QFileInfo::exists(fixture.entry()));
+}
+
+// A journal that kills the process right after its n-th write.
+struct DyingJournal final : UninstallJournaling {
+    std::shared_ptr<UninstallJournal> inner;
+    int dieAfter = 0;
+    int writes = 0;
+    std::expected<std::optional<UninstallReport>, UninstallError> load() override { return inner->load(); }
+    std::expected<void, UninstallError> save(const std::optional<UninstallReport>& report) override {
+        auto saved = inner->save(report);
+        if (++writes == dieAfter)
+            ::raise(SIGKILL);
+        return saved;
+    }
+};
+
+// The child's half: a whole scan and move in the home the parent made, killed at the parent's write.
+TEST(UninstallCrashTest, ChildMovesUntilItIsKilled) {
+    const QString folder = qEnvironmentVariable("TALVORN_UNINSTALL_CRASH_HOME");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "Runs only as the child of AKillAtEachJournalWriteLosesNoMove.";
+    UninstallHome fixture(folder, false);
+    auto journal = std::make_shared<DyingJournal>();
+    journal->inner = fixture.journal();
+    journal->dieAfter = qEnvironmentVariableIntValue("TALVORN_UNINSTALL_CRASH_AFTER");
+    UninstallEngine eng(engineDependencies(fixture.locations(), std::make_shared<FakeUninstallRunning>(), journal));
+    ASSERT_TRUE(journal->load());
+    auto snapshot = eng.scanNow(fixture.entry(), nullptr);
+    ASSERT_TRUE(snapshot);
+    ASSERT_TRUE(eng.moveNow(reviewOfAllSelectable(*snapshot), nullptr, {}));
+}
+
+TEST(UninstallCrashTest, AKillAtEachJournalWriteLosesNoMove) {
+    // Five items: one write before, two per item, one at the end; the last run is not killed.
+    for (int dieAfter = 1; dieAfter <= 12; ++dieAfter) {
+        const QString folder = temporaryFolder();
+        UninstallHome fixture(folder);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TALVORN_UNINSTALL_CRASH_HOME", folder);
+        environment.insert("TALVORN_UNINSTALL_CRASH_AFTER", QString::number(dieAfter));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=UninstallCrashTest.ChildMovesUntilItIsKilled"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << "run " << dieAfter << " did not end";
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        ASSERT_TRUE(killed || (dieAfter == 12 && child.exitCode() == 0))
+            << "run " << dieAfter << ": " << child.readAll().toStdString();
+        auto stored = fixture.journal()->load();
+        ASSERT_TRUE(stored) << "run " << dieAfter;
+        ASSERT_TRUE(*stored);
+        for (const UninstallResult& result : (*stored)->results) {
+            const bool atSource = QFileInfo::exists(result.source);
+            if (!atSource) {
+                EXPECT_TRUE(result.outcome == UninstallOutcome::moved || result.outcome == UninstallOutcome::uncertain)
+                    << "run " << dieAfter << ": " << result.summaryLine().toStdString();
+            }
+            if (result.outcome == UninstallOutcome::moved) {
+                EXPECT_TRUE(!atSource && result.trash && QFileInfo(*result.trash).exists());
+            }
+        }
+        // Killed right after an intent record: that item loads as needing review.
+        if (dieAfter % 2 == 0 && dieAfter < 12) {
+            EXPECT_TRUE((*stored)->needsAttention()) << "run " << dieAfter;
+        }
+    }
+}
+
+} // namespace
+} // namespace talvorn
