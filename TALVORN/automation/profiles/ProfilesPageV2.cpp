@@ -305,6 +305,7 @@ void ProfilesPageV2::refresh() {
         m_hero = new V2Hero(QStringLiteral("\u201c%1\u201d is on").arg(active->name), subtitle,
                             new V2Orb(QStringLiteral("rectangle.stack.fill"), true, accent()), {end});
         m_heroSlot->addWidget(m_hero);
+        m_hero->show();
     }
 
     if (m_list) {
@@ -368,6 +369,7 @@ void ProfilesPageV2::refresh() {
         column->addWidget(line);
     }
     m_listSlot->addWidget(m_list);
+    m_list->show();
     if (m_page->sheet())
         m_page->refreshSheetActions();
 }

@@ -121,6 +121,7 @@ void TalvornProfilesView::rebuild() {
         if (!m_editor) {
             m_editor = new TalvornProfileEditor(m_controller);
             m_column->addWidget(m_editor);
+            m_editor->show();
         }
         return;
     }
@@ -271,6 +272,7 @@ void TalvornProfilesView::rebuild() {
     rows->addWidget(add, 0, Qt::AlignLeft);
     column->addStretch(1);
     m_column->addWidget(m_content);
+    m_content->show();
 }
 
 } // namespace talvorn
