@@ -5,6 +5,7 @@
 #include "tests/support/PrivateSoundServer.h"
 
 #include <QThread>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -170,6 +171,18 @@ TEST_F(ProfileAudioEngineTest, AReadingReleasesALeaseOnlyWhenItBeganAfterTheSwit
     engine.reconcileNow(*hardware->snapshot());
     EXPECT_TRUE(engine.leases().isEmpty()) << "taken over after the confirmation";
     EXPECT_EQ(engine.restoreNow(), ProfileRestoration{});
+}
+
+TEST_F(ProfileAudioEngineTest, AReadingIsDatedWhenItBeganSoASwitchDuringItNeverReleasesTheLease) {
+    audio.holdDeviceReads(true);
+    auto reading = std::async(std::launch::async, [this] { return hardware->snapshot(); });
+    QThread::msleep(20);
+    const QDateTime whileReading = QDateTime::currentDateTime();
+    audio.holdDeviceReads(false);
+    ASSERT_EQ(reading.wait_for(10s), std::future_status::ready);
+    const auto snapshot = reading.get();
+    ASSERT_TRUE(snapshot);
+    EXPECT_LT(snapshot->date, whileReading);
 }
 
 TEST(ProfileAudioEnginePulse, AProfileMakesANullSinkAndSourceDefaultAndPutsBackOnlyWhatIsStillItsOwn) {
