@@ -1,7 +1,12 @@
+#include "TALVORN/automation/profiles/ProfilesPageV2.h"
+#include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeAudioSystem.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
@@ -56,6 +61,26 @@ TEST_F(TaskMonitorWindowTest, ContentSizeFollowsTheScreen) {
     EXPECT_EQ(taskMonitorContentSize(QSize(1000, 600)), QSize(1000, 660)) << "never below the minimum height";
     EXPECT_EQ(taskMonitorContentSize(QSize(2560, 1400)), QSize(1060, 950));
     EXPECT_EQ(taskMonitorContentSize(std::nullopt), QSize(1060, 902));
+}
+
+} // namespace
+} // namespace talvorn::testing
+
+
+namespace talvorn::testing {
+namespace {
+
+// With a continuous clock and a sound server the model makes its one profile controller, and the
+// Profiles destination shows the page over it.
+TEST_F(TaskMonitorWindowTest, TheModelMakesTheProfileControllerAndItsPage) {
+    platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    const auto model = makeModel();
+    ASSERT_NE(model->profiles(), nullptr);
+    EXPECT_TRUE(model->profiles()->profiles().isEmpty());
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::profiles);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, model->router()));
+    EXPECT_NE(dynamic_cast<ProfilesPageV2*>(page.get()), nullptr);
 }
 
 } // namespace
