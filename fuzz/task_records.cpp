@@ -1,6 +1,7 @@
 // The task monitor's records as they are read back from the user defaults and from a script's
-// arguments: the archive, the preferences, the export settings, a quoted task ID and the bounded text
-// rule. Whatever the bytes, what is read follows the records' rules and what is written reads back.
+// arguments: the archive, the preferences, the export settings, a script's verb as it is handed to the
+// running copy and as its arguments are written, a quoted task ID and the bounded text rule. Whatever the bytes, what is read follows the records' rules and what is written reads back.
+#include "TALVORN/automation/tasks/TaskMonitorCommand.h"
 #include "TALVORN/automation/tasks/TrackedTask.h"
 #include "fuzz/FuzzCheck.h"
 #include "shared/ControlCharacters.h"
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             "a valid archive holds no outcome still tracked", bytes);
             }
         }
+        if (const auto command = talvorn::TaskMonitorCommand::fromJson(*object)) {
+            require(talvorn::TaskMonitorCommand::isTaskCommand(*object), "a read verb request names a task verb", bytes);
+            require(talvorn::TaskMonitorCommand::fromJson(command->toJson()) == *command,
+                    "a written verb request reads back unchanged", bytes);
+        }
         if (const auto preferences = talvorn::TaskMonitorPreferences::fromJson(*object)) {
             const auto again = talvorn::TaskMonitorPreferences::fromJson(preferences->toJson());
             require(again.has_value() && *again == *preferences, "written preferences read back unchanged", bytes);
@@ -34,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "only a small version-1 export setting is taken", bytes);
 
     const QString text = QString::fromUtf8(bytes);
+    // The bytes as a command line, one argument a line.
+    const QStringList arguments = QStringList{QStringLiteral("TALVORN")} + text.split(QLatin1Char('\n'));
+    if (const auto command = talvorn::TaskMonitorCommand::fromArguments(arguments); command && *command) {
+        require(talvorn::TaskMonitorCommand::fromJson((*command)->toJson()) == **command,
+                "a verb from arguments is handed over unchanged", bytes);
+        require(arguments.contains((*command)->subject) || text.contains(QLatin1Char('=')),
+                "a verb's subject is one of its arguments as written", bytes);
+    } else if (command) {
+        require(!command->error().message.isEmpty(), "a wrong command line is said", bytes);
+    }
     if (const auto id = talvorn::taskIdFromText(text)) {
         require(text.size() == 36, "a task ID is exactly 36 characters", bytes);
         require(talvorn::taskIdText(*id) == text.toUpper(), "a task ID is written as it was quoted, upper-case", bytes);

@@ -59,6 +59,9 @@ struct Power {
     std::unique_ptr<PowerEvents> displaysEvents;
     // The microphone's sleep events, running only while a hold stands: a sleep puts the mute back.
     std::unique_ptr<PowerEvents> microphoneEvents;
+    // A running profile's sleep and session events, running only while a profile runs: a sleep waits
+    // until its audio routes are back.
+    std::unique_ptr<PowerEvents> profileEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
     // The power profile the desktop's power-profile service runs; followed on the main thread, read

@@ -112,6 +112,51 @@ TaskMonitorController::~TaskMonitorController() {
 
 KeepAwakeController* TaskMonitorController::awake() const { return m_awake.data(); }
 
+TaskExportReport::TaskExportReport(TaskMonitorController* monitor, QUuid id, TaskExportSource source)
+    : m_monitor(monitor)
+    , m_id(id)
+    , m_source(source) {}
+
+std::optional<QString> TaskExportReport::finish(End end) {
+    if (!m_monitor)
+        return std::nullopt;
+    const QString tool = trackedtask::toolName(m_source);
+    TrackedTaskState state = TrackedTaskState::completed;
+    QString note = QStringLiteral("The ") + tool + QStringLiteral(" export finished successfully.");
+    if (end == End::cancelled) {
+        state = TrackedTaskState::cancelled;
+        note = QStringLiteral("The ") + tool + QStringLiteral(" export was cancelled and unfinished output was removed.");
+    } else if (end == End::failed) {
+        state = TrackedTaskState::failed;
+        note = QStringLiteral("The ") + tool + QStringLiteral(" export failed. Open ") + tool +
+               QStringLiteral(" to review the error and any unfinished output.");
+    }
+    const auto reported = m_monitor->report(m_id, state, note, trackedtask::reporter(m_source));
+    if (reported)
+        return std::nullopt;
+    switch (reported.error()) {
+    case TaskMonitorError::disabled:
+    case TaskMonitorError::missing:
+    case TaskMonitorError::ended:
+    case TaskMonitorError::quitting:
+        return std::nullopt;
+    default:
+        return QStringLiteral("The export result could not be reported to Task Monitor. Review the result in ") + tool +
+               QLatin1Char('.');
+    }
+}
+
+std::expected<std::shared_ptr<TaskExportReport>, TaskMonitorError>
+TaskMonitorController::makeExportReport(TaskExportSource source) {
+    if (!m_enabled || !m_exportPreferences.enabled)
+        return std::shared_ptr<TaskExportReport>();
+    const auto started = startTask(trackedtask::taskTitle(source), TrackedTaskKind::exportJob, trackedtask::reporter(source),
+                                   m_preferences.maximumMinutes, m_exportPreferences.keepAwake);
+    if (!started)
+        return std::unexpected(started.error());
+    return std::make_shared<TaskExportReport>(this, *started, source);
+}
+
 int TaskMonitorController::runningTasks() const {
     return int(std::ranges::count_if(m_tasks, [](const TrackedTask& task) { return !task.trackingEnded; }));
 }

@@ -22,6 +22,25 @@ class Pasteboard;
 namespace talvorn {
 
 class KeepAwakeController;
+class TaskMonitorController;
+
+// One tracked export of the image or PDF tools, from its start to its outcome; it never keeps the
+// monitor alive, and one whose monitor is gone reports nothing.
+class TaskExportReport final {
+public:
+    enum class End { finished, cancelled, failed };
+
+    TaskExportReport(TaskMonitorController* monitor, QUuid id, TaskExportSource source);
+    const QUuid& id() const { return m_id; }
+    // Reports the export's end; a sentence for the tool to show when the report was refused for any
+    // reason but the monitor being off, the task gone or ended, or the application quitting.
+    std::optional<QString> finish(End end);
+
+private:
+    QPointer<TaskMonitorController> m_monitor;
+    QUuid m_id;
+    TaskExportSource m_source;
+};
 
 // The one model of the task monitor, on the main thread: the tasks the user, scripts and the
 // application's own exports report, the limits on them, each task's end at its deadline on the
@@ -81,6 +100,9 @@ public:
                                                      TrackedTask::Reporter reporter, int minutes, bool keepAwake);
     std::expected<void, TaskMonitorError> report(const QUuid& id, TrackedTaskState state, const QString& note,
                                                  TrackedTask::Reporter reporter);
+    // An export tracked as a task, started at once with the monitor's maximum minutes and the exports'
+    // keep-awake wish; none while the monitor is off or exports are not tracked.
+    std::expected<std::shared_ptr<TaskExportReport>, TaskMonitorError> makeExportReport(TaskExportSource source);
     // Ends tracking by hand; the external job is never touched. Never fails: an unknown or ended task,
     // a monitor that is off or quitting is left alone.
     void stopTracking(const QUuid& id, const QString& note);

@@ -4,6 +4,7 @@
 #include "TALVORN/automation/tasks/TaskRowCard.h"
 #include "TALVORN/automation/tasks/TrackedTaskEditor.h"
 #include "TALVORN/kit/DSChip.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -16,6 +17,7 @@
 #include "TALVORN/kit/V3List.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -212,6 +214,9 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
     body->addWidget(makeOptions());
 
     connect(&m_controller, &TaskMonitorController::changed, this, &TaskMonitorView::refresh);
+    // Whether Keep Awake could take an export's session changes with Keep Awake itself.
+    if (KeepAwakeController* awake = m_controller.awake())
+        connect(awake, &KeepAwakeController::changed, this, &TaskMonitorView::refreshOptions);
     refresh();
 }
 
@@ -282,7 +287,85 @@ QWidget* TaskMonitorView::makeOptions() {
                        "until you clear it or quit."),
         11));
     column->addWidget(card);
+
+    auto* exports = new V3Card(16);
+    exports->addContent(
+        new KitText(QStringLiteral("TALVORN's own exports"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
+    m_exportOption = new QCheckBox(QStringLiteral("Track Image Tools and PDF Tools exports"));
+    connect(m_exportOption, &QCheckBox::toggled, this, [this](bool on) {
+        m_controller.setExportPreferences(on, m_controller.exportPreferences().keepAwake);
+        refreshOptions();
+    });
+    exports->addContent(m_exportOption);
+    m_exportAwakeOption = new QCheckBox(QStringLiteral("Keep the computer awake while tracking exports"));
+    connect(m_exportAwakeOption, &QCheckBox::toggled, this, [this](bool on) {
+        m_controller.setExportPreferences(m_controller.exportPreferences().enabled, on);
+        refreshOptions();
+    });
+    exports->addContent(m_exportAwakeOption);
+    exports->addContent(secondaryText(
+        QStringLiteral("Applies to new exports while Task Monitor is on. Each export reports its actual result and uses the "
+                       "maximum tracking time above. Cancelling waits for unfinished output to be removed. Stopping "
+                       "tracking leaves the export running. File names and paths are not saved in task records."),
+        11));
+    m_exportAwakeWarning = new KitText(QStringLiteral("Enable Keep Awake and review its safety status, or turn off Keep the "
+                                                      "computer awake. Until then, exports can run but cannot be tracked with "
+                                                      "a Keep Awake session."),
+                                       KitFont::make(12, QFont::Normal), KitSystemColors::orange());
+    exports->addContent(m_exportAwakeWarning);
+    column->addWidget(exports);
+
+    // How a script reports its work: the command-line verbs, which the running copy performs.
+    auto* connectToggle = new QToolButton;
+    connectToggle->setText(QStringLiteral("Connect a script"));
+    connectToggle->setCheckable(true);
+    connectToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connectToggle->setArrowType(Qt::RightArrow);
+    connectToggle->setAutoRaise(true);
+    auto* connectBody = new QWidget;
+    auto* connectColumn = new QVBoxLayout(connectBody);
+    connectColumn->setContentsMargins(0, 8, 0, 0);
+    connectColumn->setSpacing(8);
+    for (const QString& line :
+         {QStringLiteral("1. Run TALVORN --task-start \"name\" [--kind build] [--minutes 60] [--keep-awake] before your work. "
+                         "Save the Task ID it prints in a variable."),
+          QStringLiteral("2. Pass that same ID to TALVORN --task-report ID --state running or --state waitingForUser whenever "
+                         "your script knows it is running or waiting for input."),
+          QStringLiteral("3. Report --state completed, failed or cancelled only from the matching outcome branch. TALVORN "
+                         "--task-get ID prints the latest report."),
+          QStringLiteral("A script that stops before reporting an outcome remains unconfirmed. The maximum tracking time ends "
+                         "it as Unknown and releases only its own Keep Awake session. The commands never bring TALVORN to "
+                         "the foreground. Existing --keep-awake-start tasks remain separate."),
+          QStringLiteral("Build, Render, Terminal, and Export are labels for work your script reports. These labels do not "
+                         "connect to Codex or inspect a terminal.")})
+        connectColumn->addWidget(new KitText(line, KitFont::make(12, QFont::Normal), KitSystemColors::label()));
+    auto* copyScript = new KitBorderedButton(QStringLiteral("Copy Example Script"));
+    connect(copyScript, &QAbstractButton::clicked, this, [this] {
+        const bool copied = m_pasteboard && m_pasteboard->write(platform::Pasteboard::plainTextItem(exampleScript()));
+        setActionError(copied ? std::nullopt : std::optional(QStringLiteral("The example script could not be copied.")));
+    });
+    connectColumn->addWidget(copyScript, 0, Qt::AlignLeft);
+    connectBody->setVisible(false);
+    connect(connectToggle, &QToolButton::toggled, this, [connectToggle, connectBody](bool open) {
+        connectToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        connectBody->setVisible(open);
+    });
+    column->addWidget(connectToggle, 0, Qt::AlignLeft);
+    column->addWidget(connectBody);
     return area;
+}
+
+QString TaskMonitorView::exampleScript() {
+    return QStringLiteral(
+        "#!/bin/sh\n"
+        "# Reports a long job to TALVORN's Task Monitor; TALVORN must be running.\n"
+        "id=$(TALVORN --task-start \"Nightly build\" --kind build --minutes 90) || exit 1\n"
+        "if make all; then\n"
+        "    TALVORN --task-report \"$id\" --state completed\n"
+        "else\n"
+        "    TALVORN --task-report \"$id\" --state failed --note \"make all failed\"\n"
+        "fi\n"
+        "TALVORN --task-get \"$id\"\n");
 }
 
 void TaskMonitorView::refreshOptions() {
@@ -294,6 +377,14 @@ void TaskMonitorView::refreshOptions() {
     m_minutesOption->setValue(preferences.maximumMinutes);
     m_retentionOption->setChecked(preferences.retainsTasks);
     m_policyOption->setCurrentIndex(m_policyOption->findData(int(preferences.waitingAwakePolicy)));
+    const TaskExportPreferences& exports = m_controller.exportPreferences();
+    const QSignalBlocker exportOption(m_exportOption);
+    const QSignalBlocker exportAwake(m_exportAwakeOption);
+    m_exportOption->setChecked(exports.enabled);
+    m_exportAwakeOption->setChecked(exports.keepAwake);
+    m_exportAwakeOption->setEnabled(exports.enabled);
+    const KeepAwakeController* awake = m_controller.awake();
+    m_exportAwakeWarning->setVisible(exports.enabled && exports.keepAwake && (!awake || !awake->canStartSession()));
 }
 
 void TaskMonitorView::showEditor() {

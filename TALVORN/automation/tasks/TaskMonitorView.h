@@ -93,6 +93,12 @@ public:
     QSpinBox* minutesOption() const { return m_minutesOption; }
     QCheckBox* retentionOption() const { return m_retentionOption; }
     QComboBox* waitingPolicyOption() const { return m_policyOption; }
+    QCheckBox* exportTrackingOption() const { return m_exportOption; }
+    QCheckBox* exportAwakeOption() const { return m_exportAwakeOption; }
+    // Shown while exports would keep the computer awake but Keep Awake cannot take a session.
+    QWidget* exportAwakeWarning() const { return m_exportAwakeWarning; }
+    // The shell script that "Copy Example Script" puts on the clipboard.
+    static QString exampleScript();
     QLineEdit* reportNoteField() const { return m_reportNote; }
 
 private:
@@ -136,6 +142,9 @@ private:
     QSpinBox* m_minutesOption = nullptr;
     QCheckBox* m_retentionOption = nullptr;
     QComboBox* m_policyOption = nullptr;
+    QCheckBox* m_exportOption = nullptr;
+    QCheckBox* m_exportAwakeOption = nullptr;
+    QWidget* m_exportAwakeWarning = nullptr;
 };
 
 } // namespace talvorn

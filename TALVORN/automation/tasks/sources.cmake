@@ -1,5 +1,6 @@
 # The task monitor's records, its controller and its page.
 list(APPEND AUTOMATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TaskMonitorCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskMonitorController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskMonitorView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskRowCard.cpp

@@ -240,10 +240,16 @@ QString AudioDeviceSnapshot::routeName(const std::optional<AudioRouteIdentity>& 
 }
 
 std::expected<AudioDeviceSnapshot, AudioDeviceError> AudioServerHardware::snapshot() {
+    // A reading is dated when it began: a route switched while the server was still answering may not
+    // be in it, so it must never count as seen after that switch.
+    const QDateTime began = QDateTime::currentDateTime();
     auto server = m_audio.devices(m_timeout);
     if (!server)
         return std::unexpected(AudioDeviceError::server(server.error()));
-    return AudioDeviceSnapshot::fromServer(*server);
+    auto snapshot = AudioDeviceSnapshot::fromServer(*server);
+    if (snapshot)
+        snapshot->date = began;
+    return snapshot;
 }
 
 std::expected<AudioRouteIdentity, AudioDeviceError> AudioServerHardware::defaultDevice(Route route) {

@@ -111,7 +111,6 @@ std::optional<ImageToolController::Task> ImageToolController::runJob(const QStri
 {
     if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
         return std::nullopt;
-    // Exports are not reported to a task monitor yet: nothing can make their report fail.
     m_trackingIssue.reset();
     m_job.begin(title);
     m_failed = false;
@@ -160,11 +159,15 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
     if (!canExport() || !m_preview || !m_destination)
         return std::nullopt;
     std::shared_ptr<ImageToolEngine> engine = m_engine;
-    return runJob(QStringLiteral("Exporting Images"),
-                  [engine, preview = *m_preview, destination = *m_destination,
-                   name = m_outputName](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
-                      return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
-                  });
+    auto task = runJob(QStringLiteral("Exporting Images"),
+                       [engine, preview = *m_preview, destination = *m_destination,
+                        name = m_outputName](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
+                           return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
+                       });
+    // Only the job that writes the output is tracked.
+    if (task)
+        startExportTracking();
+    return task;
 }
 
 void ImageToolController::cancel()
@@ -187,6 +190,7 @@ void ImageToolController::applyResult(const Result& result, bool cancelled)
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the output stands even when the job was cancelled meanwhile.
         m_output = *output;
+        reportExport(ExportEnd::finished);
         m_message = QStringLiteral("Export completed: %1 %2.")
                         .arg(output->fileCount)
                         .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images"));
@@ -218,6 +222,7 @@ void ImageToolController::applyResult(const Result& result, bool cancelled)
 void ImageToolController::applyFailure(const ImageToolFailure& failure)
 {
     const bool cancelled = failure.isCancellation();
+    reportExport(cancelled ? ExportEnd::cancelled : ExportEnd::failed);
     m_failed = !cancelled;
     if (const ArchiveError* archive = failure.archiveError(); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
         m_cleanupIssue = archive->path;
@@ -397,6 +402,30 @@ void ImageToolController::copyOutputPath()
     const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
     m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
     publish();
+}
+
+
+void ImageToolController::startExportTracking()
+{
+    if (!trackExport)
+        return;
+    auto started = trackExport();
+    if (!started) {
+        // The export still runs, untracked.
+        m_trackingIssue = QStringLiteral("This export is not tracked. ") + started.error();
+        publish();
+        return;
+    }
+    m_exportFinish = std::move(*started);
+}
+
+void ImageToolController::reportExport(ExportEnd end)
+{
+    if (!m_exportFinish)
+        return;
+    const ExportFinish finish = std::exchange(m_exportFinish, {});
+    if (const std::optional<QString> issue = finish(end))
+        m_trackingIssue = *issue;
 }
 
 } // namespace talvorn

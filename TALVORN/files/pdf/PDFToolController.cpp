@@ -96,8 +96,6 @@ std::optional<PDFToolController::Task> PDFToolController::runJob(const QString& 
 {
     if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
         return std::nullopt;
-    // The task monitor is not part of this program yet, so no export is tracked and none can fail to be.
-    (void)tracked;
     m_trackingIssue.reset();
     m_job.begin(title);
     m_failed = false;
@@ -106,8 +104,12 @@ std::optional<PDFToolController::Task> PDFToolController::runJob(const QString& 
     publish();
     Q_EMIT progressChanged();
     notifyRuntime();
-    return m_job.run(this, work, &PDFToolController::progressChanged, &PDFToolController::applyResult,
-                     &PDFToolController::applyFailure, &PDFToolController::settleJob);
+    auto task = m_job.run(this, work, &PDFToolController::progressChanged, &PDFToolController::applyResult,
+                          &PDFToolController::applyFailure, &PDFToolController::settleJob);
+    // Only the job that writes the output is tracked.
+    if (tracked)
+        startExportTracking();
+    return task;
 }
 
 std::optional<PDFToolController::Task> PDFToolController::readPages(const QStringList& paths)
@@ -172,6 +174,7 @@ void PDFToolController::applyResult(const Result& result, bool cancelled)
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the file exists even when the job was cancelled or the module switched off meanwhile.
         m_output = *output;
+        reportExport(ExportEnd::finished);
         m_message = QStringLiteral("PDF export completed.");
         return;
     }
@@ -202,6 +205,7 @@ void PDFToolController::applyResult(const Result& result, bool cancelled)
 void PDFToolController::applyFailure(const PDFToolFailure& failure)
 {
     const bool cancelled = failure.isCancellation();
+    reportExport(cancelled ? ExportEnd::cancelled : ExportEnd::failed);
     m_failed = !cancelled;
     if (const ArchiveError* archive = failure.archiveError(); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
         m_cleanupIssue = archive->path;
@@ -451,6 +455,30 @@ void PDFToolController::scheduleAutomaticPreview()
         return;
     m_scheduledKey = key;
     m_previewTimer.start();
+}
+
+
+void PDFToolController::startExportTracking()
+{
+    if (!trackExport)
+        return;
+    auto started = trackExport();
+    if (!started) {
+        // The export still runs, untracked.
+        m_trackingIssue = QStringLiteral("This export is not tracked. ") + started.error();
+        publish();
+        return;
+    }
+    m_exportFinish = std::move(*started);
+}
+
+void PDFToolController::reportExport(ExportEnd end)
+{
+    if (!m_exportFinish)
+        return;
+    const ExportFinish finish = std::exchange(m_exportFinish, {});
+    if (const std::optional<QString> issue = finish(end))
+        m_trackingIssue = *issue;
 }
 
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/output/ExportTracking.h"
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
@@ -54,6 +55,9 @@ public:
 
     // Called after every change that can alter `runtimeState`; set by the application model.
     std::function<void()> onStateChanged;
+    // Starts tracking an export job as a task; set by the application model (none: exports are never
+    // tracked).
+    ExportTracking trackExport;
 
     bool isEnabled() const { return m_enabled; }
     bool isBusy() const { return m_job.isBusy(); }
@@ -141,6 +145,8 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
+    void startExportTracking();
+    void reportExport(ExportEnd end);
     void publish();
     void notifyRuntime();
     bool canEdit() const;
@@ -163,6 +169,8 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_actionMessage;
     std::optional<QString> m_trackingIssue;
+    // The open export's report; none while no export is tracked.
+    ExportFinish m_exportFinish;
     std::optional<QString> m_cleanupIssue;
     bool m_failed = false;
     QString m_outputName = defaultOutputName();

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 
+#include "TALVORN/automation/tasks/TaskMonitorCommand.h"
 #include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
 #include "platform/instances/ActivationChannel.h"
 
@@ -54,6 +55,20 @@ const QString noDisplay = QStringLiteral(
 
 } // namespace
 
+CommandLine::Answer CommandLine::handTaskOver(const TaskMonitorCommand& command, const HandOver& handOver) {
+    platform::ActivationRequest request;
+    request.command = command.toJson();
+    const auto handed = handOver(request);
+    if (!handed)
+        return Answer{handed.error().message + QLatin1Char('\n'), true, 1};
+    if (!*handed)
+        return Answer{errorDescription(TaskMonitorError::disabled) + QLatin1Char('\n'), true,
+                      TaskMonitorCommand::notRunningStatus};
+    const platform::ActivationReply& reply = **handed;
+    return Answer{reply.text.isEmpty() ? QString() : reply.text + QLatin1Char('\n'), !reply.succeeded,
+                  reply.succeeded ? 0 : 1};
+}
+
 QString CommandLine::version() {
     return QStringLiteral(TALVORN_VERSION);
 }
@@ -78,10 +93,21 @@ QString CommandLine::helpText() {
         "                              --display; prints the session id.\n"
         "  --keep-awake-finish <session id> [--outcome completed|failed|cancelled]\n"
         "                              End a task session started with --keep-awake-start.\n"
-        "  An option's value may follow it or be joined with \"=\" (--outcome=failed).\n"
+        "  --task-start <name> [--kind <kind>] [--minutes <1…10080>] [--keep-awake]\n"
+        "                              Track a script's task in Task Monitor for at most the minutes\n"
+        "                              given (60 when none), keeping the computer awake with\n"
+        "                              --keep-awake; kinds: build, render, terminal, export, codex,\n"
+        "                              claudeCode, other (the default); prints the task ID.\n"
+        "  --task-report <task id> [--state <state>] [--note <text>]\n"
+        "                              Report a task started with --task-start; states: running (the\n"
+        "                              default), waitingForUser, completed, failed, cancelled, unknown.\n"
+        "  --task-get <task id>        Print the task's last reported state.\n"
+        "  An option's value may follow it or be joined with \"=\" (--outcome=failed); a kind or state\n"
+        "  may also be given by its title (\"Waiting for User\").\n"
         "\n"
         "Exit status: 0 done; 1 the running copy did not perform the task or could not be reached;\n"
-        "2 the command line was wrong, or nothing could start here.\n");
+        "2 the command line was wrong, or nothing could start here; 69 a task verb found no running\n"
+        "copy of TALVORN.\n");
 }
 
 std::optional<QString> CommandLine::unknownOption(const QStringList& arguments) {
@@ -113,6 +139,15 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
             return Answer{QStringLiteral("TALVORN %1\n").arg(version()), false, 0};
     }
     const bool hasDisplay = session.hasDisplay || platformChosen(arguments);
+    // A task verb only ever reports to a copy that runs: none is started for it, so it never counts as
+    // a launch, never meets safe mode and never opens a window.
+    if (const auto task = TaskMonitorCommand::fromArguments(arguments)) {
+        if (!*task)
+            return Answer{task->error().message + QLatin1Char('\n'), true, 2};
+        if (!session.handOver)
+            return std::nullopt;
+        return handTaskOver(**task, session.handOver);
+    }
     const auto verb = KeepAwakeTaskCommand::fromArguments(arguments);
     if (verb && !*verb)
         return Answer{verb->error().message + QLatin1Char('\n'), true, 2};

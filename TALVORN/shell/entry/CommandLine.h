@@ -12,9 +12,11 @@
 
 namespace talvorn {
 
+struct TaskMonitorCommand;
+
 // What the command line asks for that is answered before anything opens a display: the help, the
-// version, an option TALVORN does not know, a keep-awake verb (handed to the running copy, whose answer
-// is printed), and a start that cannot happen because there is no display. Needs no application
+// version, an option TALVORN does not know, a keep-awake or task verb (handed to the running copy, whose
+// answer is printed), and a start that cannot happen because there is no display. Needs no application
 // object, so it runs before one is built (which aborts without a display).
 class CommandLine final {
 public:
@@ -52,6 +54,9 @@ public:
     // The version this build carries, as `TALVORN --version` and the About window show it.
     static QString version();
     static QString helpText();
+    // A task verb handed to the copy that runs: its answer, the disabled text with status 69 when no
+    // copy runs (none starts for a task verb), status 1 when it could not be handed over.
+    static Answer handTaskOver(const TaskMonitorCommand& command, const HandOver& handOver);
     // The first argument that is an option neither TALVORN nor Qt takes, as it was written; none when
     // all are known. Arguments after "--" are files.
     static std::optional<QString> unknownOption(const QStringList& arguments);

@@ -1,5 +1,8 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
 
+#include "TALVORN/automation/tasks/TaskMonitorCommand.h"
+#include "TALVORN/automation/tasks/TaskMonitorController.h"
+
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
@@ -75,10 +78,40 @@ platform::ActivationReply perform(const KeepAwakeTaskCommand& command, AppModel*
     return result ? platform::ActivationReply{true, *result} : platform::ActivationReply{false, result.error().message};
 }
 
+// A script's task verb, on the main thread with the reporter fixed to the verbs' own.
+platform::ActivationReply perform(const TaskMonitorCommand& command, AppModel* model) {
+    const auto result = command.perform(model ? model->taskMonitor() : nullptr);
+    return result ? platform::ActivationReply{true, *result} : platform::ActivationReply{false, errorDescription(result.error())};
+}
+
 } // namespace
 
 TALVORNApp::Launch TALVORNApp::launch(platform::Platform& platform, const QStringList& arguments,
                                       Options options) {
+    // A task verb reports to the copy that runs and never starts one: no launch is counted, no window
+    // opens, and with no copy running the script is told so.
+    if (const auto task = TaskMonitorCommand::fromArguments(arguments)) {
+        if (!*task) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(task->error().message));
+            return {nullptr, 2};
+        }
+        platform::ActivationRequest request;
+        request.command = (*task)->toJson();
+        const auto claim = platform.runningApplications->claimSingleInstance(request);
+        if (!claim) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(claim.error().message));
+            return {nullptr, 1};
+        }
+        if (*claim != platform::InstanceClaim::handedToRunningCopy) {
+            reportCommand(false, errorDescription(TaskMonitorError::disabled));
+            return {nullptr, TaskMonitorCommand::notRunningStatus};
+        }
+        const auto reply = platform.runningApplications->commandReply();
+        if (!reply)
+            return {nullptr, reportCommand(false, QStringLiteral("The running copy of TALVORN did not perform the "
+                                                                 "request. Quit it and try again."))};
+        return {nullptr, reportCommand(reply->succeeded, reply->text)};
+    }
     const auto verb = KeepAwakeTaskCommand::fromArguments(arguments);
     if (verb && !*verb) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(verb->error().message));
@@ -257,7 +290,13 @@ void TALVORNApp::performCommand(const platform::ActivationRequest& request,
         m_pendingCommands.emplace_back(request, std::move(reply));
         return;
     }
-    const auto command = KeepAwakeTaskCommand::fromJson(request.command.value_or(QJsonObject()));
+    const QJsonObject asked = request.command.value_or(QJsonObject());
+    if (TaskMonitorCommand::isTaskCommand(asked)) {
+        const auto task = TaskMonitorCommand::fromJson(asked);
+        reply(task ? perform(*task, m_model.get()) : platform::ActivationReply{false, task.error().message});
+        return;
+    }
+    const auto command = KeepAwakeTaskCommand::fromJson(asked);
     if (!command) {
         reply({false, command.error().message});
         return;
@@ -473,7 +512,7 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
 
 QStringList TALVORNApp::launchFiles(const QStringList& arguments) {
     QStringList files;
-    if (KeepAwakeTaskCommand::fromArguments(arguments))
+    if (KeepAwakeTaskCommand::fromArguments(arguments) || TaskMonitorCommand::fromArguments(arguments))
         return files;
     bool optionsEnded = false;
     for (qsizetype index = 1; index < arguments.size(); ++index) {

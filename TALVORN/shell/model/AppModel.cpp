@@ -1,4 +1,6 @@
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/automation/profiles/ProfileAudioEngine.h"
+#include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/launcher/textpage/TextRecipeBook.h"
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
@@ -176,7 +178,9 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::snippets, [this](bool enabled) { startSnippets(enabled); }},
         {TalvornModule::tasks, [this](bool on) { startTaskMonitor(on); }},
         {TalvornModule::audioDevices, [this](bool on) { startAudioDevices(on); }},
-        {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }}, {TalvornModule::pdf, [this](bool on) { startPDF(on); }},
+        {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }},
+        // Profiles have no switch of their own: they follow Audio Devices and Keep Awake.
+        {TalvornModule::audioDevices, [this](bool) { startProfiles(); }}, {TalvornModule::pdf, [this](bool on) { startPDF(on); }},
         {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, [this](bool on) { startUninstaller(on); }},
         {TalvornModule::camera, [this](bool on) { startCamera(on); }},
         {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},

@@ -114,6 +114,8 @@ class CameraController;
 class DisplayInventoryController;
 class AppVolumeMixer;
 class TaskMonitorController;
+class TalvornProfileController;
+class ProfileAudioEngine;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -461,6 +463,12 @@ public:
     AppVolumeMixer* appVolume() const { return m_appVolume.get(); }
     // The task monitor, switched with the Task Monitor module; null without the power facilities.
     TaskMonitorController* taskMonitor() const { return m_taskMonitor.get(); }
+    // The one profile controller, made after Audio Devices and Keep Awake whatever their switches;
+    // null without a continuous clock.
+    TalvornProfileController* profiles() const { return m_profiles.get(); }
+    // Whether Audio Devices can take a profile's route changes now: on, not busy, and its microphone
+    // holding no action or restore issue.
+    bool audioAcceptsProfileChanges() const;
     // What plays now and the media commands, switched with the Audio Devices module.
     MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
@@ -678,6 +686,7 @@ private:
     void startKeepAwake(bool enabled);
     // The task monitor (AppModelTasks.cpp) over the keep-awake controller, following its module.
     void startTaskMonitor(bool enabled);
+    void startProfiles();
     // Keep-awake rules (AppModelRules.cpp): the system sampler, the trigger monitor and what it hears
     // of the session, the rule controller, and the lid controller with the wish that follows the
     // sessions and the lid preference.
@@ -906,6 +915,9 @@ private:
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     // After the keep-awake controller, so it goes first and ends the sessions its tasks still own.
     std::shared_ptr<TaskMonitorController> m_taskMonitor;
+    // The engine outlives the controller that awaits it.
+    std::unique_ptr<ProfileAudioEngine> m_profileEngine;
+    std::unique_ptr<TalvornProfileController> m_profiles;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;

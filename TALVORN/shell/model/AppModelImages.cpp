@@ -8,6 +8,7 @@
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/TaskExportTracking.h"
 #include "TALVORN/shell/model/ToolJobQuitComponent.h"
 #include "TALVORN/shell/model/VisionGateRunner.h"
 #include "platform/Platform.h"
@@ -34,6 +35,8 @@ void AppModel::startImages(bool enabled) {
             return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text));
         }});
     ImageToolController* controller = m_images.get();
+    // The task monitor is made before the file tools.
+    controller->trackExport = taskExportTracking(m_taskMonitor.get(), TaskExportSource::images);
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::images);
     m_sounds = std::make_unique<SoundConverterController>();

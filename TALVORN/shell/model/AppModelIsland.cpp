@@ -24,6 +24,8 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+
+#include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/shell/model/IslandMediaFeed.h"
 #include "TALVORN/shell/model/IslandNotchPreferences.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
@@ -258,6 +260,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             }
             if (timer && timer->run())
                 inputs.timer = islandTimerOf(*timer->run(), clock->wallNow());
+            if (self && self->profiles() && self->profiles()->active())
+                inputs.profileName = self->profiles()->active()->name;
             if (*music)
                 (*music)->fill(inputs);
             return inputs;
@@ -415,6 +419,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     if (awake)
         connect(awake.data(), &KeepAwakeController::changed, debounce, qOverload<>(&QTimer::start));
     connect(this, &AppModel::moduleStatesChanged, debounce, qOverload<>(&QTimer::start));
+    if (m_profiles)
+        connect(m_profiles.get(), &TalvornProfileController::changed, debounce, qOverload<>(&QTimer::start));
     if (timer)
         connect(timer.data(), &TimerController::runChanged, debounce, qOverload<>(&QTimer::start));
     if (recording)

@@ -4,6 +4,7 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/TaskExportTracking.h"
 #include "TALVORN/shell/model/ToolJobQuitComponent.h"
 #include "platform/Platform.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -29,6 +30,8 @@ void AppModel::startPDF(bool enabled) {
             return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text));
         }});
     PDFToolController* controller = m_pdf.get();
+    // The task monitor is made before the file tools.
+    controller->trackExport = taskExportTracking(m_taskMonitor.get(), TaskExportSource::pdf);
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::pdf);
 }

@@ -1,6 +1,7 @@
 // The task monitor: one controller for the program's life, over the settings store and the keep-awake
 // controller, switched with the Task Monitor module.
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/TaskExportTracking.h"
 
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -8,6 +9,23 @@
 #include "platform/power/Power.h"
 
 namespace talvorn {
+
+ExportTracking taskExportTracking(TaskMonitorController* monitor, TaskExportSource source) {
+    return [monitor = QPointer<TaskMonitorController>(monitor), source]() -> std::expected<ExportFinish, QString> {
+        if (!monitor)
+            return ExportFinish{};
+        auto report = monitor->makeExportReport(source);
+        if (!report)
+            return std::unexpected(errorDescription(report.error()));
+        if (!*report)
+            return ExportFinish{};
+        return ExportFinish{[report = *report](ExportEnd end) {
+            return report->finish(end == ExportEnd::finished    ? TaskExportReport::End::finished
+                                  : end == ExportEnd::cancelled ? TaskExportReport::End::cancelled
+                                                                : TaskExportReport::End::failed);
+        }};
+    };
+}
 
 void AppModel::startTaskMonitor(bool enabled) {
     if (!m_platform.power || !m_platform.power->clock)

@@ -49,6 +49,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSleep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelStatistics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelProfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTasks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSwitcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelText.cpp

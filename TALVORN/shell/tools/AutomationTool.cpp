@@ -1,16 +1,78 @@
-// The automation tools' place in the shell: the Tasks page and the task monitor's part in quitting.
+// The automation tools' place in the shell: the Tasks page, the Task Monitor window and the task
+// monitor's part in quitting.
+#include "TALVORN/automation/profiles/ProfilesPageV2.h"
+#include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/modules/ModuleHeader.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/shell/tools/WindowFrameKeeper.h"
+#include "TALVORN/vocabulary/PageSection.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
+
+namespace {
+
+const QString taskMonitorFrame = QStringLiteral("TALVORN.TaskMonitor");
+constexpr QSize taskMonitorMinimum{880, 660};
+
+QPointer<QWidget>& taskMonitorWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+
+} // namespace
+
+QSize taskMonitorContentSize(std::optional<QSize> visible) {
+    if (!visible)
+        return {1060, 902};
+    return {std::min(visible->width(), 1060), std::clamp(visible->height() - 48, 660, 950)};
+}
+
+void showTaskMonitorWindow(AppModel& model) {
+    QPointer<QWidget>& window = taskMonitorWindow();
+    if (!window) {
+        window = new QWidget;
+        window->setObjectName(QStringLiteral("task-monitor"));
+        window->setWindowTitle(QStringLiteral("Task Monitor"));
+        window->setMinimumSize(taskMonitorMinimum);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(taskMonitorPage(model, true));
+        auto* keeper = new WindowFrameKeeper(*window, taskMonitorFrame, model.settingsStore().defaults());
+        if (!keeper->restore()) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            const QSize size =
+                taskMonitorContentSize(screen ? std::optional(screen->availableGeometry().size()) : std::nullopt);
+            window->resize(size);
+            if (screen)
+                window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+        // Closing only hides it; it goes with the model, whose monitor its page shows.
+        const auto dismiss = [shown = QPointer<QWidget>(window)] { delete shown.data(); };
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, dismiss);
+        QObject::connect(&model, &QObject::destroyed, window, dismiss);
+    }
+    // Brought back from the taskbar when minimised, then raised; activating it asks the window manager
+    // through _NET_ACTIVE_WINDOW.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
     auto* scroll = new QScrollArea;
@@ -43,8 +105,64 @@ ToolRegistration automationTool() {
     tool.name = QStringLiteral("automation");
     tool.pages = {
         {TalvornDestination::tasks, [](AppModel& model, NavigationRouter&) { return taskMonitorPage(model, true); }},
+        {TalvornDestination::profiles,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             if (!model.profiles())
+                 return new QWidget; // no continuous clock or sound server: nothing a profile could do
+             constexpr TalvornDestination page = TalvornDestination::profiles;
+             QPointer<NavigationRouter> navigation(&router);
+             QPointer<AppModel> owner(&model);
+             return new ProfilesPageV2(
+                 V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                   destinationCategory(page)},
+                 ProfilesPageV2::Dependencies{
+                     *model.profiles(), *model.settingsStore().defaults(),
+                     [navigation, owner] {
+                         if (navigation)
+                             navigation->showDestination(TalvornDestination::sound);
+                         if (owner)
+                             owner->showMainWindow();
+                     },
+                     [navigation, owner] {
+                         if (navigation)
+                             navigation->showSection(PageSection::awakeSessions);
+                         if (owner)
+                             owner->showMainWindow();
+                     }});
+         }},
     };
     tool.quitSteps = {
+        // A running profile ends with its routes put back before the review, which then asks about an
+        // unsaved draft and about routes that could not be put back.
+        {QuitSlot::profiles, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.profiles())
+                 return std::nullopt;
+             QPointer<TalvornProfileController> profiles(model.profiles());
+             QuitComponent component;
+             component.owner = profiles.data();
+             component.hasPendingWork = [profiles] {
+                 return profiles && (profiles->hasPendingWork() || profiles->hasUnsavedDraft());
+             };
+             component.finishForQuit = [profiles](const QuitComponent::Done& done) {
+                 // Another tool's quit leaves idle profiles editable should it be cancelled.
+                 if (!profiles || !profiles->hasPendingWork()) {
+                     done();
+                     return;
+                 }
+                 profiles->endForQuit(done);
+             };
+             component.findings = [profiles] {
+                 std::vector<QuitFinding> findings;
+                 if (!profiles)
+                     return findings;
+                 if (profiles->hasUnsavedDraft())
+                     findings.push_back({QuitFinding::Concern::profileUnsavedEdits, {}});
+                 if (profiles->restorationIssue())
+                     findings.push_back({QuitFinding::Concern::profileRestoration, *profiles->restorationIssue()});
+                 return findings;
+             };
+             return component;
+         }},
         // Retained records are saved with the open tasks ended before the review; a cancelled quit
         // saves them open again, and the end closes them for good.
         {QuitSlot::taskMonitor, [](AppModel& model) -> std::optional<QuitComponent> {

@@ -14,6 +14,7 @@
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/shell/tools/WindowFrameKeeper.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
@@ -31,34 +32,6 @@ namespace {
 
 const QString frameKey = QStringLiteral("TALVORN.TextActions");
 constexpr QSize minimumContent{760, 600};
-
-// Remembers the window's frame whenever it is hidden, closed or moved, so the next launch opens it
-// where the user left it.
-class FrameKeeper final : public QObject {
-public:
-    FrameKeeper(QWidget& window, std::shared_ptr<platform::Defaults> defaults)
-        : QObject(&window)
-        , m_window(window)
-        , m_defaults(std::move(defaults)) {
-        window.installEventFilter(this);
-    }
-    // Whether a saved frame was put back.
-    bool restore() {
-        const auto saved = m_defaults->data(frameKey);
-        return saved && m_window.restoreGeometry(*saved);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &m_window && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
-            (void)m_defaults->setValue(frameKey, m_window.saveGeometry());
-        return false;
-    }
-
-private:
-    QWidget& m_window;
-    std::shared_ptr<platform::Defaults> m_defaults;
-};
 
 QPointer<ModuleDetailView>& textActionsWindow() {
     static QPointer<ModuleDetailView> window;
@@ -80,7 +53,7 @@ void showTextActionsWindow(AppModel& model) {
         window->setObjectName(QStringLiteral("text-actions"));
         window->setWindowTitle(moduleTitle(TalvornModule::textActions));
         window->setMinimumSize(minimumContent);
-        auto* keeper = new FrameKeeper(*window, model.settingsStore().defaults());
+        auto* keeper = new WindowFrameKeeper(*window, frameKey, model.settingsStore().defaults());
         if (!keeper->restore()) {
             QScreen* screen = QGuiApplication::primaryScreen();
             const QSize size = textActionsContentSize(screen ? std::optional(screen->availableGeometry().size())

@@ -100,6 +100,12 @@ QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge
 
 // The Tasks page: the module's header (when asked) over the task monitor's list, in one scrolling column.
 QWidget* taskMonitorPage(AppModel& model, bool showsHeader);
+// The Task Monitor window's content size on a screen whose visible area is `visible` (1,060 by 902
+// without a screen).
+QSize taskMonitorContentSize(std::optional<QSize> visible);
+// The Task Monitor window: the Tasks page in a window of its own, made on first use and kept, its frame
+// saved across launches; brought forward and activated.
+void showTaskMonitorWindow(AppModel& model);
 
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();

@@ -351,3 +351,46 @@ TEST_F(TaskMonitorControllerTest, AQuitSavesASnapshotWithOpenTasksEndedAndACance
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(TaskMonitorControllerTest, AnExportIsTrackedOnlyWhenAskedAndReportsItsOutcomeOnce) {
+    using End = TaskExportReport::End;
+    EXPECT_EQ(monitor->makeExportReport(TaskExportSource::images), std::shared_ptr<TaskExportReport>())
+        << "exports are not tracked by default";
+    monitor->setExportPreferences(true, true);
+    monitor->setPreferences(45, false);
+    const auto report = monitor->makeExportReport(TaskExportSource::images);
+    ASSERT_TRUE(report && *report);
+    const TrackedTask& task = this->task((*report)->id());
+    EXPECT_EQ(task.title, QStringLiteral("Image Export"));
+    EXPECT_EQ(task.kind, TrackedTaskKind::exportJob);
+    EXPECT_EQ(task.reporter, R::imageExport);
+    EXPECT_EQ(task.deadline, task.startedAt.addSecs(45 * 60));
+    EXPECT_TRUE(sessionLives((*report)->id())) << "the exports keep the computer awake when asked";
+    EXPECT_EQ((*report)->finish(End::failed), std::nullopt);
+    EXPECT_EQ(this->task((*report)->id()).state, S::failed);
+    EXPECT_EQ(this->task((*report)->id()).detail,
+              QStringLiteral("The Image Tools export failed. Open Image Tools to review the error and any unfinished output."));
+    EXPECT_EQ((*report)->finish(End::finished), std::nullopt) << "a second outcome is silently not recorded";
+    EXPECT_EQ(this->task((*report)->id()).state, S::failed);
+
+    const auto pdf = monitor->makeExportReport(TaskExportSource::pdf);
+    ASSERT_TRUE(pdf && *pdf);
+    EXPECT_EQ((*pdf)->finish(End::cancelled), std::nullopt);
+    EXPECT_EQ(this->task((*pdf)->id()).detail,
+              QStringLiteral("The PDF Tools export was cancelled and unfinished output was removed."));
+
+    // A report whose task is no longer the export's own kind of reporter is refused with the tool's sentence.
+    TaskExportReport stranger(monitor.get(), start(), TaskExportSource::pdf);
+    EXPECT_EQ(stranger.finish(End::finished),
+              QStringLiteral("The export result could not be reported to Task Monitor. Review the result in PDF Tools."));
+    const auto last = monitor->makeExportReport(TaskExportSource::images);
+    ASSERT_TRUE(last && *last);
+    monitor.reset();
+    EXPECT_EQ((*last)->finish(End::finished), std::nullopt) << "the monitor is gone";
+}
+
+} // namespace
+} // namespace talvorn

@@ -319,3 +319,36 @@ TEST(TaskRowCard, RelativeTimesReadAsPeopleSayThem) {
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(TaskMonitorViewTest, ExportTrackingIsChosenHereWarnsWithoutKeepAwakeAndTheScriptIsCopied) {
+    EXPECT_FALSE(view->exportTrackingOption()->isChecked()) << "off by default";
+    EXPECT_FALSE(view->exportAwakeOption()->isEnabled()) << "keep-awake waits for tracking";
+    view->exportTrackingOption()->setChecked(true);
+    EXPECT_EQ(monitor->exportPreferences(), (TaskExportPreferences{1, true, false}));
+    ASSERT_TRUE(view->exportAwakeOption()->isEnabled());
+    view->exportAwakeOption()->setChecked(true);
+    EXPECT_EQ(monitor->exportPreferences(), (TaskExportPreferences{1, true, true}));
+    EXPECT_TRUE(view->exportAwakeWarning()->isHidden()) << "Keep Awake can take a session";
+    awake.controller->setEnabled(false);
+    EXPECT_FALSE(view->exportAwakeWarning()->isHidden());
+    awake.controller->setEnabled(true);
+    EXPECT_TRUE(view->exportAwakeWarning()->isHidden());
+    view->exportTrackingOption()->setChecked(false);
+    EXPECT_EQ(monitor->exportPreferences(), (TaskExportPreferences{1, false, true})) << "the keep-awake choice is kept";
+
+    QAbstractButton* copy = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("Copy Example Script"))
+            copy = button;
+    }
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(pasteboard.data(QString::fromLatin1(platform::Pasteboard::plainTextType)), TaskMonitorView::exampleScript().toUtf8());
+    EXPECT_TRUE(TaskMonitorView::exampleScript().contains(QStringLiteral("--task-start")));
+}
+
+} // namespace
+} // namespace talvorn

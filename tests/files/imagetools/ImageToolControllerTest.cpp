@@ -305,3 +305,45 @@ TEST_F(ImageToolControllerTest, TheAutomaticPreviewChecksThePicturesFolderThenPr
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(ImageToolControllerTest, OnlyTheExportJobIsTrackedAndItsEndOrARefusalIsShown)
+{
+    auto controller = makeController();
+    QList<ExportEnd> ends;
+    int starts = 0;
+    controller->trackExport = [&]() -> std::expected<ExportFinish, QString> {
+        ++starts;
+        return ExportFinish{[&](ExportEnd end) -> std::optional<QString> {
+            ends.push_back(end);
+            return QStringLiteral("The export result could not be reported to Task Monitor. Review the result in Image Tools.");
+        }};
+    };
+    prepareAll(*controller);
+    EXPECT_EQ(starts, 0) << "reading, previewing and choosing a destination are not tracked";
+    await(controller->exportPreview());
+    ASSERT_TRUE(controller->output());
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, QList<ExportEnd>{ExportEnd::finished});
+    EXPECT_EQ(controller->trackingIssue(),
+              QStringLiteral("The export result could not be reported to Task Monitor. Review the result in Image Tools."));
+
+    // A refused start is said, and the export still runs.
+    controller->trackExport = []() -> std::expected<ExportFinish, QString> {
+        return std::unexpected(QStringLiteral("Task Monitor already has 32 active tasks. Stop tracking a task before adding another."));
+    };
+    controller->reset();
+    prepareAll(*controller);
+    EXPECT_EQ(controller->trackingIssue(), std::nullopt) << "cleared when a job starts";
+    controller->setOutputName(QStringLiteral("Second Batch"));
+    auto task = controller->exportPreview();
+    EXPECT_EQ(controller->trackingIssue(), QStringLiteral("This export is not tracked. Task Monitor already has 32 active "
+                                                          "tasks. Stop tracking a task before adding another."));
+    await(task);
+    EXPECT_TRUE(controller->output()) << controller->message().value_or(QString()).toStdString();
+}
+
+} // namespace
+} // namespace talvorn

@@ -26,6 +26,7 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
     const CommandLine::HandOver unreachable = [](const ActivationRequest&) -> HandOverResult {
         return std::unexpected(PlatformError{QStringLiteral("The running copy of TALVORN did not answer.")});
     };
+    const QStringList taskGet{program, QStringLiteral("--task-get"), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")};
     const QStringList finish{program, QStringLiteral("--keep-awake-finish"), QStringLiteral("ID"),
                              QStringLiteral("--outcome=failed")};
     const struct {
@@ -75,6 +76,21 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
          QStringLiteral("The running copy of TALVORN did not answer.")},
         {"a verb with no copy running and no display", finish, {false, nobodyRuns}, 2, true,
          QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no display")},
+        {"a task verb left to the start-up", taskGet, {}, std::nullopt, false, {}},
+        {"a task verb with no copy running starts none", taskGet, {true, nobodyRuns}, 69, true,
+         QStringLiteral("Open TALVORN and enable Task Monitor before reporting a task.\n")},
+        {"a task verb without a display", taskGet, {false, nobodyRuns}, 69, true, QStringLiteral("Open TALVORN")},
+        {"a task verb the running copy performs", taskGet, {false, running({true, QStringLiteral("Waiting for User")})}, 0,
+         false, QStringLiteral("Waiting for User\n")},
+        {"a task report the running copy refuses", {program, QStringLiteral("--task-report"), QStringLiteral("ID")},
+         {true, running({false, QStringLiteral("This Task ID is unavailable.")})}, 1, true,
+         QStringLiteral("This Task ID is unavailable.\n")},
+        {"a task verb with an unknown kind",
+         {program, QStringLiteral("--task-start"), QStringLiteral("Build"), QStringLiteral("--kind"), QStringLiteral("compile")},
+         {true, nobodyRuns}, 2, true, QStringLiteral("--kind takes build, render")},
+        {"a task verb beside a keep-awake verb",
+         {program, QStringLiteral("--task-get"), QStringLiteral("ID"), QStringLiteral("--keep-awake-finish"), QStringLiteral("ID")},
+         {true, nobodyRuns}, 2, true, QStringLiteral("“--keep-awake-finish” is not an option of --task-get.")},
     };
     for (const auto& c : cases) {
         const auto answer = CommandLine::answerBeforeStart(c.arguments, c.session);
@@ -89,7 +105,8 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
         }
     }
     EXPECT_FALSE(CommandLine::version().isEmpty());
-    for (const char* verb : {"--keep-awake-start", "--keep-awake-finish", "--outcome", "--minutes", "--display"})
+    for (const char* verb : {"--keep-awake-start", "--keep-awake-finish", "--outcome", "--minutes", "--display", "--task-start",
+                             "--task-report", "--task-get", "--kind", "--state", "--note", "--keep-awake]"})
         EXPECT_TRUE(CommandLine::helpText().contains(QLatin1String(verb))) << verb;
 }
 
@@ -137,6 +154,40 @@ TEST(CommandLineTest, AVerbIsHandedToTheCopyThatRunsThroughItsSocket) {
     EXPECT_EQ(answer->text, QStringLiteral("This task session has already ended.\n"));
     EXPECT_EQ(received.value(QStringLiteral("subject")).toString(), QStringLiteral("AB12"));
     EXPECT_EQ(received.value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+}
+
+// A task verb on a private runtime folder: with no copy running it is refused at once and leaves the
+// session's lock free; a copy that runs answers it.
+TEST(CommandLineTest, ATaskVerbReachesOnlyACopyThatRuns) {
+    const QString runtime = testing::temporaryFolder();
+    const QStringList arguments{QStringLiteral("TALVORN"), QStringLiteral("--task-report"),
+                                QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"), QStringLiteral("--state=Completed"),
+                                QStringLiteral("--note"), QStringLiteral("All green")};
+    const auto alone = CommandLine::answerBeforeStart(arguments, CommandLine::Session::fromEnvironment(runtime));
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_EQ(*alone, (CommandLine::Answer{QStringLiteral("Open TALVORN and enable Task Monitor before reporting a task.\n"),
+                                            true, 69}));
+
+    platform::ActivationChannel runningCopy(runtime);
+    ASSERT_EQ(runningCopy.claim({}), platform::ActivationChannel::Claim::thisCopyRuns);
+    ASSERT_TRUE(runningCopy.listen([](const ActivationRequest&) { ADD_FAILURE() << "a verb is no activation"; }).has_value());
+    QJsonObject received;
+    runningCopy.setCommandHandler([&received](const ActivationRequest& request, platform::ActivationChannel::Reply reply) {
+        received = request.command.value_or(QJsonObject());
+        reply({true, QString()});
+    });
+    auto asked = std::async(std::launch::async, [&] {
+        return CommandLine::answerBeforeStart(arguments, CommandLine::Session::fromEnvironment(runtime));
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (asked.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && timer.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(asked.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "no answer in 15 s";
+    EXPECT_EQ(asked.get(), std::optional(CommandLine::Answer{QString(), false, 0}));
+    EXPECT_EQ(received.value(QStringLiteral("verb")).toString(), QStringLiteral("task-report"));
+    EXPECT_EQ(received.value(QStringLiteral("state")).toString(), QStringLiteral("completed"));
+    EXPECT_EQ(received.value(QStringLiteral("note")).toString(), QStringLiteral("All green"));
 }
 
 } // namespace

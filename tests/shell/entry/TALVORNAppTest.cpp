@@ -1,5 +1,8 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
 
+#include "TALVORN/automation/tasks/TaskMonitorCommand.h"
+#include "TALVORN/automation/tasks/TaskMonitorController.h"
+
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/shell/entry/LaunchGuard.h"
 #include "TALVORN/shell/entry/RelaunchCommand.h"
@@ -527,6 +530,83 @@ TEST_F(TALVORNAppKeepAwakeTest, AQuitTheUserAgreedToEndsEverySessionWithoutAMess
     EXPECT_EQ(controller->message(), std::nullopt);
 }
 
+TEST_F(TALVORNAppTest, ALaterCopyWithATaskVerbNeverStartsOneCountsNoLaunchAndSaysWhenNoCopyRuns) {
+    const QStringList verb{QStringLiteral("--task-start"), QStringLiteral("Backup"), QStringLiteral("--kind=build")};
+    const struct {
+        const char* name;
+        bool runningCopy;
+        std::optional<platform::ActivationReply> reply;
+        int status;
+    } cases[] = {
+        {"performed", true, platform::ActivationReply{true, QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")}, 0},
+        {"refused", true, platform::ActivationReply{false, errorDescription(TaskMonitorError::full)}, 1},
+        {"no answer", true, std::nullopt, 1},
+        {"no copy runs", false, std::nullopt, TaskMonitorCommand::notRunningStatus},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        running->setRunningCopy(c.runningCopy);
+        running->setCommandReply(c.reply);
+        const TALVORNApp::Launch launched = launchWith(verb);
+        EXPECT_FALSE(launched.application);
+        EXPECT_EQ(launched.exitStatus, c.status);
+        if (c.runningCopy) {
+            const platform::ActivationRequest request = running->handedOver().last();
+            EXPECT_TRUE(request.files.isEmpty()) << "the verb's operands are not files";
+            EXPECT_TRUE(request.startupId.isEmpty()) << "nothing is to come forward";
+            ASSERT_TRUE(request.command);
+            EXPECT_EQ(TaskMonitorCommand::fromJson(*request.command)->kind, TrackedTaskKind::build);
+        }
+    }
+    EXPECT_FALSE(defaults->value(LaunchGuard::counterKey)) << "a verb is no launch";
+    EXPECT_TRUE(defaults->persistentDomain().isEmpty()) << "no model";
+    EXPECT_FALSE(running->isListening());
+
+    running->setRunningCopy(true);
+    const qsizetype before = running->handedOver().size();
+    const TALVORNApp::Launch malformed = launchWith({QStringLiteral("--task-start"), QStringLiteral("x"),
+                                                     QStringLiteral("--kind"), QStringLiteral("compile")});
+    EXPECT_EQ(malformed.exitStatus, 2);
+    EXPECT_EQ(running->handedOver().size(), before);
+}
+
+TEST_F(TALVORNAppKeepAwakeTest, TheRunningCopyPerformsTaskVerbsOnItsMonitorAsTheScriptsReporter) {
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    application->model().setModuleEnabled(TalvornModule::tasks, true);
+    TaskMonitorController* monitor = application->model().taskMonitor();
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(monitor->isEnabled());
+    application->scenes().mainWindows().first()->hide();
+    const qsizetype windowRequests = windowActivation->requests().size();
+    const auto send = [&](const QStringList& arguments) {
+        std::optional<platform::ActivationReply> heard;
+        const auto command = TaskMonitorCommand::fromArguments(QStringList{QStringLiteral("TALVORN")} + arguments);
+        EXPECT_TRUE(command && *command);
+        EXPECT_TRUE(running->deliverCommand((*command)->toJson(),
+                                            [&heard](const platform::ActivationReply& reply) { heard = reply; }));
+        return heard.value_or(platform::ActivationReply{false, QStringLiteral("no answer")});
+    };
+
+    const platform::ActivationReply started = send({QStringLiteral("--task-start"), QStringLiteral("Nightly export")});
+    ASSERT_TRUE(started.succeeded) << started.text.toStdString();
+    EXPECT_EQ(taskIdFromText(started.text), std::optional(monitor->tasks().front().id));
+    EXPECT_EQ(started.text, started.text.toUpper());
+    EXPECT_EQ(monitor->tasks().front().reporter, TrackedTask::Reporter::shortcut);
+    EXPECT_EQ(send({QStringLiteral("--task-report"), started.text.toLower(), QStringLiteral("--state=completed")}),
+              (platform::ActivationReply{true, QString()}));
+    EXPECT_EQ(send({QStringLiteral("--task-get"), started.text}), (platform::ActivationReply{true, QStringLiteral("Completed")}));
+    EXPECT_EQ(send({QStringLiteral("--task-get"), QStringLiteral(" ") + started.text}),
+              (platform::ActivationReply{false, errorDescription(TaskMonitorError::missing)}));
+
+    EXPECT_FALSE(application->scenes().mainWindows().first()->isVisible()) << "a verb brings nothing forward";
+    EXPECT_EQ(windowActivation->requests().size(), windowRequests);
+
+    application->model().setModuleEnabled(TalvornModule::tasks, false);
+    EXPECT_EQ(send({QStringLiteral("--task-get"), started.text}),
+              (platform::ActivationReply{false, errorDescription(TaskMonitorError::disabled)}));
+}
+
 TEST(TALVORNAppLaunchFilesTest, TakesTheFileArgumentsAsAbsolutePaths) {
     EXPECT_EQ(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN"), QStringLiteral("--safe-mode"),
                                        QStringLiteral("/data/a.zip"), QStringLiteral("--"),
@@ -535,6 +615,8 @@ TEST(TALVORNAppLaunchFilesTest, TakesTheFileArgumentsAsAbsolutePaths) {
     EXPECT_TRUE(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN")}).isEmpty());
     EXPECT_TRUE(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN"), QStringLiteral("--keep-awake-finish"),
                                          QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")})
+                    .isEmpty());
+    EXPECT_TRUE(TALVORNApp::launchFiles({QStringLiteral("/usr/bin/TALVORN"), QStringLiteral("--task-get"), QStringLiteral("ID")})
                     .isEmpty());
 }
 

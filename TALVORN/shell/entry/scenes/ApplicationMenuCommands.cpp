@@ -263,6 +263,13 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          [this] { showTextActionsWindow(m_model); },
          {},
          false},
+        // Opens also while Task Monitor is off: its page then says so.
+        {viewMenu,
+         QStringLiteral("Task &Monitor"),
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_T),
+         [this] { showTaskMonitorWindow(m_model); },
+         {},
+         false},
         // The Shelf's own panel, beside whatever the main window shows.
         {viewMenu,
          QStringLiteral("S&helf Panel"),

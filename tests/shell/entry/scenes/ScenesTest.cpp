@@ -98,7 +98,7 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
               (QStringList{QStringLiteral("Acknowledgements…"), QStringLiteral("-"), QStringLiteral("About TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("View")),
               (QStringList{QStringLiteral("Show Sidebar"), QStringLiteral("-"), QStringLiteral("Quick Actions…"),
-                           QStringLiteral("Text Actions"), QStringLiteral("Shelf Panel")}));
+                           QStringLiteral("Text Actions"), QStringLiteral("Task Monitor"), QStringLiteral("Shelf Panel")}));
     // Every menu and item has a mnemonic: Alt and a letter reach it from the keyboard.
     for (QAction* menu : bar.actions()) {
         EXPECT_TRUE(menu->text().contains(QLatin1Char('&'))) << menu->text().toStdString();
@@ -199,7 +199,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
                                   QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
-                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Tasks"), QStringLiteral("Tools")}));
+                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Tasks"), QStringLiteral("Tools")}));
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
