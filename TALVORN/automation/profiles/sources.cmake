@@ -2,7 +2,7 @@
 # routes, the controller, and the Profiles page with its view and editor.
 list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProfileAudioEngine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfilesPageV2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornProfileController.cpp

@@ -19,17 +19,13 @@ struct ConfigurationTransferError {
         pendingExists,
         // Preparing refused because the local recovery copies reached their limit.
         recoveryLimit,
+        // The choices for imported profiles do not make a library yet.
         profilesNeedSelection,
         profileLimit,
         profileEmpty,
         profileNeedsDevice,
         // A file, decoding or system failure, carrying the system's own description.
         system,
-        // The choices for imported profiles do not make a library yet.
-        profilesNeedSelection,
-        profileLimit,
-        profileEmpty,
-        profileNeedsDevice,
     };
 
     Kind kind = Kind::invalid;
@@ -52,10 +48,6 @@ struct ConfigurationTransferError {
     static ConfigurationTransferError system(const QString& description);
     // The description of a record or value that does not decode.
     static ConfigurationTransferError undecodable();
-    static ConfigurationTransferError profilesNeedSelection();
-    static ConfigurationTransferError profileLimit();
-    static ConfigurationTransferError profileEmpty();
-    static ConfigurationTransferError profileNeedsDevice();
 
     friend bool operator==(const ConfigurationTransferError&, const ConfigurationTransferError&) = default;
 };

@@ -3,10 +3,23 @@
 #include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/maintenance/transfer/PortableValueChecks.h"
 
+#include <QStringList>
+
 namespace talvorn {
 
 bool PortableProfile::isValid() const {
     return maximumMinutes >= 1 && maximumMinutes <= longestMinutes && (usesOutput || usesInput || keepAwake);
+}
+
+QString PortableProfile::summary() const {
+    QStringList parts{QString::number(maximumMinutes) + QStringLiteral(" min")};
+    if (usesOutput)
+        parts.push_back(QStringLiteral("Output"));
+    if (usesInput)
+        parts.push_back(QStringLiteral("Input"));
+    if (keepAwake)
+        parts.push_back(keepDisplayAwake ? QStringLiteral("Keep Awake with Display") : QStringLiteral("Keep Awake"));
+    return parts.join(QStringLiteral(" \u00b7 "));
 }
 
 QJsonObject PortableProfile::toJson() const {

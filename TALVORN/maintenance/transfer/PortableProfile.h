@@ -20,8 +20,10 @@ struct PortableProfile {
     bool keepAwake = false;
     bool keepDisplayAwake = false;
 
-    // 1 to 720 minutes, and at least one of output, input and keep-awake.
+    // 1 to 720 minutes, and at least one of output, input and keep-awake (the display flag alone is not).
     bool isValid() const;
+    // "90 min · Output · Input · Keep Awake with Display".
+    QString summary() const;
 
     QJsonObject toJson() const;
     static std::expected<PortableProfile, ConfigurationTransferError> fromJson(const QJsonValue& value);

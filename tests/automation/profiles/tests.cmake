@@ -1,5 +1,5 @@
 list(APPEND AUTOMATION_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/PortableProfileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileImportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileAudioEngineTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfilesPageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornProfileControllerTest.cpp

@@ -1,4 +1,4 @@
-#include "TALVORN/automation/profiles/PortableProfile.h"
+#include "TALVORN/automation/profiles/ProfileImport.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ TEST(PortableProfileTest, OnlyWhatAProfileDoesTravelsAndIsReadStrictly) {
     profile.maximumMinutes = 90;
     profile.output = AudioPreferredDevice{QStringLiteral("alsa_output.usb"), QStringLiteral("Desk")};
     profile.keepDisplayAwake = true;
-    const PortableProfile travelling = PortableProfile::of(profile);
+    const PortableProfile travelling = portableProfileOf(profile);
     EXPECT_EQ(travelling.summary(), QStringLiteral("90 min \u00b7 Output \u00b7 Keep Awake with Display"));
     const QJsonObject json = travelling.toJson();
     EXPECT_EQ(json.keys().size(), 6);

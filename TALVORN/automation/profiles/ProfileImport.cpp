@@ -1,4 +1,4 @@
-#include "TALVORN/automation/profiles/PortableProfile.h"
+#include "TALVORN/automation/profiles/ProfileImport.h"
 
 #include "TALVORN/automation/tasks/TrackedTask.h"
 #include "shared/JsonFields.h"
@@ -7,46 +7,9 @@
 
 namespace talvorn {
 
-PortableProfile PortableProfile::of(const TalvornProfile& profile) {
+PortableProfile portableProfileOf(const TalvornProfile& profile) {
     return {profile.id, profile.maximumMinutes, profile.output.has_value(), profile.input.has_value(), profile.keepAwake,
             profile.keepDisplayAwake};
-}
-
-QString PortableProfile::summary() const {
-    QStringList parts{QString::number(maximumMinutes) + QStringLiteral(" min")};
-    if (usesOutput)
-        parts.push_back(QStringLiteral("Output"));
-    if (usesInput)
-        parts.push_back(QStringLiteral("Input"));
-    if (keepAwake)
-        parts.push_back(keepDisplayAwake ? QStringLiteral("Keep Awake with Display") : QStringLiteral("Keep Awake"));
-    return parts.join(QStringLiteral(" \u00b7 "));
-}
-
-bool PortableProfile::isValid() const {
-    return maximumMinutes >= 1 && maximumMinutes <= TalvornProfile::maxMinutes && (usesOutput || usesInput || keepAwake);
-}
-
-QJsonObject PortableProfile::toJson() const {
-    return {{QStringLiteral("id"), taskIdText(id)},
-            {QStringLiteral("maximumMinutes"), maximumMinutes},
-            {QStringLiteral("usesOutput"), usesOutput},
-            {QStringLiteral("usesInput"), usesInput},
-            {QStringLiteral("keepAwake"), keepAwake},
-            {QStringLiteral("keepDisplayAwake"), keepDisplayAwake}};
-}
-
-std::expected<PortableProfile, RecordError> PortableProfile::fromJson(const QJsonObject& object) {
-    TALVORN_JSON_FIELD(idText, json::requiredString(object, QStringLiteral("id")));
-    const std::optional<QUuid> id = taskIdFromText(idText);
-    if (!id)
-        return std::unexpected(RecordError{QStringLiteral("A portable profile's \u201cid\u201d is not an identifier.")});
-    TALVORN_JSON_FIELD(minutes, json::requiredInteger(object, QStringLiteral("maximumMinutes")));
-    TALVORN_JSON_FIELD(usesOutput, json::requiredBool(object, QStringLiteral("usesOutput")));
-    TALVORN_JSON_FIELD(usesInput, json::requiredBool(object, QStringLiteral("usesInput")));
-    TALVORN_JSON_FIELD(keepAwake, json::requiredBool(object, QStringLiteral("keepAwake")));
-    TALVORN_JSON_FIELD(keepDisplayAwake, json::requiredBool(object, QStringLiteral("keepDisplayAwake")));
-    return PortableProfile{*id, minutes, usesOutput, usesInput, keepAwake, keepDisplayAwake};
 }
 
 ProfileImportChoices ProfileImportChoices::reset(const QList<PortableProfile>& imported) {

@@ -3,6 +3,7 @@
 #include "TALVORN/automation/profiles/TalvornProfile.h"
 #include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
 #include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/maintenance/transfer/PortableProfile.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -15,27 +16,8 @@
 
 namespace talvorn {
 
-// What a profile does, as it travels in the portable settings file: never its name or devices, which
-// belong to one computer.
-struct PortableProfile {
-    QUuid id;
-    qint64 maximumMinutes = 60;
-    bool usesOutput = false;
-    bool usesInput = false;
-    bool keepAwake = false;
-    bool keepDisplayAwake = false;
-
-    friend bool operator==(const PortableProfile&, const PortableProfile&) = default;
-
-    static PortableProfile of(const TalvornProfile& profile);
-    // "90 min · Output · Input · Keep Awake with Display".
-    QString summary() const;
-    // 1–720 minutes and something to do (the display flag alone is not).
-    bool isValid() const;
-    // All six keys, always.
-    QJsonObject toJson() const;
-    static std::expected<PortableProfile, RecordError> fromJson(const QJsonObject& object);
-};
+// What a profile does, as the portable settings file carries it, from one of this computer's profiles.
+PortableProfile portableProfileOf(const TalvornProfile& profile);
 
 // The decision for one route of one imported profile: a device of this computer, or none (left alone).
 using ProfileDeviceChoice = std::optional<AudioPreferredDevice>;
