@@ -110,6 +110,7 @@ class CameraController;
 class DisplayInventoryController;
 class AppVolumeMixer;
 class TaskMonitorController;
+class TaskCommandController;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -451,6 +452,8 @@ public:
     AppVolumeMixer* appVolume() const { return m_appVolume.get(); }
     // The task monitor, switched with the Task Monitor module; null without the power facilities.
     TaskMonitorController* taskMonitor() const { return m_taskMonitor.get(); }
+    // The terminal connection of the task monitor, made with it; null without it.
+    TaskCommandController* taskCommands() const { return m_taskCommands.get(); }
     // What plays now and the media commands, switched with the Audio Devices module.
     MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
@@ -888,6 +891,8 @@ private:
     std::shared_ptr<KeepAwakeController> m_keepAwake;
     // After the keep-awake controller, so it goes first and ends the sessions its tasks still own.
     std::shared_ptr<TaskMonitorController> m_taskMonitor;
+    // After the monitor, so it goes first and closes its inbox session while the monitor still stands.
+    std::shared_ptr<TaskCommandController> m_taskCommands;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;

@@ -1,0 +1,7 @@
+# The AI usage engine's records, service catalogue, settings and model prices.
+list(APPEND AUTOMATION_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AIPricingCatalog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsagePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsageRecords.cpp
+)
