@@ -1,5 +1,7 @@
 #include "TALVORN/automation/aiusage/AIPricingCatalog.h"
 
+#include "TALVORN/automation/taskbridge/OwnerContinuation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +25,9 @@ namespace talvorn {
 const QUrl AIPricingCatalog::catalogAddress(QStringLiteral("https://models.dev/api.json"));
 
 const QSet<QString>& AIPricingCatalog::takenProviders() {
-    static const QSet<QString> providers{QStringLiteral("anthropic"), QStringLiteral("openai"), QStringLiteral("google"),
-                                         QStringLiteral("xai"),       QStringLiteral("deepseek"), QStringLiteral("mistral")};
+    static const QSet<QString> providers{QStringLiteral("anthropic"), QStringLiteral("openai"),
+                                         QStringLiteral("google"),    QStringLiteral("xai"),
+                                         QStringLiteral("deepseek"),  QStringLiteral("mistral")};
     return providers;
 }
 
@@ -80,16 +82,23 @@ void writeCache(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 AIPricingCatalog::AIPricingCatalog(QString cacheFile, Fetch fetch, MonotonicClock monotonic, QObject* parent)
-    : QObject(parent), m_cacheFile(std::move(cacheFile)), m_fetch(std::move(fetch)), m_monotonic(std::move(monotonic)) {
+    : QObject(parent)
+    , m_cacheFile(std::move(cacheFile))
+    , m_fetch(std::move(fetch))
+    , m_monotonic(std::move(monotonic)) {
     m_files.setMaxThreadCount(1);
     if (!m_monotonic)
-        m_monotonic = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()); };
+        m_monotonic = [] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+        };
     if (!m_fetch) {
         auto* network = new QNetworkAccessManager(this);
         m_fetch = [network](std::function<void(std::optional<AIPriceCatalogMap>)> done) {
             QNetworkRequest request(catalogAddress);
             // Another origin is never followed: a redirect elsewhere is a failed download.
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::SameOriginRedirectPolicy);
             request.setTransferTimeout(30000);
             QNetworkReply* reply = network->get(request);
             QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
@@ -106,9 +115,12 @@ AIPricingCatalog::AIPricingCatalog(QString cacheFile, Fetch fetch, MonotonicCloc
     }
 }
 
-AIPricingCatalog::~AIPricingCatalog() { m_files.waitForDone(); }
+AIPricingCatalog::~AIPricingCatalog() {
+    m_files.waitForDone();
+}
 
-void AIPricingCatalog::currentPrices(const QDateTime& now, std::function<void(const AIPriceCatalogMap&)> done) {
+void AIPricingCatalog::currentPrices(const QDateTime& now,
+                                     std::function<void(const AIPriceCatalogMap&)> done) {
     m_waiting << std::move(done);
     // One call at a time: a call that arrives while one is under way gets the same answer.
     if (m_busy)
@@ -119,13 +131,14 @@ void AIPricingCatalog::currentPrices(const QDateTime& now, std::function<void(co
         return;
     }
     const QString path = m_cacheFile;
-    QtConcurrent::run(&m_files, [path] { return readCache(path); })
-        .then(this, [this, now](const std::optional<QByteArray>& bytes) {
-            afterCache(now, bytes ? decodeSaved(*bytes) : std::nullopt);
-        });
+    whenFinishedOnOwner(QtConcurrent::run(&m_files, [path] { return readCache(path); }), this,
+                        [this, now](const std::optional<QByteArray>& bytes) {
+                            afterCache(now, bytes ? decodeSaved(*bytes) : std::nullopt);
+                        });
 }
 
-void AIPricingCatalog::afterCache(const QDateTime& now, std::optional<std::pair<AIPriceCatalogMap, QDateTime>> saved) {
+void AIPricingCatalog::afterCache(const QDateTime& now,
+                                  std::optional<std::pair<AIPriceCatalogMap, QDateTime>> saved) {
     if (saved && m_prices.isEmpty()) {
         m_prices = std::move(saved->first);
         m_loadedAt = saved->second;
@@ -214,8 +227,10 @@ AIPriceCatalogMap AIPricingCatalog::parseCatalog(const QByteArray& data, const Q
     return catalog;
 }
 
-std::optional<AIPrice> AIPricingCatalog::price(const QString& model, AIProvider provider, const AIPriceCatalogMap& catalog) {
-    const auto entry = catalog.constFind(provider == AIProvider::claude ? QStringLiteral("anthropic") : QStringLiteral("openai"));
+std::optional<AIPrice> AIPricingCatalog::price(const QString& model, AIProvider provider,
+                                               const AIPriceCatalogMap& catalog) {
+    const auto entry = catalog.constFind(provider == AIProvider::claude ? QStringLiteral("anthropic")
+                                                                        : QStringLiteral("openai"));
     if (entry == catalog.constEnd())
         return std::nullopt;
     const QMap<QString, AIPrice>& prices = *entry;
@@ -247,7 +262,9 @@ QByteArray AIPricingCatalog::encodeSaved(const AIPriceCatalogMap& prices, const 
         providers.insert(provider.key(), models);
     }
     const double seconds = double(referenceDate.msecsTo(loadedAt)) / 1000.0;
-    return QJsonDocument(QJsonObject{{QStringLiteral("prices"), providers}, {QStringLiteral("loadedAt"), seconds}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("prices"), providers}, {QStringLiteral("loadedAt"), seconds}})
+        .toJson(QJsonDocument::Compact);
 }
 
 std::optional<std::pair<AIPriceCatalogMap, QDateTime>> AIPricingCatalog::decodeSaved(const QByteArray& data) {
@@ -257,8 +274,8 @@ std::optional<std::pair<AIPriceCatalogMap, QDateTime>> AIPricingCatalog::decodeS
     const QJsonObject object = document.object();
     const QJsonValue prices = object.value(QLatin1String("prices"));
     const QJsonValue loadedAt = object.value(QLatin1String("loadedAt"));
-    if (!prices.isObject() || !loadedAt.isDouble() || !std::isfinite(loadedAt.toDouble())
-        || std::abs(loadedAt.toDouble()) > 1.0e11)
+    if (!prices.isObject() || !loadedAt.isDouble() || !std::isfinite(loadedAt.toDouble()) ||
+        std::abs(loadedAt.toDouble()) > 1.0e11)
         return std::nullopt;
     AIPriceCatalogMap map;
     const QJsonObject providers = prices.toObject();
@@ -268,7 +285,8 @@ std::optional<std::pair<AIPriceCatalogMap, QDateTime>> AIPricingCatalog::decodeS
         QMap<QString, AIPrice> models;
         const QJsonObject modelMap = provider.value().toObject();
         for (auto model = modelMap.begin(); model != modelMap.end(); ++model) {
-            const auto price = model.value().isObject() ? AIPrice::fromJson(model.value().toObject()) : std::nullopt;
+            const auto price =
+                model.value().isObject() ? AIPrice::fromJson(model.value().toObject()) : std::nullopt;
             if (!price)
                 return std::nullopt;
             models.insert(model.key(), *price);
@@ -278,8 +296,8 @@ std::optional<std::pair<AIPriceCatalogMap, QDateTime>> AIPricingCatalog::decodeS
     return std::make_pair(map, referenceDate.addMSecs(qint64(loadedAt.toDouble() * 1000.0)));
 }
 
-AICost aiCost(const AIProviderUsage& usage, const QDateTime& from, const QDateTime& to, const AIPriceCatalogMap& catalog,
-              const AIUsagePreferences& preferences) {
+AICost aiCost(const AIProviderUsage& usage, const QDateTime& from, const QDateTime& to,
+              const AIPriceCatalogMap& catalog, const AIUsagePreferences& preferences) {
     AICost cost;
     for (auto hour = usage.hours.cbegin(); hour != usage.hours.cend(); ++hour) {
         if (!(hour.key().addSecs(3600) > from && hour.key() < to))
@@ -289,11 +307,11 @@ AICost aiCost(const AIProviderUsage& usage, const QDateTime& from, const QDateTi
             cost.tokens += tokens.shortContext;
             cost.tokens += tokens.mediumContext;
             cost.tokens += tokens.longContext;
-            const QString lower = model.key().toLower();
             std::optional<AIPrice> price;
             qsizetype longest = -1;
-            for (auto override = preferences.prices.cbegin(); override != preferences.prices.cend(); ++override) {
-                if (override.key().size() > longest && lower.startsWith(override.key().toLower())) {
+            for (auto override = preferences.prices.cbegin(); override != preferences.prices.cend();
+                 ++override) {
+                if (override.key().size() > longest && priceNameMatches(override.key(), model.key())) {
                     price = *override;
                     longest = override.key().size();
                 }
@@ -312,8 +330,9 @@ AICost aiCost(const AIProviderUsage& usage, const QDateTime& from, const QDateTi
 }
 
 QList<std::pair<QDateTime, double>> aiDailyCosts(const AIProviderUsage& usage, int days, const QDateTime& now,
-                                                  const AIPriceCatalogMap& catalog, const AIUsagePreferences& preferences,
-                                                  const QTimeZone& zone) {
+                                                 const AIPriceCatalogMap& catalog,
+                                                 const AIUsagePreferences& preferences,
+                                                 const QTimeZone& zone) {
     QList<std::pair<QDateTime, double>> list;
     const QDate today = now.toTimeZone(zone).date();
     for (int i = 1 - days; i <= 0; ++i) {

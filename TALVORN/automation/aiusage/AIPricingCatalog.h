@@ -40,7 +40,8 @@ public:
     using MonotonicClock = std::function<std::chrono::nanoseconds()>;
 
     // `fetch` null: the catalog is fetched over HTTP from `catalogAddress`.
-    AIPricingCatalog(QString cacheFile, Fetch fetch = {}, MonotonicClock monotonic = {}, QObject* parent = nullptr);
+    AIPricingCatalog(QString cacheFile, Fetch fetch = {}, MonotonicClock monotonic = {},
+                     QObject* parent = nullptr);
     ~AIPricingCatalog() override;
 
     // The prices as of `now`, downloading first when they are stale and no try is under way or recent.
@@ -54,7 +55,8 @@ public:
     static AIPriceCatalogMap parseCatalog(const QByteArray& data, const QSet<QString>& providers);
     // Exact lower-case name, then without a "-YYYYMMDD" ending, then the longest key the name extends
     // by a dash; only Anthropic's prices for Claude Code and OpenAI's for Codex.
-    static std::optional<AIPrice> price(const QString& model, AIProvider provider, const AIPriceCatalogMap& catalog);
+    static std::optional<AIPrice> price(const QString& model, AIProvider provider,
+                                        const AIPriceCatalogMap& catalog);
 
     // The cache file's content and back.
     static QByteArray encodeSaved(const AIPriceCatalogMap& prices, const QDateTime& loadedAt);
@@ -78,12 +80,13 @@ private:
 
 // The spend of `usage` over every hour that overlaps [from, to), the user's overrides first (the
 // longest override key the model name starts with, in any case), the catalog second.
-AICost aiCost(const AIProviderUsage& usage, const QDateTime& from, const QDateTime& to, const AIPriceCatalogMap& catalog,
-              const AIUsagePreferences& preferences);
+AICost aiCost(const AIProviderUsage& usage, const QDateTime& from, const QDateTime& to,
+              const AIPriceCatalogMap& catalog, const AIUsagePreferences& preferences);
 // One (day start, dollars) per calendar day in `zone` (the user's), the oldest first and today last; a
 // day has 23, 24 or 25 hours.
 QList<std::pair<QDateTime, double>> aiDailyCosts(const AIProviderUsage& usage, int days, const QDateTime& now,
-                                                  const AIPriceCatalogMap& catalog, const AIUsagePreferences& preferences,
-                                                  const QTimeZone& zone = QTimeZone::systemTimeZone());
+                                                 const AIPriceCatalogMap& catalog,
+                                                 const AIUsagePreferences& preferences,
+                                                 const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace talvorn

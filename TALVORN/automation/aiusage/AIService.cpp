@@ -21,14 +21,18 @@ using A = AIService;
 constexpr std::array<ServiceRow, 17> rows{{
     {A::cursor, "cursor", "Cursor", "cursorarrow.rays",
      "Plan usage and on-demand spend, from Cursor's sign-in on this computer.", ""},
-    {A::gemini, "gemini", "Gemini CLI", "sparkle", "Pro and Flash quotas, from the Gemini CLI's sign-in on this computer.", ""},
-    {A::openrouter, "openrouter", "OpenRouter", "arrow.triangle.branch", "Balance and the key's spending cap.",
-     "https://openrouter.ai/settings/keys"},
+    {A::gemini, "gemini", "Gemini CLI", "sparkle",
+     "Pro and Flash quotas, from the Gemini CLI's sign-in on this computer.", ""},
+    {A::openrouter, "openrouter", "OpenRouter", "arrow.triangle.branch",
+     "Balance and the key's spending cap.", "https://openrouter.ai/settings/keys"},
     {A::openai, "openai", "OpenAI API", "circle.hexagongrid", "Spend over the last 30 days (Admin key).",
      "https://platform.openai.com/settings/organization/admin-keys"},
-    {A::deepseek, "deepseek", "DeepSeek", "water.waves", "Balance.", "https://platform.deepseek.com/api_keys"},
-    {A::moonshot, "moonshot", "Moonshot", "moon.stars", "Balance.", "https://platform.moonshot.ai/console/api-keys"},
-    {A::kimi, "kimi", "Kimi Code", "moon.stars", "Weekly and 5-hour Kimi Code limits.", "https://www.kimi.com/code/console"},
+    {A::deepseek, "deepseek", "DeepSeek", "water.waves", "Balance.",
+     "https://platform.deepseek.com/api_keys"},
+    {A::moonshot, "moonshot", "Moonshot", "moon.stars", "Balance.",
+     "https://platform.moonshot.ai/console/api-keys"},
+    {A::kimi, "kimi", "Kimi Code", "moon.stars", "Weekly and 5-hour Kimi Code limits.",
+     "https://www.kimi.com/code/console"},
     {A::xai, "xai", "xAI", "xmark", "Prepaid balance (Management key and team ID).", "https://console.x.ai"},
     {A::elevenlabs, "elevenlabs", "ElevenLabs", "waveform", "Characters left this month.",
      "https://elevenlabs.io/app/settings/api-keys"},
@@ -40,13 +44,17 @@ constexpr std::array<ServiceRow, 17> rows{{
     {A::fireworks, "fireworks", "Fireworks", "sparkles", "Spend over the last 30 days.",
      "https://app.fireworks.ai/settings/users/api-keys"},
     {A::zai, "zai", "Z.ai", "z.square", "Token and time quotas.", "https://z.ai/manage-apikey/apikey-list"},
-    {A::synthetic, "synthetic", "Synthetic", "cpu", "5-hour, weekly and search quotas.", "https://synthetic.new"},
+    {A::synthetic, "synthetic", "Synthetic", "cpu", "5-hour, weekly and search quotas.",
+     "https://synthetic.new"},
     {A::zenmux, "zenmux", "ZenMux", "circle.grid.cross", "5-hour and 7-day quotas (Management key).",
      "https://zenmux.ai/platform/management"},
-    {A::chutes, "chutes", "Chutes", "arrow.down.to.line", "Subscription usage windows.", "https://chutes.ai/app/api"},
+    {A::chutes, "chutes", "Chutes", "arrow.down.to.line", "Subscription usage windows.",
+     "https://chutes.ai/app/api"},
 }};
 
-const ServiceRow& rowOf(AIService service) { return rows[std::size_t(service)]; }
+const ServiceRow& rowOf(AIService service) {
+    return rows[std::size_t(service)];
+}
 
 } // namespace
 
@@ -62,7 +70,9 @@ const QList<AIService>& allCases() {
     return cases;
 }
 
-QString rawValue(AIService service) { return QString::fromLatin1(rowOf(service).raw); }
+QString rawValue(AIService service) {
+    return QString::fromLatin1(rowOf(service).raw);
+}
 
 std::optional<AIService> fromRaw(const QString& raw) {
     for (const ServiceRow& row : rows) {
@@ -72,9 +82,15 @@ std::optional<AIService> fromRaw(const QString& raw) {
     return std::nullopt;
 }
 
-QString title(AIService service) { return QString::fromUtf8(rowOf(service).title); }
-QString symbolName(AIService service) { return QString::fromLatin1(rowOf(service).symbol); }
-QString detail(AIService service) { return QString::fromUtf8(rowOf(service).detail); }
+QString title(AIService service) {
+    return QString::fromUtf8(rowOf(service).title);
+}
+QString symbolName(AIService service) {
+    return QString::fromLatin1(rowOf(service).symbol);
+}
+QString detail(AIService service) {
+    return QString::fromUtf8(rowOf(service).detail);
+}
 
 std::optional<QUrl> keyPage(AIService service) {
     const char* page = rowOf(service).keyPage;
@@ -83,7 +99,9 @@ std::optional<QUrl> keyPage(AIService service) {
     return QUrl(QString::fromLatin1(page));
 }
 
-bool usesLocalSignIn(AIService service) { return service == AIService::cursor || service == AIService::gemini; }
+bool usesLocalSignIn(AIService service) {
+    return service == AIService::cursor || service == AIService::gemini;
+}
 
 } // namespace aiservice
 

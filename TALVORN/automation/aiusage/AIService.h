@@ -13,8 +13,23 @@ namespace talvorn {
 // The seventeen AI services whose usage, balance or spend the engine reads, in the order every list
 // shows them. Stored and encoded as the raw value, which is the case name.
 enum class AIService {
-    cursor, gemini, openrouter, openai, deepseek, moonshot, kimi, xai, elevenlabs,
-    vercel, poe, deepinfra, fireworks, zai, synthetic, zenmux, chutes
+    cursor,
+    gemini,
+    openrouter,
+    openai,
+    deepseek,
+    moonshot,
+    kimi,
+    xai,
+    elevenlabs,
+    vercel,
+    poe,
+    deepinfra,
+    fireworks,
+    zai,
+    synthetic,
+    zenmux,
+    chutes
 };
 
 namespace aiservice {

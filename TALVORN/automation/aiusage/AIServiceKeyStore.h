@@ -30,12 +30,14 @@ public:
     static QString label(AIService service);
 
     // The stored key as it was stored; none on any failure or bytes that are no UTF-8.
-    void readServiceKey(AIService service, QObject* context, std::function<void(std::optional<QString>)> done);
+    void readServiceKey(AIService service, QObject* context,
+                        std::function<void(std::optional<QString>)> done);
     // Whether a key is stored, asked without unlocking the keyring; any failure reads as none.
     void hasServiceKey(AIService service, QObject* context, std::function<void(bool)> done);
     // A key (trimmed) replaces the stored one in place, so a failed save keeps the old key; no key or
     // only white space removes it. True when the keyring now holds what was asked.
-    void storeServiceKey(const std::optional<QString>& key, AIService service, QObject* context, std::function<void(bool)> done);
+    void storeServiceKey(const std::optional<QString>& key, AIService service, QObject* context,
+                         std::function<void(bool)> done);
 
 private:
     platform::Keychain& m_keychain;

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimeZone>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,7 +20,9 @@ namespace talvorn {
 
 const QString AIServiceTransport::timedOut = QStringLiteral("the request timed out after 20 seconds");
 
-AIServiceTransport::AIServiceTransport(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {
+AIServiceTransport::AIServiceTransport(QObject* parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this)) {
     // Qt's default policy follows an HTTPS redirect to any other host and sends every raw header
     // (Authorization, Cookie, the services' key headers) along.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
@@ -29,22 +30,26 @@ AIServiceTransport::AIServiceTransport(QObject* parent) : QObject(parent), m_net
 
 AIServiceTransport::~AIServiceTransport() = default;
 
-void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObject* context, std::function<void(Result)> done) {
+void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObject* context,
+                                          std::function<void(Result)> done) {
     const QUrl url(request.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        QMetaObject::invokeMethod(context, [done] { done(std::unexpected(AIServiceError::unreadable())); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done] { done(std::unexpected(AIServiceError::unreadable())); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest outgoing(url);
     outgoing.setTransferTimeout(timeoutMilliseconds);
-    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::SameOriginRedirectPolicy);
     outgoing.setRawHeader("Accept", "application/json");
     outgoing.setRawHeader("User-Agent", "TALVORN");
     if (request.body)
         outgoing.setRawHeader("Content-Type", "application/json");
     for (const auto& [name, value] : request.headers)
         outgoing.setRawHeader(name, value);
-    QNetworkReply* reply = m_network->sendCustomRequest(outgoing, request.method, request.body.value_or(QByteArray()));
+    QNetworkReply* reply =
+        m_network->sendCustomRequest(outgoing, request.method, request.body.value_or(QByteArray()));
     QPointer<QObject> guard(context);
     connect(reply, &QNetworkReply::finished, context, [reply, guard, done] {
         reply->deleteLater();
@@ -52,7 +57,8 @@ void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObje
             return;
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid()) {
-            const bool timeout = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
+            const bool timeout = reply->error() == QNetworkReply::OperationCanceledError ||
+                                 reply->error() == QNetworkReply::TimeoutError;
             done(std::unexpected(AIServiceError::unreachable(timeout ? timedOut : reply->errorString())));
             return;
         }
@@ -102,7 +108,8 @@ QJsonValue jsonValue(const QString& path, const QJsonValue& value) {
         const auto index = wholeIndex(part);
         if (index && current.isArray()) {
             const QJsonArray array = current.toArray();
-            current = *index >= 0 && *index < array.size() ? array.at(qsizetype(*index)) : QJsonValue(QJsonValue::Undefined);
+            current = *index >= 0 && *index < array.size() ? array.at(qsizetype(*index))
+                                                           : QJsonValue(QJsonValue::Undefined);
         } else if (current.isObject()) {
             const QJsonObject object = current.toObject();
             current = object.contains(part) ? object.value(part) : QJsonValue(QJsonValue::Undefined);
@@ -160,7 +167,8 @@ std::optional<QDateTime> jsonDate(const QJsonValue& value) {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
 }
 
-void collectLimitWindows(const QJsonValue& value, const std::optional<QString>& key, QList<AIUsageWindow>& windows) {
+void collectLimitWindows(const QJsonValue& value, const std::optional<QString>& key,
+                         QList<AIUsageWindow>& windows) {
     if (value.isArray()) {
         for (const QJsonValue& element : value.toArray())
             collectLimitWindows(element, key, windows);
@@ -169,7 +177,8 @@ void collectLimitWindows(const QJsonValue& value, const std::optional<QString>& 
     if (!value.isObject())
         return;
     const QJsonObject object = value.toObject();
-    const auto percent = firstFigure(object, {"percent", "percentage", "usedPercent", "used_percent", "utilization", "usage_percentage"});
+    const auto percent = firstFigure(
+        object, {"percent", "percentage", "usedPercent", "used_percent", "utilization", "usage_percentage"});
     const auto used = firstFigure(object, {"used", "usage", "consumed", "requests"});
     const auto limit = firstFigure(object, {"limit", "max", "total", "quota"});
     const auto remaining = firstFigure(object, {"remaining", "left"});
@@ -197,10 +206,10 @@ void collectLimitWindows(const QJsonValue& value, const std::optional<QString>& 
         }
         const QJsonValue name = object.value(QLatin1String("name"));
         const QJsonValue title = object.value(QLatin1String("title"));
-        window.name = name.isString() ? name.toString()
-            : title.isString()        ? title.toString()
-            : key                     ? labelFromKey(*key)
-                                      : QStringLiteral("Usage");
+        window.name = name.isString()    ? name.toString()
+                      : title.isString() ? title.toString()
+                      : key              ? labelFromKey(*key)
+                                         : QStringLiteral("Usage");
         windows.append(window);
         return;
     }
@@ -230,7 +239,8 @@ QString formatMoney(const QString& code, double amount, const QString& locale) {
     if (U_FAILURE(status) || !format)
         return QStringLiteral("%1 %2").arg(code.toUpper(), QString::number(amount, 'f', 2));
     const QString upper = code.toUpper();
-    unum_setTextAttribute(format, UNUM_CURRENCY_CODE, reinterpret_cast<const UChar*>(upper.utf16()), int32_t(upper.size()), &status);
+    unum_setTextAttribute(format, UNUM_CURRENCY_CODE, reinterpret_cast<const UChar*>(upper.utf16()),
+                          int32_t(upper.size()), &status);
     unum_setAttribute(format, UNUM_MIN_FRACTION_DIGITS, 2);
     unum_setAttribute(format, UNUM_MAX_FRACTION_DIGITS, 2);
     UChar buffer[128];

@@ -45,7 +45,8 @@ public:
     // `unreachable` with the failure's description; an invalid address or a body that is no JSON is
     // `unreadable`. `done` runs on the main thread, never from within this call, and not after
     // `context` is gone.
-    void fetchServiceJSON(const AIServiceRequest& request, QObject* context, std::function<void(Result)> done);
+    void fetchServiceJSON(const AIServiceRequest& request, QObject* context,
+                          std::function<void(Result)> done);
 
 private:
     QNetworkAccessManager* m_network;
@@ -61,7 +62,8 @@ std::optional<double> jsonNumber(const QJsonValue& value);
 // positive number of seconds since 1970 (milliseconds above 1e10). A date without a zone is no date.
 std::optional<QDateTime> jsonDate(const QJsonValue& value);
 // Appends the limit windows found depth-first (object keys in ascending order), at most six in all.
-void collectLimitWindows(const QJsonValue& value, const std::optional<QString>& key, QList<AIUsageWindow>& windows);
+void collectLimitWindows(const QJsonValue& value, const std::optional<QString>& key,
+                         QList<AIUsageWindow>& windows);
 // "five_hour" → "Five hour", "sevenDayOpus" → "Seven day opus".
 QString labelFromKey(const QString& key);
 // The amount in the user's locale for any ISO 4217 code, with exactly two fraction digits.

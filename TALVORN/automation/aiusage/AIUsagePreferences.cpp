@@ -109,7 +109,8 @@ std::optional<AIUsagePreferences> AIUsagePreferences::fromJson(const QByteArray&
         bool whole = true;
         QMap<QString, AIPrice> read;
         for (auto it = map.begin(); it != map.end() && whole; ++it) {
-            const auto price = it.value().isObject() ? AIPrice::fromJson(it.value().toObject()) : std::nullopt;
+            const auto price =
+                it.value().isObject() ? AIPrice::fromJson(it.value().toObject()) : std::nullopt;
             whole = price.has_value();
             if (price)
                 read.insert(it.key(), *price);

@@ -1,12 +1,15 @@
 #include "TALVORN/automation/aiusage/AIUsageRecords.h"
 
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 
 namespace talvorn {
 
 namespace aiprovider {
-QString rawValue(AIProvider provider) { return provider == AIProvider::claude ? QStringLiteral("claude") : QStringLiteral("codex"); }
+QString rawValue(AIProvider provider) {
+    return provider == AIProvider::claude ? QStringLiteral("claude") : QStringLiteral("codex");
+}
 std::optional<AIProvider> fromRaw(const QString& raw) {
     if (raw == QLatin1String("claude"))
         return AIProvider::claude;
@@ -25,6 +28,53 @@ AITokens& AITokens::operator+=(const AITokens& other) {
     return *this;
 }
 
+void AIHourTokens::add(const AITokens& tokens, qint64 context) {
+    if (context > mediumUpTo)
+        longContext += tokens;
+    else if (context <= shortUpTo)
+        shortContext += tokens;
+    else
+        mediumContext += tokens;
+}
+
+AITokens AIHourTokens::sum() const {
+    AITokens total = shortContext;
+    total += mediumContext;
+    total += longContext;
+    return total;
+}
+
+QMap<QDateTime, QHash<QString, AITokens>> dailyTokens(const AIProviderUsage& usage, const QTimeZone& zone) {
+    QMap<QDateTime, QHash<QString, AITokens>> days;
+    for (auto hour = usage.hours.cbegin(); hour != usage.hours.cend(); ++hour) {
+        const QDateTime day = hour.key().toTimeZone(zone).date().startOfDay(zone);
+        for (auto model = hour->cbegin(); model != hour->cend(); ++model)
+            days[day][model.key()] += model->sum();
+    }
+    return days;
+}
+
+QList<std::pair<QString, AITokens>> tokensByModel(const AIProviderUsage& usage) {
+    QHash<QString, AITokens> totals;
+    for (const auto& hour : usage.hours) {
+        for (auto model = hour.cbegin(); model != hour.cend(); ++model)
+            totals[model.key()] += model->sum();
+    }
+    QList<std::pair<QString, AITokens>> list;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        list.append({it.key(), *it});
+    auto weight = [](const AITokens& t) {
+        return t.input + t.cacheWrite + t.output;
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const auto& a, const auto& b) { return weight(a.second) > weight(b.second); });
+    return list;
+}
+
+bool priceNameMatches(const QString& priceName, const QString& model) {
+    return model.toLower().startsWith(priceName.toLower());
+}
+
 namespace {
 
 struct Rates {
@@ -36,10 +86,10 @@ struct Rates {
 
 double bucketCost(const AITokens& tokens, const Rates& rates) {
     const double hourWrites = double(std::min(tokens.cacheWrite, tokens.cacheWriteHour));
-    return (double(tokens.input) * rates.input + double(tokens.cachedInput) * rates.cachedInput
-            + (double(tokens.cacheWrite) - hourWrites) * rates.cacheWrite + hourWrites * 2 * rates.input
-            + double(tokens.output) * rates.output)
-        / 1'000'000.0;
+    return (double(tokens.input) * rates.input + double(tokens.cachedInput) * rates.cachedInput +
+            (double(tokens.cacheWrite) - hourWrites) * rates.cacheWrite + hourWrites * 2 * rates.input +
+            double(tokens.output) * rates.output) /
+           1'000'000.0;
 }
 
 } // namespace
@@ -47,20 +97,22 @@ double bucketCost(const AITokens& tokens, const Rates& rates) {
 double AIPrice::cost(const AIHourTokens& tokens) const {
     const Rates base{input, cachedInput, output, cacheWrite.value_or(input)};
     if (!longAbove)
-        return bucketCost(tokens.shortContext, base) + bucketCost(tokens.mediumContext, base)
-            + bucketCost(tokens.longContext, base);
+        return bucketCost(tokens.shortContext, base) + bucketCost(tokens.mediumContext, base) +
+               bucketCost(tokens.longContext, base);
     const double longIn = longInput.value_or(input);
     const Rates longRates{longIn, longCachedInput.value_or(cachedInput), longOutput.value_or(output),
                           longCacheWrite.value_or(cacheWrite.value_or(longIn))};
     if (*longAbove > 200000)
-        return bucketCost(tokens.shortContext, base) + bucketCost(tokens.mediumContext, base)
-            + bucketCost(tokens.longContext, longRates);
-    return bucketCost(tokens.shortContext, base) + bucketCost(tokens.mediumContext, longRates)
-        + bucketCost(tokens.longContext, longRates);
+        return bucketCost(tokens.shortContext, base) + bucketCost(tokens.mediumContext, base) +
+               bucketCost(tokens.longContext, longRates);
+    return bucketCost(tokens.shortContext, base) + bucketCost(tokens.mediumContext, longRates) +
+           bucketCost(tokens.longContext, longRates);
 }
 
 QJsonObject AIPrice::toJson() const {
-    QJsonObject object{{QStringLiteral("input"), input}, {QStringLiteral("cachedInput"), cachedInput}, {QStringLiteral("output"), output}};
+    QJsonObject object{{QStringLiteral("input"), input},
+                       {QStringLiteral("cachedInput"), cachedInput},
+                       {QStringLiteral("output"), output}};
     auto put = [&object](const char* key, const std::optional<double>& value) {
         if (value)
             object.insert(QLatin1String(key), *value);
@@ -119,8 +171,10 @@ QString durationText(double seconds) {
     if (m < 60)
         return QString::number(std::max<qint64>(1, m)) + QStringLiteral(" min");
     if (m < 1440)
-        return QString::number(m / 60) + QStringLiteral(" h ") + QString::number(m % 60) + QStringLiteral(" min");
-    return QString::number(m / 1440) + QStringLiteral(" d ") + QString::number((m / 60) % 24) + QStringLiteral(" h");
+        return QString::number(m / 60) + QStringLiteral(" h ") + QString::number(m % 60) +
+               QStringLiteral(" min");
+    return QString::number(m / 1440) + QStringLiteral(" d ") + QString::number((m / 60) % 24) +
+           QStringLiteral(" h");
 }
 
 } // namespace talvorn

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QTimeZone>
 #include <optional>
 
 namespace talvorn {
@@ -37,10 +38,18 @@ struct AITokens {
 
 // One model's tokens of one hour, by the context size they were sent with.
 struct AIHourTokens {
+    static constexpr qint64 shortUpTo = 200000;
+    static constexpr qint64 mediumUpTo = 272000;
+
     AITokens shortContext;
     AITokens mediumContext;
     AITokens longContext;
     friend bool operator==(const AIHourTokens&, const AIHourTokens&) = default;
+
+    // One request's tokens, into the bucket of its context size: up to 200,000 short, up to 272,000
+    // medium, above that long.
+    void add(const AITokens& tokens, qint64 context);
+    AITokens sum() const;
 };
 
 // The price of one model in US dollars per million tokens, with optional long-context rates that
@@ -121,6 +130,13 @@ struct AIProviderUsage {
     int files = 0;
     friend bool operator==(const AIProviderUsage&, const AIProviderUsage&) = default;
 };
+
+// Each model's tokens per local day of `zone` (the user's), every hour of the usage folded.
+QMap<QDateTime, QHash<QString, AITokens>> dailyTokens(const AIProviderUsage& usage, const QTimeZone& zone);
+// Each model's total, the largest first by input + cache writes + output.
+QList<std::pair<QString, AITokens>> tokensByModel(const AIProviderUsage& usage);
+// A user's price applies to every model whose name starts with the price's name, in any case.
+bool priceNameMatches(const QString& priceName, const QString& model);
 
 // "12 min", "3 h 5 min", "2 d 4 h": the whole minutes of the span, at least one.
 QString durationText(double seconds);

@@ -6,4 +6,5 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AIServiceRequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsagePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsageTexts.cpp
 )

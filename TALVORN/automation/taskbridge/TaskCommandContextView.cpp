@@ -11,13 +11,15 @@
 
 namespace talvorn {
 
-const QString TaskCommandContextView::folderNote =
-    QStringLiteral("This opens the file manager. Switch to your original terminal tab to review command output.");
-const QString TaskCommandContextView::terminalNote =
-    QStringLiteral("Return to your original terminal to review output. Its tab is not controlled by TALVORN.");
+const QString TaskCommandContextView::folderNote = QStringLiteral(
+    "This opens the file manager. Switch to your original terminal tab to review command output.");
+const QString TaskCommandContextView::terminalNote = QStringLiteral(
+    "Return to your original terminal to review output. Its tab is not controlled by TALVORN.");
 
 TaskCommandContextView::TaskCommandContextView(TaskCommandController& controller, QUuid task, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_task(task) {
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_task(task) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -35,7 +37,9 @@ TaskCommandContextView::TaskCommandContextView(TaskCommandController& controller
     refresh();
 }
 
-QString TaskCommandContextView::noteText() const { return m_note->text(); }
+QString TaskCommandContextView::noteText() const {
+    return m_note->text();
+}
 
 void TaskCommandContextView::refresh() {
     const auto folder = m_controller.workingFolders().constFind(m_task);

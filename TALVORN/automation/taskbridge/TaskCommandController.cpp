@@ -1,5 +1,6 @@
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 
+#include "TALVORN/automation/taskbridge/OwnerContinuation.h"
 #include "TALVORN/automation/taskbridge/TaskCommandInboxActor.h"
 #include "TALVORN/automation/taskbridge/TaskCommandWorker.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,21 +22,24 @@ const QString TaskCommandController::stoppedNote =
     QStringLiteral("Tracking was stopped in TALVORN. The external task was not cancelled.");
 const QString TaskCommandController::preferencesUnreadable = QStringLiteral(
     "Terminal connection preferences could not be read. Review the settings before enabling the connection.");
-const QString TaskCommandController::preferencesNotSaved = QStringLiteral("Terminal preferences could not be saved. Try again.");
+const QString TaskCommandController::preferencesNotSaved =
+    QStringLiteral("Terminal preferences could not be saved. Try again.");
 const QString TaskCommandController::wrapperUnavailable = QStringLiteral(
     "The terminal wrapper is unavailable. Enable the connection or reinstall TALVORN, then try again.");
 const QString TaskCommandController::prefixCopied =
     QStringLiteral("Prefix copied. Paste it before your command in its existing terminal.");
-const QString TaskCommandController::prefixNotCopied = QStringLiteral("The prefix could not be copied. Try again.");
-const QString TaskCommandController::folderGone = QStringLiteral("The working folder is no longer available for this task.");
+const QString TaskCommandController::prefixNotCopied =
+    QStringLiteral("The prefix could not be copied. Try again.");
+const QString TaskCommandController::folderGone =
+    QStringLiteral("The working folder is no longer available for this task.");
 const QString TaskCommandController::folderMoved = QStringLiteral(
     "The working folder is no longer at its original location. Return to your terminal to locate it.");
 const QString TaskCommandController::folderShown = QStringLiteral(
     "Asked the file manager to show the working folder. The original terminal tab was not changed.");
 const QString TaskCommandController::tooManyCommands = QStringLiteral(
     "There are already 32 connected commands. Turn Terminal Commands off and on to clear lost connections.");
-const QString TaskCommandController::resultNotRecorded =
-    QStringLiteral("The terminal result could not be recorded. Review its exit status in the original terminal.");
+const QString TaskCommandController::resultNotRecorded = QStringLiteral(
+    "The terminal result could not be recorded. Review its exit status in the original terminal.");
 
 namespace {
 
@@ -68,9 +71,13 @@ std::optional<FolderIdentity> identityOf(const QByteArray& path, bool followLink
 } // namespace
 
 TaskCommandController::TaskCommandController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_defaults(dependencies.defaults), m_monitor(dependencies.monitor), m_clock(dependencies.clock),
-      m_wrapperPath(dependencies.wrapperPath), m_revealFolder(std::move(dependencies.revealFolder)),
-      m_inbox(std::make_shared<TaskCommandInboxActor>(dependencies.inboxFolder)) {
+    : QObject(parent)
+    , m_defaults(dependencies.defaults)
+    , m_monitor(dependencies.monitor)
+    , m_clock(dependencies.clock)
+    , m_wrapperPath(dependencies.wrapperPath)
+    , m_revealFolder(std::move(dependencies.revealFolder))
+    , m_inbox(std::make_shared<TaskCommandInboxActor>(dependencies.inboxFolder)) {
     loadPreferences();
 }
 
@@ -79,15 +86,18 @@ TaskCommandController::~TaskCommandController() {
     // removals, bounded by the one inbox call that may be in flight.
     if (m_worker)
         m_worker->cancel();
-    m_inbox->run([](TaskCommandInbox& inbox) {
-              const std::optional<QUuid> open = inbox.session();
-              inbox.close(open);
-              return true;
-          })
+    m_inbox
+        ->run([](TaskCommandInbox& inbox) {
+            const std::optional<QUuid> open = inbox.session();
+            inbox.close(open);
+            return true;
+        })
         .waitForFinished();
 }
 
-const QString& TaskCommandController::inboxFolder() const { return m_inbox->directory(); }
+const QString& TaskCommandController::inboxFolder() const {
+    return m_inbox->directory();
+}
 
 void TaskCommandController::loadPreferences() {
     if (!m_defaults)
@@ -112,8 +122,8 @@ void TaskCommandController::savePreferences(bool enabled, bool keepAwake, bool i
     next.keepAwake = keepAwake;
     next.includesWorkingFolder = includesWorkingFolder;
     const QByteArray bytes = next.toJson();
-    const bool stored = m_defaults && m_defaults->setValue(TaskCommandPreferences::key, bytes).has_value()
-        && m_defaults->data(TaskCommandPreferences::key) == bytes;
+    const bool stored = m_defaults && m_defaults->setValue(TaskCommandPreferences::key, bytes).has_value() &&
+                        m_defaults->data(TaskCommandPreferences::key) == bytes;
     if (!stored) {
         m_issue = preferencesNotSaved;
         publish();
@@ -133,23 +143,24 @@ void TaskCommandController::savePreferences(bool enabled, bool keepAwake, bool i
     if (m_session) {
         const QUuid session = *m_session;
         QPointer<TaskCommandController> self(this);
-        m_inbox->run([session, includesWorkingFolder](TaskCommandInbox& inbox) {
-                  return inbox.updateSession(session, includesWorkingFolder);
-              })
-            .then(this, [self, session](const std::expected<void, QString>& result) {
-                if (!result && self && self->isSessionCurrent(session)) {
-                    self->m_issue = result.error();
-                    self->publish();
-                }
-            });
+        whenFinishedOnOwner(m_inbox->run([session, includesWorkingFolder](TaskCommandInbox& inbox) {
+            return inbox.updateSession(session, includesWorkingFolder);
+        }),
+                            this, [self, session](const std::expected<void, QString>& result) {
+                                if (!result && self && self->isSessionCurrent(session)) {
+                                    self->m_issue = result.error();
+                                    self->publish();
+                                }
+                            });
     }
     publish();
 }
 
 QString TaskCommandController::installedWrapper(const QString& programFolder) {
     const QDir folder(programFolder);
-    for (const QString& candidate : {folder.filePath(QStringLiteral("talvorn-task.sh")),
-                                     QDir::cleanPath(folder.filePath(QStringLiteral("../libexec/talvorn/talvorn-task.sh")))}) {
+    for (const QString& candidate :
+         {folder.filePath(QStringLiteral("talvorn-task.sh")),
+          QDir::cleanPath(folder.filePath(QStringLiteral("../libexec/talvorn/talvorn-task.sh")))}) {
         if (QFileInfo(candidate).isFile())
             return candidate;
     }
@@ -159,18 +170,21 @@ QString TaskCommandController::installedWrapper(const QString& programFolder) {
 QString TaskCommandController::commandPrefix(const QString& wrapperPath, TrackedTaskKind kind) {
     QString quoted = wrapperPath;
     quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return QStringLiteral("/bin/sh '") + quoted + QStringLiteral("' --kind ")
-        + (kind == TrackedTaskKind::build ? QStringLiteral("build") : QStringLiteral("terminal")) + QStringLiteral(" -- ");
+    return QStringLiteral("/bin/sh '") + quoted + QStringLiteral("' --kind ") +
+           (kind == TrackedTaskKind::build ? QStringLiteral("build") : QStringLiteral("terminal")) +
+           QStringLiteral(" -- ");
 }
 
 void TaskCommandController::copyPrefix(TrackedTaskKind kind, platform::Pasteboard& pasteboard) {
     const bool wrapperInstalled = !m_wrapperPath.isEmpty() && QFileInfo(m_wrapperPath).isFile();
-    if (!m_isReady || (kind != TrackedTaskKind::build && kind != TrackedTaskKind::terminal) || !wrapperInstalled) {
+    if (!m_isReady || (kind != TrackedTaskKind::build && kind != TrackedTaskKind::terminal) ||
+        !wrapperInstalled) {
         m_issue = wrapperUnavailable;
         publish();
         return;
     }
-    const bool copied = pasteboard.write(platform::Pasteboard::plainTextItem(commandPrefix(m_wrapperPath, kind)));
+    const bool copied =
+        pasteboard.write(platform::Pasteboard::plainTextItem(commandPrefix(m_wrapperPath, kind)));
     m_message = copied ? prefixCopied : prefixNotCopied;
     publish();
 }
@@ -188,7 +202,8 @@ void TaskCommandController::stopTrackingAll() {
     }
     if (m_enabled && m_preferences.enabled && m_clock) {
         m_session = QUuid::createUuid();
-        auto* worker = new TaskCommandWorker(m_inbox, *m_session, m_preferences.includesWorkingFolder, this, *m_clock);
+        auto* worker =
+            new TaskCommandWorker(m_inbox, *m_session, m_preferences.includesWorkingFolder, this, *m_clock);
         m_worker = worker;
         worker->start();
     }
@@ -233,8 +248,9 @@ void TaskCommandController::revealWorkingFolder(const QUuid& task) {
     }
     const WorkingFolder& folder = *found;
     const auto now = identityOf(QFile::encodeName(folder.path), false);
-    if (!now || now->device != folder.device || now->inode != folder.inode || now->birthSeconds != folder.birthSeconds
-        || now->birthNanoseconds != folder.birthNanoseconds || now->directory != folder.directory) {
+    if (!now || now->device != folder.device || now->inode != folder.inode ||
+        now->birthSeconds != folder.birthSeconds || now->birthNanoseconds != folder.birthNanoseconds ||
+        now->directory != folder.directory) {
         m_message = folderMoved;
         publish();
         return;
@@ -254,7 +270,9 @@ void TaskCommandController::setEnabled(bool enabled) {
         syncWorkingFolders();
 }
 
-void TaskCommandController::setPausedForTermination(bool paused) { m_pausedForTermination = paused; }
+void TaskCommandController::setPausedForTermination(bool paused) {
+    m_pausedForTermination = paused;
+}
 
 void TaskCommandController::shutDown(std::function<void()> done) {
     QPointer<TaskCommandWorker> running = m_worker;
@@ -264,8 +282,9 @@ void TaskCommandController::shutDown(std::function<void()> done) {
         done();
         return;
     }
-    connect(running, &TaskCommandWorker::finished, this, [done = std::move(done)] { done(); },
-            Qt::SingleShotConnection);
+    connect(
+        running, &TaskCommandWorker::finished, this, [done = std::move(done)] { done(); },
+        Qt::SingleShotConnection);
 }
 
 void TaskCommandController::workerEnded(TaskCommandWorker* worker) {
@@ -273,7 +292,8 @@ void TaskCommandController::workerEnded(TaskCommandWorker* worker) {
         m_worker = nullptr;
 }
 
-TaskCommandController::InboxAnswer TaskCommandController::handleReport(const TaskCommandReport& report, const QUuid& session) {
+TaskCommandController::InboxAnswer TaskCommandController::handleReport(const TaskCommandReport& report,
+                                                                       const QUuid& session) {
     InboxAnswer answer;
     answer.invocation = report.invocation;
     if (!isSessionCurrent(session) || !m_monitor || !m_monitor->isEnabled())
@@ -287,7 +307,8 @@ TaskCommandController::InboxAnswer TaskCommandController::handleReport(const Tas
     }
     if (!report.exitCode) {
         answer.kind = InboxAnswer::Kind::acknowledge;
-        if (const auto connected = m_invocations.constFind(report.invocation); connected != m_invocations.constEnd()) {
+        if (const auto connected = m_invocations.constFind(report.invocation);
+            connected != m_invocations.constEnd()) {
             answer.task = *connected;
             return answer;
         }
@@ -317,8 +338,8 @@ TaskCommandController::InboxAnswer TaskCommandController::handleReport(const Tas
     auto reported = m_monitor->report(task, *outcome, note, TrackedTask::Reporter::terminalCommand);
     if (!reported) {
         const TaskMonitorError error = reported.error();
-        if (error != TaskMonitorError::disabled && error != TaskMonitorError::missing && error != TaskMonitorError::ended
-            && error != TaskMonitorError::quitting)
+        if (error != TaskMonitorError::disabled && error != TaskMonitorError::missing &&
+            error != TaskMonitorError::ended && error != TaskMonitorError::quitting)
             m_issue = resultNotRecorded;
     }
     publish();

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,7 +18,8 @@ const QByteArray sessionName = QByteArrayLiteral("session");
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() { reset(); }
@@ -35,7 +35,9 @@ private:
     int m_fd;
 };
 
-QString directoryFailure() { return errorDescription(TaskCommandError::directory); }
+QString directoryFailure() {
+    return errorDescription(TaskCommandError::directory);
+}
 
 QString systemFailure(const char* what, int error) {
     return QStringLiteral("The terminal connection folder could not be %1 (%2).")
@@ -49,8 +51,8 @@ std::expected<int, QString> openPrivateFolder(const QString& path) {
     if (fd < 0)
         return std::unexpected(directoryFailure());
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
-        || (status.st_mode & 077) != 0) {
+    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & 077) != 0) {
         ::close(fd);
         return std::unexpected(directoryFailure());
     }
@@ -83,7 +85,9 @@ std::optional<QList<QByteArray>> listNames(int folder) {
     return names;
 }
 
-bool isUuidText(const QByteArray& text) { return taskIdFromText(QString::fromLatin1(text)).has_value(); }
+bool isUuidText(const QByteArray& text) {
+    return taskIdFromText(QString::fromLatin1(text)).has_value();
+}
 
 QByteArray uuidName(const QUuid& id, const char* extension) {
     return taskIdText(id).toLatin1() + extension;
@@ -91,7 +95,8 @@ QByteArray uuidName(const QUuid& id, const char* extension) {
 
 } // namespace
 
-TaskCommandInbox::TaskCommandInbox(QString directory) : m_directory(std::move(directory)) {}
+TaskCommandInbox::TaskCommandInbox(QString directory)
+    : m_directory(std::move(directory)) {}
 
 std::expected<void, QString> TaskCommandInbox::validateDirectory() const {
     auto fd = openPrivateFolder(m_directory);
@@ -117,7 +122,8 @@ std::expected<void, QString> TaskCommandInbox::open(const QUuid& session, bool i
                            QString::fromLatin1(sessionName));
 }
 
-std::expected<void, QString> TaskCommandInbox::updateSession(const QUuid& session, bool includesWorkingFolder) {
+std::expected<void, QString> TaskCommandInbox::updateSession(const QUuid& session,
+                                                             bool includesWorkingFolder) {
     if (!matches(session))
         return {};
     return writeAtomically(taskIdText(session).toLatin1() + '\n' + (includesWorkingFolder ? "1\n" : "0\n"),
@@ -156,13 +162,14 @@ std::expected<QList<TaskCommandReport>, QString> TaskCommandInbox::collectReport
     for (const QByteArray& name : reports) {
         if (!isUuidText(name.chopped(7)))
             continue;
-        Descriptor file(::openat(folder.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor file(
+            ::openat(folder.get(), name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         if (!file.valid())
             continue;
         struct stat status {};
-        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
-            || (status.st_mode & 077) != 0 || status.st_nlink != 1 || status.st_size < 1
-            || status.st_size > TaskCommandReport::maxBytes)
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+            (status.st_mode & 077) != 0 || status.st_nlink != 1 || status.st_size < 1 ||
+            status.st_size > TaskCommandReport::maxBytes)
             continue;
         QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
         const ssize_t read = ::read(file.get(), bytes.data(), size_t(bytes.size()));
@@ -171,8 +178,8 @@ std::expected<QList<TaskCommandReport>, QString> TaskCommandInbox::collectReport
         // Claim the name only while it still holds the file just read; a report renamed over it in
         // the meantime waits for the next pass.
         struct stat now {};
-        if (::fstatat(folder.get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != status.st_dev
-            || now.st_ino != status.st_ino)
+        if (::fstatat(folder.get(), name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != status.st_dev || now.st_ino != status.st_ino)
             continue;
         ::unlinkat(folder.get(), name.constData(), 0);
         auto report = TaskCommandReport::parse(bytes, QString::fromLatin1(name));
@@ -183,14 +190,16 @@ std::expected<QList<TaskCommandReport>, QString> TaskCommandInbox::collectReport
 }
 
 std::expected<void, QString> TaskCommandInbox::acknowledge(const QUuid& invocation, const QUuid& session,
-                                                           const std::optional<QUuid>& task, const QString& message) {
+                                                           const std::optional<QUuid>& task,
+                                                           const QString& message) {
     if (!matches(session))
         return {};
     // The wrapper reads three lines; a message never adds a fourth.
     QString line = message;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
-    const QByteArray answer = taskIdText(session).toLatin1() + '\n'
-        + (task ? taskIdText(*task).toLatin1() : QByteArrayLiteral("rejected")) + '\n' + line.toUtf8() + '\n';
+    const QByteArray answer = taskIdText(session).toLatin1() + '\n' +
+                              (task ? taskIdText(*task).toLatin1() : QByteArrayLiteral("rejected")) + '\n' +
+                              line.toUtf8() + '\n';
     return writeAtomically(answer, QString::fromLatin1(uuidName(invocation, ".ack")));
 }
 
@@ -206,18 +215,21 @@ void TaskCommandInbox::discard(const QUuid& invocation, const QUuid& session) {
     ::unlinkat(folder.get(), uuidName(invocation, ".ack").constData(), 0);
 }
 
-std::expected<void, QString> TaskCommandInbox::writeAtomically(const QByteArray& bytes, const QString& name) const {
+std::expected<void, QString> TaskCommandInbox::writeAtomically(const QByteArray& bytes,
+                                                               const QString& name) const {
     auto opened = openPrivateFolder(m_directory);
     if (!opened)
         return std::unexpected(opened.error());
     Descriptor folder(*opened);
     const QByteArray temporary = uuidName(QUuid::createUuid(), ".tmp");
-    Descriptor file(::openat(folder.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor file(::openat(folder.get(), temporary.constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
         return std::unexpected(directoryFailure());
     const ssize_t written = ::write(file.get(), bytes.constData(), size_t(bytes.size()));
-    const bool placed = written == ssize_t(bytes.size())
-        && ::renameat(folder.get(), temporary.constData(), folder.get(), QFile::encodeName(name).constData()) == 0;
+    const bool placed =
+        written == ssize_t(bytes.size()) && ::renameat(folder.get(), temporary.constData(), folder.get(),
+                                                       QFile::encodeName(name).constData()) == 0;
     file.reset();
     if (!placed) {
         ::unlinkat(folder.get(), temporary.constData(), 0);
@@ -240,7 +252,8 @@ std::expected<void, QString> TaskCommandInbox::removeInboxFiles() const {
             const qsizetype dot = name.lastIndexOf('.');
             if (dot > 0) {
                 const QByteArray extension = name.mid(dot + 1);
-                ours = (extension == "report" || extension == "ack" || extension == "tmp") && isUuidText(name.left(dot));
+                ours = (extension == "report" || extension == "ack" || extension == "tmp") &&
+                       isUuidText(name.left(dot));
             }
         }
         if (ours && ::unlinkat(folder.get(), name.constData(), 0) != 0 && errno != ENOENT)

@@ -13,13 +13,15 @@ namespace talvorn {
 // so the executor is never torn down from one of its own jobs.
 class TaskCommandInboxActor final {
 public:
-    explicit TaskCommandInboxActor(QString directory) : m_inbox(std::move(directory)) { m_pool.setMaxThreadCount(1); }
+    explicit TaskCommandInboxActor(QString directory)
+        : m_inbox(std::move(directory)) {
+        m_pool.setMaxThreadCount(1);
+    }
     ~TaskCommandInboxActor() { m_pool.waitForDone(); }
 
     const QString& directory() const { return m_inbox.directory(); }
 
-    template <class Call>
-    auto run(Call call) -> QFuture<std::invoke_result_t<Call, TaskCommandInbox&>> {
+    template <class Call> auto run(Call call) -> QFuture<std::invoke_result_t<Call, TaskCommandInbox&>> {
         return QtConcurrent::run(&m_pool, [this, call = std::move(call)]() mutable { return call(m_inbox); });
     }
 

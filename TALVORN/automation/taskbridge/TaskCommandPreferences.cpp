@@ -9,10 +9,13 @@ const QString TaskCommandPreferences::key = QStringLiteral("talvorn.tasks.comman
 
 QByteArray TaskCommandPreferences::toJson() const {
     // Written by hand so the stored bytes keep record order and read back byte for byte.
-    auto flag = [](bool value) { return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); };
-    return QByteArrayLiteral("{\"version\":") + QByteArray::number(version) + QByteArrayLiteral(",\"enabled\":")
-        + flag(enabled) + QByteArrayLiteral(",\"keepAwake\":") + flag(keepAwake)
-        + QByteArrayLiteral(",\"includesWorkingFolder\":") + flag(includesWorkingFolder) + '}';
+    auto flag = [](bool value) {
+        return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    };
+    return QByteArrayLiteral("{\"version\":") + QByteArray::number(version) +
+           QByteArrayLiteral(",\"enabled\":") + flag(enabled) + QByteArrayLiteral(",\"keepAwake\":") +
+           flag(keepAwake) + QByteArrayLiteral(",\"includesWorkingFolder\":") + flag(includesWorkingFolder) +
+           '}';
 }
 
 std::optional<TaskCommandPreferences> TaskCommandPreferences::fromJson(const QByteArray& data) {

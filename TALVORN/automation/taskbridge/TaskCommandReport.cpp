@@ -8,13 +8,15 @@ namespace talvorn {
 QString errorDescription(TaskCommandError error) {
     switch (error) {
     case TaskCommandError::invalid:
-        return QStringLiteral("A terminal report was invalid. Start a new command with the current TALVORN prefix.");
+        return QStringLiteral(
+            "A terminal report was invalid. Start a new command with the current TALVORN prefix.");
     case TaskCommandError::directory:
         return QStringLiteral("The private terminal connection folder could not be opened safely. Turn the "
                               "connection off, check its location, then try again.");
     case TaskCommandError::unavailable:
-        return QStringLiteral("The terminal connection is unavailable. Enable Task Monitor and Terminal Commands, "
-                              "then try again.");
+        return QStringLiteral(
+            "The terminal connection is unavailable. Enable Task Monitor and Terminal Commands, "
+            "then try again.");
     }
     return {};
 }
@@ -23,7 +25,8 @@ namespace {
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
     // A byte-order mark is kept as a character, so a report that starts with one fails its first line.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -43,7 +46,8 @@ std::optional<QByteArray> strictBase64(const QByteArray& text) {
         }
         if (padding > 0)
             return std::nullopt;
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                              c == '+' || c == '/';
         if (!alphabet)
             return std::nullopt;
     }
@@ -76,11 +80,14 @@ std::optional<int> decimal(const QByteArray& text) {
     return int(negative ? -value : value);
 }
 
-std::optional<QUuid> uuid(const QByteArray& text) { return taskIdFromText(QString::fromLatin1(text)); }
+std::optional<QUuid> uuid(const QByteArray& text) {
+    return taskIdFromText(QString::fromLatin1(text));
+}
 
 } // namespace
 
-std::expected<TaskCommandReport, TaskCommandError> TaskCommandReport::parse(const QByteArray& data, const QString& fileName) {
+std::expected<TaskCommandReport, TaskCommandError> TaskCommandReport::parse(const QByteArray& data,
+                                                                            const QString& fileName) {
     const auto invalid = std::unexpected(TaskCommandError::invalid);
     if (data.size() > maxBytes || !strictUtf8(data))
         return invalid;

@@ -34,7 +34,8 @@ struct TaskCommandReport {
 
     // `fileName` is the report's name in the inbox, which must be the invocation's upper-case form +
     // ".report". Any fault is `invalid`.
-    static std::expected<TaskCommandReport, TaskCommandError> parse(const QByteArray& data, const QString& fileName);
+    static std::expected<TaskCommandReport, TaskCommandError> parse(const QByteArray& data,
+                                                                    const QString& fileName);
 
     // Nothing while running or abandoned; completed for exit 0, cancelled when the exit code is 128 + a
     // signal that ended it, failed otherwise.

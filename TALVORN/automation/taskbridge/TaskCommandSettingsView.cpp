@@ -16,25 +16,34 @@
 
 namespace talvorn {
 
-const QString TaskCommandSettingsView::usageNote = QStringLiteral(
-    "Paste a prefix before your command in its existing terminal. Add --name 'Your task name' before the final -- to "
-    "name the task. The wrapper preserves input, output and the command's exit code; command text and terminal output "
-    "are not collected. Use foreground commands. Background descendants and input prompts are not monitored.");
-const QString TaskCommandSettingsView::readyNote = QStringLiteral(
-    "Connection ready. New commands use the maximum tracking time above. Stopping tracking leaves commands running. "
-    "Working folders, when included, stay in memory and open in the file manager; the original terminal tab cannot be "
-    "selected automatically.");
+const QString TaskCommandSettingsView::usageNote =
+    QStringLiteral("Paste a prefix before your command in its existing terminal. Add --name 'Your task name' "
+                   "before the final -- to "
+                   "name the task. The wrapper preserves input, output and the command's exit code; command "
+                   "text and terminal output "
+                   "are not collected. Use foreground commands. Background descendants and input prompts are "
+                   "not monitored.");
+const QString TaskCommandSettingsView::readyNote =
+    QStringLiteral("Connection ready. New commands use the maximum tracking time above. Stopping tracking "
+                   "leaves commands running. "
+                   "Working folders, when included, stay in memory and open in the file manager; the "
+                   "original terminal tab cannot be "
+                   "selected automatically.");
 const QString TaskCommandSettingsView::notReadyNote =
-    QStringLiteral("Enable this connection while Task Monitor is on. Existing terminal work is never attached automatically.");
+    QStringLiteral("Enable this connection while Task Monitor is on. Existing terminal work is never "
+                   "attached automatically.");
 
 TaskCommandSettingsView::TaskCommandSettingsView(Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_controller(dependencies.controller), m_pasteboard(dependencies.pasteboard) {
+    : QWidget(parent)
+    , m_controller(dependencies.controller)
+    , m_pasteboard(dependencies.pasteboard) {
     setObjectName(QStringLiteral("task-commands"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new V3Card(16);
     outer->addWidget(card);
-    auto* heading = new KitText(QStringLiteral("Terminal Commands"), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
+    auto* heading = new KitText(QStringLiteral("Terminal Commands"), KitFont::make(13, QFont::DemiBold),
+                                KitSystemColors::label());
     heading->setHeading(true);
     card->addContent(heading);
 
@@ -60,7 +69,8 @@ TaskCommandSettingsView::TaskCommandSettingsView(Dependencies dependencies, QWid
     card->addContent(m_accept);
     card->addContent(m_keepAwake);
     card->addContent(m_folder);
-    card->addContent(new KitText(usageNote, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
+    card->addContent(
+        new KitText(usageNote, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
 
     auto* buttons = new QWidget;
     auto* buttonRow = new QHBoxLayout(buttons);
@@ -93,7 +103,9 @@ TaskCommandSettingsView::TaskCommandSettingsView(Dependencies dependencies, QWid
     refresh();
 }
 
-QString TaskCommandSettingsView::statusText() const { return m_status->text(); }
+QString TaskCommandSettingsView::statusText() const {
+    return m_status->text();
+}
 
 void TaskCommandSettingsView::refresh() {
     const TaskCommandPreferences& preferences = m_controller.preferences();

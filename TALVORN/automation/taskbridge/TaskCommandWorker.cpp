@@ -1,5 +1,6 @@
 #include "TALVORN/automation/taskbridge/TaskCommandWorker.h"
 
+#include "TALVORN/automation/taskbridge/OwnerContinuation.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandInboxActor.h"
 
@@ -8,12 +9,18 @@ namespace talvorn {
 TaskCommandWorker::TaskCommandWorker(std::shared_ptr<TaskCommandInboxActor> inbox, QUuid session,
                                      bool includesWorkingFolder, TaskCommandController* controller,
                                      platform::ContinuousClock& clock)
-    : QObject(controller), m_inbox(std::move(inbox)), m_session(session), m_includesWorkingFolder(includesWorkingFolder),
-      m_controller(controller), m_clock(clock) {}
+    : QObject(controller)
+    , m_inbox(std::move(inbox))
+    , m_session(session)
+    , m_includesWorkingFolder(includesWorkingFolder)
+    , m_controller(controller)
+    , m_clock(clock) {}
 
 TaskCommandWorker::~TaskCommandWorker() = default;
 
-bool TaskCommandWorker::isCurrent() const { return m_controller && m_controller->isSessionCurrent(m_session); }
+bool TaskCommandWorker::isCurrent() const {
+    return m_controller && m_controller->isSessionCurrent(m_session);
+}
 
 void TaskCommandWorker::start() {
     if (stopIfCancelled())
@@ -21,8 +28,9 @@ void TaskCommandWorker::start() {
     m_busy = true;
     const QUuid session = m_session;
     const bool folder = m_includesWorkingFolder;
-    m_inbox->run([session, folder](TaskCommandInbox& inbox) { return inbox.open(session, folder); })
-        .then(this, [this](const std::expected<void, QString>& result) { opened(result); });
+    whenFinishedOnOwner(
+        m_inbox->run([session, folder](TaskCommandInbox& inbox) { return inbox.open(session, folder); }),
+        this, [this](const std::expected<void, QString>& result) { opened(result); });
 }
 
 void TaskCommandWorker::cancel() {
@@ -69,8 +77,9 @@ void TaskCommandWorker::pass() {
     }
     m_busy = true;
     const QUuid session = m_session;
-    m_inbox->run([session](TaskCommandInbox& inbox) { return inbox.collectReports(session); })
-        .then(this, [this](const std::expected<QList<TaskCommandReport>, QString>& result) { collected(result); });
+    whenFinishedOnOwner(
+        m_inbox->run([session](TaskCommandInbox& inbox) { return inbox.collectReports(session); }), this,
+        [this](const std::expected<QList<TaskCommandReport>, QString>& result) { collected(result); });
 }
 
 void TaskCommandWorker::collected(const std::expected<QList<TaskCommandReport>, QString>& result) {
@@ -101,15 +110,15 @@ void TaskCommandWorker::handleNext() {
     }
     m_busy = true;
     const QUuid session = m_session;
-    m_inbox
-        ->run([session, answer](TaskCommandInbox& inbox) -> std::expected<void, QString> {
+    whenFinishedOnOwner(
+        m_inbox->run([session, answer](TaskCommandInbox& inbox) -> std::expected<void, QString> {
             if (answer.kind == Kind::discard) {
                 inbox.discard(answer.invocation, session);
                 return {};
             }
             return inbox.acknowledge(answer.invocation, session, answer.task, answer.message);
-        })
-        .then(this, [this](const std::expected<void, QString>& result) {
+        }),
+        this, [this](const std::expected<void, QString>& result) {
             m_busy = false;
             if (stopIfCancelled())
                 return;
@@ -138,18 +147,17 @@ void TaskCommandWorker::prune() {
     }
     m_busy = true;
     const QUuid session = m_session;
-    m_inbox
-        ->run([session, gone](TaskCommandInbox& inbox) {
-            for (const QUuid& invocation : gone)
-                inbox.discard(invocation, session);
-            return true;
-        })
-        .then(this, [this, next](bool) {
-            m_busy = false;
-            if (stopIfCancelled())
-                return;
-            next();
-        });
+    whenFinishedOnOwner(m_inbox->run([session, gone](TaskCommandInbox& inbox) {
+        for (const QUuid& invocation : gone)
+            inbox.discard(invocation, session);
+        return true;
+    }),
+                        this, [this, next](bool) {
+                            m_busy = false;
+                            if (stopIfCancelled())
+                                return;
+                            next();
+                        });
 }
 
 void TaskCommandWorker::sleep(std::chrono::milliseconds interval) {
@@ -178,16 +186,16 @@ void TaskCommandWorker::end() {
     m_wakeup.reset();
     const QUuid session = m_session;
     // The inbox closes only the session it has open, so a late close of a superseded session is harmless.
-    m_inbox->run([session](TaskCommandInbox& inbox) {
-              inbox.close(session);
-              return true;
-          })
-        .then(this, [this](bool) {
-            if (m_controller)
-                m_controller->workerEnded(this);
-            emit finished();
-            deleteLater();
-        });
+    whenFinishedOnOwner(m_inbox->run([session](TaskCommandInbox& inbox) {
+        inbox.close(session);
+        return true;
+    }),
+                        this, [this](bool) {
+                            if (m_controller)
+                                m_controller->workerEnded(this);
+                            emit finished();
+                            deleteLater();
+                        });
 }
 
 } // namespace talvorn

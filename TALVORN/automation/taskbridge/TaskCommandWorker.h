@@ -12,7 +12,6 @@
 #include <expected>
 #include <memory>
 
-
 namespace talvorn {
 
 class TaskCommandController;

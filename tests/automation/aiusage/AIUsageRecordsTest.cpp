@@ -2,6 +2,7 @@
 #include "TALVORN/automation/aiusage/AIUsagePreferences.h"
 #include "TALVORN/automation/aiusage/AIUsageRecords.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -31,6 +32,34 @@ TEST(AIUsageRecordsTest, APriceTakesItsLongRatesFromTheThresholdOn) {
     ASSERT_TRUE(AIPrice::fromJson(price.toJson()));
     EXPECT_EQ(*AIPrice::fromJson(price.toJson()), price);
     EXPECT_FALSE(price.toJson().contains(QStringLiteral("longOutput")));
+}
+
+TEST(AIUsageRecordsTest, TokensGoIntoBucketsAndFoldIntoDaysAndModels) {
+    AIHourTokens hour;
+    const AITokens one{1, 0, 0, 0, 0};
+    for (qint64 context : {200000, 200001, 272000, 272001})
+        hour.add(one, context);
+    EXPECT_EQ(hour.shortContext.input, 1);
+    EXPECT_EQ(hour.mediumContext.input, 2);
+    EXPECT_EQ(hour.longContext.input, 1);
+
+    const QTimeZone zone("Europe/Berlin");
+    AIProviderUsage usage;
+    const QDateTime late(QDate(2025, 3, 10), QTime(23, 0), zone);
+    usage.hours[late][QStringLiteral("big")].shortContext = {0, 0, 0, 1, 0};
+    usage.hours[late.addSecs(3600)][QStringLiteral("big")].shortContext = {0, 0, 0, 1, 0};
+    usage.hours[late.addSecs(-3600)][QStringLiteral("cached")].shortContext = {0, 1000, 0, 0, 0};
+    const auto days = dailyTokens(usage, zone);
+    ASSERT_EQ(days.size(), 2) << "23:00 and 00:00 are two days";
+    EXPECT_EQ(days.firstKey(), QDateTime(QDate(2025, 3, 10), QTime(0, 0), zone));
+    EXPECT_EQ(days.first().value(QStringLiteral("big")).output, 1);
+    const auto models = tokensByModel(usage);
+    ASSERT_EQ(models.size(), 2);
+    EXPECT_EQ(models[0].first, QStringLiteral("big")) << "cached input does not count towards the order";
+    EXPECT_TRUE(tokensByModel(AIProviderUsage{}).isEmpty());
+
+    EXPECT_TRUE(priceNameMatches(QStringLiteral("claude-opus"), QStringLiteral("Claude-Opus-4-1")));
+    EXPECT_FALSE(priceNameMatches(QStringLiteral("claude-opus"), QStringLiteral("claude-sonnet-4")));
 }
 
 TEST(AIUsageRecordsTest, WindowLabelsAndDurations) {
