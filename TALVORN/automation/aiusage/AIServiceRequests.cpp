@@ -30,12 +30,13 @@ AIServiceTransport::AIServiceTransport(QObject* parent)
 
 AIServiceTransport::~AIServiceTransport() = default;
 
-void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObject* context,
-                                          std::function<void(Result)> done) {
+void AIServiceTransport::fetch(const AIServiceRequest& request, QObject* context,
+                               std::function<void(std::expected<Answer, QString>)> done) {
     const QUrl url(request.url, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         QMetaObject::invokeMethod(
-            context, [done] { done(std::unexpected(AIServiceError::unreadable())); }, Qt::QueuedConnection);
+            context, [done] { done(std::unexpected(QStringLiteral("invalid address"))); },
+            Qt::QueuedConnection);
         return;
     }
     QNetworkRequest outgoing(url);
@@ -50,19 +51,35 @@ void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObje
         outgoing.setRawHeader(name, value);
     QNetworkReply* reply =
         m_network->sendCustomRequest(outgoing, request.method, request.body.value_or(QByteArray()));
-    QPointer<QObject> guard(context);
-    connect(reply, &QNetworkReply::finished, context, [reply, guard, done] {
+    connect(reply, &QNetworkReply::finished, context, [reply, done] {
         reply->deleteLater();
-        if (!guard)
-            return;
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusValue.isValid()) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
             const bool timeout = reply->error() == QNetworkReply::OperationCanceledError ||
                                  reply->error() == QNetworkReply::TimeoutError;
-            done(std::unexpected(AIServiceError::unreachable(timeout ? timedOut : reply->errorString())));
+            done(std::unexpected(timeout ? timedOut : reply->errorString()));
             return;
         }
-        const int status = statusValue.toInt();
+        done(Answer{status.toInt(), reply->readAll()});
+    });
+    // A context that goes first leaves the reply to end on its own.
+    connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+}
+
+void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObject* context,
+                                          std::function<void(Result)> done) {
+    const QUrl url(request.url, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        QMetaObject::invokeMethod(
+            context, [done] { done(std::unexpected(AIServiceError::unreadable())); }, Qt::QueuedConnection);
+        return;
+    }
+    fetch(request, context, [done](std::expected<Answer, QString> answer) {
+        if (!answer) {
+            done(std::unexpected(AIServiceError::unreachable(answer.error())));
+            return;
+        }
+        const int status = answer->status;
         if (status == 401 || status == 403) {
             done(std::unexpected(AIServiceError::rejected()));
             return;
@@ -72,7 +89,7 @@ void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObje
             return;
         }
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
+        const QJsonDocument document = QJsonDocument::fromJson(answer->body, &error);
         if (error.error != QJsonParseError::NoError || document.isNull()) {
             done(std::unexpected(AIServiceError::unreadable()));
             return;

@@ -48,6 +48,15 @@ public:
     void fetchServiceJSON(const AIServiceRequest& request, QObject* context,
                           std::function<void(Result)> done);
 
+    // The same request with the answer as it came: its HTTP status and body, or the description of why
+    // no HTTP answer arrived (an invalid address included); for readers that map statuses their own way.
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+    void fetch(const AIServiceRequest& request, QObject* context,
+               std::function<void(std::expected<Answer, QString>)> done);
+
 private:
     QNetworkAccessManager* m_network;
 };

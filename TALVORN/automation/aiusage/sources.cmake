@@ -7,4 +7,5 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AIUsagePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CodexLiveUsage.cpp
 )

@@ -4,4 +4,5 @@ list(APPEND AUTOMATION_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AIServiceRequestsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageTextsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CodexLiveUsageTest.cpp
 )
