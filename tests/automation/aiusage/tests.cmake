@@ -5,4 +5,5 @@ list(APPEND AUTOMATION_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageTextsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodexLiveUsageTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CursorSignInTest.cpp
 )
