@@ -9,5 +9,6 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodexLiveUsage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CursorSignIn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyedServiceReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalSignInReaders.cpp
 )

@@ -6,5 +6,6 @@ list(APPEND AUTOMATION_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageTextsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CodexLiveUsageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CursorSignInTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyedServiceReadersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalSignInReadersTest.cpp
 )
