@@ -4,6 +4,8 @@
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandInboxActor.h"
 
+#include <QTimer>
+
 namespace talvorn {
 
 TaskCommandWorker::TaskCommandWorker(std::shared_ptr<TaskCommandInboxActor> inbox, QUuid session,
@@ -164,8 +166,11 @@ void TaskCommandWorker::sleep(std::chrono::milliseconds interval) {
     if (stopIfCancelled())
         return;
     m_wakeup = m_clock.wakeAt(m_clock.continuousNow() + interval, [this] {
-        m_wakeup.reset();
-        pass();
+        // A wake-up may not be destroyed from within its own call (the fallback timer is its sender).
+        QTimer::singleShot(0, this, [this] {
+            m_wakeup.reset();
+            pass();
+        });
     });
 }
 
