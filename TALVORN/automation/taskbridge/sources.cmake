@@ -8,4 +8,5 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandSettingsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandWorker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TaskNotificationEvent.cpp
 )

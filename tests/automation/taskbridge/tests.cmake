@@ -4,4 +4,5 @@ list(APPEND AUTOMATION_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandReportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandSettingsViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandWrapperTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TaskNotificationEventTest.cpp
 )
