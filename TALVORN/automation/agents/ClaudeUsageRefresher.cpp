@@ -99,8 +99,13 @@ public:
                 continue;
             char buffer[65536];
             const ssize_t got = ::read(m_primary, buffer, sizeof buffer);
-            if (got <= 0)
+            if (got <= 0) {
+                // The command closed its terminal, so it is ending: give it a moment to be gone, so that
+                // "still running" is not decided while it exits.
+                for (int n = 0; n < 50 && running(); ++n)
+                    QThread::msleep(10);
                 return;
+            }
             m_output += QString::fromUtf8(buffer, qsizetype(got));
             if (m_output.size() > 200000)
                 m_output = m_output.right(50000);
