@@ -1,4 +1,5 @@
 list(APPEND AUTOMATION_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/TaskCodexDestinationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandInboxTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskCommandReportTest.cpp
