@@ -22,6 +22,10 @@ public:
     virtual std::expected<std::optional<QByteArray>, PlatformError> findGenericPassword(const QString& service,
                                                                                          const QString& account) = 0;
 
+    // Whether the item exists, asked without unlocking the keyring (no prompt) and without reading the
+    // secret: a locked item still counts as there.
+    virtual std::expected<bool, PlatformError> hasGenericPassword(const QString& service, const QString& account) = 0;
+
     // Adds a new item labelled `label`. Never replaces: fails when an item of that service and
     // account already exists.
     virtual std::expected<void, PlatformError> addGenericPassword(const QString& service, const QString& account,

@@ -171,6 +171,22 @@ KeychainSecretService::findGenericPassword(const QString& service, const QString
     return std::optional<QByteArray>(QByteArray(bytes, qsizetype(length)));
 }
 
+std::expected<bool, PlatformError> KeychainSecretService::hasGenericPassword(const QString& service, const QString& account)
+{
+    auto connection = connect();
+    if (!connection)
+        return std::unexpected(connection.error());
+    const QByteArray serviceText = service.toUtf8(), accountText = account.toUtf8();
+    auto query = attributes(serviceText, accountText);
+    GError* error = nullptr;
+    // Locked items too, and neither unlocking nor secrets: asking never prompts the user.
+    std::unique_ptr<GList, ListDeleter> items(lib().secret_service_search_sync(
+        connection->get(), schema(), query.get(), SECRET_SEARCH_ALL, nullptr, &error));
+    if (error)
+        return std::unexpected(failure(QStringLiteral("The desktop's keyring could not be searched"), error));
+    return items != nullptr;
+}
+
 std::expected<void, PlatformError> KeychainSecretService::addGenericPassword(const QString& service,
                                                                             const QString& account,
                                                                             const QString& label,

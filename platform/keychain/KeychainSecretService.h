@@ -11,6 +11,7 @@ class KeychainSecretService final : public Keychain {
 public:
     std::expected<std::optional<QByteArray>, PlatformError> findGenericPassword(const QString& service,
                                                                                  const QString& account) override;
+    std::expected<bool, PlatformError> hasGenericPassword(const QString& service, const QString& account) override;
     std::expected<void, PlatformError> addGenericPassword(const QString& service, const QString& account,
                                                           const QString& label, const QByteArray& secret) override;
     std::expected<void, PlatformError> replaceGenericPassword(const QString& service, const QString& account,

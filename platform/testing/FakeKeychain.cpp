@@ -17,6 +17,13 @@ std::expected<std::optional<QByteArray>, PlatformError> FakeKeychain::findGeneri
     return std::optional<QByteArray>(found->secret);
 }
 
+std::expected<bool, PlatformError> FakeKeychain::hasGenericPassword(const QString& service, const QString& account)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.append(QStringLiteral("has %1/%2").arg(service, account));
+    return m_items.contains({service, account});
+}
+
 std::expected<void, PlatformError> FakeKeychain::addGenericPassword(const QString& service, const QString& account,
                                                                     const QString& label, const QByteArray& secret)
 {

@@ -18,6 +18,8 @@ class FakeKeychain final : public Keychain {
 public:
     std::expected<std::optional<QByteArray>, PlatformError> findGenericPassword(const QString& service,
                                                                                  const QString& account) override;
+    // Logged as "has service/account"; answers even while lookups fail, as a locked keyring does.
+    std::expected<bool, PlatformError> hasGenericPassword(const QString& service, const QString& account) override;
     std::expected<void, PlatformError> addGenericPassword(const QString& service, const QString& account,
                                                           const QString& label, const QByteArray& secret) override;
     std::expected<void, PlatformError> replaceGenericPassword(const QString& service, const QString& account,

@@ -116,6 +116,7 @@ class AppVolumeMixer;
 class TaskMonitorController;
 class TalvornProfileController;
 class ProfileAudioEngine;
+class TaskCommandController;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -469,6 +470,8 @@ public:
     // Whether Audio Devices can take a profile's route changes now: on, not busy, and its microphone
     // holding no action or restore issue.
     bool audioAcceptsProfileChanges() const;
+    // The terminal connection of the task monitor, made with it; null without it.
+    TaskCommandController* taskCommands() const { return m_taskCommands.get(); }
     // What plays now and the media commands, switched with the Audio Devices module.
     MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
@@ -918,6 +921,8 @@ private:
     // The engine outlives the controller that awaits it.
     std::unique_ptr<ProfileAudioEngine> m_profileEngine;
     std::unique_ptr<TalvornProfileController> m_profiles;
+    // After the monitor, so it goes first and closes its inbox session while the monitor still stands.
+    std::shared_ptr<TaskCommandController> m_taskCommands;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;

@@ -1,12 +1,17 @@
 // The task monitor: one controller for the program's life, over the settings store and the keep-awake
-// controller, switched with the Task Monitor module.
+// controller, switched with the Task Monitor module; its terminal connection follows it on and off.
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/TaskExportTracking.h"
 
+#include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/Platform.h"
 #include "platform/power/Power.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 namespace talvorn {
 
@@ -34,6 +39,19 @@ void AppModel::startTaskMonitor(bool enabled) {
         m_settingsStore.defaults().get(), m_keepAwake.get(), m_platform.power->clock.get(), true});
     followModuleController(m_taskMonitor.get(), TalvornModule::tasks);
     m_taskMonitor->setEnabled(enabled);
+
+    m_taskCommands = std::make_shared<TaskCommandController>(TaskCommandController::Dependencies{
+        m_settingsStore.defaults().get(), m_taskMonitor.get(), m_platform.power->clock.get(),
+        QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("TaskReports")),
+        TaskCommandController::installedWrapper(QCoreApplication::applicationDirPath()),
+        [self = QPointer<AppModel>(this)](const QString& folder) {
+            if (self && self->finderReveal())
+                self->finderReveal()->revealPaths({folder});
+        }});
+    TaskCommandController* commands = m_taskCommands.get();
+    QObject::connect(m_taskMonitor.get(), &TaskMonitorController::changed, commands,
+                     [commands, monitor = m_taskMonitor.get()] { commands->setEnabled(monitor->isEnabled()); });
+    commands->setEnabled(m_taskMonitor->isEnabled());
 }
 
 } // namespace talvorn

@@ -2,6 +2,8 @@
 // monitor's part in quitting.
 #include "TALVORN/automation/profiles/ProfilesPageV2.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
+#include "TALVORN/automation/taskbridge/TaskCommandController.h"
+#include "TALVORN/automation/taskbridge/TaskCommandSettingsView.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -93,6 +96,8 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
         stack->addWidget(new ModuleHeader(model, TalvornModule::tasks));
     if (TaskMonitorController* monitor = model.taskMonitor())
         stack->addWidget(new TaskMonitorView(TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get()}));
+    if (TaskCommandController* commands = model.taskCommands())
+        stack->addWidget(new TaskCommandSettingsView(TaskCommandSettingsView::Dependencies{*commands, model.platform().pasteboard.get()}));
     stack->addStretch(1);
     row->addWidget(column, 1);
     row->addStretch(0);
@@ -169,18 +174,40 @@ ToolRegistration automationTool() {
              if (!model.taskMonitor())
                  return std::nullopt;
              QPointer<TaskMonitorController> monitor(model.taskMonitor());
+             QPointer<TaskCommandController> commands(model.taskCommands());
              QuitComponent component;
              component.owner = monitor.data();
+             // The terminal connection stops answering reports at once and closes its inbox session
+             // before the end; a session that does not close within its bound is left to the next start,
+             // which clears the folder.
+             component.stopNow = [commands] {
+                 if (commands)
+                     commands->setPausedForTermination(true);
+             };
              component.hasPendingWork = [monitor] { return monitor && monitor->needsQuitReview(); };
              component.saveRecords = [monitor] { return !monitor || monitor->endTasksForQuit(); };
-             component.endForQuit = [monitor](const QuitComponent::Done& done) {
-                 if (monitor)
-                     monitor->finishTermination();
-                 done();
+             component.endForQuit = [monitor, commands](const QuitComponent::Done& done) {
+                 auto finish = [monitor, done, called = std::make_shared<bool>(false)] {
+                     if (std::exchange(*called, true))
+                         return;
+                     if (monitor)
+                         monitor->finishTermination();
+                     done();
+                 };
+                 if (!commands) {
+                     finish();
+                     return;
+                 }
+                 QTimer::singleShot(2000, commands.data(), finish);
+                 commands->shutDown(finish);
              };
-             component.restoreAfterCancelledQuit = [monitor] {
+             component.restoreAfterCancelledQuit = [monitor, commands] {
                  if (monitor && monitor->isTerminating())
                      monitor->prepareForQuit();
+                 if (commands && monitor) {
+                     commands->setPausedForTermination(false);
+                     commands->setEnabled(monitor->isEnabled());
+                 }
              };
              return component;
          }},

@@ -57,5 +57,18 @@ TEST_F(KeychainSecretServiceTest, ReplacingSwapsTheSecretInOneItemAndDeletingAMi
     EXPECT_OK(keychain.deleteGenericPassword(service, account));
 }
 
+TEST_F(KeychainSecretServiceTest, AskingWhetherAnItemExistsReadsNoSecret)
+{
+    const QString account = QStringLiteral("openrouter");
+    const auto before = keychain.hasGenericPassword(service, account);
+    ASSERT_TRUE(before.has_value()) << before.error().message.toStdString();
+    EXPECT_FALSE(*before);
+    ASSERT_OK(keychain.replaceGenericPassword(service, account, QStringLiteral("TALVORN test key"), "sk-1"));
+    EXPECT_TRUE(*keychain.hasGenericPassword(service, account));
+    EXPECT_FALSE(*keychain.hasGenericPassword(service, QStringLiteral("deepseek")));
+    ASSERT_OK(keychain.deleteGenericPassword(service, account));
+    EXPECT_FALSE(*keychain.hasGenericPassword(service, account));
+}
+
 } // namespace
 } // namespace talvorn::platform

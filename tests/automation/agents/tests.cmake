@@ -1,0 +1,4 @@
+list(APPEND AUTOMATION_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ClaudeAccountFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClaudeUsageRefresherTest.cpp
+)
