@@ -1,0 +1,233 @@
+#include "TALVORN/files/videoviews/VideoToolsView.h"
+
+#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/files/video/VideoToolController.h"
+#include "TALVORN/files/video/VideoToolEngine.h"
+#include "TALVORN/files/videoviews/VideoPlaybackWindow.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/files/video/VideoFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAudioOutput>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPromise>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using testing::makeClip;
+
+struct Tool {
+    QString folder = talvorn::testing::temporaryFolder();
+    QString scratch = QDir(folder).filePath(QStringLiteral("scratch"));
+    platform::FakeDefaults defaults;
+    std::shared_ptr<VideoToolEngine> engine;
+    std::shared_ptr<VideoPlaybackController> playback;
+    std::unique_ptr<VideoToolController> controller;
+    VideoPlaybackWindow* lastWindow = nullptr;
+
+    explicit Tool(VideoToolController::Tracker tracker = {})
+    {
+        QDir().mkpath(scratch);
+        auto ops = std::make_shared<FileOpsLinux>();
+        engine = std::make_shared<VideoToolEngine>(ops, scratch);
+        playback = std::make_shared<VideoPlaybackController>(std::make_shared<VideoPlaybackStorage>(ops, scratch), [this] {
+            auto* window = new VideoPlaybackWindow;
+            lastWindow = window;
+            return std::unique_ptr<VideoPlaybackPresenter>(window);
+        });
+        controller = std::make_unique<VideoToolController>(
+            VideoToolController::Dependencies{defaults, engine, playback, {}, {}, std::move(tracker)});
+        controller->setEnabled(true);
+    }
+};
+
+void await(const std::optional<VideoToolController::Task>& task)
+{
+    ASSERT_TRUE(task.has_value());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return task->isFinished(); }, 120000)) << "the video job to settle";
+    QCoreApplication::processEvents();
+}
+
+TEST(VideoToolsViewTest, ThePageLoadsPreparesComparesAndExportsAClip)
+{
+    Tool tool;
+    VideoToolController& c = *tool.controller;
+    QStringList chosen;
+    VideoToolsView view({c, [&](QWidget*) { return chosen; },
+                         [&](QWidget*) { return std::optional<QString>(tool.folder); }});
+    view.resize(900, 1500);
+    view.openDisclosures(true);
+    talvorn::testing::writeShot(view, QStringLiteral("video-tools-empty"));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Choose Videos to Begin")));
+    EXPECT_FALSE(view.button(QStringLiteral("Prepare Videos"))->isEnabled());
+
+    chosen = {makeClip(tool.folder, QStringLiteral("Holiday.mp4"), QStringLiteral("1280x720"), 1.0, 24)};
+    ASSERT_FALSE(chosen.first().isEmpty());
+    view.button(QStringLiteral("Choose Videos\u2026"))->click();
+    await(c.task());
+    ASSERT_EQ(c.inputs().size(), 1) << c.message().value_or(QString()).toStdString();
+    EXPECT_EQ(view.selection(), c.inputs().first().id());
+    EXPECT_EQ(c.message(), QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos."));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("1280 \u00d7 720 \u00b7 1.00 s \u00b7 Mono audio")));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Not prepared")));
+    talvorn::testing::writeShot(view, QStringLiteral("video-tools-loaded"));
+
+    view.presetBox()->setCurrentIndex(view.presetBox()->findData(int(VideoToolPreset::sd480)));
+    view.button(QStringLiteral("Prepare Videos"))->click();
+    ASSERT_TRUE(c.isBusy());
+    EXPECT_FALSE(view.formatBox()->isEnabled()) << "the options wait while a job runs";
+    talvorn::testing::writeShot(view, QStringLiteral("video-tools-preparing"));
+    await(c.task());
+    ASSERT_TRUE(c.preview()) << c.message().value_or(QString()).toStdString();
+    EXPECT_TRUE(c.isPreviewCurrent());
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Prepared Frame")));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("640 \u00d7 360 \u00b7 1.00 s \u00b7 Mono audio \u00b7 480p")));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Output: 01 - Holiday.mp4")));
+
+    view.button(QStringLiteral("Choose Destination\u2026"))->click();
+    await(c.task());
+    ASSERT_TRUE(c.destination());
+    EXPECT_TRUE(view.button(QStringLiteral("Export Entire Batch"))->isEnabled());
+    view.nameField()->setText(QStringLiteral("a/b"));
+    Q_EMIT view.nameField()->textEdited(view.nameField()->text());
+    EXPECT_FALSE(view.button(QStringLiteral("Export Entire Batch"))->isEnabled());
+    EXPECT_FALSE(c.outputPath());
+    view.nameField()->setText(QStringLiteral("Trip"));
+    Q_EMIT view.nameField()->textEdited(view.nameField()->text());
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("New output: ") + QDir(tool.folder).filePath(QStringLiteral("Trip"))));
+    talvorn::testing::writeShot(view, QStringLiteral("video-tools-prepared"));
+    view.button(QStringLiteral("Export Entire Batch"))->click();
+    await(c.task());
+    EXPECT_EQ(c.message(), QStringLiteral("Export completed: 1 video."));
+    EXPECT_EQ(testing::readAll(QDir(tool.folder).filePath(QStringLiteral("Trip/01 - Holiday.mp4"))), c.preview()->results.first().data);
+
+    // Another preset makes the prepared batch stale: its frame is the previous one and export waits.
+    view.presetBox()->setCurrentIndex(view.presetBox()->findData(int(VideoToolPreset::hd720)));
+    EXPECT_FALSE(c.isPreviewCurrent());
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Previous Prepared Frame")));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Settings changed. Prepare the videos again before exporting.")));
+    EXPECT_FALSE(view.button(QStringLiteral("Export Entire Batch"))->isEnabled());
+
+    c.setEnabled(false);
+    EXPECT_FALSE(view.selection());
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Video Tools Is Off")));
+    talvorn::testing::writeShot(view, QStringLiteral("video-tools-off"));
+    EXPECT_TRUE(testing::namesIn(tool.scratch).isEmpty());
+}
+
+TEST(VideoToolsViewTest, ACleanupIssueBlocksNewWorkUntilDismissedAndCancelRemovesWhatItMade)
+{
+    QList<std::pair<VideoToolController::Tracker::State, QString>> reports;
+    VideoToolController::Tracker tracker{[] { return true; }, [](bool) { return std::expected<QUuid, QString>(QUuid::createUuid()); },
+                                         [&](const QUuid&, VideoToolController::Tracker::State state, const QString& note) {
+                                             reports.append({state, note});
+                                             return VideoToolController::Tracker::Reported::delivered;
+                                         }};
+    Tool tool(std::move(tracker));
+    VideoToolController& c = *tool.controller;
+    VideoToolsView view({c});
+    view.resize(900, 900);
+    const QString left = QDir(tool.folder).filePath(QStringLiteral("left-behind"));
+    await(c.runJob(QStringLiteral("Reading Videos"), false, [&](const ArchiveCancellation&, const VideoToolProgress&) {
+        QPromise<VideoToolController::Outcome> done;
+        done.start();
+        done.addResult(std::unexpected(VideoToolFailure(ArchiveError::cleanupIncomplete(left))));
+        done.finish();
+        return done.future();
+    }));
+    EXPECT_EQ(c.cleanupIssue(), left);
+    EXPECT_TRUE(c.failed());
+    EXPECT_FALSE(c.canStartJob());
+    EXPECT_FALSE(c.load({left}));
+    EXPECT_TRUE(view.shownText().contains(QStringLiteral("Unfinished Video Files Need Review")));
+    talvorn::testing::writeShot(view, QStringLiteral("video-tools-cleanup"));
+    view.button(QStringLiteral("Keep Files and Dismiss Notice"))->click();
+    EXPECT_FALSE(c.cleanupIssue());
+    EXPECT_TRUE(c.canStartJob());
+
+    // A tracked preparation that is cancelled reports so and leaves no scratch behind.
+    c.setTaskTracking(true, false);
+    ASSERT_TRUE(c.taskPreferences().enabled);
+    await(c.load({makeClip(tool.folder, QStringLiteral("clip.mov"), QStringLiteral("640x480"), 2.0, 24)}));
+    ASSERT_EQ(c.inputs().size(), 1);
+    std::optional<VideoToolController::Task> preparing = c.prepare();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return c.progress().phase == QLatin1String("Converting Video"); }, 60000));
+    c.cancel();
+    EXPECT_EQ(view.button(QStringLiteral("Cancel"))->text(), QStringLiteral("Cancelling\u2026"));
+    await(preparing);
+    EXPECT_EQ(c.message(), QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed."));
+    EXPECT_FALSE(c.failed());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().first, VideoToolController::Tracker::State::cancelled);
+    EXPECT_TRUE(testing::namesIn(tool.scratch).isEmpty());
+}
+
+TEST(VideoToolsViewTest, ThePreviewPlaysEndsRestartsMutesAndLetsGoOfItsFile)
+{
+    if (!talvorn::testing::xDisplay())
+        GTEST_SKIP() << "the preview window needs the test display";
+    Tool tool;
+    VideoToolController& c = *tool.controller;
+    await(c.load({makeClip(tool.folder, QStringLiteral("Short.mp4"), QStringLiteral("320x240"), 1.0, 24)}));
+    ASSERT_EQ(c.inputs().size(), 1);
+    await(c.prepare());
+    ASSERT_TRUE(c.preview());
+    c.playPrepared(c.inputs().first().id());
+    ASSERT_TRUE(c.playback().isPreparing());
+    EXPECT_FALSE(c.canStartJob()) << "no job while a preview opens";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return c.playback().session() != nullptr && !c.playback().isPreparing(); }, 20000));
+    VideoPlaybackSession& session = *c.playback().session();
+    ASSERT_NE(tool.lastWindow, nullptr);
+    VideoPlaybackView* window = tool.lastWindow->view();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Video Preview: 01 - Short.mp4"));
+    const QString stored = session.file().url.toLocalFile();
+    EXPECT_EQ(testing::readAll(stored), c.preview()->results.first().data) << "the exact prepared bytes";
+
+    window->playButton()->click();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "playing";
+    window->muteSwitch()->setChecked(true);
+    EXPECT_TRUE(session.isMuted());
+    EXPECT_TRUE(session.player()->audioOutput()->isMuted());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.isPlaying(); }, 15000)) << "the end";
+    window->playButton()->click();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "played again";
+    EXPECT_LT(session.player()->position(), 900) << "from the start";
+    talvorn::testing::writeShot(*window, QStringLiteral("video-preview-window"));
+
+    // The window's own close only asks; the owner closes, removes the file and frees the tool.
+    window->close();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !c.playback().isActive(); }, 10000));
+    EXPECT_FALSE(QFile::exists(stored));
+    EXPECT_TRUE(testing::namesIn(tool.scratch).isEmpty());
+    EXPECT_TRUE(c.canStartJob());
+
+    // A stored preview whose folder gained a file of someone else's is kept and reported.
+    c.playPrepared(c.inputs().first().id());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return c.playback().session() != nullptr && !c.playback().isPreparing(); }, 20000));
+    const QString folder = c.playback().session()->file().folder;
+    QFile stray(QDir(folder).filePath(QStringLiteral("stray")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    c.playback().close();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !c.playback().isActive(); }, 10000));
+    EXPECT_EQ(c.cleanupIssue(), folder);
+    EXPECT_FALSE(c.canStartJob());
+    EXPECT_FALSE(c.playback().open(c.preview()->results.first(), VideoToolFormat::mp4));
+    c.dismissCleanupIssue();
+    EXPECT_TRUE(c.canStartJob());
+}
+
+} // namespace
+} // namespace talvorn
