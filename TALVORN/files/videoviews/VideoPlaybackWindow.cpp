@@ -11,8 +11,11 @@
 #include <QHBoxLayout>
 #include <QMediaPlayer>
 #include <QShortcut>
+#include <QSlider>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+
+#include <limits>
 
 namespace talvorn {
 
@@ -35,6 +38,37 @@ VideoPlaybackView::VideoPlaybackView(VideoPlaybackSession& session, std::functio
     m_video->setAspectRatioMode(Qt::KeepAspectRatio);
     session.player()->setVideoOutput(m_video);
     column->addWidget(m_video, 1);
+    // The player has no controls of its own: the seek bar follows the position and moves it.
+    auto* seekRow = new QHBoxLayout;
+    m_seek = new QSlider(Qt::Horizontal);
+    m_seek->setAccessibleName(QStringLiteral("Position"));
+    m_seek->setRange(0, 0);
+    seekRow->addWidget(m_seek, 1);
+    m_time = ClassicToolPieces::caption(QString());
+    seekRow->addWidget(m_time);
+    column->addLayout(seekRow);
+    QMediaPlayer* player = session.player();
+    const auto showTime = [this, player] {
+        const auto clock = [](qint64 ms) {
+            const qint64 seconds = ms / 1000;
+            return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        };
+        m_time->setText(clock(player->position()) + QStringLiteral(" / ") + clock(player->duration()));
+    };
+    connect(player, &QMediaPlayer::durationChanged, this, [this, showTime](qint64 duration) {
+        m_seek->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
+        showTime();
+    });
+    connect(player, &QMediaPlayer::positionChanged, this, [this, showTime](qint64 position) {
+        if (!m_seek->isSliderDown())
+            m_seek->setValue(int(std::min<qint64>(position, std::numeric_limits<int>::max())));
+        showTime();
+    });
+    connect(m_seek, &QSlider::sliderMoved, player, [player](int position) { player->setPosition(position); });
+    // The length may be known before the window opens.
+    m_seek->setRange(0, int(std::min<qint64>(player->duration(), std::numeric_limits<int>::max())));
+    m_seek->setValue(int(std::min<qint64>(player->position(), std::numeric_limits<int>::max())));
+    showTime();
     m_error = ClassicToolPieces::text(QString(), ClassicToolPieces::calloutFont(), KitSystemColors::red());
     column->addWidget(m_error);
     auto* controls = new QHBoxLayout;

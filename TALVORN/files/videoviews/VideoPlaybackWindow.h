@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QSlider;
 class QVideoWidget;
 
 namespace talvorn {
@@ -28,6 +29,7 @@ public:
     QCheckBox* muteSwitch() const { return m_mute; }
     KitBorderedButton* doneButton() const { return m_done; }
     QVideoWidget* videoWidget() const { return m_video; }
+    QSlider* seekBar() const { return m_seek; }
     // What the window's close button does: ask, never close itself.
     std::function<void()> requestClose;
 
@@ -43,6 +45,8 @@ private:
     QCheckBox* m_mute = nullptr;
     KitBorderedButton* m_done = nullptr;
     QVideoWidget* m_video = nullptr;
+    QSlider* m_seek = nullptr;
+    KitText* m_time = nullptr;
 };
 
 // The window of one preview, a top-level window of 760 × 560 (at least 680 × 460) titled

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QShortcut>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -628,6 +629,11 @@ void VideoToolsView::refresh()
 
 void VideoToolsView::rebuildList()
 {
+    // The page's height follows the rebuilt list at once, not at the next pass of the event loop.
+    const auto relayout = qScopeGuard([this] {
+        m_listColumn->invalidate();
+        m_list->updateGeometry();
+    });
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // Out of the page at once: a row waiting for deletion must not be drawn or measured.

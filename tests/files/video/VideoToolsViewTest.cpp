@@ -19,6 +19,7 @@
 #include <QMediaPlayer>
 #include <QPromise>
 #include <QSemaphore>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,14 @@ struct Tool {
     }
 };
 
+// The page's rebuilt list is laid out before it is drawn, as the event loop would.
+void shot(QWidget& view, const QString& name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    talvorn::testing::writeShot(view, name);
+}
+
 void await(const std::optional<VideoToolController::Task>& task)
 {
     ASSERT_TRUE(task.has_value());
@@ -64,11 +73,13 @@ TEST(VideoToolsViewTest, ThePageLoadsPreparesComparesAndExportsAClip)
     Tool tool;
     VideoToolController& c = *tool.controller;
     QStringList chosen;
-    VideoToolsView view({c, [&](QWidget*) { return chosen; },
-                         [&](QWidget*) { return std::optional<QString>(tool.folder); }});
+    // Held inside a page, as the studio holds it: a window of its own would be kept to two thirds of the screen.
+    QWidget host;
+    VideoToolsView view({c, [&](QWidget*) { return chosen; }, [&](QWidget*) { return std::optional<QString>(tool.folder); }},
+                        &host);
     view.resize(900, 1500);
     view.openDisclosures(true);
-    talvorn::testing::writeShot(view, QStringLiteral("video-tools-empty"));
+    shot(view, QStringLiteral("video-tools-empty"));
     EXPECT_TRUE(view.shownText().contains(QStringLiteral("Choose Videos to Begin")));
     EXPECT_FALSE(view.button(QStringLiteral("Prepare Videos"))->isEnabled());
 
@@ -81,13 +92,13 @@ TEST(VideoToolsViewTest, ThePageLoadsPreparesComparesAndExportsAClip)
     EXPECT_EQ(c.message(), QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos."));
     EXPECT_TRUE(view.shownText().contains(QStringLiteral("1280 \u00d7 720 \u00b7 1.00 s \u00b7 Mono audio")));
     EXPECT_TRUE(view.shownText().contains(QStringLiteral("Not prepared")));
-    talvorn::testing::writeShot(view, QStringLiteral("video-tools-loaded"));
+    shot(view, QStringLiteral("video-tools-loaded"));
 
     view.presetBox()->setCurrentIndex(view.presetBox()->findData(int(VideoToolPreset::sd480)));
     view.button(QStringLiteral("Prepare Videos"))->click();
     ASSERT_TRUE(c.isBusy());
     EXPECT_FALSE(view.formatBox()->isEnabled()) << "the options wait while a job runs";
-    talvorn::testing::writeShot(view, QStringLiteral("video-tools-preparing"));
+    shot(view, QStringLiteral("video-tools-preparing"));
     await(c.task());
     ASSERT_TRUE(c.preview()) << c.message().value_or(QString()).toStdString();
     EXPECT_TRUE(c.isPreviewCurrent());
@@ -106,7 +117,7 @@ TEST(VideoToolsViewTest, ThePageLoadsPreparesComparesAndExportsAClip)
     view.nameField()->setText(QStringLiteral("Trip"));
     Q_EMIT view.nameField()->textEdited(view.nameField()->text());
     EXPECT_TRUE(view.shownText().contains(QStringLiteral("New output: ") + QDir(tool.folder).filePath(QStringLiteral("Trip"))));
-    talvorn::testing::writeShot(view, QStringLiteral("video-tools-prepared"));
+    shot(view, QStringLiteral("video-tools-prepared"));
     view.button(QStringLiteral("Export Entire Batch"))->click();
     await(c.task());
     EXPECT_EQ(c.message(), QStringLiteral("Export completed: 1 video."));
@@ -122,7 +133,7 @@ TEST(VideoToolsViewTest, ThePageLoadsPreparesComparesAndExportsAClip)
     c.setEnabled(false);
     EXPECT_FALSE(view.selection());
     EXPECT_TRUE(view.shownText().contains(QStringLiteral("Video Tools Is Off")));
-    talvorn::testing::writeShot(view, QStringLiteral("video-tools-off"));
+    shot(view, QStringLiteral("video-tools-off"));
     EXPECT_TRUE(testing::namesIn(tool.scratch).isEmpty());
 }
 
@@ -136,7 +147,8 @@ TEST(VideoToolsViewTest, ACleanupIssueBlocksNewWorkUntilDismissedAndCancelRemove
                                          }};
     Tool tool(std::move(tracker));
     VideoToolController& c = *tool.controller;
-    VideoToolsView view({c});
+    QWidget host;
+    VideoToolsView view({c}, &host);
     view.resize(900, 900);
     const QString left = QDir(tool.folder).filePath(QStringLiteral("left-behind"));
     await(c.runJob(QStringLiteral("Reading Videos"), false, [&](const ArchiveCancellation&, const VideoToolProgress&) {
@@ -151,7 +163,7 @@ TEST(VideoToolsViewTest, ACleanupIssueBlocksNewWorkUntilDismissedAndCancelRemove
     EXPECT_FALSE(c.canStartJob());
     EXPECT_FALSE(c.load({left}));
     EXPECT_TRUE(view.shownText().contains(QStringLiteral("Unfinished Video Files Need Review")));
-    talvorn::testing::writeShot(view, QStringLiteral("video-tools-cleanup"));
+    shot(view, QStringLiteral("video-tools-cleanup"));
     view.button(QStringLiteral("Keep Files and Dismiss Notice"))->click();
     EXPECT_FALSE(c.cleanupIssue());
     EXPECT_TRUE(c.canStartJob());
@@ -204,6 +216,7 @@ TEST(VideoToolsViewTest, ThePreviewPlaysEndsRestartsMutesAndLetsGoOfItsFile)
     window->playButton()->click();
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "played again";
     EXPECT_LT(session.player()->position(), 900) << "from the start";
+    EXPECT_GT(window->seekBar()->maximum(), 900) << "the seek bar spans the video";
     talvorn::testing::writeShot(*window, QStringLiteral("video-preview-window"));
 
     // The window's own close only asks; the owner closes, removes the file and frees the tool.
