@@ -86,7 +86,20 @@ void AppModel::startVideos(bool enabled) {
 }
 
 QuitComponent AppModel::videosQuitComponent() const {
-    return toolJobQuitComponent(m_videos.get(), QuitFinding::Concern::unfinishedVideoFiles);
+    QuitComponent component = toolJobQuitComponent(m_videos.get(), QuitFinding::Concern::unfinishedVideoFiles);
+    if (!m_videos)
+        return component;
+    // An open preview counts as work too: its stored copy is removed, verified, before the end.
+    QPointer<VideoToolController> controller(m_videos.get());
+    component.hasPendingWork = [controller] { return controller && (controller->isBusy() || controller->playback().isActive()); };
+    component.finishForQuit = [controller](const QuitComponent::Done& done) {
+        if (!controller) {
+            done();
+            return;
+        }
+        controller->cancelForQuit(done);
+    };
+    return component;
 }
 
 } // namespace talvorn
