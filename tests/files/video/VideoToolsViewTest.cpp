@@ -185,6 +185,82 @@ TEST(VideoToolsViewTest, ACleanupIssueBlocksNewWorkUntilDismissedAndCancelRemove
     EXPECT_TRUE(testing::namesIn(tool.scratch).isEmpty());
 }
 
+// A job that ends with `outcome` once `release` says so.
+VideoToolController::Work heldJob(std::shared_ptr<QPromise<VideoToolController::Outcome>> promise)
+{
+    return [promise](const ArchiveCancellation&, const VideoToolProgress&) {
+        promise->start();
+        return promise->future();
+    };
+}
+
+TEST(VideoToolsViewTest, TheControllerKeepsACommittedExportAndItsRulesWhateverTheSwitchOrTheQuitSay)
+{
+    Tool tool(VideoToolController::Tracker{[] { return false; }, {}, {}});
+    VideoToolController& c = *tool.controller;
+
+    // Switched off during an export the engine committed: the export is still reported, then the page clears.
+    auto promise = std::make_shared<QPromise<VideoToolController::Outcome>>();
+    std::optional<VideoToolController::Task> running = c.runJob(QStringLiteral("Exporting Videos"), false, heldJob(promise));
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(c.runJob(QStringLiteral("Reading Videos"), false, heldJob(std::make_shared<QPromise<VideoToolController::Outcome>>())))
+        << "one job at a time";
+    c.setEnabled(false);
+    EXPECT_EQ(c.message(), QStringLiteral("Cancelling. Waiting for the video operation and its cleanup to finish."));
+    ArchiveOutput output{QUrl::fromLocalFile(tool.folder), true, 2, 10, 5, QDateTime::currentDateTime()};
+    promise->addResult(VideoToolController::Result(output));
+    promise->finish();
+    await(running);
+    EXPECT_FALSE(c.output()) << "the settle step reset the switched-off page";
+    EXPECT_EQ(c.runtimeState(), ModuleRuntimeState::disabled);
+
+    c.setEnabled(true);
+    auto second = std::make_shared<QPromise<VideoToolController::Outcome>>();
+    running = c.runJob(QStringLiteral("Exporting Videos"), false, heldJob(second));
+    second->addResult(VideoToolController::Result(output));
+    second->finish();
+    await(running);
+    EXPECT_EQ(c.message(), QStringLiteral("Export completed: 2 videos."));
+
+    // Names that are not one new folder.
+    for (const QString& name : {QString(), QStringLiteral("a/b"), QStringLiteral("end."), QStringLiteral("end "),
+                                QStringLiteral(".."), QStringLiteral(".")}) {
+        c.setOutputName(name);
+        EXPECT_TRUE(c.outputNameIssue()) << name.toStdString();
+        EXPECT_FALSE(c.outputPath());
+    }
+    c.setOutputName(QStringLiteral("Fine"));
+    EXPECT_FALSE(c.outputNameIssue());
+
+    // Tracking on while the monitor is off: the job runs untracked and says why.
+    c.setTaskTracking(true, true);
+    auto tracked = std::make_shared<QPromise<VideoToolController::Outcome>>();
+    running = c.runJob(QStringLiteral("Preparing Videos"), true, heldJob(tracked));
+    EXPECT_EQ(c.trackingIssue(), QStringLiteral("This preparation is not tracked because Task Monitor is off."));
+    tracked->addResult(std::unexpected(VideoToolFailure(VideoToolError::encode())));
+    tracked->finish();
+    await(running);
+    EXPECT_TRUE(c.failed());
+    EXPECT_EQ(c.runtimeState(), ModuleRuntimeState::failed);
+
+    // While quitting nothing starts and no choice is stored; an abandoned quit lets work start again.
+    bool ended = false;
+    c.cancelForQuit([&] { ended = true; });
+    EXPECT_TRUE(ended);
+    c.setTaskTracking(false, false);
+    EXPECT_TRUE(c.taskPreferences().enabled);
+    EXPECT_FALSE(c.canStartJob());
+    c.resumeAfterCancelledQuit();
+    EXPECT_TRUE(c.canStartJob());
+
+    // Reveal and copy without an export.
+    c.reset();
+    c.revealOutput();
+    EXPECT_EQ(c.actionMessage(), QStringLiteral("The completed folder is no longer at its original path."));
+    c.copyOutputPath();
+    EXPECT_EQ(c.actionMessage(), QStringLiteral("The completed folder is no longer at its original path."));
+}
+
 TEST(VideoToolsViewTest, ThePreviewPlaysEndsRestartsMutesAndLetsGoOfItsFile)
 {
     if (!talvorn::testing::xDisplay())
