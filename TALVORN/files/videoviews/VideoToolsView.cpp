@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,6 +223,11 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     m_previewLine = new QWidget;
     auto* previewRow = new QHBoxLayout(m_previewLine);
     previewRow->setContentsMargins(0, 0, 0, 0);
+    m_previewSpinner = new QProgressBar;
+    m_previewSpinner->setRange(0, 0);
+    m_previewSpinner->setFixedWidth(60);
+    m_previewSpinner->setTextVisible(false);
+    previewRow->addWidget(m_previewSpinner);
     m_previewText = line(QString());
     previewRow->addWidget(m_previewText, 1);
     m_showWindow = makeButton(QStringLiteral("Show Preview Window"), [this] {
@@ -237,6 +243,11 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     auto* busy = new QVBoxLayout(m_busyRow);
     busy->setContentsMargins(0, 0, 0, 0);
     auto* busyLine = new QHBoxLayout;
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setFixedWidth(60);
+    spinner->setTextVisible(false);
+    busyLine->addWidget(spinner);
     m_progress = line(QString());
     busyLine->addWidget(m_progress, 1);
     m_cancel = makeButton(QStringLiteral("Cancel"), [this] { m_controller.cancel(); });
@@ -549,6 +560,7 @@ void VideoToolsView::refresh()
     m_previewText->setText(playback.isClosing()     ? QStringLiteral("Closing preview and removing its temporary copy\u2026")
                            : playback.isPreparing() ? QStringLiteral("Opening the prepared video\u2026")
                                                     : QStringLiteral("A prepared video is open in its preview window."));
+    m_previewSpinner->setVisible(previewBusy);
     m_showWindow->setVisible(!previewBusy);
     m_closePreview->setVisible(!previewBusy);
     m_busyRow->setVisible(!previewBusy && !playback.session() && c.isBusy());

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 
@@ -78,6 +79,7 @@ private:
     ArchiveSelectableText* m_cleanupPath = nullptr;
     KitBorderedButton* m_keep = nullptr;
     QWidget* m_previewLine = nullptr;
+    QProgressBar* m_previewSpinner = nullptr;
     KitText* m_previewText = nullptr;
     KitBorderedButton* m_showWindow = nullptr;
     KitBorderedButton* m_closePreview = nullptr;
