@@ -294,8 +294,14 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             return new PDFStudioView(std::move(studio));
         }
         if (self && sheet.id == QLatin1String(videosSheet) && self->m_dependencies.videoQuick) {
-            if (VideoQuickConverter* converter = self->m_dependencies.videoQuick())
-                return new VideoStudioView(VideoStudioView::Dependencies{*converter, self->m_dependencies.reveal});
+            if (VideoQuickConverter* converter = self->m_dependencies.videoQuick()) {
+                VideoStudioView::Dependencies studio{*converter, self->m_dependencies.reveal};
+                studio.classic = self->m_dependencies.videos;
+                studio.showsClassic = std::exchange(self->m_exactVideo, false);
+                if (self->m_dependencies.addToShelf)
+                    studio.addToShelf = [add = self->m_dependencies.addToShelf] { return add(ShelfFileTool::videos); };
+                return new VideoStudioView(std::move(studio));
+            }
         }
         if (self && sheet.id == QLatin1String(renameSheet) && self->m_dependencies.rename) {
             ModuleDirectory& modules = self->m_dependencies.modules;
@@ -576,6 +582,7 @@ void FileToolsPage::answerRequestedSheet()
     }
     if (module == TalvornModule::videos && m_dependencies.videoQuick) {
         m_dependencies.navigation.setRequestedSheet(std::nullopt);
+        m_exactVideo = m_dependencies.videos != nullptr;
         openVideoStudio();
         return;
     }

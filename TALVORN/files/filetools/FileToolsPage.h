@@ -33,6 +33,7 @@ class RecipeTile;
 class SoundConverterController;
 class V3Page;
 class VideoQuickConverter;
+class VideoToolController;
 namespace files {
 class BatchRenameController;
 }
@@ -59,6 +60,8 @@ public:
         // The quick video converter, made when first asked for; empty: no video studio.
         std::function<VideoQuickConverter*()> videoQuick = {};
         files::BatchRenameController* rename = nullptr;
+        // The classic video tool the video studio switches to.
+        VideoToolController* videos = nullptr;
     };
 
     static constexpr const char* imagesSheet = "images";
@@ -117,6 +120,8 @@ private:
     ArchiveStudioView* m_studio = nullptr;
     ArchivesView* m_classic = nullptr;
     QWidget* m_classicLayout = nullptr;
+    // Set by a size-limit request for the video tools: the studio opens on the classic tool.
+    bool m_exactVideo = false;
 };
 
 } // namespace talvorn

@@ -252,11 +252,25 @@ QByteArray audioSourceArguments(const AVCodecContext* decoder)
 struct Sink {
     int fd = -1;
     qint64 end = 0;
+    // No write reaches past this many bytes; 0: no limit.
+    qint64 limit = 0;
+    bool overLimit = false;
+    // Told too, as the write that passed the limit ends the muxer's work wherever it was.
+    bool* reached = nullptr;
 };
 
 int writeSink(void* opaque, uint8_t* data, int size)
 {
     auto* sink = static_cast<Sink*>(opaque);
+    if (sink->limit > 0) {
+        const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
+        if (at < 0 || qint64(at) + size > sink->limit) {
+            sink->overLimit = true;
+            if (sink->reached)
+                *sink->reached = true;
+            return AVERROR(EFBIG);
+        }
+    }
     for (int done = 0; done < size;) {
         const ssize_t wrote = ::write(sink->fd, data + done, size_t(size - done));
         if (wrote < 0 && errno == EINTR)
@@ -384,9 +398,8 @@ void noteEnd(Lane& lane, const AVFrame* frame)
 
 QString fitFilter(QSize size) { return QStringLiteral("scale=%1:%2,setsar=1").arg(size.width()).arg(size.height()); }
 
-bool openVideoEncoder(Lane& lane, Output& output, VideoQuickFormat format, VideoQuickSize size, const AVStream* input)
+bool openVideoEncoder(Lane& lane, Output& output, bool hevc, int crf, const AVStream* input)
 {
-    const bool hevc = format == VideoQuickFormat::hevc || format == VideoQuickFormat::mov;
     const AVCodec* codec = ff().avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
     if (!codec)
         return false;
@@ -406,7 +419,7 @@ bool openVideoEncoder(Lane& lane, Output& output, VideoQuickFormat format, Video
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     ff().av_dict_set(&options, "preset", "medium", 0);
-    ff().av_dict_set_int(&options, "crf", VideoQuickMedia::qualityValue(format, size), 0);
+    ff().av_dict_set_int(&options, "crf", crf, 0);
     if (hevc)
         ff().av_dict_set(&options, "x265-params", "log-level=error", 0);
     else
@@ -565,6 +578,72 @@ bool finishLane(Lane& lane, Output& output, Frames& frames, bool& gifFull, const
     return ff().avcodec_send_frame(lane.encoder.codec, nullptr) >= 0 && output.write(lane.encoder, frames.encoded);
 }
 
+// The first picture from `at` seconds after the picture track's start on, upright, within 320 × 320.
+std::optional<QImage> stillOf(Source& source, QSizeF displayed, double at)
+{
+    const AVStream* stream = source.videoStream();
+    if (!stream)
+        return std::nullopt;
+    Decoder decoder;
+    if (!decoder.open(stream))
+        return std::nullopt;
+    if (at > 0) {
+        const int64_t target = (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) +
+                               int64_t(at / av_q2d(stream->time_base));
+        // A file that cannot seek gives its still from the start.
+        [[maybe_unused]] const int sought = ff().av_seek_frame(source.context, stream->index, target, AVSEEK_FLAG_BACKWARD);
+    }
+    const QSize still = VideoQuickMedia::gifFrameSize(displayed, VideoQuickMedia::thumbnailSide);
+    const QSize fitted(std::min(still.width(), VideoQuickMedia::thumbnailSide), std::min(still.height(), VideoQuickMedia::thumbnailSide));
+    Graph graph;
+    if (!graph.build("buffer", videoSourceArguments(decoder.codec, stream->time_base), "buffersink",
+                     turnFilters(quarterTurns(stream)) +
+                         QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease,format=rgb24")
+                             .arg(fitted.width())
+                             .arg(fitted.height())))
+        return std::nullopt;
+    Frames frames;
+    if (!frames.ready())
+        return std::nullopt;
+    QImage image;
+    const int64_t wanted = (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) +
+                           int64_t(std::max(0.0, at - 0.05) / av_q2d(stream->time_base));
+    bool sent = false;
+    for (int packets = 0; packets < 2000 && image.isNull(); ++packets) {
+        const int read = ff().av_read_frame(source.context, frames.packet);
+        if (read < 0) {
+            [[maybe_unused]] const int flushed = ff().avcodec_send_packet(decoder.codec, nullptr);
+            sent = true;
+        } else if (frames.packet->stream_index == stream->index) {
+            // A damaged packet costs its picture; the next one may do.
+            [[maybe_unused]] const int taken = ff().avcodec_send_packet(decoder.codec, frames.packet);
+        }
+        if (read >= 0)
+            ff().av_packet_unref(frames.packet);
+        while (image.isNull() && ff().avcodec_receive_frame(decoder.codec, frames.decoded) == 0) {
+            const int64_t pts = frames.decoded->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE && pts < wanted && !sent) {
+                ff().av_frame_unref(frames.decoded);
+                continue;
+            }
+            frames.decoded->pts = pts;
+            if (ff().av_buffersrc_add_frame(graph.source, frames.decoded) >= 0 &&
+                ff().av_buffersink_get_frame(graph.sink, frames.filtered) >= 0) {
+                const QImage view(frames.filtered->data[0], frames.filtered->width, frames.filtered->height,
+                                  frames.filtered->linesize[0], QImage::Format_RGB888);
+                image = view.copy();
+                ff().av_frame_unref(frames.filtered);
+            }
+            ff().av_frame_unref(frames.decoded);
+        }
+        if (sent)
+            break;
+    }
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
 const char* muxerOf(VideoQuickFormat format)
 {
     switch (format) {
@@ -587,6 +666,7 @@ QString VideoQuickFailure::message() const
     case Kind::noPicture: return tr("This file has no picture to make a GIF from.");
     case Kind::cancelled: return tr("The conversion was stopped.");
     case Kind::unwritable: return tr("The new file couldn't be written in that folder.");
+    case Kind::tooLarge: return tr("The new file would be larger than the tool allows.");
     case Kind::other: return detail.isEmpty() ? tr("This video couldn't be converted to that format.") : detail;
     }
     return {};
@@ -703,9 +783,14 @@ int qualityValue(VideoQuickFormat format, VideoQuickSize size)
 
 QSize fittedSize(QSizeF displayed, VideoQuickSize size)
 {
+    return fittedSize(displayed, videoBox(size));
+}
+
+QSize fittedSize(QSizeF displayed, std::optional<QSize> box)
+{
     double width = std::max(2.0, displayed.width());
     double height = std::max(2.0, displayed.height());
-    if (const std::optional<QSize> box = videoBox(size)) {
+    if (box) {
         // A portrait picture goes into the box stood on its end.
         const QSize turned = height > width ? box->transposed() : *box;
         const double scale = std::min({1.0, turned.width() / width, turned.height() / height});
@@ -752,68 +837,38 @@ std::optional<VideoQuickFacts> readFacts(const QString& path)
     facts.frameRate = frameRateOf(stream);
 
     // The still: the first picture from min(half the length, one second) on, upright, within 320 × 320.
-    Decoder decoder;
-    if (!decoder.open(stream))
-        return facts;
-    const double at = std::min(facts.duration * 0.5, 1.0);
-    if (at > 0) {
-        const int64_t target = (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) +
-                               int64_t(at / av_q2d(stream->time_base));
-        // A file that cannot seek gives its still from the start.
-        [[maybe_unused]] const int sought = ff().av_seek_frame(source.context, stream->index, target, AVSEEK_FLAG_BACKWARD);
-    }
-    const QSize still = gifFrameSize(facts.size, thumbnailSide);
-    const QSize fitted(std::min(still.width(), thumbnailSide), std::min(still.height(), thumbnailSide));
-    Graph graph;
-    if (!graph.build("buffer", videoSourceArguments(decoder.codec, stream->time_base), "buffersink",
-                     turnFilters(quarterTurns(stream)) +
-                         QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease,format=rgb24")
-                             .arg(fitted.width())
-                             .arg(fitted.height())))
-        return facts;
-    Frames frames;
-    if (!frames.ready())
-        return facts;
-    const int64_t wanted = (stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time) +
-                           int64_t(std::max(0.0, at - 0.05) / av_q2d(stream->time_base));
-    bool sent = false;
-    for (int packets = 0; packets < 2000 && facts.thumbnail.isNull(); ++packets) {
-        const int read = ff().av_read_frame(source.context, frames.packet);
-        if (read < 0) {
-            [[maybe_unused]] const int flushed = ff().avcodec_send_packet(decoder.codec, nullptr);
-            sent = true;
-        } else if (frames.packet->stream_index == stream->index) {
-            // A damaged packet costs its picture; the next one may do.
-            [[maybe_unused]] const int taken = ff().avcodec_send_packet(decoder.codec, frames.packet);
-        }
-        if (read >= 0)
-            ff().av_packet_unref(frames.packet);
-        while (facts.thumbnail.isNull() && ff().avcodec_receive_frame(decoder.codec, frames.decoded) == 0) {
-            const int64_t pts = frames.decoded->best_effort_timestamp;
-            if (pts != AV_NOPTS_VALUE && pts < wanted && !sent) {
-                ff().av_frame_unref(frames.decoded);
-                continue;
-            }
-            frames.decoded->pts = pts;
-            if (ff().av_buffersrc_add_frame(graph.source, frames.decoded) >= 0 &&
-                ff().av_buffersink_get_frame(graph.sink, frames.filtered) >= 0) {
-                const QImage view(frames.filtered->data[0], frames.filtered->width, frames.filtered->height,
-                                  frames.filtered->linesize[0], QImage::Format_RGB888);
-                facts.thumbnail = view.copy();
-                ff().av_frame_unref(frames.filtered);
-            }
-            ff().av_frame_unref(frames.decoded);
-        }
-        if (sent)
-            break;
-    }
+    if (std::optional<QImage> image = stillOf(source, facts.size, std::min(facts.duration * 0.5, 1.0)))
+        facts.thumbnail = std::move(*image);
     return facts;
 }
 
-std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, VideoQuickFormat format, VideoQuickSize size,
-                                               bool muted, int gifRate, const ArchiveCancellation& cancellation,
-                                               const Progress& progress)
+} // namespace VideoQuickMedia
+
+namespace {
+
+// What one conversion makes: the kind of file, the picture's box, encoder and quality, the muxer and
+// the most bytes it may write.
+struct Plan {
+    VideoQuickFormat format = VideoQuickFormat::mp4;
+    bool muted = false;
+    int gifRate = 12;
+    std::optional<QSize> box;
+    bool hevc = false;
+    int crf = 21;
+    const char* muxer = "mp4";
+    bool faststart = true;
+    qint64 byteLimit = 0;
+    bool* limitReached = nullptr;
+};
+
+std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, const Plan& plan,
+                                                   const ArchiveCancellation& cancellation,
+                                                   const VideoQuickMedia::Progress& progress)
 {
+    const VideoQuickFormat format = plan.format;
+    const bool muted = plan.muted;
+    const int gifRate = plan.gifRate;
+    using namespace VideoQuickMedia;
     Source source;
     if (auto opened = openSource(source, path, cancellation); !opened)
         return std::unexpected(opened.error());
@@ -833,8 +888,10 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
 
     Output output;
     Frames frames;
-    if (!frames.ready() || !output.open(fd, muxerOf(format)))
+    if (!frames.ready() || !output.open(fd, plan.muxer))
         return fail(Failure::Kind::cantExport);
+    output.sink.limit = plan.byteLimit;
+    output.sink.reached = plan.limitReached;
 
     Lane picture;
     Lane sound;
@@ -847,7 +904,7 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
         const QSizeF displayed = displayedSize(stream);
         QString chain = turnFilters(quarterTurns(stream));
         if (gif) {
-            const QSize frame = gifFrameSize(displayed, gifWidthLimit(size));
+            const QSize frame = gifFrameSize(displayed, plan.box ? plan.box->width() : 1920);
             chain += QStringLiteral("fps=%1:round=near,scale=%2:%3:flags=lanczos,setsar=1,split[a][b];"
                                     "[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1")
                          .arg(rate)
@@ -855,7 +912,7 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
                          .arg(frame.height());
             picture.frameBudget = gifFrameCount(duration, rate);
         } else {
-            chain += fitFilter(fittedSize(displayed, size)) + QStringLiteral(",format=yuv420p");
+            chain += fitFilter(fittedSize(displayed, plan.box)) + QStringLiteral(",format=yuv420p");
         }
         if (!picture.graph.build("buffer", videoSourceArguments(picture.decoder.codec, stream->time_base), "buffersink", chain))
             return fail(Failure::Kind::cantExport);
@@ -872,14 +929,14 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
 
     // The encoders want the filters' output format, known once the graphs are configured.
     if (keepVideo && !(gif ? openGIFEncoder(picture, output)
-                           : openVideoEncoder(picture, output, format, size, source.videoStream())))
+                           : openVideoEncoder(picture, output, plan.hevc, plan.crf, source.videoStream())))
         return fail(Failure::Kind::cantExport);
     if (keepAudio && !openAudioEncoder(sound, output))
         return fail(Failure::Kind::cantExport);
 
     // No title, date, place or chapters of the source travel into the new file.
     AVDictionary* muxing = nullptr;
-    if (format == VideoQuickFormat::mp4 || format == VideoQuickFormat::hevc || format == VideoQuickFormat::audio)
+    if (plan.faststart)
         ff().av_dict_set(&muxing, "movflags", "+faststart", 0);
     if (gif)
         ff().av_dict_set(&muxing, "loop", "0", 0);
@@ -950,11 +1007,131 @@ std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, Vide
     if (ff().av_write_trailer(output.context) < 0)
         return fail(Failure::Kind::cantExport);
     ff().avio_flush(output.io);
+    if (output.sink.overLimit)
+        return fail(Failure::Kind::tooLarge);
     if (output.io->error < 0)
         return fail(output.io->error == AVERROR(ENOSPC) ? Failure::Kind::unwritable : Failure::Kind::cantExport);
     if (progress)
         progress(1.0);
     return {};
+}
+
+} // namespace
+
+namespace VideoQuickMedia {
+
+std::expected<void, VideoQuickFailure> convert(const QString& path, int fd, VideoQuickFormat format, VideoQuickSize size,
+                                               bool muted, int gifRate, const ArchiveCancellation& cancellation,
+                                               const Progress& progress)
+{
+    Plan plan;
+    plan.format = format;
+    plan.muted = muted;
+    plan.gifRate = gifRate;
+    plan.hevc = format == VideoQuickFormat::hevc || format == VideoQuickFormat::mov;
+    plan.crf = qualityValue(format, size);
+    plan.muxer = muxerOf(format);
+    plan.faststart = format == VideoQuickFormat::mp4 || format == VideoQuickFormat::hevc || format == VideoQuickFormat::audio;
+    if (format == VideoQuickFormat::gif)
+        plan.box = QSize(gifWidthLimit(size), 4 * gifWidthLimit(size));
+    else
+        plan.box = videoBox(size);
+    return convertWith(path, fd, plan, cancellation, progress);
+}
+
+std::expected<void, VideoQuickFailure> convertClassic(const QString& path, int fd, const ClassicEncode& encode,
+                                                      const ArchiveCancellation& cancellation, const Progress& progress)
+{
+    Plan plan;
+    plan.format = encode.quickTime ? VideoQuickFormat::mov : VideoQuickFormat::mp4;
+    plan.box = encode.box;
+    plan.hevc = false;
+    plan.crf = encode.crf;
+    plan.muxer = encode.quickTime ? "mov" : "mp4";
+    // Both containers start with their index, so a player can begin before the whole file is read.
+    plan.faststart = true;
+    plan.byteLimit = encode.byteLimit;
+    bool reached = false;
+    plan.limitReached = &reached;
+    auto made = convertWith(path, fd, plan, cancellation, progress);
+    if (!made && reached)
+        return fail(Failure::Kind::tooLarge);
+    return made;
+}
+
+std::optional<QImage> still(const QString& path, double seconds)
+{
+    Source source;
+    if (!openSource(source, path, {}) || !source.videoStream())
+        return std::nullopt;
+    return stillOf(source, displayedSize(source.videoStream()), std::max(0.0, seconds));
+}
+
+std::expected<SampleCounts, VideoQuickFailure> readEverySample(const QString& path, const ArchiveCancellation& cancellation)
+{
+    // Caps past anything a ten-minute clip holds, so a crafted file cannot keep us reading.
+    constexpr qint64 packetCap = 150000;
+    constexpr qint64 videoSampleCap = 73000;
+    constexpr qint64 audioSampleCap = 115392000;
+    Source source;
+    if (auto opened = openSource(source, path, cancellation); !opened)
+        return std::unexpected(opened.error());
+    SampleCounts counts;
+    Decoder sound;
+    if (source.audioStream()) {
+        counts.hasAudio = true;
+        if (!sound.open(source.audioStream()))
+            return fail(Failure::Kind::cantExport);
+    }
+    Frames frames;
+    if (!frames.ready())
+        return fail(Failure::Kind::cantExport);
+    const auto drain = [&]() -> bool {
+        for (;;) {
+            const int got = ff().avcodec_receive_frame(sound.codec, frames.decoded);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return true;
+            if (got < 0)
+                return false;
+            counts.audioSamples += frames.decoded->nb_samples;
+            ff().av_frame_unref(frames.decoded);
+        }
+    };
+    for (;;) {
+        if (isCancelled(cancellation))
+            return fail(Failure::Kind::cancelled);
+        const int read = ff().av_read_frame(source.context, frames.packet);
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0)
+            return fail(isCancelled(cancellation) ? Failure::Kind::cancelled : Failure::Kind::cantExport);
+        const int index = frames.packet->stream_index;
+        const bool empty = frames.packet->size <= 0;
+        if (index == source.video) {
+            if (++counts.videoPackets > packetCap || counts.videoPackets > videoSampleCap)
+                return fail(Failure::Kind::tooLarge);
+            if (empty) {
+                ff().av_packet_unref(frames.packet);
+                return fail(Failure::Kind::cantExport);
+            }
+        } else if (index == source.audio) {
+            if (++counts.audioPackets > packetCap)
+                return fail(Failure::Kind::tooLarge);
+            const int sent = ff().avcodec_send_packet(sound.codec, frames.packet);
+            if (sent < 0 || !drain()) {
+                ff().av_packet_unref(frames.packet);
+                return fail(Failure::Kind::cantExport);
+            }
+            if (counts.audioSamples > audioSampleCap) {
+                ff().av_packet_unref(frames.packet);
+                return fail(Failure::Kind::tooLarge);
+            }
+        }
+        ff().av_packet_unref(frames.packet);
+    }
+    if (counts.hasAudio && (ff().avcodec_send_packet(sound.codec, nullptr) < 0 || !drain()))
+        return fail(Failure::Kind::cantExport);
+    return counts;
 }
 
 std::optional<qint64> estimateBytes(const VideoQuickFacts& facts, VideoQuickFormat format, VideoQuickSize size, bool muted,

@@ -32,7 +32,7 @@ struct VideoQuickFacts {
 
 // Why one conversion failed: the converter's own cases, a cancel, or a sentence of the libraries'.
 struct VideoQuickFailure {
-    enum class Kind { cantExport, noSound, noPicture, cancelled, unwritable, other };
+    enum class Kind { cantExport, noSound, noPicture, cancelled, unwritable, tooLarge, other };
     Kind kind = Kind::cantExport;
     QString detail;
     QString message() const;
@@ -62,6 +62,7 @@ std::optional<QSize> videoBox(VideoQuickSize size);
 int qualityValue(VideoQuickFormat format, VideoQuickSize size);
 // The displayed size fitted into the box turned to the picture's orientation, never enlarged, even.
 QSize fittedSize(QSizeF displayed, VideoQuickSize size);
+QSize fittedSize(QSizeF displayed, std::optional<QSize> box);
 // The GIF frame size for a displayed size: at most `limit` wide and four times that tall, never enlarged.
 QSize gifFrameSize(QSizeF displayed, int limit);
 // Frames in a GIF of this length at this rate: the first minute, at least one.
@@ -81,6 +82,31 @@ std::optional<VideoQuickFacts> readFacts(const QString& path);
 std::expected<void, VideoQuickFailure> convert(const QString& source, int fd, VideoQuickFormat format, VideoQuickSize size,
                                                bool muted, int gifRate, const ArchiveCancellation& cancellation,
                                                const Progress& progress = {});
+
+// The classic tool's H.264 and AAC encode: MP4 or QuickTime, into `box` (turned for portrait, never
+// enlarged; none keeps the size), at the x264 quality `crf`; a file that would pass `byteLimit` bytes
+// stops with `tooLarge`.
+struct ClassicEncode {
+    bool quickTime = false;
+    std::optional<QSize> box;
+    int crf = 21;
+    qint64 byteLimit = 0;
+};
+std::expected<void, VideoQuickFailure> convertClassic(const QString& source, int fd, const ClassicEncode& encode,
+                                                      const ArchiveCancellation& cancellation, const Progress& progress = {});
+
+// The picture at `seconds` after the picture track's start, upright, within 320 × 320; none without one.
+std::optional<QImage> still(const QString& path, double seconds);
+
+// What reading a whole file found: per stream, the packets read and, for the sound, the samples
+// decoded; `limit` when a stream passes the caps, `cantExport` when a packet cannot be read.
+struct SampleCounts {
+    qint64 videoPackets = 0;
+    qint64 audioPackets = 0;
+    qint64 audioSamples = 0;
+    bool hasAudio = false;
+};
+std::expected<SampleCounts, VideoQuickFailure> readEverySample(const QString& path, const ArchiveCancellation& cancellation);
 
 // The expected output size from a bitrate model by format, size, pixels, rate and length; none when
 // nothing can be said.

@@ -2,5 +2,9 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VideoBoxReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoToolController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoToolEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoToolRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoPlayback.cpp
 )

@@ -1,5 +1,6 @@
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 
+#include "TALVORN/files/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/FileOps.h"
 
@@ -8,6 +9,7 @@
 #include <QScopeGuard>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -184,6 +186,72 @@ std::expected<VideoToolScratch::Count, VideoToolFailure> VideoToolScratch::copyF
     if (before != 0)
         return std::unexpected(VideoToolError::changed());
     return Count{total, sink.digest()};
+}
+
+std::expected<QString, VideoToolFailure> VideoToolScratch::writeSource(const QByteArray& bytes, const QString& extension,
+                                                                      const ArchiveCancellation& cancellation)
+{
+    if (auto checked = checkFolder(); !checked)
+        return std::unexpected(checked.error());
+    const QString name = QStringLiteral("source.") + extension;
+    const auto fd = m_ops.createFile(m_directory, encoded(name), 0600);
+    if (!fd)
+        return std::unexpected(fd.error() == EEXIST ? VideoToolFailure(VideoToolError::changed())
+                                                    : VideoToolFailure(ArchiveError::writeFailed()));
+    {
+        const auto closeFile = qScopeGuard([&] { m_ops.close(*fd); });
+        for (qint64 done = 0; done < bytes.size();) {
+            if (isCancelled(cancellation))
+                return std::unexpected(ArchiveError::cancelled());
+            const qint64 piece = std::min<qint64>(archiveBlockBytes, bytes.size() - done);
+            const auto wrote = m_ops.write(*fd, bytes.constData() + done, piece);
+            if (!wrote && wrote.error() == EINTR)
+                continue;
+            if (!wrote || *wrote <= 0)
+                return std::unexpected(ArchiveError::writeFailed());
+            done += *wrote;
+        }
+    }
+    if (auto sealed = seal(name, bytes.size(), cancellation); !sealed)
+        return std::unexpected(sealed.error());
+    return m_path + QLatin1Char('/') + name;
+}
+
+std::expected<int, VideoToolFailure> VideoToolScratch::createNativeOutput()
+{
+    if (!m_nativeOutput)
+        return std::unexpected(VideoToolError::encode());
+    if (auto checked = checkFolder(); !checked)
+        return std::unexpected(checked.error());
+    const auto fd = m_ops.createFile(m_directory, encoded(*m_nativeOutput), 0600);
+    if (!fd)
+        return std::unexpected(fd.error() == EEXIST ? VideoToolFailure(VideoToolError::changed())
+                                                    : VideoToolFailure(ArchiveError::writeFailed()));
+    return *fd;
+}
+
+std::expected<QByteArray, VideoToolFailure> VideoToolScratch::adoptNativeOutput(qint64 limit,
+                                                                               const ArchiveCancellation& cancellation)
+{
+    if (!m_nativeOutput)
+        return std::unexpected(VideoToolError::encode());
+    const QString name = *m_nativeOutput;
+    auto sealed = seal(name, limit, cancellation);
+    if (!sealed)
+        return std::unexpected(sealed.error());
+    auto file = openSealable(name);
+    if (!file)
+        return std::unexpected(file.error());
+    const auto closeFile = qScopeGuard([&] { m_ops.close(file->fd); });
+    if (file->stamp != m_files.value(name).stamp)
+        return std::unexpected(VideoToolError::changed());
+    auto bytes = readWholeFile(m_ops, file->fd, limit, cancellation);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    const auto after = ArchiveStamp::ofDescriptor(m_ops, file->fd);
+    if (!after || *after != file->stamp || bytes->size() != file->stamp.size)
+        return std::unexpected(VideoToolError::changed());
+    return *bytes;
 }
 
 bool VideoToolScratch::removeSealed(const QString& name, const Sealed& sealed)

@@ -59,6 +59,13 @@ public:
     // Reserves "output.<extension>" ("mp4" or "mov") for an encoder's own output, once; the name must
     // not exist yet.
     std::expected<QUrl, VideoToolFailure> nativeOutputURL(const QString& extension);
+    // Writes `bytes` as the new file "source.<extension>", flushed and sealed; answers its path.
+    std::expected<QString, VideoToolFailure> writeSource(const QByteArray& bytes, const QString& extension,
+                                                         const ArchiveCancellation& cancellation);
+    // Creates the reserved output exclusively (0600) and answers its descriptor, which the caller closes.
+    std::expected<int, VideoToolFailure> createNativeOutput();
+    // Seals the reserved output and reads it whole, proved unchanged while read.
+    std::expected<QByteArray, VideoToolFailure> adoptNativeOutput(qint64 limit, const ArchiveCancellation& cancellation);
     // Flushes and digests a regular file of the folder with one link, owned by us, of at most `limit`
     // bytes, and records it. A file past the limit, or growing while read, is `limit`.
     std::expected<Count, VideoToolFailure> seal(const QString& name, qint64 limit, const ArchiveCancellation& cancellation);

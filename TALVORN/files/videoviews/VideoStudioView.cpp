@@ -8,7 +8,9 @@
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/files/videoviews/VideoToolsView.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 
@@ -298,6 +300,23 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
 
     m_done = new StudioDone(m_dependencies.reveal);
     column->addWidget(m_done);
+    if (m_dependencies.classic) {
+        m_classicLink = new KitLinkButton(QStringLiteral("Preview and exact size limits (up to 128 MB)"));
+        m_classicLink->setObjectName(QStringLiteral("studioClassicLink"));
+        connect(m_classicLink, &QAbstractButton::clicked, this, [this] { setShowsClassic(true); });
+        column->addWidget(m_classicLink, 0, Qt::AlignLeft);
+        m_classicPanel = new QWidget;
+        auto* classic = new QVBoxLayout(m_classicPanel);
+        classic->setContentsMargins(0, 0, 0, 0);
+        classic->setSpacing(12);
+        m_backLink = new KitLinkButton(QStringLiteral("\u2039 Back to the simple view"));
+        connect(m_backLink, &QAbstractButton::clicked, this, [this] { setShowsClassic(false); });
+        classic->addWidget(m_backLink, 0, Qt::AlignLeft);
+        m_classicView = new VideoToolsView(VideoToolsView::Dependencies{*m_dependencies.classic, {}, {}, m_dependencies.addToShelf});
+        classic->addWidget(m_classicView);
+        column->addWidget(m_classicPanel);
+        m_showsClassic = m_dependencies.showsClassic;
+    }
     column->addStretch(1);
 
     connect(&m_converter, &VideoQuickConverter::changed, this, &VideoStudioView::refresh);
@@ -331,6 +350,14 @@ void VideoStudioView::rebuildTiles()
         m_tilesRow->addWidget(new VideoTile(item, [converter, id] { converter->remove(id); }));
         m_captions.append(caption(item));
     }
+}
+
+void VideoStudioView::setShowsClassic(bool classic)
+{
+    if (!m_classicPanel)
+        return;
+    m_showsClassic = classic;
+    refresh();
 }
 
 void VideoStudioView::refresh()
@@ -389,6 +416,19 @@ void VideoStudioView::refresh()
     if (!saved.isEmpty())
         m_done->setDone(saved.size() == 1 ? QStringLiteral("Saved") : QStringLiteral("Saved %1 files").arg(saved.size()),
                         saved.first());
+
+    // The classic mode shows the classic page alone; the simple mode keeps its list and choices meanwhile.
+    if (m_classicPanel) {
+        m_classicPanel->setVisible(m_showsClassic);
+        m_classicLink->setVisible(!m_showsClassic);
+        if (m_showsClassic) {
+            m_files->setVisible(false);
+            m_steps->setVisible(false);
+            m_done->setVisible(false);
+        } else {
+            m_files->setVisible(true);
+        }
+    }
 }
 
 } // namespace talvorn

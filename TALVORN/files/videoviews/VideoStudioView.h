@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QCheckBox;
 class QHBoxLayout;
 class QProgressBar;
@@ -21,6 +22,8 @@ class StudioFiles;
 class StudioSaveBar;
 class StudioStep;
 class VideoQuickConverter;
+class VideoToolController;
+class VideoToolsView;
 
 // The video page of the file studio: drop or choose videos, pick what to make, the size, a GIF's
 // smoothness and whether the sound goes, see what it will weigh, and convert every video into a new
@@ -35,6 +38,12 @@ public:
         // The panels; tests replace them. Empty / none: the user cancelled.
         std::function<QStringList(QWidget* parent)> chooseVideos = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
+        // The classic tool the page switches to; null: no link is offered.
+        VideoToolController* classic = nullptr;
+        // Opens on the classic tool (a request for an exact size limit).
+        bool showsClassic = false;
+        // Makes the classic page's Shelf button.
+        std::function<QWidget*()> addToShelf = {};
     };
 
     explicit VideoStudioView(Dependencies dependencies, QWidget* parent = nullptr);
@@ -58,6 +67,11 @@ public:
     QWidget* rateStep() const { return m_rateStep; }
     QWidget* estimatePanel() const { return m_estimate; }
     QString sizeStepTitle() const;
+    bool showsClassic() const { return m_showsClassic; }
+    void setShowsClassic(bool classic);
+    VideoToolsView* classicView() const { return m_classicView; }
+    QAbstractButton* classicLink() const { return m_classicLink; }
+    QAbstractButton* backLink() const { return m_backLink; }
     QString sizeStepHint() const;
 
     // A row's caption, as its tile shows it.
@@ -96,6 +110,11 @@ private:
     KitText* m_estimateDetail = nullptr;
     StudioSaveBar* m_saveBar = nullptr;
     StudioDone* m_done = nullptr;
+    bool m_showsClassic = false;
+    QAbstractButton* m_classicLink = nullptr;
+    QAbstractButton* m_backLink = nullptr;
+    QWidget* m_classicPanel = nullptr;
+    VideoToolsView* m_classicView = nullptr;
 };
 
 } // namespace talvorn

@@ -21,6 +21,7 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/files/video/VideoToolController.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
@@ -188,7 +189,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::clipboard, [this](bool enabled) { startCleanPaste(enabled); }},
         {TalvornModule::clipboard, {}},    {TalvornModule::screenshots, [this](bool) { startCapture(); }},
         {TalvornModule::screenshots, [this](bool on) { startScreenshots(on); }},
-        {TalvornModule::videos, {}},       {TalvornModule::images, [this](bool on) { startImages(on); }},
+        {TalvornModule::videos, [this](bool on) { startVideos(on); }},       {TalvornModule::images, [this](bool on) { startImages(on); }},
         {TalvornModule::archives, [this](bool on) { startArchives(on); }},     {TalvornModule::modelData, [this](bool on) { startModelData(on); }},
         {TalvornModule::ocr, [this](bool on) { startOCR(on); }}, {TalvornModule::displays, [this](bool on) { startDisplays(on); }},
         {TalvornModule::duplicates, [this](bool on) { startDuplicates(on); }},   {TalvornModule::diskSpace, [this](bool on) { startDiskSpace(on); }},

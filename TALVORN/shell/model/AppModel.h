@@ -57,6 +57,7 @@ class ShelfOutputSource;
 class ImageToolController;
 class PDFToolController;
 class VideoQuickConverter;
+class VideoToolController;
 namespace files {
 class BatchRenameController;
 }
@@ -414,6 +415,9 @@ public:
     QuitComponent pdfQuitComponent() const;
     // The quick video converter, made on first use with the standard defaults (AppModelVideos.cpp).
     VideoQuickConverter* videoQuick();
+    // The classic video tool's one controller, made at start-up (AppModelVideos.cpp).
+    VideoToolController* videos() const { return m_videos.get(); }
+    QuitComponent videosQuitComponent() const;
     // Batch rename's one controller, made at start-up with its engine and record (AppModelRename.cpp).
     files::BatchRenameController* rename() const { return m_rename.get(); }
     QuitComponent renameQuitComponent() const;
@@ -727,6 +731,8 @@ private:
     void startArchives(bool enabled);
     // Image tools (AppModelImages.cpp): the controller on its own engine, with reveal and copy.
     void startImages(bool enabled);
+    // The classic video tool on its engine, scratch folder and preview window (AppModelVideos.cpp).
+    void startVideos(bool enabled);
     // PDF tools (AppModelPDF.cpp): the controller on its own engine, with reveal and copy.
     void startPDF(bool enabled);
     // Batch rename (AppModelRename.cpp): the controller over the engine, its record under the data
@@ -968,6 +974,7 @@ private:
     std::function<void()> m_showMainWindow;
     std::unique_ptr<PDFToolController> m_pdf;
     std::unique_ptr<VideoQuickConverter> m_videoQuick;
+    std::unique_ptr<VideoToolController> m_videos;
     std::unique_ptr<files::BatchRenameController> m_rename;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;

@@ -15,6 +15,7 @@
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/files/video/VideoToolController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/VisionGateRunner.h"
 #include "platform/Platform.h"
@@ -189,6 +190,40 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                     receiver.revision = QUuid::createUuid();
         });
     }
+    if (VideoToolController* videos = m_videos.get()) {
+        ShelfToolReceiver& receiver = row(ShelfFileTool::videos);
+        QPointer<VideoToolController> tool(videos);
+        receiver.currentState = [tool] {
+            ShelfToolState state;
+            if (!tool)
+                return state;
+            state.isEnabled = tool->isEnabled();
+            state.canReceive = tool->canReceiveFiles();
+            for (const VideoToolInput& input : tool->inputs())
+                state.currentNames.append(input.entry.archivePath);
+            if (!state.currentNames.isEmpty())
+                state.replacementDescription =
+                    tr("Replaces the %n video(s) chosen in Video Tools.", nullptr, int(state.currentNames.size()));
+            return state;
+        };
+        receiver.enable = [self] {
+            if (self)
+                self->setModuleEnabled(TalvornModule::videos, true);
+        };
+        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool || !tool->canReceiveFiles())
+                return std::nullopt;
+            QStringList paths;
+            for (const QUrl& file : files)
+                paths.append(file.toLocalFile());
+            return tool->load(paths);
+        };
+        connect(videos, &VideoToolController::stateChanged, this, [this] {
+            for (ShelfToolReceiver& receiver : m_shelfTools)
+                if (receiver.tool == ShelfFileTool::videos)
+                    receiver.revision = QUuid::createUuid();
+        });
+    }
     if (PDFToolController* pdf = m_pdf.get()) {
         ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
         QPointer<PDFToolController> tool(pdf);
@@ -349,6 +384,11 @@ const QList<std::shared_ptr<ShelfOutputSource>>& AppModel::shelfOutputs() {
     if (ImageToolController* images = m_images.get()) {
         QPointer<ImageToolController> tool(images);
         m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::images, images, &ImageToolController::stateChanged,
+                                                      [tool, offered] { return offered(tool.data()); }));
+    }
+    if (VideoToolController* videos = m_videos.get()) {
+        QPointer<VideoToolController> tool(videos);
+        m_shelfOutputs.append(ShelfOutputSource::make(ShelfFileTool::videos, videos, &VideoToolController::stateChanged,
                                                       [tool, offered] { return offered(tool.data()); }));
     }
     if (PDFToolController* pdf = m_pdf.get()) {

@@ -67,6 +67,8 @@ void showToolPage(AppModel& model, ShelfFileTool tool) {
         router.setRequestedSheet(QString::fromLatin1(FileToolsPage::renameSheet));
         return;
     case ShelfFileTool::videos:
+        router.showDestination(TalvornDestination::fileTools, TalvornModule::videos);
+        return;
     case ShelfFileTool::pdf:
         router.showDestination(TalvornDestination::fileTools);
         return;
@@ -169,7 +171,7 @@ ToolRegistration filesTool() {
                  model.fileRecipes(), model.pdf(), [owner](ShelfFileTool tool) -> QWidget* {
                      return owner ? makeShelfOutputButton(*owner, tool) : nullptr;
                  },
-                 [owner] { return owner ? owner->videoQuick() : nullptr; }, model.rename()});
+                 [owner] { return owner ? owner->videoQuick() : nullptr; }, model.rename(), model.videos()});
          }},
         // The Shelf page under the module's header and switch; asking for the favorites module shows
         // its folders instead.
@@ -332,6 +334,7 @@ ToolRegistration filesTool() {
         {QuitSlot::archives, [](AppModel& model) -> std::optional<QuitComponent> { return model.archivesQuitComponent(); }},
         {QuitSlot::images, [](AppModel& model) -> std::optional<QuitComponent> { return model.imagesQuitComponent(); }},
         {QuitSlot::pdf, [](AppModel& model) -> std::optional<QuitComponent> { return model.pdfQuitComponent(); }},
+        {QuitSlot::videos, [](AppModel& model) -> std::optional<QuitComponent> { return model.videosQuitComponent(); }},
         {QuitSlot::rename, [](AppModel& model) -> std::optional<QuitComponent> { return model.renameQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };

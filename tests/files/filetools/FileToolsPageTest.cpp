@@ -15,7 +15,10 @@
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/files/video/VideoToolController.h"
+#include "TALVORN/files/video/VideoToolEngine.h"
 #include "TALVORN/files/videoviews/VideoStudioView.h"
+#include "TALVORN/files/videoviews/VideoToolsView.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
@@ -260,6 +263,40 @@ TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBes
     EXPECT_EQ(recipes.status(FileRecipeTool::videos)->result, gif);
     EXPECT_EQ(talvorn::testing::countFrames(gif), 12);
     EXPECT_EQ(page.recipeState(FileRecipeTool::videos)->text(), QStringLiteral("Done. Saved as \u201CTrip (GIF).gif\u201D"));
+}
+
+TEST(FileToolsPageTest, ASizeLimitRequestForVideosOpensTheStudioOnTheClassicTool)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    VideoQuickConverter converter(defaults);
+    const QString scratch = talvorn::testing::temporaryFolder();
+    auto ops = std::make_shared<FileOpsLinux>();
+    VideoToolController classic({defaults, std::make_shared<VideoToolEngine>(ops, scratch),
+                                 std::make_shared<VideoPlaybackController>(std::make_shared<VideoPlaybackStorage>(ops, scratch))});
+    FileToolsPage::Dependencies dependencies{modules, defaults, navigation, nullptr, nullptr, nullptr, {}, nullptr, nullptr, {},
+                                             [&converter] { return &converter; }};
+    dependencies.videos = &classic;
+    FileToolsPage page(std::move(dependencies));
+    page.show();
+    navigation.setRequestedSheet(QStringLiteral("size-limit-") + moduleCode(TalvornModule::videos));
+    ASSERT_TRUE(page.page()->sheet());
+    EXPECT_EQ(page.page()->sheet()->id, QString::fromLatin1(FileToolsPage::videosSheet));
+    QApplication::processEvents();
+    VideoStudioView* studio = page.findChild<VideoStudioView*>();
+    if (!studio)
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if ((studio = top->findChild<VideoStudioView*>()))
+                break;
+    ASSERT_TRUE(studio);
+    EXPECT_TRUE(studio->showsClassic());
+    ASSERT_TRUE(studio->classicView());
+    EXPECT_TRUE(studio->classicView()->isVisibleTo(studio));
+    studio->backLink()->click();
+    EXPECT_FALSE(studio->classicView()->isVisibleTo(studio));
+    EXPECT_TRUE(studio->classicLink()->isVisibleTo(studio));
 }
 
 TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)

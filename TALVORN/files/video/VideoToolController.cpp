@@ -1,0 +1,437 @@
+#include "TALVORN/files/video/VideoToolController.h"
+
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/video/VideoToolEngine.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QFileInfo>
+
+namespace talvorn {
+
+namespace {
+
+bool isCancellation(const VideoToolFailure& failure)
+{
+    const auto* archive = std::get_if<ArchiveError>(&failure);
+    return archive && archive->isCancellation();
+}
+
+template <typename Value>
+QFuture<VideoToolController::Outcome> asOutcome(QFuture<std::expected<Value, VideoToolFailure>> future)
+{
+    return future.then([](std::expected<Value, VideoToolFailure> value) -> VideoToolController::Outcome {
+        if (!value)
+            return std::unexpected(value.error());
+        return VideoToolController::Result(std::move(*value));
+    });
+}
+
+VideoPreparationPreferences storedPreferences(const platform::Defaults& defaults)
+{
+    const std::optional<QVariant> value = defaults.value(QString::fromLatin1(VideoPreparationPreferences::key));
+    if (!value || value->typeId() != QMetaType::QByteArray)
+        return {};
+    return VideoPreparationPreferences::decode(value->toByteArray()).value_or(VideoPreparationPreferences{});
+}
+
+} // namespace
+
+VideoToolController::VideoToolController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_defaults(dependencies.defaults)
+    , m_engine(std::move(dependencies.engine))
+    , m_playback(std::move(dependencies.playback))
+    , m_reveal(std::move(dependencies.reveal))
+    , m_copyText(std::move(dependencies.copyText))
+    , m_tracker(std::move(dependencies.tracker))
+    , m_taskPreferences(storedPreferences(m_defaults))
+{
+    QPointer<VideoToolController> self(this);
+    m_playback->onStateChanged = [self] {
+        if (!self)
+            return;
+        if (const std::optional<QString>& issue = self->m_playback->cleanupIssue(); issue && !issue->isEmpty()) {
+            self->m_cleanupIssue = *issue;
+            self->m_failed = true;
+        }
+        self->publish();
+        self->notifyRuntime();
+    };
+}
+
+VideoToolController::~VideoToolController()
+{
+    if (m_playback)
+        m_playback->onStateChanged = {};
+}
+
+void VideoToolController::publish()
+{
+    Q_EMIT stateChanged();
+}
+
+void VideoToolController::notifyRuntime()
+{
+    if (onStateChanged)
+        onStateChanged();
+}
+
+void VideoToolController::setOptions(const VideoToolOptions& options)
+{
+    if (m_options == options)
+        return;
+    m_options = options;
+    publish();
+}
+
+void VideoToolController::setOutputName(const QString& name)
+{
+    if (m_outputName == name)
+        return;
+    m_outputName = name;
+    publish();
+}
+
+void VideoToolController::setEnabled(bool on)
+{
+    m_enabled = on;
+    if (!on) {
+        if (m_playback->isActive())
+            m_playback->close();
+        cancel();
+        m_job.clearWhenSettled();
+        m_inputs.clear();
+        m_preview.reset();
+        m_destination.reset();
+        m_output.reset();
+        if (!m_job.isBusy())
+            reset();
+    }
+    publish();
+    notifyRuntime();
+}
+
+ModuleRuntimeState VideoToolController::runtimeState() const
+{
+    if (m_job.isBusy() || m_playback->isActive())
+        return ModuleRuntimeState::active;
+    return m_job.runtimeState(m_enabled, m_failed);
+}
+
+bool VideoToolController::canStartJob() const
+{
+    return m_enabled && canReceiveFiles();
+}
+
+bool VideoToolController::canReceiveFiles() const
+{
+    return m_job.canBegin() && !m_playback->isActive() && !m_cleanupIssue;
+}
+
+bool VideoToolController::canPrepare() const
+{
+    return canStartJob() && !m_inputs.isEmpty() && !m_options.validationMessage();
+}
+
+bool VideoToolController::isPreviewCurrent() const
+{
+    if (!m_preview || m_preview->options != m_options || m_preview->results.size() != m_inputs.size())
+        return false;
+    for (qsizetype i = 0; i < m_inputs.size(); ++i) {
+        if (m_preview->results.at(i).id() != m_inputs.at(i).id())
+            return false;
+    }
+    return true;
+}
+
+bool VideoToolController::canExport() const
+{
+    return canPrepare() && isPreviewCurrent() && m_preview->fitsLimits() && m_destination && !outputNameIssue();
+}
+
+std::optional<QString> VideoToolController::outputNameIssue() const
+{
+    const auto components = sanitizedArchiveEntryPath(m_outputName, false);
+    if (components && components->size() == 1)
+        return std::nullopt;
+    return QStringLiteral("Use one new folder name without slashes, reserved names, or a trailing space or period.");
+}
+
+std::optional<QString> VideoToolController::outputPath() const
+{
+    if (!m_destination || outputNameIssue())
+        return std::nullopt;
+    QString folder = m_destination->path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + m_outputName;
+}
+
+std::optional<VideoToolController::Task> VideoToolController::runJob(const QString& title, bool tracked, Work work)
+{
+    if (!canStartJob())
+        return std::nullopt;
+    m_trackingIssue.reset();
+    m_report.reset();
+    if (tracked && m_taskPreferences.enabled) {
+        if (!m_tracker.isOn || !m_tracker.start || !m_tracker.isOn()) {
+            m_trackingIssue = QStringLiteral("This preparation is not tracked because Task Monitor is off.");
+        } else if (auto started = m_tracker.start(m_taskPreferences.keepAwake); started) {
+            m_report = *started;
+        } else {
+            m_trackingIssue = QStringLiteral("This preparation is not tracked. ") + started.error();
+        }
+    }
+    m_job.begin(title);
+    m_failed = false;
+    m_message.reset();
+    m_actionMessage.reset();
+    publish();
+    Q_EMIT progressChanged();
+    notifyRuntime();
+    return m_job.run(this, work, &VideoToolController::progressChanged, &VideoToolController::applyResult,
+                     &VideoToolController::applyFailure, &VideoToolController::finishJob);
+}
+
+std::optional<VideoToolController::Task> VideoToolController::load(const QStringList& paths)
+{
+    if (!canStartJob())
+        return std::nullopt;
+    m_preview.reset();
+    m_output.reset();
+    std::shared_ptr<VideoToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Reading Videos"), false,
+                  [engine, paths](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
+                      return asOutcome(engine->load(paths, progress, cancellation));
+                  });
+}
+
+std::optional<VideoToolController::Task> VideoToolController::prepare()
+{
+    if (!canPrepare())
+        return std::nullopt;
+    m_preview.reset();
+    std::shared_ptr<VideoToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Preparing Videos"), true,
+                  [engine, inputs = m_inputs, options = m_options](const ArchiveCancellation& cancellation,
+                                                                  const VideoToolProgress& progress) {
+                      return asOutcome(engine->prepare(inputs, options, progress, cancellation));
+                  });
+}
+
+std::optional<VideoToolController::Task> VideoToolController::checkDestination(const QString& folder)
+{
+    std::shared_ptr<VideoToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Checking Destination"), false,
+                  [engine, folder](const ArchiveCancellation&, const VideoToolProgress&) {
+                      return asOutcome(engine->captureDestination(folder));
+                  });
+}
+
+std::optional<VideoToolController::Task> VideoToolController::exportPreview()
+{
+    if (!canExport())
+        return std::nullopt;
+    std::shared_ptr<VideoToolEngine> engine = m_engine;
+    return runJob(QStringLiteral("Exporting Videos"), false,
+                  [engine, preview = *m_preview, destination = *m_destination,
+                   name = m_outputName](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
+                      return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
+                  });
+}
+
+void VideoToolController::cancel()
+{
+    if (!m_job.cancel())
+        return;
+    m_message = QStringLiteral("Cancelling. Waiting for the video operation and its cleanup to finish.");
+    publish();
+    notifyRuntime();
+}
+
+void VideoToolController::cancelForQuit(std::function<void()> done)
+{
+    m_job.terminate();
+    cancel();
+    QPointer<VideoToolController> self(this);
+    auto closePreview = [self, done] {
+        if (!self || !self->m_playback->isActive()) {
+            if (done)
+                done();
+            return;
+        }
+        self->m_playback->close().then(fileJobContinuationContext(), [done] {
+            if (done)
+                done();
+        });
+    };
+    if (std::optional<Task> running = m_job.task())
+        running->then(fileJobContinuationContext(), closePreview);
+    else
+        closePreview();
+}
+
+void VideoToolController::finishReport(bool targetMet, const std::optional<VideoToolFailure>& failure)
+{
+    const std::optional<QUuid> id = std::exchange(m_report, std::nullopt);
+    if (!id || !m_tracker.report)
+        return;
+    Tracker::State state = Tracker::State::completed;
+    QString note;
+    if (!failure) {
+        note = targetMet ? QStringLiteral("Videos are prepared. Review and export them in Video Tools.")
+                         : QStringLiteral("Preparation finished, but the size target was not met. Review Video Tools; "
+                                          "export is unavailable.");
+    } else if (isCancellation(*failure)) {
+        state = Tracker::State::cancelled;
+        note = QStringLiteral("Video preparation was cancelled and its temporary files were removed.");
+    } else {
+        state = Tracker::State::failed;
+        note = QStringLiteral("Video preparation failed. Open Video Tools to review the error and any unfinished files.");
+    }
+    if (m_tracker.report(*id, state, note) == Tracker::Reported::failed)
+        m_trackingIssue = QStringLiteral("The preparation result could not be reported to Task Monitor. Review it in Video Tools.");
+}
+
+void VideoToolController::applyResult(const Result& result, bool cancelled)
+{
+    if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
+        // Committed: the export stands even when a cancel or the switch came meanwhile.
+        m_output = *output;
+        m_message = QStringLiteral("Export completed: %1 %2.")
+                        .arg(output->fileCount)
+                        .arg(output->fileCount == 1 ? QStringLiteral("video") : QStringLiteral("videos"));
+        return;
+    }
+    if (cancelled) {
+        applyFailure(ArchiveError::cancelled());
+        return;
+    }
+    if (const auto* preview = std::get_if<VideoToolPreview>(&result))
+        finishReport(preview->fitsLimits(), std::nullopt);
+    if (!m_enabled)
+        return;
+    if (const auto* inputs = std::get_if<QList<VideoToolInput>>(&result)) {
+        m_inputs = *inputs;
+        m_message = QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos.");
+    } else if (const auto* preview = std::get_if<VideoToolPreview>(&result)) {
+        m_preview = *preview;
+        m_message = preview->fitsLimits()
+                        ? QStringLiteral("Videos prepared. Review their sizes, dimensions and audio before exporting.")
+                        : QStringLiteral("The target was not met. Increase it or permit a smaller preset, then prepare "
+                                         "again. Export is unavailable.");
+    } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
+        m_destination = *destination;
+        m_message = QStringLiteral("Destination selected. Export creates a new folder.");
+    }
+}
+
+void VideoToolController::applyFailure(const VideoToolFailure& failure)
+{
+    finishReport(false, failure);
+    const bool cancelled = isCancellation(failure);
+    m_failed = !cancelled;
+    if (const auto* archive = std::get_if<ArchiveError>(&failure); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
+        m_cleanupIssue = archive->path;
+    m_message = cancelled ? QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed.")
+                          : std::visit([](const auto& error) { return error.message; }, failure);
+}
+
+void VideoToolController::finishJob()
+{
+    if (m_job.settle() || !m_enabled)
+        reset();
+    publish();
+    notifyRuntime();
+}
+
+void VideoToolController::reset()
+{
+    m_inputs.clear();
+    m_preview.reset();
+    m_destination.reset();
+    m_output.reset();
+    m_outputName = defaultOutputName();
+    m_options = VideoToolOptions{};
+    m_job.clearProgress();
+    m_actionMessage.reset();
+    m_trackingIssue.reset();
+    if (!m_cleanupIssue) {
+        m_message.reset();
+        m_failed = false;
+    }
+    publish();
+    Q_EMIT progressChanged();
+}
+
+void VideoToolController::removeInput(const QUuid& id)
+{
+    if (!canStartJob())
+        return;
+    m_inputs.removeIf([&](const VideoToolInput& input) { return input.id() == id; });
+    m_preview.reset();
+    m_message.reset();
+    m_failed = false;
+    publish();
+    notifyRuntime();
+}
+
+void VideoToolController::playPrepared(const QUuid& id)
+{
+    if (!canStartJob() || !isPreviewCurrent())
+        return;
+    for (const VideoToolResult& result : m_preview->results) {
+        if (result.id() == id) {
+            m_playback->open(result, m_preview->options.format);
+            return;
+        }
+    }
+}
+
+void VideoToolController::dismissCleanupIssue()
+{
+    m_playback->clearCleanupIssue();
+    m_cleanupIssue.reset();
+    m_failed = false;
+    m_message.reset();
+    publish();
+    notifyRuntime();
+}
+
+void VideoToolController::revealOutput()
+{
+    if (m_output && m_reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
+        m_reveal(m_output->url.toLocalFile());
+        m_actionMessage = QStringLiteral("Asked the file manager to reveal the output folder.");
+    } else {
+        m_actionMessage = QStringLiteral("The completed folder is no longer at its original path.");
+    }
+    publish();
+}
+
+void VideoToolController::copyOutputPath()
+{
+    if (!m_output)
+        return;
+    const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
+    m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
+    publish();
+}
+
+void VideoToolController::setTaskTracking(bool enabled, bool keepAwake)
+{
+    if (m_job.isTerminating())
+        return;
+    const VideoPreparationPreferences wanted{1, enabled, keepAwake};
+    const QByteArray bytes = wanted.encoded();
+    const QString key = QString::fromLatin1(VideoPreparationPreferences::key);
+    (void)m_defaults.setValue(key, bytes);
+    const std::optional<QVariant> back = m_defaults.value(key);
+    if (back && back->typeId() == QMetaType::QByteArray && back->toByteArray() == bytes)
+        m_taskPreferences = wanted;
+    else
+        m_trackingIssue = QStringLiteral("Video tracking preferences could not be saved. Try again.");
+    publish();
+}
+
+} // namespace talvorn
