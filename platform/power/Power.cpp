@@ -29,6 +29,7 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
     statisticsEvents = hub->subscribe(PowerHub::Subscriber::statistics, QStringLiteral("Pause system statistics"));
     displaysEvents = hub->subscribe(PowerHub::Subscriber::displays, QStringLiteral("Clear software dimming"));
     microphoneEvents = hub->subscribe(PowerHub::Subscriber::microphone, QStringLiteral("Put the microphone's mute back"));
+    maintenanceEvents = hub->subscribe(PowerHub::Subscriber::maintenance, QStringLiteral("Note the wake for the hang watchdog and the update checks"));
 }
 
 Power Power::probe(const PowerBuses& buses, std::shared_ptr<XcbEventDispatcher> x11) {

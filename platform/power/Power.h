@@ -59,6 +59,8 @@ struct Power {
     std::unique_ptr<PowerEvents> displaysEvents;
     // The microphone's sleep events, running only while a hold stands: a sleep puts the mute back.
     std::unique_ptr<PowerEvents> microphoneEvents;
+    // The hang watchdog's and the update checks' wake; told last.
+    std::unique_ptr<PowerEvents> maintenanceEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
     // The power profile the desktop's power-profile service runs; followed on the main thread, read

@@ -27,8 +27,8 @@ public:
     // Delivery order. The statistics readings only reset on these events, so they come after the rest;
     // software dimming only clears its overlays; the microphone puts back a held mute (its channel runs
     // only while a hold stands).
-    enum class Subscriber { keepAwake, battery, diary, statistics, displays, microphone };
-    static constexpr std::size_t subscriberCount = 6;
+    enum class Subscriber { keepAwake, battery, diary, statistics, displays, microphone, maintenance };
+    static constexpr std::size_t subscriberCount = 7;
 
     // The UPower objects whose properties the hub keeps.
     enum class UPowerObject { manager, displayDevice };

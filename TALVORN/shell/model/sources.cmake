@@ -22,6 +22,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelNotes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTeleprompter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTodo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelUpdates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelVideos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDictation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp
