@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -203,10 +204,13 @@ QWidget* OnboardingLook::symbolTile(const QString& symbol, qreal side, const QLi
 QWidget* OnboardingLook::keyCap(const QString& key) {
     auto* cap = new Capsule(QColor(255, 255, 255, 200), QColor(0, 0, 0, 40));
     auto* layout = new QHBoxLayout(cap);
-    layout->setContentsMargins(7, 3, 7, 3);
-    auto* text = new KitText(key, KitFont::make(12, QFont::DemiBold, KitFont::Design::rounded), KitSystemColors::label());
-    text->setMaxLines(1);
+    layout->setContentsMargins(5, 2, 5, 2);
+    // A cap never shortens its key: it is as wide as the key's name.
+    auto* text = new QLabel(key);
+    text->setFont(KitFont::make(11, QFont::DemiBold, KitFont::Design::rounded));
+    text->setMinimumWidth(text->sizeHint().width());
     layout->addWidget(text);
+    cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return cap;
 }
 

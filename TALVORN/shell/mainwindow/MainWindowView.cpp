@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -94,8 +95,10 @@ void MainWindowView::showEvent(QShowEvent* event) {
 
 void MainWindowView::offerTour() {
     // At most once per process, outside safe mode, until the tour is skipped or completed.
-    if (m_model.onboarding().takeAutomaticOpening() && m_actions.openWelcome)
-        m_actions.openWelcome();
+    if (!m_model.onboarding().takeAutomaticOpening() || !m_actions.openWelcome)
+        return;
+    // Once the main window has come forward, so the tour opens over it rather than behind it.
+    QTimer::singleShot(0, this, [open = m_actions.openWelcome] { open(); });
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {

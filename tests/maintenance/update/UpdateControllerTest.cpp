@@ -1,5 +1,13 @@
 #include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/maintenance/update/UpdateDownload.h"
+#include "TALVORN/maintenance/update/UpdateSettingsGroup.h"
+#include "TALVORN/maintenance/update/UpdateWindowView.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "platform/appearance/Appearance.h"
+#include <QAbstractButton>
+#include <QProgressBar>
+#include <QTest>
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/update/UpdateFixtures.h"
@@ -67,6 +75,9 @@ private:
                 const QByteArray request = socket->readAll();
                 const QString path = QString::fromLatin1(request.split(' ').value(1));
                 asked << path;
+                // A path under /releases/stall never gets its answer: the transfer stays under way.
+                if (path.startsWith(QStringLiteral("/releases/stall")))
+                    return;
                 socket->write(answers.value(path, "HTTP/1.1 500 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
                 socket->disconnectFromHost();
             });
@@ -351,6 +362,105 @@ TEST(UpdateController, RefusesAnUntrustedKeyOrAnUnreplaceableCopyBeforeDownloadi
     other.install();
     EXPECT_EQ(other.phase().message, UpdateFailure{UpdateFailure::Kind::untrustedKey}.message());
     EXPECT_TRUE(u.server.asked.isEmpty());
+}
+
+// The window and the settings group as the phases pass, each drawn into build/shots/.
+TEST(UpdateViews, ShowOneLayoutPerPhaseWithItsButtonsAndKeys) {
+    Updates u;
+    TestSigningKey key;
+    Release release = Release::fromJson(QJsonDocument::fromJson(releaseJson("121", 100, u.server.url("/stall.zip"))).object()).value();
+    release.notesUrl = QStringLiteral("https://talvorn.app/notes/2.2");
+    u.server.answer("/latest.json", 200, QJsonDocument(release.toJson()).toJson());
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    UpdateController::Dependencies d;
+    d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
+    d.application = u.folder + "/Applications/TALVORN";
+    UpdateController& updates = u.make(std::move(d));
+    QList<QUrl> opened;
+    UpdateWindowView window(updates, {.openUrl = [&](const QUrl& url) { opened << url; }, .offerMove = {}});
+    UpdateSettingsGroup settings(updates);
+    KitEnvironment::setAppearance(&window, platform::AppearanceState{});
+    KitEnvironment::setAppearance(&settings, platform::AppearanceState{});
+    settings.resize(560, 260);
+
+    updates.check(true);
+    EXPECT_EQ(window.heading(), QStringLiteral("Checking for updates…"));
+    EXPECT_FALSE(settings.actionButton()->isEnabled()) << "Check Now waits while checking";
+    writeShot(window, QStringLiteral("update-checking"));
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.heading(), QStringLiteral("A new version of TALVORN is available!"));
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Skip This Version", "Remind Me Later", "Install Update"}));
+    ASSERT_NE(window.notesLink(), nullptr);
+    window.notesLink()->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://talvorn.app/notes/2.2")});
+    EXPECT_EQ(settings.statusLine(), QStringLiteral("Version 2.2 is available"));
+    EXPECT_EQ(settings.actionButton()->text(), QStringLiteral("Install Update…"));
+    writeShot(window, QStringLiteral("update-available"));
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(updates.phase().kind, Kind::downloading) << "Return installs";
+    EXPECT_EQ(window.buttonTitles(), QStringList{"Cancel"});
+    EXPECT_EQ(settings.statusLine(), QStringLiteral("Downloading an update…"));
+    writeShot(window, QStringLiteral("update-downloading"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(updates.phase().kind, Kind::available) << "Escape cancels the download and the offer stands";
+
+    Release http = release;
+    http.notesUrl = QStringLiteral("http://talvorn.app/notes");
+    u.server.answer("/latest.json", 200, QJsonDocument(http.toJson()).toJson());
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.notesLink(), nullptr) << "release notes only over https";
+
+    u.server.answer("/latest.json", 500, {});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.heading(), QStringLiteral("The update didn't install"));
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close"}));
+    EXPECT_EQ(window.defaultButton()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(settings.statusLine(), UpdateController::couldNotReachMessage());
+    writeShot(window, QStringLiteral("update-failed"));
+    writeShot(settings, QStringLiteral("update-settings"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(updates.phase().kind, Kind::idle) << "closing a failure clears it";
+    EXPECT_EQ(window.heading(), QStringLiteral("You're up to date!"));
+
+    auto* automatic = qobject_cast<QAbstractButton*>(settings.automaticRow()->control());
+    ASSERT_NE(automatic, nullptr);
+    automatic->click();
+    EXPECT_EQ(u.defaults->boolean(UpdateController::automaticKey), false);
+}
+
+TEST(UpdateViews, AReadyUpdateShowsInstallingWithNoWayOut) {
+    Updates u;
+    TestSigningKey key;
+    makeApp(u.folder + "/source/TALVORN", key);
+    const QString archive = u.folder + "/TALVORN.zip";
+    {
+        ZipBuilder zip(archive);
+        zip.tree(u.folder + "/source/TALVORN", "TALVORN");
+    }
+    Release release = releaseFor(archive, key);
+    release.url = u.server.url("/TALVORN-121.zip");
+    u.server.answer("/latest.json", 200, QJsonDocument(release.toJson()).toJson());
+    u.server.answer("/TALVORN-121.zip", 200, readBytes(archive));
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    UpdateController::Dependencies d;
+    d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
+    d.application = u.folder + "/Applications/TALVORN";
+    UpdateController& updates = u.make(std::move(d));
+    UpdateWindowView window(updates, {});
+    UpdateSettingsGroup settings(updates);
+    KitEnvironment::setAppearance(&window, platform::AppearanceState{});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    updates.install();
+    ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::ready || updates.phase().kind == Kind::failed; }, 10000));
+    ASSERT_EQ(updates.phase().kind, Kind::ready) << updates.phase().message.toStdString();
+    EXPECT_EQ(window.heading(), QStringLiteral("Installing…"));
+    EXPECT_TRUE(window.buttonTitles().isEmpty());
+    EXPECT_EQ(settings.statusLine(), QStringLiteral("Installing an update…"));
+    writeShot(window, QStringLiteral("update-ready"));
 }
 
 } // namespace

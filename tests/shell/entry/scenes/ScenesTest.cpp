@@ -80,7 +80,9 @@ TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
 }
 
 TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
-    SceneTestModel app;
+    // A user who finished the tour: no tour window takes the focus from the windows opened here.
+    SceneTestModel app(std::nullopt, {{OnboardingController::progressKey,
+                                       OnboardingController::Progress{2, true, true}.encoded()}});
     SceneBridge bridge;
     Scenes scenes(*app.model, bridge);
     scenes.openWindow(QStringLiteral("main"));
@@ -312,14 +314,16 @@ TEST(ScenesTest, TheTourOpensByItselfOnceWithTheFirstMainWindowAndNeverInSafeMod
     SceneBridge bridge;
     Scenes scenes(*app.model, bridge);
     bridge.showMainWindow();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return scenes.singleWindow(QStringLiteral("welcome")) != nullptr; }, 2000))
+        << "a new user's first main window brings the tour";
     QWidget* tour = scenes.singleWindow(QStringLiteral("welcome"));
-    ASSERT_NE(tour, nullptr) << "a new user's first main window brings the tour";
     EXPECT_EQ(tour->windowTitle(), QStringLiteral("Welcome to TALVORN"));
     EXPECT_NE(tour->findChild<OnboardingView*>(), nullptr);
     EXPECT_TRUE(app.model->onboarding().seen()) << "on screen, so seen";
     tour->close();
     QTest::qWait(0);
     scenes.openWindow(QStringLiteral("main"));
+    QTest::qWait(20);
     EXPECT_EQ(scenes.singleWindow(QStringLiteral("welcome")), nullptr) << "once per process";
 
     // The Help item opens it whatever the progress says, and a second time brings the same one forward.
@@ -336,6 +340,7 @@ TEST(ScenesTest, TheTourOpensByItselfOnceWithTheFirstMainWindowAndNeverInSafeMod
     SceneBridge safeBridge;
     Scenes safeScenes(*safe.model, safeBridge);
     safeBridge.showMainWindow();
+    QTest::qWait(20);
     EXPECT_EQ(safeScenes.singleWindow(QStringLiteral("welcome")), nullptr) << "safe mode keeps it closed";
 }
 
