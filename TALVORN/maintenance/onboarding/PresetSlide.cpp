@@ -30,7 +30,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(onboardingPresetTitle(preset));
         setMinimumHeight(150);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // The four cards share the row equally, whatever their texts.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(120);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(14, 14 + 30, 14, 14);
         layout->setSpacing(8);
@@ -96,7 +98,7 @@ PresetSlide::PresetSlide(const OnboardingDependencies& dependencies, QWidget* pa
     for (OnboardingPreset preset : allOnboardingPresets()) {
         auto* card = new PresetCard(preset);
         card->setObjectName(QStringLiteral("preset-%1").arg(int(preset)));
-        row->addWidget(card);
+        row->addWidget(card, 1);
         m_cards.insert(preset, card);
         connect(card, &QAbstractButton::clicked, this, [this, preset] { choose(preset); });
     }

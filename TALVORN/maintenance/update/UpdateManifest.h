@@ -9,11 +9,11 @@ namespace talvorn {
 
 // What stands in for a code signature: the list of every item of an application folder (path, kind,
 // permission bits, size and SHA-256 of each file, target of each link), kept in the folder at
-// `.signature/manifest.json` and signed by a release key in `.signature/manifest.sig` (Base64).
+// `.signature/manifest.json` and signed by a release key in `.signature/manifest-signature` (Base64).
 struct UpdateManifest {
     static inline const QString folder = QStringLiteral(".signature");
     static inline const QString manifestName = QStringLiteral("manifest.json");
-    static inline const QString signatureName = QStringLiteral("manifest.sig");
+    static inline const QString signatureName = QStringLiteral("manifest-signature");
     static constexpr qsizetype largestManifest = 8 * 1024 * 1024;
     static constexpr qsizetype largestEntryCount = 100000;
 

@@ -182,8 +182,8 @@ TEST_F(Staging, RefusesAnythingButOneSignedTalvornThatRunsHere) {
     writeBytes(script + "/bin/talvorn", "#!/bin/sh\nexit 0\n", 0755);
     UpdateManifest manifest = *UpdateManifest::describe(script);
     manifest.keyId = QStringLiteral("test-key");
-    writeBytes(script + "/.signature/manifest.json", manifest.encoded());
-    writeBytes(script + "/.signature/manifest.sig", key.sign(manifest.encoded()));
+    writeBytes(script + "/" + UpdateManifest::folder + "/" + UpdateManifest::manifestName, manifest.encoded());
+    writeBytes(script + "/" + UpdateManifest::folder + "/" + UpdateManifest::signatureName, key.sign(manifest.encoded()));
     EXPECT_EQ(stageFails(hostile("script", [&](ZipBuilder& z) { z.tree(script, "TALVORN"); })), Kind::notNotarized);
 }
 
