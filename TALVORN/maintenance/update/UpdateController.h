@@ -95,6 +95,10 @@ public:
     // Installed by the shell once its windows and its quit exist.
     void setWindowActions(std::function<void()> show, std::function<void()> close);
     void setTerminate(std::function<void()> terminate) { m_dependencies.terminate = std::move(terminate); }
+    // The offer to move the running copy where it can update itself (the views' "Move to
+    // Applications…" and "Fix and Reopen…"); none before the shell installs it.
+    void setOfferMove(std::function<void()> offer) { m_offerMove = std::move(offer); }
+    const std::function<void()>& offerMove() const { return m_offerMove; }
 
     const Phase& phase() const { return m_phase; }
     bool checksAutomatically() const { return m_checksAutomatically; }
@@ -164,6 +168,7 @@ private:
     QPointer<QNetworkReply> m_checkReply;
     std::unique_ptr<UpdateDownload> m_download;
     std::optional<UpdateInstaller::Staged> m_pending;
+    std::function<void()> m_offerMove;
 };
 
 } // namespace talvorn

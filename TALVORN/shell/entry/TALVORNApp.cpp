@@ -264,6 +264,10 @@ void TALVORNApp::wireUpdates() {
         if (delegate)
             delegate->requestQuit();
     });
+    updates.setOfferMove([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
+        if (delegate)
+            delegate->offerMove();
+    });
     // Only a quit that really ends the process swaps the staged copy in.
     connect(&m_delegate->quitCoordinator(), &QuitCoordinator::quitRefused, &updates, &UpdateController::quitCalledOff);
     m_delegate->setUpdateSwap([&updates, pid = QCoreApplication::applicationPid()]() -> std::optional<RelaunchCommand> {

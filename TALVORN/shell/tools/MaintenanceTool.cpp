@@ -95,13 +95,15 @@ private:
 QWidget* makeUpdateView(AppModel& model) {
     UpdateWindowView::Actions actions;
     actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (model.updates().offerMove())
+        actions.offerMove = model.updates().offerMove();
     auto* view = new UpdateWindowView(model.updates(), std::move(actions));
     new UpdateViewInstaller(model.updates(), *view);
     return view;
 }
 
 QWidget* makeUpdateSettingsGroup(AppModel& model) {
-    return new UpdateSettingsGroup(model.updates());
+    return new UpdateSettingsGroup(model.updates(), model.updates().offerMove());
 }
 
 QWidget* makeDiagnosticsView(AppModel& model) {

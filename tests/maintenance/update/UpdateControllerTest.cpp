@@ -463,5 +463,21 @@ TEST(UpdateViews, AReadyUpdateShowsInstallingWithNoWayOut) {
     writeShot(window, QStringLiteral("update-ready"));
 }
 
+TEST(UpdateViews, AFailureOfACopyOutOfPlaceOffersTheMoveAsItsDefault) {
+    Updates u;
+    UpdateController& updates = u.make();
+    int moves = 0;
+    UpdateWindowView window(updates, {.openUrl = {}, .offerMove = [&] { ++moves; }});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    updates.install();
+    ASSERT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::cannotReplace}.message());
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to Applications…"}));
+    EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Close"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(updates.phase().kind, Kind::idle) << "the failure was dismissed first";
+}
+
 } // namespace
 } // namespace talvorn
