@@ -30,6 +30,7 @@ void Power::subscribe(const std::shared_ptr<PowerHub>& powerHub) {
     displaysEvents = hub->subscribe(PowerHub::Subscriber::displays, QStringLiteral("Clear software dimming"));
     microphoneEvents = hub->subscribe(PowerHub::Subscriber::microphone, QStringLiteral("Put the microphone's mute back"));
     profileEvents = hub->subscribe(PowerHub::Subscriber::profiles, QStringLiteral("Put a profile's audio routes back"));
+    maintenanceEvents = hub->subscribe(PowerHub::Subscriber::maintenance, QStringLiteral("Note the wake for the hang watchdog and the update checks"));
 }
 
 Power Power::probe(const PowerBuses& buses, std::shared_ptr<XcbEventDispatcher> x11) {

@@ -62,6 +62,8 @@ struct Power {
     // A running profile's sleep and session events, running only while a profile runs: a sleep waits
     // until its audio routes are back.
     std::unique_ptr<PowerEvents> profileEvents;
+    // The hang watchdog's and the update checks' wake; told last.
+    std::unique_ptr<PowerEvents> maintenanceEvents;
     // The locks processes hold against sleep; any thread.
     std::shared_ptr<PowerAssertions> assertions;
     // The power profile the desktop's power-profile service runs; followed on the main thread, read

@@ -27,8 +27,8 @@ public:
     // Delivery order. The statistics readings only reset on these events, so they come after the rest;
     // software dimming only clears its overlays; the microphone puts back a held mute (its channel runs
     // only while a hold stands); a running profile puts its audio routes back (its channel runs only
-    // while a profile does).
-    enum class Subscriber { keepAwake, battery, diary, statistics, displays, microphone, profiles };
+    // while a profile does); the hang watchdog and the update checks note a wake, last.
+    enum class Subscriber { keepAwake, battery, diary, statistics, displays, microphone, profiles, maintenance };
     static constexpr std::size_t subscriberCount = 7;
 
     // The UPower objects whose properties the hub keeps.

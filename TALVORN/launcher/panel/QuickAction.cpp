@@ -141,6 +141,8 @@ QString QuickAction::title() const {
         return QStringLiteral("Open Settings");
     case Kind::shortcutSettings:
         return QStringLiteral("Manage Keyboard Shortcuts");
+    case Kind::welcome:
+        return QStringLiteral("Welcome to TALVORN");
     case Kind::shelfCollection:
         return QStringLiteral("Open Shelf Collection: ") + itemName;
     case Kind::openShelfItem:
@@ -216,6 +218,8 @@ QString QuickAction::symbol() const {
         return QStringLiteral("gearshape");
     case Kind::shortcutSettings:
         return QStringLiteral("keyboard");
+    case Kind::welcome:
+        return QStringLiteral("sparkles");
     case Kind::shelfCollection:
         return QStringLiteral("tray.full");
     case Kind::openShelfItem:
@@ -297,6 +301,8 @@ QString QuickAction::keywords() const {
         return QStringLiteral("sleep diagnostics wake last night blockers history battery");
     case Kind::shortcutSettings:
         return QStringLiteral("shortcut manager hotkey key bindings combinations conflicts defaults");
+    case Kind::welcome:
+        return QStringLiteral("welcome setup onboarding getting started choose tools modules");
     case Kind::openShelfItem:
         return QStringLiteral("launch file document folder web link url");
     case Kind::copyShelfText:

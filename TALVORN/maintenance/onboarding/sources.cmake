@@ -1,9 +1,21 @@
 list(APPEND MAINTENANCE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AccessTrust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DoneSlide.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EssentialsSlide.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MoreSlide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingLook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingPreset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingSlide.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingStep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresetSlide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScenePalette.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneThumb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TourLoop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TourScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3DemoEmpty.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WelcomeSlide.cpp
 )

@@ -186,6 +186,8 @@ void HangWatchdog::run() {
             // A new open record is a hang that just began; later ticks refresh it.
             const bool began = outcome.write->kind == HangWatchdogState::Write::Kind::open &&
                                outcome.write->hang != m_lastHandledHang;
+            if (m_beforeWrite)
+                m_beforeWrite(*outcome.write);
             persist(*outcome.write);
             if (began) {
                 m_lastHandledHang = outcome.write->hang;

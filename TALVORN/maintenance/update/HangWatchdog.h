@@ -61,6 +61,12 @@ public:
     // The machine woke from sleep: silence is not judged for a while.
     void systemDidWake();
 
+    // Tests only, before start(): runs on the watchdog's thread just before each write it makes, so a
+    // test can hold a write back while the main thread closes the same hang.
+    void setBeforeWriteForTesting(std::function<void(const HangWatchdogState::Write&)> hook) {
+        m_beforeWrite = std::move(hook);
+    }
+
     // Work that must not wait for a hung main thread (letting go of a held keyboard): run on the
     // watchdog's own thread each time a hang begins. Handlers must be thread-safe and quick; they run
     // for the life of the watchdog.
@@ -93,6 +99,8 @@ private:
     std::mutex m_persistMutex;
     quint64 m_lastClosedHang = 0;
     std::shared_ptr<platform::Defaults> m_defaults;
+
+    std::function<void(const HangWatchdogState::Write&)> m_beforeWrite;
 
     std::mutex m_handlersMutex;
     std::vector<std::function<void()>> m_hangHandlers;

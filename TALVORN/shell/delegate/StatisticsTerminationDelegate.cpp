@@ -203,6 +203,11 @@ void StatisticsTerminationDelegate::applicationDidFinishLaunching() {
     });
 }
 
+void StatisticsTerminationDelegate::offerMove() {
+    if (m_appMover && m_platform.defaults)
+        m_appMover->prompt(*m_platform.defaults, false);
+}
+
 QString StatisticsTerminationDelegate::restartNotePath() const {
     if (m_platform.paths.config.isEmpty())
         return {};
@@ -261,6 +266,13 @@ void StatisticsTerminationDelegate::reportRestartFailure() {
 
 std::vector<StatisticsTerminationDelegate::Departure> StatisticsTerminationDelegate::departures() const {
     return {
+        // A staged update replaces this copy and opens in its place.
+        {QStringLiteral("TALVORN couldn't start installing its update after quitting."),
+         [this]() -> std::optional<RelaunchCommand> {
+             if (!m_updateSwap)
+                 return std::nullopt;
+             return m_updateSwap();
+         }},
         // A moved copy opens instead of this one, without arguments.
         {QStringLiteral("TALVORN couldn't open its moved copy after quitting."),
          [this]() -> std::optional<RelaunchCommand> {

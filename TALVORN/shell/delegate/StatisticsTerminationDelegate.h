@@ -68,6 +68,14 @@ public:
     // one; set at most once.
     const std::optional<QString>& relaunchApplication() const { return m_relaunchApplication; }
 
+    // The update views' "Move to Applications…": asks without the "Don't ask again" checkbox. Does
+    // nothing before launching finished.
+    void offerMove();
+
+    // The swap of a staged update, the first way out when it answers a command: it wins over a moved
+    // copy and a requested relaunch. Installed by start-up.
+    void setUpdateSwap(std::function<std::optional<RelaunchCommand>()> swap) { m_updateSwap = std::move(swap); }
+
     // Hands one archive to the archives tool; absent until start-up installs it.
     void setOpenArchive(std::function<void(const QString& path)> handler);
     bool opensArchives() const { return static_cast<bool>(m_openArchive); }
@@ -137,6 +145,7 @@ private:
     std::optional<QStringList> m_relaunchArguments;
     std::optional<QString> m_relaunchApplication;
     std::function<void(const QString&)> m_openArchive;
+    std::function<std::optional<RelaunchCommand>()> m_updateSwap;
     std::vector<std::unique_ptr<QObject>> m_surfaces;
     std::unique_ptr<AppMover> m_appMover;
     std::unique_ptr<QuitReview> m_quitReview;

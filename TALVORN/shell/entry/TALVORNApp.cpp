@@ -14,6 +14,7 @@
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
+#include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/delegate/StatusItemController.h"
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 #include "TALVORN/shell/entry/BootClockTimer.h"
@@ -255,6 +256,7 @@ void TALVORNApp::start(const QStringList& arguments) {
             [this] { m_delegate->requestUnattendedQuit(unattendedQuitLimit); });
 
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
+    wireUpdates();
     m_sceneBridge->showMainWindow();
     // Its map request leaves now, or it would wait in Qt's buffer while the rest starts.
     platform::sendPendingWindowRequests();
@@ -282,6 +284,37 @@ void TALVORNApp::start(const QStringList& arguments) {
         const platform::ActivationReply reply = perform(*command, m_model.get());
         reportCommand(reply.succeeded, reply.text);
     }
+}
+
+void TALVORNApp::wireUpdates() {
+    UpdateController& updates = m_model->updates();
+    updates.setWindowActions([this] { m_scenes->openWindow(QStringLiteral("update")); },
+                             [this] {
+                                 if (QWidget* window = m_scenes->singleWindow(QStringLiteral("update")))
+                                     window->close();
+                             });
+    updates.setTerminate([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
+        if (delegate)
+            delegate->requestQuit();
+    });
+    updates.setOfferMove([delegate = QPointer<StatisticsTerminationDelegate>(m_delegate.get())] {
+        if (delegate)
+            delegate->offerMove();
+    });
+    // Only a quit that really ends the process swaps the staged copy in.
+    connect(&m_delegate->quitCoordinator(), &QuitCoordinator::quitRefused, &updates, &UpdateController::quitCalledOff);
+    m_delegate->setUpdateSwap([&updates, pid = QCoreApplication::applicationPid()]() -> std::optional<RelaunchCommand> {
+        const std::optional<UpdateInstaller::Staged>& staged = updates.pending();
+        const QString current = updates.application();
+        if (!staged || current.isEmpty())
+            return std::nullopt;
+        const QString trash = UpdateInstaller::userTrash();
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto command = UpdateInstaller::swapCommand(
+            *staged, pid, current, UpdateInstaller::backupLocation(trash, updates.currentVersion(), now), trash, now);
+        return RelaunchCommand{command.program, command.arguments};
+    });
+    updates.start();
 }
 
 void TALVORNApp::performCommand(const platform::ActivationRequest& request,

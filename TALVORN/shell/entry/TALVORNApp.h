@@ -100,6 +100,8 @@ public:
     Scenes& scenes() const { return *m_scenes; }
 
 private:
+    // The update controller's window, quit and swap at exit, then its schedule.
+    void wireUpdates();
     // One named start-up step: recorded as the watchdog's step while `work` runs. A step whose
     // controllers exist adds its row to startupSteps(), in the order the steps run.
     struct StartupStep {

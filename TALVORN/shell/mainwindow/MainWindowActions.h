@@ -16,6 +16,8 @@ struct MainWindowActions {
     // Opens the settings window, which shows the model's settings tab: the caller sets the Shortcuts
     // tab first.
     std::function<void()> openShortcutSettings;
+    // Opens the window "welcome" (the tour), or brings it forward.
+    std::function<void()> openWelcome;
 
     // The actions of the main window that holds `widget`; empty ones outside a main window.
     static const MainWindowActions& around(const QWidget* widget);

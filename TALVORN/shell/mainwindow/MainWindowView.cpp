@@ -1,5 +1,7 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/shell/mainwindow/DestinationPage.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
@@ -14,6 +16,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -78,12 +81,24 @@ MainWindowView::~MainWindowView() = default;
 
 void MainWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_shown)
-        return;
+    const bool first = !m_shown;
     m_shown = true;
-    if (m_initial)
-        m_ownRouter->showDestination(*m_initial);
-    applyWindowTitle();
+    if (m_initial) {
+        if (first)
+            m_ownRouter->showDestination(*m_initial);
+    } else {
+        offerTour();
+    }
+    if (first)
+        applyWindowTitle();
+}
+
+void MainWindowView::offerTour() {
+    // At most once per process, outside safe mode, until the tour is skipped or completed.
+    if (!m_model.onboarding().takeAutomaticOpening() || !m_actions.openWelcome)
+        return;
+    // Once the main window has come forward, so the tour opens over it rather than behind it.
+    QTimer::singleShot(0, this, [open = m_actions.openWelcome] { open(); });
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {

@@ -73,6 +73,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Opens the tour by itself when the onboarding says so; each time the content comes on screen.
+    void offerTour();
     void resizeEvent(QResizeEvent* event) override;
 
 private:

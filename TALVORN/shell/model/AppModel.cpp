@@ -5,6 +5,8 @@
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/SwitcherShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
@@ -120,6 +122,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
           [this](const QSet<QString>& conflicts) { setSwitcherShortcutConflicts(conflicts); })) {
     m_shortcutOwners.push_back(m_switcherShortcutOwner.get());
     wireInterface();
+    wireUpdates();
 
     if (!m_globalHotKeyService)
         m_globalHotKeyService = std::make_unique<GlobalHotKeyService>(*m_platform.hotKeys);

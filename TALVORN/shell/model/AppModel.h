@@ -138,6 +138,8 @@ class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
 class InterfaceSettings;
+class OnboardingController;
+class UpdateController;
 class IslandController;
 class NavigationRouter;
 class ShortcutOwner;
@@ -267,6 +269,11 @@ public:
     NavigationRouter& router() const { return *m_router; }
     // The interface choices of the application's own surfaces, over the settings store's defaults.
     InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
+    // The first-run tour's progress, over the settings store's defaults; suppressed in safe mode, so the
+    // tour then never opens by itself.
+    OnboardingController& onboarding() const { return *m_onboarding; }
+    // TALVORN's own updates (AppModelUpdates.cpp): made with the model, started by the entry.
+    UpdateController& updates() const { return *m_updates; }
     // The facilities the model was built on, for views that reach the system themselves (the settings
     // window's permission rows, launch at login, the data folder).
     platform::Platform& platform() const { return m_platform; }
@@ -775,8 +782,9 @@ private:
     // Another application came forward: a copy read before it must not be recorded after it.
     void clipboardFrontmostChanged();
     void startModules();
-    // Creates the router and the interface settings.
+    // Creates the router, the interface settings and the onboarding progress.
     void wireInterface();
+    void wireUpdates();
     void subscribeToApplicationChanges();
     void applicationsChanged(const platform::ApplicationChanges& changes);
 
@@ -878,6 +886,8 @@ private:
 
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
+    std::unique_ptr<OnboardingController> m_onboarding;
+    std::unique_ptr<UpdateController> m_updates;
     SettingsTab m_settingsTab = SettingsTab::general;
     bool m_isCommandPalettePresented = false;
 

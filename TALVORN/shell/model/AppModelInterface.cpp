@@ -1,3 +1,4 @@
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -9,6 +10,8 @@ void AppModel::wireInterface() {
     // The same defaults domain as every other setting of the model, so a test's or a profile's store
     // carries the interface choices with the rest.
     m_interfaceSettings = std::make_unique<InterfaceSettings>(m_settingsStore.defaults());
+    m_onboarding = std::make_unique<OnboardingController>(m_settingsStore.defaults());
+    m_onboarding->setSuppressed(m_safeMode.has_value());
 }
 
 void AppModel::setSettingsTab(SettingsTab tab) {

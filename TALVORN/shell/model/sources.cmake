@@ -25,6 +25,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelWallpapers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelModelData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelTodo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelUpdates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelVideos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelDictation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFans.cpp

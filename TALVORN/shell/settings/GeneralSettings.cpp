@@ -10,6 +10,7 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/settings/SettingsPage.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
 #include "platform/autostart/LaunchAtLogin.h"
 
@@ -42,7 +43,7 @@ void replaceGroup(QVBoxLayout& slot, QPointer<QWidget>& current, V3OptionGroup* 
 
 } // namespace
 
-GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
+GeneralSettings::GeneralSettings(AppModel& model, std::function<void()> openWelcome, QWidget* parent)
     : QWidget(parent)
     , m_interface(model.interfaceSettings())
     , m_launchAtLogin(model.platform().launchAtLogin.get())
@@ -60,6 +61,19 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
     // nothing anyone can feel. The stored choice is kept as it is.
     m_sidebarSlot = groupSlot(*m_page);
     buildSidebarGroup();
+
+    m_page->addContent(makeUpdateSettingsGroup(model));
+
+    // Opening the tour neither reads nor changes how far it got.
+    if (openWelcome) {
+        auto* group = new V3OptionGroup(QStringLiteral("Welcome"), std::nullopt);
+        auto* open = new KitBorderedButton(QStringLiteral("Show Tour"));
+        connect(open, &QAbstractButton::clicked, this, [openWelcome = std::move(openWelcome)] { openWelcome(); });
+        m_welcomeRow = new V3OptionRow(QStringLiteral("Welcome tour"),
+                                       QStringLiteral("A short look at what TALVORN can do."), open);
+        group->addContent(m_welcomeRow);
+        m_page->addContent(group);
+    }
 
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &GeneralSettings::refresh);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -21,20 +23,23 @@ namespace platform {
 class LaunchAtLogin;
 }
 
-// The General tab of the settings window: opening TALVORN at login and the tools hidden from the sidebar, each with a button to show it again. It keeps nothing of its own:
+// The General tab of the settings window: opening TALVORN at login, the tools hidden from the sidebar, each with a button to show it again, and the welcome tour. It keeps nothing of its own:
 // every value comes from the interface settings and the desktop at the moment it is drawn, and it
 // redraws when the interface settings publish a change. Main thread only.
 class GeneralSettings final : public QWidget {
     Q_OBJECT
 public:
-    // `model` must outlive the tab.
-    explicit GeneralSettings(AppModel& model, QWidget* parent = nullptr);
+    // `model` must outlive the tab. `openWelcome` opens the tour's window; without it there is no
+    // "Welcome tour" row.
+    explicit GeneralSettings(AppModel& model, std::function<void()> openWelcome = {}, QWidget* parent = nullptr);
 
     SettingsPage* page() const { return m_page; }
     // Null where the platform offers no launch at login.
     V3OptionRow* loginRow() const { return m_loginRow; }
     V3OptionGroup* loginGroup() const;
     V3OptionGroup* sidebarGroup() const;
+    // The "Welcome tour" row; null without a way to open the tour.
+    V3OptionRow* welcomeRow() const { return m_welcomeRow; }
     // The Sidebar group's rows, in order: "All tools are shown", or one per hidden page.
     const QList<V3OptionRow*>& sidebarRows() const { return m_sidebarRows; }
     // How many dividers stand between the Sidebar group's rows.
@@ -62,6 +67,7 @@ private:
     QPointer<QWidget> m_sidebarGroup;
     QList<V3OptionRow*> m_sidebarRows;
     int m_sidebarDividers = 0;
+    V3OptionRow* m_welcomeRow = nullptr;
 };
 
 } // namespace talvorn

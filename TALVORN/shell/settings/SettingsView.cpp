@@ -52,7 +52,10 @@ SettingsView::SettingsView(AppModel& model, SceneBridge& bridge, QWidget* parent
         QWidget* content = nullptr;
         switch (item.tab) {
         case SettingsTab::general:
-            content = new GeneralSettings(m_model);
+            content = new GeneralSettings(m_model, [bridge = &bridge] {
+                if (bridge->openWindowAction())
+                    bridge->openWindowAction()(QStringLiteral("welcome"));
+            });
             break;
         case SettingsTab::shortcuts: {
             auto* page = new SettingsPage;

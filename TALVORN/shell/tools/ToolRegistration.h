@@ -107,6 +107,16 @@ QSize taskMonitorContentSize(std::optional<QSize> visible);
 // saved across launches; brought forward and activated.
 void showTaskMonitorWindow(AppModel& model);
 
+// The first-run tour's content for the window "welcome", over the model's onboarding progress and the
+// controllers it switches.
+QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge);
+// The Diagnostics window's content: the report over the model's module states and hang history.
+QWidget* makeDiagnosticsView(AppModel& model);
+// The "Software Update" window's content over the model's update controller; closing its window
+// counts as the user's remind-me-later.
+QWidget* makeUpdateView(AppModel& model);
+// The "Updates" group of the settings' General tab.
+QWidget* makeUpdateSettingsGroup(AppModel& model);
 // Every tool's registration, built once.
 const std::vector<ToolRegistration>& toolRegistrations();
 

@@ -7,6 +7,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DictationTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilesTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherTool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MaintenanceTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotesTool.cpp

@@ -1,3 +1,6 @@
 list(APPEND MAINTENANCE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/DictationSceneTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingPresetTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OnboardingViewTest.cpp
 )

@@ -150,6 +150,49 @@ TEST_P(HangWatchdogThreadTest, RecordsABlockedMainThreadAndMarksItRecovered) {
     EXPECT_TRUE(ignored->persistentDomain().isEmpty());
 }
 
+// An open write of a hang that was computed before the main thread answered, but lands after the
+// answer closed that hang, must not bring the hang back as an unrecovered record for the next launch.
+TEST(HangWatchdogTest, AnOpenWriteOvertakenByTheCloseOfItsHangIsDropped) {
+    const auto defaults = std::make_shared<FakeDefaults>();
+    HangWatchdog::Timing timing;
+    timing.tick = 0.05;
+    timing.lateTick = 2.0;
+    timing.threshold = 0.15;
+    HangWatchdog watchdog(timing, [] { return false; });
+    std::atomic<int> held = 0;
+    watchdog.setBeforeWriteForTesting([&](const HangWatchdogState::Write& write) {
+        if (write.kind != HangWatchdogState::Write::Kind::open || held.fetch_add(1) != 1)
+            return;
+        // The second open write of the hang waits here until the main thread has closed the hang.
+        QElapsedTimer waited;
+        waited.start();
+        while (HangWatchdog::history(*defaults).isEmpty() && waited.elapsed() < 3000)
+            QThread::msleep(5);
+    });
+    watchdog.start(defaults);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    // The main thread stops answering until the second open write is under way.
+    QElapsedTimer blocked;
+    blocked.start();
+    while (held.load() < 2 && blocked.elapsed() < 3000)
+        QThread::msleep(5);
+    ASSERT_GE(held.load(), 2) << "the hang was never written twice";
+    QElapsedTimer recovery;
+    recovery.start();
+    while (HangWatchdog::history(*defaults).isEmpty() && recovery.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Let the held write land.
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(HangWatchdog::history(*defaults).size(), 1);
+    EXPECT_FALSE(defaults->value(HangWatchdog::openKey)) << "the late open write must be dropped";
+}
+
 // The watchdog's own thread must have room for whatever the store does on a write; taking the rows
 // again after another connection changed them is the deepest path of the settings store.
 TEST(HangWatchdogTest, WritesToAFileThatAnotherProcessChanged) {

@@ -10,6 +10,7 @@
 #include "TALVORN/shell/entry/scenes/Scenes.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
 #include "platform/Platform.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
 #include "platform/testing/FakeDefaults.h"
@@ -228,6 +229,8 @@ TEST_F(TALVORNAppTest, SixtySecondsAfterLaunchTheLaunchIsFinished) {
 // Without a tray, closing the last window (by the user or the window manager) is the way out, and it
 // goes through the quit routine like every other quit.
 TEST_F(TALVORNAppTest, ClosingTheLastWindowWithoutATrayQuitsThroughTheDelegate) {
+    // A user who finished the tour: the main window is the only window.
+    defaults->setValue(OnboardingController::progressKey, OnboardingController::Progress{2, true, true}.encoded());
     const auto application = launch();
     ASSERT_TRUE(application);
     int quitsThroughTheRoutine = 0;
@@ -254,6 +257,7 @@ TEST_F(TALVORNAppTest, ClosingTheLastWindowFollowsWhetherTheItemIsInATrayNow) {
     auto items = std::make_unique<platform::FakeStatusItems>();
     platform::FakeStatusItems* tray = items.get();
     platform.statusItems = std::move(items);
+    defaults->setValue(OnboardingController::progressKey, OnboardingController::Progress{2, true, true}.encoded());
     const auto application = launch();
     ASSERT_TRUE(application);
     platform::FakeStatusItem* item = nullptr;

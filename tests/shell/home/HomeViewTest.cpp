@@ -413,9 +413,9 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) 
     app.model->setSettingsTab(SettingsTab::privacy);
     MainWindowView window(*app.model);
     QList<SettingsTab> openedAt;
-    window.setActions({.openWindow = {}, .openShortcutSettings = [&] {
-                           openedAt << app.model->settingsTab();
-                       }});
+    window.setActions({.openWindow = {},
+                       .openShortcutSettings = [&] { openedAt << app.model->settingsTab(); },
+                       .openWelcome = {}});
     auto* attention = window.findChild<HomeAttention*>();
     ASSERT_NE(attention, nullptr);
     ASSERT_EQ(attention->strips().size(), 1);

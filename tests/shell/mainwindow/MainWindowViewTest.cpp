@@ -116,7 +116,8 @@ TEST(MainWindowViewTest, TheSidebarOpensAPageInANewWindowThroughTheWindowsAction
     MainWindowView view(*app.model);
     QList<TalvornDestination> opened;
     view.setActions({.openWindow = [&](TalvornDestination destination) { opened << destination; },
-                     .openShortcutSettings = {}});
+                     .openShortcutSettings = {},
+                     .openWelcome = {}});
     std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(TalvornDestination::home));
     menu->actions().front()->trigger();
     EXPECT_EQ(opened, QList<TalvornDestination>{TalvornDestination::home});

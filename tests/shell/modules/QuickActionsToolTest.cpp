@@ -34,7 +34,7 @@ TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
     EXPECT_EQ(actions.first(), QuickAction::of(Kind::overview));
     EXPECT_EQ(countOf(actions, Kind::arrange), 0) << "arrangements offered with the window module off";
     EXPECT_TRUE(actions.contains(QuickAction::navigateTo(TalvornModule::ocr)));
-    EXPECT_EQ(actions.last(), QuickAction::of(Kind::shortcutSettings));
+    EXPECT_EQ(actions.last(), QuickAction::of(Kind::welcome));
     for (const QuickAction& action : actions) {
         if (action.kind == Kind::page) {
             EXPECT_TRUE(destinationModules(*action.destination).empty());

@@ -5,6 +5,7 @@
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 
+#include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/entry/scenes/ConfirmRestart.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <utility>
@@ -33,6 +36,15 @@ const QString viewMenu = QStringLiteral("&View");
 const QString helpMenu = QStringLiteral("&Help");
 const QString goMenu = QStringLiteral("&Go");
 const QString actionsMenu = QStringLiteral("&Actions");
+
+// The maker's help centre, community server and support mailbox: fixed addresses of the application.
+const char* const helpCenterLink = "https://talvorn.app/help";
+const char* const communityLink = "https://discord.gg/talvorn";
+const char* const supportLink = "mailto:support@talvorn.app";
+
+void openFixedLink(const char* link) {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(link)));
+}
 
 // A title as the user reads it, without its mnemonic mark.
 QString plainTitle(const QString& title) {
@@ -224,6 +236,13 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          {},
          false},
+        // Starts a check the user asked for; the update window shows how it ends.
+        {fileMenu,
+         QStringLiteral("Check for &Updates…"),
+         {},
+         [this] { m_model.updates().check(true); },
+         {},
+         true},
         {fileMenu,
          QStringLiteral("&Settings…"),
          QKeySequence(Qt::CTRL | Qt::Key_Comma),
@@ -232,7 +251,7 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
                  m_bridge.openSettingsAction()();
          },
          {},
-         true},
+         false},
         {fileMenu, restartTitle, {}, [this] { restart(); }, {}, true},
         {fileMenu,
          QStringLiteral("&Quit TALVORN"),
@@ -322,6 +341,28 @@ std::vector<ApplicationMenuCommands::Command> ApplicationMenuCommands::commands(
          },
          [](const ActionMenuState::Flags& flags) { return flags.camera; },
          false},
+        // Opening the tour neither reads nor changes how far it got.
+        {helpMenu,
+         QStringLiteral("&Welcome to TALVORN…"),
+         {},
+         [this] {
+             if (m_bridge.openWindowAction())
+                 m_bridge.openWindowAction()(QStringLiteral("welcome"));
+         },
+         {},
+         false},
+        {helpMenu, QStringLiteral("TALVORN &Help Center"), {}, [] { openFixedLink(helpCenterLink); }, {}, true},
+        {helpMenu, QStringLiteral("Join the TALVORN &Discord"), {}, [] { openFixedLink(communityLink); }, {}, false},
+        {helpMenu, QStringLiteral("&Contact Support…"), {}, [] { openFixedLink(supportLink); }, {}, false},
+        {helpMenu,
+         QStringLiteral("&Diagnostics…"),
+         {},
+         [this] {
+             if (m_bridge.openWindowAction())
+                 m_bridge.openWindowAction()(QStringLiteral("diagnostics"));
+         },
+         {},
+         true},
         {helpMenu,
          QStringLiteral("&Acknowledgements…"),
          {},

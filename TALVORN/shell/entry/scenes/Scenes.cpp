@@ -10,6 +10,9 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/settings/SettingsView.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/maintenance/onboarding/OnboardingView.h"
+#include "TALVORN/maintenance/update/UpdateWindowView.h"
 #include "platform/x11/BackBuffer.h"
 
 #include <QApplication>
@@ -56,6 +59,18 @@ const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
         {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
          [](AppModel&, SceneBridge&) {
              return new AcknowledgementsView;
+         }},
+        {QStringLiteral("diagnostics"), QStringLiteral("Diagnostics"), QSize(560, 500),
+         [](AppModel& model, SceneBridge&) {
+             return makeDiagnosticsView(model);
+         }},
+        {QStringLiteral("update"), QStringLiteral("Software Update"), UpdateWindowView::size,
+         [](AppModel& model, SceneBridge&) {
+             return makeUpdateView(model);
+         }},
+        {QStringLiteral("welcome"), QStringLiteral("Welcome to TALVORN"), OnboardingView::fixedSize,
+         [](AppModel& model, SceneBridge& bridge) {
+             return makeOnboardingView(model, bridge);
          }},
         {QStringLiteral("about"), QStringLiteral("About TALVORN"), QSize(360, 260),
          [](AppModel&, SceneBridge&) {
@@ -143,6 +158,7 @@ void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
                 if (m_bridge.openSettingsAction())
                     m_bridge.openSettingsAction()();
             },
+        .openWelcome = [this] { openWindow(QStringLiteral("welcome")); },
     });
     window->setCentralWidget(view);
     new ApplicationMenuCommands(*window->menuBar(), m_model, actionMenu(), m_bridge);

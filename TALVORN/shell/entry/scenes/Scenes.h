@@ -26,7 +26,7 @@ class SceneBridge;
 
 // Every window the application can show, named by its scene identifier: the group of main windows
 // ("main", any number of them, each identified as "main-<n>" so the scene bridge can find it) and the
-// single windows ("acknowledgements", "settings"), each of which exists at most once and comes forward
+// single windows ("acknowledgements", "settings", "welcome"), each of which exists at most once and comes forward
 // when opened again.
 //
 // Built once by start-up with the model and the scene bridge, both of which must outlive it. It

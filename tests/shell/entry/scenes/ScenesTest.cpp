@@ -1,4 +1,6 @@
 #include "TALVORN/shell/entry/scenes/Scenes.h"
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/maintenance/onboarding/OnboardingView.h"
 #include "TALVORN/kit/KitScreenFit.h"
 
 #include "TALVORN/shell/entry/scenes/AcknowledgementsView.h"
@@ -78,7 +80,9 @@ TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
 }
 
 TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
-    SceneTestModel app;
+    // A user who finished the tour: no tour window takes the focus from the windows opened here.
+    SceneTestModel app(std::nullopt, {{OnboardingController::progressKey,
+                                       OnboardingController::Progress{2, true, true}.encoded()}});
     SceneBridge bridge;
     Scenes scenes(*app.model, bridge);
     scenes.openWindow(QStringLiteral("main"));
@@ -92,10 +96,13 @@ TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
                            QStringLiteral("Clear All Software Dimming"), QStringLiteral("Stop Camera Preview")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("File")),
               (QStringList{QStringLiteral("New Window"), QStringLiteral("Quick Controls"), QStringLiteral("-"),
-                           QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Restart in Safe Mode…"),
+                           QStringLiteral("Check for Updates…"), QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Restart in Safe Mode…"),
                            QStringLiteral("-"), QStringLiteral("Quit TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("Help")),
-              (QStringList{QStringLiteral("Acknowledgements…"), QStringLiteral("-"), QStringLiteral("About TALVORN")}));
+              (QStringList{QStringLiteral("Welcome to TALVORN…"), QStringLiteral("-"),
+                           QStringLiteral("TALVORN Help Center"), QStringLiteral("Join the TALVORN Discord"),
+                           QStringLiteral("Contact Support…"), QStringLiteral("-"), QStringLiteral("Diagnostics…"),
+                           QStringLiteral("Acknowledgements…"), QStringLiteral("-"), QStringLiteral("About TALVORN")}));
     EXPECT_EQ(itemTitles(bar, QStringLiteral("View")),
               (QStringList{QStringLiteral("Show Sidebar"), QStringLiteral("-"), QStringLiteral("Quick Actions…"),
                            QStringLiteral("Text Actions"), QStringLiteral("Task Monitor"), QStringLiteral("Shelf Panel")}));
@@ -300,6 +307,41 @@ TEST(ScenesTest, RestartItemAsksForTheOtherModeAndRelaunches) {
         }
         EXPECT_EQ(relaunches, QList<QStringList>{c.arguments});
     }
+}
+
+TEST(ScenesTest, TheTourOpensByItselfOnceWithTheFirstMainWindowAndNeverInSafeMode) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    bridge.showMainWindow();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return scenes.singleWindow(QStringLiteral("welcome")) != nullptr; }, 2000))
+        << "a new user's first main window brings the tour";
+    QWidget* tour = scenes.singleWindow(QStringLiteral("welcome"));
+    EXPECT_EQ(tour->windowTitle(), QStringLiteral("Welcome to TALVORN"));
+    EXPECT_NE(tour->findChild<OnboardingView*>(), nullptr);
+    EXPECT_TRUE(app.model->onboarding().seen()) << "on screen, so seen";
+    tour->close();
+    QTest::qWait(0);
+    scenes.openWindow(QStringLiteral("main"));
+    QTest::qWait(20);
+    EXPECT_EQ(scenes.singleWindow(QStringLiteral("welcome")), nullptr) << "once per process";
+
+    // The Help item opens it whatever the progress says, and a second time brings the same one forward.
+    ApplicationMenuCommands& commands = commandsOf(*scenes.mainWindows()[0]);
+    commands.action(QStringLiteral("Welcome to TALVORN…"))->trigger();
+    QWidget* opened = scenes.singleWindow(QStringLiteral("welcome"));
+    ASSERT_NE(opened, nullptr);
+    commands.action(QStringLiteral("Welcome to TALVORN…"))->trigger();
+    EXPECT_EQ(scenes.singleWindow(QStringLiteral("welcome")), opened);
+    commands.action(QStringLiteral("Diagnostics…"))->trigger();
+    EXPECT_NE(scenes.singleWindow(QStringLiteral("diagnostics")), nullptr);
+
+    SceneTestModel safe(SafeModeReason{SafeModeReason::Kind::requested, 0, {}, std::nullopt});
+    SceneBridge safeBridge;
+    Scenes safeScenes(*safe.model, safeBridge);
+    safeBridge.showMainWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(safeScenes.singleWindow(QStringLiteral("welcome")), nullptr) << "safe mode keeps it closed";
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+#include "TALVORN/maintenance/onboarding/EssentialsSlide.h"
+
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/maintenance/onboarding/AccessTrust.h"
+#include "TALVORN/maintenance/onboarding/NotchScene.h"
+#include "TALVORN/maintenance/onboarding/OnboardingLook.h"
+#include "TALVORN/maintenance/onboarding/ScenePalette.h"
+#include "TALVORN/maintenance/onboarding/SceneThumb.h"
+#include "TALVORN/vocabulary/ModuleDirectory.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QColor teal(18, 181, 165);
+const QSizeF sceneSize(240, 150);
+
+// A column: the scene (or, for a tool without one, its symbol on the palette), title, text, actions.
+QWidget* featureColumn(QWidget* scene, const QString& title, KitText* text, QWidget* actions) {
+    auto* column = new QWidget;
+    column->setObjectName(title);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(scene);
+    layout->addWidget(OnboardingLook::title(title, 17));
+    layout->addWidget(text);
+    layout->addSpacing(4);
+    layout->addWidget(actions);
+    layout->addStretch();
+    return column;
+}
+
+QWidget* sceneCard(const QList<QColor>& colors, const QString& symbol) {
+    QWidget* tile = OnboardingLook::symbolTile(symbol, sceneSize.height(), colors, true);
+    tile->setFixedSize(sceneSize.toSize());
+    return tile;
+}
+
+} // namespace
+
+EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWidget* parent)
+    : OnboardingSlide(dependencies, parent)
+    , m_access(new AccessTrust(dependencies.trust, dependencies.trustPoll, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(44, 48, 44, 0);
+    layout->setSpacing(16);
+    KitText* eyebrow = OnboardingLook::eyebrow(QStringLiteral("Three to try"), teal);
+    KitText* title = OnboardingLook::title(QStringLiteral("The three most people turn on first."), 30);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(eyebrow);
+    header->addWidget(title);
+    layout->addLayout(header);
+    rise(eyebrow, 0);
+    rise(title, 1);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(14);
+    columns->setAlignment(Qt::AlignTop);
+
+    // No screen of an X11 desktop reports a camera housing: the island is always drawn.
+    m_notchText = OnboardingLook::body(
+        QStringLiteral("A notch drawn at the top of the screen, with music, quick controls, the Shelf and your "
+                       "clipboard."),
+        12.5);
+    m_notch = new FeatureSwitch(QStringLiteral("Turn On the Notch"), ScenePalette::notch());
+    auto* notchScene = new SceneThumb(ScenePalette::notch(), SceneThumb::Anchor::top, sceneSize, 18,
+                                      std::make_unique<NotchScene>());
+    QWidget* notch = featureColumn(notchScene, QStringLiteral("Notch"), m_notchText, m_notch);
+    connect(m_notch, &FeatureSwitch::turnOnRequested, this, [this] {
+        if (m_dependencies.notch)
+            m_dependencies.notch.set(true);
+        refresh();
+    });
+    connect(m_notch, &FeatureSwitch::turnOffRequested, this, [this] {
+        if (m_dependencies.notch)
+            m_dependencies.notch.set(false);
+        refresh();
+    });
+
+    auto* windowsActions = new QWidget;
+    auto* windowsLayout = new QVBoxLayout(windowsActions);
+    windowsLayout->setContentsMargins(0, 0, 0, 0);
+    windowsLayout->setSpacing(8);
+    m_windows = new FeatureSwitch(QStringLiteral("Turn On Window Snapping"), ScenePalette::windows());
+    windowsLayout->addWidget(m_windows);
+    m_accessPrompt = new QWidget;
+    m_accessPrompt->setObjectName(QStringLiteral("accessPrompt"));
+    auto* prompt = new QHBoxLayout(m_accessPrompt);
+    prompt->setContentsMargins(0, 0, 0, 0);
+    prompt->setSpacing(8);
+    prompt->addWidget(OnboardingLook::symbolTile(QStringLiteral("lock.shield"), 18,
+                                                 {KitSystemColors::orange().light}, false),
+                      0, Qt::AlignTop);
+    prompt->addWidget(OnboardingLook::body(
+                          QStringLiteral("Allow TALVORN in the desktop's accessibility settings. It starts by "
+                                         "itself once you do."),
+                          11.5),
+                      1);
+    auto* allow = new KitBorderedButton(QStringLiteral("Allow…"));
+    allow->setObjectName(QStringLiteral("allowAccess"));
+    prompt->addWidget(allow, 0, Qt::AlignTop);
+    connect(allow, &QAbstractButton::clicked, m_access, &AccessTrust::prompt);
+    windowsLayout->addWidget(m_accessPrompt);
+    QWidget* windows = featureColumn(
+        sceneCard(ScenePalette::windows(), QStringLiteral("macwindow.on.rectangle")), QStringLiteral("Windows"),
+        OnboardingLook::body(QStringLiteral("Drag a window to an edge of the screen, or press Ctrl+Alt+Super+← for "
+                                            "the left half. Alt+Tab switches windows."),
+                             12.5),
+        windowsActions);
+    connect(m_windows, &FeatureSwitch::turnOnRequested, this, [this] {
+        m_dependencies.modules.setModuleEnabled(TalvornModule::windows, true);
+        m_dependencies.modules.setModuleEnabled(TalvornModule::switcher, true);
+        if (!m_access->trusted())
+            m_access->prompt();
+        refresh();
+    });
+    connect(m_windows, &FeatureSwitch::turnOffRequested, this, [this] {
+        m_dependencies.modules.setModuleEnabled(TalvornModule::windows, false);
+        m_dependencies.modules.setModuleEnabled(TalvornModule::switcher, false);
+        refresh();
+    });
+
+    m_clipboard = new FeatureSwitch(QStringLiteral("Turn On Clipboard History"), ScenePalette::clipboard());
+    QWidget* clipboard = featureColumn(
+        sceneCard(ScenePalette::clipboard(), QStringLiteral("doc.on.clipboard")), QStringLiteral("Clipboard"),
+        OnboardingLook::body(QStringLiteral("Keeps what you copy: text, links, pictures and files. Ctrl+Super+V "
+                                            "brings any of it back."),
+                             12.5),
+        m_clipboard);
+    connect(m_clipboard, &FeatureSwitch::turnOnRequested, this, [this] {
+        if (m_dependencies.clipboardHistory)
+            m_dependencies.clipboardHistory.set(true);
+        refresh();
+    });
+    connect(m_clipboard, &FeatureSwitch::turnOffRequested, this, [this] {
+        if (m_dependencies.clipboardHistory)
+            m_dependencies.clipboardHistory.set(false);
+        refresh();
+    });
+
+    notch->setVisible(bool(m_dependencies.notch));
+    clipboard->setVisible(bool(m_dependencies.clipboardHistory));
+    columns->addWidget(notch, 1);
+    columns->addWidget(windows, 1);
+    columns->addWidget(clipboard, 1);
+    rise(notch, 2);
+    rise(windows, 3);
+    rise(clipboard, 4);
+    layout->addLayout(columns);
+    layout->addStretch();
+
+    connect(m_access, &AccessTrust::trustedChanged, this, [this] {
+        if (m_dependencies.setWindowPermission)
+            m_dependencies.setWindowPermission(m_access->trusted());
+        refresh();
+    });
+    refresh();
+}
+
+bool EssentialsSlide::windowsOn() const {
+    const auto state = m_dependencies.modules.moduleState(TalvornModule::windows);
+    return state && state->isEnabled;
+}
+
+void EssentialsSlide::refresh() {
+    if (m_dependencies.notch)
+        m_notch->setState(m_dependencies.notch.isOn(), QStringLiteral("Point at the top of your screen to try it."), {});
+    const bool windows = windowsOn();
+    m_windows->setState(windows,
+                        m_access->trusted() ? QStringLiteral("Try Ctrl+Alt+Super+← on this window.")
+                                            : QStringLiteral("One more step: allow Accessibility."),
+                        windows ? QString()
+                                : QStringLiteral("Needs Accessibility, so TALVORN can move windows. The desktop "
+                                                 "asks once."));
+    m_accessPrompt->setVisible(windows && !m_access->trusted());
+    if (m_dependencies.clipboardHistory) {
+        const bool history = m_dependencies.clipboardHistory.isOn();
+        m_clipboard->setState(history, QStringLiteral("Copy something, then press Ctrl+Super+V."),
+                              history ? QString() : QStringLiteral("Starts with your next copy. The desktop may ask once."));
+    }
+}
+
+void EssentialsSlide::showEvent(QShowEvent* event) {
+    OnboardingSlide::showEvent(event);
+    m_access->watch();
+}
+
+void EssentialsSlide::hideEvent(QHideEvent* event) {
+    m_access->stop();
+    OnboardingSlide::hideEvent(event);
+}
+
+} // namespace talvorn

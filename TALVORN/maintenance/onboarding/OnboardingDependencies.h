@@ -1,0 +1,64 @@
+#pragma once
+
+#include "TALVORN/maintenance/onboarding/AccessTrust.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace talvorn::platform {
+class AccessibilityTrust;
+}
+
+namespace talvorn {
+
+class ModuleDirectory;
+class OnboardingController;
+
+// One thing the tour switches through the feature's own operations. A feature with no `isOn` is not
+// built in this program: its card is left out.
+struct OnboardingFeature {
+    std::function<bool()> isOn;
+    std::function<void(bool on)> set;
+    explicit operator bool() const { return isOn && set; }
+};
+
+// What the tour reads and switches, handed over by the shell. Everything must outlive the tour window.
+struct OnboardingDependencies {
+    OnboardingController& onboarding;
+    ModuleDirectory& modules;
+    // Null: never trusted, the prompt does nothing.
+    platform::AccessibilityTrust* trust = nullptr;
+    // The window modules' permission, from the trust just read.
+    std::function<void(bool trusted)> setWindowPermission = {};
+    // The notch island's switch; turning it on here also draws it on screens without a notch.
+    OnboardingFeature notch = {};
+    // The notch island's plain preference, as a preset sets it.
+    std::function<void(bool on)> setNotchEnabled = {};
+    // Clipboard history: on while watching, or while its stored switch is on.
+    OnboardingFeature clipboardHistory = {};
+    // The launcher's global shortcut (Alt+Space when on); `launcherConflict` says another program
+    // holds it.
+    OnboardingFeature launcher = {};
+    std::function<bool()> launcherConflict = {};
+    OnboardingFeature dictation = {};
+    // "Right Alt", "fn"...
+    std::function<QString()> dictationKeyName = {};
+    OnboardingFeature mouse = {};
+    OnboardingFeature radial = {};
+    // The held key's name when the radial menu opens by holding a key; none for other triggers.
+    std::function<std::optional<QString>()> radialHoldKeyName = {};
+    OnboardingFeature menuBar = {};
+    // Calls `refresh` (with `context` as receiver) whenever any feature above publishes a change.
+    std::function<void(QObject* context, std::function<void()> refresh)> observe = {};
+    // Brings the main window forward, opening one when none is visible.
+    std::function<void()> showMainWindow = {};
+    // The window's appearance decides when absent.
+    std::function<bool()> reduceMotion = {};
+    std::chrono::milliseconds trustPoll = AccessTrust::pollInterval;
+};
+
+} // namespace talvorn

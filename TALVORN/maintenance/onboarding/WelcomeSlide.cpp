@@ -1,0 +1,81 @@
+#include "TALVORN/maintenance/onboarding/WelcomeSlide.h"
+
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/maintenance/onboarding/OnboardingLook.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace talvorn {
+
+namespace {
+
+const QColor violet(123, 97, 255);
+const QColor pink(226, 70, 143);
+
+QWidget* wayCard(const QString& symbol, const QString& title, const QString& text) {
+    QWidget* card = OnboardingLook::card(16, 0.7);
+    card->setAccessibleName(title + QStringLiteral(". ") + text);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(OnboardingLook::symbolTile(symbol, 32, {violet}, false), 0, Qt::AlignHCenter);
+    auto* heading = new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
+    heading->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(heading);
+    KitText* line = OnboardingLook::body(text, 11.5);
+    line->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(line);
+    layout->addStretch();
+    return card;
+}
+
+} // namespace
+
+WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* parent)
+    : OnboardingSlide(dependencies, parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(60, 20, 60, 0);
+    layout->setSpacing(14);
+
+    // The application's tile in the tour's colours, where the hero stands.
+    QWidget* tile = OnboardingLook::symbolTile(QStringLiteral("sparkles"), 120, {violet, pink}, true);
+    layout->addSpacing(30);
+    layout->addWidget(tile, 0, Qt::AlignHCenter);
+    rise(tile, 0);
+
+    KitText* title = OnboardingLook::title(QStringLiteral("Welcome to TALVORN"), 40);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    rise(title, 1);
+
+    KitText* subtitle = OnboardingLook::body(
+        QStringLiteral("Keep Awake, Capture, Clipboard and %1 more tools. One app, one icon in the panel.").arg(27), 17);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(subtitle);
+    rise(subtitle, 2);
+
+    auto* cards = new QWidget;
+    auto* row = new QHBoxLayout(cards);
+    row->setContentsMargins(30, 6, 30, 0);
+    row->setSpacing(12);
+    row->addWidget(wayCard(QStringLiteral("menubar.rectangle"), QStringLiteral("The panel"),
+                           QStringLiteral("Click the T in the desktop's panel for quick controls.")));
+    row->addWidget(wayCard(QStringLiteral("sidebar.left"), QStringLiteral("The TALVORN window"),
+                           QStringLiteral("Every tool has its own page, with what it does now.")));
+    row->addWidget(wayCard(QStringLiteral("command"), QStringLiteral("Ctrl+K"),
+                           QStringLiteral("Type the name of what you want to do.")));
+    layout->addWidget(cards);
+    rise(cards, 3);
+
+    KitText* footnote = OnboardingLook::body(
+        QStringLiteral("About a minute. Nothing turns on by itself; everything stays on this computer."), 12, true);
+    footnote->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(footnote);
+    rise(footnote, 4);
+    layout->addStretch();
+}
+
+} // namespace talvorn

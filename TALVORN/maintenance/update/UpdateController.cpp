@@ -1,0 +1,409 @@
+#include "TALVORN/maintenance/update/UpdateController.h"
+
+#include "TALVORN/maintenance/update/UpdateDownload.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QVersionNumber>
+
+namespace talvorn {
+
+namespace {
+
+// A release answer is one small JSON object.
+constexpr qint64 largestReleaseAnswer = 64 * 1024;
+
+using Kind = UpdateController::Phase::Kind;
+
+UpdateController::Phase phaseOf(Kind kind) {
+    UpdateController::Phase phase;
+    phase.kind = kind;
+    return phase;
+}
+
+bool isLoopback(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Stored dates are seconds since 1970 as a double: the defaults keep no date kind of their own.
+QVariant dateValue(const QDateTime& date) {
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+} // namespace
+
+UpdateController::UpdateController(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_dependencies(std::move(dependencies)) {
+    if (m_dependencies.defaults) {
+        if (const auto stored = m_dependencies.defaults->boolean(automaticKey))
+            m_checksAutomatically = *stored;
+    }
+}
+
+UpdateController::~UpdateController() {
+    m_dailyWakeup.reset();
+    if (m_checkReply)
+        m_checkReply->abort();
+    m_download.reset();
+}
+
+QDateTime UpdateController::now() const {
+    return m_dependencies.clock ? m_dependencies.clock->wallNow() : QDateTime::currentDateTimeUtc();
+}
+
+std::optional<QDateTime> UpdateController::storedDate(const QString& key) const {
+    if (!m_dependencies.defaults)
+        return std::nullopt;
+    const auto stored = m_dependencies.defaults->value(key);
+    if (!stored || (stored->typeId() != QMetaType::Double && stored->typeId() != QMetaType::LongLong))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(stored->toDouble() * 1000.0), Qt::UTC);
+}
+
+void UpdateController::setPhase(Phase phase) {
+    if (phase == m_phase)
+        return;
+    m_phase = std::move(phase);
+    emit phaseChanged();
+}
+
+void UpdateController::setChecksAutomatically(bool on) {
+    if (m_dependencies.defaults)
+        m_dependencies.defaults->setValue(automaticKey, on);
+    const bool changed = on != m_checksAutomatically;
+    m_checksAutomatically = on;
+    if (on)
+        restartSchedule();
+    else
+        m_dailyWakeup.reset();
+    if (changed)
+        emit checksAutomaticallyChanged();
+}
+
+std::optional<UpdateFailure> UpdateController::locationProblem() const {
+    if (m_dependencies.application.isEmpty())
+        return UpdateFailure{UpdateFailure::Kind::cannotReplace};
+    const auto replaceable = UpdateInstaller::checkReplaceable(m_dependencies.application, m_dependencies.appImageMount);
+    if (!replaceable)
+        return replaceable.error();
+    return std::nullopt;
+}
+
+void UpdateController::start() {
+    if (!m_dependencies.enabled || m_started)
+        return;
+    m_started = true;
+    restartSchedule();
+}
+
+void UpdateController::restartSchedule() {
+    m_dailyWakeup.reset();
+    if (!m_dependencies.enabled || !m_checksAutomatically || !m_dependencies.clock)
+        return;
+    scheduleNext(firstCheckDelay, true);
+}
+
+void UpdateController::scheduleNext(std::chrono::milliseconds delay, bool force) {
+    const auto deadline = m_dependencies.clock->continuousNow() + delay;
+    QPointer<UpdateController> self(this);
+    m_dailyWakeup = m_dependencies.clock->wakeAt(deadline, [self, force] {
+        if (!self)
+            return;
+        self->checkIfDue(force);
+        if (self && self->m_checksAutomatically)
+            self->scheduleNext(checkInterval, false);
+    });
+}
+
+void UpdateController::systemDidWake() {
+    if (m_started)
+        checkIfDue(false);
+}
+
+void UpdateController::checkIfDue(bool force) {
+    if (!m_checksAutomatically)
+        return;
+    const std::optional<QDateTime> last = storedDate(lastCheckKey);
+    if (force || !last || double(last->msecsTo(now())) / 1000.0 > checkGateSeconds)
+        check(false);
+}
+
+QString UpdateController::couldNotReachMessage() {
+    return QStringLiteral("TALVORN couldn't reach talvorn.app. Check your internet connection and try again.");
+}
+
+bool UpdateController::isAcceptableBase(const QUrl& base) {
+    if (!base.isValid() || base.host().isEmpty())
+        return false;
+    if (base.scheme() == QLatin1String("https"))
+        return true;
+    // Plain http can be read and changed on the way: only a server on this computer may speak it.
+    return base.scheme() == QLatin1String("http") && isLoopback(base.host());
+}
+
+bool UpdateController::isAcceptableDownload(const QUrl& base, const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    // Scheme and host as the release wrote them, letter case included (an address object would fold
+    // the case): the rule is the service's own origin, nothing that merely resembles it.
+    static const QRegularExpression origin(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://(?:[^@/?#]*@)?(\\[[^\\]]*\\]|[^:/?#]*)"));
+    const QRegularExpressionMatch written = origin.match(address);
+    if (!written.hasMatch())
+        return false;
+    const int defaultPort = base.scheme() == QLatin1String("https") ? 443 : 80;
+    return written.captured(1) == base.scheme() && written.captured(2) == base.host(QUrl::FullyEncoded) &&
+           url.port(defaultPort) == base.port(defaultPort);
+}
+
+std::unique_ptr<QNetworkAccessManager> UpdateController::makeNetwork() const {
+    auto network = std::make_unique<QNetworkAccessManager>();
+    network->setCookieJar(new QNetworkCookieJar(network.get()));
+    network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    return network;
+}
+
+void UpdateController::check(bool userInitiated) {
+    switch (m_phase.kind) {
+    case Kind::downloading:
+    case Kind::verifying:
+        if (userInitiated)
+            showWindow();
+        return;
+    case Kind::checking:
+        if (userInitiated)
+            m_userWaiting = true;
+        return;
+    default:
+        break;
+    }
+    setPhase(phaseOf(Kind::checking));
+    if (m_dependencies.defaults)
+        m_dependencies.defaults->setValue(lastCheckKey, dateValue(now()));
+    if (!isAcceptableBase(m_dependencies.base)) {
+        // Refused before anything is sent.
+        QMetaObject::invokeMethod(
+            this, [this, userInitiated] { finishCheck(userInitiated, std::nullopt, false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_checkNetwork)
+        m_checkNetwork = makeNetwork();
+    QUrl url = m_dependencies.base;
+    url.setPath(url.path().endsWith(QLatin1Char('/')) ? url.path() + QStringLiteral("latest.json")
+                                                      : url.path() + QStringLiteral("/latest.json"));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(int(m_dependencies.transferTimeout.count()));
+    if (m_dependencies.tls)
+        request.setSslConfiguration(*m_dependencies.tls);
+    QNetworkReply* reply = m_checkNetwork->get(request);
+    m_checkReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 404) {
+            finishCheck(userInitiated, std::nullopt, true);
+            return;
+        }
+        std::optional<Release> release;
+        if (reply->error() == QNetworkReply::NoError && status == 200 && reply->bytesAvailable() <= largestReleaseAnswer)
+            release = Release::decode(reply->read(largestReleaseAnswer));
+        finishCheck(userInitiated, release, false);
+    });
+}
+
+void UpdateController::finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound) {
+    const bool wanted = userInitiated || m_userWaiting;
+    m_userWaiting = false;
+    if (!release && !notFound) {
+        if (wanted) {
+            Phase failed = phaseOf(Kind::failed);
+            failed.message = couldNotReachMessage();
+            setPhase(failed);
+            showWindow();
+        } else {
+            setPhase(phaseOf(Kind::idle));
+        }
+        return;
+    }
+    if (release && currentBuild() < release->buildNumber() &&
+        supportsSystem(release->minimumGlibc, m_dependencies.systemVersion)) {
+        Phase available = phaseOf(Kind::available);
+        available.release = release;
+        setPhase(available);
+        if (wanted || shouldOffer(release->buildNumber()))
+            showWindow();
+        return;
+    }
+    Phase upToDate = phaseOf(Kind::upToDate);
+    upToDate.date = now();
+    setPhase(upToDate);
+    if (wanted)
+        showWindow();
+}
+
+bool UpdateController::supportsSystem(const std::optional<QString>& minimum, const QString& running) {
+    if (!minimum)
+        return true;
+    QList<int> numbers;
+    for (const QString& segment : minimum->split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int number = segment.toInt(&ok);
+        if (ok)
+            numbers.append(number);
+    }
+    while (numbers.size() < 3)
+        numbers.append(0);
+    QList<int> have = QVersionNumber::fromString(running).segments();
+    while (have.size() < 3)
+        have.append(0);
+    return QVersionNumber(have.mid(0, 3)) >= QVersionNumber(numbers.mid(0, 3));
+}
+
+bool UpdateController::shouldOffer(qint64 build) const {
+    if (!m_dependencies.defaults)
+        return true;
+    const qint64 skipped = m_dependencies.defaults->integer(skippedBuildKey).value_or(0);
+    const qint64 remind = m_dependencies.defaults->integer(remindBuildKey).value_or(0);
+    const std::optional<QDateTime> until = storedDate(remindUntilKey);
+    if (build == skipped)
+        return false;
+    if (build != remind || !until)
+        return true;
+    return now() >= *until;
+}
+
+void UpdateController::showWindow() {
+    if (m_dependencies.showWindow)
+        m_dependencies.showWindow();
+}
+
+void UpdateController::setWindowActions(std::function<void()> show, std::function<void()> close) {
+    m_dependencies.showWindow = std::move(show);
+    m_dependencies.closeWindow = std::move(close);
+}
+
+void UpdateController::windowWillClose() {
+    if (!m_closingWindow)
+        remindLater();
+}
+
+void UpdateController::dismiss() {
+    if (m_dependencies.closeWindow) {
+        m_closingWindow = true;
+        m_dependencies.closeWindow();
+        m_closingWindow = false;
+    }
+    if (m_phase.kind == Kind::failed)
+        setPhase(phaseOf(Kind::idle));
+}
+
+void UpdateController::skipThisVersion() {
+    if (m_phase.kind == Kind::available && m_phase.release && m_dependencies.defaults)
+        m_dependencies.defaults->setValue(skippedBuildKey, m_phase.release->buildNumber());
+    dismiss();
+}
+
+void UpdateController::remindLater() {
+    if (m_phase.kind == Kind::available && m_phase.release && m_dependencies.defaults) {
+        m_dependencies.defaults->setValue(remindBuildKey, m_phase.release->buildNumber());
+        m_dependencies.defaults->setValue(remindUntilKey, dateValue(now().addSecs(remindSeconds)));
+    }
+    dismiss();
+}
+
+void UpdateController::install() {
+    if (m_phase.kind != Kind::available || !m_phase.release)
+        return;
+    const Release release = *m_phase.release;
+    if (const std::optional<UpdateFailure> problem = locationProblem()) {
+        Phase failed = phaseOf(Kind::failed);
+        failed.message = problem->message();
+        setPhase(failed);
+        return;
+    }
+    if (!m_dependencies.installer.trusts(release)) {
+        Phase failed = phaseOf(Kind::failed);
+        failed.message = UpdateFailure{UpdateFailure::Kind::untrustedKey}.message();
+        setPhase(failed);
+        return;
+    }
+    Phase downloading = phaseOf(Kind::downloading);
+    downloading.release = release;
+    setPhase(downloading);
+    QPointer<UpdateController> self(this);
+    m_download = std::make_unique<UpdateDownload>(
+        release,
+        UpdateDownload::Settings{m_dependencies.base, m_dependencies.updateFolder, m_dependencies.installer,
+                                 m_dependencies.tls, m_dependencies.transferTimeout},
+        [self](double fraction) {
+            // A late report never overwrites a later phase.
+            if (!self || self->m_phase.kind != Kind::downloading)
+                return;
+            Phase phase = self->m_phase;
+            phase.fraction = std::clamp(fraction, 0.0, 1.0);
+            self->setPhase(phase);
+        },
+        [self] {
+            if (!self || self->m_phase.kind != Kind::downloading)
+                return;
+            Phase phase = self->m_phase;
+            phase.kind = Kind::verifying;
+            self->setPhase(phase);
+        },
+        [self, release](const UpdateDownload::Outcome& outcome) {
+            if (self)
+                self->finishDownload(outcome, release);
+        });
+    m_download->start();
+}
+
+void UpdateController::cancelDownload() {
+    if (m_phase.kind != Kind::downloading && m_phase.kind != Kind::verifying)
+        return;
+    if (m_download)
+        m_download->cancel();
+    Phase available = phaseOf(Kind::available);
+    available.release = m_phase.release;
+    setPhase(available);
+}
+
+void UpdateController::finishDownload(const std::expected<UpdateInstaller::Staged, UpdateFailure>& outcome,
+                                      const Release& release) {
+    if (!outcome) {
+        Phase failed = phaseOf(Kind::failed);
+        failed.message = outcome.error().message();
+        failed.release = release;
+        setPhase(failed);
+        return;
+    }
+    Phase ready = phaseOf(Kind::ready);
+    ready.release = release;
+    ready.staged = *outcome;
+    setPhase(ready);
+    m_pending = *outcome;
+    if (m_dependencies.terminate)
+        m_dependencies.terminate();
+}
+
+void UpdateController::quitCalledOff() {
+    m_pending.reset();
+    // The offer stands again: "Installing…" would otherwise stay on screen for the rest of the run.
+    if (m_phase.kind == Kind::ready) {
+        Phase available = phaseOf(Kind::available);
+        available.release = m_phase.release;
+        setPhase(available);
+    }
+}
+
+} // namespace talvorn

@@ -1,0 +1,160 @@
+#include "TALVORN/maintenance/update/UpdateDownload.h"
+
+#include "TALVORN/maintenance/update/UpdateController.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QtConcurrent/QtConcurrentRun>
+#include <unistd.h>
+
+namespace talvorn {
+
+UpdateDownload::UpdateDownload(Release release, Settings settings, std::function<void(double)> progress,
+                               std::function<void()> verifying, std::function<void(const Outcome&)> done)
+    : m_release(std::move(release))
+    , m_settings(std::move(settings))
+    , m_progress(std::move(progress))
+    , m_verifying(std::move(verifying))
+    , m_done(std::move(done)) {}
+
+UpdateDownload::~UpdateDownload() {
+    cancel();
+}
+
+void UpdateDownload::fail(UpdateFailure::Kind kind) {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+    if (m_part.isOpen())
+        m_part.close();
+    if (!m_part.fileName().isEmpty())
+        m_part.remove();
+    // Told from the event loop, so a caller that starts a download never hears its end inside start().
+    QMetaObject::invokeMethod(
+        this, [this, kind] { m_done(std::unexpected(UpdateFailure{kind})); }, Qt::QueuedConnection);
+}
+
+void UpdateDownload::start() {
+    const QUrl url(m_release.url, QUrl::StrictMode);
+    if (!url.isValid() || !UpdateController::isAcceptableBase(m_settings.base) ||
+        !UpdateController::isAcceptableDownload(m_settings.base, m_release.url) || m_release.bytes < 1 ||
+        m_release.bytes > UpdateController::largestDownload) {
+        fail(UpdateFailure::Kind::badDownload);
+        return;
+    }
+    if (!QDir().mkpath(m_settings.folder)) {
+        fail(UpdateFailure::Kind::other);
+        return;
+    }
+    const QString archive = QDir(m_settings.folder).filePath(archiveName(m_release.buildNumber()));
+    QFile::remove(archive);
+    m_part.setFileName(archive + QStringLiteral(".part"));
+    m_part.remove();
+    if (!m_part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        fail(UpdateFailure::Kind::other);
+        return;
+    }
+
+    // A session of its own: nothing of it outlives the download.
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_network->setCookieJar(new QNetworkCookieJar(m_network.get()));
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(int(m_settings.transferTimeout.count()));
+    if (m_settings.tls)
+        request.setSslConfiguration(*m_settings.tls);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &UpdateDownload::received);
+    connect(m_reply, &QNetworkReply::finished, this, &UpdateDownload::arrived);
+}
+
+void UpdateDownload::received() {
+    if (m_finished || !m_reply)
+        return;
+    const QByteArray chunk = m_reply->readAll();
+    m_received += chunk.size();
+    if (m_received > m_release.bytes) {
+        fail(UpdateFailure::Kind::badDownload);
+        return;
+    }
+    if (m_part.write(chunk) != chunk.size()) {
+        fail(UpdateFailure::Kind::other);
+        return;
+    }
+    if (m_progress)
+        m_progress(double(m_received) / double(std::max<qint64>(m_release.bytes, 1)));
+}
+
+void UpdateDownload::arrived() {
+    if (m_finished || !m_reply)
+        return;
+    received();
+    if (m_finished)
+        return;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200) {
+        fail(UpdateFailure::Kind::badDownload);
+        return;
+    }
+    if (m_reply->error() != QNetworkReply::NoError || !status.isValid()) {
+        fail(UpdateFailure::Kind::other);
+        return;
+    }
+    const QString archive = QDir(m_settings.folder).filePath(archiveName(m_release.buildNumber()));
+    const bool synced = m_part.flush() && ::fsync(m_part.handle()) == 0;
+    m_part.close();
+    QFile::remove(archive);
+    if (!synced || !m_part.rename(archive)) {
+        fail(UpdateFailure::Kind::badDownload);
+        return;
+    }
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    if (m_verifying)
+        m_verifying();
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    m_checking = watcher;
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_done(watcher->result());
+    });
+    const QString staging = QDir(m_settings.folder).filePath(stagingName(m_release.buildNumber()));
+    watcher->setFuture(QtConcurrent::run([installer = m_settings.installer, archive, release = m_release, staging]() -> Outcome {
+        if (auto verified = installer.verify(archive, release); !verified)
+            return std::unexpected(verified.error());
+        return installer.stage(archive, release, staging);
+    }));
+}
+
+void UpdateDownload::cancel() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+    }
+    if (m_part.isOpen())
+        m_part.close();
+    if (!m_part.fileName().isEmpty())
+        m_part.remove();
+    // Checking that is under way ends on its own; its outcome is dropped.
+    if (m_checking)
+        m_checking->disconnect(this);
+}
+
+} // namespace talvorn

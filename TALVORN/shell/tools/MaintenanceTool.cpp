@@ -1,0 +1,226 @@
+#include "TALVORN/shell/tools/ToolRegistration.h"
+
+#include "TALVORN/capture/dictation/DictationController.h"
+#include "TALVORN/capture/dictation/DictationPreferences.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/devices/input/MouseScrollController.h"
+#include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/devices/radial/RadialOptions.h"
+#include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/maintenance/onboarding/OnboardingView.h"
+#include "TALVORN/maintenance/update/AppInfo.h"
+#include "TALVORN/maintenance/update/DiagnosticSources.h"
+#include "TALVORN/maintenance/update/DiagnosticsView.h"
+#include "TALVORN/maintenance/update/UpdateController.h"
+#include "TALVORN/maintenance/update/UpdateSettingsGroup.h"
+#include "TALVORN/maintenance/update/UpdateWindowView.h"
+#include "TALVORN/shell/entry/CommandLine.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/statistics/menubar/MenuBarManager.h"
+#include "platform/Platform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace talvorn {
+
+namespace {
+
+// The tour's Alt+Space, whatever the user chose before on the Launcher page.
+KeyboardShortcut tourLauncherShortcut() {
+    return KeyboardShortcut{49, QStringLiteral("Space"), ShortcutModifiers(ShortcutModifiers::option)};
+}
+
+// The portable build folder this program runs from holds its identity file; an installed copy has none.
+std::optional<AppInfo> runningAppInfo(const QString& executable) {
+    const QDir folder = QFileInfo(executable).dir();
+    if (auto info = AppInfo::read(folder.path()))
+        return info;
+    QDir parent = folder;
+    return parent.cdUp() ? AppInfo::read(parent.path()) : std::nullopt;
+}
+
+// Tells the controller when the user closes the update window with the window's own button.
+class UpdateWindowCloseWatch final : public QObject {
+public:
+    UpdateWindowCloseWatch(UpdateController& updates, QWidget& view)
+        : QObject(&view)
+        , m_updates(updates)
+        , m_view(view) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && watched == m_view.window())
+            m_updates.windowWillClose();
+        return false;
+    }
+
+private:
+    UpdateController& m_updates;
+    QWidget& m_view;
+};
+
+class UpdateViewInstaller final : public QObject {
+public:
+    UpdateViewInstaller(UpdateController& updates, QWidget& view)
+        : QObject(&view)
+        , m_updates(updates)
+        , m_view(view) {
+        view.installEventFilter(this);
+    }
+
+    // The window exists once the view is in it: then its closing is watched.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ParentChange && m_view.window() != &m_view && !m_watching) {
+            m_watching = true;
+            m_view.window()->installEventFilter(new UpdateWindowCloseWatch(m_updates, m_view));
+        }
+        return false;
+    }
+
+private:
+    UpdateController& m_updates;
+    QWidget& m_view;
+    bool m_watching = false;
+};
+
+} // namespace
+
+QWidget* makeUpdateView(AppModel& model) {
+    UpdateWindowView::Actions actions;
+    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    if (model.updates().offerMove())
+        actions.offerMove = model.updates().offerMove();
+    auto* view = new UpdateWindowView(model.updates(), std::move(actions));
+    new UpdateViewInstaller(model.updates(), *view);
+    return view;
+}
+
+QWidget* makeUpdateSettingsGroup(AppModel& model) {
+    return new UpdateSettingsGroup(model.updates(), model.updates().offerMove());
+}
+
+QWidget* makeDiagnosticsView(AppModel& model) {
+    DiagnosticsView::Dependencies dependencies;
+    QPointer<AppModel> owner(&model);
+    dependencies.modules = [owner] { return owner ? owner->moduleStates() : QList<ModuleState>{}; };
+    dependencies.defaults = model.settingsStore().defaults();
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    dependencies.executable = executable;
+    DiagnosticMetadata& metadata = dependencies.metadata;
+    metadata.version = CommandLine::version();
+    if (const std::optional<AppInfo> info = runningAppInfo(executable)) {
+        if (!info->shortVersion.isEmpty())
+            metadata.version = info->shortVersion;
+        if (!info->build.isEmpty())
+            metadata.build = info->build;
+        metadata.bundleID = info->id;
+    }
+    metadata.os = DiagnosticSources::operatingSystem();
+    metadata.architecture = DiagnosticSources::architecture();
+    metadata.hardwareModel = DiagnosticSources::readHardwareModel().value_or(DiagnosticMetadata::unavailable);
+    dependencies.processUsage = [] { return DiagnosticSources::processUsage(); };
+    dependencies.chooseSaveFile = [](QWidget* parent, const QString& suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Report"),
+                                            QDir::home().filePath(suggested), QStringLiteral("JSON (*.json)"));
+    };
+    return new DiagnosticsView(std::move(dependencies));
+}
+
+QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
+    OnboardingDependencies dependencies{.onboarding = model.onboarding(), .modules = model};
+    dependencies.trust = model.platform().accessibilityTrust.get();
+    dependencies.setWindowPermission = [&model](bool trusted) {
+        model.setWindowPermission(trusted ? ModulePermissionState::granted : ModulePermissionState::required);
+    };
+    InterfaceSettings& interface = model.interfaceSettings();
+    // No screen of an X11 desktop reports a camera housing, so the island is drawn on every screen.
+    dependencies.notch = {[&interface] { return interface.preferences().notchEnabled; },
+                          [&interface](bool on) {
+                              if (on)
+                                  (void)interface.turnOnNotch(false);
+                              else
+                                  (void)interface.setNotchEnabled(false);
+                          }};
+    dependencies.setNotchEnabled = [&interface](bool on) { (void)interface.setNotchEnabled(on); };
+    if (ClipboardController* clipboard = model.clipboard()) {
+        const std::shared_ptr<platform::Defaults> defaults = model.settingsStore().defaults();
+        dependencies.clipboardHistory = {
+            [clipboard, defaults] {
+                return clipboard->isMonitoring() ||
+                       defaults->boolean(ClipboardController::historyOnKey).value_or(false);
+            },
+            [clipboard, defaults, &model](bool on) {
+                if (!on) {
+                    // The module stays on; only its history stops, and nothing resumes it.
+                    clipboard->pauseHistoryByUser();
+                    return;
+                }
+                model.setModuleEnabled(TalvornModule::clipboard, true);
+                if (clipboard->isReady()) {
+                    clipboard->startMonitoring(true);
+                    return;
+                }
+                // Still loading the saved clipboard: history starts from the stored switch when that ends.
+                defaults->setValue(ClipboardController::historyOnKey, true);
+                clipboard->resumeHistoryIfNeeded();
+            }};
+    }
+    LauncherController& launcher = model.launcher();
+    dependencies.launcher = {[&launcher] { return launcher.preferences().shortcut.has_value(); },
+                             [&launcher](bool on) {
+                                 launcher.setShortcut(on ? std::optional(tourLauncherShortcut()) : std::nullopt);
+                             }};
+    dependencies.launcherConflict = [&launcher] {
+        return launcher.shortcutState() == GlobalHotKeyRegistrationState::conflict;
+    };
+    DictationController& dictation = model.dictation();
+    dependencies.dictation = {[&dictation] { return dictation.preferences().enabled; },
+                              [&dictation](bool on) {
+                                  dictation.setEnabled(on);
+                                  if (on)
+                                      dictation.requestPermissions();
+                                  else
+                                      dictation.shutDown();
+                              }};
+    dependencies.dictationKeyName = [&dictation] { return dictationKeyDisplayName(dictation.preferences().key); };
+    MouseScrollController& mouse = model.mouse();
+    dependencies.mouse = {[&mouse] { return mouse.preferences().enabled; }, [&mouse](bool on) { mouse.setEnabled(on); }};
+    RadialController& radial = model.radial();
+    dependencies.radial = {[&radial] { return radial.preferences().enabled; },
+                           [&radial](bool on) { radial.setEnabled(on); }};
+    dependencies.radialHoldKeyName = [&radial]() -> std::optional<QString> {
+        if (radial.preferences().trigger != RadialTrigger::holdKey)
+            return std::nullopt;
+        return radialHoldKeyTitle(radial.preferences().holdKey);
+    };
+    MenuBarManager* menuBar = model.menuBarManager();
+    if (menuBar)
+        dependencies.menuBar = {[menuBar] { return menuBar->preferences().enabled; },
+                                [menuBar](bool on) { menuBar->setEnabled(on); }};
+    dependencies.observe = [&model, &interface, &launcher, &dictation, &mouse, &radial,
+                            menuBar](QObject* context, std::function<void()> refresh) {
+        QObject::connect(&interface, &InterfaceSettings::preferencesChanged, context, refresh);
+        if (ClipboardController* clipboard = model.clipboard()) {
+            QObject::connect(clipboard, &ClipboardController::isMonitoringChanged, context, refresh);
+            QObject::connect(clipboard, &ClipboardController::isBusyChanged, context, refresh);
+        }
+        QObject::connect(&launcher, &LauncherController::preferencesChanged, context, refresh);
+        QObject::connect(&launcher, &LauncherController::shortcutStatesChanged, context, refresh);
+        QObject::connect(&dictation, &DictationController::preferencesChanged, context, refresh);
+        QObject::connect(&mouse, &MouseScrollController::preferencesChanged, context, refresh);
+        QObject::connect(&radial, &RadialController::preferencesChanged, context, refresh);
+        if (menuBar)
+            QObject::connect(menuBar, &MenuBarManager::preferencesChanged, context, refresh);
+    };
+    dependencies.showMainWindow = [&bridge] { bridge.showMainWindow(); };
+    return new OnboardingView(std::move(dependencies));
+}
+
+} // namespace talvorn

@@ -1,0 +1,237 @@
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/maintenance/onboarding/DoneSlide.h"
+#include "TALVORN/maintenance/onboarding/EssentialsSlide.h"
+#include "TALVORN/maintenance/onboarding/MoreSlide.h"
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/maintenance/onboarding/OnboardingLook.h"
+#include "TALVORN/maintenance/onboarding/OnboardingView.h"
+#include "TALVORN/maintenance/onboarding/PresetSlide.h"
+#include "TALVORN/kit/KitText.h"
+#include "platform/appearance/Appearance.h"
+#include "platform/testing/FakeAccessibilityTrust.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/maintenance/onboarding/OnboardingFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using M = TalvornModule;
+using testing::waitUntil;
+using testing::writeShot;
+
+struct Tour {
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    OnboardingController onboarding{defaults};
+    RecordingModules modules;
+    platform::FakeAccessibilityTrust trust{false};
+    RecordedSwitch notch, history, launcher, dictation, mouse, radial, menuBar;
+    bool launcherConflict = false;
+    QList<bool> permissions;
+    QList<bool> presetNotch;
+    int mainWindowShown = 0;
+    std::unique_ptr<QWidget> window;
+    OnboardingView* view = nullptr;
+
+    Tour() {
+        OnboardingDependencies d{.onboarding = onboarding, .modules = modules};
+        d.trust = &trust;
+        d.setWindowPermission = [this](bool trusted) { permissions.append(trusted); };
+        d.notch = notch.feature();
+        d.setNotchEnabled = [this](bool on) { presetNotch.append(on); };
+        d.clipboardHistory = history.feature();
+        d.launcher = launcher.feature();
+        d.launcherConflict = [this] { return launcherConflict; };
+        d.dictation = dictation.feature();
+        d.dictationKeyName = [] { return QStringLiteral("fn"); };
+        d.mouse = mouse.feature();
+        d.radial = radial.feature();
+        d.radialHoldKeyName = [] { return std::optional<QString>(QStringLiteral("Left Ctrl")); };
+        d.menuBar = menuBar.feature();
+        d.showMainWindow = [this] { ++mainWindowShown; };
+        d.reduceMotion = [] { return true; };
+        d.trustPoll = std::chrono::milliseconds(10);
+        window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        view = new OnboardingView(std::move(d), window.get());
+        KitEnvironment::setAppearance(window.get(), platform::AppearanceState{});
+        window->resize(OnboardingView::fixedSize);
+        window->show();
+    }
+
+    template <typename Slide>
+    Slide* slide() const {
+        return qobject_cast<Slide*>(view->slide());
+    }
+    void press(Qt::Key key) { QTest::keyClick(view, key); }
+    // Lets the slide rise in before a picture is taken.
+    void settle() { QTest::qWait(260); }
+};
+
+TEST(OnboardingView, MarksTheTourSeenOnScreenAndMovesWithKeysDotsAndButtons) {
+    Tour tour;
+    EXPECT_EQ(tour.onboarding.progress(), (OnboardingController::Progress{2, true, false}));
+    EXPECT_TRUE(tour.view->skipButton()->isVisible());
+    EXPECT_EQ(tour.view->skipButton()->text(), QStringLiteral("Skip Tour"));
+    EXPECT_FALSE(tour.view->backButton()->isVisible());
+    tour.settle();
+    writeShot(*tour.view, QStringLiteral("onboarding-welcome"));
+
+    tour.press(Qt::Key_Left);
+    EXPECT_EQ(tour.view->step(), OnboardingStep::welcome) << "consumed at the first step";
+    tour.press(Qt::Key_Right);
+    EXPECT_EQ(tour.view->step(), OnboardingStep::preset);
+    EXPECT_TRUE(tour.view->forward());
+    tour.view->stepDot(OnboardingStep::more)->click();
+    EXPECT_EQ(tour.view->step(), OnboardingStep::more);
+    tour.view->stepDot(OnboardingStep::more)->click();
+    EXPECT_TRUE(tour.view->forward()) << "the current step's dot changes nothing";
+    tour.view->stepDot(OnboardingStep::preset)->click();
+    EXPECT_FALSE(tour.view->forward());
+    tour.view->backButton()->click();
+    EXPECT_EQ(tour.view->step(), OnboardingStep::welcome);
+    tour.view->go(7);
+    tour.view->go(-1);
+    EXPECT_EQ(tour.view->step(), OnboardingStep::welcome);
+}
+
+TEST(OnboardingView, EscapeSkipsTheTourAndClosesItsWindowButNotOnTheLastStep) {
+    Tour tour;
+    tour.press(Qt::Key_Escape);
+    EXPECT_TRUE(tour.onboarding.finished());
+    EXPECT_FALSE(tour.window->isVisible());
+    EXPECT_EQ(tour.mainWindowShown, 0);
+
+    Tour last;
+    last.view->go(int(OnboardingStep::done));
+    last.press(Qt::Key_Escape);
+    EXPECT_FALSE(last.onboarding.finished());
+    last.press(Qt::Key_Right);
+    EXPECT_EQ(last.view->step(), OnboardingStep::done) << "consumed at the last step";
+    EXPECT_FALSE(last.view->skipButton()->isVisible());
+    last.press(Qt::Key_Return);
+    EXPECT_TRUE(last.onboarding.finished());
+    EXPECT_FALSE(last.window->isVisible());
+    EXPECT_EQ(last.mainWindowShown, 1);
+}
+
+TEST(OnboardingView, APresetSwitchesItsModulesAndShowsItsSummary) {
+    Tour tour;
+    tour.view->go(int(OnboardingStep::preset));
+    auto* slide = tour.slide<PresetSlide>();
+    ASSERT_TRUE(slide);
+    EXPECT_FALSE(slide->summary()->isVisible());
+    slide->card(OnboardingPreset::quiet)->click();
+    EXPECT_TRUE(slide->card(OnboardingPreset::quiet)->isChecked());
+    EXPECT_TRUE(slide->summary()->isVisible());
+    EXPECT_EQ(slide->summaryHeading()->text(), QStringLiteral("Turned on: 3 tools. In the background:"));
+    EXPECT_EQ(slide->summaryLines(), onboardingPresetBackgroundSummary(OnboardingPreset::quiet));
+    EXPECT_TRUE(tour.presetNotch.isEmpty());
+    slide->card(OnboardingPreset::essentials)->click();
+    EXPECT_FALSE(slide->card(OnboardingPreset::quiet)->isChecked());
+    EXPECT_EQ(tour.presetNotch, QList<bool>{true});
+    EXPECT_TRUE(tour.modules.isOn(M::awake));
+    tour.settle();
+    writeShot(*tour.view, QStringLiteral("onboarding-preset"));
+
+    tour.view->go(int(OnboardingStep::welcome));
+    tour.view->go(int(OnboardingStep::preset));
+    EXPECT_FALSE(tour.slide<PresetSlide>()->chosen()) << "a slide starts over each time";
+}
+
+TEST(OnboardingView, WindowSnappingWithoutTrustAsksOnceAndFollowsTrustWhenItArrives) {
+    Tour tour;
+    tour.view->go(int(OnboardingStep::essentials));
+    QPointer<EssentialsSlide> slide = tour.slide<EssentialsSlide>();
+    ASSERT_TRUE(slide);
+    EXPECT_FALSE(slide->accessPrompt()->isVisible());
+    EXPECT_EQ(slide->notchText()->text(), QStringLiteral("A notch drawn at the top of the screen, with music, quick "
+                                                         "controls, the Shelf and your clipboard."));
+    tour.settle();
+    writeShot(*tour.view, QStringLiteral("onboarding-essentials"));
+
+    slide->windowsSwitch()->turnOnButton()->click();
+    const QList<std::pair<TalvornModule, bool>> on{{M::windows, true}, {M::switcher, true}};
+    EXPECT_EQ(tour.modules.switches, on);
+    EXPECT_EQ(tour.trust.requestCount(), 1);
+    EXPECT_TRUE(slide->windowsSwitch()->isOn());
+    EXPECT_EQ(slide->windowsSwitch()->onTextView()->text(), QStringLiteral("One more step: allow Accessibility."));
+    EXPECT_TRUE(slide->accessPrompt()->isVisible());
+    writeShot(*tour.view, QStringLiteral("onboarding-access"));
+
+    tour.trust.setTrusted(true);
+    ASSERT_TRUE(waitUntil([&] { return !slide->accessPrompt()->isVisible(); }, 3000));
+    EXPECT_EQ(tour.permissions, QList<bool>{true});
+    EXPECT_EQ(slide->windowsSwitch()->onTextView()->text(), QStringLiteral("Try Ctrl+Alt+Super+← on this window."));
+
+    slide->clipboardSwitch()->turnOnButton()->click();
+    slide->notchSwitch()->turnOnButton()->click();
+    EXPECT_EQ(tour.history.calls, QList<bool>{true});
+    EXPECT_EQ(tour.notch.calls, QList<bool>{true});
+    slide->clipboardSwitch()->turnOffButton()->click();
+    EXPECT_EQ(tour.history.calls, (QList<bool>{true, false}));
+    EXPECT_FALSE(slide->clipboardSwitch()->isOn());
+
+    tour.view->go(int(OnboardingStep::done));
+    EXPECT_TRUE(waitUntil([&] { return slide.isNull(); }, 2000)) << "the slide and its polling end with the step";
+}
+
+TEST(OnboardingView, MoreCardsShowEachFeaturesLiveStateNotesAndAccessLinks) {
+    Tour tour;
+    tour.view->go(int(OnboardingStep::more));
+    auto* slide = tour.slide<MoreSlide>();
+    ASSERT_TRUE(slide);
+    MiniFeatureCard* launcher = slide->card(QStringLiteral("Launcher"));
+    MiniFeatureCard* mouse = slide->card(QStringLiteral("Mouse wheel"));
+    ASSERT_TRUE(launcher && mouse);
+    EXPECT_EQ(slide->card(QStringLiteral("Dictation"))->textView()->text(),
+              QStringLiteral("Hold fn, speak, let go. The words appear where you type."));
+    EXPECT_EQ(slide->card(QStringLiteral("Radial menu"))->textView()->text(),
+              QStringLiteral("Hold Left Ctrl for a ring of your apps and actions at the pointer."));
+    EXPECT_EQ(MoreSlide::radialText(std::nullopt), QStringLiteral("A ring of your apps and actions at the pointer."));
+
+    tour.launcherConflict = true;
+    launcher->toggle()->click();
+    EXPECT_EQ(tour.launcher.calls, QList<bool>{true});
+    EXPECT_EQ(launcher->noteView()->text(), QStringLiteral("Another app uses these keys. Choose others on the Launcher page."));
+    EXPECT_FALSE(launcher->accessLink()->isVisible());
+
+    mouse->toggle()->click();
+    EXPECT_TRUE(mouse->accessLink()->isVisible()) << "on without trust";
+    mouse->accessLink()->click();
+    EXPECT_EQ(tour.trust.requestCount(), 1);
+    slide->card(QStringLiteral("Battery"))->toggle()->click();
+    EXPECT_TRUE(tour.modules.isOn(M::battery));
+    tour.settle();
+    writeShot(*tour.view, QStringLiteral("onboarding-more"));
+    tour.trust.setTrusted(true);
+    EXPECT_TRUE(waitUntil([&] { return !mouse->accessLink()->isVisible(); }, 3000));
+}
+
+TEST(OnboardingView, TheLastSlideListsWhatRunsNowInItsFixedOrder) {
+    Tour tour;
+    tour.view->go(int(OnboardingStep::done));
+    auto* slide = tour.slide<DoneSlide>();
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->subtitle()->text(),
+              QStringLiteral("Nothing new is running in the background. Every tool also works when you open it."));
+    EXPECT_FALSE(slide->chips()->isVisible());
+
+    tour.radial.on = true;
+    tour.history.on = true;
+    tour.modules.setModuleEnabled(M::statistics, true);
+    tour.modules.setModuleEnabled(M::windows, true);
+    EXPECT_EQ(slide->chipTitles(), (QStringList{QStringLiteral("Window snapping"), QStringLiteral("Clipboard history"),
+                                                QStringLiteral("System monitor"), QStringLiteral("Radial menu")}));
+    EXPECT_EQ(slide->subtitle()->text(), QStringLiteral("Turned on and ready:"));
+    tour.settle();
+    writeShot(*tour.view, QStringLiteral("onboarding-done"));
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,0 +1,483 @@
+#include "TALVORN/maintenance/update/UpdateController.h"
+#include "TALVORN/maintenance/update/UpdateDownload.h"
+#include "TALVORN/maintenance/update/UpdateSettingsGroup.h"
+#include "TALVORN/maintenance/update/UpdateWindowView.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "platform/appearance/Appearance.h"
+#include <QAbstractButton>
+#include <QProgressBar>
+#include <QTest>
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/maintenance/update/UpdateFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+using Kind = UpdateController::Phase::Kind;
+using namespace std::chrono_literals;
+
+// A release service on this computer, plain or over TLS with the test authority's certificate, that
+// answers each path from a table and logs every request it receives.
+class ReleaseServer : public QObject {
+public:
+    explicit ReleaseServer(bool tls) {
+        QTcpServer* server = &m_plain;
+        if (tls) {
+            QFile cert(TALVORN_MAINTENANCE_TLS "/server.pem"), key(TALVORN_MAINTENANCE_TLS "/server.key");
+            EXPECT_TRUE(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(QSslCertificate(cert.readAll()));
+            configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+            m_tls.setSslConfiguration(configuration);
+            server = &m_tls;
+            connect(&m_tls, &QSslServer::pendingConnectionAvailable, this, [this] { accept(m_tls); });
+        } else {
+            connect(&m_plain, &QTcpServer::newConnection, this, [this] { accept(m_plain); });
+        }
+        EXPECT_TRUE(server->listen(QHostAddress::LocalHost));
+        m_base = QStringLiteral("%1://%2:%3/releases")
+                     .arg(tls ? "https" : "http", tls ? "localhost" : "127.0.0.1")
+                     .arg(server->serverPort());
+    }
+    QUrl base() const { return QUrl(m_base); }
+    QString url(const QString& path) const { return m_base + path; }
+
+    void answer(const QString& path, int status, const QByteArray& body) {
+        answers[QStringLiteral("/releases") + path] =
+            QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: %2\r\nConnection: close\r\n\r\n")
+                .arg(status)
+                .arg(body.size())
+                .toLatin1() +
+            body;
+    }
+    QHash<QString, QByteArray> answers;
+    QStringList asked;
+
+private:
+    void accept(QTcpServer& server) {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+                const QByteArray request = socket->readAll();
+                const QString path = QString::fromLatin1(request.split(' ').value(1));
+                asked << path;
+                // A path under /releases/stall never gets its answer: the transfer stays under way.
+                if (path.startsWith(QStringLiteral("/releases/stall")))
+                    return;
+                socket->write(answers.value(path, "HTTP/1.1 500 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+                socket->disconnectFromHost();
+            });
+        }
+    }
+    QSslServer m_tls;
+    QTcpServer m_plain;
+    QString m_base;
+};
+
+QByteArray releaseJson(const QString& build, qint64 bytes = 100, const QString& url = {}) {
+    Release release;
+    release.id = "r" + build;
+    release.version = "2.2";
+    release.build = build;
+    release.url = url.isEmpty() ? QStringLiteral("https://talvorn.app/TALVORN.zip") : url;
+    release.bytes = bytes;
+    release.sha256 = QString(64, '0');
+    release.signature = "c2ln";
+    release.keyId = "test-key";
+    return QJsonDocument(release.toJson()).toJson();
+}
+
+struct Updates {
+    explicit Updates(bool tls = false)
+        : server(tls) {
+        clock.setWall(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC));
+        server.answer("/latest.json", 200, releaseJson("121"));
+    }
+    UpdateController& make(UpdateController::Dependencies extra = {}) {
+        UpdateController::Dependencies d = std::move(extra);
+        d.defaults = defaults;
+        d.clock = &clock;
+        d.base = server.base();
+        d.currentBuild = 120;
+        d.currentVersion = "2.1";
+        d.systemVersion = "2.36";
+        d.updateFolder = folder + "/cache/Update";
+        d.showWindow = [this] { ++windows; };
+        d.terminate = [this] { ++terminations; };
+        controller = std::make_unique<UpdateController>(std::move(d));
+        return *controller;
+    }
+    bool settled() {
+        return waitUntil([this] { return controller->phase().kind != Kind::checking; }, 5000);
+    }
+
+    QString folder = temporaryFolder();
+    ReleaseServer server;
+    platform::FakeContinuousClock clock;
+    std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    std::unique_ptr<UpdateController> controller;
+    int windows = 0;
+    int terminations = 0;
+};
+
+TEST(UpdateController, ChecksTwentySecondsAfterStartThenOnlyPastTheGateAndAfterAWake) {
+    Updates u;
+    UpdateController& updates = u.make();
+    u.defaults->setValue(UpdateController::lastCheckKey, double(u.clock.wallNow().addSecs(-60).toSecsSinceEpoch()));
+    updates.start();
+    u.clock.advance(19s);
+    EXPECT_TRUE(u.server.asked.isEmpty());
+    u.clock.advance(1s);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(u.server.asked.size(), 1) << "the first check ignores how recent the last one was";
+    EXPECT_EQ(updates.phase().kind, Kind::available);
+    EXPECT_EQ(u.windows, 1) << "offered by the rule";
+
+    u.clock.advance(600s);
+    updates.systemDidWake();
+    EXPECT_EQ(u.server.asked.size(), 1) << "a wake ten minutes later runs none";
+    u.clock.advance(2701s);
+    updates.systemDidWake();
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(u.server.asked.size(), 2) << "3,301 seconds after the last check";
+
+    updates.setChecksAutomatically(false);
+    u.clock.advance(10000s);
+    updates.systemDidWake();
+    EXPECT_EQ(u.server.asked.size(), 2);
+    updates.setChecksAutomatically(true);
+    u.clock.advance(20s);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(u.server.asked.size(), 3) << "switched on again: a forced check 20 seconds later";
+    EXPECT_EQ(u.defaults->boolean(UpdateController::automaticKey), true);
+}
+
+TEST(UpdateController, OffersOnlyNewerBuildsForThisSystemAndFailsQuietlyWhenAutomatic) {
+    struct Case {
+        int status;
+        QByteArray body;
+        bool user;
+        Kind kind;
+        int windows;
+    };
+    const QList<Case> cases{
+        {200, releaseJson("120"), false, Kind::upToDate, 0},
+        {200, releaseJson(" 121 "), false, Kind::available, 1},
+        {200, releaseJson("12a"), true, Kind::upToDate, 1},
+        {404, {}, true, Kind::upToDate, 1},
+        {500, {}, false, Kind::idle, 0},
+        {500, {}, true, Kind::failed, 1},
+        {200, "{\"id\":1}", true, Kind::failed, 1},
+    };
+    for (const Case& c : cases) {
+        Updates u;
+        u.server.answer("/latest.json", c.status, c.body);
+        UpdateController& updates = u.make();
+        updates.check(c.user);
+        ASSERT_TRUE(u.settled());
+        EXPECT_EQ(updates.phase().kind, c.kind) << c.status << " " << c.body.left(40).toStdString();
+        EXPECT_EQ(u.windows, c.windows) << c.status;
+        if (c.kind == Kind::failed) {
+            EXPECT_EQ(updates.phase().message, UpdateController::couldNotReachMessage());
+        }
+    }
+    EXPECT_TRUE(UpdateController::supportsSystem(std::nullopt, "2.36"));
+    EXPECT_TRUE(UpdateController::supportsSystem("2.36", "2.36"));
+    EXPECT_FALSE(UpdateController::supportsSystem("99", "2.36"));
+    EXPECT_TRUE(UpdateController::supportsSystem("2.x.1", "2.36")) << "2.x.1 means 2.1.0";
+}
+
+TEST(UpdateController, SkipAndRemindLaterKeepTheWindowClosedOnlyForThatBuildAndItsDay) {
+    Updates u;
+    UpdateController& updates = u.make();
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    ASSERT_EQ(u.windows, 1);
+    updates.remindLater();
+    EXPECT_EQ(u.defaults->integer(UpdateController::remindBuildKey), 121);
+    u.clock.advance(86399s);
+    EXPECT_FALSE(updates.shouldOffer(121));
+    EXPECT_TRUE(updates.shouldOffer(122)) << "a newer build opens at once";
+    u.clock.advance(2s);
+    EXPECT_TRUE(updates.shouldOffer(121));
+
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    updates.skipThisVersion();
+    EXPECT_FALSE(updates.shouldOffer(121));
+    const int before = u.windows;
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(updates.phase().kind, Kind::available);
+    EXPECT_EQ(u.windows, before) << "an automatic check leaves a skipped build without a window";
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(u.windows, before + 1) << "a user's check always shows it";
+}
+
+TEST(UpdateController, AUserCheckDuringAnAutomaticOneSendsOneRequestAndOpensTheWindow) {
+    Updates u;
+    u.server.answer("/latest.json", 200, releaseJson("119"));
+    UpdateController& updates = u.make();
+    updates.check(false);
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(u.server.asked.size(), 1);
+    EXPECT_EQ(updates.phase().kind, Kind::upToDate);
+    EXPECT_EQ(u.windows, 1);
+}
+
+TEST(UpdateController, RefusesDownloadsAwayFromTheServiceBeforeAnyRequest) {
+    Updates u;
+    UpdateInstaller installer = UpdateInstaller::withKeysForTesting({{"test-key", QByteArray(32, '\x11')}});
+    struct Case {
+        const char* what;
+        qint64 bytes;
+        QString url;
+    };
+    const QString port = QString::number(u.server.base().port());
+    const QList<Case> cases{
+        {"no bytes", 0, u.server.url("/TALVORN-121.zip")},
+        {"over a gibibyte", (qint64(1) << 30) + 1, u.server.url("/TALVORN-121.zip")},
+        {"another host", 100, "http://localhost:" + port + "/releases/TALVORN-121.zip"},
+        {"another scheme", 100, "https://127.0.0.1:" + port + "/releases/TALVORN-121.zip"},
+    };
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    for (const Case& c : cases) {
+        u.server.answer("/latest.json", 200, releaseJson("121", c.bytes, c.url));
+        UpdateController::Dependencies d;
+        d.installer = installer;
+        d.application = u.folder + "/Applications/TALVORN";
+        UpdateController& updates = u.make(std::move(d));
+        updates.check(true);
+        ASSERT_TRUE(u.settled());
+        ASSERT_EQ(updates.phase().kind, Kind::available) << c.what;
+        u.server.asked.clear();
+        updates.install();
+        ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::failed; }, 3000)) << c.what;
+        EXPECT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::badDownload}.message()) << c.what;
+        EXPECT_TRUE(u.server.asked.isEmpty()) << c.what;
+    }
+    EXPECT_FALSE(UpdateController::isAcceptableBase(QUrl("http://talvorn.app/releases"))) << "plain http away from here";
+    EXPECT_TRUE(UpdateController::isAcceptableBase(QUrl("http://127.0.0.1:8080/releases")));
+    EXPECT_FALSE(UpdateController::isAcceptableDownload(QUrl("https://talvorn.app"), "https://TALVORN.app/a.zip"));
+    EXPECT_TRUE(UpdateController::isAcceptableDownload(QUrl("https://talvorn.app"), "https://talvorn.app/a.zip"));
+    EXPECT_FALSE(UpdateController::isAcceptableDownload(QUrl("https://talvorn.app"), "https://talvorn.app.evil.example/a.zip"));
+}
+
+TEST(UpdateController, InstallsOverTlsThenQuitsOnceAndSwapsTheStagedCopyIn) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    Updates u(true);
+    TestSigningKey key;
+    makeApp(u.folder + "/source/TALVORN", key);
+    const QString archive = u.folder + "/TALVORN.zip";
+    {
+        ZipBuilder zip(archive);
+        zip.tree(u.folder + "/source/TALVORN", "TALVORN");
+    }
+    Release release = releaseFor(archive, key);
+    release.url = u.server.url("/TALVORN-121.zip");
+    u.server.answer("/latest.json", 200, QJsonDocument(release.toJson()).toJson());
+    u.server.answer("/TALVORN-121.zip", 200, readBytes(archive));
+    const QString current = u.folder + "/Applications/TALVORN";
+    makeApp(current, key, "120");
+
+    UpdateController::Dependencies d;
+    d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
+    d.application = current;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(TALVORN_MAINTENANCE_TLS "/ca.pem"));
+    d.tls = tls;
+    UpdateController& updates = u.make(std::move(d));
+    QList<Kind> seen;
+    QObject::connect(&updates, &UpdateController::phaseChanged, &updates, [&] { seen.append(updates.phase().kind); });
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    ASSERT_EQ(updates.phase().kind, Kind::available) << updates.phase().message.toStdString();
+    updates.install();
+    ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::ready || updates.phase().kind == Kind::failed; }, 10000));
+    ASSERT_EQ(updates.phase().kind, Kind::ready) << updates.phase().message.toStdString();
+    EXPECT_TRUE(seen.contains(Kind::downloading));
+    EXPECT_TRUE(seen.contains(Kind::verifying));
+    EXPECT_EQ(u.terminations, 1);
+    ASSERT_TRUE(updates.pending());
+    EXPECT_TRUE(QFileInfo::exists(u.folder + "/cache/Update/" + UpdateDownload::archiveName(121)));
+
+    // The process that quits: a child that ends at once; then the script swaps.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QString trash = u.folder + "/Trash";
+    const auto command = UpdateInstaller::swapCommand(*updates.pending(), child, current,
+                                                      UpdateInstaller::backupLocation(trash, "2.1", u.clock.wallNow()),
+                                                      trash, u.clock.wallNow());
+    QProcess script;
+    script.start(command.program, command.arguments);
+    ASSERT_TRUE(script.waitForFinished(20000));
+    EXPECT_EQ(AppInfo::read(current)->build, QStringLiteral("121"));
+    EXPECT_EQ(AppInfo::read(trash + "/files/TALVORN 2.1")->build, QStringLiteral("120"));
+
+    updates.quitCalledOff();
+    EXPECT_FALSE(updates.pending()) << "a quit called off swaps nothing in later";
+    EXPECT_EQ(updates.phase().kind, Kind::available) << "and offers the release again";
+}
+
+TEST(UpdateController, RefusesAnUntrustedKeyOrAnUnreplaceableCopyBeforeDownloading) {
+    Updates u;
+    UpdateController& updates = u.make();
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    u.server.asked.clear();
+    updates.install();
+    EXPECT_EQ(updates.phase().kind, Kind::failed);
+    EXPECT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::cannotReplace}.message())
+        << "no portable copy to replace";
+    updates.dismiss();
+    EXPECT_EQ(updates.phase().kind, Kind::idle);
+
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    UpdateController::Dependencies d;
+    d.application = u.folder + "/Applications/TALVORN";
+    UpdateController& other = u.make(std::move(d));
+    other.check(true);
+    ASSERT_TRUE(u.settled());
+    u.server.asked.clear();
+    other.install();
+    EXPECT_EQ(other.phase().message, UpdateFailure{UpdateFailure::Kind::untrustedKey}.message());
+    EXPECT_TRUE(u.server.asked.isEmpty());
+}
+
+// The window and the settings group as the phases pass, each drawn into build/shots/.
+TEST(UpdateViews, ShowOneLayoutPerPhaseWithItsButtonsAndKeys) {
+    Updates u;
+    TestSigningKey key;
+    Release release = Release::fromJson(QJsonDocument::fromJson(releaseJson("121", 100, u.server.url("/stall.zip"))).object()).value();
+    release.notesUrl = QStringLiteral("https://talvorn.app/notes/2.2");
+    u.server.answer("/latest.json", 200, QJsonDocument(release.toJson()).toJson());
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    UpdateController::Dependencies d;
+    d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
+    d.application = u.folder + "/Applications/TALVORN";
+    UpdateController& updates = u.make(std::move(d));
+    QList<QUrl> opened;
+    UpdateWindowView window(updates, {.openUrl = [&](const QUrl& url) { opened << url; }, .offerMove = {}});
+    UpdateSettingsGroup settings(updates);
+    KitEnvironment::setAppearance(&window, platform::AppearanceState{});
+    KitEnvironment::setAppearance(&settings, platform::AppearanceState{});
+    settings.resize(560, 260);
+
+    updates.check(true);
+    EXPECT_EQ(window.heading(), QStringLiteral("Checking for updates…"));
+    EXPECT_FALSE(settings.actionButton()->isEnabled()) << "Check Now waits while checking";
+    writeShot(window, QStringLiteral("update-checking"));
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.heading(), QStringLiteral("A new version of TALVORN is available!"));
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Skip This Version", "Remind Me Later", "Install Update"}));
+    ASSERT_NE(window.notesLink(), nullptr);
+    window.notesLink()->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://talvorn.app/notes/2.2")});
+    EXPECT_EQ(settings.statusLine(), QStringLiteral("Version 2.2 is available"));
+    EXPECT_EQ(settings.actionButton()->text(), QStringLiteral("Install Update…"));
+    writeShot(window, QStringLiteral("update-available"));
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(updates.phase().kind, Kind::downloading) << "Return installs";
+    EXPECT_EQ(window.buttonTitles(), QStringList{"Cancel"});
+    EXPECT_EQ(settings.statusLine(), QStringLiteral("Downloading an update…"));
+    writeShot(window, QStringLiteral("update-downloading"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(updates.phase().kind, Kind::available) << "Escape cancels the download and the offer stands";
+
+    Release http = release;
+    http.notesUrl = QStringLiteral("http://talvorn.app/notes");
+    u.server.answer("/latest.json", 200, QJsonDocument(http.toJson()).toJson());
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.notesLink(), nullptr) << "release notes only over https";
+
+    u.server.answer("/latest.json", 500, {});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.heading(), QStringLiteral("The update didn't install"));
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close"}));
+    EXPECT_EQ(window.defaultButton()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(settings.statusLine(), UpdateController::couldNotReachMessage());
+    writeShot(window, QStringLiteral("update-failed"));
+    writeShot(settings, QStringLiteral("update-settings"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(updates.phase().kind, Kind::idle) << "closing a failure clears it";
+    EXPECT_EQ(window.heading(), QStringLiteral("You're up to date!"));
+
+    auto* automatic = qobject_cast<QAbstractButton*>(settings.automaticRow()->control());
+    ASSERT_NE(automatic, nullptr);
+    automatic->click();
+    EXPECT_EQ(u.defaults->boolean(UpdateController::automaticKey), false);
+}
+
+TEST(UpdateViews, AReadyUpdateShowsInstallingWithNoWayOut) {
+    Updates u;
+    TestSigningKey key;
+    makeApp(u.folder + "/source/TALVORN", key);
+    const QString archive = u.folder + "/TALVORN.zip";
+    {
+        ZipBuilder zip(archive);
+        zip.tree(u.folder + "/source/TALVORN", "TALVORN");
+    }
+    Release release = releaseFor(archive, key);
+    release.url = u.server.url("/TALVORN-121.zip");
+    u.server.answer("/latest.json", 200, QJsonDocument(release.toJson()).toJson());
+    u.server.answer("/TALVORN-121.zip", 200, readBytes(archive));
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    UpdateController::Dependencies d;
+    d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
+    d.application = u.folder + "/Applications/TALVORN";
+    UpdateController& updates = u.make(std::move(d));
+    UpdateWindowView window(updates, {});
+    UpdateSettingsGroup settings(updates);
+    KitEnvironment::setAppearance(&window, platform::AppearanceState{});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    updates.install();
+    ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::ready || updates.phase().kind == Kind::failed; }, 10000));
+    ASSERT_EQ(updates.phase().kind, Kind::ready) << updates.phase().message.toStdString();
+    EXPECT_EQ(window.heading(), QStringLiteral("Installing…"));
+    EXPECT_TRUE(window.buttonTitles().isEmpty());
+    EXPECT_EQ(settings.statusLine(), QStringLiteral("Installing an update…"));
+    writeShot(window, QStringLiteral("update-ready"));
+}
+
+TEST(UpdateViews, AFailureOfACopyOutOfPlaceOffersTheMoveAsItsDefault) {
+    Updates u;
+    UpdateController& updates = u.make();
+    int moves = 0;
+    UpdateWindowView window(updates, {.openUrl = {}, .offerMove = [&] { ++moves; }});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    updates.install();
+    ASSERT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::cannotReplace}.message());
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to Applications…"}));
+    EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Close"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(updates.phase().kind, Kind::idle) << "the failure was dismissed first";
+}
+
+} // namespace
+} // namespace talvorn
