@@ -1,11 +1,13 @@
 // The automation tools' place in the shell: the Tasks page and the task monitor's part in quitting.
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/extras/ports/PortsCard.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/modules/ModuleHeader.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,6 +33,20 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
         stack->addWidget(new ModuleHeader(model, TalvornModule::tasks));
     if (TaskMonitorController* monitor = model.taskMonitor())
         stack->addWidget(new TaskMonitorView(TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get()}));
+    if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
+        auto* heading = new QLabel(QStringLiteral("Servers on this computer"));
+        QFont font = heading->font();
+        font.setPixelSize(15);
+        font.setWeight(QFont::DemiBold);
+        heading->setFont(font);
+        auto* section = new QWidget;
+        auto* sectionLayout = new QVBoxLayout(section);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
+        sectionLayout->setSpacing(8);
+        sectionLayout->addWidget(heading);
+        sectionLayout->addWidget(new PortsCard(PortsCard::Dependencies{*sockets, model.platform().pasteboard.get()}));
+        stack->addWidget(section);
+    }
     stack->addStretch(1);
     row->addWidget(column, 1);
     row->addStretch(0);
