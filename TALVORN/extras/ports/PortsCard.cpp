@@ -258,8 +258,8 @@ void PortsCard::askToStop(const ListeningPort& port) {
     box->setInformativeText(QStringLiteral("TALVORN asks it to quit, and ends it after three seconds if it doesn't. "
                                            "Unsaved work in it may be lost."));
     QPushButton* stop = box->addButton(QStringLiteral("Stop"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().constLast()));
+    // Return never ends a process by accident.
+    box->setDefaultButton(box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
     // However it closes, the choice is over.
     connect(box, &QDialog::finished, box, &QObject::deleteLater);
     connect(stop, &QPushButton::clicked, this, [this, port] { stopOwner(port); });
