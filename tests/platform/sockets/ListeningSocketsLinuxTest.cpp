@@ -3,6 +3,7 @@
 #include "platform/sysstats/ProcessReadsLinux.h"
 
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -105,13 +106,14 @@ bool waitForState(pid_t pid, char state) {
     return false;
 }
 
-// "addr:port" as the rows write it, from ss's local address column.
-QSet<QString> ssListeners() {
+// "addr:port" as the rows write it, from ss's local address column, with the pids ss names as owners
+// (with `owners`, "-p").
+QHash<QString, QSet<qint32>> ssListeners(bool owners = false) {
     QProcess ss;
-    ss.start(QStringLiteral("ss"), {QStringLiteral("-ltnH")});
+    ss.start(QStringLiteral("ss"), {owners ? QStringLiteral("-ltnpH") : QStringLiteral("-ltnH")});
     if (!ss.waitForFinished(5000))
         return {};
-    QSet<QString> listeners;
+    QHash<QString, QSet<qint32>> listeners;
     for (const QByteArray& line : ss.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 4)
@@ -127,7 +129,10 @@ QSet<QString> ssListeners() {
             address = QStringLiteral("*");
         if (address.startsWith(QStringLiteral("::ffff:")) && address.contains(QLatin1Char('.')))
             address = address.mid(7);
-        listeners.insert(address + QLatin1Char(':') + port);
+        QSet<qint32>& pids = listeners[address + QLatin1Char(':') + port];
+        for (const QByteArray& part : line.split(','))
+            if (part.startsWith("pid="))
+                pids.insert(part.mid(4).toInt());
     }
     return listeners;
 }
@@ -138,22 +143,38 @@ TEST(ListeningSocketsLinuxTest, FindsEveryListenerWithItsOwnerAsTheKernelListsTh
     ASSERT_GE(any4.fd, 0);
     ASSERT_GE(loop4.fd, 0);
     ListeningSocketsLinux sockets;
-    const QSet<QString> before = ssListeners();
+    const QStringList before = ssListeners().keys();
+    const QHash<QString, QSet<qint32>> ownersBefore = ssListeners(true);
     const auto scanned = sockets.scan();
-    const QSet<QString> after = ssListeners();
+    const QHash<QString, QSet<qint32>> ownersAfter = ssListeners(true);
+    const QStringList after = ssListeners().keys();
     ASSERT_TRUE(scanned.has_value()) << scanned.error().message.toStdString();
     QSet<QString> ours;
+    QHash<QString, QSet<qint32>> ourOwners;
     qsizetype firstIPv6 = -1;
     for (qsizetype i = 0; i < scanned->size(); ++i) {
         const OwnedSocket& owned = scanned->at(i);
-        ours.insert(owned.socket.address + QLatin1Char(':') + QString::number(owned.socket.port));
+        const QString key = owned.socket.address + QLatin1Char(':') + QString::number(owned.socket.port);
+        ours.insert(key);
+        for (const SocketOwner& owner : owned.owners)
+            ourOwners[key].insert(owner.pid);
         if (firstIPv6 < 0 && owned.socket.address.contains(QLatin1Char(':')))
             firstIPv6 = i;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty())
         GTEST_LOG_(INFO) << "ss is missing; compared with our own listeners only";
     else
-        EXPECT_TRUE(ours == before || ours == after) << "our scan differs from ss -ltnH";
+        EXPECT_TRUE(ours == QSet<QString>(before.begin(), before.end()) || ours == QSet<QString>(after.begin(), after.end()))
+            << "our scan differs from ss -ltnH";
+    // The owners ss names for a listener that stayed the same meanwhile, ours among them; ss sees every
+    // process only as root, and so do we.
+    if (::geteuid() == 0) {
+        for (auto it = ownersBefore.cbegin(); it != ownersBefore.cend(); ++it) {
+            if (ownersAfter.value(it.key()) == it.value()) {
+                EXPECT_EQ(ourOwners.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+    }
     const struct {
         const Listener& listener;
         const char* address;
