@@ -26,6 +26,7 @@
 #include "platform/indicatorkeys/IndicatorKeysUnsupported.h"
 #include "platform/indicatorkeys/IndicatorKeysXcb.h"
 #include "platform/network/NetworkPathNetworkManager.h"
+#include "platform/sockets/ListeningSocketsLinux.h"
 #include "platform/disks/DiskVolumesUDisks.h"
 #include "platform/focus/DoNotDisturbDBus.h"
 #include "platform/focus/DoNotDisturbGSettings.h"
@@ -354,6 +355,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.backlight = std::make_unique<BacklightSysfs>();
     platform.feedbackSound = std::make_unique<FeedbackSoundCanberra>();
     platform.networkPath = std::make_unique<NetworkPathNetworkManager>();
+    platform.listeningSockets = std::make_unique<ListeningSocketsLinux>();
     platform.diskVolumes = std::make_unique<DiskVolumesUDisks>();
     // Plasma and Xfce tell it on the bus; any other desktop is asked GNOME's setting.
     if (const auto desktop = DoNotDisturbDBus::fromCurrentDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))

@@ -58,6 +58,7 @@ class Backlight;
 class IndicatorKeys;
 class FeedbackSound;
 class NetworkPath;
+class ListeningSockets;
 class DiskVolumes;
 class DoNotDisturb;
 class NotificationMonitor;
@@ -190,6 +191,8 @@ struct Platform {
     std::unique_ptr<FeedbackSound> feedbackSound;
     // The network connection as NetworkManager tells it; null in tests that do not ask for it.
     std::unique_ptr<NetworkPath> networkPath;
+    // The listening TCP sockets and the stopping of their owners; null in tests that do not ask for it.
+    std::unique_ptr<ListeningSockets> listeningSockets;
     // The user's mounted removable disks as UDisks2 tells them; null in tests that do not ask for it.
     std::unique_ptr<DiskVolumes> diskVolumes;
     // The desktop's Do Not Disturb; null in tests that do not ask for it.

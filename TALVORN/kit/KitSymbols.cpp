@@ -217,6 +217,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"folder.badge.plus", "folder-plus"},
     {"folder.badge.questionmark", "folder-x"},
     {"folder.fill", "folder-fill"},
+    {"folder.fill.badge.gearshape", "folder-symlink"},
     {"forward.fill", "skip-forward-fill"},
     {"function", "calculator"},
     {"gamecontroller.fill", "controller"},

@@ -29,7 +29,7 @@ public:
     // only while a hold stands); a running profile puts its audio routes back (its channel runs only
     // while a profile does); the hang watchdog and the update checks note a wake, last.
     enum class Subscriber { keepAwake, battery, diary, statistics, displays, microphone, profiles, maintenance };
-    static constexpr std::size_t subscriberCount = 7;
+    static constexpr std::size_t subscriberCount = 8;
 
     // The UPower objects whose properties the hub keeps.
     enum class UPowerObject { manager, displayDevice };

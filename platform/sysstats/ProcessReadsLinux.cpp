@@ -14,7 +14,7 @@ namespace talvorn::platform {
 
 namespace {
 
-// Kernel threads have no memory of their own to report: their status file is not read.
+// Kernel threads (children of kthreadd) are not listed.
 constexpr quint64 kernelThreadFlag = 0x00200000;
 constexpr qsizetype mostProcessFileBytes = 8192;
 
@@ -40,6 +40,7 @@ struct ParsedStat {
     quint64 cpuTicks = 0;
     quint64 launch = 0;
     quint64 flags = 0;
+    char state = 0;
 };
 
 std::optional<ParsedStat> parseStat(QByteArrayView line) {
@@ -60,7 +61,8 @@ std::optional<ParsedStat> parseStat(QByteArrayView line) {
     const quint64 start = fields[19].toULongLong(&startOk);
     if (!userOk || !systemOk || !startOk)
         return std::nullopt;
-    return ParsedStat{line.sliced(open + 1, close - open - 1), user + system, start, fields[6].toULongLong()};
+    return ParsedStat{line.sliced(open + 1, close - open - 1), user + system, start, fields[6].toULongLong(),
+                      fields[0].isEmpty() ? char(0) : fields[0][0]};
 }
 
 } // namespace
@@ -161,13 +163,26 @@ std::optional<ProcessList> ProcessReadsLinux::read() {
             list.processes.append(*kept->last);
             continue;
         }
+        // An exited process not yet reaped by its parent has nothing left to measure; a kernel thread
+        // is no program the user ran.
+        if (parsed->state == 'Z' || parsed->state == 'X') {
+            ++list.omitted;
+            if (kept)
+                m_kept.erase(pid);
+            continue;
+        }
+        if (parsed->flags & kernelThreadFlag) {
+            if (kept)
+                m_kept.erase(pid);
+            continue;
+        }
         ProcessRecord record;
         record.pid = pid;
         record.launch = parsed->launch;
         record.name = kept && kept->last && kept->lastName == parsed->name ? kept->last->name
                                                                             : QString::fromUtf8(parsed->name);
         record.cpuTicks = parsed->cpuTicks;
-        if (!(parsed->flags & kernelThreadFlag)) {
+        {
             const auto status = file(kept, &Kept::status, pid, "status");
             if (!status) {
                 ++list.omitted;

@@ -18,7 +18,7 @@ struct ProcessRecord {
     QString name;
     // User and system time, in clock ticks.
     quint64 cpuTicks = 0;
-    // Anonymous, shared and swapped-out memory in bytes; 0 for kernel threads.
+    // Anonymous, shared and swapped-out memory in bytes.
     quint64 footprint = 0;
     // Bytes that reached the storage layer; absent where the process's accounting is closed to us
     // (another user's process).
@@ -29,7 +29,7 @@ struct ProcessRecord {
 };
 
 struct ProcessList {
-    static constexpr qsizetype mostProcesses = 8192;
+    static constexpr qsizetype mostProcesses = 16384;
 
     QList<ProcessRecord> processes;
     // Processes listed but gone or unreadable before their figures were read.
@@ -38,7 +38,8 @@ struct ProcessList {
     bool isTruncated = false;
 };
 
-// Every process under `<root>/proc`. Blocking file reads, several per process: one thread at a time,
+// Every process under `<root>/proc` but kernel threads; exited processes not yet reaped count as
+// omitted. Blocking file reads, several per process: one thread at a time,
 // never the main thread. Each process's files stay open from one read to the next, as opening them
 // costs as much as reading them, up to a share of the descriptor limit; the files of a process that
 // ended are closed at the next read. The memory and storage figures of a kept process that used no

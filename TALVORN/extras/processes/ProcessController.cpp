@@ -1,5 +1,7 @@
 #include "TALVORN/extras/processes/ProcessController.h"
 
+#include "TALVORN/extras/processes/ProcessTexts.h"
+
 #include <QFutureWatcher>
 #include <QLocale>
 
@@ -8,64 +10,80 @@ namespace talvorn {
 QString ProcessMetric::cpuText() const {
     if (!cpu)
         return QStringLiteral("\u2014");
-    return QLocale().toString(*cpu * 100, 'f', 1) + QLocale().percent();
+    return localePercent(*cpu, 1);
 }
 
 ProcessController::ProcessController(std::unique_ptr<ProcessSampler> sampler, QObject* parent)
     : QObject(parent)
     , m_sampler(std::move(sampler)) {
-    m_timer.setSingleShot(false);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ProcessController::read);
 }
 
 ProcessController::~ProcessController() = default;
 
 void ProcessController::configure(bool enabled, bool sleeping, qint64 intervalSeconds) {
-    const qint64 interval = std::max<qint64>(1, intervalSeconds);
-    const bool changed = enabled != m_enabled || sleeping != m_sleeping || interval != m_interval;
+    const qint64 interval = std::max<qint64>(2, intervalSeconds);
+    const bool changed = enabled != m_enabled || sleeping != m_sleeping;
     m_enabled = enabled;
     m_sleeping = sleeping;
+    // A new pace takes effect when the next wait is armed, never in the wait already pending.
     m_interval = interval;
-    if (!enabled || sleeping)
+    updateSampling();
+    if (!enabled)
         clear();
-    if (!changed)
-        return;
-    // A new pace restarts the timer; the next read is due a whole interval from now.
-    if (m_running)
-        m_timer.start(int(m_interval * 1000));
+    if (changed)
+        Q_EMIT stateChanged();
+}
+
+void ProcessController::setViewerVisible(const void* viewer, bool visible) {
+    if (visible)
+        m_viewers.insert(viewer);
+    else
+        m_viewers.remove(viewer);
     updateSampling();
 }
 
-void ProcessController::setVisible(bool visible) {
-    m_visible = visible;
+void ProcessController::setPaused(bool paused) {
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
     updateSampling();
+    Q_EMIT stateChanged();
 }
 
 void ProcessController::updateSampling() {
-    const bool running = m_enabled && m_visible && !m_sleeping;
+    const bool running = m_enabled && !m_viewers.isEmpty() && !m_sleeping && !m_paused;
     if (running == m_running)
         return;
     m_running = running;
-    if (running) {
-        m_timer.start(int(m_interval * 1000));
-        read();
-    } else {
-        m_timer.stop();
-        // A read in flight belongs to the sampling that stopped.
-        ++m_generation;
+    // A read in flight belongs to the sampling that started it; after every start or stop the first
+    // rows have no rates.
+    ++m_generation;
+    m_timer.stop();
+    m_previous.reset();
+    if (m_reading) {
         m_reading = false;
-        m_previous.reset();
+        Q_EMIT stateChanged();
     }
+    if (running)
+        read();
     Q_EMIT runningChanged(running);
+}
+
+void ProcessController::refresh() {
+    read();
 }
 
 void ProcessController::clear() {
     m_previous.reset();
-    const bool had = !m_rows.isEmpty() || m_date || m_error || m_partial;
+    const bool had = !m_rows.isEmpty() || m_date || m_error || m_partial || m_omitted || m_truncated;
     m_rows.clear();
     m_date.reset();
     m_error.reset();
     m_partial = false;
+    m_omitted = 0;
+    m_truncated = false;
     if (had)
         Q_EMIT rowsChanged();
 }
@@ -73,7 +91,9 @@ void ProcessController::clear() {
 void ProcessController::read() {
     if (m_reading || !m_running)
         return;
+    m_timer.stop();
     m_reading = true;
+    Q_EMIT stateChanged();
     const quint64 generation = m_generation;
     auto* watcher = new QFutureWatcher<std::optional<ProcessSample>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
@@ -82,6 +102,10 @@ void ProcessController::read() {
             return;
         m_reading = false;
         apply(watcher->result());
+        Q_EMIT stateChanged();
+        // The next read is due a whole interval after this one finished, however long it took.
+        if (m_running)
+            m_timer.start(int(m_interval * 1000));
     });
     watcher->setFuture(m_sampler->sample());
 }
@@ -120,7 +144,12 @@ void ProcessController::apply(std::optional<ProcessSample> sample) {
     if (!m_running)
         return;
     if (!sample) {
-        m_error = QStringLiteral("The process list could not be read.");
+        m_error = QStringLiteral("Couldn't read processes. Try Refresh.");
+        m_rows.clear();
+        m_date.reset();
+        m_partial = false;
+        m_omitted = 0;
+        m_truncated = false;
         m_previous.reset();
         Q_EMIT rowsChanged();
         return;
@@ -130,7 +159,9 @@ void ProcessController::apply(std::optional<ProcessSample> sample) {
     m_rows = rowsBetween(m_previous, *sample, platform::ProcessReadsLinux::ticksPerSecond(), maximumGap);
     m_date = sample->capturedAt;
     m_error.reset();
-    m_partial = sample->list.omitted > 0 || sample->list.isTruncated;
+    m_omitted = sample->list.omitted;
+    m_truncated = sample->list.isTruncated;
+    m_partial = m_omitted > 0 || m_truncated;
     m_previous = std::move(sample);
     Q_EMIT rowsChanged();
 }

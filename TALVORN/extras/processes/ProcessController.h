@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 #include <optional>
@@ -46,20 +47,36 @@ public:
                                QObject* parent = nullptr);
     ~ProcessController() override;
 
-    // The statistics module's state; while off or asleep the rows, date, error and omissions are cleared.
+    // The statistics module's state; while off the rows, date, error and omissions are cleared, while
+    // asleep the last rows stay, frozen. Intervals below two seconds read every two seconds.
     void configure(bool enabled, bool sleeping, qint64 intervalSeconds);
-    // A list on screen wants rows; the last list to appear or leave decides.
-    void setVisible(bool visible);
-    bool isVisible() const { return m_visible; }
+    // The menu bar's list of the busiest processes is on screen or not.
+    void setVisible(bool visible) { setViewerVisible(nullptr, visible); }
+    // One list on screen (keyed by any address that stays its own while it lives) wants rows or not.
+    // Sampling runs while any list wants rows, so one list leaving never freezes another that stays.
+    void setViewerVisible(const void* viewer, bool visible);
+    bool isVisible() const { return !m_viewers.isEmpty(); }
+    // The user paused the measurements; it outlives the lists and stops sampling for all of them.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
     // Starts or stops sampling as the state now asks.
     void updateSampling();
+    // Reads now, unless sampling is stopped or a read is in flight; the next regular read follows a
+    // whole interval after this one.
+    void refresh();
 
+    bool isEnabled() const { return m_enabled; }
+    bool isSleeping() const { return m_sleeping; }
+    bool isRefreshing() const { return m_reading; }
     bool isRunning() const { return m_running; }
     const QList<ProcessMetric>& rows() const { return m_rows; }
     const std::optional<QDateTime>& date() const { return m_date; }
     const std::optional<QString>& error() const { return m_error; }
     // Some processes could not be read, or there were more than the list holds.
     bool isPartial() const { return m_partial; }
+    // Listed processes that were gone or unreadable, and whether there were more than the list holds.
+    int omitted() const { return m_omitted; }
+    bool isTruncated() const { return m_truncated; }
     qint64 intervalSeconds() const { return m_interval; }
 
     // The rows from two consecutive samples; the previous one may be absent. Pure.
@@ -69,6 +86,8 @@ public:
 Q_SIGNALS:
     void rowsChanged();
     void runningChanged(bool running);
+    // Enabled, sleeping, paused or refreshing changed.
+    void stateChanged();
 
 private:
     void read();
@@ -79,7 +98,8 @@ private:
     QTimer m_timer;
     bool m_enabled = false;
     bool m_sleeping = false;
-    bool m_visible = false;
+    QSet<const void*> m_viewers;
+    bool m_paused = false;
     bool m_running = false;
     bool m_reading = false;
     qint64 m_interval = 2;
@@ -89,6 +109,8 @@ private:
     std::optional<QDateTime> m_date;
     std::optional<QString> m_error;
     bool m_partial = false;
+    int m_omitted = 0;
+    bool m_truncated = false;
 };
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/extras/processes/ProcessRows.h"
 
+#include "TALVORN/extras/processes/ProcessTexts.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <optional>
@@ -109,6 +111,20 @@ bool precedes(ProcessSort sort, const ProcessMetric& a, const ProcessMetric& b, 
         return descending ? pidA > pidB : pidA < pidB;
     }
     return false;
+}
+
+QString copyLine(const ProcessMetric& row) {
+    QString name = row.name;
+    for (const QChar c : {QLatin1Char('\t'), QLatin1Char('\n'), QLatin1Char('\r')})
+        name.replace(c, QLatin1Char(' '));
+    return QStringList{name, QString::number(row.id.pid), row.cpuText(), processMemoryText(row.footprint),
+                       processRateText(row.read), processRateText(row.write)}
+        .join(QLatin1Char('\t'));
+}
+
+QString copyHeader() {
+    return QStringLiteral("Process\tPID\tCPU (100% = one logical processor)\tMemory (physical footprint)\t"
+                          "Disk read (bytes/s)\tDisk write (bytes/s)");
 }
 
 QList<ProcessMetric> filteredAndSorted(const QList<ProcessMetric>& rows, const QString& query, ProcessSort sort,

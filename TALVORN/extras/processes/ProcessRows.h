@@ -24,6 +24,12 @@ bool precedes(ProcessSort sort, const ProcessMetric& a, const ProcessMetric& b, 
 
 // The rows whose name contains the query (ignoring case and accents) or whose pid contains it as
 // digits, in their order, then sorted. An empty or blank query keeps every row.
+// The row as one line: the name (tabs and line breaks as spaces), the pid, the processor text, the
+// memory and the two rates, tab-separated, with no line break at the end.
+QString copyLine(const ProcessMetric& row);
+// The header line over copied rows, with the same six fields.
+QString copyHeader();
+
 QList<ProcessMetric> filteredAndSorted(const QList<ProcessMetric>& rows, const QString& query, ProcessSort sort,
                                        bool descending);
 

@@ -55,6 +55,9 @@ struct PowerPageDependencies {
     // The statistics settings for the System page's Options sheet, made by the statistics tool; null
     // leaves the sheet out.
     std::function<QWidget*()> makeStatisticsSettings = {};
+    // Every process, for the System page's "All Processes" sheet, made by the shell over the statistics'
+    // process list; null leaves the sheet out.
+    std::function<QWidget*()> makeProcessesList = {};
     // The process's one shared battery reading, read off the main thread; shared, since a read stalled
     // on UPower may finish after the page went. Null only for a page built without one (tests).
     std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};

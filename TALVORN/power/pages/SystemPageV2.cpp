@@ -50,6 +50,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         inputs.sections.append({QStringLiteral("network"), QStringLiteral("Network"), QStringLiteral("network"), true});
         inputs.sections.append({moreSheet.id, QStringLiteral("Storage & heat"), QStringLiteral("internaldrive"), false});
     }
+    if (m_dependencies.statistics && m_dependencies.makeProcessesList)
+        inputs.sections.append({processesSheet.id, processesSheet.title, QStringLiteral("list.bullet.rectangle"), false});
     if (m_dependencies.statistics && m_dependencies.makeStatisticsDashboard)
         inputs.sections.append({detailsSheet.id, detailsSheet.title, QStringLiteral("chart.xyaxis.line"), false});
     if (m_dependencies.statistics)
@@ -71,6 +73,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             m_page->setSheet(moreSheet);
         else if (item.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             m_page->setSheet(detailsSheet);
+        else if (item.id == processesSheet.id && m_dependencies.makeProcessesList)
+            m_page->setSheet(processesSheet);
         else if (item.id == optionsSheet.id && m_dependencies.makeStatisticsSettings)
             m_page->setSheet(optionsSheet);
     };
@@ -84,6 +88,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         }
         if (sheet.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             return m_dependencies.makeStatisticsDashboard();
+        if (sheet.id == processesSheet.id && m_dependencies.makeProcessesList)
+            return m_dependencies.makeProcessesList();
         if (sheet.id == optionsSheet.id && m_dependencies.makeStatisticsSettings)
             return m_dependencies.makeStatisticsSettings();
         if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())

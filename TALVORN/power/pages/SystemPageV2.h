@@ -32,6 +32,7 @@ public:
     static inline const PageSheet detailsSheet{QStringLiteral("details"), QStringLiteral("Details")};
     static inline const PageSheet moreSheet{QStringLiteral("more"), QStringLiteral("Storage & Temperature")};
     static inline const PageSheet historySheet{QStringLiteral("history"), QStringLiteral("Saved History"), true};
+    static inline const PageSheet processesSheet{QStringLiteral("processes"), QStringLiteral("All Processes"), true};
 
     V3Page* page() const { return m_page; }
     void showSection();

@@ -2,6 +2,7 @@
 #include "TALVORN/shell/tiles/FocusRingOverlay.h"
 
 #include "TALVORN/devices/media/NowPlayingCard.h"
+#include "TALVORN/extras/footprint/OwnFootprintView.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/kit/DSTileGrid.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -14,7 +15,9 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/panel/NowList.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
+#include "TALVORN/shell/panel/PanelSectionTitle.h"
 #include "TALVORN/shell/tiles/ControlTileView.h"
 #include "platform/appearance/Appearance.h"
 
@@ -278,6 +281,21 @@ QWidget* MenuBarPanelView::makeBoard() {
         body->addWidget(tiles);
     else
         delete tiles;
+    // What TALVORN changes or watches now, under a header that says what TALVORN itself costs.
+    {
+        auto* now = new QWidget;
+        auto* nowColumn = new QVBoxLayout(now);
+        nowColumn->setContentsMargins(0, 0, 0, 0);
+        nowColumn->setSpacing(6);
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(0, 0, 0, 0);
+        header->addWidget(new PanelSectionTitle(QStringLiteral("Now")));
+        header->addStretch();
+        header->addWidget(new OwnFootprintView(OwnFootprintView::Form::caption));
+        nowColumn->addLayout(header);
+        nowColumn->addWidget(new NowList(m_model, m_model.router(), false, 3, [] {}));
+        body->addWidget(now);
+    }
     // The track playing now, when Sound shows it; the card hides itself while nothing plays.
     if (m_model.media() && m_model.interfaceSettings().preferences().panelNowPlaying.value_or(true))
         body->addWidget(new NowPlayingCard(*m_model.media()));

@@ -3,6 +3,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FloatingPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NowList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelDetailView.cpp

@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/extras/footprint/OwnFootprintView.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
@@ -61,6 +62,11 @@ GeneralSettings::GeneralSettings(AppModel& model, std::function<void()> openWelc
     // nothing anyone can feel. The stored choice is kept as it is.
     m_sidebarSlot = groupSlot(*m_page);
     buildSidebarGroup();
+
+    auto* local = new V3OptionGroup(QStringLiteral("On this computer"),
+                                    QStringLiteral("Nothing is sent anywhere; every tool works on this computer."));
+    local->addContent(new OwnFootprintView(OwnFootprintView::Form::row));
+    m_page->addContent(local);
 
     m_page->addContent(makeUpdateSettingsGroup(model));
 

@@ -6,6 +6,7 @@
 #include "TALVORN/automation/taskbridge/TaskCommandSettingsView.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/extras/ports/PortsCard.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -98,6 +100,20 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
         stack->addWidget(new TaskMonitorView(TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get()}));
     if (TaskCommandController* commands = model.taskCommands())
         stack->addWidget(new TaskCommandSettingsView(TaskCommandSettingsView::Dependencies{*commands, model.platform().pasteboard.get()}));
+    if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
+        auto* heading = new QLabel(QStringLiteral("Servers on this computer"));
+        QFont font = heading->font();
+        font.setPixelSize(15);
+        font.setWeight(QFont::DemiBold);
+        heading->setFont(font);
+        auto* section = new QWidget;
+        auto* sectionLayout = new QVBoxLayout(section);
+        sectionLayout->setContentsMargins(0, 0, 0, 0);
+        sectionLayout->setSpacing(8);
+        sectionLayout->addWidget(heading);
+        sectionLayout->addWidget(new PortsCard(PortsCard::Dependencies{*sockets, model.platform().pasteboard.get()}));
+        stack->addWidget(section);
+    }
     stack->addStretch(1);
     row->addWidget(column, 1);
     row->addStretch(0);

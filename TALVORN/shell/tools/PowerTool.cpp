@@ -10,11 +10,15 @@
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/extras/processes/ProcessesWindow.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "TALVORN/statistics/views/StatisticsDashboardView.h"
 #include "TALVORN/statistics/views/StatisticsSettingsView.h"
 #include "TALVORN/shell/mainwindow/AwakeBadge.h"
 #include "TALVORN/shell/mainwindow/BatteryBadge.h"
+#include "TALVORN/shell/mainwindow/LiveStatisticsViewer.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/panel/KeepAwakeDetail.h"
@@ -62,6 +66,23 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
             return new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics, defaults});
         };
         dependencies.makeStatisticsSettings = [statistics]() -> QWidget* { return new StatisticsSettingsView(*statistics); };
+        dependencies.makeProcessesList = [&model, statistics, defaults]() -> QWidget* {
+            platform::Platform& facilities = model.platform();
+            ProcessesWindow::Dependencies processes{statistics->processes(), defaults, facilities.pasteboard.get()};
+            ProcessIcons* icons = nullptr;
+            if (facilities.applicationIdentity) {
+                icons = new ProcessIcons(*facilities.applicationIdentity);
+                processes.icon = [icons](const ProcessIdentity& process) { return icons->icon(process); };
+            }
+            auto* list = new ProcessesWindow(std::move(processes));
+            if (icons) {
+                icons->setParent(list);
+                QObject::connect(icons, &ProcessIcons::iconsChanged, list, &ProcessesWindow::iconsChanged);
+            }
+            // The statistics sample at the user's pace while the list can be seen.
+            new LiveStatisticsViewer(*list, [&model] { return model.statistics(); });
+            return list;
+        };
     }
     dependencies.batteryReadings = model.sharedBatteryReadings();
     dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };

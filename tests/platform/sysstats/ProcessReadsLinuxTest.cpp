@@ -81,15 +81,29 @@ TEST(ProcessReadsLinuxTest, AProcessThatRanNoTickKeepsItsFiguresUntilTheEighthRe
 TEST(ProcessReadsLinuxTest, PidsAndNamesAgreeWithPs) {
     const auto listing = [] {
         QProcess ps;
-        ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,comm=")});
+        ps.start(QStringLiteral("ps"),
+                 {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("pid=,ppid=,stat=,comm=")});
         if (!ps.waitForFinished(10000) || ps.exitCode() != 0)
             return QHash<qint32, QString>();
         QHash<qint32, QString> names;
         for (const QByteArray& line : ps.readAllStandardOutput().split('\n')) {
-            const QByteArray trimmed = line.trimmed();
-            const qsizetype space = trimmed.indexOf(' ');
-            if (space > 0)
-                names.insert(trimmed.left(space).toInt(), QString::fromUtf8(trimmed.mid(space + 1).trimmed()));
+            QByteArray rest = line.trimmed();
+            QList<QByteArray> fields;
+            for (int i = 0; i < 3; ++i) {
+                const qsizetype space = rest.indexOf(' ');
+                if (space <= 0)
+                    break;
+                fields.append(rest.left(space));
+                rest = rest.mid(space + 1).trimmed();
+            }
+            if (fields.size() < 3)
+                continue;
+            const qint32 pid = fields[0].toInt();
+            // Kernel threads (kthreadd and its children) are not listed, nor exited processes not yet
+            // reaped.
+            if (pid == 2 || fields[1].toInt() == 2 || fields[2].startsWith('Z') || fields[2].startsWith('X'))
+                continue;
+            names.insert(pid, QString::fromUtf8(rest));
         }
         return names;
     };
@@ -114,6 +128,58 @@ TEST(ProcessReadsLinuxTest, PidsAndNamesAgreeWithPs) {
         ++compared;
     }
     EXPECT_GT(compared, 0);
+}
+
+} // namespace
+} // namespace talvorn::platform
+
+namespace talvorn::platform {
+namespace {
+
+// A /proc of `count` sleeping processes, one zombie and one kernel thread.
+void writeTable(const QString& root, int count) {
+    const auto stat = [](int pid, const char* name, char state, quint64 flags) {
+        return QStringLiteral("%1 (%2) %3 1 %1 %1 0 -1 %4 0 0 0 0 7 3 0 0 20 0 1 0 %5 1000 10 0 0 0\n")
+            .arg(pid)
+            .arg(QString::fromLatin1(name))
+            .arg(QLatin1Char(state))
+            .arg(flags)
+            .arg(1000 + pid)
+            .toUtf8();
+    };
+    const auto write = [&root](int pid, const QByteArray& statLine) {
+        const QString folder = root + QStringLiteral("/proc/%1").arg(pid);
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/stat"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(statLine);
+        QFile status(folder + QStringLiteral("/status"));
+        if (status.open(QIODevice::WriteOnly))
+            status.write("Name:\tx\nRssAnon:\t    8 kB\n");
+    };
+    write(2, stat(2, "kthreadd", 'S', 0x00208040));
+    write(3, stat(3, "a) b (c", 'Z', 0));
+    for (int i = 0; i < count; ++i)
+        write(100 + i, stat(100 + i, i == 0 ? "name with ) and spaces" : "sleeper", 'S', 0x00400000));
+}
+
+TEST(ProcessReadsLinuxTest, LeavesOutKernelThreadsAndZombiesAndHoldsAtMostTheListsSize) {
+    QTemporaryDir root;
+    writeTable(root.path(), 3);
+    const auto small = ProcessReadsLinux(root.path(), 0).read();
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->processes.size(), 3);
+    EXPECT_EQ(small->processes[0].pid, 100);
+    EXPECT_EQ(small->processes[0].name, QStringLiteral("name with ) and spaces"));
+    EXPECT_EQ(small->omitted, 1) << "the zombie";
+    EXPECT_FALSE(small->isTruncated);
+
+    QTemporaryDir full;
+    writeTable(full.path(), int(ProcessList::mostProcesses) + 1);
+    const auto many = ProcessReadsLinux(full.path(), 0).read();
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->processes.size(), ProcessList::mostProcesses);
+    EXPECT_TRUE(many->isTruncated);
 }
 
 } // namespace

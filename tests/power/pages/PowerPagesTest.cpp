@@ -29,6 +29,7 @@
 #include "TALVORN/power/pages/LidAwakeStatus.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/extras/processes/ProcessesWindow.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/BatteryDetails.h"
@@ -617,6 +618,16 @@ TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
     EXPECT_EQ(page.page()->sheet(), SystemPageV2::historySheet);
     ASSERT_TRUE(page.page()->sheetFrame());
     EXPECT_TRUE(page.page()->sheetFrame()->findChild<StatisticsArchiveView*>());
+    page.page()->setSheet(std::nullopt);
+    settle();
+
+    // Every process is listed in its own sheet, read while the sheet can be seen.
+    page.page()->setSheet(SystemPageV2::processesSheet);
+    settle();
+    ASSERT_TRUE(page.page()->sheetFrame());
+    EXPECT_EQ(page.page()->sheetFrame()->headingText(), QStringLiteral("All Processes"));
+    EXPECT_TRUE(page.page()->sheetFrame()->findChild<ProcessesWindow*>());
+    EXPECT_TRUE(testing::waitUntil([&] { return !statistics.processes().rows().isEmpty(); }, 20'000));
     page.page()->setSheet(std::nullopt);
 }
 

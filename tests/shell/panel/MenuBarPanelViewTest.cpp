@@ -179,10 +179,8 @@ TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
     });
     app.model->switchOnModules();
     ASSERT_TRUE(app.model->keepAwakeController());
-    // A short board, so that the keep-awake detail is the taller face.
-    ASSERT_TRUE(app.model->interfaceSettings()
-                    .setPanelTiles({ControlTile::keepAwake, ControlTile::capture, ControlTile::windows})
-                    .value_or(false));
+    // A short board (no tiles, the Now section alone), so that the keep-awake detail is the taller face.
+    ASSERT_TRUE(app.model->interfaceSettings().setPanelTiles({}).value_or(false));
     SceneBridge bridge;
     auto* content = new MenuBarPanelView(*app.model, bridge, [] {}, [] {});
     FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});

@@ -57,10 +57,8 @@ TEST(MenuBarPanelX11Child, BackFromTheKeepAwakeDetailGivesTheBoardItsHeightAgain
     });
     app.model->switchOnModules();
     ASSERT_TRUE(app.model->keepAwakeController());
-    // A short board, so that the keep-awake detail is the taller face.
-    ASSERT_TRUE(app.model->interfaceSettings()
-                    .setPanelTiles({ControlTile::keepAwake, ControlTile::capture, ControlTile::windows})
-                    .value_or(false));
+    // A short board (no tiles, the Now section alone), so that the keep-awake detail is the taller face.
+    ASSERT_TRUE(app.model->interfaceSettings().setPanelTiles({}).value_or(false));
     SceneBridge bridge;
     auto* content = new MenuBarPanelView(*app.model, bridge, [] {}, [] {});
     FloatingPanel panel(content, 22, {.reduceTransparency = true, .compositorRunning = false});
@@ -81,9 +79,8 @@ TEST(MenuBarPanelX11Child, BackFromTheKeepAwakeDetailGivesTheBoardItsHeightAgain
     ASSERT_TRUE(fitsItsContent());
     const int boardHeight = panel.height();
 
-    auto* tile = content->findChild<ControlTileView*>(QStringLiteral("tile-keepAwake"));
-    ASSERT_TRUE(tile && tile->openButton());
-    press(*tile->openButton());
+    // Without tiles on the board, the keep-awake detail opens as its tile would open it.
+    content->openTile(ControlTile::keepAwake);
     ASSERT_TRUE(QTest::qWaitFor([&] { return content->opened().has_value(); }, 3000));
     PanelFaceStage* stage = content->stage();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !stage->isTransitioning(); }, 3000));

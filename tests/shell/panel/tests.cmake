@@ -5,5 +5,6 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeDetailTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarPanelX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NowListTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelRowsTest.cpp
 )

@@ -81,11 +81,11 @@ TEST(ProcessControllerTest, SamplesOnlyWhileOnAwakeAndLookedAt) {
     fails = true;
     ASSERT_TRUE(waitUntil([&] { return controller.error().has_value(); }, 4000));
 
-    // Asleep: sampling stops and what was shown goes.
+    // Asleep: sampling stops and what was shown stays, the failed read's message included.
     controller.configure(true, true, 1);
     EXPECT_FALSE(controller.isRunning());
     EXPECT_TRUE(controller.rows().isEmpty());
-    EXPECT_FALSE(controller.error());
+    EXPECT_EQ(controller.error(), QStringLiteral("Couldn't read processes. Try Refresh."));
     const int stopped = reads.load();
     QTest::qWait(1500);
     EXPECT_EQ(reads.load(), stopped);

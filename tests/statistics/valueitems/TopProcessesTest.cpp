@@ -75,12 +75,14 @@ TEST(TopProcessesTest, AnEmptyListSaysWhy) {
     EXPECT_FALSE(processes.isRunning()) << "leaving the screen stops it";
 }
 
-// `ps -e`'s command names: the kernel's short names, which the process list shows as well.
+// `ps`'s command names of every process but kernel threads (kthreadd and its children), which the
+// process list leaves out: the kernel's short names, which the list shows as well.
 std::optional<QSet<QString>> psNames() {
     if (QStandardPaths::findExecutable(QStringLiteral("ps")).isEmpty())
         return std::nullopt;
     QProcess ps;
-    ps.start(QStringLiteral("ps"), {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("comm=")});
+    ps.start(QStringLiteral("ps"), {QStringLiteral("--ppid"), QStringLiteral("2"), QStringLiteral("-p"), QStringLiteral("2"),
+                                    QStringLiteral("-N"), QStringLiteral("-o"), QStringLiteral("comm=")});
     if (!ps.waitForFinished(5000) || ps.exitCode() != 0)
         return std::nullopt;
     QSet<QString> names;

@@ -1,0 +1,3 @@
+list(APPEND EXTRAS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TalvornEffect.cpp
+)

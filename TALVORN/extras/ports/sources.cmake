@@ -1,0 +1,4 @@
+list(APPEND EXTRAS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ListeningPort.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortsCard.cpp
+)

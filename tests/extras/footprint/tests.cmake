@@ -1,0 +1,3 @@
+list(APPEND EXTRAS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/OwnFootprintTest.cpp
+)

@@ -1,0 +1,308 @@
+#include "platform/sockets/ListeningSocketsLinux.h"
+
+#include "platform/sysstats/ProcessReadsLinux.h"
+
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+#include <arpa/inet.h>
+#include <csignal>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace talvorn::platform {
+namespace {
+
+// A listening socket of this process on `address`, on a port the kernel picks.
+struct Listener {
+    int fd = -1;
+    quint16 port = 0;
+    Listener(int family, const char* address) {
+        fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (family == AF_INET) {
+            auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+            in->sin_family = AF_INET;
+            ::inet_pton(AF_INET, address, &in->sin_addr);
+            length = sizeof(sockaddr_in);
+        } else {
+            const int only = 1;
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof(only));
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+            in6->sin6_family = AF_INET6;
+            ::inet_pton(AF_INET6, address, &in6->sin6_addr);
+            length = sizeof(sockaddr_in6);
+        }
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, 4) != 0) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+        port = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&storage)->sin_port
+                                       : reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+    }
+    ~Listener() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+quint64 launchOf(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const std::optional<ProcessReadsLinux::Stat> stat = ProcessReadsLinux::stat(file.readAll());
+    return stat ? stat->launch : 0;
+}
+
+char stateOf(pid_t pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = file.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+}
+
+// A child that waits for a signal and dies with its parent.
+pid_t pausedChild(bool ignoresTerm = false, bool exitsAtOnce = false) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (exitsAtOnce)
+            ::_exit(0);
+        if (ignoresTerm)
+            ::signal(SIGTERM, SIG_IGN);
+        for (;;)
+            ::pause();
+    }
+    return pid;
+}
+
+void reap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+bool waitForState(pid_t pid, char state) {
+    for (int i = 0; i < 200; ++i) {
+        if (stateOf(pid) == state)
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// "addr:port" as the rows write it, from ss's local address column, with the pids ss names as owners
+// (with `owners`, "-p").
+QHash<QString, QSet<qint32>> ssListeners(bool owners = false) {
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), {owners ? QStringLiteral("-ltnpH") : QStringLiteral("-ltnH")});
+    if (!ss.waitForFinished(5000))
+        return {};
+    QHash<QString, QSet<qint32>> listeners;
+    for (const QByteArray& line : ss.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4)
+            continue;
+        QString local = QString::fromLatin1(fields[3]);
+        const qsizetype colon = local.lastIndexOf(QLatin1Char(':'));
+        QString address = local.left(colon);
+        const QString port = local.mid(colon + 1);
+        if (address.startsWith(QLatin1Char('[')))
+            address = address.mid(1, address.size() - 2);
+        address = address.section(QLatin1Char('%'), 0, 0);
+        if (address == QStringLiteral("0.0.0.0") || address == QStringLiteral("::"))
+            address = QStringLiteral("*");
+        if (address.startsWith(QStringLiteral("::ffff:")) && address.contains(QLatin1Char('.')))
+            address = address.mid(7);
+        QSet<qint32>& pids = listeners[address + QLatin1Char(':') + port];
+        for (const QByteArray& part : line.split(','))
+            if (part.startsWith("pid="))
+                pids.insert(part.mid(4).toInt());
+    }
+    return listeners;
+}
+
+TEST(ListeningSocketsLinuxTest, FindsEveryListenerWithItsOwnerAsTheKernelListsThem) {
+    const Listener any4(AF_INET, "0.0.0.0"), any6(AF_INET6, "::"), loop6(AF_INET6, "::1"),
+        loop4(AF_INET, "127.0.0.1"), other4(AF_INET, "127.0.0.2");
+    ASSERT_GE(any4.fd, 0);
+    ASSERT_GE(loop4.fd, 0);
+    ListeningSocketsLinux sockets;
+    const QStringList before = ssListeners().keys();
+    const QHash<QString, QSet<qint32>> ownersBefore = ssListeners(true);
+    const auto scanned = sockets.scan();
+    const QHash<QString, QSet<qint32>> ownersAfter = ssListeners(true);
+    const QStringList after = ssListeners().keys();
+    ASSERT_TRUE(scanned.has_value()) << scanned.error().message.toStdString();
+    QSet<QString> ours;
+    QHash<QString, QSet<qint32>> ourOwners;
+    qsizetype firstIPv6 = -1;
+    for (qsizetype i = 0; i < scanned->size(); ++i) {
+        const OwnedSocket& owned = scanned->at(i);
+        const QString key = owned.socket.address + QLatin1Char(':') + QString::number(owned.socket.port);
+        ours.insert(key);
+        for (const SocketOwner& owner : owned.owners)
+            ourOwners[key].insert(owner.pid);
+        if (firstIPv6 < 0 && owned.socket.address.contains(QLatin1Char(':')))
+            firstIPv6 = i;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("ss")).isEmpty())
+        GTEST_LOG_(INFO) << "ss is missing; compared with our own listeners only";
+    else
+        EXPECT_TRUE(ours == QSet<QString>(before.begin(), before.end()) || ours == QSet<QString>(after.begin(), after.end()))
+            << "our scan differs from ss -ltnH";
+    // The owners ss names for a listener that stayed the same meanwhile, ours among them; ss sees every
+    // process only as root, and so do we.
+    if (::geteuid() == 0) {
+        for (auto it = ownersBefore.cbegin(); it != ownersBefore.cend(); ++it) {
+            if (ownersAfter.value(it.key()) == it.value()) {
+                EXPECT_EQ(ourOwners.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+    }
+    const struct {
+        const Listener& listener;
+        const char* address;
+    } expected[] = {{any4, "*"}, {any6, "*"}, {loop6, "::1"}, {loop4, "127.0.0.1"}, {other4, "127.0.0.2"}};
+    for (const auto& each : expected) {
+        if (each.listener.fd < 0)
+            continue; // no IPv6 on this machine
+        const auto found = std::find_if(scanned->begin(), scanned->end(), [&](const OwnedSocket& owned) {
+            return owned.socket.port == each.listener.port && owned.socket.address == QString::fromLatin1(each.address);
+        });
+        ASSERT_NE(found, scanned->end()) << each.address;
+        EXPECT_EQ(found->socket.uid, ::getuid());
+        ASSERT_EQ(found->owners.size(), 1) << each.address;
+        EXPECT_EQ(found->owners[0].pid, ::getpid());
+        EXPECT_EQ(found->owners[0].launch, launchOf(::getpid()));
+    }
+    // IPv4 first, so a process's IPv4 address is the one its row shows.
+    for (qsizetype i = firstIPv6 < 0 ? scanned->size() : firstIPv6; i < scanned->size(); ++i)
+        EXPECT_TRUE(scanned->at(i).socket.address.contains(QLatin1Char(':')) ||
+                    scanned->at(i).socket.address == QStringLiteral("*"));
+}
+
+TEST(ListeningSocketsLinuxTest, ReadsTheKernelsRepliesAndRefusesMalformedOnes) {
+    struct {
+        nlmsghdr header;
+        inet_diag_msg message;
+    } reply{};
+    reply.header.nlmsg_len = sizeof(reply);
+    reply.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    reply.message.idiag_family = AF_INET6;
+    reply.message.idiag_state = 10;
+    reply.message.id.idiag_sport = htons(8443);
+    const unsigned char mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 127, 0, 0, 9};
+    std::memcpy(reply.message.id.idiag_src, mapped, 16);
+    reply.message.idiag_uid = 1000;
+    reply.message.idiag_inode = 77;
+    QList<ListeningSocket> into;
+    const QByteArray bytes(reinterpret_cast<const char*>(&reply), sizeof(reply));
+    auto done = ListeningSocketsLinux::parseReply(bytes, into);
+    ASSERT_TRUE(done.has_value());
+    EXPECT_FALSE(*done);
+    ASSERT_EQ(into.size(), 1);
+    EXPECT_EQ(into[0], (ListeningSocket{QStringLiteral("127.0.0.9"), 8443, 1000, 77}));
+
+    nlmsghdr end{};
+    end.nlmsg_len = NLMSG_HDRLEN + sizeof(int);
+    end.nlmsg_type = NLMSG_DONE;
+    QByteArray finished(reinterpret_cast<const char*>(&end), sizeof(end));
+    finished.append(4, '\0');
+    EXPECT_EQ(ListeningSocketsLinux::parseReply(finished, into), true);
+
+    struct {
+        nlmsghdr header;
+        nlmsgerr error;
+    } failure{};
+    failure.header.nlmsg_len = sizeof(failure);
+    failure.header.nlmsg_type = NLMSG_ERROR;
+    failure.error.error = -EPERM;
+    EXPECT_FALSE(ListeningSocketsLinux::parseReply(
+        QByteArray(reinterpret_cast<const char*>(&failure), sizeof(failure)), into));
+    EXPECT_FALSE(ListeningSocketsLinux::parseReply(bytes.left(sizeof(nlmsghdr) + 3), into)) << "cut short";
+    QByteArray lying = bytes;
+    reinterpret_cast<nlmsghdr*>(lying.data())->nlmsg_len = 4096;
+    EXPECT_FALSE(ListeningSocketsLinux::parseReply(lying, into)) << "longer than the buffer";
+    EXPECT_EQ(into.size(), 1);
+}
+
+TEST(ListeningSocketsLinuxTest, StopsOnlyTheProcessItWasToldAbout) {
+    ListeningSocketsLinux sockets;
+    EXPECT_EQ(sockets.stop(1, launchOf(1)), StopOutcome::refused);
+    EXPECT_EQ(sockets.stop(::getpid(), launchOf(::getpid())), StopOutcome::refused);
+
+    const pid_t polite = pausedChild();
+    ASSERT_TRUE(waitForState(polite, 'S'));
+    // A newcomer on the pid (the start time differs) is reported gone and left alone.
+    EXPECT_EQ(sockets.stop(polite, launchOf(polite) + 1), StopOutcome::alreadyGone);
+    EXPECT_EQ(stateOf(polite), 'S');
+    EXPECT_EQ(sockets.stop(polite, launchOf(polite)), StopOutcome::stopped);
+    EXPECT_EQ(stateOf(polite), 'Z');
+    reap(polite);
+
+    const pid_t zombie = pausedChild(false, true);
+    ASSERT_TRUE(waitForState(zombie, 'Z'));
+    EXPECT_EQ(sockets.stop(zombie, launchOf(zombie)), StopOutcome::stopped) << "an exited process is stopped";
+    reap(zombie);
+    EXPECT_EQ(sockets.stop(zombie, 0), StopOutcome::alreadyGone);
+
+    const pid_t stubborn = pausedChild(true);
+    ASSERT_TRUE(waitForState(stubborn, 'S'));
+    QThread::msleep(50); // its SIGTERM handler is set before it pauses
+    EXPECT_EQ(sockets.stop(stubborn, launchOf(stubborn)), StopOutcome::stopped) << "ended after the wait";
+    reap(stubborn);
+}
+
+TEST(ListeningSocketsLinuxTest, AnotherUserCanNeitherSeeNorStopRootsServer) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a part as uid 65534";
+    const Listener server(AF_INET, "127.0.0.1");
+    ASSERT_GE(server.fd, 0);
+    const pid_t target = pausedChild();
+    ASSERT_TRUE(waitForState(target, 'S'));
+    const quint64 launch = launchOf(target);
+    const pid_t nobody = ::fork();
+    if (nobody == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The copy of root's socket this child inherited would make it an owner.
+        ::close(server.fd);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(10);
+        ListeningSocketsLinux asNobody;
+        const auto scanned = asNobody.scan();
+        if (!scanned)
+            ::_exit(11);
+        bool seenWithoutOwner = false;
+        for (const OwnedSocket& owned : *scanned)
+            if (owned.socket.port == server.port)
+                seenWithoutOwner = owned.owners.isEmpty() && owned.socket.uid == 0;
+        if (!seenWithoutOwner)
+            ::_exit(12);
+        ::_exit(asNobody.stop(target, launch) == StopOutcome::notPermitted ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(nobody, &status, 0), nobody);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no uid change, 11 no scan, 12 owner seen, 13 not refused";
+    EXPECT_EQ(stateOf(target), 'S') << "root's process still runs";
+    reap(target);
+}
+
+} // namespace
+} // namespace talvorn::platform

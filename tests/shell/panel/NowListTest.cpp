@@ -1,0 +1,91 @@
+#include "TALVORN/shell/panel/NowList.h"
+
+#include "TALVORN/kit/DSNowRow.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/vocabulary/Navigation.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+#include "tests/shell/model/AppModelTestSupport.h"
+
+#include <QPushButton>
+
+namespace talvorn::testing {
+namespace {
+
+class NowListTest : public AppModelTest {
+protected:
+    NowListTest() {
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+        saveEnabled({QStringLiteral("AWAKE")});
+    }
+
+    static QPushButton* button(QWidget* row, const QString& title) {
+        for (QPushButton* each : row->findChildren<QPushButton*>())
+            if (each->text() == title)
+                return each;
+        return nullptr;
+    }
+
+    PowerFakes power;
+};
+
+TEST_F(NowListTest, ListsWhatRunsWithTheButtonThatEndsItAndIsQuietOtherwise) {
+    auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    KeepAwakeController* awake = model->keepAwakeController();
+    ASSERT_TRUE(awake);
+    int navigated = 0;
+    NowList list(*model, model->router(), false, 3, [&] { ++navigated; });
+    list.resize(360, 200);
+    list.show();
+    const bool quiet = list.effects().isEmpty();
+    if (quiet) {
+        EXPECT_TRUE(list.showsEmptyState());
+        writeShot(list, QStringLiteral("now-list-empty"));
+    }
+
+    ASSERT_TRUE(awake->startSession(KeepAwakeLength{KeepAwakeLength::Duration{600}}, {}, true));
+    ASSERT_TRUE(waitUntil([&] { return list.row(QStringLiteral("awake")); }));
+    EXPECT_FALSE(list.showsEmptyState());
+    auto* row = static_cast<DSNowRow*>(list.row(QStringLiteral("awake")));
+    EXPECT_EQ(list.effects().value(0).title, QStringLiteral("Keeping this computer awake"));
+    EXPECT_EQ(list.effects().value(0).detail, QStringLiteral("1 active session. The display also stays on."));
+    ASSERT_TRUE(button(row, QStringLiteral("End")));
+    writeShot(list, QStringLiteral("now-list-full"));
+
+    NowList compact(*model, model->router(), true, 1, {});
+    compact.resize(360, 80);
+    compact.show();
+    ASSERT_EQ(compact.effects().size(), 1);
+    EXPECT_EQ(compact.effects()[0].kind, TalvornEffect::Kind::changing);
+    writeShot(compact, QStringLiteral("now-list-compact"));
+
+    button(row, QStringLiteral("End"))->click();
+    EXPECT_TRUE(awake->sessions().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !list.row(QStringLiteral("awake")); }));
+    EXPECT_EQ(list.showsEmptyState(), quiet);
+    EXPECT_TRUE(compact.effects().isEmpty() || compact.effects()[0].id != QStringLiteral("awake"));
+    EXPECT_EQ(navigated, 0);
+
+    // Keep Awake switched off: its sessions are no effect, whatever its controller lists.
+    ASSERT_TRUE(awake->startSession(KeepAwakeLength{KeepAwakeLength::Duration{600}}));
+    model->setModuleEnabled(TalvornModule::awake, false);
+    list.redraw();
+    EXPECT_FALSE(list.row(QStringLiteral("awake")));
+}
+
+TEST(NowListButtonsTest, GivesEachEffectItsOwnButtons) {
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("awake")), QStringList{QStringLiteral("End")});
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("paste-sequence")),
+              (QStringList{QStringLiteral("Skip"), QStringLiteral("Stop")}));
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("clipboard-history")), QStringList{QStringLiteral("Turn Off")});
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("recording")), QStringList{QStringLiteral("Stop")});
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("battery-history")), QStringList{QStringLiteral("Open")});
+}
+
+} // namespace
+} // namespace talvorn::testing
