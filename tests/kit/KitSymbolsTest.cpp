@@ -61,7 +61,12 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
                                            "battery.temperature", "charging.compatibility", "charging.status",
                                            "clipboard.picker", "switcher.primary",       "python3.11",
                                            "note.add",         "todo.add",
-                                           "call.incoming",    "app.talvorn"};
+                                           "call.incoming",    "app.talvorn",
+                                           // Field paths the AI services' replies are read by, and files and
+                                           // folders of a home the Uninstaller never touches.
+                                           "accounts.0.name", "amount.value", "balance.val", "total.val",
+                                           "data.limit", "data.limits", "data.plan.tier", "data.usage",
+                                           "environment.d", "mimeapps.list", "x.desktop"};
     QMap<QString, QString> names;
     QDirIterator files(root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

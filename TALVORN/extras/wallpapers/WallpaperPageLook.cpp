@@ -17,7 +17,7 @@ const AdaptiveColor& wallpapersTint() {
 }
 
 const AdaptiveColor& wallpapersSelection() {
-    static const AdaptiveColor selection{QColor(0x0E8C80), QColor(0x0E8C80), QColor(0x0A7369), QColor(0x0A7369)};
+    static const AdaptiveColor selection{QColor(0x0A7369), QColor(0x0A7369), QColor(0x085C54), QColor(0x085C54)};
     return selection;
 }
 

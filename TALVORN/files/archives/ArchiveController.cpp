@@ -235,10 +235,7 @@ std::optional<QString> ArchiveController::outputPath() const
     const auto name = archiveOutputName(m_outputName, m_mode == ArchiveMode::create);
     if (!name)
         return std::nullopt;
-    QString folder = m_destination->path;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + *name;
+    return pathInFolder(m_destination->path, *name);
 }
 
 std::optional<ArchiveController::Task> ArchiveController::startJob(const QString& title, const QUuid& id, Work work)

@@ -1,5 +1,7 @@
 #include "TALVORN/files/archives/ArchiveNames.h"
 
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -13,11 +15,6 @@ namespace talvorn {
 namespace {
 
 constexpr int maximumNumber = 999;
-
-QString joined(const QString& folder, const QString& name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 } // namespace
 
@@ -52,11 +49,11 @@ QString archiveFolderName(const QString& fileName)
 
 QString numberedArchiveName(const QString& folder, const QString& name, const ArchiveItemExists& exists)
 {
-    if (!exists(joined(folder, name)))
+    if (!exists(pathInFolder(folder, name)))
         return name;
     for (int number = 2; number <= maximumNumber; ++number) {
         const QString candidate = name + QLatin1Char(' ') + QString::number(number);
-        if (!exists(joined(folder, candidate)))
+        if (!exists(pathInFolder(folder, candidate)))
             return candidate;
     }
     return name + QLatin1Char(' ') + QString::number(maximumNumber);
@@ -66,11 +63,11 @@ QString numberedArchiveFileName(const QString& folder, const QString& base, cons
                                 const ArchiveItemExists& exists)
 {
     const QString suffix = QLatin1Char('.') + extension;
-    if (!exists(joined(folder, base + suffix)))
+    if (!exists(pathInFolder(folder, base + suffix)))
         return base + suffix;
     for (int number = 2; number <= maximumNumber; ++number) {
         const QString candidate = base + QLatin1Char(' ') + QString::number(number) + suffix;
-        if (!exists(joined(folder, candidate)))
+        if (!exists(pathInFolder(folder, candidate)))
             return candidate;
     }
     return base + QLatin1Char(' ') + QString::number(maximumNumber) + suffix;

@@ -315,20 +315,14 @@ bool ImageToolController::canExport() const
 
 std::optional<QString> ImageToolController::outputNameIssue() const
 {
-    const auto components = sanitizedArchiveEntryPath(m_outputName, false);
-    if (components && components->size() == 1)
-        return std::nullopt;
-    return QStringLiteral("Use one new folder name without slashes, reserved names, or a trailing space or period.");
+    return newOutputFolderNameIssue(m_outputName);
 }
 
 std::optional<QString> ImageToolController::plannedOutputPath() const
 {
     if (!m_destination || outputNameIssue())
         return std::nullopt;
-    QString folder = m_destination->path;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + m_outputName;
+    return pathInFolder(m_destination->path, m_outputName);
 }
 
 QString ImageToolController::freeOutputName(const QString& folder)

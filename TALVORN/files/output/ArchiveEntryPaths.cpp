@@ -65,6 +65,19 @@ std::expected<QString, ArchiveError> foldedArchiveEntryKey(const QString& path, 
     return folded.join(QLatin1Char('/'));
 }
 
+std::optional<QString> newOutputFolderNameIssue(const QString& name)
+{
+    const auto components = sanitizedArchiveEntryPath(name, false);
+    if (components && components->size() == 1)
+        return std::nullopt;
+    return QStringLiteral("Use one new folder name without slashes, reserved names, or a trailing space or period.");
+}
+
+QString pathInFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 bool utf8BytesEqual(const QString& a, const QString& b)
 {
     return a.toUtf8() == b.toUtf8();

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <expected>
+#include <optional>
 
 namespace talvorn {
 
@@ -31,6 +32,12 @@ bool isSafeArchiveComponent(const QString& name);
 
 // The key under which two paths are the same: each component case-folded, then composed (NFC).
 std::expected<QString, ArchiveError> foldedArchiveEntryKey(const QString& path, bool allowsTrailingSlash);
+
+// Why `name` cannot be the one new folder a tool exports into; none when it can.
+std::optional<QString> newOutputFolderNameIssue(const QString& name);
+
+// `name` inside `folder`, with one slash between them.
+QString pathInFolder(const QString& folder, const QString& name);
 
 // Byte-for-byte equality of the UTF-8 forms: canonically equivalent spellings differ here.
 bool utf8BytesEqual(const QString& a, const QString& b);

@@ -1,5 +1,6 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 
 #include <QFileInfo>
@@ -280,10 +281,7 @@ std::optional<QString> PDFToolController::plannedOutputPath() const
     const auto name = validatedPDFFileName(m_outputName);
     if (!name)
         return std::nullopt;
-    QString folder = m_destination->path;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + *name;
+    return pathInFolder(m_destination->path, *name);
 }
 
 void PDFToolController::revealOutput()

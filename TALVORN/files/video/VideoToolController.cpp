@@ -151,20 +151,14 @@ bool VideoToolController::canExport() const
 
 std::optional<QString> VideoToolController::outputNameIssue() const
 {
-    const auto components = sanitizedArchiveEntryPath(m_outputName, false);
-    if (components && components->size() == 1)
-        return std::nullopt;
-    return QStringLiteral("Use one new folder name without slashes, reserved names, or a trailing space or period.");
+    return newOutputFolderNameIssue(m_outputName);
 }
 
 std::optional<QString> VideoToolController::outputPath() const
 {
     if (!m_destination || outputNameIssue())
         return std::nullopt;
-    QString folder = m_destination->path;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + m_outputName;
+    return pathInFolder(m_destination->path, m_outputName);
 }
 
 std::optional<VideoToolController::Task> VideoToolController::runJob(const QString& title, bool tracked, Work work)

@@ -37,7 +37,7 @@ QList<DoneSlide::Entry> DoneSlide::summary(const OnboardingDependencies& d) {
         {moduleOn(TalvornModule::statistics),
          {QStringLiteral("System monitor"), QStringLiteral("gauge.with.dots.needle.50percent")}},
         {featureOn(d.radial), {QStringLiteral("Radial menu"), QStringLiteral("circle.circle")}},
-        {featureOn(d.menuBar), {QStringLiteral("Tidy menu bar"), QStringLiteral("menubar.rectangle")}},
+        {featureOn(d.menuBar), {QStringLiteral("Tidy the tray"), QStringLiteral("menubar.rectangle")}},
     };
     QList<Entry> entries;
     for (const auto& [on, entry] : rows) {

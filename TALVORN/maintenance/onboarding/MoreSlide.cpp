@@ -98,7 +98,7 @@ std::vector<MoreSlide::Card> MoreSlide::cards() const {
                         [&d] { return radialText(d.radialHoldKeyName ? d.radialHoldKeyName() : std::nullopt); }, {},
                         true});
     if (d.menuBar)
-        rows.push_back({QStringLiteral("Tidy menu bar"), QStringLiteral("menubar.rectangle"), d.menuBar.isOn,
+        rows.push_back({QStringLiteral("Tidy the tray"), QStringLiteral("menubar.rectangle"), d.menuBar.isOn,
                         d.menuBar.set,
                         fixedText(QStringLiteral("Hide panel icons you rarely use behind a small arrow.")), {}, false});
     return rows;

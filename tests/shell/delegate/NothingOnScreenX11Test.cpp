@@ -1,6 +1,8 @@
 // The real program on the test's X server with openbox: whatever takes its window or its tray away,
 // the user is never left with a running TALVORN and nothing on screen.
 
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "platform/defaults/DefaultsSqlite.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -165,6 +167,10 @@ public:
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             environment.insert(QString::fromLatin1(variable), path);
         }
+        // A user who finished the tour: the main window is the program's only window.
+        if (!platform::DefaultsSqlite(home + QStringLiteral("/config/TALVORN"))
+                 .setValue(OnboardingController::progressKey, OnboardingController::Progress{2, true, true}.encoded()))
+            ADD_FAILURE() << "the program's settings could not be prepared";
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.remove(QStringLiteral("TALVORN_SHOTS_DIR"));

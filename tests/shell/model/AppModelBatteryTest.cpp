@@ -221,11 +221,17 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
                                                  TalvornModule::snippets, TalvornModule::apps, TalvornModule::uninstaller, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
                                                  TalvornModule::textActions, TalvornModule::diskSpace, TalvornModule::duplicates,
-                                                 TalvornModule::ocr,
+                                                 TalvornModule::ocr, TalvornModule::modelData,
                                                  TalvornModule::audioDevices,
                                                  TalvornModule::pdf, TalvornModule::images,
                                                  TalvornModule::screenshots, TalvornModule::clipboard, TalvornModule::camera,
-                                                 TalvornModule::screenRecording, TalvornModule::archives}));
+                                                 TalvornModule::screenRecording, TalvornModule::archives}))
+        << [&] {
+               QStringList codes;
+               for (TalvornModule module : withContent)
+                   codes.append(moduleCode(module));
+               return codes.join(QLatin1Char(' ')).toStdString();
+           }();
 
     // Each content row builds its tool's view over the model's controllers.
     const auto model = makeBatteryModel();

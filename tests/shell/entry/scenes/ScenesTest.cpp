@@ -205,8 +205,9 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
-                                  QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
-                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Tasks"), QStringLiteral("Tools")}));
+                                  QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Wallpapers"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Tasks"), QStringLiteral("Tools")}))
+        << pages.join(QLatin1Char('|')).toStdString();
 
     ApplicationMenuCommands& commands = commandsOf(window);
     QAction* home = commands.action(QStringLiteral("Home"));
