@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -31,8 +32,21 @@ protected:
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
     }
     void TearDown() override {
-        if (m_c)
-            xcb_disconnect(m_c);
+        if (!m_c)
+            return;
+        // The picture outlives its setter by design (its client's resources are kept after it leaves):
+        // the kept client is ended here, so the tests after this one find a server without it.
+        if (const xcb_pixmap_t kept = rootPixmap(); kept != XCB_NONE) {
+            xcb_kill_client(m_c, kept);
+            for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+                const Reply<xcb_intern_atom_reply_t> atom(
+                    xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 1, uint16_t(std::strlen(name)), name), nullptr));
+                if (atom && atom->atom != XCB_ATOM_NONE)
+                    xcb_delete_property(m_c, m_root, atom->atom);
+            }
+            const Reply<xcb_get_input_focus_reply_t> synced(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        }
+        xcb_disconnect(m_c);
     }
 
     QString picture(const QString& name, QColor color) {
