@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace talvorn;
@@ -59,14 +60,21 @@ TEST(TeleprompterStripX11Child, PlacementKeysAndWheel) {
     ASSERT_TRUE(host && host->window());
     StripPanel& strip = *host->window();
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return strip.isVisible(); }, 5000));
+    // Qt calls the strip visible, and placed, at once; the window manager maps it later where its own
+    // rule puts a new window, and only then takes the strip's move home. On a busy machine that can
+    // take a while, so the place is read once the strip is on the screen.
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return strip.windowHandle() && strip.windowHandle()->isExposed(); }, 10000))
+        << "the window manager never put the strip on the screen";
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return strip.geometry() == StripPanel::homeFrame(area); }, 5000))
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return strip.geometry() == StripPanel::homeFrame(area); }, 10000))
         << "placed at " << strip.geometry().x() << "," << strip.geometry().y();
     EXPECT_FALSE(strip.isActiveWindow()) << "the strip came up without taking the keyboard";
 
     const QPoint middle = strip.geometry().center();
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y() + 40),
-                         QStringLiteral("click"), QStringLiteral("1")}));
+    // The click waits until the strip has seen the pointer come in, so it cannot land beside it.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y() + 40)}));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return strip.underMouse(); }, 10000)) << "the pointer never reached the strip";
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return strip.isActiveWindow(); }, 5000)) << "a click did not give it the keys";
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return controller.phase().kind == TeleprompterController::PhaseKind::paused; }, 5000));
