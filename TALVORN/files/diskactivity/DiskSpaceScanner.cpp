@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -26,29 +30,231 @@ using Clock = std::chrono::steady_clock;
 constexpr auto reportInterval = std::chrono::milliseconds(150);
 constexpr int keptIssues = 50;
 
-struct Frame {
+bool validUtf8(const char* name) {
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding is lazy: it runs, and finds the error, only when made into a string.
+    const QString decoded = decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
+    return !decoder.hasError();
+}
+
+// An open folder, closed when the last of its subfolders waiting to be opened from it has been.
+struct FolderHandle {
     DIR* stream = nullptr;
+    explicit FolderHandle(DIR* s) : stream(s) {}
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() {
+        if (stream)
+            ::closedir(stream);
+    }
+    int fd() const { return ::dirfd(stream); }
+};
+
+struct Listing;
+
+// One name a folder's read gave, with what its metadata said; the walk's order is the read's order.
+struct Item {
+    enum class Kind : quint8 { badName, noStatus, otherDevice, link, folder, tooDeep, file, special };
+    Kind kind = Kind::special;
+    QString name;
+    DiskSpaceSize size;
+    std::unique_ptr<Listing> child;
+};
+
+// A folder read whole: opened from its parent's descriptor and checked to be the folder its parent's
+// read saw, then every entry's metadata. Folders are read by the workers ahead of the walk, or by the
+// walk itself when it gets to one first; the walk then takes the items in order, exactly as if it had
+// read the folder at that moment.
+struct Listing {
+    enum class Opened : quint8 { yes, cannotOpen, changed, cannotRead };
+    enum class State : quint8 { waiting, reading, ready };
+    // Known when the parent is read.
+    std::shared_ptr<FolderHandle> parent;
+    QByteArray name;
+    FileStatus seen;
+    qint64 level = 1;
+    // Known once read.
+    Opened opened = Opened::yes;
+    std::vector<Item> items;
+    bool readError = false;
+    State state = State::waiting; // guarded by the walk's lock
+    std::shared_ptr<FolderHandle> handle;
+};
+
+// The readers shared by the walk and its workers: a last-in-first-out list of folders still to read,
+// so that the workers stay near the walk's own depth-first order, and a bound on how far they may run
+// ahead of it.
+class ParallelReading {
+public:
+    ParallelReading(FileOps& ops, quint64 device, qint64 depthLimit, qint64 budget, std::stop_token stop)
+        : m_ops(ops), m_device(device), m_depthLimit(depthLimit), m_budget(budget), m_stop(std::move(stop)) {}
+    ~ParallelReading() { finish(); }
+
+    void start(int workers) {
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    // Stops the workers and waits for them; the listings they read stay.
+    void finish() {
+        {
+            std::lock_guard lock(m_lock);
+            m_finished = true;
+        }
+        m_changed.notify_all();
+        m_workers.clear();
+    }
+    // The listing ready to walk: read here when no worker has started it, else waited for.
+    void need(Listing& listing) {
+        std::unique_lock lock(m_lock);
+        if (listing.state == Listing::State::waiting) {
+            listing.state = Listing::State::reading;
+            // Usually the last one put there: the walk goes down where the workers would next.
+            if (const auto found = std::find(m_waiting.rbegin(), m_waiting.rend(), &listing); found != m_waiting.rend())
+                m_waiting.erase(std::next(found).base());
+            lock.unlock();
+            read(listing);
+            lock.lock();
+            publish(listing);
+            return;
+        }
+        m_changed.wait(lock, [&] { return listing.state == Listing::State::ready; });
+    }
+    // The walk is done with this many items: the workers may read that many more ahead.
+    void walked(qint64 items) {
+        {
+            std::lock_guard lock(m_lock);
+            m_ahead -= items;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_finished || (!m_waiting.empty() && m_ahead < m_budget); });
+            if (m_finished)
+                return;
+            Listing& listing = *m_waiting.back();
+            m_waiting.pop_back();
+            listing.state = Listing::State::reading;
+            lock.unlock();
+            read(listing);
+            lock.lock();
+            publish(listing);
+        }
+    }
+    // Under the lock: the listing is ready and its subfolders wait to be read, the first on top.
+    void publish(Listing& listing) {
+        listing.state = Listing::State::ready;
+        m_ahead += qint64(listing.items.size());
+        for (auto item = listing.items.rbegin(); item != listing.items.rend(); ++item)
+            if (item->child)
+                m_waiting.push_back(item->child.get());
+        m_changed.notify_all();
+    }
+
+    void read(Listing& listing) {
+        if (listing.parent) {
+            const auto fd = m_ops.openFolder(listing.parent->fd(), listing.name);
+            listing.parent.reset();
+            if (!fd) {
+                listing.opened = Listing::Opened::cannotOpen;
+                return;
+            }
+            const auto opened = m_ops.status(*fd, {});
+            const FileStatus& seen = listing.seen;
+            if (!opened || opened->device != m_device || opened->inode != seen.inode || opened->birthSeconds != seen.birthSeconds ||
+                opened->birthNanoseconds != seen.birthNanoseconds) {
+                m_ops.close(*fd);
+                listing.opened = Listing::Opened::changed;
+                return;
+            }
+            DIR* stream = ::fdopendir(*fd);
+            if (!stream) {
+                m_ops.close(*fd);
+                listing.opened = Listing::Opened::cannotRead;
+                return;
+            }
+            listing.handle = std::make_shared<FolderHandle>(stream);
+        }
+        const std::shared_ptr<FolderHandle> handle = std::move(listing.handle);
+        using Kind = Item::Kind;
+        for (int count = 0;; ++count) {
+            if (count % 256 == 255 && m_stop.stop_requested())
+                return; // the walk answers the cancel
+            errno = 0;
+            const dirent* entry = ::readdir(handle->stream);
+            if (!entry) {
+                listing.readError = errno != 0;
+                return;
+            }
+            Item item;
+            if (!validUtf8(entry->d_name)) {
+                item.kind = Kind::badName;
+                listing.items.push_back(std::move(item));
+                continue;
+            }
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            const QByteArray name(entry->d_name);
+            item.name = QString::fromUtf8(name);
+            const auto status = m_ops.status(handle->fd(), name);
+            if (!status) {
+                item.kind = Kind::noStatus;
+            } else if (status->device != m_device) {
+                item.kind = Kind::otherDevice;
+            } else if (S_ISLNK(status->mode)) {
+                item.kind = Kind::link;
+            } else if (S_ISDIR(status->mode)) {
+                if (listing.level >= m_depthLimit) {
+                    item.kind = Kind::tooDeep;
+                } else {
+                    item.kind = Kind::folder;
+                    item.child = std::make_unique<Listing>();
+                    item.child->parent = handle;
+                    item.child->name = name;
+                    item.child->seen = *status;
+                    item.child->level = listing.level + 1;
+                }
+            } else if (S_ISREG(status->mode)) {
+                item.kind = Kind::file;
+                const qint64 logical = std::max<qint64>(0, status->size);
+                qint64 allocated = 0;
+                bool overflowed = false;
+                if (status->blocks > 0 && __builtin_mul_overflow(status->blocks, qint64(512), &allocated)) {
+                    allocated = std::numeric_limits<qint64>::max();
+                    overflowed = true;
+                }
+                item.size.add(logical, std::max<qint64>(0, allocated), status->blocks < 0 ? 1 : 0, overflowed);
+            } else {
+                item.kind = Kind::special;
+            }
+            listing.items.push_back(std::move(item));
+        }
+    }
+
+    FileOps& m_ops;
+    const quint64 m_device;
+    const qint64 m_depthLimit;
+    const qint64 m_budget;
+    const std::stop_token m_stop;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Listing*> m_waiting;
+    qint64 m_ahead = 0;
+    bool m_finished = false;
+    std::vector<std::jthread> m_workers; // last: joined before the rest goes
+};
+
+struct Frame {
+    Listing* listing = nullptr;
+    size_t next = 0;
     QString path;
     bool application = false;
     DiskSpaceSize size;
     bool partial = false;
-
-    Frame(DIR* s, QString p, bool app) : stream(s), path(std::move(p)), application(app) {}
-    Frame(Frame&& other) noexcept
-        : stream(std::exchange(other.stream, nullptr)), path(std::move(other.path)), application(other.application),
-          size(other.size), partial(other.partial) {}
-    Frame& operator=(Frame&&) = delete;
-    ~Frame() {
-        if (stream)
-            ::closedir(stream);
-    }
 };
-
-bool validUtf8(const char* name) {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
-    return !decoder.hasError();
-}
 
 } // namespace
 
@@ -116,8 +322,17 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     result.largestLimit = limits.largest;
     DiskSpaceProgress counts;
     auto lastReport = Clock::now();
+    // The workers read folders ahead of the walk, at most a limit's worth of entries ahead; the walk
+    // itself takes the entries in each folder's own order, so every total, list, issue and cut is the
+    // one a walk on one thread gives.
+    const int threads = limits.threads > 0 ? limits.threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    Listing rootListing;
+    rootListing.handle = std::make_shared<FolderHandle>(rootStream);
+    ParallelReading reading(ops, root->device, limits.depth, std::max<qint64>(limits.entries, 20000), stop);
+    reading.need(rootListing);
+    reading.start(threads - 1);
     std::vector<Frame> stack;
-    stack.emplace_back(rootStream, QString(), false);
+    stack.push_back(Frame{&rootListing, 0, QString(), false, {}, false});
     QList<DiskSpaceEntry> files;
     QList<DiskSpaceEntry> folders;
     const auto issue = [&](const QString& path, const QString& message) {
@@ -128,6 +343,8 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     const auto finishFolder = [&] {
         Frame popped = std::move(stack.back());
         stack.pop_back();
+        reading.walked(qint64(popped.listing->items.size()));
+        std::vector<Item>().swap(popped.listing->items); // its subfolders are walked: their listings go too
         if (stack.empty())
             return;
         stack.back().size.add(popped.size);
@@ -137,6 +354,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             folders = trimLargest(folders, limits.largest);
     };
 
+    using Kind = Item::Kind;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (stop.stop_requested())
@@ -147,84 +365,77 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             result.limitReached = true;
             break;
         }
-        errno = 0;
-        const dirent* entry = ::readdir(top.stream);
-        if (!entry) {
-            if (errno != 0) {
+        Listing& listing = *top.listing;
+        if (top.next == listing.items.size()) {
+            if (listing.readError) {
                 issue(top.path, QStringLiteral("Could not finish reading this folder."));
                 top.partial = true;
             }
             finishFolder();
             continue;
         }
-        if (!validUtf8(entry->d_name)) {
+        Item& item = listing.items[top.next++];
+        if (item.kind == Kind::badName) {
             issue(top.path, QStringLiteral("An item name could not be decoded."));
             top.partial = true;
             continue;
         }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        const QByteArray name(entry->d_name);
-        const QString nameText = QString::fromUtf8(name);
-        const QString path = top.path.isEmpty() ? nameText : top.path + QLatin1Char('/') + nameText;
+        const QString path = top.path.isEmpty() ? item.name : top.path + QLatin1Char('/') + item.name;
         ++counts.entries;
-        const int folderFd = ::dirfd(top.stream);
-        const auto status = ops.status(folderFd, name);
-        if (!status) {
+        switch (item.kind) {
+        case Kind::badName: break;
+        case Kind::noStatus:
             issue(path, QStringLiteral("Could not read metadata; the item may have changed or access was denied."));
             top.partial = true;
-            continue;
-        }
-        if (status->device != root->device) {
+            break;
+        case Kind::otherDevice:
             ++result.skippedMounts;
             top.partial = true;
-        } else if (S_ISLNK(status->mode)) {
-            ++result.skippedLinks;
-        } else if (S_ISDIR(status->mode)) {
+            break;
+        case Kind::link: ++result.skippedLinks; break;
+        case Kind::tooDeep:
             ++result.directoryCount;
-            if (qint64(stack.size()) >= limits.depth) {
-                issue(path, QStringLiteral("Folder depth limit reached."));
-                top.partial = true;
-                result.limitReached = true;
-            } else if (const auto fd = ops.openFolder(folderFd, name); !fd) {
+            issue(path, QStringLiteral("Folder depth limit reached."));
+            top.partial = true;
+            result.limitReached = true;
+            break;
+        case Kind::folder: {
+            ++result.directoryCount;
+            Listing& child = *item.child;
+            reading.need(child);
+            switch (child.opened) {
+            case Listing::Opened::cannotOpen:
                 issue(path, QStringLiteral("Could not open this folder. Check access."));
                 top.partial = true;
-            } else {
-                const auto opened = ops.status(*fd, {});
-                if (!opened || opened->device != root->device || opened->inode != status->inode ||
-                    opened->birthSeconds != status->birthSeconds || opened->birthNanoseconds != status->birthNanoseconds) {
-                    ops.close(*fd);
-                    issue(path, QStringLiteral("Folder changed during the scan."));
-                    top.partial = true;
-                } else if (DIR* stream = ::fdopendir(*fd); !stream) {
-                    ops.close(*fd);
-                    issue(path, QStringLiteral("Could not read this folder."));
-                    top.partial = true;
-                } else {
-                    const bool application = top.application || nameText.toLower().endsWith(QStringLiteral(".app"));
-                    stack.emplace_back(stream, path, application); // `top` is not used past this point
-                }
+                break;
+            case Listing::Opened::changed:
+                issue(path, QStringLiteral("Folder changed during the scan."));
+                top.partial = true;
+                break;
+            case Listing::Opened::cannotRead:
+                issue(path, QStringLiteral("Could not read this folder."));
+                top.partial = true;
+                break;
+            case Listing::Opened::yes: {
+                const bool application = top.application || item.name.toLower().endsWith(QStringLiteral(".app"));
+                stack.push_back(Frame{&child, 0, path, application, {}, false}); // `top` is not used past this point
+                break;
             }
-        } else if (S_ISREG(status->mode)) {
-            const qint64 logical = std::max<qint64>(0, status->size);
-            qint64 allocated = 0;
-            bool overflowed = false;
-            if (status->blocks > 0 && __builtin_mul_overflow(status->blocks, qint64(512), &allocated)) {
-                allocated = std::numeric_limits<qint64>::max();
-                overflowed = true;
             }
-            DiskSpaceSize size;
-            size.add(logical, std::max<qint64>(0, allocated), status->blocks < 0 ? 1 : 0, overflowed);
+            break;
+        }
+        case Kind::file: {
             Frame& current = stack.back();
             ++counts.files;
-            result.size.add(size);
-            current.size.add(size);
-            result.categories[classifyContent(nameText, current.application)].add(size);
-            files.append(DiskSpaceEntry{path, false, size, false});
+            result.size.add(item.size);
+            current.size.add(item.size);
+            result.categories[classifyContent(item.name, current.application)].add(item.size);
+            files.append(DiskSpaceEntry{path, false, item.size, false});
             if (files.size() >= 4 * limits.largest)
                 files = trimLargest(files, limits.largest);
-        } else {
-            ++result.skippedSpecial;
+            break;
+        }
+        case Kind::special: ++result.skippedSpecial; break;
         }
         counts.logicalBytes = result.size.logical;
         if (counts.entries % 256 == 0 && Clock::now() - lastReport >= reportInterval) {
@@ -233,6 +444,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             lastReport = Clock::now();
         }
     }
+    reading.finish();
     while (!stack.empty())
         finishFolder();
     if (stop.stop_requested())

@@ -34,13 +34,16 @@ struct DiskSpaceFailure {
 // Measures one folder or disk root from its metadata alone: totals in logical and allocated bytes,
 // totals per content category, and the candidates for the largest files and folders. Never opens a
 // file, never follows a link, never enters another mounted filesystem. One scan at a time per
-// instance, on a worker thread; keeps nothing between scans.
+// instance, on a worker thread of the caller's, with folders read ahead on threads of its own; keeps
+// nothing between scans.
 class DiskSpaceScanner final {
 public:
     struct Limits {
         qint64 entries = 100000;
         qint64 depth = 64;
         qint64 largest = 1000;
+        // Folders read at once; 0: one a core, up to 16. One reads them only as the walk reaches them.
+        int threads = 0;
     };
     using Progress = std::function<void(const DiskSpaceProgress&)>;
     using Locality = std::function<std::optional<bool>(const QString& path)>;

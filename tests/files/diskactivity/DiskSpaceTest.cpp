@@ -7,11 +7,14 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace talvorn {
 namespace {
@@ -226,6 +229,63 @@ TEST_F(DiskSpaceScannerTest, TheControllerScansKeepsItsMetricAndSaysWhatHappened
     controller.setEnabled(false);
     EXPECT_FALSE(controller.snapshot().has_value());
     testing::writeShot(view, QStringLiteral("disk-space-off"));
+}
+
+// Folders read ahead on several threads must give the walk of one: the same totals, lists, issues in
+// their order and the same cut at every limit, on a tree made to trip each rule.
+TEST_F(DiskSpaceScannerTest, ReadingAheadOnManyThreadsGivesTheOneThreadWalkAtEveryLimit) {
+    for (int folder = 0; folder < 40; ++folder)
+        for (int file = 0; file < 12; ++file)
+            put(QStringLiteral("f%1/s%2/n%3.%4").arg(folder).arg(file % 3).arg(file).arg(file % 2 ? "jpg" : "txt"),
+                (folder * 131 + file * 17) % 5000);
+    put("Tool.app/Contents/bin", 777);
+    put("line\nbreak/=lead", 12);
+    put("locked/inside", 5);
+    m_ops.unopenable.insert("locked");
+    put("mnt/big.iso", 1'000);
+    m_ops.otherDevice.insert("mnt");
+    ASSERT_TRUE(QFile::link(m_root + "/f1", m_root + "/f2/link"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_root + "/f3/fifo").constData(), 0600), 0);
+    const QByteArray badName = QFile::encodeName(m_root + "/f4/") + QByteArray("bad\xff\xfename");
+    const int fd = ::open(badName.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    QString chain = QStringLiteral("deep");
+    for (int level = 0; level < 70; ++level, chain += QStringLiteral("/d"))
+        put(chain + QStringLiteral("/x"), level);
+
+    // The temporary folder's clean-up cannot name what does not decode.
+    const auto unlinkBadName = qScopeGuard([&] { ::unlink(badName.constData()); });
+    const auto same = [](DiskSpaceSnapshot one, DiskSpaceSnapshot many) {
+        many.startedAt = one.startedAt;
+        many.completedAt = one.completedAt;
+        return one == many;
+    };
+    const QList<DiskSpaceScanner::Limits> limits = {
+        {}, {1, 64, 1000}, {7, 64, 1000}, {150, 64, 5}, {401, 64, 1000}, {100000, 3, 1000}, {100000, 64, 3},
+    };
+    for (DiskSpaceScanner::Limits limit : limits) {
+        limit.threads = 1;
+        const auto one = scan(limit);
+        ASSERT_TRUE(one.has_value());
+        for (const int threads : {2, 8, 8, 8}) {
+            limit.threads = threads;
+            const auto many = scan(limit);
+            ASSERT_TRUE(many.has_value());
+            EXPECT_TRUE(same(*one, *many)) << "entries " << limit.entries << ", depth " << limit.depth << ", "
+                                           << threads << " threads: " << many->fileCount << " files, " << many->issueCount
+                                           << " issues, against " << one->fileCount << " and " << one->issueCount;
+        }
+        if (limit.entries == 100000 && limit.depth == 64) {
+            EXPECT_EQ(one->issues.size(), 3) << one->issues.join(" | ").toStdString(); // locked, the bad name, the depth
+            EXPECT_EQ(one->skippedMounts, 1);
+            EXPECT_EQ(one->skippedLinks, 1);
+            EXPECT_EQ(one->skippedSpecial, 1);
+        }
+        if (limit.entries < 1000) {
+            EXPECT_TRUE(one->limitReached);
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 #include <functional>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,8 +80,10 @@ public:
     }
     std::expected<int, int> openForReading(int folderFd, const QByteArray& name) override {
         auto fd = m_real.openForReading(folderFd, name);
-        if (fd && beforeFirstRead.contains(name))
+        if (fd && beforeFirstRead.contains(name)) {
+            std::lock_guard lock(m_pendingLock);
             m_pending.insert(*fd, name);
+        }
         return fd;
     }
     std::expected<int, int> createFile(int f, const QByteArray& n, quint32 m) override { return m_real.createFile(f, n, m); }
@@ -88,7 +91,12 @@ public:
     std::expected<void, int> remove(int f, const QByteArray& n, bool d) override { return m_real.remove(f, n, d); }
     std::expected<qint64, int> write(int fd, const char* d, qint64 s) override { return m_real.write(fd, d, s); }
     std::expected<qint64, int> read(int fd, char* data, qint64 size) override {
-        if (const auto name = m_pending.take(fd); !name.isEmpty())
+        QByteArray name;
+        {
+            std::lock_guard lock(m_pendingLock);
+            name = m_pending.take(fd);
+        }
+        if (!name.isEmpty())
             if (auto hook = beforeFirstRead.take(name))
                 hook();
         return m_real.read(fd, data, size);
@@ -97,8 +105,12 @@ public:
     std::expected<void, int> syncFileSystem(int fd) override { return m_real.syncFileSystem(fd); }
     std::expected<void, int> renameNew(int f, const QByteArray& a, const QByteArray& b) override { return m_real.renameNew(f, a, b); }
     std::expected<int, int> duplicate(int fd) override { return m_real.duplicate(fd); }
+    // Callable from any thread, as the real calls are: the disk space walk closes folders from its readers.
     void close(int fd) override {
-        m_pending.remove(fd);
+        {
+            std::lock_guard lock(m_pendingLock);
+            m_pending.remove(fd);
+        }
         m_real.close(fd);
     }
     std::expected<qint64, int> attributeSize(int fd, const char* n) override { return m_real.attributeSize(fd, n); }
@@ -108,6 +120,7 @@ public:
 
 private:
     FileOpsLinux m_real;
+    std::mutex m_pendingLock;
     QHash<int, QByteArray> m_pending;
 };
 
