@@ -168,11 +168,24 @@ std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 
     // How many clients each live process made; how many clients' processes are gone.
     QHash<qint64, int> made;
     int goneClients = 0;
-    for (const qint64 process : connections->processes) {
-        if (m_processes.isLive(process))
-            ++made[process];
-        else
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const std::lock_guard lock(m_goneClientsMutex);
+        QHash<qint64, std::chrono::steady_clock::time_point> since;
+        for (const qint64 process : connections->processes) {
+            if (m_processes.isLive(process)) {
+                ++made[process];
+                continue;
+            }
+            if (process != gone) {
+                since.insert(process, m_goneClientsSince.value(process, now));
+                // Kept by the server for longer than any copier takes to let go: it has no connection.
+                if (now - since.value(process) >= keptClientAge)
+                    continue;
+            }
             ++goneClients;
+        }
+        m_goneClientsSince = std::move(since);
     }
     const QHash<quint64, QList<qint64>> holders = m_processes.socketHolders(connections->clientEnds);
     // Looked for only after the holders: a connection let go of before then is closing.

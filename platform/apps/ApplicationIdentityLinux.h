@@ -65,8 +65,11 @@ public:
     // A connection every process has let go of is closing (a copier that just quit) and is no one's.
     // Nothing when that cannot be told: the server's connections or the socket table cannot be read,
     // a connection is held only where this user cannot look, or fewer such connections are found than
-    // clients whose process is gone.
+    // clients whose process is gone. A gone client the server has listed for `keptClientAge` is one it
+    // keeps without a connection (a desktop picture set by feh, xsetroot or an earlier run of ours) and
+    // is not counted among them.
     std::optional<QList<qint64>> connectionHolders(qint64 gone) const;
+    static constexpr std::chrono::milliseconds keptClientAge{2000};
 
 private:
     // The id, else the executable's name, of a live process, with the window's facts beside it.
@@ -84,6 +87,9 @@ private:
     };
     mutable std::mutex m_copiersMutex;
     mutable QHash<qint64, Remembered> m_copiers;
+    // When each gone client other than the one asked about was first seen listed.
+    mutable std::mutex m_goneClientsMutex;
+    mutable QHash<qint64, std::chrono::steady_clock::time_point> m_goneClientsSince;
 };
 
 } // namespace talvorn::platform

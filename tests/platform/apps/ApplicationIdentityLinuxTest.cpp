@@ -395,6 +395,18 @@ TEST(ApplicationIdentityLinuxTest, AGoneClientIsNamedByTheProcessHoldingItsConne
         EXPECT_EQ(identity.connectionHolders(600), c.holders);
         EXPECT_EQ(identity.identifyCopier(600, 7), c.named);
     }
+    {
+        // A client the server keeps after its process has gone (640: a desktop picture set by an earlier
+        // program) has no connection: once it has been listed long enough, the copier is named beside it.
+        SCOPED_TRACE("a gone client the server keeps");
+        auto windows = std::make_shared<ScriptedWindows>();
+        windows->connections = Connections{{1, 700, 600, 640}, {11, 12}};
+        const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
+        EXPECT_EQ(identity.connectionHolders(600), std::nullopt) << "seen for the first time, it may be a copier's";
+        std::this_thread::sleep_for(ApplicationIdentityLinux::keptClientAge + std::chrono::milliseconds(100));
+        EXPECT_EQ(identity.connectionHolders(600), QList<qint64>{601});
+        EXPECT_EQ(identity.identifyCopier(600, 7), "xclip");
+    }
     // A live client names itself; its connection is not looked for.
     auto windows = std::make_shared<ScriptedWindows>();
     windows->connections = Connections{{1, 700, 601}, {11, 12}};
