@@ -4,5 +4,6 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AgentLogWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AgentSignal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClaudeAccountFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClaudeHookBridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClaudeUsageRefresher.cpp
 )
