@@ -415,6 +415,21 @@ TEST(AIUsageScannerTest, TheSummaryAvoidsReadingLogsAgainAfterARestart) {
     again.scan(now.addSecs(-60));
     EXPECT_TRUE(again.lastWork().saved) << "the clock went back: saved at once";
 
+    // Hours that fell out of the window leave the file at the next save; projects stay.
+    const QString aging = home.claude(QStringLiteral("p/aging.jsonl"));
+    write(aging, claudeLine(QStringLiteral("m9"), QStringLiteral("r9"), now.addDays(-80), 1000, 0));
+    again.scan(now.addSecs(60));
+    const QString agingKey = QFileInfo(aging).canonicalFilePath();
+    EXPECT_EQ(again.files().value(agingKey).hours.size(), 1);
+    again.scan(now.addDays(15));
+    ASSERT_TRUE(again.lastWork().saved);
+    QFile stored(summary);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const auto kept = decodeSummary(stored.readAll(), home.path);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->value(agingKey).hours.isEmpty());
+    EXPECT_EQ(kept->value(agingKey).projects.value(QStringLiteral("talvorn")).input, 1000);
+
     // A summary is the scanner's own: strict, and only for its home.
     AIScanFileState state = AIScanFileState::fresh(QStringLiteral("/h/a.jsonl"), AIProvider::claude);
     state.seen = {fnv1aHash(QString()), std::numeric_limits<qint64>::max()};
