@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
@@ -57,14 +58,31 @@ QString cleanedOutput(const QString& output) {
     return text;
 }
 
-void removeProbeLogs(const QString& home, const QDateTime& start) {
-    const QDir projects(home + QStringLiteral("/.claude/projects"));
+QStringList probeLogFolderNames(const QString& probeFolder) {
+    // Claude Code names a project's log folder after its working folder, every "/" and "." (in newer
+    // versions every character but a letter or digit) written as "-".
+    QString every = probeFolder;
+    QString slashesAndDots = probeFolder;
+    for (QChar& c : every) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            c = u'-';
+    }
+    for (QChar& c : slashesAndDots) {
+        if (c == u'/' || c == u'.')
+            c = u'-';
+    }
+    return every == slashesAndDots ? QStringList{every} : QStringList{every, slashesAndDots};
+}
+
+void removeProbeLogs(const QString& home, const QString& probeFolder, const QDateTime& start) {
     const QDateTime from = start.addSecs(-5);
-    for (const QFileInfo& folder : projects.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!folder.fileName().endsWith(QLatin1String("TALVORN-ClaudeProbe")))
+    // Only the probe's own folder: a project of the user's whose name merely ends alike keeps its logs.
+    for (const QString& name : probeLogFolderNames(probeFolder)) {
+        const QFileInfo folder(home + QStringLiteral("/.claude/projects/") + name);
+        if (folder.isSymLink() || !folder.isDir())
             continue;
         for (const QFileInfo& log :
-             QDir(folder.filePath()).entryInfoList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+             QDir(folder.filePath()).entryInfoList({QStringLiteral("*.jsonl")}, QDir::Files | QDir::NoSymLinks)) {
             const QDateTime modified = log.lastModified();
             if (modified.isValid() && modified >= from)
                 QFile::remove(log.filePath());
@@ -252,7 +270,7 @@ Outcome probe(const QString& command, const QString& home, const QString& probeF
         }
         session.finish();
     }
-    removeProbeLogs(home, start);
+    removeProbeLogs(home, probeFolder, start);
     return outcome;
 }
 
@@ -274,11 +292,31 @@ void refresh(const QString& home, const QString& probeFolder, QObject* context,
         created->setMaxThreadCount(2);
         return created;
     }();
+    // One run at a time: a refresh asked for while one runs gets that run's outcome, since two
+    // commands typing into Claude Code's account file at once would each spoil the other's wait.
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void(Outcome)> done;
+    };
+    static bool running = false;
+    static QList<Waiter> waiters;
+    static QObject* keeper = new QObject;
+    waiters.append({context, std::move(done)});
+    if (running)
+        return;
+    running = true;
     const QString found = *command;
     whenFinishedOnOwner(
         QtConcurrent::run(
             pool, [found, home, probeFolder, timings] { return probe(found, home, probeFolder, timings); }),
-        context, [done](const Outcome& outcome) { done(outcome); });
+        keeper, [](const Outcome& outcome) {
+            running = false;
+            const QList<Waiter> waiting = std::exchange(waiters, {});
+            for (const Waiter& waiter : waiting) {
+                if (waiter.context)
+                    waiter.done(outcome);
+            }
+        });
 }
 
 } // namespace talvorn::claudeusage

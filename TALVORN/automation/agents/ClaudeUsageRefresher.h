@@ -44,12 +44,15 @@ QStringList systemLocations();
 std::optional<QString> locateCommand(const QString& home, const QStringList& system = systemLocations());
 // Control sequences and runs of white space become single spaces.
 QString cleanedOutput(const QString& output);
+// The names Claude Code gives the log folder of sessions started in `probeFolder`.
+QStringList probeLogFolderNames(const QString& probeFolder);
 // Removes the probe folder's session logs that changed from 5 s before `start` on.
-void removeProbeLogs(const QString& home, const QDateTime& start);
+void removeProbeLogs(const QString& home, const QString& probeFolder, const QDateTime& start);
 // Blocks its thread for up to about 40 seconds; `probeFolder` is the command's working folder.
 Outcome probe(const QString& command, const QString& home, const QString& probeFolder,
               const Timings& timings = {});
-// Locates the command and runs the probe off the main thread; `done` on the context's thread.
+// Locates the command and runs the probe off the main thread; `done` on the context's thread, which
+// is the main thread. While a run is under way a further call waits for that run's outcome.
 void refresh(const QString& home, const QString& probeFolder, QObject* context,
              std::function<void(Outcome)> done, const QStringList& system = systemLocations(),
              const Timings& timings = {});

@@ -16,6 +16,7 @@ using namespace claudeusage;
 const QByteArray standIn = R"sh(#!/bin/sh
 printf '%s\n' "$@" > "$HOME/arguments"
 printf '%s\n' "$PATH" > "$HOME/path"
+echo run >> "$HOME/runs"
 case $MODE in quit) exit 0 ;; esac
 echo "Do you TRUST THIS FOLDER?"
 while IFS= read -r line; do
@@ -77,16 +78,27 @@ TEST_F(ClaudeUsageRefresherTest, UsageIsTypedAndTheNewerSavedFetchEndsTheRun) {
     EXPECT_EQ(read(QStringLiteral("arguments")), QByteArray("--allowed-tools\n\n--strict-mcp-config\n--settings\n{\"remoteControlAtStartup\":false}\n"));
     EXPECT_TRUE(read(QStringLiteral("path")).trimmed().endsWith(QFile::encodeName(QFileInfo(command).path())));
     EXPECT_TRUE(QFileInfo(probeFolder).isDir());
+
+    // Two asks at once: one run, both told its outcome.
+    install("save");
+    std::optional<Outcome> first, second;
+    refresh(home, probeFolder, &context, [&](Outcome o) { first = o; }, {}, quick);
+    refresh(home, probeFolder, &context, [&](Outcome o) { second = o; }, {}, quick);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return first && second; }, 15000));
+    EXPECT_EQ(*first, *second);
+    EXPECT_EQ(read(QStringLiteral("runs")).count('\n'), 2) << "the second ask started no run of its own";
 }
 
 TEST_F(ClaudeUsageRefresherTest, ACommandThatQuitsOrAsksToLogInFails) {
-    const QString logs = home + QStringLiteral("/.claude/projects/-home-ada-.local-share-TALVORN-ClaudeProbe");
+    const QString logs = home + QStringLiteral("/.claude/projects/") + probeLogFolderNames(probeFolder).first();
     const QString other = home + QStringLiteral("/.claude/projects/-home-ada-src");
+    const QString alike = home + QStringLiteral("/.claude/projects/-home-ada-work-TALVORN-ClaudeProbe");
     QDir().mkpath(logs);
     QDir().mkpath(other);
+    QDir().mkpath(alike);
     const QDateTime before = QDateTime::currentDateTimeUtc();
     for (const auto& [path, age] : {std::pair{logs + QStringLiteral("/recent.jsonl"), 4}, std::pair{logs + QStringLiteral("/old.jsonl"), 6},
-                                    std::pair{other + QStringLiteral("/mine.jsonl"), 0}}) {
+                                    std::pair{other + QStringLiteral("/mine.jsonl"), 0}, std::pair{alike + QStringLiteral("/mine.jsonl"), 0}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{}\n");
@@ -99,6 +111,10 @@ TEST_F(ClaudeUsageRefresherTest, ACommandThatQuitsOrAsksToLogInFails) {
     EXPECT_FALSE(QFile::exists(logs + QStringLiteral("/recent.jsonl"))) << "the probe's own log is removed";
     EXPECT_TRUE(QFile::exists(logs + QStringLiteral("/old.jsonl")));
     EXPECT_TRUE(QFile::exists(other + QStringLiteral("/mine.jsonl"))) << "other projects' logs are never touched";
+    EXPECT_TRUE(QFile::exists(alike + QStringLiteral("/mine.jsonl"))) << "not even one whose name ends alike";
+    EXPECT_EQ(probeLogFolderNames(QStringLiteral("/home/ada_b/.local/share/TALVORN/ClaudeProbe")),
+              (QStringList{QStringLiteral("-home-ada-b--local-share-TALVORN-ClaudeProbe"),
+                           QStringLiteral("-home-ada_b--local-share-TALVORN-ClaudeProbe")}));
 
     install("login");
     EXPECT_EQ(probe(command, home, probeFolder, quick), (Outcome{Outcome::Kind::failed, notSignedIn}));

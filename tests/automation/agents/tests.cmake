@@ -1,4 +1,7 @@
 list(APPEND AUTOMATION_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AgentLogReaderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AgentSignalTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClaudeAccountFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClaudeHookBridgeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClaudeUsageRefresherTest.cpp
 )
