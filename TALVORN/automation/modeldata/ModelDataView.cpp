@@ -15,10 +15,12 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -181,6 +183,15 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     m_search->setPlaceholderText(QStringLiteral("Search ranked items"));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, &ModelDataView::setQuery);
+    // Ctrl+F anywhere on the page goes to the search, while there is a report to search.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (m_search->isVisibleTo(this)) {
+            m_search->setFocus(Qt::ShortcutFocusReason);
+            m_search->selectAll();
+        }
+    });
     controls->addWidget(m_search, 1);
     report->addLayout(controls);
     m_shownCount = caption(QString(), m_reportBox);
@@ -217,10 +228,7 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     auto* selected = new QVBoxLayout(m_selectedBox);
     selected->setContentsMargins(0, 0, 0, 0);
     auto* selectedRow = new QHBoxLayout;
-    selectedRow->addWidget(KitBorderedButton::acting(QStringLiteral("Reveal in File Manager"), this, [this] {
-        if (const auto item = itemAt(m_table->currentRow()))
-            m_controller.reveal(*item);
-    }));
+    selectedRow->addWidget(KitBorderedButton::acting(QStringLiteral("Reveal in File Manager"), this, [this] { revealSelected(); }));
     selectedRow->addWidget(KitBorderedButton::acting(QStringLiteral("Copy Scanned Path"), this, [this] {
         if (const auto item = itemAt(m_table->currentRow()))
             m_controller.copyPath(*item);
@@ -354,6 +362,28 @@ QStringList ModelDataView::shownPaths() const {
 void ModelDataView::selectRow(int row) {
     m_table->selectRow(row);
     m_table->setCurrentCell(row, 0);
+    // From the search to the table, so that Return then reveals the row.
+    if (m_search->hasFocus())
+        m_table->setFocus(Qt::OtherFocusReason);
+}
+
+bool ModelDataView::revealSelected() {
+    const auto item = itemAt(m_table->currentRow());
+    if (!item || m_controller.isBusy())
+        return false;
+    m_controller.reveal(*item);
+    return true;
+}
+
+void ModelDataView::keyPressEvent(QKeyEvent* event) {
+    // Return is the page's default action, as "Reveal in File Manager", but not while typing a search:
+    // the field passes Return on to the page.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && !m_search->hasFocus() && revealSelected()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QMenu* ModelDataView::makeRowMenu(int row, QWidget* parent) {

@@ -57,8 +57,13 @@ public:
     QTableWidget* table() const { return m_table; }
     const std::optional<QString>& exportError() const { return m_exportError; }
 
+    QLineEdit* searchField() const { return m_search; }
+    // What Return does away from the search field: reveals the selected item, unless busy.
+    bool revealSelected();
+
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();

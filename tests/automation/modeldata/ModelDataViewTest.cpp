@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,32 @@ TEST_F(ModelDataViewTest, fromTheStoresToARankedFilteredReportAndItsExport) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("format")).toString(),
               QStringLiteral("app.talvorn.model-data"));
+}
+
+// The keyboard: Ctrl+F goes to the search; choosing a row leaves it for the table, where Return reveals
+// the row; Return in the search reveals nothing.
+TEST_F(ModelDataViewTest, ctrlFSearchesAndReturnRevealsTheChosenRow) {
+    make();
+    controller->setEnabled(true);
+    view->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return view->isActiveWindow(); }, 10'000));
+    chosen = QDir(fixture.home.path()).filePath(QStringLiteral(".ollama/models"));
+    view->chooseFolder();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->report().has_value() && !controller->isBusy(); }, 10'000));
+
+    QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(testing::waitUntil([&] { return view->searchField()->hasFocus(); }, 5'000));
+    view->selectRow(0);
+    EXPECT_TRUE(view->table()->hasFocus()) << "choosing a row leaves the search";
+    view->searchField()->setFocus();
+    QTest::keyClick(view->searchField(), Qt::Key_Return);
+    testing::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(fixture.revealed.isEmpty()) << "Return in the search reveals nothing";
+
+    view->table()->setFocus();
+    QTest::keyClick(view->table(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return !fixture.revealed.isEmpty(); }, 10'000));
+    EXPECT_TRUE(fixture.revealed.last().endsWith(view->shownPaths().first()));
 }
 
 } // namespace
