@@ -1,6 +1,7 @@
 #include "TALVORN/automation/modeldata/ModelDataView.h"
 
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/TalvornMetric.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "tests/automation/modeldata/ModelDataTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -59,6 +60,15 @@ TEST_F(ModelDataViewTest, fromTheStoresToARankedFilteredReportAndItsExport) {
     testing::writeShot(*view, QStringLiteral("model-data-scanning"));
     ASSERT_TRUE(testing::waitUntil([&] { return controller->report().has_value() && !controller->isBusy(); }, 10'000));
     EXPECT_EQ(view->ownerText()->text(), QStringLiteral("Probable Manager: Ollama"));
+    EXPECT_EQ(view->logicalTotal()->title()->text(), QStringLiteral("Folder Logical Size"));
+    EXPECT_FALSE(view->logicalTotal()->value()->text().isEmpty());
+    EXPECT_FALSE(view->allocatedTotal()->value()->text().isEmpty());
+    EXPECT_TRUE(view->locationsDisclosure()->isChecked());
+    EXPECT_TRUE(view->detailsDisclosure()->text().startsWith(QStringLiteral("Scan Details")));
+    EXPECT_TRUE(view->detailsText()->isHidden()) << "the details start closed";
+    view->detailsDisclosure()->click();
+    EXPECT_FALSE(view->detailsText()->isHidden());
+    EXPECT_TRUE(view->detailsText()->text().startsWith(QStringLiteral("Up to 100,000 entries")));
     EXPECT_TRUE(view->statusText()->text().startsWith(QStringLiteral("Scanned ")));
     EXPECT_EQ(view->shownPaths().first(), QStringLiteral("blobs/sha256-") + QString(64, QLatin1Char('c')));
     view->selectRow(0);
