@@ -5,6 +5,9 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -96,6 +99,36 @@ TEST_F(StudioSaving, aFolderThatCantBeMadeOrANullPictureFailsWithNothingWritten)
     EXPECT_FALSE(StudioOutput::save(QImage(), QStringLiteral("Glass Sunset"), free));
     EXPECT_FALSE(StudioOutput::save(picture, QStringLiteral("../Glass"), free));
     EXPECT_TRUE(QDir(free.folder).entryList(QDir::Files).isEmpty());
+}
+
+// A write that fails part way (here the file-size limit) removes the file it made and no other.
+TEST_F(StudioSaving, aWriteThatFailsLeavesOnlyWhatWasThere) {
+    ASSERT_TRUE(QDir().mkpath(options().folder));
+    const QString mine = QDir(options().folder).filePath(QStringLiteral("Glass Sunset 2026-03-01 at 09.15.42.jpg"));
+    {
+        QFile file(mine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    QImage large(800, 500, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto saved = StudioOutput::save(large, QStringLiteral("Glass Sunset"), options());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, ignored);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().contains(QStringLiteral("couldn't be written"))) << saved.error().toStdString();
+    EXPECT_EQ(QDir(options().folder).entryList(QDir::Files), QStringList{QFileInfo(mine).fileName()});
+    QFile kept(mine);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
 }
 
 } // namespace
