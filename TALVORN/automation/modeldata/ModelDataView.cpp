@@ -2,23 +2,31 @@
 
 #include "TALVORN/automation/modeldata/ModelDataController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/TalvornMetric.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Palette.h"
+
+#include "platform/appearance/Appearance.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +49,43 @@ KitText* headline(const QString& text, QWidget* parent) {
 QString sizeText(const DiskSpaceSize& size, DiskSpaceMetric metric) {
     return displayText(size, metric);
 }
+
+// The title of a disclosure: a chevron (right while closed, down while open) and the title; a click
+// shows or hides what it discloses.
+class ModelDataDisclosure final : public QAbstractButton {
+public:
+    ModelDataDisclosure(const QString& title, QWidget* content, bool open, QWidget* parent)
+        : QAbstractButton(parent), m_content(content) {
+        setCheckable(true);
+        setChecked(open);
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        content->setVisible(open);
+        connect(this, &QAbstractButton::toggled, content, &QWidget::setVisible);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font13());
+        return {metrics.horizontalAdvance(text()) + 24, std::max(metrics.height(), 16) + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto look = KitEnvironment::appearance(this);
+        const qreal side = KitSymbols::sideForFont(11);
+        KitSymbols::paint(painter, QRectF(0, (height() - side) / 2, side, side),
+                          isChecked() ? u"chevron.down" : u"chevron.right", side, KitSystemColors::secondaryLabel().resolve(look));
+        painter.setFont(font13());
+        painter.setPen(KitSystemColors::label().resolve(look));
+        painter.drawText(QRectF(side + 8, 0, width() - side - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static QFont font13() { return KitFont::make(13, QFont::DemiBold); }
+    QWidget* m_content;
+};
 
 } // namespace
 
@@ -87,26 +132,32 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     auto* rows = new QVBoxLayout(locations);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
-    rows->addWidget(headline(QStringLiteral("Known Locations"), locations));
+    auto* disclosed = new QWidget(locations);
+    auto* known = new QVBoxLayout(disclosed);
+    known->setContentsMargins(0, 10, 0, 0);
+    known->setSpacing(12);
+    m_locationsDisclosure = new ModelDataDisclosure(QStringLiteral("Known Locations"), disclosed, true, locations);
+    rows->addWidget(m_locationsDisclosure);
+    rows->addWidget(disclosed);
     auto* note = new QHBoxLayout;
     note->addWidget(caption(QStringLiteral("Conventional locations can be changed in their applications. Check reads folder "
                                            "metadata; it does not scan contents."),
-                            locations),
+                            disclosed),
                     1);
     m_checkButton = KitBorderedButton::acting(QStringLiteral("Check Locations"), this, [this] { m_controller.checkLocations(); });
     note->addWidget(m_checkButton);
-    rows->addLayout(note);
+    known->addLayout(note);
     for (ModelStoreKind kind : allModelStoreKinds()) {
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        texts->addWidget(headline(toString(kind), locations));
-        texts->addWidget(caption(QStringLiteral("~/") + modelStoreRelativePath(kind), locations, false));
-        texts->addWidget(caption(modelStoreNote(kind), locations));
+        texts->addWidget(headline(toString(kind), disclosed));
+        texts->addWidget(caption(QStringLiteral("~/") + modelStoreRelativePath(kind), disclosed, false));
+        texts->addWidget(caption(modelStoreNote(kind), disclosed));
         row->addLayout(texts, 1);
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(4);
-        KitText* status = caption(QStringLiteral("Not checked"), locations, false);
+        KitText* status = caption(QStringLiteral("Not checked"), disclosed, false);
         status->setAlignment(Qt::AlignRight);
         status->setMaximumWidth(250);
         trailing->addWidget(status);
@@ -114,7 +165,7 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
                                                [this, kind] { m_controller.scanLocation(kind); });
         trailing->addWidget(scan, 0, Qt::AlignRight);
         row->addLayout(trailing);
-        rows->addLayout(row);
+        known->addLayout(row);
         m_locationStatus.append({kind, status});
         m_scanButtons.append({kind, scan});
     }
@@ -153,8 +204,17 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     report->addWidget(m_status);
     m_whileBusy = caption(QStringLiteral("Showing the last completed result while new work runs."), m_reportBox, false);
     report->addWidget(m_whileBusy);
-    m_sizes = new KitText(QString(), V3Palette::emphasis(), KitSystemColors::label(), m_reportBox);
-    report->addWidget(m_sizes);
+    auto* totals = new QHBoxLayout;
+    totals->setSpacing(12);
+    // Indigo, the system's, in both appearances.
+    const AdaptiveColor indigo{QColor(0x5856D6), QColor(0x5E5CE6), QColor(0x3634A3), QColor(0x7D7AFF)};
+    m_logicalTotal = new TalvornMetric(QStringLiteral("Folder Logical Size"), QString(), QStringLiteral("All scanned regular files"),
+                                       QStringLiteral("doc"), indigo, m_reportBox);
+    m_allocatedTotal = new TalvornMetric(QStringLiteral("Folder Allocated Size"), QString(), QStringLiteral("Reported file blocks"),
+                                         QStringLiteral("internaldrive"), indigo, m_reportBox);
+    totals->addWidget(m_logicalTotal, 1);
+    totals->addWidget(m_allocatedTotal, 1);
+    report->addLayout(totals);
     m_owner = headline(QString(), m_reportBox);
     report->addWidget(m_owner);
     m_evidence = new KitText(QString(), V3Palette::body(), KitSystemColors::label(), m_reportBox);
@@ -164,6 +224,8 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
                                              "may be counted more than once."),
                               m_reportBox));
     m_details = caption(QString(), m_reportBox);
+    m_detailsDisclosure = new ModelDataDisclosure(QStringLiteral("Scan Details"), m_details, false, m_reportBox);
+    report->addWidget(m_detailsDisclosure);
     report->addWidget(m_details);
 
     auto* controls = new QHBoxLayout;
@@ -181,6 +243,15 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     m_search->setPlaceholderText(QStringLiteral("Search ranked items"));
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, &ModelDataView::setQuery);
+    // Ctrl+F anywhere on the page goes to the search, while there is a report to search.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (m_search->isVisibleTo(this)) {
+            m_search->setFocus(Qt::ShortcutFocusReason);
+            m_search->selectAll();
+        }
+    });
     controls->addWidget(m_search, 1);
     report->addLayout(controls);
     m_shownCount = caption(QString(), m_reportBox);
@@ -217,10 +288,7 @@ ModelDataView::ModelDataView(Dependencies dependencies, QWidget* parent)
     auto* selected = new QVBoxLayout(m_selectedBox);
     selected->setContentsMargins(0, 0, 0, 0);
     auto* selectedRow = new QHBoxLayout;
-    selectedRow->addWidget(KitBorderedButton::acting(QStringLiteral("Reveal in File Manager"), this, [this] {
-        if (const auto item = itemAt(m_table->currentRow()))
-            m_controller.reveal(*item);
-    }));
+    selectedRow->addWidget(KitBorderedButton::acting(QStringLiteral("Reveal in File Manager"), this, [this] { revealSelected(); }));
     selectedRow->addWidget(KitBorderedButton::acting(QStringLiteral("Copy Scanned Path"), this, [this] {
         if (const auto item = itemAt(m_table->currentRow()))
             m_controller.copyPath(*item);
@@ -354,6 +422,28 @@ QStringList ModelDataView::shownPaths() const {
 void ModelDataView::selectRow(int row) {
     m_table->selectRow(row);
     m_table->setCurrentCell(row, 0);
+    // From the search to the table, so that Return then reveals the row.
+    if (m_search->hasFocus())
+        m_table->setFocus(Qt::OtherFocusReason);
+}
+
+bool ModelDataView::revealSelected() {
+    const auto item = itemAt(m_table->currentRow());
+    if (!item || m_controller.isBusy())
+        return false;
+    m_controller.reveal(*item);
+    return true;
+}
+
+void ModelDataView::keyPressEvent(QKeyEvent* event) {
+    // Return is the page's default action, as "Reveal in File Manager", but not while typing a search:
+    // the field passes Return on to the page.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && !m_search->hasFocus() && revealSelected()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QMenu* ModelDataView::makeRowMenu(int row, QWidget* parent) {
@@ -442,12 +532,13 @@ void ModelDataView::refresh() {
                           .arg(scan.fileCount)
                           .arg(scan.directoryCount));
     m_whileBusy->setVisible(busy);
-    m_sizes->setText(QStringLiteral("Folder Logical Size: %1 (all scanned regular files) · Folder Allocated Size: %2 (reported file blocks)")
-                         .arg(sizeText(scan.size, DiskSpaceMetric::logical), sizeText(scan.size, DiskSpaceMetric::allocated)));
+    m_logicalTotal->value()->setText(sizeText(scan.size, DiskSpaceMetric::logical));
+    m_allocatedTotal->value()->setText(sizeText(scan.size, DiskSpaceMetric::allocated));
     m_owner->setText(QStringLiteral("Probable Manager: ") + report->probableOwner());
     m_evidence->setText(report->ownerEvidence());
+    m_detailsDisclosure->setText(QStringLiteral("Scan Details%1").arg(incomplete ? QStringLiteral(" · Incomplete Coverage") : QString()));
+    m_detailsDisclosure->updateGeometry();
     QStringList details{
-        QStringLiteral("Scan Details%1").arg(incomplete ? QStringLiteral(" · Incomplete Coverage") : QString()),
         QStringLiteral("Up to 100,000 entries and 64 folder levels. Hidden files and packages are included; AppleDouble "
                        "sidecars count in totals but are omitted from the item lists. Links, special files, and other "
                        "mounted filesystems are not traversed."),

@@ -17,6 +17,7 @@ class KitPicker;
 class KitSegmentedControl;
 class KitText;
 class ModelDataController;
+class TalvornMetric;
 class V2Empty;
 
 // The Model Data module's page: the three conventional stores, a folder of the user's choice, and the
@@ -55,10 +56,22 @@ public:
     KitText* statusText() const { return m_status; }
     KitText* locationStatus(ModelStoreKind kind) const;
     QTableWidget* table() const { return m_table; }
+    // The folder's two totals, whichever size the table ranks by.
+    TalvornMetric* logicalTotal() const { return m_logicalTotal; }
+    TalvornMetric* allocatedTotal() const { return m_allocatedTotal; }
+    // "Known Locations" starts open, "Scan Details" closed; a click opens or closes either.
+    QAbstractButton* locationsDisclosure() const { return m_locationsDisclosure; }
+    QAbstractButton* detailsDisclosure() const { return m_detailsDisclosure; }
+    KitText* detailsText() const { return m_details; }
     const std::optional<QString>& exportError() const { return m_exportError; }
+
+    QLineEdit* searchField() const { return m_search; }
+    // What Return does away from the search field: reveals the selected item, unless busy.
+    bool revealSelected();
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refresh();
@@ -91,7 +104,10 @@ private:
     KitText* m_root = nullptr;
     KitText* m_status = nullptr;
     KitText* m_whileBusy = nullptr;
-    KitText* m_sizes = nullptr;
+    QAbstractButton* m_locationsDisclosure = nullptr;
+    QAbstractButton* m_detailsDisclosure = nullptr;
+    TalvornMetric* m_logicalTotal = nullptr;
+    TalvornMetric* m_allocatedTotal = nullptr;
     KitText* m_owner = nullptr;
     KitText* m_evidence = nullptr;
     KitText* m_details = nullptr;

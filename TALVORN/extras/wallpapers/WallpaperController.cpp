@@ -31,6 +31,14 @@ WallpaperController::WallpaperController(Dependencies dependencies, QObject* par
         connect(application, &QGuiApplication::screenRemoved, this, &WallpaperController::refreshCurrent);
         connect(application, &QGuiApplication::primaryScreenChanged, this, &WallpaperController::refreshCurrent);
     }
+    // So does switching to another virtual desktop, where the desktop may keep other pictures.
+    if (m_dependencies.watchDesktopSwitches) {
+        QPointer<WallpaperController> self(this);
+        m_desktopSwitches = m_dependencies.watchDesktopSwitches([self] {
+            if (self)
+                self->refreshCurrent();
+        });
+    }
     restartRotation();
     // Following the look starts quietly: nothing is applied until the look changes.
     if (m_preferences.followsAppearance)

@@ -42,6 +42,9 @@ public:
         // A whole number from 0 up to (not including) the bound, for shuffling. Null: the system's
         // random source.
         std::function<qsizetype(qsizetype bound)> random = {};
+        // Starts telling when the user switches to another virtual desktop, whose picture may differ;
+        // the watch lasts as long as what it returns is held. Null: switches aren't followed.
+        std::function<std::shared_ptr<void>(std::function<void()> switched)> watchDesktopSwitches = {};
     };
 
     // What a display showed before the latest change, and how it was placed.
@@ -188,6 +191,7 @@ private:
     QPointer<QObject> m_appearanceFollower;
     // Renewed by every change-now: a listing that ends after a later request changes nothing.
     quint64 m_changeGeneration = 0;
+    std::shared_ptr<void> m_desktopSwitches;
 };
 
 } // namespace talvorn

@@ -2,8 +2,10 @@
 
 #include "TALVORN/extras/wallpapers/AppearanceSlot.h"
 #include "TALVORN/extras/wallpapers/DisplayWallpaperCard.h"
+#include "TALVORN/extras/wallpapers/StudioOutput.h"
 #include "TALVORN/extras/wallpapers/WallpaperController.h"
 #include "TALVORN/extras/wallpapers/WallpaperPageLook.h"
+#include "TALVORN/extras/wallpapers/WallpaperStudioCard.h"
 #include "TALVORN/extras/wallpapers/WallpaperTile.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/EqualGrid.h"
@@ -167,9 +169,11 @@ WallpapersPageV2::WallpapersPageV2(Dependencies dependencies, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(28);
     column->addWidget(new KitText(
-        QStringLiteral("Pick one from the system or your folders. Change it by hand, on a schedule, or with light and dark."),
+        QStringLiteral("Make your own in a few clicks, or pick one from the system or your folders. Change it by hand, "
+                       "on a schedule, or with light and dark."),
         V3Palette::detail(), KitSystemColors::secondaryLabel(), body));
     column->addWidget(buildDesktop());
+    column->addWidget(buildMake());
     column->addWidget(buildPick());
     column->addStretch();
 
@@ -179,6 +183,7 @@ WallpapersPageV2::WallpapersPageV2(Dependencies dependencies, QWidget* parent)
                                            destinationSymbol(destination), destinationCategory(destination)};
     inputs.sections = {
         {QStringLiteral("desktop"), QStringLiteral("On your desktop"), QStringLiteral("display"), true},
+        {QStringLiteral("make"), QStringLiteral("Make your own"), QStringLiteral("wand.and.stars"), true},
         {QStringLiteral("pick"), QStringLiteral("Pick a picture"), QStringLiteral("photo.on.rectangle"), true},
         {optionsID, QStringLiteral("Options"), QStringLiteral("slider.horizontal.3"), false},
     };
@@ -236,6 +241,25 @@ QWidget* WallpapersPageV2::buildDesktop() {
     m_message = new KitText(QString(), V3Palette::detail(), KitSystemColors::secondaryLabel(), content);
     stack->addWidget(m_message);
     return new V3Section(QStringLiteral("desktop"), QStringLiteral("On your desktop"), content, trailing);
+}
+
+QWidget* WallpapersPageV2::buildMake() {
+    const QString folder = m_dependencies.studioFolder.isEmpty() ? StudioOutput::folder() : m_dependencies.studioFolder;
+    m_studio = new WallpaperStudioCard(WallpaperStudioCard::Dependencies{
+        m_wallpapers, m_dependencies.defaults,
+        // The grid then shows the studio's folder, where the new picture is.
+        [this, folder](const QString&) {
+            // A folder listed before this picture was saved is listed again, so the picture shows.
+            const bool listed = m_wallpapers.pictures().contains(folder);
+            select(folder);
+            const auto& collections = m_wallpapers.collections();
+            if (const auto found = std::ranges::find(collections, folder, &WallpaperCollection::id);
+                listed && found != collections.end())
+                m_wallpapers.loadPictures(*found, true);
+        },
+        folder, m_dependencies.studioOutputSize,
+        m_dependencies.mainDisplay, m_dependencies.random});
+    return new V3Section(QStringLiteral("make"), QStringLiteral("Make your own"), m_studio, nullptr);
 }
 
 QWidget* WallpapersPageV2::buildPick() {

@@ -21,10 +21,11 @@ class KitText;
 class V2Empty;
 class V3Page;
 class WallpaperController;
+class WallpaperStudioCard;
 class WallpaperTile;
 
-// The Wallpapers page: what each display shows, the collections to pick a picture from, the user's
-// own folders, and the Options sheet (fit and colour, displays, changing by itself, light and dark).
+// The Wallpapers page: what each display shows, the studio that makes new pictures, the collections to
+// pick a picture from, the user's own folders, and the Options sheet (fit and colour, displays, changing by itself, light and dark).
 // Everything it changes goes through the controller; it keeps only the collection it shows. Main
 // thread.
 class WallpapersPageV2 final : public QWidget {
@@ -37,6 +38,12 @@ public:
         std::function<void(const QString& path)> reveal;
         // Asks the user for a folder of pictures; none when cancelled. Null: the desktop's folder dialog.
         std::function<std::optional<QString>()> chooseFolder = {};
+        // The studio's folder, the size of its pictures, the main display and its random source; see
+        // WallpaperStudioCard. Empty or null: the desktop's own.
+        QString studioFolder = {};
+        std::function<QSize()> studioOutputSize = {};
+        std::function<std::optional<QSizeF>()> mainDisplay = {};
+        std::function<quint64()> random = {};
     };
 
     explicit WallpapersPageV2(Dependencies dependencies, QWidget* parent = nullptr);
@@ -56,6 +63,7 @@ public:
     void openOptions();
 
     QList<DisplayWallpaperCard*> displayCards() const;
+    WallpaperStudioCard* studioCard() const { return m_studio; }
     QList<WallpaperTile*> tiles() const;
     QList<DSChip*> chips() const;
     QAbstractButton* changeBackButton() const { return m_changeBack; }
@@ -70,6 +78,7 @@ protected:
 
 private:
     QWidget* buildDesktop();
+    QWidget* buildMake();
     QWidget* buildPick();
     QWidget* optionsSheet();
     void refreshDesktop();
@@ -85,6 +94,7 @@ private:
     QAbstractButton* m_next = nullptr;
     QWidget* m_cards = nullptr;
     KitText* m_message = nullptr;
+    WallpaperStudioCard* m_studio = nullptr;
     QWidget* m_chipRow = nullptr;
     QWidget* m_pictureArea = nullptr;
     QWidget* m_grid = nullptr;

@@ -1,6 +1,7 @@
 #include "TALVORN/automation/modeldata/ModelDataView.h"
 
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/TalvornMetric.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "tests/automation/modeldata/ModelDataTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -9,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,15 @@ TEST_F(ModelDataViewTest, fromTheStoresToARankedFilteredReportAndItsExport) {
     testing::writeShot(*view, QStringLiteral("model-data-scanning"));
     ASSERT_TRUE(testing::waitUntil([&] { return controller->report().has_value() && !controller->isBusy(); }, 10'000));
     EXPECT_EQ(view->ownerText()->text(), QStringLiteral("Probable Manager: Ollama"));
+    EXPECT_EQ(view->logicalTotal()->title()->text(), QStringLiteral("Folder Logical Size"));
+    EXPECT_FALSE(view->logicalTotal()->value()->text().isEmpty());
+    EXPECT_FALSE(view->allocatedTotal()->value()->text().isEmpty());
+    EXPECT_TRUE(view->locationsDisclosure()->isChecked());
+    EXPECT_TRUE(view->detailsDisclosure()->text().startsWith(QStringLiteral("Scan Details")));
+    EXPECT_TRUE(view->detailsText()->isHidden()) << "the details start closed";
+    view->detailsDisclosure()->click();
+    EXPECT_FALSE(view->detailsText()->isHidden());
+    EXPECT_TRUE(view->detailsText()->text().startsWith(QStringLiteral("Up to 100,000 entries")));
     EXPECT_TRUE(view->statusText()->text().startsWith(QStringLiteral("Scanned ")));
     EXPECT_EQ(view->shownPaths().first(), QStringLiteral("blobs/sha256-") + QString(64, QLatin1Char('c')));
     view->selectRow(0);
@@ -78,6 +90,32 @@ TEST_F(ModelDataViewTest, fromTheStoresToARankedFilteredReportAndItsExport) {
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(saved.readAll()).object().value(QStringLiteral("format")).toString(),
               QStringLiteral("app.talvorn.model-data"));
+}
+
+// The keyboard: Ctrl+F goes to the search; choosing a row leaves it for the table, where Return reveals
+// the row; Return in the search reveals nothing.
+TEST_F(ModelDataViewTest, ctrlFSearchesAndReturnRevealsTheChosenRow) {
+    make();
+    controller->setEnabled(true);
+    view->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return view->isActiveWindow(); }, 10'000));
+    chosen = QDir(fixture.home.path()).filePath(QStringLiteral(".ollama/models"));
+    view->chooseFolder();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->report().has_value() && !controller->isBusy(); }, 10'000));
+
+    QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(testing::waitUntil([&] { return view->searchField()->hasFocus(); }, 5'000));
+    view->selectRow(0);
+    EXPECT_TRUE(view->table()->hasFocus()) << "choosing a row leaves the search";
+    view->searchField()->setFocus();
+    QTest::keyClick(view->searchField(), Qt::Key_Return);
+    testing::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(fixture.revealed.isEmpty()) << "Return in the search reveals nothing";
+
+    view->table()->setFocus();
+    QTest::keyClick(view->table(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return !fixture.revealed.isEmpty(); }, 10'000));
+    EXPECT_TRUE(fixture.revealed.last().endsWith(view->shownPaths().first()));
 }
 
 } // namespace

@@ -230,3 +230,38 @@ TEST_F(WallpaperDesktopTest, followingTheLookPutsTheDarkPictureOnceWhenTheDeskto
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+// A switch to another virtual desktop asks the desktop again what each display shows; the watch ends
+// with the controller.
+TEST_F(WallpaperDesktopTest, aVirtualDesktopSwitchRefreshesWhatEachDisplayShows) {
+    std::function<void()> switched;
+    auto watch = std::make_shared<int>(0);
+    std::weak_ptr<int> watching = watch;
+    WallpaperController::Dependencies dependencies{defaults};
+    dependencies.desktop = &desktop;
+    dependencies.clock = &clock;
+    dependencies.watchDesktopSwitches = [&](std::function<void()> handler) -> std::shared_ptr<void> {
+        switched = std::move(handler);
+        return std::exchange(watch, nullptr);
+    };
+    desktop.shown = {{1, a}, {2, b}};
+    auto wallpapers = std::make_unique<WallpaperController>(std::move(dependencies));
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(wallpapers->currentPath(1), a);
+
+    desktop.shown = {{1, c}, {2, b}};
+    QSignalSpy changed(wallpapers.get(), &WallpaperController::currentChanged);
+    switched();
+    EXPECT_EQ(wallpapers->currentPath(1), c);
+    EXPECT_EQ(changed.count(), 1);
+
+    wallpapers.reset();
+    EXPECT_TRUE(watching.expired()) << "the controller let go of its watch";
+    switched();
+}
+
+} // namespace
+} // namespace talvorn

@@ -1,6 +1,8 @@
 #include "TALVORN/extras/wallpapers/AppearanceSlot.h"
 #include "TALVORN/extras/wallpapers/DisplayWallpaperCard.h"
 #include "TALVORN/extras/wallpapers/WallpaperController.h"
+#include "TALVORN/extras/wallpapers/WallpaperPictures.h"
+#include "TALVORN/extras/wallpapers/WallpaperStudioCard.h"
 #include "TALVORN/extras/wallpapers/WallpaperTile.h"
 #include "TALVORN/extras/wallpapers/WallpapersPageV2.h"
 #include "TALVORN/kit/DSChip.h"
@@ -72,8 +74,10 @@ protected:
         wallpapers = std::make_unique<WallpaperController>(std::move(dependencies));
         page = std::make_unique<WallpapersPageV2>(WallpapersPageV2::Dependencies{
             *wallpapers, defaults, [this](const QString& path) { revealed.append(path); },
-            [this] { return chosenFolder; }});
-        page->resize(1100, 1000);
+            [this] { return chosenFolder; }, studioFolder, [] { return QSize(1280, 800); },
+            [] { return std::optional<QSizeF>(QSizeF(2560, 1440)); }});
+        // Tall enough for the picture tiles below the studio to be drawn, which is when they ask for thumbnails.
+        page->resize(1100, 1800);
         page->show();
     }
 
@@ -93,6 +97,7 @@ protected:
     std::unique_ptr<WallpapersPageV2> page;
     QStringList revealed;
     std::optional<QString> chosenFolder;
+    QString studioFolder = dir.filePath(QStringLiteral("TALVORN Wallpapers"));
 };
 
 TEST_F(WallpapersPageTest, showsEachDisplayAndTheSystemPicturesAndSetsOneWithAClick) {
@@ -117,6 +122,28 @@ TEST_F(WallpapersPageTest, showsEachDisplayAndTheSystemPicturesAndSetsOneWithACl
     EXPECT_FALSE(page->changeBackButton()->isHidden()) << "the former picture can be put back";
     ASSERT_TRUE(testing::waitUntil([&] { return page->displayCards()[1]->subtitle() == QStringLiteral("Harbour"); }));
     testing::writeShot(*page, QStringLiteral("wallpapers-two-displays"));
+}
+
+// A picture made in the studio: the grid shows the studio's folder, with the new picture in it, also
+// when that folder was listed before.
+TEST_F(WallpapersPageTest, aMadePictureShowsInTheStudiosFolder) {
+    // The folder's pictures are the disk's here, so the new one can be found.
+    WallpaperController::Dependencies dependencies{defaults};
+    dependencies.desktop = &desktop;
+    dependencies.clock = &clock;
+    wallpapers = std::make_unique<WallpaperController>(std::move(dependencies));
+    page = std::make_unique<WallpapersPageV2>(WallpapersPageV2::Dependencies{
+        *wallpapers, defaults, {}, {}, studioFolder, [] { return QSize(1280, 800); }, {}, {}});
+    page->resize(1100, 1800);
+    page->show();
+    ASSERT_NE(page->studioCard(), nullptr);
+    for (int round = 1; round <= 2; ++round) {
+        page->studioCard()->make(false);
+        ASSERT_TRUE(testing::waitUntil([&] { return !page->studioCard()->isWorking(); }, 30'000));
+        EXPECT_EQ(page->selected(), studioFolder);
+        ASSERT_TRUE(testing::waitUntil([&] { return page->tiles().size() == round; }, 10'000)) << round;
+        EXPECT_EQ(findWallpaperPictures({studioFolder}).size(), round);
+    }
 }
 
 TEST_F(WallpapersPageTest, aTilesMenuOffersEachDisplayOnlyWhenThereAreTwo) {
