@@ -78,6 +78,8 @@ ConfigurationExportPreview::ConfigurationExportPreview(ConfigurationExportPrevie
     // Escape rejects the dialog; Return presses the default button.
     m_close->setAutoDefault(false);
     m_save->setDefault(true);
+    // Not the find field: Return there looks for the next match instead of saving.
+    m_save->setFocus();
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &ConfigurationExportPreview::save);
 }

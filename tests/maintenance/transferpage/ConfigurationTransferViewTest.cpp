@@ -190,7 +190,8 @@ TEST_F(ConfigurationTransferViewTest, TheExportSheetShowsAndSavesTheVeryBytesOfT
     writeShot(*sheet, QStringLiteral("configuration-export-preview"));
 
     savePath = root + QStringLiteral("/saved.json");
-    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->saveButton()) << "Return saves, not searches";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(sheet->message(), QStringLiteral("Shared configuration exported."));
     QFile saved(*savePath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
