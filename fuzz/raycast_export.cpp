@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                         : RaycastExport::decodeBlockCipher(bytes, passphrase);
     require(opened || !opened.error().message.isEmpty(), "every failure has a sentence for the user");
     if (const auto inflated = RaycastExport::gunzip(bytes))
-        require(inflated->size() <= RaycastExport::inflatedByteLimit, "inflating stays within its limit");
+        require(inflated->size() <= RaycastExport::payloadByteLimit, "inflating stays within its limit");
     if (const auto decoded = RaycastExport::hexBytes(QString::fromLatin1(bytes)))
         require(decoded->size() * 2 == bytes.size(), "two digits make one byte", bytes);
     const QJsonDocument document = QJsonDocument::fromJson(bytes);

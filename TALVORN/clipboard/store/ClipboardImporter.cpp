@@ -433,7 +433,7 @@ ClipboardImporter::previewRaycastExport(const QString& exportPath, const QString
     const QString app = QStringLiteral("Raycast");
     // A file the user chose: opened without blocking and read only when it is a regular file, so a
     // FIFO named .rayconfig cannot hang the read.
-    const int fd = ::open(QFile::encodeName(exportPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(exportPath).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
     if (fd < 0)
         return std::unexpected(ClipboardImportError::unreadable(app));

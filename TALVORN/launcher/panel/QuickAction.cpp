@@ -141,6 +141,8 @@ QString QuickAction::title() const {
         return QStringLiteral("Open Settings");
     case Kind::shortcutSettings:
         return QStringLiteral("Manage Keyboard Shortcuts");
+    case Kind::configuration:
+        return QStringLiteral("Export or Import Settings");
     case Kind::welcome:
         return QStringLiteral("Welcome to TALVORN");
     case Kind::shelfCollection:
@@ -218,6 +220,8 @@ QString QuickAction::symbol() const {
         return QStringLiteral("gearshape");
     case Kind::shortcutSettings:
         return QStringLiteral("keyboard");
+    case Kind::configuration:
+        return QStringLiteral("doc.badge.gearshape");
     case Kind::welcome:
         return QStringLiteral("sparkles");
     case Kind::shelfCollection:
@@ -301,6 +305,9 @@ QString QuickAction::keywords() const {
         return QStringLiteral("sleep diagnostics wake last night blockers history battery");
     case Kind::shortcutSettings:
         return QStringLiteral("shortcut manager hotkey key bindings combinations conflicts defaults");
+    case Kind::configuration:
+        return QStringLiteral("configuration settings transfer share export import backup recovery copy restore "
+                              "migrate other computer");
     case Kind::welcome:
         return QStringLiteral("welcome setup onboarding getting started choose tools modules");
     case Kind::openShelfItem:

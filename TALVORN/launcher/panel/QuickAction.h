@@ -53,6 +53,8 @@ struct QuickAction {
         folder,
         settings,
         shortcutSettings,
+        // Opens the Configuration window: settings exported, imported and kept as recovery copies.
+        configuration,
         // Opens the first-run tour; it neither reads nor changes how far the tour got.
         welcome,
         // A Shelf collection (`itemID`, named `itemName`): shown on the Shelf page.

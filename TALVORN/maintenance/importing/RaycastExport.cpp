@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <zlib.h>
 
@@ -110,7 +111,7 @@ RaycastExport::Opened RaycastExport::decodeContainer(const QByteArray& file, con
     const quint64 headerLength = quint64(raw[8]) | quint64(raw[9]) << 8 | quint64(raw[10]) << 16 | quint64(raw[11]) << 24;
     if (headerLength == 0 || quint64(headerStart) + headerLength >= quint64(file.size()))
         return fail(Kind::notRaycast);
-    const std::optional<QByteArray> inflated = gunzip(file.mid(headerStart, qsizetype(headerLength)));
+    const auto inflated = gunzip(file.mid(headerStart, qsizetype(headerLength)), headerByteLimit);
     if (!inflated)
         return fail(Kind::notRaycast);
     const std::optional<QJsonObject> header = jsonObject(*inflated);
@@ -129,9 +130,9 @@ RaycastExport::Opened RaycastExport::decodeContainer(const QByteArray& file, con
 
 RaycastExport::Opened RaycastExport::decodeEnvelope(const QByteArray& file, const QString& passphrase)
 {
-    const std::optional<QByteArray> inflated = gunzip(file);
+    const auto inflated = gunzip(file, payloadByteLimit);
     if (!inflated)
-        return fail(Kind::notRaycast);
+        return fail(inflated.error() == GunzipFailure::tooLarge ? Kind::corrupt : Kind::notRaycast);
     const std::optional<QJsonObject> envelope = jsonObject(*inflated);
     if (!envelope)
         return fail(Kind::notRaycast);
@@ -229,16 +230,23 @@ std::optional<QDateTime> RaycastExport::recordDate(const QJsonObject& object)
 
 std::optional<QByteArray> RaycastExport::gunzip(const QByteArray& bytes)
 {
+    auto inflated = gunzip(bytes, payloadByteLimit);
+    return inflated ? std::optional<QByteArray>(std::move(*inflated)) : std::nullopt;
+}
+
+std::expected<QByteArray, RaycastExport::GunzipFailure> RaycastExport::gunzip(const QByteArray& bytes, qsizetype limit)
+{
+    const auto notGzip = std::unexpected(GunzipFailure::notGzip);
     constexpr int flagHeaderCRC = 2;
     constexpr int flagExtra = 4;
     constexpr int flagName = 8;
     constexpr int flagComment = 16;
     const qsizetype size = bytes.size();
     if (size < 19)
-        return std::nullopt;
+        return notGzip;
     const auto* raw = reinterpret_cast<const uchar*>(bytes.constData());
     if (raw[0] != 0x1f || raw[1] != 0x8b || raw[2] != 8)
-        return std::nullopt;
+        return notGzip;
     const int flags = raw[3];
     qsizetype position = 10;
     if (flags & flagExtra)
@@ -259,34 +267,43 @@ std::optional<QByteArray> RaycastExport::gunzip(const QByteArray& bytes)
         position += 2;
     const qsizetype trailer = size - 8;
     if (position >= trailer)
-        return std::nullopt;
+        return notGzip;
 
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return std::nullopt;
+        return notGzip;
     stream.next_in = const_cast<Bytef*>(raw + position);
     stream.avail_in = uInt(trailer - position);
     QByteArray out;
     constexpr qsizetype chunk = 256 * 1024;
     int status = Z_OK;
+    bool overLimit = false;
     while (status != Z_STREAM_END) {
-        if (out.size() + chunk > inflatedByteLimit) {
-            status = Z_MEM_ERROR;
+        // Room for one byte past the limit at most: producing it tells an oversized member.
+        const qsizetype room = std::min(chunk, limit + 1 - out.size());
+        if (room <= 0) {
+            overLimit = true;
             break;
         }
         const qsizetype before = out.size();
-        out.resize(before + chunk);
+        out.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream.avail_out = uInt(chunk);
+        stream.avail_out = uInt(room);
         status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + chunk - qsizetype(stream.avail_out));
+        out.resize(before + room - qsizetype(stream.avail_out));
+        if (out.size() > limit) {
+            overLimit = true;
+            break;
+        }
         // Z_BUF_ERROR with output room left means the data ended before the stream did.
         if (status != Z_OK && status != Z_STREAM_END)
             break;
     }
     inflateEnd(&stream);
+    if (overLimit)
+        return std::unexpected(GunzipFailure::tooLarge);
     if (status != Z_STREAM_END)
-        return std::nullopt;
+        return notGzip;
     return out;
 }
 

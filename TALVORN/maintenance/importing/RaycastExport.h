@@ -38,8 +38,13 @@ public:
     static std::optional<RaycastExportRecord> entryRecord(const QJsonObject& entry);
     static std::optional<QDateTime> recordDate(const QJsonObject& object);
 
-    // One gzip member's inflated content; nothing when it is not one or does not inflate.
+    // One gzip member's inflated content; nothing when it is not one, does not inflate, or inflates past
+    // `payloadByteLimit`.
     static std::optional<QByteArray> gunzip(const QByteArray& bytes);
+    enum class GunzipFailure { notGzip, tooLarge };
+    // The same, telling a member that inflates past `limit` bytes from one that is no member. Inflating
+    // stops as soon as the output passes the limit, so a few crafted bytes never claim more memory.
+    static std::expected<QByteArray, GunzipFailure> gunzip(const QByteArray& bytes, qsizetype limit);
     static std::optional<QByteArray> hexBytes(const QString& text);
 
     // AES-256-GCM under scrypt of the passphrase and salt; a gzip plaintext comes back inflated.
@@ -60,9 +65,11 @@ public:
     static constexpr quint64 scryptP = 1;
     static constexpr qsizetype keyLength = 32;
     static constexpr qsizetype tagLength = 16;
-    // Inflated content past this is refused: a small member can claim gigabytes, and no export of a
-    // history the importer can take comes near it.
-    static constexpr qsizetype inflatedByteLimit = qsizetype(1) << 30;
+    // Inflated content past these is refused: a small member can claim gigabytes. A container's header
+    // is a few hundred bytes of JSON; an envelope or a decrypted payload is held to the importer's own
+    // file limit, which no history it can take comes near.
+    static constexpr qsizetype headerByteLimit = qsizetype(1) << 20;
+    static constexpr qsizetype payloadByteLimit = qsizetype(512) << 20;
 };
 
 } // namespace talvorn

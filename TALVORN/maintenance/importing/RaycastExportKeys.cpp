@@ -101,8 +101,11 @@ RaycastExport::Opened RaycastExport::openSealed(const QByteArray& ciphertext, co
         || c.EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &last) != 1)
         return refused;
     plain.resize(written + last);
-    if (std::optional<QByteArray> inflated = gunzip(plain))
+    auto inflated = gunzip(plain, payloadByteLimit);
+    if (inflated)
         return std::move(*inflated);
+    if (inflated.error() == GunzipFailure::tooLarge)
+        return std::unexpected(RaycastExportFailure::of(Kind::corrupt));
     return plain;
 }
 
@@ -122,9 +125,10 @@ RaycastExport::Opened RaycastExport::decodeBlockCipher(const QByteArray& file, c
     const std::optional<QByteArray> plain = aesCBCDecrypt(file.sliced(16), key, file.first(16));
     if (!plain)
         return std::unexpected(RaycastExportFailure::of(Kind::passphrase));
-    std::optional<QByteArray> inflated = gunzip(*plain);
+    auto inflated = gunzip(*plain, payloadByteLimit);
     if (!inflated)
-        return std::unexpected(RaycastExportFailure::of(Kind::passphrase));
+        return std::unexpected(RaycastExportFailure::of(
+            inflated.error() == GunzipFailure::tooLarge ? Kind::corrupt : Kind::passphrase));
     return std::move(*inflated);
 }
 

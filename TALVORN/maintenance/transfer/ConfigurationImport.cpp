@@ -2,6 +2,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
@@ -25,17 +26,15 @@ void append(ConfigurationMutation::List& changes, const QString& key, const QByt
     changes.append({key, ConfigurationValue{data}});
 }
 
-// The stored form of the window shortcuts: one array alternating an arrangement's raw value and its
-// shortcut, the way the window manager reads it back; names that are no arrangement are left out.
+// The stored form of the window shortcuts, written by the codec the application reads them back with;
+// names that are no arrangement are left out.
 QByteArray windowShortcuts(const WindowConfiguration& windows) {
-    QJsonArray pairs;
+    QMap<WindowArrangement, KeyboardShortcut> shortcuts;
     for (auto it = windows.shortcuts.cbegin(); it != windows.shortcuts.cend(); ++it) {
-        if (!windowArrangementFromRaw(it.key()))
-            continue;
-        pairs.append(it.key());
-        pairs.append(it.value().toJson());
+        if (const std::optional<WindowArrangement> arrangement = windowArrangementFromRaw(it.key()))
+            shortcuts.insert(*arrangement, it.value());
     }
-    return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
+    return windowShortcutsData(shortcuts);
 }
 
 } // namespace

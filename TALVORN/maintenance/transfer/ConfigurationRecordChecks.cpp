@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
@@ -28,7 +30,6 @@ namespace {
 using Error = ConfigurationTransferError;
 using Check = std::function<std::expected<void, Error>(const QByteArray&)>;
 
-constexpr qsizetype mostWindowShortcuts = 80;
 constexpr qsizetype mostWorkspaces = 32;
 
 std::expected<QJsonValue, Error> parsed(const QByteArray& data) {
@@ -75,6 +76,10 @@ std::expected<void, Error> checkWindowShortcuts(const QByteArray& data) {
             return std::unexpected(Error::invalid());
         names.insert(name);
     }
+    // What the application itself would read back at launch, so an import never stores shortcuts
+    // it then ignores.
+    if (!windowShortcutsFromData(data))
+        return std::unexpected(Error::invalid());
     return accepted(names.size() <= mostWindowShortcuts);
 }
 

@@ -92,6 +92,8 @@ void ConfigurationTransferController::finishJob(const QUuid& token, Outcome outc
 void ConfigurationTransferController::resetReview() {
     m_shared.reset();
     m_restoring.reset();
+    m_rectangle.reset();
+    selectedRectangleActions.clear();
     mappings = {};
     m_reviewBaseline.clear();
     m_missingApps.clear();
@@ -240,6 +242,8 @@ QList<ConfigurationSection> ConfigurationTransferController::availableSections()
         return m_shared->sections();
     if (m_restoring)
         return m_restoring->sections;
+    if (m_rectangle)
+        return {ConfigurationSection::windows};
     return {};
 }
 
@@ -264,7 +268,24 @@ std::expected<ConfigurationMutation::List, Error> ConfigurationTransferControlle
                 values.append(value);
         return ConfigurationMutation::preparedForRestore(values);
     }
+    if (m_rectangle) {
+        auto changes = m_rectangle->mutations(selectedRectangleActions, migrationPeers());
+        if (!changes)
+            return std::unexpected(Error::system(changes.error().message));
+        return *std::move(changes);
+    }
     return std::unexpected(Error::invalid());
+}
+
+QMap<QString, QString> ConfigurationTransferController::rectangleConflicts() const {
+    return m_rectangle ? m_rectangle->conflicts(selectedRectangleActions, migrationPeers()) : QMap<QString, QString>{};
+}
+
+std::optional<QString> ConfigurationTransferController::rectangleIssue() const {
+    if (!m_rectangle)
+        return std::nullopt;
+    const auto changes = m_rectangle->mutations(selectedRectangleActions, migrationPeers());
+    return changes ? std::nullopt : std::optional<QString>(changes.error().message);
 }
 
 std::expected<QString, Error> ConfigurationTransferController::settingsPreviewText() const {
@@ -341,6 +362,33 @@ void ConfigurationTransferController::openSharedImport(const QString& path) {
     });
 }
 
+void ConfigurationTransferController::openRectangleExport(const QString& path) {
+    if (m_busy || hasPreparedRecord())
+        return;
+    startJob([path](const ConfigurationFileWorker&) -> Outcome {
+        auto document = RectangleMigration::load(path);
+        if (!document)
+            return std::unexpected(Error::system(document.error().message));
+        return [document = *std::move(document)](ConfigurationTransferController& controller) {
+            const auto baseline = ConfigurationMutation::currentValues(
+                configurationSectionKeys(ConfigurationSection::windows), controller.m_defaults);
+            if (!baseline) {
+                controller.m_message = baseline.error().message;
+                return;
+            }
+            auto plan = RectangleMigrationPlan::build(document, *baseline);
+            if (!plan) {
+                controller.m_message = plan.error().message;
+                return;
+            }
+            controller.resetReview();
+            controller.m_rectangle = *std::move(plan);
+            controller.selectedSections = {ConfigurationSection::windows};
+            controller.m_reviewBaseline = *baseline;
+        };
+    });
+}
+
 void ConfigurationTransferController::reviewRecovery(const QUuid& id) {
     if (m_busy || hasPreparedRecord())
         return;
@@ -402,8 +450,9 @@ void ConfigurationTransferController::prepareForNextLaunch() {
             return;
         }
     }
-    const PendingConfiguration::Source source =
-        m_restoring ? PendingConfiguration::Source::recovery : PendingConfiguration::Source::shared;
+    const PendingConfiguration::Source source = m_restoring    ? PendingConfiguration::Source::recovery
+                                                : m_rectangle ? PendingConfiguration::Source::rectangle
+                                                              : PendingConfiguration::Source::shared;
     // The mapped folders are resolved first, only when saved folders are chosen: a folder that moved
     // away or vanished since it was chosen refuses the import.
     QList<SavedFolderReference> folders;

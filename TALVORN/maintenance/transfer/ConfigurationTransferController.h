@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/maintenance/importers/RectangleMigration.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileSnapshot.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileWorker.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
@@ -56,7 +57,8 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<PortableConfiguration>& shared() const { return m_shared; }
     const std::optional<ConfigurationRecovery>& restoring() const { return m_restoring; }
-    bool hasPendingImport() const { return m_shared || m_restoring; }
+    const std::optional<RectangleMigrationPlan>& rectangle() const { return m_rectangle; }
+    bool hasPendingImport() const { return m_shared || m_restoring || m_rectangle; }
     // Applications the file names that this computer lacks, ascending.
     const QStringList& missingApps() const { return m_missingApps; }
     const QList<WorkspaceDisplay>& currentDisplays() const { return m_currentDisplays; }
@@ -64,6 +66,15 @@ public:
 
     QSet<ConfigurationSection> selectedSections;
     ConfigurationMappings mappings;
+    // The Rectangle rows chosen to replace their arrangements' shortcuts.
+    QSet<QString> selectedRectangleActions;
+
+    // The shortcuts the other owners of global shortcuts hold, which a Rectangle shortcut must not take.
+    void setMigrationPeers(std::function<QList<ShortcutAssignment>()> peers) { m_migrationPeers = std::move(peers); }
+    QList<ShortcutAssignment> migrationPeers() const { return m_migrationPeers ? m_migrationPeers() : QList<ShortcutAssignment>{}; }
+    // The selected Rectangle rows' conflicts, and why the selection cannot be prepared (none when it can).
+    QMap<QString, QString> rectangleConflicts() const;
+    std::optional<QString> rectangleIssue() const;
 
     // The sections the open review offers, in the file's fixed order or the copy's own.
     QList<ConfigurationSection> availableSections() const;
@@ -80,6 +91,8 @@ public:
     void refresh();
     // Also known as openShared.
     void openSharedImport(const QString& path);
+    // Reads a Rectangle export and reviews its window shortcuts against the ones in force.
+    void openRectangleExport(const QString& path);
     void reviewRecovery(const QUuid& id);
     // Also known as discardReview.
     void cancelReview();
@@ -89,6 +102,8 @@ public:
     void cancelPrepared();
     // A recovery copy of all twelve sections as they are now.
     void createBackup();
+    // The name the recovery copies' button knows it by; the store refuses it past its most copies.
+    void createLocalBackup() { createBackup(); }
     void deleteRecovery(const QUuid& id);
 
     // The user's application for an imported application rule: kept only when it is an application
@@ -134,6 +149,8 @@ private:
     std::optional<QString> m_message;
     std::optional<PortableConfiguration> m_shared;
     std::optional<ConfigurationRecovery> m_restoring;
+    std::optional<RectangleMigrationPlan> m_rectangle;
+    std::function<QList<ShortcutAssignment>()> m_migrationPeers;
     ConfigurationMutation::List m_reviewBaseline;
     QUuid m_generation = QUuid::createUuid();
 };

@@ -51,42 +51,6 @@ StoredRead<QByteArray> readBoundedData(const platform::Defaults& defaults, const
     return StoredRead<QByteArray>::accepted(*data);
 }
 
-// The standard form of a map keyed by a type without string keys: one array alternating an
-// arrangement's raw value and its shortcut. A repeated arrangement takes its last shortcut, as the
-// plain decoder does; the whole map is refused when anything in it fails.
-std::optional<QMap<WindowArrangement, KeyboardShortcut>> decodeWindowShortcuts(const QByteArray& data) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    const QJsonArray pairs = document.array();
-    if (pairs.size() % 2 != 0 || pairs.size() / 2 > LocalSettingsStore::mostWindowShortcuts)
-        return std::nullopt;
-    QMap<WindowArrangement, KeyboardShortcut> shortcuts;
-    for (qsizetype i = 0; i < pairs.size(); i += 2) {
-        const QJsonValue key = pairs.at(i);
-        if (!key.isString())
-            return std::nullopt;
-        const std::optional<WindowArrangement> arrangement = windowArrangementFromRaw(key.toString());
-        if (!arrangement)
-            return std::nullopt;
-        auto shortcut = KeyboardShortcut::fromJson(pairs.at(i + 1));
-        if (!shortcut || !shortcut->isValid())
-            return std::nullopt;
-        shortcuts.insert(*arrangement, std::move(*shortcut));
-    }
-    return shortcuts;
-}
-
-QByteArray encodeWindowShortcuts(const QMap<WindowArrangement, KeyboardShortcut>& shortcuts) {
-    QJsonArray pairs;
-    for (auto entry = shortcuts.cbegin(); entry != shortcuts.cend(); ++entry) {
-        pairs.append(rawValue(entry.key()));
-        pairs.append(entry.value().toJson());
-    }
-    return QJsonDocument(pairs).toJson(QJsonDocument::Compact);
-}
-
 std::optional<WindowManagementPreferences> decodeWindowBehavior(const QByteArray& data) {
     auto preferences = WindowManagementPreferences::fromJsonData(data);
     if (!preferences || !preferences->isValid())
@@ -137,7 +101,7 @@ void LocalSettingsStore::saveEnabledModules(const QSet<TalvornModule>& modules) 
 QMap<WindowArrangement, KeyboardShortcut> LocalSettingsStore::windowShortcuts() const {
     const auto data = readBoundedData(*m_defaults, m_windowShortcutsKey, windowRecordByteLimit);
     if (data.outcome == StoredRead<QByteArray>::Outcome::accepted) {
-        if (auto shortcuts = decodeWindowShortcuts(data.value))
+        if (auto shortcuts = windowShortcutsFromData(data.value))
             return std::move(*shortcuts);
     }
     return defaultWindowShortcuts();
@@ -149,7 +113,7 @@ void LocalSettingsStore::saveWindowShortcuts(const QMap<WindowArrangement, Keybo
     if (!std::all_of(shortcuts.cbegin(), shortcuts.cend(),
                      [](const KeyboardShortcut& shortcut) { return shortcut.isValid(); }))
         return;
-    const QByteArray data = encodeWindowShortcuts(shortcuts);
+    const QByteArray data = windowShortcutsData(shortcuts);
     if (data.size() > windowRecordByteLimit)
         return;
     keepRefusedValue(m_windowShortcutsKey, storedWindowShortcutsUsable());
@@ -222,7 +186,7 @@ bool LocalSettingsStore::storedWindowShortcutsUsable() const {
     const auto data = readBoundedData(*m_defaults, m_windowShortcutsKey, windowRecordByteLimit);
     if (data.outcome == StoredRead<QByteArray>::Outcome::absent)
         return true;
-    return !data.isRefused() && decodeWindowShortcuts(data.value).has_value();
+    return !data.isRefused() && windowShortcutsFromData(data.value).has_value();
 }
 
 bool LocalSettingsStore::storedWindowBehaviorUsable() const {

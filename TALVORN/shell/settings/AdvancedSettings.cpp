@@ -33,6 +33,20 @@ AdvancedSettings::AdvancedSettings(AppModel& model, OpenWindow openWindow, QWidg
     m_troubleshooting->addContent(m_safeModeRow);
     m_page->addContent(m_troubleshooting);
 
+    // Moving settings to or from another computer happens in a window of its own.
+    auto* transfer = new V3OptionGroup(QStringLiteral("Configuration"), std::nullopt);
+    auto* openTransfer = new KitBorderedButton(QStringLiteral("Open Configuration…"));
+    openTransfer->setObjectName(QStringLiteral("open-configuration"));
+    connect(openTransfer, &KitBorderedButton::clicked, this, [this] {
+        if (m_openWindow)
+            m_openWindow(QStringLiteral("configuration"));
+    });
+    transfer->addContent(new V3OptionRow(QStringLiteral("Export, import and recovery copies"),
+                                         QStringLiteral("Share chosen settings with another computer, review a shared "
+                                                        "file, and keep local recovery copies."),
+                                         openTransfer));
+    m_page->addContent(transfer);
+
     auto* about = new V3OptionGroup(QStringLiteral("About"), std::nullopt);
     m_acknowledgementsButton = new KitBorderedButton(QStringLiteral("Show…"));
     connect(m_acknowledgementsButton, &KitBorderedButton::clicked, this, [this] {

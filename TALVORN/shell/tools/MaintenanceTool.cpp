@@ -7,7 +7,11 @@
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/devices/radial/RadialOptions.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
+#include "TALVORN/maintenance/transferpage/ConfigurationTransferView.h"
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
 #include "TALVORN/maintenance/update/AppInfo.h"
 #include "TALVORN/maintenance/update/DiagnosticSources.h"
@@ -21,6 +25,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "platform/Platform.h"
+#include "platform/apps/DesktopEntryIndex.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -100,6 +105,73 @@ QWidget* makeUpdateView(AppModel& model) {
     auto* view = new UpdateWindowView(model.updates(), std::move(actions));
     new UpdateViewInstaller(model.updates(), *view);
     return view;
+}
+
+QWidget* makeConfigurationView(AppModel& model) {
+    ConfigurationTransferDependencies dependencies;
+    platform::Defaults* defaults = model.settingsStore().defaults().get();
+    dependencies.defaults = defaults;
+    dependencies.storeFolder = ConfigurationFileStore::defaultDirectory(model.platform().paths);
+    QPointer<AppModel> owner(&model);
+    dependencies.makeController = [owner, defaults, folder = dependencies.storeFolder] {
+        ConfigurationTransferController::Lookups lookups;
+        // The applications a rule names are desktop entries; the first applications folder that holds
+        // the id is the one the desktop uses.
+        lookups.applicationLocation = [](const QString& id) -> std::optional<QUrl> {
+            for (const QString& applications :
+                 platform::DesktopEntryIndex::Locations::fromEnvironment().applicationFolders) {
+                const QFileInfo entry(QDir(applications).filePath(id + QStringLiteral(".desktop")));
+                if (entry.isFile())
+                    return QUrl::fromLocalFile(entry.absoluteFilePath());
+            }
+            return std::nullopt;
+        };
+        lookups.captureCandidates = [owner] { return owner ? owner->workspaceCandidates() : QList<WorkspaceCandidate>{}; };
+        lookups.currentDisplays = [owner] { return owner ? owner->workspaceDisplays() : QList<WorkspaceDisplay>{}; };
+        lookups.folders = std::make_shared<FolderAccess>();
+        return std::make_unique<ConfigurationTransferController>(*defaults, ConfigurationFileStore(folder),
+                                                                 std::move(lookups));
+    };
+    dependencies.chooseJSONFile = [](QWidget* parent, const QString& acceptLabel) -> std::optional<QString> {
+        QFileDialog dialog(parent, acceptLabel, QDir::homePath(), QStringLiteral("JSON (*.json)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    dependencies.chooseFolder = [](QWidget* parent) -> std::optional<QString> {
+        QFileDialog dialog(parent, QStringLiteral("Map Folder"), QDir::homePath());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Map Folder"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    dependencies.chooseApplication = [](QWidget* parent) -> std::optional<QString> {
+        const QStringList folders = platform::DesktopEntryIndex::Locations::fromEnvironment().applicationFolders;
+        QFileDialog dialog(parent, QStringLiteral("Map Application"),
+                           folders.isEmpty() ? QDir::homePath() : folders.constLast(),
+                           QStringLiteral("Applications (*.desktop)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Map Application"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
+    };
+    dependencies.chooseSaveFile = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Export"),
+                                                          QDir::home().filePath(suggested), QStringLiteral("JSON (*.json)"));
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    };
+    // The saved shortcuts of the other owners, whether or not their modules are on.
+    dependencies.migrationPeers = [owner] { return owner ? owner->otherOwnerShortcuts() : QList<ShortcutAssignment>{}; };
+    dependencies.reveal = [owner](const QString& folder) {
+        if (FinderRevealService* reveal = owner ? owner->finderReveal() : nullptr)
+            reveal->reveal({QUrl::fromLocalFile(folder)});
+    };
+    return new ConfigurationTransferView(std::move(dependencies));
 }
 
 QWidget* makeUpdateSettingsGroup(AppModel& model) {

@@ -178,7 +178,8 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
                 actions.append(QuickAction::shelfItemOf(collection.id, collection.name, item.id, item.title,
                                                         std::holds_alternative<QString>(item.payload)));
     }
-    for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings, Kind::welcome})
+    for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings, Kind::configuration,
+                       Kind::welcome})
         actions.append(QuickAction::of(always));
     return actions;
 }
@@ -479,6 +480,10 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
         case Kind::shortcutSettings:
             model.setSettingsTab(SettingsTab::shortcuts);
             openSettings();
+            return closes;
+        case Kind::configuration:
+            if (bridge->openWindowAction())
+                bridge->openWindowAction()(QStringLiteral("configuration"));
             return closes;
         case Kind::welcome:
             if (bridge->openWindowAction())

@@ -115,6 +115,9 @@ QWidget* makeDiagnosticsView(AppModel& model);
 // The "Software Update" window's content over the model's update controller; closing its window
 // counts as the user's remind-me-later.
 QWidget* makeUpdateView(AppModel& model);
+// The Configuration window's content: the settings transfer page over the model's settings, the
+// transfer store's folder, this computer's applications, windows and displays, and the file manager.
+QWidget* makeConfigurationView(AppModel& model);
 // The "Updates" group of the settings' General tab.
 QWidget* makeUpdateSettingsGroup(AppModel& model);
 // Every tool's registration, built once.

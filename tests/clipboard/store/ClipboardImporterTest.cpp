@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace talvorn {
 namespace {
@@ -304,6 +305,34 @@ TEST_F(ClipboardImporterTest, RaycastExportsOpenThroughTheExportReader)
               RaycastExportFailure::of(RaycastExportFailure::Kind::corrupt).message);
     EXPECT_EQ(ClipboardImporter::previewRaycastExport(home, QStringLiteral("right"), reader, now).error().kind,
               Kind::unreadable) << "a folder is no export";
+}
+
+// What the user picks is read only when it is a regular file within the importer's limit: a pipe, a
+// device or a link never hangs the read, and a huge file is refused before a byte is read.
+TEST_F(ClipboardImporterTest, RaycastExportsThatAreNoRegularFileOrTooLargeAreRefusedUnread)
+{
+    FakeRaycastReader reader;
+    const QString exported = home + QStringLiteral("/export.rayconfig");
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RAYC and more");
+    file.close();
+    const QString fifo = home + QStringLiteral("/pipe.rayconfig");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = home + QStringLiteral("/link.rayconfig");
+    ASSERT_TRUE(QFile::link(exported, link));
+    const QString huge = home + QStringLiteral("/huge.rayconfig");
+    QFile sparse(huge);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(ClipboardImporter::exportByteLimit + 1));
+    sparse.close();
+    for (const QString& path : {fifo, link, huge, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto preview = ClipboardImporter::previewRaycastExport(path, QStringLiteral("right"), reader, 0);
+        ASSERT_FALSE(preview.has_value());
+        EXPECT_EQ(preview.error().kind, Kind::unreadable);
+    }
+    EXPECT_TRUE(ClipboardImporter::previewRaycastExport(exported, QStringLiteral("right"), reader, 0).has_value());
 }
 
 TEST_F(ClipboardImporterTest, RaycastRecordsAreCountedAndDated)

@@ -141,6 +141,27 @@ TEST(RaycastExportTest, gzipHeadersWithEveryOptionalFieldInflate) {
     EXPECT_EQ(RaycastExport::hexBytes(QStringLiteral("0g")), std::nullopt);
 }
 
+TEST(RaycastExportTest, inflatingStopsAtItsLimitWhateverTheMemberClaims) {
+    using Failure = RaycastExport::GunzipFailure;
+    const QByteArray member = gzipped(QByteArray(1000, 'a'));
+    EXPECT_EQ(RaycastExport::gunzip(member, 1000), QByteArray(1000, 'a')) << "the limit itself is accepted";
+    EXPECT_EQ(RaycastExport::gunzip(member, 999), std::unexpected(Failure::tooLarge));
+    EXPECT_EQ(RaycastExport::gunzip(QByteArray(40, 'x'), 1000), std::unexpected(Failure::notGzip));
+
+    // A container header of a few kilobytes that inflates past a mebibyte is no Raycast export; it is
+    // refused before the key is ever derived.
+    const QByteArray header = gzipped(QByteArray(R"({"encryption":{"iv":"00","salt":"00"},"pad":")")
+                                      + QByteArray(RaycastExport::headerByteLimit, ' ') + "\"}");
+    QByteArray file("RAYC\0\0\0\1", 8);
+    for (int shift = 0; shift < 32; shift += 8)
+        file.append(char(quint32(header.size()) >> shift & 0xff));
+    file += header + QByteArray(64, '\0');
+    const auto opened = RaycastExport::decodeContainer(file, QStringLiteral("secret"));
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind, RaycastExportFailure::Kind::notRaycast);
+    EXPECT_EQ(RaycastExport::payloadByteLimit, qsizetype(512) * 1024 * 1024) << "the importer's own file limit";
+}
+
 TEST(RaycastExportTest, recordsAreTakenFromEitherLayoutOfTheHistory) {
     const auto records = RaycastExport::records(parsed(R"({"builtin_package_clipboardHistory":{"clipboardHistoryRecords":[
         {"text":"a","category":"Link","date":10000000000},

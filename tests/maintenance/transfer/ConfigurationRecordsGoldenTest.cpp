@@ -2,7 +2,10 @@
 // this test: a change to the codec that would alter stored files or fingerprints shows here first.
 // TALVORN_UPDATE_GOLDEN=1 rewrites them.
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
+#include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
+#include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -53,6 +56,37 @@ TEST(ConfigurationRecordsGoldenTest, AChangeListHasOneCanonicalFormAndFingerprin
     const auto fingerprint = ConfigurationMutation::fingerprint(everyKind());
     ASSERT_OK(fingerprint);
     expectGolden(QStringLiteral("changes.fingerprint.txt"), fingerprint->toLatin1());
+}
+
+// The window shortcuts have one stored form: what an import writes is byte for byte what the settings
+// write, and what the application reads back at launch.
+TEST(ConfigurationRecordsGoldenTest, TheWindowShortcutsHaveOneStoredFormThatImportsAndTheApplicationShare) {
+    const QByteArray stored = windowShortcutsData(defaultWindowShortcuts());
+    expectGolden(QStringLiteral("window-shortcuts.json"), stored);
+    EXPECT_EQ(windowShortcutsFromData(stored), defaultWindowShortcuts());
+
+    PortableConfiguration record;
+    record.windows = WindowConfiguration{};
+    for (auto it = defaultWindowShortcuts().cbegin(); it != defaultWindowShortcuts().cend(); ++it)
+        record.windows->shortcuts.insert(rawValue(it.key()), it.value());
+    const auto changes = ConfigurationMutation::importChanges(record, {});
+    ASSERT_OK(changes);
+    const auto imported = std::find_if(changes->cbegin(), changes->cend(), [](const ConfigurationMutation& change) {
+        return change.key == QStringLiteral("talvorn.windowShortcuts");
+    });
+    ASSERT_NE(imported, changes->cend());
+    ASSERT_TRUE(imported->value && std::holds_alternative<QByteArray>(imported->value->payload));
+    EXPECT_EQ(std::get<QByteArray>(imported->value->payload), stored);
+
+    // A list the application would refuse at launch is refused by the import's own check too.
+    QByteArray repeated = "[";
+    for (int i = 0; i <= mostWindowShortcuts; ++i)
+        repeated += QByteArray(i ? "," : "") + R"("leftHalf",{"keyCode":123,"keyLabel":"L","modifiers":7})";
+    repeated += "]";
+    EXPECT_EQ(windowShortcutsFromData(repeated), std::nullopt);
+    EXPECT_FALSE(ConfigurationMutation::validateChanges(
+                     {change(QStringLiteral("talvorn.windowShortcuts"), ConfigurationValue{repeated})})
+                     .has_value());
 }
 
 TEST(ConfigurationRecordsGoldenTest, StoreFilesKeepTheirFormAndReadBackEqual) {

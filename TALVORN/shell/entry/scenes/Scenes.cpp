@@ -12,6 +12,7 @@
 #include "TALVORN/shell/settings/SettingsView.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
+#include "TALVORN/maintenance/transferpage/ConfigurationTransferView.h"
 #include "TALVORN/maintenance/update/UpdateWindowView.h"
 #include "platform/x11/BackBuffer.h"
 
@@ -63,6 +64,10 @@ const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
         {QStringLiteral("diagnostics"), QStringLiteral("Diagnostics"), QSize(560, 500),
          [](AppModel& model, SceneBridge&) {
              return makeDiagnosticsView(model);
+         }},
+        {ConfigurationTransferView::identifier, QStringLiteral("Configuration"), ConfigurationTransferView::defaultSize,
+         [](AppModel& model, SceneBridge&) {
+             return makeConfigurationView(model);
          }},
         {QStringLiteral("update"), QStringLiteral("Software Update"), UpdateWindowView::size,
          [](AppModel& model, SceneBridge&) {

@@ -1,0 +1,3 @@
+list(APPEND MAINTENANCE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RectangleMigration.cpp
+)
