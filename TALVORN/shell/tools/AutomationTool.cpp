@@ -4,6 +4,7 @@
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandSettingsView.h"
+#include "TALVORN/automation/taskbridge/TaskNavigationController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
 #include "TALVORN/extras/ports/PortsCard.h"
@@ -79,6 +80,25 @@ void showTaskMonitorWindow(AppModel& model) {
     window->activateWindow();
 }
 
+void openLinkedTaskThread(AppModel& model, const QUuid& taskID) {
+    TaskMonitorController* monitor = model.taskMonitor();
+    if (!monitor)
+        return;
+    // A later click makes an earlier one's fallback moot.
+    static QUuid latest;
+    const QUuid token = QUuid::createUuid();
+    latest = token;
+    monitor->navigation()->openCodexThread(taskID, true, [owner = QPointer<AppModel>(&model), token, taskID](bool opened) {
+        if (opened || !owner || latest != token)
+            return;
+        showTaskMonitorWindow(*owner);
+        if (QWidget* window = taskMonitorWindow()) {
+            if (auto* view = window->findChild<TaskMonitorView*>())
+                view->showTask(taskID);
+        }
+    });
+}
+
 QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("task-monitor-page"));
@@ -97,7 +117,8 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
     if (showsHeader)
         stack->addWidget(new ModuleHeader(model, TalvornModule::tasks));
     if (TaskMonitorController* monitor = model.taskMonitor())
-        stack->addWidget(new TaskMonitorView(TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get()}));
+        stack->addWidget(new TaskMonitorView(
+            TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get(), {}, model.taskCommands()}));
     if (TaskCommandController* commands = model.taskCommands())
         stack->addWidget(new TaskCommandSettingsView(TaskCommandSettingsView::Dependencies{*commands, model.platform().pasteboard.get()}));
     if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
