@@ -19,4 +19,6 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TaskNotificationEvent.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskNotificationService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TaskNotificationSettingsView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TaskNotifyCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TerminalTaskCard.cpp
 )

@@ -7,6 +7,9 @@
 #include "TALVORN/automation/taskbridge/TaskNavigationController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/automation/tasks/TasksPageV2.h"
+#include "TALVORN/shell/mainwindow/InterfacePreferences.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/extras/ports/PortsCard.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -146,7 +149,40 @@ ToolRegistration automationTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("automation");
     tool.pages = {
-        {TalvornDestination::tasks, [](AppModel& model, NavigationRouter&) { return taskMonitorPage(model, true); }},
+        {TalvornDestination::tasks,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             TaskMonitorController* monitor = model.taskMonitor();
+             if (!monitor)
+                 return taskMonitorPage(model, true); // no continuous clock: the monitor was never made
+             constexpr TalvornDestination page = TalvornDestination::tasks;
+             QPointer<NavigationRouter> navigation(&router);
+             QPointer<AppModel> owner(&model);
+             TasksPageV2::Dependencies dependencies{*monitor, *model.settingsStore().defaults()};
+             dependencies.commands = model.taskCommands();
+             dependencies.pasteboard = model.platform().pasteboard.get();
+             if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
+                 dependencies.makePortsCard = [sockets, owner]() -> QWidget* {
+                     return new PortsCard(PortsCard::Dependencies{*sockets, owner ? owner->platform().pasteboard.get() : nullptr});
+                 };
+             }
+             dependencies.makeTaskMonitorPage = [owner]() -> QWidget* {
+                 return owner ? taskMonitorPage(*owner, false) : new QWidget;
+             };
+             dependencies.openFileTools = [navigation] {
+                 if (navigation)
+                     navigation->showDestination(TalvornDestination::fileTools);
+             };
+             // The island stands in for notifications only while it is on, shows notices and was asked to.
+             dependencies.islandReplacesNotifications = [owner] {
+                 if (!owner)
+                     return false;
+                 const InterfacePreferences& p = owner->interfaceSettings().preferences();
+                 return p.notchEnabled && p.notchNotices.value_or(true) && p.notchReplacesNotifications.value_or(false);
+             };
+             return new TasksPageV2(V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                                      destinationCategory(page)},
+                                    std::move(dependencies));
+         }},
         {TalvornDestination::profiles,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              if (!model.profiles())
