@@ -254,6 +254,26 @@ std::expected<QUuid, TaskMonitorError> TaskMonitorController::startTask(const QS
     return id;
 }
 
+std::expected<QUuid, QString> TaskMonitorController::startTask(const QString& title, TrackedTaskKind kind,
+                                                              TrackedTask::Reporter reporter, int minutes,
+                                                              bool keepAwake, const QString& codexLink) {
+    std::optional<TaskCodexDestination> destination;
+    if (!codexLink.trimmed().isEmpty()) {
+        if (kind != TrackedTaskKind::codex || reporter != TrackedTask::Reporter::manual)
+            return std::unexpected(errorDescription(TaskNavigationError::invalidLink));
+        const auto parsed = TaskCodexDestination::fromLink(codexLink);
+        if (!parsed)
+            return std::unexpected(errorDescription(parsed.error()));
+        destination = *parsed;
+    }
+    const auto started = startTask(title, kind, reporter, minutes, keepAwake);
+    if (!started)
+        return std::unexpected(errorDescription(started.error()));
+    if (destination)
+        navigation()->setDestination(*destination, *started);
+    return *started;
+}
+
 std::expected<void, TaskMonitorError> TaskMonitorController::report(const QUuid& id, TrackedTaskState state,
                                                                   const QString& note, TrackedTask::Reporter reporter) {
     if (!m_enabled)

@@ -113,6 +113,11 @@ public:
 
     std::expected<QUuid, TaskMonitorError> startTask(const QString& title, TrackedTaskKind kind,
                                                      TrackedTask::Reporter reporter, int minutes, bool keepAwake);
+    // The same with a Codex thread link, empty for none: a link is taken only for a Codex task reported
+    // by hand and is parsed before anything starts; the task holds it once it is in the list. The
+    // failure is the sentence of the monitor's or the link's error.
+    std::expected<QUuid, QString> startTask(const QString& title, TrackedTaskKind kind, TrackedTask::Reporter reporter,
+                                            int minutes, bool keepAwake, const QString& codexLink);
     std::expected<void, TaskMonitorError> report(const QUuid& id, TrackedTaskState state, const QString& note,
                                                  TrackedTask::Reporter reporter);
     // An export tracked as a task, started at once with the monitor's maximum minutes and the exports'

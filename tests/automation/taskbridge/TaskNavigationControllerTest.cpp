@@ -169,3 +169,30 @@ TEST_F(TaskNavigationControllerTest, StoredChoiceIsReadStrictlyAndWrittenVersion
 
 } // namespace
 } // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+TEST_F(TaskNavigationControllerTest, AManualCodexTaskStartsWithItsLinkAndABadLinkStartsNothing) {
+    const auto linked = monitor->startTask(QStringLiteral("Review"), TrackedTaskKind::codex, Reporter::manual, 30, false,
+                                           QStringLiteral(" codex://threads/") + thread);
+    ASSERT_TRUE(linked.has_value());
+    EXPECT_EQ(links().destinations().value(*linked).url.toString(), threadLink);
+
+    const qsizetype before = monitor->tasks().size();
+    for (const auto& [kind, reporter, link] :
+         {std::tuple{TrackedTaskKind::codex, Reporter::manual, QStringLiteral("codex://threads/nope")},
+          std::tuple{TrackedTaskKind::build, Reporter::manual, thread},
+          std::tuple{TrackedTaskKind::codex, Reporter::shortcut, thread}}) {
+        const auto refused = monitor->startTask(QStringLiteral("Review"), kind, reporter, 30, false, link);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), errorDescription(TaskNavigationError::invalidLink));
+    }
+    EXPECT_EQ(monitor->tasks().size(), before) << "a refused link starts no task";
+    EXPECT_TRUE(monitor->startTask(QStringLiteral("Plain"), TrackedTaskKind::codex, Reporter::manual, 30, false, QStringLiteral("  "))
+                    .has_value())
+        << "white space is no link";
+}
+
+} // namespace
+} // namespace talvorn
