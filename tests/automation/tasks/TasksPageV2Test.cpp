@@ -5,9 +5,11 @@
 #include "TALVORN/automation/taskbridge/TaskNotifyCard.h"
 #include "TALVORN/automation/taskbridge/TerminalTaskCard.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
+#include "TALVORN/automation/tasks/TaskMonitorView.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -50,7 +53,13 @@ struct TasksPageV2Test : ::testing::Test {
     }
     std::unique_ptr<TasksPageV2> makePage() {
         TasksPageV2::Dependencies dependencies{*monitor, defaults, commands.get(), &pasteboard};
-        dependencies.makeTaskMonitorPage = [] { return new QWidget; };
+        dependencies.makeTaskMonitorPage = [this]() -> QWidget* {
+            // As the shell hands it: the monitor's view in a scrolling column of its own.
+            auto* scroll = new QScrollArea;
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(new TaskMonitorView(TaskMonitorView::Dependencies{*monitor, &pasteboard}));
+            return scroll;
+        };
         dependencies.openFileTools = [this] { ++fileTools; };
         dependencies.islandReplacesNotifications = [this] { return islandReplaces; };
         dependencies.now = [this] { return clock.wallNow().addSecs(600); };
@@ -100,9 +109,12 @@ TEST_F(TasksPageV2Test, RunningAndFinishedListsFollowTheMonitor) {
     talvorn::testing::writeShot(*page, QStringLiteral("tasks-page-finished"));
 
     page->allTasksButton()->click();
-    QCoreApplication::processEvents();
-    settle();
-    talvorn::testing::writeShot(*page, QStringLiteral("tasks-page-all"));
+    ASSERT_TRUE(page->page().sheet().has_value());
+    EXPECT_EQ(page->page().sheet()->title, QStringLiteral("Tasks"));
+    // The sheet slides in; the picture is taken once it stands.
+    QTest::qWait(600);
+    ASSERT_NE(page->page().sheetFrame(), nullptr);
+    talvorn::testing::writeShot(*page->page().sheetFrame(), QStringLiteral("tasks-page-all"));
 }
 
 TEST_F(TasksPageV2Test, TheTerminalAndNotificationCardsEditTheirControllersChoices) {
