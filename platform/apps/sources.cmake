@@ -7,4 +7,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationIdentityLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilesInUse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnixSocketTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UrlSchemeHandlersGio.cpp
 )

@@ -78,7 +78,7 @@ void NotificationsDBus::followSignals() {
     QObject::connect(m_bus->proxy.get(), &NotificationsProxy::ActionInvoked, m_bus->proxy.get(),
                      [this](uint id, const QString& action) { actionInvoked(id, action); });
     QObject::connect(m_bus->proxy.get(), &NotificationsProxy::NotificationClosed, m_bus->proxy.get(),
-                     [this](uint id, uint) { closed(id); });
+                     [this](uint id, uint reason) { closed(id, reason); });
 }
 
 NotificationsDBus::~NotificationsDBus() = default;
@@ -99,10 +99,10 @@ QVariantMap hints(const NotificationRequest& request) {
 
 } // namespace
 
-QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& request) {
+QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& request, quint32 replaces) {
     return {
         QVariant(QStringLiteral("TALVORN")), // app_name
-        QVariant(uint(0)),                   // replaces_id: always a new notification
+        QVariant(uint(replaces)),            // replaces_id: 0 for a new notification
         QVariant(QString()),                 // app_icon
         QVariant(request.title),             // summary
         QVariant(request.body),              // body
@@ -163,13 +163,14 @@ void NotificationsDBus::sendWaiting(std::optional<bool> bodyMarkup) {
             request.body = markupEscaped(request.body);
         QDBusMessage call =
             QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
-        call.setArguments(notifyArguments(request));
+        // The same identifier still shown is replaced, so one task never shows two notifications.
+        call.setArguments(notifyArguments(request, request.identifier.isEmpty() ? 0 : m_ids.value(request.identifier)));
         auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, callTimeoutMilliseconds),
                                                     m_bus->context.get());
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, m_bus->context.get(),
-                         [this, watcher, identifier = request.identifier, onPosted = std::move(next.onPosted)] {
+                         [this, watcher, request, onPosted = std::move(next.onPosted)] {
                              watcher->deleteLater();
-                             const Outcome outcome = answered(watcher->reply(), identifier);
+                             const Outcome outcome = answered(watcher->reply(), request);
                              if (onPosted)
                                  onPosted(outcome);
                          });
@@ -192,7 +193,7 @@ void NotificationsDBus::checkService(std::function<void(bool answered)> answered
                      });
 }
 
-NotificationsDBus::Outcome NotificationsDBus::answered(const QDBusMessage& reply, const QString& identifier) {
+NotificationsDBus::Outcome NotificationsDBus::answered(const QDBusMessage& reply, const NotificationRequest& request) {
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QString name = reply.errorName();
         if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
@@ -212,14 +213,61 @@ NotificationsDBus::Outcome NotificationsDBus::answered(const QDBusMessage& reply
             failure(QStringLiteral("the notification service gave an answer it should not")));
 
     const quint32 id = answer.front().toUInt();
-    if (!m_identifiers.contains(id))
-        m_order.push_back(id);
-    m_identifiers.insert(id, identifier);
-    while (m_order.size() > rememberedNotifications) {
-        m_identifiers.remove(m_order.front());
-        m_order.pop_front();
+    // A service that gave the replacement a new id leaves the old one closed.
+    if (!request.identifier.isEmpty()) {
+        if (const quint32 earlier = m_ids.value(request.identifier); earlier != 0 && earlier != id)
+            forget(earlier);
     }
+    forget(id);
+    m_order.push_back(id);
+    m_identifiers.insert(id, Shown{request.identifier, request.category, request.userInfo});
+    if (!request.identifier.isEmpty())
+        m_ids.insert(request.identifier, id);
+    while (m_order.size() > rememberedNotifications)
+        forget(m_order.front());
     return id;
+}
+
+void NotificationsDBus::forget(quint32 id) {
+    const auto it = m_identifiers.find(id);
+    if (it != m_identifiers.end()) {
+        if (const auto byName = m_ids.find(it->identifier); byName != m_ids.end() && *byName == id)
+            m_ids.erase(byName);
+        m_identifiers.erase(it);
+    }
+    if (const auto at = std::ranges::find(m_order, id); at != m_order.end())
+        m_order.erase(at);
+}
+
+void NotificationsDBus::setOnResponse(std::function<void(const NotificationResponse& response)> handler) {
+    m_onResponse = std::move(handler);
+}
+
+void NotificationsDBus::withdraw(const QStringList& identifiers) {
+    for (const QString& identifier : identifiers) {
+        const quint32 id = identifier.isEmpty() ? 0 : m_ids.value(identifier);
+        if (id == 0)
+            continue;
+        forget(id);
+        if (!m_bus->connection.isConnected())
+            continue;
+        QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
+                                                           QStringLiteral("CloseNotification"));
+        call.setArguments({QVariant(uint(id))});
+        auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call, callTimeoutMilliseconds),
+                                                    m_bus->context.get());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
+    }
+}
+
+QStringList NotificationsDBus::shownIdentifiers() const {
+    QStringList identifiers;
+    for (const quint32 id : m_order) {
+        const QString& identifier = m_identifiers.value(id).identifier;
+        if (!identifier.isEmpty())
+            identifiers.append(identifier);
+    }
+    return identifiers;
 }
 
 void NotificationsDBus::setOnActivated(std::function<void(const QString& identifier)> handler) {
@@ -231,14 +279,28 @@ void NotificationsDBus::actionInvoked(quint32 id, const QString& action) {
     const auto it = m_identifiers.constFind(id);
     if (it == m_identifiers.cend() || action != defaultAction)
         return;
-    const QString identifier = *it;
+    const Shown shown = *it;
+    // Services close a clicked notification with the reason "dismissed": forgotten first, so that
+    // closing is not taken for a second response.
+    forget(id);
     if (m_onActivated)
-        m_onActivated(identifier);
+        m_onActivated(shown.identifier);
+    if (m_onResponse)
+        m_onResponse(NotificationResponse{shown.identifier, shown.category, shown.userInfo,
+                                          NotificationResponse::Action::clicked});
 }
 
-void NotificationsDBus::closed(quint32 id) {
-    if (m_identifiers.remove(id) > 0)
-        m_order.erase(std::ranges::find(m_order, id));
+void NotificationsDBus::closed(quint32 id, quint32 reason) {
+    constexpr quint32 dismissedByUser = 2;
+    const auto it = m_identifiers.constFind(id);
+    if (it == m_identifiers.cend())
+        return;
+    const Shown shown = *it;
+    forget(id);
+    // Expiry (1), a close we asked for (3) and the rest are no response.
+    if (reason == dismissedByUser && m_onResponse)
+        m_onResponse(NotificationResponse{shown.identifier, shown.category, shown.userInfo,
+                                          NotificationResponse::Action::dismissed});
 }
 
 } // namespace talvorn::platform

@@ -30,11 +30,16 @@ public:
     void post(const NotificationRequest& request,
               std::function<void(Outcome outcome)> onPosted = {}) override;
     void setOnActivated(std::function<void(const QString& identifier)> handler) override;
+    void setOnResponse(std::function<void(const NotificationResponse& response)> handler) override;
+    // CloseNotification for each one still shown; the service's answer is not awaited.
+    void withdraw(const QStringList& identifiers) override;
+    QStringList shownIdentifiers() const override;
     // GetServerInformation, with the same short timeout as a post.
     void checkService(std::function<void(bool answered)> answered) override;
 
     // The arguments of the Notify call for `request`, in the order and D-Bus types the service expects.
-    static QVariantList notifyArguments(const NotificationRequest& request);
+    // `replaces` is the service's id of the notification it takes the place of, 0 for a new one.
+    static QVariantList notifyArguments(const NotificationRequest& request, quint32 replaces = 0);
     // A body as a service that renders markup shows it as typed.
     static QString markupEscaped(const QString& body);
 
@@ -48,14 +53,24 @@ private:
     void sendWaiting(std::optional<bool> bodyMarkup = std::nullopt);
     void followSignals();
     void actionInvoked(quint32 id, const QString& action);
-    void closed(quint32 id);
-    Outcome answered(const QDBusMessage& reply, const QString& identifier);
+    void closed(quint32 id, quint32 reason);
+    void forget(quint32 id);
+    Outcome answered(const QDBusMessage& reply, const NotificationRequest& request);
+
+    struct Shown {
+        QString identifier;
+        QString category;
+        QMap<QString, QString> userInfo;
+    };
 
     std::unique_ptr<Bus> m_bus;
-    QHash<quint32, QString> m_identifiers;
+    QHash<quint32, Shown> m_identifiers;
+    // A non-empty identifier to the service's id of its notification still shown.
+    QHash<QString, quint32> m_ids;
     // Oldest first, so a service that never reports closing cannot make the map grow without end.
     std::deque<quint32> m_order;
     std::function<void(const QString&)> m_onActivated;
+    std::function<void(const NotificationResponse&)> m_onResponse;
     // Whether the service renders markup in bodies; none until it has answered.
     std::optional<bool> m_bodyMarkup;
     bool m_askingCapabilities = false;

@@ -1,5 +1,8 @@
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 
+#include "TALVORN/automation/taskbridge/TaskCodexOpening.h"
+#include "TALVORN/automation/taskbridge/TaskNavigationController.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "shared/JsonFields.h"
 #include "platform/defaults/Defaults.h"
@@ -37,8 +40,38 @@ TaskMonitorController::TaskMonitorController(Dependencies dependencies, QObject*
     , m_defaults(dependencies.defaults)
     , m_awake(dependencies.awake)
     , m_clock(dependencies.clock)
-    , m_schedulesTimers(dependencies.schedulesTimers) {
+    , m_schedulesTimers(dependencies.schedulesTimers)
+    , m_makeCodexOpener(std::move(dependencies.makeCodexOpener))
+    , m_notifications(std::make_unique<TaskNotificationController>(dependencies.defaults,
+                                                                   std::move(dependencies.notificationService))) {
     load();
+}
+
+TaskNavigationController* TaskMonitorController::navigation() {
+    if (!m_navigation)
+        m_navigation = std::make_unique<TaskNavigationController>(
+            m_defaults, this, m_makeCodexOpener ? m_makeCodexOpener() : nullptr);
+    return m_navigation.get();
+}
+
+bool TaskMonitorController::shouldPresentNotification(const QUuid& id, TrackedTaskState state) const {
+    if (!m_enabled || m_terminating)
+        return false;
+    const TaskNotificationPreferences& choices = m_notifications->preferences();
+    if (!choices.enabled || !choices.announces(state))
+        return false;
+    const qsizetype index = indexOf(id);
+    return index >= 0 && m_tasks[index].state == state;
+}
+
+void TaskMonitorController::withdrawNotification(const QUuid& id) {
+    m_notifications->withdraw(id);
+}
+
+// After records went: their notifications and links go with them.
+void TaskMonitorController::recordsRemoved() {
+    if (m_navigation)
+        m_navigation->syncDestinations();
 }
 
 void TaskMonitorController::load() {
@@ -221,6 +254,26 @@ std::expected<QUuid, TaskMonitorError> TaskMonitorController::startTask(const QS
     return id;
 }
 
+std::expected<QUuid, QString> TaskMonitorController::startTask(const QString& title, TrackedTaskKind kind,
+                                                              TrackedTask::Reporter reporter, int minutes,
+                                                              bool keepAwake, const QString& codexLink) {
+    std::optional<TaskCodexDestination> destination;
+    if (!codexLink.trimmed().isEmpty()) {
+        if (kind != TrackedTaskKind::codex || reporter != TrackedTask::Reporter::manual)
+            return std::unexpected(errorDescription(TaskNavigationError::invalidLink));
+        const auto parsed = TaskCodexDestination::fromLink(codexLink);
+        if (!parsed)
+            return std::unexpected(errorDescription(parsed.error()));
+        destination = *parsed;
+    }
+    const auto started = startTask(title, kind, reporter, minutes, keepAwake);
+    if (!started)
+        return std::unexpected(errorDescription(started.error()));
+    if (destination)
+        navigation()->setDestination(*destination, *started);
+    return *started;
+}
+
 std::expected<void, TaskMonitorError> TaskMonitorController::report(const QUuid& id, TrackedTaskState state,
                                                                   const QString& note, TrackedTask::Reporter reporter) {
     if (!m_enabled)
@@ -243,6 +296,7 @@ std::expected<void, TaskMonitorError> TaskMonitorController::report(const QUuid&
         return std::unexpected(TaskMonitorError::ended);
     }
     TrackedTask& task = m_tasks[index];
+    const TrackedTaskState previousState = task.state;
     task.state = state;
     task.detail = *detail;
     task.updatedAt = m_clock->wallNow();
@@ -259,6 +313,7 @@ std::expected<void, TaskMonitorError> TaskMonitorController::report(const QUuid&
     const QString title = m_tasks[index].title;
     saveArchive();
     scheduleExpiration();
+    m_notifications->noteTaskChange(m_tasks[index], previousState);
     m_message = title + QStringLiteral(": ") + trackedtask::title(state) + QStringLiteral(".");
     stateChanged();
     return {};
@@ -311,6 +366,7 @@ void TaskMonitorController::setEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    m_notifications->setActive(enabled);
     if (!enabled) {
         for (const QMetaObject::Connection& connection : std::as_const(m_awakeObservation))
             disconnect(connection);
@@ -319,6 +375,8 @@ void TaskMonitorController::setEnabled(bool enabled) {
         if (!m_preferences.retainsTasks)
             m_tasks.clear();
         m_message.reset();
+        if (m_navigation)
+            m_navigation->syncDestinations();
     } else {
         if (m_awake) {
             // A session that ends elsewhere (the user, the keep-awake limits) is no longer the task's.
@@ -389,6 +447,7 @@ void TaskMonitorController::endTracking(qsizetype index, const QString& note) {
     task.detail = boundedTrimmedText(note, TrackedTask::maxDetailCharacters).value_or(QString());
     m_deadlines.remove(task.id);
     releaseAwake(task.id, note);
+    withdrawNotification(task.id);
 }
 
 void TaskMonitorController::endOpenTasks(const QString& note, bool save) {
@@ -404,12 +463,17 @@ void TaskMonitorController::endOpenTasks(const QString& note, bool save) {
 }
 
 void TaskMonitorController::trimRecords() {
+    bool pruned = false;
     while (m_tasks.size() > TaskMonitorArchive::maxRecords) {
         const auto last = std::find_if(m_tasks.rbegin(), m_tasks.rend(), [](const TrackedTask& t) { return t.trackingEnded; });
         if (last == m_tasks.rend())
             break;
+        withdrawNotification(last->id);
         m_tasks.erase(std::next(last).base());
+        pruned = true;
     }
+    if (pruned)
+        recordsRemoved();
 }
 
 bool TaskMonitorController::saveArchive(const std::optional<QList<TrackedTask>>& snapshot) {
@@ -503,7 +567,12 @@ void TaskMonitorController::setExportPreferences(bool enabled, bool keepAwake) {
 void TaskMonitorController::clearEndedTasks() {
     if (!m_enabled || m_terminating)
         return;
+    for (const TrackedTask& task : std::as_const(m_tasks)) {
+        if (task.trackingEnded)
+            withdrawNotification(task.id);
+    }
     m_tasks.removeIf([](const TrackedTask& task) { return task.trackingEnded; });
+    recordsRemoved();
     saveArchive();
     m_message = QStringLiteral("Ended task records cleared. Active tasks were kept.");
     stateChanged();
@@ -565,6 +634,7 @@ bool TaskMonitorController::endTasksForQuit() {
 
 void TaskMonitorController::prepareForQuit() {
     m_terminating = false;
+    m_notifications->setActive(m_enabled);
     m_terminationSnapshotSaved = false;
     // The saved records show the open tasks again; deadlines that passed meanwhile end them now.
     saveArchive();

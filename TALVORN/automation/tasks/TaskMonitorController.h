@@ -22,7 +22,11 @@ class Pasteboard;
 namespace talvorn {
 
 class KeepAwakeController;
+class TaskCodexOpening;
 class TaskMonitorController;
+class TaskNavigationController;
+class TaskNotificationController;
+class TaskNotificationDelivering;
 
 // One tracked export of the image or PDF tools, from its start to its outcome; it never keeps the
 // monitor alive, and one whose monitor is gone reports nothing.
@@ -68,6 +72,10 @@ public:
         platform::ContinuousClock* clock = nullptr;
         // False: no deadline wakes the monitor (tests drive expiry themselves).
         bool schedulesTimers = true;
+        // Where task notifications go; null: none are posted.
+        std::shared_ptr<TaskNotificationDelivering> notificationService = {};
+        // Makes what delivers Codex links, on the first use of the links; null: Codex is never found.
+        std::function<std::unique_ptr<TaskCodexOpening>()> makeCodexOpener = {};
     };
 
     // Reads the saved preferences, export settings and (with retention) records; a record still open
@@ -76,6 +84,13 @@ public:
     ~TaskMonitorController() override;
 
     bool isEnabled() const { return m_enabled; }
+    // The task notifications, made with the monitor and switched with it.
+    TaskNotificationController* notifications() const { return m_notifications.get(); }
+    // The Codex thread links, made on first use.
+    TaskNavigationController* navigation();
+    // Whether a task notification in `state` may be shown: the monitor on and not quitting, task
+    // notifications on for that state, and the task still tracked in exactly that state.
+    bool shouldPresentNotification(const QUuid& id, TrackedTaskState state) const;
     // Newest first; at most 128 records, at most 32 of them open.
     const QList<TrackedTask>& tasks() const { return m_tasks; }
     const TaskMonitorPreferences& preferences() const { return m_preferences; }
@@ -98,6 +113,11 @@ public:
 
     std::expected<QUuid, TaskMonitorError> startTask(const QString& title, TrackedTaskKind kind,
                                                      TrackedTask::Reporter reporter, int minutes, bool keepAwake);
+    // The same with a Codex thread link, empty for none: a link is taken only for a Codex task reported
+    // by hand and is parsed before anything starts; the task holds it once it is in the list. The
+    // failure is the sentence of the monitor's or the link's error.
+    std::expected<QUuid, QString> startTask(const QString& title, TrackedTaskKind kind, TrackedTask::Reporter reporter,
+                                            int minutes, bool keepAwake, const QString& codexLink);
     std::expected<void, TaskMonitorError> report(const QUuid& id, TrackedTaskState state, const QString& note,
                                                  TrackedTask::Reporter reporter);
     // An export tracked as a task, started at once with the monitor's maximum minutes and the exports'
@@ -154,6 +174,8 @@ private:
     void stateChanged();
     void load();
     void readStoredArchive();
+    void withdrawNotification(const QUuid& id);
+    void recordsRemoved();
 
     platform::Defaults* m_defaults = nullptr;
     QPointer<KeepAwakeController> m_awake;
@@ -173,6 +195,9 @@ private:
     bool m_archiveUnreadable = false;
     bool m_terminating = false;
     bool m_terminationSnapshotSaved = false;
+    std::function<std::unique_ptr<TaskCodexOpening>()> m_makeCodexOpener;
+    std::unique_ptr<TaskNotificationController> m_notifications;
+    std::unique_ptr<TaskNavigationController> m_navigation;
 };
 
 } // namespace talvorn

@@ -1,5 +1,12 @@
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
 
+#include "TALVORN/automation/taskbridge/TaskCodexContextView.h"
+#include "TALVORN/automation/taskbridge/TaskCommandContextView.h"
+#include "TALVORN/automation/taskbridge/TaskNavigationController.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationController.h"
+#include "TALVORN/automation/taskbridge/TaskNavigationSettingsView.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationSettingsView.h"
+
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskRowCard.h"
 #include "TALVORN/automation/tasks/TrackedTaskEditor.h"
@@ -127,6 +134,7 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_controller(dependencies.controller)
     , m_pasteboard(dependencies.pasteboard)
+    , m_commands(dependencies.commands)
     , m_now(std::move(dependencies.now))
     , m_wasEnabled(m_controller.isEnabled()) {
     auto* column = new QVBoxLayout(this);
@@ -352,6 +360,10 @@ QWidget* TaskMonitorView::makeOptions() {
     });
     column->addWidget(connectToggle, 0, Qt::AlignLeft);
     column->addWidget(connectBody);
+    // Task notifications, and right below them where a click on a linked Codex task's leads.
+    if (TaskNotificationController* notifications = m_controller.notifications())
+        column->addWidget(new TaskNotificationSettingsView(*notifications));
+    column->addWidget(new TaskNavigationSettingsView(*m_controller.navigation()));
     return area;
 }
 
@@ -504,15 +516,26 @@ void TaskMonitorView::rebuildList() {
 }
 
 void TaskMonitorView::rebuildDetail() {
+    // The Codex box outlives a rebuild, so a link being typed survives the monitor's changes.
+    QPointer<TaskCodexContextView> codex = m_codexContext;
+    if (codex)
+        m_detailHolder->removeWidget(codex);
     clearLayout(m_detailHolder);
     m_detailCard = nullptr;
     m_reportPicker = nullptr;
     m_reportNote = nullptr;
-    if (!m_selection || !m_controller.isEnabled())
-        return;
+    m_commandContext = nullptr;
     const QList<TrackedTask> shown = filteredTasks();
-    const auto found = std::ranges::find_if(shown, [&](const TrackedTask& t) { return t.id == *m_selection; });
+    const auto found = m_selection && m_controller.isEnabled()
+                           ? std::ranges::find_if(shown, [&](const TrackedTask& t) { return t.id == *m_selection; })
+                           : shown.end();
     // A task filtered out keeps its selection; only its record goes until it shows again.
+    const bool codexTask = found != shown.end() && found->kind == TrackedTaskKind::codex &&
+                           found->reporter == TrackedTask::Reporter::manual;
+    if (!codexTask && codex) {
+        delete codex.data();
+        m_codexContext = nullptr;
+    }
     if (found == shown.end())
         return;
     const TrackedTask task = *found;
@@ -604,6 +627,30 @@ void TaskMonitorView::rebuildDetail() {
     }
     m_detailCard = card;
     m_detailHolder->addWidget(card);
+    if (codexTask) {
+        if (!m_codexContext)
+            m_codexContext = new TaskCodexContextView(*m_controller.navigation(), id);
+        m_codexContext->setTask(id);
+        m_detailHolder->addWidget(m_codexContext);
+    } else if (task.reporter == TrackedTask::Reporter::terminalCommand && m_commands) {
+        m_commandContext = new TaskCommandContextView(*m_commands, id);
+        card->addContent(m_commandContext);
+    }
+}
+
+TaskCodexContextView* TaskMonitorView::codexContext() const {
+    return m_codexContext;
+}
+
+void TaskMonitorView::showTask(const QUuid& id) {
+    if (std::ranges::none_of(m_controller.tasks(), [&](const TrackedTask& t) { return t.id == id; }))
+        return;
+    // Whatever the list was narrowed to, the asked-for record shows.
+    m_stateFilter.reset();
+    m_query.clear();
+    m_search->setText(QString());
+    m_selection = id;
+    selectionChanged();
 }
 
 QList<TaskRowCard*> TaskMonitorView::rows() const {

@@ -27,6 +27,9 @@ class Pasteboard;
 class DSChip;
 class KitSearchField;
 class KitText;
+class TaskCodexContextView;
+class TaskCommandController;
+class TaskCommandContextView;
 class TaskMonitorController;
 class TaskRowCard;
 
@@ -49,6 +52,8 @@ public:
         platform::Pasteboard* pasteboard = nullptr;
         // The clock the rows' times are read against (tests); none reads the system's.
         std::function<QDateTime()> now = {};
+        // The terminal connection, whose context a terminal command's record shows; null: none shown.
+        TaskCommandController* commands = nullptr;
     };
 
     explicit TaskMonitorView(Dependencies dependencies, QWidget* parent = nullptr);
@@ -69,6 +74,12 @@ public:
     std::optional<QUuid> selection() const { return m_selection; }
     // A row's click: selects its task, or clears the selection when it was already selected.
     void toggleSelection(const QUuid& id);
+    // Selects the task and shows its record, clearing the chip and the search that would hide it;
+    // nothing for a task the monitor does not hold.
+    void showTask(const QUuid& id);
+    // The selected record's Codex box or terminal context; null when it shows neither.
+    TaskCodexContextView* codexContext() const;
+    TaskCommandContextView* commandContext() const { return m_commandContext; }
     const std::optional<QString>& actionError() const { return m_actionError; }
 
     // The parts, for tests.
@@ -114,6 +125,7 @@ private:
 
     TaskMonitorController& m_controller;
     platform::Pasteboard* m_pasteboard;
+    TaskCommandController* m_commands;
     std::function<QDateTime()> m_now;
 
     QString m_query;
@@ -137,6 +149,8 @@ private:
     KitText* m_summary = nullptr;
     QVBoxLayout* m_detailHolder = nullptr;
     QWidget* m_detailCard = nullptr;
+    QPointer<TaskCodexContextView> m_codexContext;
+    TaskCommandContextView* m_commandContext = nullptr;
     QComboBox* m_reportPicker = nullptr;
     QLineEdit* m_reportNote = nullptr;
     QSpinBox* m_minutesOption = nullptr;

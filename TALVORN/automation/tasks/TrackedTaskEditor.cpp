@@ -49,6 +49,12 @@ TrackedTaskEditor::TrackedTaskEditor(TaskMonitorController& controller, std::fun
         m_kind->addItem(trackedtask::title(kind), int(kind));
     m_kind->setCurrentIndex(m_kind->findData(int(TrackedTaskKind::other)));
     column->addWidget(m_kind);
+    // Only a Codex task takes the link of its thread, to return to it from its record.
+    m_codexLink = new QLineEdit;
+    m_codexLink->setPlaceholderText(QStringLiteral("Codex task link or Task ID (optional)"));
+    m_codexLink->setAccessibleName(QStringLiteral("Codex task link or Task ID"));
+    column->addWidget(m_codexLink);
+    connect(m_kind, &QComboBox::currentIndexChanged, this, &TrackedTaskEditor::refresh);
 
     auto* minutesRow = new QHBoxLayout;
     minutesRow->addWidget(new QLabel(QStringLiteral("Maximum minutes")));
@@ -103,6 +109,7 @@ void TrackedTaskEditor::refresh() {
     m_keepAwake->setEnabled(canAwake);
     m_awakeHint->setVisible(!canAwake);
     m_start->setEnabled(m_controller.isEnabled() && !m_title->text().trimmed().isEmpty());
+    m_codexLink->setVisible(TrackedTaskKind(m_kind->currentData().toInt()) == TrackedTaskKind::codex);
     fitHeight();
 }
 
@@ -121,11 +128,12 @@ bool TrackedTaskEditor::showsAwakeHint() const { return !m_awakeHint->isHidden()
 void TrackedTaskEditor::startTracking() {
     if (!m_start->isEnabled())
         return;
-    const auto started = m_controller.startTask(m_title->text(), TrackedTaskKind(m_kind->currentData().toInt()),
-                                                TrackedTask::Reporter::manual, m_minutes->value(),
-                                                m_keepAwake->isChecked());
+    const TrackedTaskKind kind = TrackedTaskKind(m_kind->currentData().toInt());
+    const auto started = m_controller.startTask(m_title->text(), kind, TrackedTask::Reporter::manual, m_minutes->value(),
+                                                m_keepAwake->isChecked(),
+                                                kind == TrackedTaskKind::codex ? m_codexLink->text() : QString());
     if (!started) {
-        m_error->setText(errorDescription(started.error()));
+        m_error->setText(started.error());
         m_error->show();
         fitHeight();
         return;

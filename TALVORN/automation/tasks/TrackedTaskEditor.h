@@ -29,6 +29,8 @@ public:
                       QWidget* parent = nullptr);
 
     QLineEdit* titleField() const { return m_title; }
+    // Shown for a Codex task only.
+    QLineEdit* codexLinkField() const { return m_codexLink; }
     QComboBox* kindPicker() const { return m_kind; }
     QSpinBox* minutesField() const { return m_minutes; }
     QCheckBox* keepAwakeToggle() const { return m_keepAwake; }
@@ -47,6 +49,7 @@ private:
     TaskMonitorController& m_controller;
     std::function<void(const QUuid&)> m_onCreated;
     QLineEdit* m_title = nullptr;
+    QLineEdit* m_codexLink = nullptr;
     QComboBox* m_kind = nullptr;
     QSpinBox* m_minutes = nullptr;
     QCheckBox* m_keepAwake = nullptr;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 namespace talvorn {
 
@@ -57,6 +58,9 @@ void CaptureReminders::check() {
         request.title = QStringLiteral("Revisit your capture");
         request.body = QFileInfo(it.key()).completeBaseName();
         request.identifier = identifier(path);
+        // What the click's receiver checks the identifier against before it opens the capture.
+        request.category = QStringLiteral("talvorn.capture.reminder");
+        request.userInfo = {{QStringLiteral("captureURL"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}};
         m_notifications.post(request);
         emit reminded(path);
     }

@@ -17,6 +17,7 @@
 namespace talvorn {
 
 class AppMover;
+class TaskNotificationDelegate;
 
 namespace platform {
 class ForeignWindowDestruction;
@@ -82,6 +83,10 @@ public:
 
     // Keeps a status-bar surface (status item, panel host, value items) alive until the process ends.
     void keepSurface(std::unique_ptr<QObject> surface);
+
+    // The one receiver of clicks on the application's notifications, for the life of the process;
+    // made at start-up.
+    std::shared_ptr<TaskNotificationDelegate> taskNotificationDelegate;
 
     // Files handed to the application: the first archive among them goes to the open-archive handler,
     // the rest are ignored; nothing happens without a handler.

@@ -1,11 +1,14 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
 
+#include "TALVORN/automation/taskbridge/TaskNotificationDelegate.h"
 #include "TALVORN/automation/tasks/TaskMonitorCommand.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CaptureReminders.h"
 
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/files/archives/ArchiveController.h"
@@ -36,6 +39,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -345,6 +349,53 @@ void TALVORNApp::registerQuitComponents() {
     }
 }
 
+void TALVORNApp::installNotificationDelegate() {
+    if (!m_platform.notifications)
+        return;
+    QPointer<AppModel> model(m_model.get());
+    SceneBridge* bridge = m_sceneBridge.get();
+    TaskNotificationDelegate::Handlers handlers;
+    handlers.openTask = [model](const QUuid& id) {
+        if (model)
+            openLinkedTaskThread(*model, id);
+    };
+    handlers.shouldPresent = [model](const QUuid& id, TrackedTaskState state) {
+        return model && model->taskMonitor() && model->taskMonitor()->shouldPresentNotification(id, state);
+    };
+    handlers.captureIdentifier = [](const QString& path) { return CaptureReminders::identifier(path); };
+    handlers.openCapture = [model](const QString& path) {
+        CaptureCoordinator* capture = model ? model->capture() : nullptr;
+        if (!capture)
+            return;
+        // Listed afresh first: the capture may have been renamed or removed since its reminder.
+        CaptureLibrary& library = capture->library();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&library, &CaptureLibrary::listed, capture, [capture, path, connection] {
+            QObject::disconnect(*connection);
+            const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+            for (const CaptureItem& item : capture->library().items()) {
+                if (QDir::cleanPath(QFileInfo(item.path).absoluteFilePath()) == wanted) {
+                    capture->openCapture(item);
+                    return;
+                }
+            }
+        });
+        library.reload();
+    };
+    handlers.openTimer = [model, bridge] {
+        if (model)
+            model->router().showDestination(TalvornDestination::timer);
+        if (bridge)
+            bridge->showMainWindow();
+    };
+    auto delegate = std::make_shared<TaskNotificationDelegate>(std::move(handlers));
+    m_delegate->taskNotificationDelegate = delegate;
+    m_platform.notifications->setOnResponse([receiver = std::weak_ptr(delegate)](const platform::NotificationResponse& response) {
+        if (const auto delegate = receiver.lock())
+            delegate->didReceive(response);
+    });
+}
+
 std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
     return {
         // The packaged icon from the icon theme, else the same drawing built in (a copy run from the
@@ -377,6 +428,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
              m_statusItem = statusItem.get();
              m_delegate->keepSurface(std::move(statusItem));
          }},
+        {QStringLiteral("Notification clicks"), [this] { installNotificationDelegate(); }},
         {QStringLiteral("Tray values"),
          [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
         {QStringLiteral("Notch"),

@@ -114,6 +114,8 @@ private:
     void listenForLaterCopies();
     void start(const QStringList& arguments);
     std::vector<StartupStep> startupSteps();
+    // The receiver of clicks on task, capture-reminder and timer notifications.
+    void installNotificationDelegate();
     void runStartupSteps();
     // A later copy was started: the main window comes forward with the copy's startup id and the
     // copy's files are opened. A request that arrives before start-up has finished waits for it.

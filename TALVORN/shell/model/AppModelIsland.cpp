@@ -14,6 +14,8 @@
 #include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationController.h"
+#include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "TALVORN/island/views/IslandView.h"
@@ -404,6 +406,22 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         picker.onPicked = [island = QPointer(controller), refused](const PickedColor&, const QString& text) {
             if (!std::exchange(*refused, false) && island)
                 island->handleColorCopied(text);
+        };
+    }
+
+    // An outcome the island announces itself is not posted as a task notification too.
+    if (m_taskMonitor && m_taskMonitor->notifications()) {
+        QPointer<IslandController> shown(controller);
+        QPointer<TaskMonitorController> monitor(m_taskMonitor.get());
+        m_taskMonitor->notifications()->notchCovers = [shown, monitor](TrackedTaskState state) {
+            if (!shown || !shown->isRunning() || !monitor || !monitor->isEnabled())
+                return false;
+            const IslandBehavior& behavior = shown->behavior();
+            if (!behavior.showsNotices || !behavior.replacesNotifications)
+                return false;
+            return state == TrackedTaskState::completed || state == TrackedTaskState::failed ||
+                   (state == TrackedTaskState::waitingForUser &&
+                    !behavior.hiddenActivities.contains(IslandActivityKind::agent));
         };
     }
 

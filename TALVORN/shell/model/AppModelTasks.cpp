@@ -1,16 +1,23 @@
 // The task monitor: one controller for the program's life, over the settings store and the keep-awake
-// controller, switched with the Task Monitor module; its terminal connection follows it on and off.
+// controller, switched with the Task Monitor module, with its task notifications and Codex links; its
+// terminal connection follows it on and off.
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/TaskExportTracking.h"
 
+#include "TALVORN/automation/taskbridge/TaskCodexOpener.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationDelegate.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationService.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/Platform.h"
+#include "platform/apps/UrlSchemeHandlersGio.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 namespace talvorn {
@@ -35,8 +42,27 @@ ExportTracking taskExportTracking(TaskMonitorController* monitor, TaskExportSour
 void AppModel::startTaskMonitor(bool enabled) {
     if (!m_platform.power || !m_platform.power->clock)
         return;
+    std::shared_ptr<TaskNotificationDelivering> notifications;
+    if (m_platform.notifications) {
+        // While TALVORN is in front a task's notification is posted only when it would still be shown:
+        // the desktop has no say of ours once it is up.
+        auto showsNow = [self = QPointer<AppModel>(this)](const platform::NotificationRequest& request) {
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+                return true;
+            TaskNotificationDelegate::Handlers handlers;
+            handlers.shouldPresent = [self](const QUuid& id, TrackedTaskState state) {
+                return self && self->taskMonitor() && self->taskMonitor()->shouldPresentNotification(id, state);
+            };
+            return TaskNotificationDelegate(std::move(handlers)).willPresent(request) !=
+                   TaskNotificationDelegate::Presentation::hidden;
+        };
+        notifications = std::make_shared<TaskNotificationService>(*m_platform.notifications, std::move(showsNow));
+    }
     m_taskMonitor = std::make_shared<TaskMonitorController>(TaskMonitorController::Dependencies{
-        m_settingsStore.defaults().get(), m_keepAwake.get(), m_platform.power->clock.get(), true});
+        m_settingsStore.defaults().get(), m_keepAwake.get(), m_platform.power->clock.get(), true,
+        std::move(notifications), [] {
+            return std::make_unique<TaskCodexOpener>(std::make_unique<platform::UrlSchemeHandlersGio>());
+        }});
     followModuleController(m_taskMonitor.get(), TalvornModule::tasks);
     m_taskMonitor->setEnabled(enabled);
 

@@ -4,8 +4,12 @@
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandSettingsView.h"
+#include "TALVORN/automation/taskbridge/TaskNavigationController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/automation/tasks/TasksPageV2.h"
+#include "TALVORN/shell/mainwindow/InterfacePreferences.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/extras/ports/PortsCard.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -79,6 +83,25 @@ void showTaskMonitorWindow(AppModel& model) {
     window->activateWindow();
 }
 
+void openLinkedTaskThread(AppModel& model, const QUuid& taskID) {
+    TaskMonitorController* monitor = model.taskMonitor();
+    if (!monitor)
+        return;
+    // A later click makes an earlier one's fallback moot.
+    static QUuid latest;
+    const QUuid token = QUuid::createUuid();
+    latest = token;
+    monitor->navigation()->openCodexThread(taskID, true, [owner = QPointer<AppModel>(&model), token, taskID](bool opened) {
+        if (opened || !owner || latest != token)
+            return;
+        showTaskMonitorWindow(*owner);
+        if (QWidget* window = taskMonitorWindow()) {
+            if (auto* view = window->findChild<TaskMonitorView*>())
+                view->showTask(taskID);
+        }
+    });
+}
+
 QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("task-monitor-page"));
@@ -97,7 +120,8 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
     if (showsHeader)
         stack->addWidget(new ModuleHeader(model, TalvornModule::tasks));
     if (TaskMonitorController* monitor = model.taskMonitor())
-        stack->addWidget(new TaskMonitorView(TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get()}));
+        stack->addWidget(new TaskMonitorView(
+            TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get(), {}, model.taskCommands()}));
     if (TaskCommandController* commands = model.taskCommands())
         stack->addWidget(new TaskCommandSettingsView(TaskCommandSettingsView::Dependencies{*commands, model.platform().pasteboard.get()}));
     if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
@@ -125,7 +149,40 @@ ToolRegistration automationTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("automation");
     tool.pages = {
-        {TalvornDestination::tasks, [](AppModel& model, NavigationRouter&) { return taskMonitorPage(model, true); }},
+        {TalvornDestination::tasks,
+         [](AppModel& model, NavigationRouter& router) -> QWidget* {
+             TaskMonitorController* monitor = model.taskMonitor();
+             if (!monitor)
+                 return taskMonitorPage(model, true); // no continuous clock: the monitor was never made
+             constexpr TalvornDestination page = TalvornDestination::tasks;
+             QPointer<NavigationRouter> navigation(&router);
+             QPointer<AppModel> owner(&model);
+             TasksPageV2::Dependencies dependencies{*monitor, *model.settingsStore().defaults()};
+             dependencies.commands = model.taskCommands();
+             dependencies.pasteboard = model.platform().pasteboard.get();
+             if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
+                 dependencies.makePortsCard = [sockets, owner]() -> QWidget* {
+                     return new PortsCard(PortsCard::Dependencies{*sockets, owner ? owner->platform().pasteboard.get() : nullptr});
+                 };
+             }
+             dependencies.makeTaskMonitorPage = [owner]() -> QWidget* {
+                 return owner ? taskMonitorPage(*owner, false) : new QWidget;
+             };
+             dependencies.openFileTools = [navigation] {
+                 if (navigation)
+                     navigation->showDestination(TalvornDestination::fileTools);
+             };
+             // The island stands in for notifications only while it is on, shows notices and was asked to.
+             dependencies.islandReplacesNotifications = [owner] {
+                 if (!owner)
+                     return false;
+                 const InterfacePreferences& p = owner->interfaceSettings().preferences();
+                 return p.notchEnabled && p.notchNotices.value_or(true) && p.notchReplacesNotifications.value_or(false);
+             };
+             return new TasksPageV2(V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                                      destinationCategory(page)},
+                                    std::move(dependencies));
+         }},
         {TalvornDestination::profiles,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              if (!model.profiles())

@@ -11,6 +11,7 @@
 #include "TALVORN/launcher/panel/QuickActionPalette.h"
 
 #include <QSize>
+#include <QUuid>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -106,6 +107,9 @@ QSize taskMonitorContentSize(std::optional<QSize> visible);
 // The Task Monitor window: the Tasks page in a window of its own, made on first use and kept, its frame
 // saved across launches; brought forward and activated.
 void showTaskMonitorWindow(AppModel& model);
+// A clicked task notification: the task's Codex thread when the user allowed that and it opens, else
+// the task's record in the Task Monitor window. Only the latest click counts.
+void openLinkedTaskThread(AppModel& model, const QUuid& taskID);
 
 // The first-run tour's content for the window "welcome", over the model's onboarding progress and the
 // controllers it switches.

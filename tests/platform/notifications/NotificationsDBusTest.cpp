@@ -29,20 +29,29 @@ public:
         QString title;
         QString body;
         QStringList actions;
+        uint replaces = 0;
     };
 
     QList<Call> calls() const {
         QMutexLocker lock(&m_mutex);
         return m_calls;
     }
+    QList<uint> closed() const {
+        QMutexLocker lock(&m_mutex);
+        return m_closed;
+    }
 
 public Q_SLOTS:
-    uint Notify(const QString& application, uint, const QString&, const QString& summary, const QString& body,
+    uint Notify(const QString& application, uint replaces, const QString&, const QString& summary, const QString& body,
                 const QStringList& actions, const QVariantMap&, int) {
         QThread::msleep(ulong(delay.loadRelaxed()));
         QMutexLocker lock(&m_mutex);
-        m_calls.append(Call{application, summary, body, actions});
+        m_calls.append(Call{application, summary, body, actions, replaces});
         return uint(40 + m_calls.size());
+    }
+    void CloseNotification(uint id) {
+        QMutexLocker lock(&m_mutex);
+        m_closed.append(id);
     }
     QStringList GetCapabilities() {
         QMutexLocker lock(&m_mutex);
@@ -61,6 +70,7 @@ public:
 private:
     mutable QMutex m_mutex;
     QList<Call> m_calls;
+    QList<uint> m_closed;
     QStringList m_capabilities{QStringLiteral("actions")};
 };
 
@@ -183,6 +193,73 @@ TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
                                                          "notification service is running on this desktop."));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("test-server"));
+    serverThread.quit();
+    serverThread.wait();
+    delete server;
+}
+
+TEST(NotificationsDBusTest, oneIdentifierReplacesItsNotificationAndOnlyClicksAndDismissalsAnswer) {
+    testing::PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    QThread serverThread;
+    serverThread.start();
+    auto* server = new NotificationServer;
+    server->moveToThread(&serverThread);
+    QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, QStringLiteral("test-server-2"));
+    ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server,
+                                                QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    const auto emitSignal = [&](const QString& name, const QVariantList& arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"), name);
+        signal.setArguments(arguments);
+        serverConnection.send(signal);
+    };
+    {
+        NotificationsDBus notifications(bus.address);
+        QList<NotificationResponse> responses;
+        notifications.setOnResponse([&](const NotificationResponse& response) { responses.append(response); });
+        NotificationRequest task{QStringLiteral("Task Needs Your Input"), QString(), QStringLiteral("talvorn.task.A")};
+        task.category = QStringLiteral("talvorn.task-report.v1");
+        task.userInfo = {{QStringLiteral("taskID"), QStringLiteral("A")}};
+        ASSERT_OK(postAndWait(notifications, task));
+        task.title = QStringLiteral("Task Completed");
+        const auto replaced = postAndWait(notifications, task);
+        ASSERT_OK(replaced);
+        ASSERT_EQ(server->calls().size(), 2);
+        EXPECT_EQ(server->calls()[0].replaces, 0u);
+        EXPECT_EQ(server->calls()[1].replaces, 41u) << "the same identifier takes the shown one's place";
+        EXPECT_EQ(notifications.shownIdentifiers(), QStringList{QStringLiteral("talvorn.task.A")});
+
+        notifications.withdraw({QStringLiteral("talvorn.task.A"), QStringLiteral("talvorn.task.unknown")});
+        EXPECT_TRUE(waitUntil([&] { return !server->closed().isEmpty(); }));
+        EXPECT_EQ(server->closed(), QList<uint>{*replaced});
+        EXPECT_TRUE(notifications.shownIdentifiers().isEmpty());
+
+        const auto dismissed = postAndWait(notifications, {QStringLiteral("Timer"), QString(), QStringLiteral("app.talvorn.timer.done")});
+        const auto expired = postAndWait(notifications, {QStringLiteral("Old"), QString(), QStringLiteral("other")});
+        const auto clicked = postAndWait(notifications, task);
+        ASSERT_OK(dismissed);
+        ASSERT_OK(expired);
+        ASSERT_OK(clicked);
+        emitSignal(QStringLiteral("NotificationClosed"), {uint(*expired), uint(1)});
+        emitSignal(QStringLiteral("NotificationClosed"), {uint(*dismissed), uint(2)});
+        emitSignal(QStringLiteral("ActionInvoked"), {uint(*clicked), QStringLiteral("default")});
+        // Services close a clicked notification too: no second response.
+        emitSignal(QStringLiteral("NotificationClosed"), {uint(*clicked), uint(2)});
+        EXPECT_TRUE(waitUntil([&] { return responses.size() >= 2; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(responses.size(), 2) << "an expiry is no response";
+        EXPECT_EQ(responses[0].identifier, QStringLiteral("app.talvorn.timer.done"));
+        EXPECT_EQ(responses[0].action, NotificationResponse::Action::dismissed);
+        EXPECT_EQ(responses[1].action, NotificationResponse::Action::clicked);
+        EXPECT_EQ(responses[1].category, QStringLiteral("talvorn.task-report.v1"));
+        EXPECT_EQ(responses[1].userInfo.value(QStringLiteral("taskID")), QStringLiteral("A"));
+        EXPECT_TRUE(notifications.shownIdentifiers().isEmpty());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("test-server-2"));
     serverThread.quit();
     serverThread.wait();
     delete server;

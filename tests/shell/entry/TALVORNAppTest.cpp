@@ -27,6 +27,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
@@ -343,6 +346,22 @@ TEST_F(TALVORNAppTest, TheRelaunchActionQuitsAndTheDelegateOpensTheNewCopyInSafe
                             {QStringLiteral("--safe-mode")}, application->delegate().restartNotePath());
     EXPECT_EQ(processLauncher->spawns().first().program, expected.program);
     EXPECT_EQ(processLauncher->spawns().first().arguments, expected.arguments);
+}
+
+// The one receiver of notification clicks is set up at start-up: any response to the finished timer's
+// notification, a dismissal too, shows the timer page; another application's kind is left alone.
+TEST_F(TALVORNAppTest, AtStartUpTheTimersNotificationLeadsToTheTimerPage) {
+    const auto application = launch();
+    ASSERT_TRUE(application);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return application->delegate().taskNotificationDelegate != nullptr; }, 15000))
+        << "the start-up steps ran";
+    notifications->post({QStringLiteral("Something else"), QString(), QStringLiteral("talvorn.statistics.X")});
+    notifications->post({QStringLiteral("Time is up"), QString(), QStringLiteral("app.talvorn.timer.done")});
+    ASSERT_TRUE(notifications->respond(QStringLiteral("talvorn.statistics.X")));
+    EXPECT_NE(application->model().router().destination(), TalvornDestination::timer);
+    ASSERT_TRUE(notifications->respond(QStringLiteral("app.talvorn.timer.done"),
+                                       platform::NotificationResponse::Action::dismissed));
+    EXPECT_EQ(application->model().router().destination(), TalvornDestination::timer);
 }
 
 TEST_F(TALVORNAppTest, LaunchSwitchesOnTheModulesThatStartWithTheApplication) {

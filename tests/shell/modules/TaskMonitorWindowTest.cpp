@@ -1,12 +1,15 @@
 #include "TALVORN/automation/profiles/ProfilesPageV2.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
+#include "TALVORN/automation/taskbridge/TaskNotificationController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
+#include "TALVORN/automation/tasks/TasksPageV2.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeNotifications.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
@@ -54,6 +57,38 @@ TEST_F(TaskMonitorWindowTest, TheOneWindowShowsTheMonitorAndComesBackWhereItWas)
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     delete window;
+}
+
+// The model's monitor posts its task notifications to the desktop, a click on one with no Codex link
+// shows the task's record in the window, and the Tasks destination is the Tasks page.
+TEST_F(TaskMonitorWindowTest, ATaskNotificationIsPostedAndItsClickShowsTheRecord) {
+    auto desktop = std::make_unique<platform::FakeNotifications>();
+    platform::FakeNotifications* posted = desktop.get();
+    platform.notifications = std::move(desktop);
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::tasks, true);
+    TaskMonitorController* monitor = model->taskMonitor();
+    ASSERT_NE(monitor, nullptr);
+    TaskNotificationPreferences on;
+    on.enabled = true;
+    monitor->notifications()->setPreferences(on);
+    const QUuid id = monitor->startTask(QStringLiteral("Render the film"), TrackedTaskKind::render,
+                                        TrackedTask::Reporter::manual, 30, false).value();
+    ASSERT_TRUE(monitor->report(id, TrackedTaskState::completed, QString(), TrackedTask::Reporter::manual));
+    ASSERT_TRUE(waitUntil([&] { return !posted->shown().isEmpty(); })) << "the completion was posted";
+    EXPECT_EQ(posted->shown().front().identifier, QStringLiteral("talvorn.task.") + taskIdText(id));
+
+    openLinkedTaskThread(*model, id);
+    ASSERT_TRUE(waitUntil([&] { return taskMonitorWindow() && taskMonitorWindow()->isVisible(); }));
+    auto* view = taskMonitorWindow()->findChild<TaskMonitorView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->selection(), id);
+    delete taskMonitorWindow();
+
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::tasks);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, model->router()));
+    EXPECT_NE(dynamic_cast<TasksPageV2*>(page.get()), nullptr);
 }
 
 TEST_F(TaskMonitorWindowTest, ContentSizeFollowsTheScreen) {
