@@ -596,7 +596,9 @@ void AIUsageController::saveServiceKey(const std::optional<QString>& key, AIServ
         if (stored)
             stored(ok);
         if (ok) {
-            refreshService(service);
+            // A service that is not added shows nothing, so it is not asked either.
+            if (enabledServices().contains(service))
+                refreshService(service);
             return;
         }
         m_serviceIssues.insert(service, keySaveFailed);

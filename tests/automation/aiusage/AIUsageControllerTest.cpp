@@ -469,6 +469,14 @@ TEST_F(AIUsageControllerTest, ServicesAreReadTogetherAndEachResultLandsAsItFinis
         return controller->serviceIssues().value(AIService::deepseek) == QStringLiteral("Add an API key to read it.");
     })) << "removing the key reads the service again, which now needs one";
     EXPECT_TRUE(controller->serviceReadings().contains(AIService::deepseek));
+
+    log.clear();
+    bool stored = false;
+    controller->saveServiceKey(QStringLiteral("zai-key"), AIService::zai, [&](bool ok) { stored = ok; });
+    ASSERT_TRUE(testing::waitUntil([&] { return stored; }));
+    settle();
+    EXPECT_EQ(keychain.secret(AIServiceKeyStore::keychainService, QStringLiteral("zai")), QByteArray("zai-key"));
+    EXPECT_TRUE(log.isEmpty()) << "a service that is not added is not read";
 }
 
 TEST_F(AIUsageControllerTest, AlertsComeOncePerWindowPeriodAndTurningOffKeepsAccountsAndReadings) {
