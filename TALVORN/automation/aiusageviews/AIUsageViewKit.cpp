@@ -14,6 +14,7 @@
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -119,6 +120,23 @@ QString relativeDate(const QDateTime& date, const QDateTime& now, const QString&
     if (U_FAILURE(status))
         return date.toString(Qt::ISODate);
     return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+MeterReading meterReading(const QList<std::pair<AIProvider, AIUsageWindow>>& windows, const QDateTime& now) {
+    MeterReading reading;
+    QStringList parts;
+    for (const auto& [provider, window] : windows) {
+        // A window whose reset time has come counts as fresh, as its limit row shows it.
+        const bool startedOver = window.resetsAt && *window.resetsAt <= now;
+        double left = 100.0 - (startedOver ? 0.0 : window.usedPercent);
+        if (std::isnan(left) || left < 0)
+            left = 0;
+        parts << QString::number(qint64(std::round(left))) + QLatin1Char('%');
+        reading.left.append(std::min(1.0, left / 100.0));
+        reading.alert = reading.alert || left <= 10;
+    }
+    reading.value = parts.isEmpty() ? QStringLiteral("\u2014") : parts.join(QStringLiteral(" \u00b7 "));
+    return reading;
 }
 
 QDateTime distantFuture() {

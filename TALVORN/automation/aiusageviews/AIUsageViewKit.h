@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QList>
 #include <QString>
+#include <utility>
 
 class QLayout;
 class QWidget;
@@ -36,6 +38,14 @@ QWidget* divider();
 
 // The far end of an open span: nothing recorded is ever later.
 QDateTime distantFuture();
+// The menu-bar meter: what is left of each agent's chosen window, Claude's first ("72% · 39%", "—"
+// without any), each as a share of 1, and whether one is at 10 % or less.
+struct MeterReading {
+    QString value;
+    QList<double> left;
+    bool alert = false;
+};
+MeterReading meterReading(const QList<std::pair<AIProvider, AIUsageWindow>>& windows, const QDateTime& now);
 // "5 minutes ago", "yesterday": the named relative form in the user's locale.
 QString relativeDate(const QDateTime& date, const QDateTime& now, const QString& locale = {});
 // What the pages count of a token record: input, cache writes and output; cache reads are apart.

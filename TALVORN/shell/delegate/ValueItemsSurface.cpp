@@ -1,7 +1,7 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
 #include "TALVORN/automation/aiusage/AIUsageController.h"
-#include "TALVORN/automation/aiusage/AIUsageAlerts.h"
+#include "TALVORN/automation/aiusageviews/AIUsageViewKit.h"
 #include "TALVORN/launcher/timer/Timer.h"
 #include "TALVORN/launcher/timer/TimerPage.h"
 #include "TALVORN/launcher/todo/TodoController.h"
@@ -322,23 +322,16 @@ void ValueItemsSurface::setShown(AppModel& model, MenuBarValueKind kind, bool on
 
 void ValueItemsSurface::aiUsageMeter(const AppModel& model, MenuBarItemContent& content) {
     const AIUsageController* usage = model.aiUsageIfMade();
-    const QList<std::pair<AIProvider, AIUsageWindow>> windows = usage ? usage->meterWindows() : QList<std::pair<AIProvider, AIUsageWindow>>{};
-    if (windows.isEmpty()) {
-        content.value = QStringLiteral("\u2014");
-        return;
-    }
-    // What is left of each agent's chosen window, Claude's first.
-    QStringList parts;
+    const aiusageviews::MeterReading reading =
+        aiusageviews::meterReading(usage ? usage->meterWindows() : QList<std::pair<AIProvider, AIUsageWindow>>{},
+                                   usage ? usage->now() : QDateTime::currentDateTime());
+    content.value = reading.value;
+    content.alert = content.alert || reading.alert;
     content.bars.clear();
-    const QDateTime now = usage->now();
-    for (const auto& [provider, window] : windows) {
-        const double left = std::max(0.0, 100.0 - AIUsageAlerts::currentForm(window, now).usedPercent);
-        parts << QString::number(qint64(std::round(left))) + QLatin1Char('%');
-        content.bars.append(std::min(1.0, left / 100.0));
-        content.alert = content.alert || left <= 10;
-    }
-    content.value = parts.join(QStringLiteral(" \u00b7 "));
-    content.fraction = content.bars.first();
+    for (double left : reading.left)
+        content.bars.append(left);
+    if (!reading.left.isEmpty())
+        content.fraction = reading.left.first();
 }
 
 MenuBarValueInputs::Timer ValueItemsSurface::timerItem(const TimerRun& run, const QDateTime& now) {

@@ -11,6 +11,7 @@
 #include "TALVORN/automation/aiusageviews/AIUsagePageV2.h"
 #include "TALVORN/automation/aiusageviews/AIUsagePanel.h"
 #include "TALVORN/automation/aiusageviews/AIUsageServicesSection.h"
+#include "TALVORN/automation/aiusageviews/AIUsageViewKit.h"
 #include "TALVORN/automation/aiusageviews/PricesEditor.h"
 #include "TALVORN/automation/aiusageviews/TokenHistoryCharts.h"
 #include "TALVORN/kit/KitPicker.h"
@@ -182,6 +183,21 @@ TEST(AILimitRowTest, LeftShareColourResetNoteAndMarkerFollowTheWindow) {
     EXPECT_TRUE(weekly->endsWith(QStringLiteral(" \u00b7 0 sessions until reset"))) << weekly->toStdString();
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(0, 200), 197.5);
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(100, 200), 0);
+}
+
+TEST(AIUsageMeterTest, TheMeterShowsWhatIsLeftOfEachAgentsWindow) {
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    EXPECT_EQ(aiusageviews::meterReading({}, now).value, QStringLiteral("\u2014"));
+    const auto reading = aiusageviews::meterReading(
+        {{AIProvider::claude, AIUsageWindow{27.6, 300, now.addSecs(600), std::nullopt}},
+         {AIProvider::codex, AIUsageWindow{100, 10080, now.addSecs(-1), std::nullopt}}},
+        now);
+    EXPECT_EQ(reading.value, QStringLiteral("72% \u00b7 100%")) << "a window whose reset time came counts as fresh";
+    ASSERT_EQ(reading.left.size(), 2);
+    EXPECT_NEAR(reading.left[0], 0.724, 1e-9);
+    EXPECT_EQ(reading.left[1], 1.0);
+    EXPECT_FALSE(reading.alert);
+    EXPECT_TRUE(aiusageviews::meterReading({{AIProvider::codex, AIUsageWindow{95, 300, std::nullopt, std::nullopt}}}, now).alert);
 }
 
 TEST_F(AIUsageViewsTest, CardsAndRowsWordTheirFiguresAsTheAgentsReportThem) {
