@@ -14,6 +14,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/modules/ModuleHeader.h"
+#include "TALVORN/shell/tiles/AIUsageTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/shell/tools/WindowFrameKeeper.h"
 #include "TALVORN/vocabulary/PageSection.h"
@@ -165,6 +166,12 @@ ToolRegistration automationTool() {
                                                         destinationSymbol(page), destinationCategory(page)},
                                       AIUsagePageV2::Dependencies{*usage, *model.settingsStore().defaults(), {}});
          }});
+    tool.tiles = {
+        {ControlTile::aiUsage, [](AppModel& model, bool) -> QWidget* {
+             AIUsageController* usage = model.aiUsage();
+             return usage ? static_cast<QWidget*>(new AIUsageTile(*usage)) : new QWidget;
+         }},
+    };
     // The AI usage meter's panel: a refresh first when the numbers are stale, then the overview.
     tool.panelDetails = {
         {{ControlTile::aiUsage},
