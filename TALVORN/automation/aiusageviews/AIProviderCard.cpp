@@ -256,7 +256,7 @@ void AIProviderCard::refresh() {
             names->setSpacing(0);
             names->addWidget(aiusageviews::text(recentTitle(position), 12, QFont::Normal, KitSystemColors::label()));
             names->addWidget(aiusageviews::text(spanDate(start) + QStringLiteral(" \u2013 ") + spanDate(end), 11,
-                                                QFont::Normal, KitSystemColors::tertiaryLabel()));
+                                                QFont::Normal, KitSystemColors::secondaryLabel()));
             rowLayout->addLayout(names, 1);
             rowLayout->addWidget(aiusageviews::text(aiusageviews::costText(cost) + QStringLiteral(" \u00b7 ")
                                                         + aiusageviews::tokenText(cost),
@@ -277,11 +277,11 @@ void AIProviderCard::refresh() {
                                                  KitSystemColors::secondaryLabel()));
     }
     footer->addWidget(aiusageviews::text(QStringLiteral("Cost is estimated at list prices, not your subscription bill."),
-                                         11, QFont::Normal, KitSystemColors::tertiaryLabel()));
+                                         11, QFont::Normal, KitSystemColors::secondaryLabel()));
     if (account && account->renews)
         footer->addWidget(aiusageviews::text(QStringLiteral("Renews ")
                                                  + QLocale().toString(account->renews->toLocalTime().date(), QStringLiteral("MMM d, yyyy")),
-                                             11, QFont::Normal, KitSystemColors::tertiaryLabel()));
+                                             11, QFont::Normal, KitSystemColors::secondaryLabel()));
     m_column->addLayout(footer);
 }
 

@@ -21,7 +21,7 @@ AIUsageOverviewCard::AIUsageOverviewCard(AIUsageController& usage, QWidget* pare
     m_lines = {aiusageviews::text(QString(), 13, QFont::DemiBold, KitSystemColors::secondaryLabel()),
                new KitText(QString(), KitFont::make(30, QFont::Bold, KitFont::Design::rounded), KitSystemColors::label()),
                aiusageviews::text(QString(), 12, QFont::Normal, KitSystemColors::secondaryLabel()),
-               aiusageviews::text(QString(), 11, QFont::Normal, KitSystemColors::tertiaryLabel())};
+               aiusageviews::text(QString(), 11, QFont::Normal, KitSystemColors::secondaryLabel())};
     m_lines[0]->setHeading(true);
     for (KitText* line : m_lines)
         column->addWidget(line);
