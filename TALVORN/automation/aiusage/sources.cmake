@@ -3,6 +3,7 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AIPricingCatalog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIService.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsageAlerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsageController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIServiceKeyStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIServiceRequests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AIUsagePreferences.cpp

@@ -1,5 +1,7 @@
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 
+#include "TALVORN/automation/aiusage/AIUsageController.h"
+#include "TALVORN/automation/aiusageviews/AIUsageViewKit.h"
 #include "TALVORN/launcher/timer/Timer.h"
 #include "TALVORN/launcher/timer/TimerPage.h"
 #include "TALVORN/launcher/todo/TodoController.h"
@@ -28,6 +30,7 @@
 #include "platform/x11/Compositing.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -63,7 +66,10 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
                 values.todoDue = model.todo().todayItems().size();
             if (kind == MenuBarValueKind::timer && model.timer().run())
                 values.timer = timerItem(*model.timer().run(), now.isValid() ? now : model.timer().now());
-            return MenuBarValueContent::content(kind, values);
+            MenuBarItemContent content = MenuBarValueContent::content(kind, values);
+            if (kind == MenuBarValueKind::aiUsage)
+                aiUsageMeter(model, content);
+            return content;
         },
         [appearance] {
             if (appearance)
@@ -77,6 +83,9 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
     const auto changed = [items] {
         items->changed();
     };
+    // The AI usage meter is the controller's first use when it is shown from the start.
+    if (AIUsageController* usage = model.aiUsage())
+        connect(usage, &AIUsageController::changed, this, changed);
     if (statistics) {
         connect(statistics, &StatisticsController::snapshotChanged, this, changed);
         connect(statistics, &StatisticsController::historyChanged, this, changed);
@@ -173,6 +182,7 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
             }
             const std::optional<ControlTile> tile = kind == MenuBarValueKind::keepAwake    ? std::optional(ControlTile::keepAwake)
                                                     : kind == MenuBarValueKind::microphone ? std::optional(ControlTile::microphone)
+                                                    : kind == MenuBarValueKind::aiUsage    ? std::optional(ControlTile::aiUsage)
                                                                                            : std::nullopt;
             if (!tile || !PanelDetailView::hasDetail(*tile))
                 return nullptr;
@@ -258,6 +268,10 @@ bool ValueItemsSurface::isShown(const AppModel& model, MenuBarValueKind kind) {
         const BatteryController* battery = model.batteryController();
         return battery && battery->preferences().showInMenuBar;
     }
+    if (kind == MenuBarValueKind::aiUsage) {
+        const AIUsageController* usage = model.aiUsageIfMade();
+        return usage && usage->preferences().showsInMenuBar;
+    }
     const bool extraOn = model.interfaceSettings().preferences().menuBarExtras.value_or(QList<MenuBarValueKind>{}).contains(kind);
     if (kind == MenuBarValueKind::keepAwake)
         return model.keepAwakeController() && extraOn;
@@ -279,6 +293,12 @@ std::optional<QString> ValueItemsSurface::unavailableReason(const AppModel& mode
             return QStringLiteral("Battery monitoring is off");
         return std::nullopt;
     }
+    if (kind == MenuBarValueKind::aiUsage) {
+        const AIUsageController* usage = model.aiUsageIfMade();
+        if (!usage || !usage->preferences().enabled)
+            return QStringLiteral("AI usage is off");
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 
@@ -294,7 +314,24 @@ void ValueItemsSurface::setShown(AppModel& model, MenuBarValueKind kind, bool on
         }
     } else if (kind == MenuBarValueKind::keepAwake || kind == MenuBarValueKind::todo || kind == MenuBarValueKind::timer) {
         model.interfaceSettings().setMenuBarExtraShown(kind, on);
+    } else if (kind == MenuBarValueKind::aiUsage) {
+        if (AIUsageController* usage = model.aiUsage())
+            usage->setShowsInMenuBar(on);
     }
+}
+
+void ValueItemsSurface::aiUsageMeter(const AppModel& model, MenuBarItemContent& content) {
+    const AIUsageController* usage = model.aiUsageIfMade();
+    const aiusageviews::MeterReading reading =
+        aiusageviews::meterReading(usage ? usage->meterWindows() : QList<std::pair<AIProvider, AIUsageWindow>>{},
+                                   usage ? usage->now() : QDateTime::currentDateTime());
+    content.value = reading.value;
+    content.alert = content.alert || reading.alert;
+    content.bars.clear();
+    for (double left : reading.left)
+        content.bars.append(left);
+    if (!reading.left.isEmpty())
+        content.fraction = reading.left.first();
 }
 
 MenuBarValueInputs::Timer ValueItemsSurface::timerItem(const TimerRun& run, const QDateTime& now) {

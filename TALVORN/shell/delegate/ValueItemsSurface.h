@@ -61,6 +61,8 @@ public:
     // The timer's item for a run: countdowns and focus parts count down (a "+" once over), a stopwatch
     // counts up.
     static MenuBarValueInputs::Timer timerItem(const TimerRun& run, const QDateTime& now);
+    // The AI usage meter: what is left of each agent's chosen window ("72% · 39%"), "—" without any.
+    static void aiUsageMeter(const AppModel& model, MenuBarItemContent& content);
 
 private:
     // Follows the to-do list and the timer once their item is switched on; each is made on first use,

@@ -118,6 +118,9 @@ class TaskMonitorController;
 class TalvornProfileController;
 class ProfileAudioEngine;
 class TaskCommandController;
+class AIUsageController;
+class AIServiceKeyStore;
+class AIServiceTransport;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -498,6 +501,11 @@ public:
     DiskSpaceController* diskSpace() const { return m_diskSpace.get(); }
     // The Model Data module's one controller, made at start-up and switched with its module.
     ModelDataController* modelData() const { return m_modelData.get(); }
+    // The one AI usage controller, made on first use (AppModelAIUsage.cpp) and kept for the rest of the
+    // process; null without a continuous clock.
+    AIUsageController* aiUsage();
+    // The same when it was made already; null otherwise, never making it.
+    AIUsageController* aiUsageIfMade() const { return m_aiUsage.get(); }
     QuitComponent archivesQuitComponent() const;
     // The Shelf stops taking results and cancels its running operation.
     QuitComponent shelfQuitComponent() const;
@@ -1037,6 +1045,10 @@ private:
     std::unique_ptr<DuplicateController> m_duplicates;
     std::unique_ptr<DiskSpaceController> m_diskSpace;
     std::unique_ptr<ModelDataController> m_modelData;
+    // The AI usage engine's HTTP client and key store outlive its controller, whose readers use them.
+    std::unique_ptr<AIServiceTransport> m_aiServiceTransport;
+    std::unique_ptr<AIServiceKeyStore> m_aiServiceKeys;
+    std::unique_ptr<AIUsageController> m_aiUsage;
     ClipboardPasteboard* m_clipboardReader = nullptr;
     std::shared_ptr<ClipboardPickerController> m_clipboardPicker;
     std::shared_ptr<ShortcutOwner> m_clipboardPickerShortcutOwner;

@@ -1,6 +1,7 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BatteryTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsageTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CleanPasteTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfTile.cpp

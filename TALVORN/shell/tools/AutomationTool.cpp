@@ -1,5 +1,8 @@
 // The automation tools' place in the shell: the Tasks page, the Task Monitor window and the task
 // monitor's part in quitting.
+#include "TALVORN/automation/aiusage/AIUsageController.h"
+#include "TALVORN/automation/aiusageviews/AIUsagePageV2.h"
+#include "TALVORN/automation/aiusageviews/AIUsagePanel.h"
 #include "TALVORN/automation/profiles/ProfilesPageV2.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
@@ -15,6 +18,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/modules/ModuleHeader.h"
+#include "TALVORN/shell/tiles/AIUsageTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/shell/tools/WindowFrameKeeper.h"
 #include "TALVORN/vocabulary/PageSection.h"
@@ -207,6 +211,33 @@ ToolRegistration automationTool() {
                          if (owner)
                              owner->showMainWindow();
                      }});
+         }},
+    };
+    tool.pages.push_back(
+        {TalvornDestination::aiUsage, [](AppModel& model, NavigationRouter&) -> QWidget* {
+             AIUsageController* usage = model.aiUsage();
+             if (!usage)
+                 return new QWidget; // no continuous clock: nothing could be refreshed
+             constexpr TalvornDestination page = TalvornDestination::aiUsage;
+             return new AIUsagePageV2(V3PageDestination{destinationName(page), destinationTitle(page),
+                                                        destinationSymbol(page), destinationCategory(page)},
+                                      AIUsagePageV2::Dependencies{*usage, *model.settingsStore().defaults(), {}});
+         }});
+    tool.tiles = {
+        {ControlTile::aiUsage, [](AppModel& model, bool) -> QWidget* {
+             AIUsageController* usage = model.aiUsage();
+             return usage ? static_cast<QWidget*>(new AIUsageTile(*usage)) : new QWidget;
+         }},
+    };
+    // The AI usage meter's panel: a refresh first when the numbers are stale, then the overview.
+    tool.panelDetails = {
+        {{ControlTile::aiUsage},
+         [](AppModel& model, const PanelDetailView::OpenPage& openPage) -> QWidget* {
+             AIUsageController* usage = model.aiUsage();
+             if (!usage)
+                 return nullptr;
+             usage->refreshIfStale();
+             return new AIUsagePanel(*usage, [openPage] { openPage(TalvornDestination::aiUsage, std::nullopt); });
          }},
     };
     tool.quitSteps = {

@@ -17,8 +17,8 @@ struct KindRow {
     const char* panelTitle;
     const char* panelSymbol;
     bool systemSampling;
-    // Its item works in this build: its tool runs, feeds the item and keeps its switch. The AI usage
-    // engine and microphone mute are not built. A tool that lands flips its row.
+    // Its item works in this build: its tool runs, feeds the item and keeps its switch. Microphone
+    // mute is not built. A tool that lands flips its row.
     bool offered;
 };
 
@@ -125,7 +125,7 @@ constexpr std::array<KindRow, 15> kindRows{{
      "AI Usage",
      "sparkle",
      false,
-     false},
+     true},
     {K::keepAwake,
      "keepAwake",
      "Keep Awake",

@@ -293,10 +293,10 @@ TEST_F(MenuBarPageFixture, ThePageOffersOnlyKindsThatWorkSelectsByCardAndKeepsTh
         EXPECT_FALSE(card->note().contains(QStringLiteral("tool"))) << card->note().toStdString();
     }
     EXPECT_EQ(offered, (QList<K>{K::cpu, K::memory, K::gpu, K::sensor, K::network, K::disk, K::storage, K::power,
-                                 K::thermal, K::battery, K::keepAwake, K::todo, K::timer}))
-        << "no card for AI usage or Microphone, whose items nothing feeds";
+                                 K::thermal, K::battery, K::aiUsage, K::keepAwake, K::todo, K::timer}))
+        << "no card for Microphone, whose item nothing feeds";
     EXPECT_EQ(page.shownKinds().isEmpty(), page.previewCaption()->text().startsWith(QStringLiteral("Nothing")));
-    EXPECT_EQ(page.shownCount()->text(), QStringLiteral("%1 of 13 shown").arg(page.shownKinds().size()));
+    EXPECT_EQ(page.shownCount()->text(), QStringLiteral("%1 of 14 shown").arg(page.shownKinds().size()));
     EXPECT_EQ(page.selected(), K::cpu);
     page.cards().at(1)->click();
     EXPECT_EQ(page.selected(), K::memory);

@@ -1,4 +1,5 @@
 list(APPEND SHELL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsageTileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureTileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardTileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfTileTest.cpp

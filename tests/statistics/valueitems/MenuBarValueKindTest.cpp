@@ -30,16 +30,16 @@ TEST(MenuBarValueKindTest, SharedTintsPanelsAndSamplingFollowTheKinds) {
 
 TEST(MenuBarValueKindTest, OnlyKindsWhoseItemWorksAreOffered) {
     // Their tools are not in this build: offering them would add switches that show nothing.
-    for (const MenuBarValueKind kind : {MenuBarValueKind::aiUsage, MenuBarValueKind::microphone})
-        EXPECT_FALSE(isOffered(kind)) << rawValue(kind).toStdString();
+    EXPECT_FALSE(isOffered(MenuBarValueKind::microphone));
     QList<MenuBarValueKind> fed;
     for (const MenuBarValueKind kind : allMenuBarValueKinds()) {
-        if (needsSystemSampling(kind) || kind == MenuBarValueKind::battery || kind == MenuBarValueKind::keepAwake ||
-            kind == MenuBarValueKind::todo || kind == MenuBarValueKind::timer)
+        if (needsSystemSampling(kind) || kind == MenuBarValueKind::battery || kind == MenuBarValueKind::aiUsage ||
+            kind == MenuBarValueKind::keepAwake || kind == MenuBarValueKind::todo || kind == MenuBarValueKind::timer)
             fed.append(kind);
     }
     EXPECT_EQ(offeredMenuBarValueKinds(), fed)
-        << "the sampler's nine kinds, the battery, keep awake, the to-do list and the timer, in their order";
+        << "the sampler's nine kinds, the battery, the AI usage meter, keep awake, the to-do list and the timer, in "
+           "their order";
 }
 
 } // namespace

@@ -193,20 +193,21 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     Scenes scenes(*app.model, bridge);
     scenes.openWindow(QStringLiteral("main"));
     QMainWindow& window = *scenes.mainWindows()[0];
-    // A favourite whose page has not landed adds nothing either.
+    // Every page has landed: a favourite shows once more after Home.
     ASSERT_TRUE(app.model->interfaceSettings().toggleFavorite(TalvornDestination::aiUsage).value_or(false));
     QStringList pages = itemTitles(*window.menuBar(), QStringLiteral("Go"));
     // A group's section is its one separator: never two in a row, none to close the menu.
     EXPECT_FALSE(pages.join(QLatin1Char('|')).contains(QStringLiteral("-|-"))) << pages.join(QLatin1Char('|')).toStdString();
     EXPECT_NE(pages.last(), QStringLiteral("-"));
     pages.removeAll(QStringLiteral("-"));
-    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
+    EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("AI Usage"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"), QStringLiteral("Launcher"),
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
                                   QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Wallpapers"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
-                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Tasks"), QStringLiteral("Tools")}))
+                                  QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Tasks"), QStringLiteral("AI Usage"),
+                                  QStringLiteral("Tools")}))
         << pages.join(QLatin1Char('|')).toStdString();
 
     ApplicationMenuCommands& commands = commandsOf(window);

@@ -1,0 +1,3 @@
+list(APPEND AUTOMATION_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AIUsageViewsTest.cpp
+)
