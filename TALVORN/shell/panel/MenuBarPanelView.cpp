@@ -293,7 +293,12 @@ QWidget* MenuBarPanelView::makeBoard() {
         header->addStretch();
         header->addWidget(new OwnFootprintView(OwnFootprintView::Form::caption));
         nowColumn->addLayout(header);
-        nowColumn->addWidget(new NowList(m_model, m_model.router(), false, 3, [] {}));
+        // The compact form: what TALVORN changes, three at most; the Home page shows everything.
+        // Its Open has already routed the main window; the panel then steps aside for it, after the
+        // click that asked is over.
+        nowColumn->addWidget(new NowList(m_model, frontRouter(), true, 3, [this] {
+            QMetaObject::invokeMethod(this, [this] { openMainWindow(); }, Qt::QueuedConnection);
+        }));
         body->addWidget(now);
     }
     // The track playing now, when Sound shows it; the card hides itself while nothing plays.
