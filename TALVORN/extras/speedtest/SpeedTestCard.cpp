@@ -81,13 +81,14 @@ private:
     qreal m_opacity = 1;
 };
 
-// The title and the controls in one row when they fit, else the controls under the title.
+// The title and the controls in one row when they fit, else the controls under the title. Placed by
+// hand: the choice depends on the width, which a box layout cannot ask for.
 class Header final : public QWidget {
 public:
     Header(QWidget* title, QWidget* controls) : m_title(title), m_controls(controls) {
         title->setParent(this);
         controls->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
@@ -100,34 +101,44 @@ public:
         return fitsInRow(width) ? std::max(title.height(), controls.height()) : title.height() + 12 + controls.height();
     }
     QSize sizeHint() const override {
-        const QSize title = m_title->sizeHint(), controls = m_controls->sizeHint();
-        const int width = title.width() + 44 + controls.width();
+        const int width = m_title->sizeHint().width() + 44 + m_controls->sizeHint().width();
         return QSize(width, heightForWidth(width));
     }
     QSize minimumSizeHint() const override {
-        return QSize(std::max(m_title->sizeHint().width(), m_controls->sizeHint().width()), 0);
+        const int width = std::max(m_title->sizeHint().width(), m_controls->sizeHint().width());
+        return QSize(width, heightForWidth(width));
     }
-
-    void place() {
+    // Places both parts for the current width.
+    void arrange() {
         const QSize title = m_title->sizeHint(), controls = m_controls->sizeHint();
-        if (fitsInRow(width())) {
+        m_stacked = !fitsInRow(width());
+        if (!m_stacked) {
             const int height = std::max(title.height(), controls.height());
             m_title->setGeometry(0, (height - title.height()) / 2, title.width(), title.height());
             m_controls->setGeometry(width() - controls.width(), (height - controls.height()) / 2, controls.width(),
                                     controls.height());
         } else {
             m_title->setGeometry(0, 0, title.width(), title.height());
-            m_controls->setGeometry(0, title.height() + 12, std::min(width(), controls.width()), controls.height());
+            m_controls->setGeometry(0, title.height() + 12, controls.width(), controls.height());
         }
+        updateGeometry();
     }
+    bool isStacked() const { return m_stacked; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-    void showEvent(QShowEvent*) override { place(); }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+    bool event(QEvent* event) override {
+        // A part that grew (a longer title on the button, a font from the style) asks again here.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
+            event->type() == QEvent::PolishRequest)
+            arrange();
+        return QWidget::event(event);
+    }
 
 private:
     QWidget* m_title;
     QWidget* m_controls;
+    bool m_stacked = false;
 };
 
 QWidget* metricTile(const QString& title, const QString& symbol, FittingText** value) {
@@ -145,8 +156,9 @@ QWidget* metricTile(const QString& title, const QString& symbol, FittingText** v
     row->addWidget(icon);
     row->addWidget(secondaryText(title, 11), 1);
     column->addWidget(label);
-    *value = new FittingText(QStringLiteral("\u2014"), KitFont::make(22, QFont::DemiBold, KitFont::Design::rounded),
-                             KitSystemColors::label(), 1, 0.8);
+    const QFont figure = KitFont::make(22, QFont::DemiBold, KitFont::Design::rounded);
+    *value = new FittingText(QStringLiteral("\u2014"), figure, KitSystemColors::label(), 1, 0.8);
+    (*value)->setMinimumHeight(QFontMetrics(figure).height());
     column->addWidget(*value);
     tile->setAccessibleName(title);
     return tile;
@@ -331,8 +343,9 @@ SpeedTestCard::SpeedTestCard(Dependencies dependencies, QWidget* parent)
     connect(m_picker, &KitPicker::currentIndexChanged, this, [this](int index) {
         m_server = speedtest::allServers[std::clamp(index, 0, 1)];
     });
-    auto* pickerLabel = secondaryText(QStringLiteral("Server"), 12);
-    pickerLabel->setMaxLines(1);
+    auto* pickerLabel = new QLabel(QStringLiteral("Server"));
+    pickerLabel->setFont(kitFont(12));
+    pickerLabel->setBuddy(m_picker);
     controlRow->addWidget(pickerLabel);
     controlRow->addWidget(m_picker);
     m_button = new V2Button(QStringLiteral("Test Speed"), QStringLiteral("play.fill"), V2Button::Role::primary,
@@ -524,9 +537,7 @@ void SpeedTestCard::refresh() {
         if (focused)
             m_button->setFocus();
     }
-    m_button->parentWidget()->adjustSize();
-    m_header->updateGeometry();
-    static_cast<Header*>(m_header)->place();
+    static_cast<Header*>(m_header)->arrange();
     m_status->setText(statusFor(phase, progress));
     m_status->setAccessibleName(m_status->text());
     m_progress->setVisible(running);
@@ -649,6 +660,14 @@ QStringList SpeedTestCard::historyLines() const {
             for (KitText* text : row->findChildren<KitText*>())
                 lines << text->text();
     return lines;
+}
+
+bool SpeedTestCard::isHeaderStacked() const {
+    return static_cast<const Header*>(m_header)->isStacked();
+}
+
+bool SpeedTestCard::areChartsStacked() const {
+    return m_latencyChart->geometry().top() > m_throughputChart->geometry().top();
 }
 
 bool SpeedTestCard::isPulsing() const {

@@ -80,6 +80,10 @@ public:
     QString historyTitle() const;
     QStringList historyLines() const;
     bool isPulsing() const;
+    // The controls stand under the title, the card being too narrow for one row.
+    bool isHeaderStacked() const;
+    // The two charts stand one above the other.
+    bool areChartsStacked() const;
     SpeedTestServer server() const { return m_server; }
     void setServer(SpeedTestServer server);
     void pressButton();

@@ -78,17 +78,20 @@ protected:
     }
     void TearDown() override { QLocale::setDefault(saved); }
 
-    std::unique_ptr<SpeedTestCard> showCard(int width = 720) {
+    std::unique_ptr<SpeedTestCard> showCard(int width = 640) {
         auto card = std::make_unique<SpeedTestCard>(SpeedTestCard::Dependencies{defaults, nullptr, runs.starter()});
         card->resize(width, card->heightForWidth(width) > 0 ? card->heightForWidth(width) : 600);
         card->show();
         waitUntil([] { return false; }, 100);
         return card;
     }
+    // As tall as its content at its width, as a page's column makes it.
     void fit(SpeedTestCard& card) {
-        card.adjustSize();
-        card.resize(card.width(), std::max(card.sizeHint().height(), card.minimumSizeHint().height()));
-        waitUntil([] { return false; }, 50);
+        for (int pass = 0; pass < 3; ++pass) {
+            const int height = card.heightForWidth(card.width());
+            card.resize(card.width(), height > 0 ? height : card.sizeHint().height());
+            waitUntil([] { return false; }, 30);
+        }
     }
 
     QLocale saved;
@@ -199,9 +202,15 @@ TEST_F(SpeedTestCardTest, ANarrowCardStillShowsEveryPart) {
     feedRun(runs.progress[0]);
     runs.done[0](finished(50e6, 10e6, 20, 2));
     fit(*card);
-    card->resize(300, card->heightForWidth(300) > 0 ? card->heightForWidth(300) : card->height());
     EXPECT_EQ(card->statusText(), QStringLiteral("This sample looks good for calls and streaming."));
+    EXPECT_TRUE(card->isHeaderStacked());
+    EXPECT_TRUE(card->areChartsStacked());
     testing::writeShot(*card, QStringLiteral("speed-test-narrow"));
+    // Wide again: one row each.
+    card->resize(900, card->height());
+    fit(*card);
+    EXPECT_FALSE(card->isHeaderStacked());
+    EXPECT_FALSE(card->areChartsStacked());
 }
 
 } // namespace
