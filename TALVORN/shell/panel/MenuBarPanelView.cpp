@@ -306,7 +306,9 @@ QWidget* MenuBarPanelView::makeBoard() {
         body->addWidget(new NowPlayingCard(*m_model.media()));
     m_boardScroll = scrollArea(m_boardBody);
     m_boardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_boardScroll->setMinimumHeight(0);
+    // A minimum of 0 counts as none, and the scroll area's own hint (some 75 points) would then keep a
+    // short board (the compact Now list with nothing in it) in a panel taller than what it shows.
+    m_boardScroll->setMinimumHeight(1);
     // Without a section the footer stands alone.
     m_boardScroll->setVisible(body->count() > 0);
     column->addWidget(m_boardScroll, 1);

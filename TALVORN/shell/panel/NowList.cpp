@@ -239,6 +239,9 @@ void NowList::redraw() {
         }
         delete item;
     }
+    // The compact form takes no room at all while nothing is listed.
+    if (m_compact)
+        setVisible(!m_effects.isEmpty());
     if (m_effects.isEmpty()) {
         if (m_compact)
             return;
