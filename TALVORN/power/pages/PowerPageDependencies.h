@@ -58,6 +58,8 @@ struct PowerPageDependencies {
     // Every process, for the System page's "All Processes" sheet, made by the shell over the statistics'
     // process list; null leaves the sheet out.
     std::function<QWidget*()> makeProcessesList = {};
+    // The network speed test's card, below the network figures; made by the shell, null leaves it out.
+    std::function<QWidget*()> makeSpeedTestCard = {};
     // The process's one shared battery reading, read off the main thread; shared, since a read stalled
     // on UPower may finish after the page went. Null only for a page built without one (tests).
     std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};

@@ -164,10 +164,12 @@ void SystemPageV2::fillContent() {
     m_loadRing = nullptr;
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
-        if (item->widget())
+        if (item->widget() && item->widget() != m_speedTest)
             item->widget()->deleteLater();
         delete item;
     }
+    if (!m_speedTest && m_dependencies.makeSpeedTestCard)
+        m_speedTest = m_dependencies.makeSpeedTestCard();
     if (!isEnabled()) {
         auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, PowerPageColors::strong());
         turnOn->setObjectName(QStringLiteral("turnOnButton"));
@@ -176,6 +178,9 @@ void SystemPageV2::fillContent() {
                                      QStringLiteral("Turn it on to see CPU, memory, network and temperature."),
                                      new V2Orb(QStringLiteral("gauge.with.dots.needle.50percent"), false, KitSystemColors::accent()),
                                      {turnOn}));
+        // The speed test needs no sampling.
+        if (m_speedTest)
+            column->addWidget(m_speedTest);
         column->addStretch();
         return;
     }
@@ -201,6 +206,8 @@ void SystemPageV2::fillContent() {
         section(QStringLiteral("network"), QStringLiteral("Network"), new NetworkInsight(*statistics, false),
                 new MetricFactsView(*statistics, MetricFactsView::Metric::network));
     }
+    if (m_speedTest)
+        column->addWidget(m_speedTest);
     column->addStretch();
     showFigures();
 }

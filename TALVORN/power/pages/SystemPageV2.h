@@ -52,6 +52,8 @@ private:
     Navigation& m_router;
     V3Page* m_page = nullptr;
     QWidget* m_content = nullptr;
+    // Kept through redraws of the content, so a redraw never ends a run under way.
+    QPointer<QWidget> m_speedTest;
     V2Hero* m_loadHero = nullptr;
     V2Ring* m_loadRing = nullptr;
     // The hero's figures, brought up to date while they can be seen.

@@ -3,6 +3,8 @@
 
 #include "TALVORN/shell/home/HomeAttention.h"
 #include "TALVORN/shell/home/HomeRecent.h"
+#include "TALVORN/shell/panel/NowList.h"
+#include "TALVORN/extras/footprint/OwnFootprintView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/kit/DSSectionHeader.h"
@@ -137,6 +139,22 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     auto* issueLayout = new QVBoxLayout(m_issueSlot);
     issueLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_issueSlot);
+
+    // What TALVORN changes or watches now, every entry with its own action, under a header that says
+    // what TALVORN itself costs.
+    auto* now = new QWidget;
+    now->setObjectName(QStringLiteral("homeNow"));
+    now->setMaximumWidth(widestRow);
+    auto* nowRows = new QVBoxLayout(now);
+    nowRows->setContentsMargins(0, 0, 0, 0);
+    nowRows->setSpacing(12);
+    auto* cost = new OwnFootprintView(OwnFootprintView::Form::caption);
+    cost->setObjectName(QStringLiteral("homeFootprint"));
+    nowRows->addWidget(new DSSectionHeader(QStringLiteral("Now"), cost));
+    auto* list = new NowList(model, router, false, 3, [] {});
+    list->setObjectName(QStringLiteral("homeNowList"));
+    nowRows->addWidget(list);
+    column->addWidget(now);
 
     // Controls: every row of the section at most widestRow wide, from the leading edge.
     auto* controls = new QWidget;

@@ -293,7 +293,12 @@ QWidget* MenuBarPanelView::makeBoard() {
         header->addStretch();
         header->addWidget(new OwnFootprintView(OwnFootprintView::Form::caption));
         nowColumn->addLayout(header);
-        nowColumn->addWidget(new NowList(m_model, m_model.router(), false, 3, [] {}));
+        // The compact form: what TALVORN changes, three at most; the Home page shows everything.
+        // Its Open has already routed the main window; the panel then steps aside for it, after the
+        // click that asked is over.
+        nowColumn->addWidget(new NowList(m_model, frontRouter(), true, 3, [this] {
+            QMetaObject::invokeMethod(this, [this] { openMainWindow(); }, Qt::QueuedConnection);
+        }));
         body->addWidget(now);
     }
     // The track playing now, when Sound shows it; the card hides itself while nothing plays.
@@ -301,7 +306,9 @@ QWidget* MenuBarPanelView::makeBoard() {
         body->addWidget(new NowPlayingCard(*m_model.media()));
     m_boardScroll = scrollArea(m_boardBody);
     m_boardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_boardScroll->setMinimumHeight(0);
+    // A minimum of 0 counts as none, and the scroll area's own hint (some 75 points) would then keep a
+    // short board (the compact Now list with nothing in it) in a panel taller than what it shows.
+    m_boardScroll->setMinimumHeight(1);
     // Without a section the footer stands alone.
     m_boardScroll->setVisible(body->count() > 0);
     column->addWidget(m_boardScroll, 1);

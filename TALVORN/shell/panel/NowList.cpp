@@ -16,6 +16,7 @@
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/power/sleep/SleepDiagnosticsController.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -206,6 +207,16 @@ QWidget* NowList::row(const QString& id) const {
     return nullptr;
 }
 
+QString NowList::compactAwakeDetail(const KeepAwakeController& awake) {
+    std::vector<std::optional<QDateTime>> ends;
+    for (const KeepAwakeSession& session : awake.sessions())
+        ends.push_back(session.endsAt);
+    const QDateTime now = awake.now();
+    if (!keepAwakeRemaining(ends, now))
+        return QStringLiteral("Until you end it");
+    return keepAwakeRemainingText(ends, now) + QStringLiteral(" left");
+}
+
 bool NowList::showsEmptyState() const {
     return row(QStringLiteral("all-quiet")) != nullptr;
 }
@@ -228,6 +239,9 @@ void NowList::redraw() {
         }
         delete item;
     }
+    // The compact form takes no room at all while nothing is listed.
+    if (m_compact)
+        setVisible(!m_effects.isEmpty());
     if (m_effects.isEmpty()) {
         if (m_compact)
             return;
@@ -275,6 +289,8 @@ void NowList::redraw() {
         std::optional<QString> detail = effect.detail;
         if (m_compact) {
             detail.reset();
+            if (effect.id == QStringLiteral("awake") && m_model.keepAwakeController())
+                detail = compactAwakeDetail(*m_model.keepAwakeController());
             if (effect.id == QStringLiteral("paste-sequence") && m_model.clipboard())
                 if (const auto& position = m_model.clipboard()->pasteSequence().position())
                     detail = QStringLiteral("Item %1 of %2").arg(position->item).arg(position->total);

@@ -11,13 +11,14 @@ class QVBoxLayout;
 namespace talvorn {
 
 class AppModel;
+class KeepAwakeController;
 class Navigation;
 
 // What the tools' controllers say they are doing now, for the effects. A module that is off, and a tool
 // this build does not have, add nothing. Main thread.
 TalvornEffectInputs readEffectInputs(AppModel& model);
 
-// What TALVORN runs now, on the panel's home: one row per effect with the button that ends, stops,
+// What TALVORN runs now, on the Home page in full and in the panel in its compact form: one row per effect with the button that ends, stops,
 // clears, pauses, skips or opens it, or "All quiet" when nothing runs. Redrawn whenever one of the
 // controllers it reads announces a change. Main thread.
 class NowList final : public QWidget {
@@ -35,6 +36,9 @@ public:
 
     // The buttons a row has, by effect id: ("End"), ("Skip", "Stop"), ("Open") …
     static QStringList buttonTitles(const QString& id);
+    // The compact keep-awake row's detail: "Until you end it" while a session has no end, else the
+    // time left ("25m left", "1h 05m left").
+    static QString compactAwakeDetail(const KeepAwakeController& awake);
 
 private:
     void scheduleRedraw();

@@ -11,6 +11,7 @@
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/extras/processes/ProcessesWindow.h"
+#include "TALVORN/extras/speedtest/SpeedTestCard.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/ProcessIcons.h"
@@ -84,6 +85,10 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
             return list;
         };
     }
+    dependencies.makeSpeedTestCard = [&model]() -> QWidget* {
+        return new SpeedTestCard(SpeedTestCard::Dependencies{*model.settingsStore().defaults(),
+                                                             model.platform().networkPath.get()});
+    };
     dependencies.batteryReadings = model.sharedBatteryReadings();
     dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };
     dependencies.now = sessionClock(model);

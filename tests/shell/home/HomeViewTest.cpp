@@ -1,6 +1,7 @@
 #include "TALVORN/shell/home/HomeView.h"
 
 #include "TALVORN/shell/home/HomeAttention.h"
+#include "TALVORN/shell/panel/NowList.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitText.h"
@@ -165,6 +166,23 @@ TEST_F(HomeFixture, TheInterfaceIssueShowsAsAWarningOnTop) {
     EXPECT_EQ(home->issueStrip()->text(), InterfaceSettings::unreadableMessage());
     interface().setIssue(std::nullopt);
     EXPECT_EQ(home->issueStrip(), nullptr);
+}
+
+TEST_F(HomeFixture, TheNowSectionListsEverythingUnderTALVORNsOwnCost) {
+    build();
+    auto* now = home->findChild<QWidget*>(QStringLiteral("homeNow"));
+    ASSERT_TRUE(now);
+    auto* list = static_cast<NowList*>(now->findChild<QWidget*>(QStringLiteral("homeNowList")));
+    ASSERT_TRUE(list);
+    // The full form: nothing runs, so the quiet card stands where the rows would.
+    EXPECT_EQ(list->showsEmptyState(), list->effects().isEmpty());
+    EXPECT_TRUE(now->findChild<QWidget*>(QStringLiteral("homeFootprint")));
+    // Above the controls.
+    const QWidget* controls = home->findChild<QWidget*>(QStringLiteral("homeControls"));
+    ASSERT_TRUE(controls);
+    home->show();
+    settle();
+    EXPECT_LT(now->mapTo(home->widget(), QPoint()).y(), controls->mapTo(home->widget(), QPoint()).y());
 }
 
 TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/panel/NowList.h"
 
 #include "TALVORN/kit/DSNowRow.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/Navigation.h"
@@ -62,6 +63,10 @@ TEST_F(NowListTest, ListsWhatRunsWithTheButtonThatEndsItAndIsQuietOtherwise) {
     compact.show();
     ASSERT_EQ(compact.effects().size(), 1);
     EXPECT_EQ(compact.effects()[0].kind, TalvornEffect::Kind::changing);
+    // Its detail is short: the time left, rounded up to whole minutes.
+    auto* compactRow = static_cast<DSNowRow*>(compact.row(QStringLiteral("awake")));
+    ASSERT_TRUE(compactRow && compactRow->detailView());
+    EXPECT_EQ(compactRow->detailView()->text(), QStringLiteral("10m left"));
     writeShot(compact, QStringLiteral("now-list-compact"));
 
     button(row, QStringLiteral("End"))->click();
@@ -70,6 +75,11 @@ TEST_F(NowListTest, ListsWhatRunsWithTheButtonThatEndsItAndIsQuietOtherwise) {
     EXPECT_EQ(list.showsEmptyState(), quiet);
     EXPECT_TRUE(compact.effects().isEmpty() || compact.effects()[0].id != QStringLiteral("awake"));
     EXPECT_EQ(navigated, 0);
+
+    // A session with no end reads as such in the compact form.
+    ASSERT_TRUE(awake->startSession(KeepAwakeLength{KeepAwakeLength::Indefinitely{}}));
+    EXPECT_EQ(NowList::compactAwakeDetail(*awake), QStringLiteral("Until you end it"));
+    awake->endAllSessions();
 
     // Keep Awake switched off: its sessions are no effect, whatever its controller lists.
     ASSERT_TRUE(awake->startSession(KeepAwakeLength{KeepAwakeLength::Duration{600}}));
