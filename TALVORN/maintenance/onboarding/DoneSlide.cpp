@@ -1,6 +1,6 @@
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
 
-#include "TALVORN/kit/DSFlow.h"
+#include "TALVORN/maintenance/onboarding/FlowLayout.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/OnboardingLook.h"
@@ -67,7 +67,7 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
 
     m_chips = new QWidget;
     m_chips->setMaximumWidth(chipAreaWidth);
-    m_flow = new DSFlow(8, std::nullopt, m_chips);
+    m_flow = new FlowLayout(8, m_chips);
     layout->addWidget(m_chips, 0, Qt::AlignHCenter);
     rise(m_chips, 3);
 
