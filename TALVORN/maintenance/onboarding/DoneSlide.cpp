@@ -1,5 +1,6 @@
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
 
+#include "TALVORN/maintenance/onboarding/DoneMark.h"
 #include "TALVORN/maintenance/onboarding/FlowLayout.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -53,8 +54,7 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
     layout->setContentsMargins(60, 0, 60, 0);
     layout->setSpacing(16);
     layout->addStretch();
-    QWidget* mark = OnboardingLook::symbolTile(QStringLiteral("checkmark"), 96,
-                                               {QColor(52, 198, 107), QColor(18, 165, 160)}, true);
+    auto* mark = new DoneMark([this] { return reduceMotion(); });
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     KitText* title = OnboardingLook::title(QStringLiteral("You're all set."), 36);
     title->setAlignment(Qt::AlignHCenter);

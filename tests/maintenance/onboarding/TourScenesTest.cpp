@@ -1,8 +1,13 @@
 #include "TALVORN/maintenance/onboarding/ClipboardScene.h"
+#include "TALVORN/maintenance/onboarding/DoneMark.h"
+#include "TALVORN/maintenance/onboarding/WelcomeHero.h"
 #include "TALVORN/maintenance/onboarding/WindowsScene.h"
+#include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -74,6 +79,49 @@ TEST(ClipboardScene, ItemsStackNewestFirstThenThePasteKeysPickTheNewest) {
     const qreal left = (TourScene::drawn.width() - 290) / 2;
     const qreal top = (TourScene::drawn.height() - (190 + 14 + 34)) / 2;
     EXPECT_EQ(picture.pixelColor(QPoint(int(left + 1.5), int(top + 22))), QColor(108, 92, 231));
+}
+
+TEST(DoneMark, TheCheckDrawsItselfAndTheHaloPulsesButStandsStillUnderReduceMotion) {
+    DoneMark still([] { return true; });
+    still.show();
+    EXPECT_EQ(still.drawn(), 1) << "the finished check at once";
+    EXPECT_EQ(still.pulse(), 0);
+    EXPECT_FALSE(still.isPulsing()) << "a steady halo";
+
+    DoneMark moving([] { return false; });
+    EXPECT_EQ(moving.drawn(), 0);
+    moving.show();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return moving.isPulsing() && moving.drawn() == 1;
+    }, 10000)) << "drawn " << moving.drawn();
+    QImage picture(DoneMark::side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    moving.render(&picture);
+    EXPECT_EQ(picture.pixelColor(54, 76), QColor(Qt::white)) << "the check's corner is drawn";
+}
+
+TEST(WelcomeHero, TheBadgesRingTheTileClockwiseAndStandStillUnderReduceMotion) {
+    EXPECT_EQ(WelcomeHero::badges().size(), 10);
+    EXPECT_EQ(WelcomeHero::badges()[0].symbol, QStringLiteral("moon.fill"));
+    const QPointF first = WelcomeHero::badgeOffset(0, 10, 0);
+    EXPECT_NEAR(first.x(), 135, 1e-9) << "badge 0 to the right of the centre";
+    EXPECT_NEAR(first.y(), 0, 1e-9);
+    const QPointF third = WelcomeHero::badgeOffset(2, 10, 0);
+    EXPECT_GT(third.y(), 0) << "the next badges run clockwise on screen (down from the right)";
+    EXPECT_NEAR(std::hypot(third.x(), third.y()), 135, 1e-9);
+    const QPointF turned = WelcomeHero::badgeOffset(3, 10, 1);
+    EXPECT_NEAR(turned.x(), WelcomeHero::badgeOffset(3, 10, 0).x(), 1e-9) << "a whole turn looks like none";
+
+    WelcomeHero still([] { return true; });
+    still.show();
+    EXPECT_FALSE(still.isMoving());
+    EXPECT_EQ(still.turn(), 0);
+    EXPECT_EQ(still.tileOffset(), 5) << "the tile rests 5 points low";
+
+    WelcomeHero moving([] { return false; });
+    moving.show();
+    EXPECT_TRUE(moving.isMoving());
 }
 
 } // namespace
