@@ -1,5 +1,6 @@
 #include "TALVORN/maintenance/onboarding/ClipboardScene.h"
 #include "TALVORN/maintenance/onboarding/DoneMark.h"
+#include "TALVORN/maintenance/onboarding/NotchScene.h"
 #include "TALVORN/maintenance/onboarding/WelcomeHero.h"
 #include "TALVORN/maintenance/onboarding/WindowsScene.h"
 #include "tests/support/TestSupport.h"
@@ -122,6 +123,26 @@ TEST(WelcomeHero, TheBadgesRingTheTileClockwiseAndStandStillUnderReduceMotion) {
     WelcomeHero moving([] { return false; });
     moving.show();
     EXPECT_TRUE(moving.isMoving());
+}
+
+TEST(NotchScene, ThePointerOpensTheIslandAndLeavesAsItClosesAndTheStillPictureIsOpen) {
+    using Look = NotchScene::Look;
+    const QList<Look> phases{{false, {110, 250}, true}, {false, {22, 16}, true}, {true, {22, 150}, true},
+                             {true, {22, 150}, true},   {false, {110, 250}, false}};
+    for (int phase = 0; phase < phases.size(); ++phase)
+        EXPECT_EQ(NotchScene::look(phase), phases[phase]) << "phase " << phase;
+    NotchScene scene;
+    EXPECT_EQ(scene.loop().count(), 5);
+    EXPECT_EQ(scene.loop().interval(), std::chrono::milliseconds(1200));
+    EXPECT_TRUE(scene.isOpen(true)) << "reduce motion: the open island with the pointer in it";
+    EXPECT_FALSE(scene.isOpen(false)) << "it starts closed";
+    QImage picture(TourScene::drawn.toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    scene.paint(painter, true);
+    painter.end();
+    EXPECT_EQ(picture.pixelColor(int(TourScene::drawn.width() / 2 - 150), 160), QColor(Qt::black))
+        << "the open island reaches far to the left of the notch";
 }
 
 } // namespace
