@@ -35,6 +35,14 @@ public:
     // Every mounted volume now and after each change the disk service tells of, on the main thread,
     // until the watch is destroyed. Null when no disk service can be heard.
     virtual std::unique_ptr<Watch> watch(std::function<void(const QList<Volume>& volumes)> changed) = 0;
+
+    // Unmounts the volume mounted at `mountPoint` and lets its disk go: a disk image's loop device is
+    // detached, a removable drive ejected. Answers once, on the main thread, whether that worked
+    // (a file still open on the volume keeps it mounted). None that cannot eject answers false.
+    virtual void eject(const QString& mountPoint, std::function<void(bool ejected)> done) {
+        (void)mountPoint;
+        done(false);
+    }
 };
 
 } // namespace talvorn::platform

@@ -2,6 +2,7 @@
 
 #include "platform/disks/DiskVolumes.h"
 
+#include <QStringList>
 #include <vector>
 
 namespace talvorn::platform {
@@ -21,6 +22,21 @@ public:
             watch->changed(volumes);
     }
     int watches() const { return int(m_watches.size()); }
+
+    // Ejects answer at once; a refused one leaves the volume mounted.
+    void eject(const QString& mountPoint, std::function<void(bool)> done) override {
+        ejects.push_back(mountPoint);
+        if (refusesEject) {
+            done(false);
+            return;
+        }
+        QList<Volume> left = m_volumes;
+        left.removeIf([&](const Volume& v) { return v.mountPoint == mountPoint; });
+        set(left);
+        done(true);
+    }
+    QStringList ejects;
+    bool refusesEject = false;
 
 private:
     struct FakeWatch final : Watch {

@@ -1223,8 +1223,6 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
     }
 }
 
-QStringList installableApplications(const QString&) { return {}; }
-
 QString earButtonLabel(IslandEarControl control) {
     switch (control) {
     case IslandEarControl::callMute:

@@ -14,6 +14,7 @@
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 #include "TALVORN/island/sources/NotificationWatch.h"
+#include "TALVORN/maintenance/diskimage/DiskImageInstaller.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QDateTime>
@@ -81,11 +82,6 @@ QString earButtonLabel(IslandEarControl control);
 
 // The label of a drop tile.
 QString dropTileTitle(IslandDropTarget target);
-
-// The applications a newly mounted disk image offers to install: none on Linux. Its volumes hold no
-// application bundles to copy, and whatever program one carries (an AppImage, a script, a desktop
-// entry) is never installed or run from the island, so no disk image is ever offered for installing.
-QStringList installableApplications(const QString& volume);
 
 // The one object behind the notch island: its published state (what the island's view draws), its
 // window, its phases, notices and pointer handling, and every wait of the island, which runs on the
@@ -157,6 +153,10 @@ public:
         platform::NetworkPath* network = nullptr;
         // The user's removable disks; null: no disk notices.
         platform::DiskVolumes* disks = nullptr;
+        // Installs the applications a mounted disk image offers; null: no disk image offers one.
+        std::shared_ptr<DiskImageInstaller> diskImages = {};
+        // Starts a program installed from a disk image; none: the installed notice only tells.
+        std::function<void(const QString& program)> openInstalled = {};
         // The desktop's Do Not Disturb; null: no Focus notices.
         platform::DoNotDisturb* focus = nullptr;
         // The user's Download folder; empty: no downloads are followed.
@@ -324,8 +324,14 @@ public:
     void handleNetworkEvent(const SystemNotice& notice);
     // Do Not Disturb switched: a short notice.
     void handleFocusEvent(const QString& name, bool on);
-    // A disk mounted or ejected: a short notice.
+    // A disk mounted or ejected: a short notice; a disk image with applications: the offer to install
+    // the first.
     void handleDiskEvent(const IslandSystemWatch::DiskEvent& event);
+    // The offer's click: installs the application at `app` from the volume at `volume`, with notices
+    // before and after.
+    void installFromDiskImage(const QString& app, const QString& volume);
+    // The installer's answer for the application called `name`.
+    void finishDiskImageInstall(const DiskImageInstaller::Outcome& outcome, const QString& name);
     // The downloads in progress, running while the island is on and shows them.
     const IslandDownloads& downloads() const { return *m_downloads; }
     // A download finished: announced with the file's name.

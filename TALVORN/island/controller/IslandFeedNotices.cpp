@@ -105,6 +105,17 @@ void IslandController::handleFocusEvent(const QString& name, bool on) {
 void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event) {
     IslandNotice notice;
     notice.kind = IslandNoticeKind::disk;
+    if (event.kind == IslandSystemWatch::DiskEvent::Kind::image) {
+        if (event.apps.isEmpty() || !m_deps.diskImages)
+            return;
+        notice.symbol = QStringLiteral("arrow.down.app.fill");
+        notice.title = QStringLiteral("Install ") + DiskImageInstall::name(event.apps.first()) + QLatin1Char('?');
+        notice.detail = QStringLiteral("Click to copy it to Applications and eject the disk image");
+        notice.shortText = QStringLiteral("Install");
+        notice.seconds = 10;
+        showNotice(notice, [this, app = event.apps.first(), volume = event.mountPoint] { installFromDiskImage(app, volume); });
+        return;
+    }
     if (event.kind == IslandSystemWatch::DiskEvent::Kind::mounted) {
         notice.symbol = QStringLiteral("externaldrive.fill");
         notice.title = event.name + QStringLiteral(" connected");
@@ -119,6 +130,56 @@ void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event
         notice.seconds = 2.6;
     }
     showNotice(notice);
+}
+
+void IslandController::installFromDiskImage(const QString& app, const QString& volume) {
+    if (!m_deps.diskImages)
+        return;
+    const QString name = DiskImageInstall::name(app);
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::disk;
+    notice.symbol = QStringLiteral("arrow.down.app.fill");
+    notice.title = QStringLiteral("Installing ") + name + QStringLiteral("…");
+    notice.shortText = QStringLiteral("…");
+    notice.seconds = 30;
+    showNotice(notice);
+    // A busy installer never answers: the installing notice then runs out by itself.
+    m_deps.diskImages->install(app, volume, m_behavior.trashesDiskImages,
+                               [self = QPointer(this), name](const DiskImageInstaller::Outcome& outcome) {
+                                   if (self)
+                                       self->finishDiskImageInstall(outcome, name);
+                               });
+}
+
+void IslandController::finishDiskImageInstall(const DiskImageInstaller::Outcome& outcome, const QString& name) {
+    using Kind = DiskImageInstaller::Outcome::Kind;
+    IslandNotice notice;
+    switch (outcome.kind) {
+    case Kind::cancelled:
+        dismissNotice();
+        updatePhase();
+        return;
+    case Kind::installed: {
+        notice.kind = IslandNoticeKind::disk;
+        notice.symbol = QStringLiteral("checkmark.circle.fill");
+        notice.title = name + QStringLiteral(" installed");
+        notice.detail = QStringLiteral("Click to open it");
+        notice.shortText = QStringLiteral("✓");
+        notice.seconds = 5;
+        const std::optional<QString> program = DiskImageInstall::program(outcome.text);
+        showNotice(notice, program && m_deps.openInstalled ? std::function<void()>([open = m_deps.openInstalled, path = *program] { open(path); })
+                                                           : std::function<void()>());
+        return;
+    }
+    case Kind::failed:
+        notice.kind = IslandNoticeKind::problem;
+        notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+        notice.title = name + QStringLiteral(" wasn't installed");
+        notice.detail = outcome.text;
+        notice.seconds = 6;
+        showNotice(notice);
+        return;
+    }
 }
 
 void IslandController::handleNetworkEvent(const SystemNotice& event) {

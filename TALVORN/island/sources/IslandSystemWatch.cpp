@@ -1,5 +1,7 @@
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 
+#include "TALVORN/maintenance/diskimage/DiskImageInstall.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -76,9 +78,12 @@ void IslandSystemWatch::volumesRead(const QList<platform::DiskVolumes::Volume>& 
     for (const Volume& fresh : volumes) {
         if (mountedAt(*before, fresh.mountPoint))
             continue;
-        if (fresh.isDiskImage)
+        if (fresh.isDiskImage) {
             m_images.insert(fresh.mountPoint);
-        else
+            // Only its top level is listed, and nothing on it is opened beyond an identity file.
+            if (QStringList apps = DiskImageInstall::applications(fresh.mountPoint); !apps.isEmpty())
+                events.push_back({DiskEvent::Kind::image, fresh.name, fresh.mountPoint, std::nullopt, std::move(apps)});
+        } else
             events.push_back({DiskEvent::Kind::mounted, fresh.name, fresh.mountPoint,
                               freeSpaceLine(fresh.available, fresh.total)});
     }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,12 +26,15 @@ public:
     static constexpr std::chrono::milliseconds networkSettle{1500};
 
     struct DiskEvent {
-        enum class Kind { mounted, ejected };
+        // image: a disk image that holds applications was mounted.
+        enum class Kind { mounted, ejected, image };
         Kind kind = Kind::mounted;
         QString name;
         QString mountPoint;
         // How much of a mounted disk is free.
         std::optional<QString> detail;
+        // The applications a mounted disk image offers, in the file manager's order (at most three).
+        QStringList apps = {};
         friend bool operator==(const DiskEvent&, const DiskEvent&) = default;
     };
 
@@ -56,8 +60,8 @@ public:
     void startNetworkWatch(bool on);
     bool watchesNetwork() const { return m_networkWatch != nullptr; }
 
-    // A disk mounted or ejected. A disk image offers nothing: no application comes in one here, so
-    // its mount and its eject are both silent.
+    // A disk mounted or ejected, or a disk image with applications on it mounted. A disk image's own
+    // mount tells nothing else, and its eject is silent.
     std::function<void(const DiskEvent& event)> onDiskEvent;
     // Switching on takes the disks mounted now as known; the disk images seen stay remembered.
     void startVolumeObservers(bool on);

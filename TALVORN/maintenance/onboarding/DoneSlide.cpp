@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
 
-#include "TALVORN/kit/DSFlow.h"
+#include "TALVORN/maintenance/onboarding/DoneMark.h"
+#include "TALVORN/maintenance/onboarding/FlowLayout.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/OnboardingLook.h"
@@ -53,8 +54,7 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
     layout->setContentsMargins(60, 0, 60, 0);
     layout->setSpacing(16);
     layout->addStretch();
-    QWidget* mark = OnboardingLook::symbolTile(QStringLiteral("checkmark"), 96,
-                                               {QColor(52, 198, 107), QColor(18, 165, 160)}, true);
+    auto* mark = new DoneMark([this] { return reduceMotion(); });
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     KitText* title = OnboardingLook::title(QStringLiteral("You're all set."), 36);
     title->setAlignment(Qt::AlignHCenter);
@@ -67,7 +67,7 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
 
     m_chips = new QWidget;
     m_chips->setMaximumWidth(chipAreaWidth);
-    m_flow = new DSFlow(8, std::nullopt, m_chips);
+    m_flow = new FlowLayout(8, m_chips);
     layout->addWidget(m_chips, 0, Qt::AlignHCenter);
     rise(m_chips, 3);
 

@@ -4,7 +4,7 @@
 
 namespace talvorn {
 
-class DSFlow;
+class FlowLayout;
 class KitText;
 
 // The last slide: what is now running, as chips, and where the tools live.
@@ -31,7 +31,7 @@ public:
 private:
     KitText* m_subtitle;
     QWidget* m_chips;
-    DSFlow* m_flow;
+    FlowLayout* m_flow;
 };
 
 } // namespace talvorn

@@ -5,12 +5,15 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/AccessTrust.h"
+#include "TALVORN/maintenance/onboarding/ClipboardScene.h"
 #include "TALVORN/maintenance/onboarding/NotchScene.h"
 #include "TALVORN/maintenance/onboarding/OnboardingLook.h"
 #include "TALVORN/maintenance/onboarding/ScenePalette.h"
 #include "TALVORN/maintenance/onboarding/SceneThumb.h"
+#include "TALVORN/maintenance/onboarding/WindowsScene.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -37,10 +40,18 @@ QWidget* featureColumn(QWidget* scene, const QString& title, KitText* text, QWid
     return column;
 }
 
-QWidget* sceneCard(const QList<QColor>& colors, const QString& symbol) {
-    QWidget* tile = OnboardingLook::symbolTile(symbol, sceneSize.height(), colors, true);
-    tile->setFixedSize(sceneSize.toSize());
-    return tile;
+// A scene as a card: its thumbnail with a soft shadow in the scene's own first colour.
+QWidget* miniSceneCard(const QList<QColor>& colors, SceneThumb::Anchor anchor, std::unique_ptr<TourScene> scene) {
+    auto* thumb = new SceneThumb(colors, anchor, sceneSize, 18, std::move(scene));
+    thumb->setFixedSize(sceneSize.toSize());
+    auto* shadow = new QGraphicsDropShadowEffect(thumb);
+    QColor tint = colors.value(0, Qt::black);
+    tint.setAlphaF(0.3f);
+    shadow->setColor(tint);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 8);
+    thumb->setGraphicsEffect(shadow);
+    return thumb;
 }
 
 } // namespace
@@ -71,8 +82,7 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
                        "clipboard."),
         12.5);
     m_notch = new FeatureSwitch(QStringLiteral("Turn On the Notch"), ScenePalette::notch());
-    auto* notchScene = new SceneThumb(ScenePalette::notch(), SceneThumb::Anchor::top, sceneSize, 18,
-                                      std::make_unique<NotchScene>());
+    QWidget* notchScene = miniSceneCard(ScenePalette::notch(), SceneThumb::Anchor::top, std::make_unique<NotchScene>());
     QWidget* notch = featureColumn(notchScene, QStringLiteral("Notch"), m_notchText, m_notch);
     connect(m_notch, &FeatureSwitch::turnOnRequested, this, [this] {
         if (m_dependencies.notch)
@@ -110,7 +120,8 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
     connect(allow, &QAbstractButton::clicked, m_access, &AccessTrust::prompt);
     windowsLayout->addWidget(m_accessPrompt);
     QWidget* windows = featureColumn(
-        sceneCard(ScenePalette::windows(), QStringLiteral("macwindow.on.rectangle")), QStringLiteral("Windows"),
+        miniSceneCard(ScenePalette::windows(), SceneThumb::Anchor::centre, std::make_unique<WindowsScene>()),
+        QStringLiteral("Windows"),
         OnboardingLook::body(QStringLiteral("Drag a window to an edge of the screen, or press Ctrl+Alt+Super+← for "
                                             "the left half. Alt+Tab switches windows."),
                              12.5),
@@ -130,7 +141,9 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
 
     m_clipboard = new FeatureSwitch(QStringLiteral("Turn On Clipboard History"), ScenePalette::clipboard());
     QWidget* clipboard = featureColumn(
-        sceneCard(ScenePalette::clipboard(), QStringLiteral("doc.on.clipboard")), QStringLiteral("Clipboard"),
+        miniSceneCard(ScenePalette::clipboard(), SceneThumb::Anchor::centre,
+                      std::make_unique<ClipboardScene>(ClipboardScene::demoItems())),
+        QStringLiteral("Clipboard"),
         OnboardingLook::body(QStringLiteral("Keeps what you copy: text, links, pictures and files. Ctrl+Super+V "
                                             "brings any of it back."),
                              12.5),

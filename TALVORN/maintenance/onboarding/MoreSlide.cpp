@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/AccessTrust.h"
+#include "TALVORN/maintenance/onboarding/FlowLayout.h"
 #include "TALVORN/maintenance/onboarding/OnboardingLook.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 
@@ -32,10 +33,7 @@ QWidget* captureNote() {
     auto* top = new QHBoxLayout;
     top->addWidget(OnboardingLook::symbolTile(QStringLiteral("camera.viewfinder"), 36, {moreBlue, moreTeal}, true));
     top->addStretch();
-    top->setSpacing(3);
-    for (const QString& key : {QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Super"),
-                               QStringLiteral("5")})
-        top->addWidget(OnboardingLook::keyCap(key));
+    top->addWidget(new TourKeys({QStringLiteral("Alt"), QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("5")}));
     layout->addLayout(top);
     layout->addWidget(new KitText(QStringLiteral("Capture"), KitFont::make(15, QFont::DemiBold, KitFont::Design::rounded),
                                   KitSystemColors::label()));

@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/onboarding/WelcomeSlide.h"
 
+#include "TALVORN/maintenance/onboarding/WelcomeHero.h"
+
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -13,7 +15,6 @@ namespace talvorn {
 namespace {
 
 const QColor violet(123, 97, 255);
-const QColor pink(226, 70, 143);
 
 QWidget* wayCard(const QString& symbol, const QString& title, const QString& text) {
     QWidget* card = OnboardingLook::card(16, 0.7);
@@ -40,11 +41,10 @@ WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* 
     layout->setContentsMargins(60, 20, 60, 0);
     layout->setSpacing(14);
 
-    // The application's tile in the tour's colours, where the hero stands.
-    QWidget* tile = OnboardingLook::symbolTile(QStringLiteral("sparkles"), 120, {violet, pink}, true);
-    layout->addSpacing(30);
-    layout->addWidget(tile, 0, Qt::AlignHCenter);
-    rise(tile, 0);
+    // Scaled to leave the slide's texts their room.
+    auto* hero = new WelcomeHero([this] { return reduceMotion(); }, QSize(236, 236));
+    layout->addWidget(hero, 0, Qt::AlignHCenter);
+    rise(hero, 0);
 
     KitText* title = OnboardingLook::title(QStringLiteral("Welcome to TALVORN"), 40);
     title->setAlignment(Qt::AlignHCenter);

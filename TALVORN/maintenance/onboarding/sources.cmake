@@ -1,8 +1,11 @@
 list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AccessTrust.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DoneMark.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DoneSlide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EssentialsSlide.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FlowLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MoreSlide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OnboardingController.cpp
@@ -17,5 +20,7 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TourLoop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TourScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3DemoEmpty.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WelcomeHero.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WelcomeSlide.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowsScene.cpp
 )

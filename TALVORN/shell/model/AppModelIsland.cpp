@@ -20,6 +20,7 @@
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
+#include "TALVORN/maintenance/diskimage/DiskImageDesktop.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
@@ -40,6 +41,7 @@
 #include "platform/indicatorkeys/IndicatorKeys.h"
 #include "platform/network/NetworkPath.h"
 #include "platform/disks/DiskVolumes.h"
+#include "platform/files/Trash.h"
 #include "platform/focus/DoNotDisturb.h"
 #include "platform/notifications/NotificationMonitor.h"
 #include "platform/calendar/CalendarStore.h"
@@ -354,6 +356,24 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     };
     dependencies.network = m_platform.networkPath.get();
     dependencies.disks = m_platform.diskVolumes.get();
+    {
+        // Applications from disk images go to the user's own Applications folder, the same as
+        // TALVORN's own portable copy, so installing needs no more rights than the user has.
+        DiskImageInstaller::Services services;
+        services.confirm = DiskImageDesktop::confirm;
+        services.runningCopies = DiskImageDesktop::runningCopies(m_platform.processHandles.get(), m_platform.windowSystem.get());
+        if (platform::DiskVolumes* volumes = m_platform.diskVolumes.get())
+            services.eject = [volumes](const QString& volume, std::function<void(bool)> done) { volumes->eject(volume, std::move(done)); };
+        if (platform::Trash* trash = m_platform.trash.get())
+            services.moveToTrash = [trash](const QString& path) { static_cast<void>(trash->moveToTrash(path)); };
+        services.homeFolder = QDir::homePath();
+        services.applicationsFolder = QDir::home().filePath(QStringLiteral("Applications"));
+        dependencies.diskImages = std::make_shared<DiskImageInstaller>(std::move(services));
+        if (platform::ProcessLauncher* processes = m_platform.processLauncher.get())
+            dependencies.openInstalled = [processes](const QString& program) {
+                static_cast<void>(processes->spawnDetached(program, {}));
+            };
+    }
     dependencies.focus = m_platform.doNotDisturb.get();
     dependencies.notifications = m_platform.notificationMonitor.get();
     dependencies.calendar = m_platform.calendarStore.get();

@@ -577,7 +577,7 @@ TEST_F(IslandControllerTest, DroppingOnMailStartsAMessageWithTheFilesAttachedAnd
     EXPECT_EQ(island.notice()->title, QStringLiteral("Messages isn't available"));
 }
 
-TEST(IslandDiskImages, NothingOnAMountedVolumeIsOfferedForInstallingOrRun) {
+TEST(IslandDiskImages, OnlyApplicationsAreOfferedAndNothingOnTheVolumeIsRun) {
     QTemporaryDir volume;
     ASSERT_TRUE(volume.isValid());
     const QString marker = volume.filePath(QStringLiteral("ran"));
@@ -595,7 +595,8 @@ TEST(IslandDiskImages, NothingOnAMountedVolumeIsOfferedForInstallingOrRun) {
     entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Setup\nExec=touch %1\n").arg(marker).toUtf8());
     entry.close();
 
-    EXPECT_TRUE(installableApplications(volume.path()).isEmpty());
+    // A folder named like an application without its identity file is none; the AppImage is one.
+    EXPECT_EQ(DiskImageInstall::applications(volume.path()), QStringList{volume.filePath(QStringLiteral("Tool.AppImage"))});
     EXPECT_FALSE(QFileInfo::exists(marker)) << "nothing on the volume was run";
 }
 

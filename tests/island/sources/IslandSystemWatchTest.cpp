@@ -6,8 +6,13 @@
 #include "platform/testing/FakeDoNotDisturb.h"
 #include "platform/testing/FakeNetworkPath.h"
 #include "tests/island/sources/QuietIsland.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLocale>
 #include <gtest/gtest.h>
 
@@ -247,6 +252,123 @@ TEST(IslandDiskNotices, ADiskConnectedAndEjectedShowsItsNotices) {
     options.disks = false;
     island.applyOptions(options);
     EXPECT_FALSE(island.system().watchesVolumes());
+}
+
+// An application folder as a disk image carries one: its identity file and its program.
+void makeApplication(const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/bin")));
+    QFile info(folder + QStringLiteral("/app-info.json"));
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(R"({"id":"org.example.foo","shortVersion":"2.0","build":"20","executable":"bin/foo"})");
+    info.close();
+    QFile program(folder + QStringLiteral("/bin/foo"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+}
+
+TEST(IslandDiskWatch, ADiskImageWithApplicationsOffersThemAndOneWithoutStaysSilent) {
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    for (const char* name : {"Zed.app", "Foo.app"})
+        makeApplication(media.filePath(QStringLiteral("Setup/") + QLatin1String(name)));
+    ASSERT_TRUE(QDir().mkpath(media.filePath(QStringLiteral("Empty/docs"))));
+    platform::FakeContinuousClock clock;
+    platform::FakeDiskVolumes disks;
+    IslandSystemWatch watch(clock, nullptr, &disks);
+    QList<DiskEvent> events;
+    watch.onDiskEvent = [&](const DiskEvent& event) { events.push_back(event); };
+    watch.startVolumeObservers(true);
+    const auto image = [&](const char* name) {
+        Volume v = volume(QString::fromLatin1(name), true);
+        v.mountPoint = media.filePath(QString::fromLatin1(name));
+        return v;
+    };
+    disks.set({image("Empty"), image("Setup")});
+    ASSERT_EQ(events.size(), 1) << "an image without applications tells nothing";
+    EXPECT_EQ(events[0].kind, DiskEvent::Kind::image);
+    EXPECT_EQ(events[0].name, QStringLiteral("Setup"));
+    EXPECT_EQ(events[0].apps, (QStringList{media.filePath("Setup/Foo.app"), media.filePath("Setup/Zed.app")}));
+    events.clear();
+    disks.set({});
+    EXPECT_TRUE(events.isEmpty()) << "their ejects are silent";
+}
+
+// The installer's outside services in memory: every question is answered yes unless told.
+struct FakeInstallerServices {
+    QTemporaryDir home;
+    QList<bool> answers;
+    QStringList questions;
+    QStringList ejected;
+    DiskImageInstaller::Services services() {
+        DiskImageInstaller::Services s;
+        s.confirm = [this](const DiskImageInstall::Question& question, std::function<void(bool)> answer) {
+            questions.push_back(question.message);
+            answer(answers.isEmpty() || answers.takeFirst());
+        };
+        s.eject = [this](const QString& volume, std::function<void(bool)> done) {
+            ejected.push_back(volume);
+            done(true);
+        };
+        s.imageFile = [](const QString&) { return std::optional<QString>(); };
+        s.applicationsFolder = home.filePath(QStringLiteral("Applications"));
+        s.homeFolder = home.path();
+        return s;
+    }
+};
+
+TEST(IslandDiskImageInstall, TheOfferInstallsTheFirstApplicationAndItsNoticeOpensIt) {
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    makeApplication(media.filePath(QStringLiteral("Setup/Foo.app")));
+    platform::FakeContinuousClock clock;
+    platform::FakeDiskVolumes disks;
+    testing::QuietDesktop desktop;
+    FakeInstallerServices fakes;
+    ASSERT_TRUE(fakes.home.isValid());
+    auto installer = std::make_shared<DiskImageInstaller>(fakes.services());
+    QStringList opened;
+    IslandController::Dependencies dependencies = testing::quietIsland(clock, desktop);
+    dependencies.disks = &disks;
+    dependencies.diskImages = installer;
+    dependencies.openInstalled = [&](const QString& program) { opened.push_back(program); };
+    IslandController island(std::move(dependencies), testing::runningIslandOptions());
+    QCoreApplication::processEvents();
+
+    Volume setup = volume(QStringLiteral("Setup"), true);
+    setup.mountPoint = media.filePath(QStringLiteral("Setup"));
+    disks.set({setup});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Install Foo?"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Click to copy it to Applications and eject the disk image"));
+    EXPECT_EQ(island.notice()->symbol, QStringLiteral("arrow.down.app.fill"));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("Install"));
+    EXPECT_EQ(island.notice()->seconds, 10);
+
+    island.handleClick(island.pointerRect().center());
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Installing Foo…"));
+    ASSERT_TRUE(::talvorn::testing::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return island.notice() && island.notice()->title == QStringLiteral("Foo installed");
+    }, 10000));
+    EXPECT_TRUE(fakes.questions.isEmpty()) << "nothing was there to replace";
+    EXPECT_EQ(fakes.ejected, QStringList{setup.mountPoint});
+    const QString installed = fakes.home.filePath(QStringLiteral("Applications/Foo.app"));
+    EXPECT_TRUE(QFileInfo::exists(installed + QStringLiteral("/app-info.json")));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Click to open it"));
+    island.handleClick(island.pointerRect().center());
+    EXPECT_EQ(opened, QStringList{installed + QStringLiteral("/bin/foo")});
+
+    // Offered again and declined: the installing notice goes away.
+    disks.set({});
+    disks.set({setup});
+    fakes.answers = {false};
+    island.handleClick(island.pointerRect().center());
+    EXPECT_EQ(fakes.questions, QStringList{QStringLiteral("Foo 2.0 is already installed.")});
+    EXPECT_FALSE(island.notice()) << "declined";
+    EXPECT_FALSE(installer->busy());
 }
 
 } // namespace

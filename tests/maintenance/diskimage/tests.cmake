@@ -1,0 +1,3 @@
+list(APPEND MAINTENANCE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstallTest.cpp
+)

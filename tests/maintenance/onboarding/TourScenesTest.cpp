@@ -1,0 +1,149 @@
+#include "TALVORN/maintenance/onboarding/ClipboardScene.h"
+#include "TALVORN/maintenance/onboarding/DoneMark.h"
+#include "TALVORN/maintenance/onboarding/NotchScene.h"
+#include "TALVORN/maintenance/onboarding/WelcomeHero.h"
+#include "TALVORN/maintenance/onboarding/WindowsScene.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+TEST(WindowsScene, TheWindowsSnapToTheHalvesPhaseByPhaseAndRestSnappedUnderReduceMotion) {
+    using Zone = WindowsScene::Zone;
+    const QRectF left(6, 20, 165, 228);
+    const QRectF right(177, 20, 165, 228);
+    const QRectF notes(36, 52, 190, 140);
+    const QRectF browser(130, 96, 190, 140);
+    const QList<WindowsScene::Layout> phases{
+        {std::nullopt, notes, browser}, {Zone::left, left, browser}, {Zone::right, left, right},
+        {std::nullopt, left, right},    {std::nullopt, notes, browser}};
+    for (int phase = 0; phase < phases.size(); ++phase)
+        EXPECT_EQ(WindowsScene::layout(phase), phases[phase]) << "phase " << phase;
+    EXPECT_EQ(WindowsScene::zoneFrame(Zone::left), left) << "a zone lights up exactly where its window lands";
+    EXPECT_EQ(WindowsScene::zoneFrame(Zone::right), right);
+    EXPECT_EQ(left.right() + 6, right.left());
+    EXPECT_EQ(right.right() + 6, WindowsScene::desk.width()) << "6-point gaps around the halves";
+    EXPECT_EQ(left.bottom() + 6, WindowsScene::desk.height());
+
+    WindowsScene scene;
+    EXPECT_EQ(scene.loop().count(), 5);
+    EXPECT_EQ(scene.loop().interval(), std::chrono::milliseconds(1100));
+    EXPECT_EQ(scene.loop().shownPhase(true), 3) << "reduce motion: both snapped, no zone";
+    scene.setShown(true, true);
+    EXPECT_FALSE(scene.loop().isStepping());
+    scene.setShown(true, false);
+    EXPECT_TRUE(scene.loop().isStepping());
+    scene.setShown(false, false);
+    EXPECT_FALSE(scene.loop().isStepping());
+
+    // Drawn on a clear picture, the snapped windows are white where the halves are.
+    QImage picture(TourScene::drawn.toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    scene.paint(painter, true);
+    painter.end();
+    const qreal scale = TourScene::drawn.width() / WindowsScene::desk.width();
+    const qreal top = (TourScene::drawn.height() - WindowsScene::desk.height() * scale) / 2;
+    const QColor inLeftHalf = picture.pixelColor(QPointF(left.center().x() * scale, top + 200 * scale).toPoint());
+    EXPECT_EQ(inLeftHalf, QColor(Qt::white));
+}
+
+TEST(ClipboardScene, ItemsStackNewestFirstThenThePasteKeysPickTheNewest) {
+    using Look = ClipboardScene::Look;
+    const QList<Look> phases{
+        {{}, false, false},           {{0}, false, false},          {{1, 0}, false, false},
+        {{2, 1, 0}, false, false},    {{3, 2, 1, 0}, false, false}, {{3, 2, 1, 0}, true, true},
+        {{3, 2, 1, 0}, true, false},
+    };
+    for (int phase = 0; phase < phases.size(); ++phase)
+        EXPECT_EQ(ClipboardScene::look(4, phase), phases[phase]) << "phase " << phase;
+
+    ClipboardScene scene(ClipboardScene::demoItems());
+    EXPECT_EQ(scene.loop().count(), 7);
+    EXPECT_EQ(scene.loop().interval(), std::chrono::milliseconds(900));
+    EXPECT_EQ(scene.loop().shownPhase(true), 5) << "the still picture is the paste moment";
+    EXPECT_EQ(ClipboardScene::demoItems().size(), 4);
+    EXPECT_EQ(ClipboardScene::demoItems()[1].title, QStringLiteral("talvorn.app/help"));
+
+    QImage picture(TourScene::drawn.toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    scene.paint(painter, true);
+    painter.end();
+    // The picked row on top carries the accent border at its leading edge.
+    const qreal left = (TourScene::drawn.width() - 290) / 2;
+    const qreal top = (TourScene::drawn.height() - (190 + 14 + 34)) / 2;
+    EXPECT_EQ(picture.pixelColor(QPoint(int(left + 1.5), int(top + 22))), QColor(108, 92, 231));
+}
+
+TEST(DoneMark, TheCheckDrawsItselfAndTheHaloPulsesButStandsStillUnderReduceMotion) {
+    DoneMark still([] { return true; });
+    still.show();
+    EXPECT_EQ(still.drawn(), 1) << "the finished check at once";
+    EXPECT_EQ(still.pulse(), 0);
+    EXPECT_FALSE(still.isPulsing()) << "a steady halo";
+
+    DoneMark moving([] { return false; });
+    EXPECT_EQ(moving.drawn(), 0);
+    moving.show();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return moving.isPulsing() && moving.drawn() == 1;
+    }, 10000)) << "drawn " << moving.drawn();
+    QImage picture(DoneMark::side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    moving.render(&picture);
+    EXPECT_EQ(picture.pixelColor(54, 76), QColor(Qt::white)) << "the check's corner is drawn";
+}
+
+TEST(WelcomeHero, TheBadgesRingTheTileClockwiseAndStandStillUnderReduceMotion) {
+    EXPECT_EQ(WelcomeHero::badges().size(), 10);
+    EXPECT_EQ(WelcomeHero::badges()[0].symbol, QStringLiteral("moon.fill"));
+    const QPointF first = WelcomeHero::badgeOffset(0, 10, 0);
+    EXPECT_NEAR(first.x(), 135, 1e-9) << "badge 0 to the right of the centre";
+    EXPECT_NEAR(first.y(), 0, 1e-9);
+    const QPointF third = WelcomeHero::badgeOffset(2, 10, 0);
+    EXPECT_GT(third.y(), 0) << "the next badges run clockwise on screen (down from the right)";
+    EXPECT_NEAR(std::hypot(third.x(), third.y()), 135, 1e-9);
+    const QPointF turned = WelcomeHero::badgeOffset(3, 10, 1);
+    EXPECT_NEAR(turned.x(), WelcomeHero::badgeOffset(3, 10, 0).x(), 1e-9) << "a whole turn looks like none";
+
+    WelcomeHero still([] { return true; });
+    still.show();
+    EXPECT_FALSE(still.isMoving());
+    EXPECT_EQ(still.turn(), 0);
+    EXPECT_EQ(still.tileOffset(), 5) << "the tile rests 5 points low";
+
+    WelcomeHero moving([] { return false; });
+    moving.show();
+    EXPECT_TRUE(moving.isMoving());
+}
+
+TEST(NotchScene, ThePointerOpensTheIslandAndLeavesAsItClosesAndTheStillPictureIsOpen) {
+    using Look = NotchScene::Look;
+    const QList<Look> phases{{false, {110, 250}, true}, {false, {22, 16}, true}, {true, {22, 150}, true},
+                             {true, {22, 150}, true},   {false, {110, 250}, false}};
+    for (int phase = 0; phase < phases.size(); ++phase)
+        EXPECT_EQ(NotchScene::look(phase), phases[phase]) << "phase " << phase;
+    NotchScene scene;
+    EXPECT_EQ(scene.loop().count(), 5);
+    EXPECT_EQ(scene.loop().interval(), std::chrono::milliseconds(1200));
+    EXPECT_TRUE(scene.isOpen(true)) << "reduce motion: the open island with the pointer in it";
+    EXPECT_FALSE(scene.isOpen(false)) << "it starts closed";
+    QImage picture(TourScene::drawn.toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    scene.paint(painter, true);
+    painter.end();
+    EXPECT_EQ(picture.pixelColor(int(TourScene::drawn.width() / 2 - 150), 160), QColor(Qt::black))
+        << "the open island reaches far to the left of the notch";
+}
+
+} // namespace
+} // namespace talvorn
