@@ -5,6 +5,7 @@
 
 #include "TALVORN/files/rules/FileRuleFiles.h"
 
+#include <QCryptographicHash>
 #include <QMap>
 
 #include <atomic>
@@ -17,6 +18,8 @@ namespace talvorn::files::testing {
 class FakeRuleFiles final : public FileRuleFileOperating {
 public:
     struct File {
+        File(QString name, qint64 size = 1, std::optional<QString> issue = std::nullopt)
+            : name(std::move(name)), size(size), issue(std::move(issue)) {}
         QString name;
         qint64 size = 1;
         std::optional<QString> issue;

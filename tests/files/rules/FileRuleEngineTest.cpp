@@ -130,7 +130,7 @@ TEST(FileRuleEngineTest, TheReceiptLimitCountsTwoPerFile) {
         ASSERT_TRUE(wait(f.engine.load()));
         QList<FakeRuleFiles::File> listed;
         for (int index = 0; index < files; ++index)
-            listed.append({QStringLiteral("f%1").arg(index)});
+            listed.append(FakeRuleFiles::File(QStringLiteral("f%1").arg(index)));
         f.files->setFiles(listed);
         const FileRule rule = f.loadAndSave();
         // 1,990 records of an earlier rule revision.

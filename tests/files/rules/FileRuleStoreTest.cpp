@@ -2,6 +2,7 @@
 // replaced behind its back, and the two ways a save can end half confirmed.
 
 #include "TALVORN/files/rules/FileRuleStore.h"
+#include "tests/files/rules/FakeRuleFiles.h"
 #include "tests/files/rules/FileRuleTesting.h"
 
 #include <sys/stat.h>
@@ -18,9 +19,7 @@ QString dataFile(const FileRuleStore& store) {
 
 FileRuleBook bookWith(const QString& name) {
     FileRuleBook book;
-    FileRule rule = FileRule::newRule();
-    rule.name = name;
-    book.rules.append(rule);
+    book.rules.append(fakeRule(name));
     book.receipts.insert(QString(64, QLatin1Char('a')));
     return book;
 }
