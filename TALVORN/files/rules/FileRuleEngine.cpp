@@ -95,8 +95,6 @@ FileRuleServicing::Result<FileRuleBook> FileRuleEngine::load() {
 }
 
 FileRuleServicing::Result<void> FileRuleEngine::saveRule(FileRule rule) {
-    if (const auto message = rule.validationMessage())
-        return refused<void>(FileRuleError::invalid(*message));
     if (auto refusal = enter(true, Code::store))
         return refused<void>(*refusal);
     {
@@ -105,6 +103,10 @@ FileRuleServicing::Result<void> FileRuleEngine::saveRule(FileRule rule) {
             m_busy = false;
             return refused<void>(FileRuleError::make(code));
         };
+        if (const auto message = rule.validationMessage()) {
+            m_busy = false;
+            return refused<void>(FileRuleError::invalid(*message));
+        }
         if (m_book.report && m_book.report->needsReview())
             return reject(Code::review);
         rule.revision = QUuid::createUuid();

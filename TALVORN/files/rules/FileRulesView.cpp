@@ -44,8 +44,12 @@ QLabel* textLabel(const QString& text, int pointSize, bool bold = false, bool se
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
         delete item;
     }
 }
@@ -437,6 +441,7 @@ void FileRulesView::sync() {
             connect(pause, &QPushButton::clicked, this, [this] { m_controller.stopWatching(); });
             m_watchStrip = new DSStatusStrip(DSStatusStrip::Tone::active, watch, pause);
             m_watchHolder->addWidget(m_watchStrip);
+            m_watchStrip->show();
         }
     }
     syncEditor();
@@ -461,16 +466,19 @@ void FileRulesView::rebuildRuleStrip() {
         draftSaved = draftSaved || selected;
         auto* chip = new QPushButton(rule.name);
         chip->setStyleSheet(chipStyle(selected));
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chip->setEnabled(choosable);
         const QUuid id = rule.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { m_controller.selectRule(id); });
         m_chips->addWidget(chip);
+        chip->show();
     }
     if (!draftSaved) {
         auto* fresh = new QLabel(QStringLiteral("New rule"));
         fresh->setStyleSheet(
             QStringLiteral("background:%1;color:white;border-radius:13px;padding:4px 11px;font-weight:600").arg(selectionFill));
         m_chips->addWidget(fresh);
+        fresh->show();
     }
     m_chips->addStretch(1);
     m_newRule->setEnabled(choosable && c.book().rules.size() < FileRuleBook::maxRules);
@@ -581,11 +589,13 @@ void FileRulesView::rebuildPreview() {
     header->addStretch(1);
     const qsizetype readyCount = simulation.matches().size();
     const qsizetype conflicts = simulation.conflictCount();
-    header->addWidget(textLabel(QStringLiteral("%1 ready \u00B7 %2 conflicts \u00B7 %3 skipped")
-                                    .arg(readyCount)
-                                    .arg(conflicts)
-                                    .arg(simulation.skipped),
-                                11, false, true));
+    auto* counts = textLabel(QStringLiteral("%1 ready \u00B7 %2 conflicts \u00B7 %3 skipped")
+                                 .arg(readyCount)
+                                 .arg(conflicts)
+                                 .arg(simulation.skipped),
+                             11, false, true);
+    counts->setWordWrap(false);
+    header->addWidget(counts);
     card->contentLayout()->addLayout(header);
     if (simulation.items.isEmpty()) {
         card->addContent(textLabel(QStringLiteral("No file in the folder matches right now."), 12, false, true));
@@ -651,6 +661,7 @@ void FileRulesView::rebuildPreview() {
         true));
     m_preview = card;
     m_previewHolder->addWidget(card);
+    card->show();
 }
 
 void FileRulesView::rebuildResult() {
@@ -717,6 +728,7 @@ void FileRulesView::rebuildResult() {
     card->contentLayout()->addLayout(actions);
     m_result = card;
     m_resultHolder->addWidget(card);
+    card->show();
 }
 
 void FileRulesView::syncSheet() {

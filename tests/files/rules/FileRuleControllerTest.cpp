@@ -7,6 +7,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -267,8 +269,30 @@ TEST(FileRuleControllerTest, AFailedRecordBlocksEverythingButTryAgain) {
     EXPECT_FALSE(f.controller.isUnsaved());
 }
 
-TEST(FileRuleControllerTest, TheBootClockWakesUp) {
+// The timers of this process that count on CLOCK_BOOTTIME (7), with the seconds left on each.
+QList<qint64> bootTimers() {
+    QList<qint64> left;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(info.readAll());
+        if (!text.contains(QLatin1String("clockid: 7")))
+            continue;
+        const qsizetype at = text.indexOf(QLatin1String("it_value: ("));
+        if (at >= 0)
+            left.append(text.mid(at + 11).section(QLatin1Char(','), 0, 0).toLongLong());
+    }
+    return left;
+}
+
+TEST(FileRuleControllerTest, TheBootClockWakesUpAndCountsTimeAsleep) {
     BootClockWatchClock clock;
+    // Armed for 10 seconds, the wake-up is on the clock that keeps counting while the system sleeps.
+    clock.arm(std::chrono::milliseconds(10000), [] {});
+    const QList<qint64> armed = bootTimers();
+    EXPECT_TRUE(std::ranges::any_of(armed, [](qint64 seconds) { return seconds >= 8 && seconds <= 10; }));
+    clock.disarm();
     bool fired = false;
     clock.arm(std::chrono::milliseconds(20), [&] { fired = true; });
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return fired; }, 10000));

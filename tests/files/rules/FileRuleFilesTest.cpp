@@ -7,9 +7,11 @@
 #include "tests/files/rules/FileRuleTesting.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +321,25 @@ TEST(FileRuleFilesTest, AFileModifiedAfterTheSimulationFailsTheRecheck) {
     auto checked = files.recheck(file, rule);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error().code, Code::changed);
+}
+
+// One watch pass over a full folder: a simulation of 1,000 entries, 200 of them matching, stays far
+// below the 10 seconds between checks even with the sanitizers on a loaded machine.
+TEST(FileRuleFilesTest, ASimulationOfAThousandEntriesFitsWellInsideAWatchInterval) {
+    Folders folders;
+    for (int index = 0; index < 1000; ++index)
+        writeFile(folders.in(QStringLiteral("file-%1.%2").arg(index, 4, 10, QLatin1Char('0')).arg(index % 5 ? "txt" : "pdf")),
+                  "content");
+    FileRule rule = ruleFor(folders, FileRuleAction::copy);
+    rule.extensions = QStringLiteral("pdf");
+    FileRuleFiles files;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(simulated(files, rule).matches().size(), 200);
+    const qint64 elapsed = timer.elapsed();
+    ::testing::Test::RecordProperty("simulation_ms", QString::number(elapsed).toStdString());
+    std::printf("simulation of 1,000 entries: %lld ms\n", static_cast<long long>(elapsed));
+    EXPECT_LT(elapsed, 5000);
 }
 
 } // namespace

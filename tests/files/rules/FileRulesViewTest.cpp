@@ -73,6 +73,15 @@ protected:
                 return true;
         return false;
     }
+    // Clicks the visible button of that title; a missing one fails the test instead of the process.
+    void click(const QString& text) {
+        QPushButton* found = button(text);
+        if (!found) {
+            ADD_FAILURE() << "no button " << text.toStdString();
+            return;
+        }
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
     QLineEdit* field(const QString& name) const {
         for (QLineEdit* each : view->findChildren<QLineEdit*>())
             if (each->accessibleName() == name)
@@ -82,14 +91,14 @@ protected:
     void saveRule() {
         controller->setEnabled(true);
         idle();
-        QTest::mouseClick(button(QStringLiteral("Choose Folder\u2026")), Qt::LeftButton);
+        click(QStringLiteral("Choose Folder\u2026"));
         idle();
         ASSERT_TRUE(controller->draft().source);
-        QTest::mouseClick(button(QStringLiteral("Choose Folder\u2026")), Qt::LeftButton);
+        click(QStringLiteral("Choose Folder\u2026"));
         idle();
         ASSERT_TRUE(controller->draft().destination);
         ASSERT_TRUE(button("Save Rule")->isEnabled());
-        QTest::mouseClick(button("Save Rule"), Qt::LeftButton);
+        click("Save Rule");
         idle();
     }
 
@@ -116,23 +125,23 @@ TEST_F(FileRulesViewTest, OffThenEmptyThenAnEditedRule) {
     EXPECT_FALSE(button("Discard Changes"));
     talvorn::testing::writeShot(*view, "file-rules-empty");
 
-    QTest::mouseClick(button(QStringLiteral("Choose Folder\u2026")), Qt::LeftButton);
+    click(QStringLiteral("Choose Folder\u2026"));
     idle();
     EXPECT_TRUE(askedWatched);
     EXPECT_TRUE(shows("/home/ana/Downloads"));
     EXPECT_TRUE(button("Discard Changes"));
     EXPECT_TRUE(shows("Choose an output folder."));
-    QTest::mouseClick(button("Add Tag"), Qt::LeftButton);
+    click("Add Tag");
     EXPECT_EQ(controller->draft().action, FileRuleAction::tag);
     EXPECT_TRUE(field("Tag to add")->isVisibleTo(view.get()));
     EXPECT_TRUE(shows("Enter a tag on one line, without commas."));
-    QTest::mouseClick(button("Optimize Image"), Qt::LeftButton);
+    click("Optimize Image");
     field("JPEG quality")->selectAll();
     QTest::keyClicks(field("JPEG quality"), "9");
     EXPECT_EQ(controller->draft().imageQuality, 9);
     EXPECT_EQ(field("Up to")->text(), "131072");
     talvorn::testing::writeShot(*view, "file-rules-editor");
-    QTest::mouseClick(button("Discard Changes"), Qt::LeftButton);
+    click("Discard Changes");
     EXPECT_FALSE(controller->hasEdits());
 }
 
@@ -140,7 +149,7 @@ TEST_F(FileRulesViewTest, PreviewReviewWatchingAndResult) {
     saveRule();
     EXPECT_TRUE(shows("Rule saved and paused."));
     files->setFiles({{"a.txt"}, {"b.txt", 1, QStringLiteral("Two matching files produce the same output name.")}, {"c.txt"}});
-    QTest::mouseClick(button("See What Would Happen"), Qt::LeftButton);
+    click("See What Would Happen");
     idle();
     EXPECT_TRUE(shows("What would happen"));
     EXPECT_TRUE(shows(QStringLiteral("2 ready \u00B7 1 conflicts \u00B7 0 skipped")));
@@ -148,7 +157,7 @@ TEST_F(FileRulesViewTest, PreviewReviewWatchingAndResult) {
     EXPECT_FALSE(button(QStringLiteral("Keep Watching the Folder\u2026"))->isEnabled());
     talvorn::testing::writeShot(*view, "file-rules-preview");
 
-    QTest::mouseClick(button(QStringLiteral("Run It Now\u2026")), Qt::LeftButton);
+    click(QStringLiteral("Run It Now\u2026"));
     QCoreApplication::processEvents();
     ASSERT_TRUE(view->reviewSheet());
     view->reviewSheet()->resize(560, view->reviewSheet()->sizeHint().height());
@@ -157,7 +166,7 @@ TEST_F(FileRulesViewTest, PreviewReviewWatchingAndResult) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller->review()) << "cancelling closes the review";
     EXPECT_TRUE(controller->simulation()) << "and keeps the preview";
-    QTest::mouseClick(button(QStringLiteral("Run It Now\u2026")), Qt::LeftButton);
+    click(QStringLiteral("Run It Now\u2026"));
     QCoreApplication::processEvents();
     QPushButton* doIt = nullptr;
     for (QPushButton* each : view->reviewSheet()->findChildren<QPushButton*>())
@@ -169,14 +178,14 @@ TEST_F(FileRulesViewTest, PreviewReviewWatchingAndResult) {
     EXPECT_TRUE(shows(QStringLiteral("Last run \u00B7 ")));
     EXPECT_TRUE(shows("Completed file actions: 2 of 2. Review the result below."));
     talvorn::testing::writeShot(*view, "file-rules-result");
-    QTest::mouseClick(button("Copy Result"), Qt::LeftButton);
+    click("Copy Result");
     EXPECT_TRUE(copied.contains("Done: /home/ana/Downloads/a.txt"));
     EXPECT_EQ(controller->message(), "Result copied.");
 
     files->setFiles({{"d.txt"}});
-    QTest::mouseClick(button("See What Would Happen"), Qt::LeftButton);
+    click("See What Would Happen");
     idle();
-    QTest::mouseClick(button(QStringLiteral("Keep Watching the Folder\u2026")), Qt::LeftButton);
+    click(QStringLiteral("Keep Watching the Folder\u2026"));
     QCoreApplication::processEvents();
     QPushButton* start = nullptr;
     for (QPushButton* each : view->reviewSheet()->findChildren<QPushButton*>())
@@ -188,11 +197,11 @@ TEST_F(FileRulesViewTest, PreviewReviewWatchingAndResult) {
     EXPECT_TRUE(shows("Watching Tidy") || controller->watching());
     EXPECT_FALSE(button("Save Rule")->isEnabled());
     talvorn::testing::writeShot(*view, "file-rules-watching");
-    QTest::mouseClick(button("Pause"), Qt::LeftButton);
+    click("Pause");
     EXPECT_FALSE(controller->watching());
     EXPECT_TRUE(shows("Watching paused. Completed file actions are unchanged."));
 
-    QTest::mouseClick(button(QStringLiteral("Mark as Checked\u2026")), Qt::LeftButton);
+    click(QStringLiteral("Mark as Checked\u2026"));
     idle();
     EXPECT_EQ(asked, "Mark the result as checked?");
     EXPECT_FALSE(controller->book().report);
@@ -203,13 +212,13 @@ TEST_F(FileRulesViewTest, AnUnsavedRecordShowsTryAgain) {
     store->setFaultHook([](FileRuleStore::Call call) { return call == FileRuleStore::Call::rename ? EIO : 0; });
     field("Rule name")->selectAll();
     QTest::keyClicks(field("Rule name"), "Renamed");
-    QTest::mouseClick(button("Save Rule"), Qt::LeftButton);
+    click("Save Rule");
     idle();
     ASSERT_TRUE(controller->isUnsaved());
     EXPECT_TRUE(button("Try Again")->isEnabled());
     talvorn::testing::writeShot(*view, "file-rules-unsaved");
     store->setFaultHook({});
-    QTest::mouseClick(button("Try Again"), Qt::LeftButton);
+    click("Try Again");
     idle();
     EXPECT_FALSE(controller->isUnsaved());
     EXPECT_FALSE(button("Try Again"));
