@@ -1,6 +1,7 @@
 #include "TALVORN/files/rules/FileRulesView.h"
 
 #include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
 
@@ -8,7 +9,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -307,9 +307,8 @@ void FileRulesView::build() {
     e.steps[2] = stepCard(3, QStringLiteral("Then"));
     auto* then = new QVBoxLayout;
     then->setSpacing(12);
-    auto* tiles = new QGridLayout;
-    tiles->setSpacing(12);
-    int column = 0;
+    auto* tileBox = new QWidget;
+    auto* tiles = new EqualGrid(110, 12, 6, tileBox);
     for (const FileRuleAction action : allFileRuleActions) {
         auto* tile = new QPushButton(fileRuleActionText(action));
         tile->setMinimumSize(110, 62);
@@ -318,10 +317,10 @@ void FileRulesView::build() {
             rule.action = action;
             m_controller.updateDraft(rule);
         });
-        tiles->addWidget(tile, 0, column++);
+        tiles->addWidget(tile);
         e.actions[action] = tile;
     }
-    then->addLayout(tiles);
+    then->addWidget(tileBox);
     e.outputBox = new QWidget;
     auto* output = new QVBoxLayout(e.outputBox);
     output->setContentsMargins(0, 0, 0, 0);
@@ -824,6 +823,9 @@ void FileRulesView::chooseFolder(bool watched) {
     if (watched)
         panel->setOption(QFileDialog::ReadOnly); // no new folder from the watched-folder panel
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Choose Folder"));
+    // The folder chosen before, else the home folder: never the program's working folder.
+    const std::optional<ArchiveDestination>& current = watched ? m_controller.draft().source : m_controller.draft().destination;
+    panel->setDirectory(current ? current->path : QDir::homePath());
     panel->setWindowModality(Qt::ApplicationModal);
     connect(panel, &QFileDialog::fileSelected, this, done);
     panel->open();

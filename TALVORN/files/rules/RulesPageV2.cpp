@@ -52,15 +52,15 @@ QString actionSymbol(FileRuleAction action) {
     case FileRuleAction::copy:
         return QStringLiteral("doc.on.doc");
     case FileRuleAction::move:
-        return QStringLiteral("arrow.right.doc.on.clipboard");
+        return QStringLiteral("doc.on.clipboard");
     case FileRuleAction::rename:
         return QStringLiteral("character.cursor.ibeam");
     case FileRuleAction::archive:
         return QStringLiteral("archivebox");
     case FileRuleAction::optimize:
-        return QStringLiteral("photo.badge.arrow.down");
+        return QStringLiteral("photo");
     case FileRuleAction::tag:
-        return QStringLiteral("tag");
+        return QStringLiteral("bookmark");
     }
     return QStringLiteral("folder");
 }
@@ -101,7 +101,7 @@ const QList<RulesPageV2::Idea>& RulesPageV2::ideas() {
         {QStringLiteral("archivebox"), QStringLiteral("Zip old downloads"),
          QStringLiteral("Files older than 30 days go into one ZIP."),
          idea(QStringLiteral("Zip Old Downloads"), {}, {}, FileRuleKind::any, 0, 30, FileRuleAction::archive, {})},
-        {QStringLiteral("shippingbox"), QStringLiteral("Tidy installers"),
+        {QStringLiteral("arrow.down.doc"), QStringLiteral("Tidy installers"),
          QStringLiteral("AppImage, DEB and RPM files move to a folder of their own."),
          idea(QStringLiteral("Tidy Installers"), {}, QStringLiteral("appimage, deb, rpm"), FileRuleKind::any, 0, 0,
               FileRuleAction::move, {})},
@@ -110,7 +110,7 @@ const QList<RulesPageV2::Idea>& RulesPageV2::ideas() {
          idea(QStringLiteral("Shrink Big Photos"), {}, {}, FileRuleKind::image, 2048, 0, FileRuleAction::optimize, {})},
         {QStringLiteral("doc.richtext"), QStringLiteral("Collect PDFs"), QStringLiteral("PDFs are copied into one folder."),
          idea(QStringLiteral("Collect PDFs"), {}, {}, FileRuleKind::pdf, 0, 0, FileRuleAction::copy, {})},
-        {QStringLiteral("tag"), QStringLiteral("Tag invoices"),
+        {QStringLiteral("bookmark"), QStringLiteral("Tag invoices"),
          QStringLiteral("Files with \u201cinvoice\u201d in the name get a tag."),
          idea(QStringLiteral("Tag Invoices"), QStringLiteral("invoice"), {}, FileRuleKind::any, 0, 0, FileRuleAction::tag,
               QStringLiteral("Invoice"))},
