@@ -34,6 +34,10 @@ FileRuleController::~FileRuleController() {
         m_stop->store(true);
     if (m_clock)
         m_clock->disarm();
+    // The engine's answers are handed to this object: the running operation ends (cancelled) while it
+    // still exists, and what it would publish is dropped with it.
+    if (m_engine)
+        m_engine->waitUntilIdle();
 }
 
 void FileRuleController::changed() {
@@ -98,27 +102,36 @@ FileRuleController::Task FileRuleController::startOperation(const Operation& ope
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_stop = stop;
     const ArchiveCancellation cancellation = [stop] { return stop->load(); };
-    Task task = operation(cancellation).then(this, [this](const Outcome& outcome) {
-        if (outcome) {
-            refresh();
-        } else {
-            if (outcome.error().code == Code::cancelled) {
-                m_message = FileRuleError::make(Code::cancelled).message;
-            } else {
-                m_failed = true;
-                m_message = outcome.error().message;
-            }
-            endWatching();
-            refresh();
-        }
-        m_busy = false;
-        m_task.reset();
-        if (onStateChanged)
-            onStateChanged();
-        changed();
+    // The operations answer on the main thread. This last step names no context object: Qt would
+    // assert on one destroyed while an answer was still queued for it, so it checks for itself.
+    QPointer<FileRuleController> self(this);
+    Task task = operation(cancellation).then([self](const Outcome& outcome) {
+        if (self)
+            self->finishOperation(outcome);
     });
-    m_task = task;
+    if (m_busy)
+        m_task = task; // not when the operation answered at once
     return task;
+}
+
+void FileRuleController::finishOperation(const Outcome& outcome) {
+    if (outcome) {
+        refresh();
+    } else {
+        if (outcome.error().code == Code::cancelled) {
+            m_message = FileRuleError::make(Code::cancelled).message;
+        } else {
+            m_failed = true;
+            m_message = outcome.error().message;
+        }
+        endWatching();
+        refresh();
+    }
+    m_busy = false;
+    m_task.reset();
+    if (onStateChanged)
+        onStateChanged();
+    changed();
 }
 
 std::optional<FileRuleController::Task> FileRuleController::setEnabled(bool on) {
@@ -386,7 +399,7 @@ void FileRuleController::armWatch() {
         if (!self || !self->m_watching)
             return;
         if (auto pass = self->pollWatchedFolder()) {
-            pass->then(self, [self] {
+            pass->then([self] {
                 if (self && self->m_watching)
                     self->armWatch();
             });

@@ -104,6 +104,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    void finishOperation(const std::expected<void, FileRuleError>& outcome);
     void refresh();
     void refreshDraft();
     void endWatching();

@@ -45,6 +45,8 @@ public:
                                        ArchiveCancellation cancellation) = 0;
     virtual FileRuleEngineState state() const = 0;
     virtual Result<ArchiveDestination> folderReference(QString path) = 0;
+    // Blocks until no operation runs; a caller going away waits here so no answer outlives it.
+    virtual void waitUntilIdle() = 0;
 };
 
 // Owns the persisted book and runs every File Rules operation on it. Before a file is changed its
@@ -68,6 +70,7 @@ public:
                                ArchiveCancellation cancellation) override;
     FileRuleEngineState state() const override;
     Result<ArchiveDestination> folderReference(QString path) override;
+    void waitUntilIdle() override { m_executor.waitForDone(); }
 
     void setStepHook(std::function<void(Step)> hook) { m_stepHook = std::move(hook); }
 
