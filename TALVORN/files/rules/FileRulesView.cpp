@@ -681,7 +681,9 @@ void FileRulesView::rebuildResult() {
     card->setObjectName(QStringLiteral("fileRulesResult"));
     card->setProperty("key", key);
     auto* header = new QHBoxLayout;
-    header->addWidget(textLabel(QStringLiteral("Last run \u00B7 ") + report->rule, 13, true));
+    auto* title = textLabel(QStringLiteral("Last run \u00B7 ") + report->rule, 13, true);
+    title->setWordWrap(false);
+    header->addWidget(title);
     header->addStretch(1);
     header->addWidget(textLabel(QStringLiteral("%1 of %2 done \u00B7 %3")
                                     .arg(report->completedCount())
