@@ -147,7 +147,10 @@ std::optional<QString> FileRule::validationMessage() const {
         const QString from = QDir::cleanPath(source->path);
         const QString to = QDir::cleanPath(destination->path);
         // A folder that holds the source is fine: only the source and what lies under it are refused.
-        if (to == from || to.startsWith(from == QLatin1String("/") ? from : from + QLatin1Char('/')))
+        // The same folder reached by another path (a bind mount) is the source too: a watched rule would
+        // take its own outputs for new files.
+        if (to == from || to.startsWith(from == QLatin1String("/") ? from : from + QLatin1Char('/'))
+            || destination->stamp.sameItem(source->stamp))
             return QStringLiteral("Choose an output folder outside the source folder.");
     }
     for (const QString* text : {&nameContains, &extensions, &requiredTag, &prefix, &suffix, &addedTag})

@@ -200,6 +200,10 @@ FileRuleError FileRuleError::make(Code code) {
     case Code::write:
         return {code, QStringLiteral("The operation could not be confirmed. Inspect the source and output shown in the "
                                      "result before retrying.")};
+    case Code::other:
+        return {code, QStringLiteral("The file operation failed.")};
+    case Code::cancelled:
+        return {code, QStringLiteral("Operation cancelled. Review any completed actions below.")};
     }
     return {code, {}};
 }

@@ -22,13 +22,16 @@ namespace talvorn::files {
 
 // The one failure of File Rules, shown to the user by its message.
 struct FileRuleError {
-    enum class Code { invalid, changed, limit, store, busy, review, unsupportedMove, write };
+    // `other` carries the sentence of a failure of the output layer or the image tools; `cancelled`
+    // is a stop the user asked for, which is no failure.
+    enum class Code { invalid, changed, limit, store, busy, review, unsupportedMove, write, other, cancelled };
     Code code = Code::store;
     QString message;
 
     static FileRuleError make(Code code);
     // A rule's own check, carrying its sentence.
     static FileRuleError invalid(const QString& message) { return {Code::invalid, message}; }
+    static FileRuleError other(const QString& message) { return {Code::other, message}; }
     friend bool operator==(const FileRuleError&, const FileRuleError&) = default;
 };
 

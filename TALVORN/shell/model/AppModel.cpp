@@ -25,6 +25,7 @@
 #include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/files/video/VideoToolController.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
+#include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
@@ -188,7 +189,7 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
         {TalvornModule::audioDevices, [this](bool on) { startMedia(on); }},
         // Profiles have no switch of their own: they follow Audio Devices and Keep Awake.
         {TalvornModule::audioDevices, [this](bool) { startProfiles(); }}, {TalvornModule::pdf, [this](bool on) { startPDF(on); }},
-        {TalvornModule::fileRules, {}},    {TalvornModule::uninstaller, [this](bool on) { startUninstaller(on); }},
+        {TalvornModule::fileRules, [this](bool on) { startFileRules(on); }},    {TalvornModule::uninstaller, [this](bool on) { startUninstaller(on); }},
         {TalvornModule::camera, [this](bool on) { startCamera(on); }},
         {TalvornModule::screenRecording, [this](bool on) { startScreenRecording(on); }},
         {TalvornModule::clipboard, [this](bool on) { startClipboard(on); }},

@@ -60,6 +60,7 @@ class VideoQuickConverter;
 class VideoToolController;
 namespace files {
 class BatchRenameController;
+class FileRuleController;
 }
 class SoundConverterController;
 class FileRecipeRunner;
@@ -431,6 +432,9 @@ public:
     // Batch rename's one controller, made at start-up with its engine and record (AppModelRename.cpp).
     files::BatchRenameController* rename() const { return m_rename.get(); }
     QuitComponent renameQuitComponent() const;
+    // File Rules' one controller, made at start-up with its engine and rule book (AppModelFileRules.cpp).
+    files::FileRuleController* fileRules() const { return m_fileRules.get(); }
+    QuitComponent fileRulesQuitComponent() const;
     // The one service that shows items in the file manager, made on first use (AppModelFavorites.cpp);
     // null where the platform offers no file manager (tests on fakes).
     FinderRevealService* finderReveal();
@@ -753,6 +757,9 @@ private:
     // Batch rename (AppModelRename.cpp): the controller over the engine, its record under the data
     // folder, and its options in the settings.
     void startRename(bool enabled);
+    // File Rules (AppModelFileRules.cpp): the controller over the engine, its book under the data
+    // folder, and the boot-clock timer of its watch loop.
+    void startFileRules(bool enabled);
     void startScreenshots(bool enabled);
     void startScreenRecording(bool enabled);
     // Text recognition (AppModelOCR.cpp): the controller on the engine, with its own area capture over
@@ -994,6 +1001,7 @@ private:
     std::unique_ptr<VideoQuickConverter> m_videoQuick;
     std::unique_ptr<VideoToolController> m_videos;
     std::unique_ptr<files::BatchRenameController> m_rename;
+    std::unique_ptr<files::FileRuleController> m_fileRules;
     std::unique_ptr<ScreenshotController> m_screenshots;
     std::shared_ptr<FileOps> m_screenRecordingFiles;
     std::unique_ptr<ScreenRecordingController> m_screenRecording;

@@ -47,6 +47,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadial.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRadialMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRename.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelFileRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSleep.cpp

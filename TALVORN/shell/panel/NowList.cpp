@@ -1,5 +1,7 @@
 #include "TALVORN/shell/panel/NowList.h"
 
+#include "TALVORN/files/rules/FileRuleController.h"
+
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -9,6 +11,7 @@
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/kit/DSNowRow.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -120,8 +123,11 @@ TalvornEffectInputs readEffectInputs(AppModel& model) {
         if (TaskMonitorController* tasks = model.taskMonitor())
             for (const TrackedTask& task : tasks->tasks())
                 in.runningTasks += task.state == TrackedTaskState::running ? 1 : 0;
-    // Profiles, file rules and the coding-agent follower are not part of this build; their effects
-    // appear once their controllers are read here.
+    if (isOn(model, TalvornModule::fileRules))
+        if (files::FileRuleController* rules = model.fileRules(); rules && rules->watching())
+            in.fileRuleName = rules->watching()->name;
+    // Profiles and the coding-agent follower are not part of this build; their effects appear once
+    // their controllers are read here.
     return in;
 }
 
@@ -162,6 +168,7 @@ NowList::NowList(AppModel& model, Navigation& router, bool compact, int limit, s
         follow(statistics->archive(), &StatisticsArchiveController::archiveChanged);
     follow(model.sleepDiagnostics(), &SleepDiagnosticsController::isRecordingChanged);
     follow(model.taskMonitor(), &TaskMonitorController::changed);
+    follow(model.fileRules(), &files::FileRuleController::stateChanged);
     redraw();
 }
 
@@ -336,6 +343,9 @@ void NowList::act(const TalvornEffect& effect, const QString& button) {
     } else if (id == QStringLiteral("clipboard-history")) {
         if (ClipboardController* clipboard = m_model.clipboard())
             clipboard->pauseHistoryByUser();
+    } else if (id == QStringLiteral("file-rule")) {
+        if (files::FileRuleController* rules = m_model.fileRules())
+            rules->stopWatching();
     } else {
         open(effect);
     }

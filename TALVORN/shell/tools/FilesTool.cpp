@@ -16,6 +16,9 @@
 #include "TALVORN/files/pdf/PDFToolsView.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/BatchRenameView.h"
+#include "TALVORN/files/rules/FileRuleController.h"
+#include "TALVORN/files/rules/FileRulesView.h"
+#include "TALVORN/files/rules/RulesPageV2.h"
 #include "TALVORN/files/shelf/DropBoxController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfOutputReview.h"
@@ -39,7 +42,10 @@
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/modules/ModuleHeader.h"
 #include "TALVORN/shell/tiles/ShelfTile.h"
+#include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 namespace talvorn {
 namespace {
@@ -155,10 +161,34 @@ void showShelfWindow(AppModel& model) {
     window->activateWindow();
 }
 
+namespace {
+
+// Copy Result of File Rules puts the report on the desktop's clipboard as plain text.
+std::function<bool(const QString&)> fileRulesCopier(AppModel& model) {
+    QPointer<AppModel> owner(&model);
+    return [owner](const QString& text) {
+        platform::Pasteboard* pasteboard = owner ? owner->platform().pasteboard.get() : nullptr;
+        return pasteboard && pasteboard->write(platform::Pasteboard::plainTextItem(text));
+    };
+}
+
+} // namespace
+
 ToolRegistration filesTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("files");
     tool.pages = {
+        {TalvornDestination::rules,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             files::FileRuleController* rules = model.fileRules();
+             if (!rules)
+                 return new QWidget;
+             constexpr TalvornDestination page = TalvornDestination::rules;
+             return new files::RulesPageV2(V3PageDestination{destinationName(page), destinationTitle(page),
+                                                             destinationSymbol(page), destinationCategory(page)},
+                                           files::RulesPageV2::Dependencies{*rules, *model.settingsStore().defaults(),
+                                                                            fileRulesCopier(model)});
+         }},
         {TalvornDestination::fileTools,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              QPointer<AppModel> owner(&model);
@@ -289,6 +319,12 @@ ToolRegistration filesTool() {
              };
              return new PDFToolsView(std::move(dependencies));
          }},
+        {TalvornModule::fileRules,
+         [](AppModel& model) -> QWidget* {
+             if (files::FileRuleController* rules = model.fileRules())
+                 return new files::FileRulesView(files::FileRulesView::Dependencies{*rules, fileRulesCopier(model)});
+             return new QWidget;
+         }},
         {TalvornModule::rename,
          [](AppModel& model) -> QWidget* {
              if (files::BatchRenameController* rename = model.rename())
@@ -336,6 +372,7 @@ ToolRegistration filesTool() {
         {QuitSlot::pdf, [](AppModel& model) -> std::optional<QuitComponent> { return model.pdfQuitComponent(); }},
         {QuitSlot::videos, [](AppModel& model) -> std::optional<QuitComponent> { return model.videosQuitComponent(); }},
         {QuitSlot::rename, [](AppModel& model) -> std::optional<QuitComponent> { return model.renameQuitComponent(); }},
+        {QuitSlot::fileRules, [](AppModel& model) -> std::optional<QuitComponent> { return model.fileRulesQuitComponent(); }},
         {QuitSlot::shelf, [](AppModel& model) -> std::optional<QuitComponent> { return model.shelfQuitComponent(); }},
     };
     return tool;

@@ -35,6 +35,9 @@ public:
         posted.append(request);
     }
     void setOnActivated(std::function<void(const QString&)>) override {}
+    void setOnResponse(std::function<void(const platform::NotificationResponse&)>) override {}
+    void withdraw(const QStringList&) override {}
+    QStringList shownIdentifiers() const override { return {}; }
     void checkService(std::function<void(bool)> answered) override {
         ++asks;
         answered(true);

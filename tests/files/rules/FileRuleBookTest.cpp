@@ -19,7 +19,8 @@ ArchiveDestination folder(const QString& path) {
     reference.bookmark = "reference";
     reference.stamp.directory = true;
     reference.stamp.inode = std::numeric_limits<quint64>::max();
-    reference.stamp.birthSeconds = 1700000000;
+    // Two folders are two items: the birth time tells them apart here.
+    reference.stamp.birthSeconds = 1700000000 + path.size();
     return reference;
 }
 

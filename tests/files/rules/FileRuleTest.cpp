@@ -15,6 +15,7 @@ ArchiveDestination folder(const QString& path) {
     reference.path = path;
     reference.bookmark = "reference";
     reference.stamp.directory = true;
+    reference.stamp.inode = quint64(qHash(path)); // each folder its own item
     return reference;
 }
 
@@ -70,6 +71,12 @@ TEST(FileRule, EachCheckHasItsMessageAndTheFirstFailureIsReported) {
         {"no output", [](FileRule& r) { r.destination.reset(); }, outputMessage},
         {"output is the source", [](FileRule& r) { r.destination = folder("/home/ana/Downloads/"); }, insideMessage},
         {"output under the source", [](FileRule& r) { r.destination = folder("/home/ana/Downloads/c"); }, insideMessage},
+        {"output is the source by another path",
+         [](FileRule& r) {
+             r.destination = folder("/mnt/downloads");
+             r.destination->stamp = r.source->stamp;
+         },
+         insideMessage},
         {"output beside with a longer name", [](FileRule& r) { r.destination = folder("/home/ana/Downloadsc"); }, std::nullopt},
         {"output holding the source", [](FileRule& r) { r.destination = folder("/home/ana"); }, std::nullopt},
         {"rename without output", [](FileRule& r) { r.action = FileRuleAction::rename; r.prefix = "2024-"; r.destination.reset(); }, std::nullopt},

@@ -219,7 +219,7 @@ TEST_F(AppModelBatteryTest, everyToolsRowsReachTheShellsTablesInTheirOrder) {
         withContent.append(row.module);
     EXPECT_EQ(withContent, (QList<TalvornModule>{TalvornModule::battery, TalvornModule::awake, TalvornModule::switcher,
                                                  TalvornModule::windows, TalvornModule::statistics, TalvornModule::fans,
-                                                 TalvornModule::snippets, TalvornModule::apps, TalvornModule::uninstaller, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
+                                                 TalvornModule::snippets, TalvornModule::apps, TalvornModule::uninstaller, TalvornModule::fileRules, TalvornModule::favorites, TalvornModule::shelf, TalvornModule::rename,
                                                  TalvornModule::textActions, TalvornModule::diskSpace, TalvornModule::duplicates,
                                                  TalvornModule::ocr, TalvornModule::modelData,
                                                  TalvornModule::audioDevices,

@@ -1,0 +1,234 @@
+#include "TALVORN/files/rules/FileRuleStore.h"
+
+#include "TALVORN/files/output/FileOpsLinux.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvorn::files {
+
+namespace {
+
+FileRuleError storeError() {
+    return FileRuleError::make(FileRuleError::Code::store);
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int value) : fd(value) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+QByteArray digestOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// A private folder of ours: a real folder, owned by us, open to nobody else.
+bool isPrivateFolder(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & 077) == 0;
+}
+
+} // namespace
+
+FileRuleStore::FileRuleStore(QString directory) : m_directory(std::move(directory)) {}
+
+std::unique_ptr<FileRuleStore> FileRuleStore::makeDefault(const QString& applicationSupport) {
+    return std::make_unique<FileRuleStore>(QDir(applicationSupport).filePath(QStringLiteral("FileRules")));
+}
+
+void FileRuleStore::reach(Step step) const {
+    if (m_stepHook)
+        m_stepHook(step);
+}
+
+int FileRuleStore::fault(Call call) const {
+    return m_faultHook ? m_faultHook(call) : 0;
+}
+
+std::expected<int, FileRuleError> FileRuleStore::openFolder(bool create) const {
+    const QByteArray path = QFile::encodeName(m_directory);
+    if (create) {
+        // The application's folder may not exist on a first launch; both are made private.
+        const QByteArray parent = QFile::encodeName(QFileInfo(m_directory).path());
+        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(storeError());
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(storeError());
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && !create)
+            return -1; // nothing stored yet
+        return std::unexpected(storeError());
+    }
+    if (!isPrivateFolder(fd)) {
+        ::close(fd);
+        return std::unexpected(storeError());
+    }
+    return fd;
+}
+
+std::expected<std::optional<FileRuleStore::Stored>, FileRuleError> FileRuleStore::readStored(int folder) const {
+    const QByteArray name = QByteArray(fileName.data(), fileName.size());
+    const Fd file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (file.fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return std::unexpected(storeError());
+    }
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1
+        || status.st_uid != ::geteuid() || status.st_size > byteLimit)
+        return std::unexpected(storeError());
+    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::unexpected(storeError());
+        done += got;
+    }
+    char extra = 0;
+    if (::read(file.fd, &extra, 1) != 0)
+        return std::unexpected(storeError()); // grew while read
+    FileOpsLinux ops;
+    const auto stamp = ArchiveStamp::ofDescriptor(ops, file.fd);
+    if (!stamp)
+        return std::unexpected(storeError());
+    return Stored{bytes, {*stamp, digestOf(bytes)}};
+}
+
+std::expected<FileRuleBook, FileRuleError> FileRuleStore::load() {
+    const auto folder = openFolder(false);
+    if (!folder)
+        return std::unexpected(folder.error());
+    if (*folder < 0) {
+        m_revision.reset();
+        m_unconfirmedDigest.reset();
+        m_loaded = true;
+        return FileRuleBook{};
+    }
+    const Fd guard(*folder);
+    const auto stored = readStored(*folder);
+    if (!stored)
+        return std::unexpected(stored.error());
+    FileRuleBook book;
+    if (*stored) {
+        auto decoded = FileRuleBook::decode((*stored)->bytes);
+        if (!decoded)
+            return std::unexpected(storeError());
+        if (!decoded->validate())
+            return std::unexpected(storeError());
+        book = std::move(*decoded);
+        m_revision = (*stored)->revision;
+    } else {
+        m_revision.reset();
+    }
+    m_unconfirmedDigest.reset();
+    m_loaded = true;
+    return book;
+}
+
+std::expected<void, FileRuleError> FileRuleStore::save(const FileRuleBook& book) {
+    if (!m_loaded || !book.validate())
+        return std::unexpected(storeError());
+    const QByteArray bytes = book.encoded();
+    if (bytes.size() > byteLimit)
+        return std::unexpected(storeError());
+    const auto folder = openFolder(true);
+    if (!folder)
+        return std::unexpected(folder.error());
+    const Fd guard(*folder);
+    const QByteArray lock = QByteArray(lockName.data(), lockName.size());
+    const Fd lockFile(::openat(*folder, lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lockFile.fd < 0 || ::flock(lockFile.fd, LOCK_EX | LOCK_NB) != 0)
+        return std::unexpected(storeError());
+    reach(Step::afterLock);
+
+    const auto stored = readStored(*folder);
+    if (!stored)
+        return std::unexpected(stored.error());
+    std::optional<FileRuleStoreRevision> current;
+    if (*stored)
+        current = (*stored)->revision;
+    if (m_unconfirmedDigest && current && current->digest == *m_unconfirmedDigest) {
+        // The file this store renamed into place last time, whose stamp it could not read then.
+        m_revision = current;
+        m_unconfirmedDigest.reset();
+    }
+    if (current != m_revision)
+        return std::unexpected(storeError());
+    return commit(*folder, bytes);
+}
+
+std::expected<void, FileRuleError> FileRuleStore::commit(int folder, const QByteArray& bytes) {
+    const QByteArray name = QByteArray(fileName.data(), fileName.size());
+    const QByteArray temp = "." + name + "." + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".tmp";
+    const Fd file(::openat(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.fd < 0)
+        return std::unexpected(storeError());
+    const auto abandon = [&] {
+        ::unlinkat(folder, temp.constData(), 0);
+        return std::unexpected(storeError());
+    };
+    if (fault(Call::write) != 0 || !writeAll(file.fd, bytes))
+        return abandon();
+    reach(Step::afterTempWrite);
+    if (fault(Call::syncFile) != 0 || ::fsync(file.fd) != 0)
+        return abandon();
+    reach(Step::afterTempSync);
+    // Our own file is replaced as a whole; no user file is ever renamed over here.
+    if (fault(Call::rename) != 0 || ::renameat(folder, temp.constData(), folder, name.constData()) != 0)
+        return abandon();
+    reach(Step::afterRename);
+    FileOpsLinux ops;
+    std::expected<ArchiveStamp, ArchiveError> stamp = std::unexpected(ArchiveError::inaccessible());
+    if (fault(Call::stampAfterRename) == 0)
+        stamp = ArchiveStamp::ofDescriptor(ops, file.fd);
+    if (!stamp) {
+        // Reading the stored revision again at the next save lets a retry succeed without a relaunch.
+        m_unconfirmedDigest = digestOf(bytes);
+        return std::unexpected(storeError());
+    }
+    m_revision = FileRuleStoreRevision{*stamp, digestOf(bytes)};
+    m_unconfirmedDigest.reset();
+    if (fault(Call::syncFolder) != 0 || ::fsync(folder) != 0)
+        return std::unexpected(storeError());
+    reach(Step::afterDirectorySync);
+    return {};
+}
+
+} // namespace talvorn::files

@@ -1,0 +1,59 @@
+#include "TALVORN/files/rules/FileRuleController.h"
+#include "TALVORN/files/rules/FileRuleEngine.h"
+#include "TALVORN/files/rules/FileRuleFiles.h"
+#include "TALVORN/files/rules/FileRuleStore.h"
+#include "TALVORN/files/rules/FileRuleWatchClock.h"
+#include "TALVORN/shell/delegate/QuitComponent.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace talvorn {
+
+void AppModel::startFileRules(bool enabled) {
+    std::shared_ptr<files::FileRuleStore> store = files::FileRuleStore::makeDefault(m_platform.paths.applicationSupport);
+    auto engine = std::make_shared<files::FileRuleEngine>(std::make_shared<files::FileRuleFiles>(), std::move(store));
+    m_fileRules = std::make_unique<files::FileRuleController>(std::move(engine),
+                                                              std::make_unique<files::BootClockWatchClock>());
+    files::FileRuleController* controller = m_fileRules.get();
+    followModuleController(controller, TalvornModule::fileRules);
+    controller->setEnabled(enabled);
+}
+
+QuitComponent AppModel::fileRulesQuitComponent() const {
+    QuitComponent component;
+    component.owner = m_fileRules.get();
+    QPointer<files::FileRuleController> controller(m_fileRules.get());
+    if (!controller)
+        return component;
+    // Watching never outlives a quit request: it stops at once, and the file operation in flight
+    // ends with its outcome saved.
+    component.stopNow = [controller] {
+        if (controller) {
+            controller->setTerminating(true);
+            controller->stopWatching();
+        }
+    };
+    component.hasPendingWork = [controller] { return controller && controller->isBusy(); };
+    component.finishForQuit = [controller](const QuitComponent::Done& done) {
+        if (!controller) {
+            done();
+            return;
+        }
+        controller->finishWatching().then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+    };
+    component.findings = [controller]() -> std::vector<QuitFinding> {
+        if (controller && controller->hasUnsavedWork())
+            return {QuitFinding{QuitFinding::Concern::fileRulesUnsavedChanges, {}}};
+        return {};
+    };
+    component.restoreAfterCancelledQuit = [controller] {
+        if (controller)
+            controller->setTerminating(false);
+    };
+    return component;
+}
+
+} // namespace talvorn
