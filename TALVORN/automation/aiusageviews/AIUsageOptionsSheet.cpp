@@ -92,7 +92,7 @@ AIUsageOptionsSheet::AIUsageOptionsSheet(AIUsageController& usage, Actions actio
     noteRow->addWidget(noteText, 1);
     column->addWidget(block(QStringLiteral("Where the numbers come from"), {m_liveCodex, claudeRow, note}));
 
-    m_menuBar = V3OptionRow::withSwitch(QStringLiteral("Meter in the menu bar"),
+    m_menuBar = V3OptionRow::withSwitch(QStringLiteral("Meter in the tray"),
                                         QStringLiteral("How much is left of each tool's closest limit; click it for the details."),
                                         usage.preferences().showsInMenuBar);
     connect(m_menuBar, &V3OptionRow::toggled, this, [this](bool on) { m_usage.setShowsInMenuBar(on); refresh(); });
@@ -129,7 +129,7 @@ AIUsageOptionsSheet::AIUsageOptionsSheet(AIUsageController& usage, Actions actio
             m_actions.close();
         m_usage.disable();
     });
-    column->addWidget(block(QStringLiteral("Menu bar, alerts and pace"),
+    column->addWidget(block(QStringLiteral("Tray, alerts and pace"),
                             {m_menuBar, new V3OptionRow(QStringLiteral("The meter shows"), std::nullopt, m_meter),
                              new V3OptionRow(QStringLiteral("Tell me when a limit reaches"),
                                              QStringLiteral("A quiet notification, once per window."), m_alert),

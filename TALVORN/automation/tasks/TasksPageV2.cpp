@@ -125,7 +125,8 @@ TasksPageV2::TasksPageV2(V3PageDestination destination, Dependencies dependencie
     column->addWidget(m_running);
 
     auto* ways = new QWidget;
-    auto* grid = new EqualGrid(190, 12, 3, ways);
+    // 210: the terminal card's "Copy for a Command" needs its whole width in the narrowest column.
+    auto* grid = new EqualGrid(210, 12, 3, ways);
     if (m_dependencies.commands)
         grid->addWidget(new TerminalTaskCard(*m_dependencies.commands, m_dependencies.pasteboard));
     // Scripts report with the task verbs; the example is the one the Task Monitor's options offer.

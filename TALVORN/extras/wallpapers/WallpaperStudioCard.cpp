@@ -155,7 +155,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(KitShapes::capsule(QRectF(rect())), QColor(0, 0, 0, int(0.45 * 255)));
+        // Dark enough that white reads at 4.5:1 even over a white picture.
+        painter.fillPath(KitShapes::capsule(QRectF(rect())), QColor(0, 0, 0, int(0.6 * 255)));
         const qreal side = KitSymbols::sideForFont(11.5);
         KitSymbols::paint(painter, QRectF(10, (height() - side) / 2, side, side), u"dice.fill", side, Qt::white);
         painter.setFont(font11());

@@ -1,4 +1,5 @@
 #include "TALVORN/maintenance/transferpage/ConfigurationPreviewSheets.h"
+#include "TALVORN/maintenance/transferpage/ConfigurationLook.h"
 
 #include "TALVORN/maintenance/transferpage/ConfigurationJSONView.h"
 
@@ -24,12 +25,7 @@ QLabel* heading(const QString& text) {
 }
 
 QLabel* secondary(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
-    return label;
+    return configurationlook::secondaryLine(text);
 }
 
 void frame(QDialog& sheet, QVBoxLayout& layout) {

@@ -4,6 +4,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/maintenance/transferpage/ConfigurationLook.h"
 #include "TALVORN/maintenance/transferpage/ConfigurationSectionPicker.h"
 #include "TALVORN/maintenance/transferpage/RectangleMigrationReview.h"
 #include "TALVORN/power/awakerules/AwakePredicateKind.h"
@@ -43,9 +44,7 @@ QLabel* textLine(const QString& text, bool caption = false, bool secondary = fal
         label->setFont(font);
     }
     if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
+        configurationlook::makeSecondary(*label);
     }
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -65,10 +64,10 @@ QGroupBox* group(const QString& title, int spacing, QVBoxLayout*& content) {
     auto* box = new QGroupBox(title);
     box->setObjectName(title);
     box->setAccessibleName(title);
-    box->setStyleSheet(QStringLiteral(
-        "QGroupBox { font-weight: bold; border: 1px solid palette(mid); border-radius: 8px;"
-        " margin-top: 14px; padding: 12px; }"
-        " QGroupBox::title { subcontrol-origin: margin; left: 10px; color: palette(highlight); }"));
+    // No style sheet: a styled box freezes the palette of its buttons at the appearance of the moment.
+    QFont font = box->font();
+    font.setBold(true);
+    box->setFont(font);
     content = new QVBoxLayout(box);
     content->setSpacing(spacing);
     content->setAlignment(Qt::AlignTop);

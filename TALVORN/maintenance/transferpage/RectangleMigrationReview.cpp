@@ -1,4 +1,5 @@
 #include "TALVORN/maintenance/transferpage/RectangleMigrationReview.h"
+#include "TALVORN/maintenance/transferpage/ConfigurationLook.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
 
@@ -25,9 +26,7 @@ QLabel* line(const QString& text, bool caption = false, bool secondary = false) 
         label->setFont(font);
     }
     if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        label->setPalette(palette);
+        configurationlook::makeSecondary(*label);
     }
     return label;
 }

@@ -7,11 +7,9 @@
 #include "tests/files/rules/FileRuleTesting.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,9 +321,9 @@ TEST(FileRuleFilesTest, AFileModifiedAfterTheSimulationFailsTheRecheck) {
     EXPECT_EQ(checked.error().code, Code::changed);
 }
 
-// One watch pass over a full folder: a simulation of 1,000 entries, 200 of them matching, stays far
-// below the 10 seconds between checks even with the sanitizers on a loaded machine.
-TEST(FileRuleFilesTest, ASimulationOfAThousandEntriesFitsWellInsideAWatchInterval) {
+// A full folder: of 1,000 entries, exactly the 200 the rule names match. How long it takes is the
+// benchmark's to say (bench/FileRulesBench.cpp), not a test's.
+TEST(FileRuleFilesTest, ASimulationOfAThousandEntriesMatchesExactlyTheNamedOnes) {
     Folders folders;
     for (int index = 0; index < 1000; ++index)
         writeFile(folders.in(QStringLiteral("file-%1.%2").arg(index, 4, 10, QLatin1Char('0')).arg(index % 5 ? "txt" : "pdf")),
@@ -333,13 +331,7 @@ TEST(FileRuleFilesTest, ASimulationOfAThousandEntriesFitsWellInsideAWatchInterva
     FileRule rule = ruleFor(folders, FileRuleAction::copy);
     rule.extensions = QStringLiteral("pdf");
     FileRuleFiles files;
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(simulated(files, rule).matches().size(), 200);
-    const qint64 elapsed = timer.elapsed();
-    ::testing::Test::RecordProperty("simulation_ms", QString::number(elapsed).toStdString());
-    std::printf("simulation of 1,000 entries: %lld ms\n", static_cast<long long>(elapsed));
-    EXPECT_LT(elapsed, 5000);
 }
 
 } // namespace

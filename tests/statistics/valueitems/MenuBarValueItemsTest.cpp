@@ -100,18 +100,18 @@ protected:
 
 TEST_F(MenuBarValueItemsTest, MakesOneNamedItemPerShownKindLastKindFirst) {
     inputs.on = {MenuBarValueKind::cpu, MenuBarValueKind::battery, MenuBarValueKind::network,
-                 MenuBarValueKind::aiUsage};
+                 MenuBarValueKind::microphone};
     inputs.content(MenuBarValueKind::battery).battery = MenuBarItemContent::Battery{0.8, true, true};
     MenuBarValueItems items(inputs.dependencies(statusItems, clock));
 
-    // AI usage has no owner in this build: no item, its switch untouched.
+    // The microphone's item has no owner in this build: no item, its switch untouched.
     QStringList names;
     for (FakeStatusItem* item : statusItems.alive())
         names.append(item->identifier());
     EXPECT_EQ(names,
               (QStringList{QStringLiteral("talvorn.value.battery"), QStringLiteral("talvorn.value.network"),
                            QStringLiteral("talvorn.value.cpu")}));
-    EXPECT_TRUE(inputs.on.contains(MenuBarValueKind::aiUsage));
+    EXPECT_TRUE(inputs.on.contains(MenuBarValueKind::microphone));
     // The label's room is fixed per kind, never the value of the moment.
     EXPECT_EQ(itemOf(MenuBarValueKind::cpu)->labelGuide(), QStringLiteral("100%"));
     EXPECT_EQ(itemOf(MenuBarValueKind::network)->labelGuide(), QStringLiteral("↓999.9 MiB/s ↑999.9 MiB/s"));
