@@ -19,8 +19,8 @@ void measureAtTheEntryLimit(benchmark::State& state) {
     for (int folder = 0; folder < 100; ++folder) {
         const QString path = location + QStringLiteral("/d%1").arg(folder);
         QDir().mkpath(path);
-        // 100 folders of 299 files and the location itself: 30,000 entries.
-        for (int file = 0; file < 299; ++file) {
+        // The location, its 100 folders and 29,899 files: 30,000 entries.
+        for (int file = 0; file < (folder == 99 ? 298 : 299); ++file) {
             QFile made(path + QStringLiteral("/f%1").arg(file));
             made.open(QIODevice::WriteOnly);
         }

@@ -1,9 +1,13 @@
-// What flatpak prints for its listings, updates and sizes, whatever it is: every name that comes out
-// could be passed to a command, and an estimate is a size.
+// What flatpak and brew print for their listings, updates and sizes, whatever it is: every name that
+// comes out could be passed to a command, and an estimate is a size.
 #include "TALVORN/apps/inventory/AppUpdatePlan.h"
 #include "TALVORN/apps/inventory/FlatpakUpdateSource.h"
 #include "TALVORN/apps/leftovers/FlatpakPackages.h"
+#include "TALVORN/apps/leftovers/HomebrewPackages.h"
 #include "fuzz/FuzzCheck.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,5 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto it = talvorn::FlatpakUpdateSource::parse(bytes).constBegin(); it != talvorn::FlatpakUpdateSource::parse(bytes).constEnd(); ++it)
         require(talvorn::AppUpdatePlan::isPlausibleBundleIdentifier(it.key()) && it->size() <= 1024,
                 "an update is a plain id with a short version", bytes);
+    // Homebrew's listing keeps every line; a name only reaches a command once it is checked.
+    const talvorn::HomebrewPackages brew(QStringList{});
+    for (const talvorn::PackageManager::Package& package : talvorn::HomebrewPackages::parseList(text, true)) {
+        require(!package.name.isEmpty() && !package.name.contains(QLatin1Char(' ')), "a listed name is one piece", bytes);
+        if (const auto arguments = brew.uninstallArguments(package.name))
+            require(!arguments->last().startsWith(QLatin1Char('-')), "no name reaches brew as an option", bytes);
+    }
+    const QJsonObject document = QJsonDocument::fromJson(bytes).object();
+    for (const QString& key : {QStringLiteral("casks"), QStringLiteral("formulae")})
+        static_cast<void>(talvorn::HomebrewPackages::parseOutdated(document, key, key == QLatin1String("casks")));
+    const std::optional<QString> announced = talvorn::HomebrewPackages::cleanupEstimate(text.left(middle), text.mid(middle));
+    require(!announced || (!announced->isEmpty() && !announced->contains(QLatin1Char(' '))), "an announced size is one word", bytes);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "TALVORN/apps/inventory/AppUpdateFetcher.h"
 #include "TALVORN/apps/inventory/AppUpdateResult.h"
+#include "TALVORN/apps/inventory/AppcastParser.h"
+#include "TALVORN/apps/inventory/CaskCatalog.h"
 #include "TALVORN/apps/inventory/InstalledApplication.h"
 
 #include <QHash>
@@ -30,7 +32,17 @@ public:
         ListUpdates packageUpdates;
         ListUpdates flatpakUpdates;
         FileDigest digest = {};
+        // The peers of the appcast, store and catalogue routes. No Linux application takes these routes
+        // today (none declares an appcast feed or a store receipt); they answer for those that will.
+        QString storeHost = QStringLiteral("itunes.apple.com");
+        QString catalogHost = QStringLiteral("formulae.brew.sh");
+        // Two lower-case letters.
+        QString country = QStringLiteral("us");
+        // The running system's version as "major.minor.patch", compared with releases' minimums.
+        QString systemVersion = {};
     };
+
+    static constexpr qint64 storeLimit = 512 * 1024;
 
     static constexpr int feedsAtOnce = 5;
 
@@ -45,6 +57,20 @@ public:
 
     // An AppImage's zsync control file compared with the file itself.
     AppUpdateResult checkFeed(const InstalledApplication& app, const std::atomic<bool>& cancelled);
+    // An appcast feed's newest release for everyone that this system can run, against the installed build.
+    AppUpdateResult checkAppcast(const InstalledApplication& app, const QUrl& feed, const std::atomic<bool>& cancelled);
+    // The store's lookup of the application's identifier, against the installed version.
+    AppUpdateResult checkStore(const InstalledApplication& app, const std::atomic<bool>& cancelled);
+    // The cask catalogue, downloaded once for all of `apps`; one result each, in the same order.
+    QList<AppUpdateResult> checkCatalog(const QList<InstalledApplication>& apps, const std::atomic<bool>& cancelled);
+    AppUpdateResult resultFromCatalog(const InstalledApplication& app, const CaskCatalog::Index& index) const;
+    // The same answer for every application waiting for the catalogue.
+    QList<AppUpdateResult> catalogResults(const QList<InstalledApplication>& apps, const AppUpdateStatus& status) const;
+    // The newest of the releases; none for no releases or versions that can't be ordered.
+    static std::optional<AppcastItem> newestItem(const QList<AppcastItem>& items);
+    // The store's request: "/lookup" with the identifier, "macSoftware" and the region.
+    QUrl storeRequest(const InstalledApplication& app) const;
+
     // Why an application has nothing to ask.
     static AppUpdateResult noRoute(const InstalledApplication& app);
     // The header of a zsync control file: its "SHA-1" and "Filename" values; none when it has no SHA-1.

@@ -10,6 +10,10 @@ QString AppUpdateSource::label() const {
         return QStringLiteral("Flatpak");
     case Kind::packageCache:
         return QStringLiteral("System package cache");
+    case Kind::appStore:
+        return QStringLiteral("Store lookup (") + host + QStringLiteral(")");
+    case Kind::catalog:
+        return QStringLiteral("Homebrew catalog (") + host + QStringLiteral(")");
     case Kind::none:
         break;
     }
@@ -23,6 +27,9 @@ QString AppUpdateStatus::detail() const {
     case Kind::unknown:
     case Kind::noSource:
         return text;
+    case Kind::needsNewerSystem:
+        return QStringLiteral("Version ") + version + QStringLiteral(" needs version ") + minimum +
+               QStringLiteral(" of the system or newer.");
     case Kind::upToDate:
         break;
     }
@@ -37,6 +44,8 @@ QString AppUpdateStatus::chip() const {
         return QStringLiteral("Couldn't tell");
     case Kind::noSource:
         return QStringLiteral("No update source");
+    case Kind::needsNewerSystem:
+        return QStringLiteral("Needs a newer system");
     case Kind::upToDate:
         break;
     }

@@ -15,12 +15,17 @@ struct AppUpdateSource {
         flatpak,
         // The system's package cache, read on this computer through PackageKit.
         packageCache,
+        // A store's lookup service; `host` names it.
+        appStore,
+        // The Homebrew cask catalogue; `host` names it.
+        catalog,
         none,
     };
     Kind kind = Kind::none;
     QString host;
 
-    // "Update feed (host)", "Flatpak", "System package cache", "No update source".
+    // "Update feed (host)", "Flatpak", "System package cache", "Store lookup (host)",
+    // "Homebrew catalog (host)", "No update source".
     QString label() const;
     friend bool operator==(const AppUpdateSource&, const AppUpdateSource&) = default;
 };
@@ -35,15 +40,21 @@ struct AppUpdateStatus {
         // There was nothing to ask; `text` says why.
         noSource,
         upToDate,
+        // `version` is newer but needs the system at `minimum` or newer.
+        needsNewerSystem,
     };
     Kind kind = Kind::unknown;
     QString version;
     QString text;
+    QString minimum = {};
 
     static AppUpdateStatus available(const QString& version) { return {Kind::available, version, {}}; }
     static AppUpdateStatus unknown(const QString& text) { return {Kind::unknown, {}, text}; }
     static AppUpdateStatus noSource(const QString& text) { return {Kind::noSource, {}, text}; }
     static AppUpdateStatus upToDate() { return {Kind::upToDate, {}, {}}; }
+    static AppUpdateStatus needsNewerSystem(const QString& version, const QString& minimum) {
+        return {Kind::needsNewerSystem, version, {}, minimum};
+    }
 
     // One sentence for the row's tip.
     QString detail() const;

@@ -129,13 +129,13 @@ void AppsExtrasController::refreshPackages() {
     }
     m_busy = QStringLiteral("Reading ") + packageManagerName() + QStringLiteral("\u2026");
     emit changed();
-    std::shared_ptr<FlatpakPackages> packages = m_deps.packages;
-    auto* watcher = new QFutureWatcher<std::expected<FlatpakPackages::Listing, QString>>(this);
+    std::shared_ptr<PackageManager> packages = m_deps.packages;
+    auto* watcher = new QFutureWatcher<std::expected<PackageManager::Listing, QString>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_busy.reset();
         m_packagesRead = true;
-        const std::expected<FlatpakPackages::Listing, QString> listing = watcher->future().result();
+        const std::expected<PackageManager::Listing, QString> listing = watcher->future().result();
         if (listing) {
             m_listing = *listing;
         } else {
@@ -160,7 +160,7 @@ void AppsExtrasController::runPackageCommand(std::optional<QStringList> argument
     m_busy = label;
     m_packagesMessage.reset();
     emit changed();
-    std::shared_ptr<FlatpakPackages> packages = m_deps.packages;
+    std::shared_ptr<PackageManager> packages = m_deps.packages;
     auto* watcher = new QFutureWatcher<PackageCommandRunner::Result>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
         watcher->deleteLater();
@@ -183,8 +183,8 @@ void AppsExtrasController::runPackageCommand(std::optional<QStringList> argument
     watcher->setFuture(QtConcurrent::run(&m_packageWorker, [packages, argv, stop = m_stop] { return packages->run(argv, stop.get()); }));
 }
 
-void AppsExtrasController::updatePackage(const QString& name) {
-    runPackageCommand(m_deps.packages->updateArguments(name), QStringLiteral("Updating ") + name + QStringLiteral("\u2026"),
+void AppsExtrasController::updatePackage(const QString& name, bool app) {
+    runPackageCommand(m_deps.packages->updateArguments(name, app), QStringLiteral("Updating ") + name + QStringLiteral("\u2026"),
                       QStringLiteral("Updated ") + name + QStringLiteral("."));
 }
 
@@ -195,7 +195,7 @@ void AppsExtrasController::updateAllPackages() {
 
 void AppsExtrasController::cleanUpPackages() {
     runPackageCommand(m_deps.packages->cleanupArguments(), QStringLiteral("Cleaning up\u2026"),
-                      QStringLiteral("Removed the runtimes no app uses."));
+                      m_deps.packages->cleanedUp());
 }
 
 void AppsExtrasController::uninstallPackage(const QString& name) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/apps/leftovers/FlatpakPackages.h"
+#include "TALVORN/apps/leftovers/PackageManager.h"
 #include "TALVORN/apps/leftovers/LeftoverFinder.h"
 
 #include <QObject>
@@ -35,7 +35,7 @@ public:
         QStringList applicationFolders;
         QString root = QStringLiteral("/");
         // The package manager of the Packages section.
-        std::shared_ptr<FlatpakPackages> packages = std::make_shared<FlatpakPackages>();
+        std::shared_ptr<PackageManager> packages = PackageManager::forThisSystem();
         // Where the removal watch's switch is kept ("talvorn.appsExtras.v1"), and where its notices go.
         platform::Defaults* defaults = nullptr;
         platform::Notifications* notifications = nullptr;
@@ -81,15 +81,15 @@ public:
     QString packageManagerName() const { return m_deps.packages->name(); }
     bool packagesInstalled() const { return m_packagesInstalled; }
     bool hasReadPackages() const { return m_packagesRead; }
-    const QList<FlatpakPackages::Package>& packages() const { return m_listing.packages; }
-    const QList<FlatpakPackages::Outdated>& outdated() const { return m_listing.outdated; }
+    const QList<PackageManager::Package>& packages() const { return m_listing.packages; }
+    const QList<PackageManager::Outdated>& outdated() const { return m_listing.outdated; }
     const std::optional<QString>& cleanupSize() const { return m_listing.cleanupSize; }
     const std::optional<QString>& packagesBusy() const { return m_busy; }
     const std::optional<QString>& packagesMessage() const { return m_packagesMessage; }
     // Re-reads the listings unless package work is in progress.
     void refreshPackages();
     // One command the user started; refused while package work is in progress.
-    void updatePackage(const QString& name);
+    void updatePackage(const QString& name, bool app = true);
     void updateAllPackages();
     void cleanUpPackages();
     void uninstallPackage(const QString& name);
@@ -117,7 +117,7 @@ private:
     void runPackageCommand(std::optional<QStringList> arguments, const QString& label, const QString& done);
     bool m_packagesInstalled = false;
     bool m_packagesRead = false;
-    FlatpakPackages::Listing m_listing;
+    PackageManager::Listing m_listing;
     std::optional<QString> m_busy;
     std::optional<QString> m_packagesMessage;
     // Set when the controller goes (quitting): a command still running ends as at its time limit.

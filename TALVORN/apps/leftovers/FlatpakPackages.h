@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/apps/leftovers/PackageCommandRunner.h"
+#include "TALVORN/apps/leftovers/PackageManager.h"
 
 #include <QList>
 #include <QString>
@@ -13,43 +13,24 @@ namespace talvorn {
 // The package manager behind the Packages section: Flatpak, whose applications are the apps and whose
 // runtimes the tools. Listings, updates, the estimate of a cleanup (the runtimes no application uses)
 // and the commands the user starts, each an argument vector of /usr/bin/flatpak. Blocking.
-class FlatpakPackages final {
+class FlatpakPackages final : public PackageManager {
 public:
-    struct Package {
-        QString name;
-        QString version;
-        bool app = false;
-        friend bool operator==(const Package&, const Package&) = default;
-    };
-    struct Outdated {
-        QString name;
-        QString current;
-        bool app = false;
-        friend bool operator==(const Outdated&, const Outdated&) = default;
-    };
-    struct Listing {
-        QList<Package> packages;
-        QList<Outdated> outdated;
-        // What a cleanup would free, as text ("1.2 GB"); none when nothing is unused.
-        std::optional<QString> cleanupSize;
-    };
-
     explicit FlatpakPackages(QString program = QStringLiteral("/usr/bin/flatpak"),
                              PackageCommandRunner::Limits limits = {})
         : m_program(std::move(program)), m_limits(limits) {}
 
-    QString name() const { return QStringLiteral("Flatpak"); }
-    bool isInstalled() const;
-    // Every listing read; a listing that failed is a sentence saying so, never an empty list.
-    std::expected<Listing, QString> read(const std::atomic<bool>* stop = nullptr) const;
+    QString name() const override { return QStringLiteral("Flatpak"); }
+    bool isInstalled() const override;
+    std::expected<Listing, QString> read(const std::atomic<bool>* stop = nullptr) const override;
 
-    // The commands: a name is checked before it reaches one.
     std::optional<QStringList> updateArguments(const QString& name) const;
-    QStringList updateAllArguments() const;
-    QStringList cleanupArguments() const;
+    std::optional<QStringList> updateArguments(const QString& name, bool) const override { return updateArguments(name); }
+    QStringList updateAllArguments() const override;
+    QStringList cleanupArguments() const override;
+    QString cleanedUp() const override { return QStringLiteral("Removed the runtimes no app uses."); }
     // Never with --delete-data: what the app kept in ~/.var/app stays for the leftovers to show.
-    std::optional<QStringList> uninstallArguments(const QString& name) const;
-    PackageCommandRunner::Result run(const QStringList& arguments, const std::atomic<bool>* stop = nullptr) const;
+    std::optional<QStringList> uninstallArguments(const QString& name) const override;
+    PackageCommandRunner::Result run(const QStringList& arguments, const std::atomic<bool>* stop = nullptr) const override;
 
     static QList<Package> parseList(const QString& output, bool app);
     static QList<Outdated> parseUpdates(const QString& output, const QList<Package>& installed);

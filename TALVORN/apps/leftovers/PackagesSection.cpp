@@ -53,7 +53,7 @@ QString PackagesSection::summary() const {
     if (!m_controller.hasReadPackages())
         return {};
     int apps = 0, tools = 0;
-    for (const FlatpakPackages::Package& package : m_controller.packages())
+    for (const PackageManager::Package& package : m_controller.packages())
         (package.app ? apps : tools)++;
     QString text = QStringLiteral("%1 apps \u00B7 %2 tools installed with ").arg(apps).arg(tools) + m_controller.packageManagerName();
     text += m_controller.cleanupSize() ? QStringLiteral(" \u00B7 a cleanup frees about ") + *m_controller.cleanupSize()
@@ -113,12 +113,13 @@ void PackagesSection::rebuild() {
         line->addWidget(button);
         rows->addWidget(row);
     };
-    for (const FlatpakPackages::Outdated& item : m_controller.outdated()) {
+    for (const PackageManager::Outdated& item : m_controller.outdated()) {
         const QString name = item.name;
+        const bool app = item.app;
         addRow(name, item.current.isEmpty() ? QStringLiteral("a new version is available") : item.current + QStringLiteral(" available"),
-               QStringLiteral("Update"), [this, name] { m_controller.updatePackage(name); });
+               QStringLiteral("Update"), [this, name, app] { m_controller.updatePackage(name, app); });
     }
-    for (const FlatpakPackages::Package& package : m_controller.packages()) {
+    for (const PackageManager::Package& package : m_controller.packages()) {
         if (!package.app)
             continue;
         const QString name = package.name;

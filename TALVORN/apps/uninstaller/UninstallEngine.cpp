@@ -2,6 +2,7 @@
 
 #include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
 #include "TALVORN/apps/uninstaller/UninstallApplicationReader.h"
+#include "TALVORN/apps/uninstaller/UninstallDesktopEntry.h"
 #include "TALVORN/apps/uninstaller/UninstallFiles.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
 #include "platform/libraries/CryptoLibrary.h"
@@ -33,6 +34,48 @@ bool isCancelled(const std::atomic<bool>* cancelled) { return cancelled && cance
 
 const QString exactEvidence = QStringLiteral("Exact identifier in your %1 folder.");
 const QStringList iconSizes{"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "96x96", "128x128", "256x256", "512x512"};
+
+// The startup entries of `folder` (the autostart folder, opened without following links) whose program
+// is the app's own: its payload file, or a file inside its payload folder. Bounded, since another
+// program writes these: the first 256 entries by name, 64 KiB each, ten matches.
+QStringList startupEntriesRunning(const QString& folder, const QString& payload, bool payloadIsFolder,
+                                  const QString& skipped) {
+    constexpr int maximumFiles = 256;
+    constexpr qint64 maximumBytes = 64 * 1024;
+    constexpr int maximumMatches = 10;
+    QStringList found;
+    if (payload.isEmpty())
+        return found;
+    auto [root, error] = UninstallFiles::openFolderPath(QFile::encodeName(folder));
+    if (!root.valid())
+        return found;
+    QStringList names = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    if (names.size() > maximumFiles)
+        names.resize(maximumFiles);
+    for (const QString& name : names) {
+        if (name == skipped || found.size() >= maximumMatches)
+            continue;
+        auto [file, failed] = UninstallFiles::openBeneath(root.get(), QFile::encodeName(name), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (!file.valid())
+            continue;
+        const auto [facts, statError] = UninstallFiles::status(file.get(), QByteArray());
+        if (!facts || !facts->isRegular() || facts->size > maximumBytes)
+            continue;
+        QFile reading;
+        if (!reading.open(file.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            continue;
+        const std::optional<UninstallDesktopEntry> entry = UninstallDesktopEntry::parse(reading.read(maximumBytes + 1).left(maximumBytes));
+        if (!entry)
+            continue;
+        const std::optional<QStringList> exec = UninstallDesktopEntry::splitExec(entry->value(QStringLiteral("Exec")));
+        if (!exec || exec->isEmpty())
+            continue;
+        const QString program = QDir::cleanPath(exec->first());
+        if (program == payload || (payloadIsFolder && program.startsWith(payload + QLatin1Char('/'))))
+            found << name;
+    }
+    return found;
+}
 
 } // namespace
 
@@ -102,6 +145,12 @@ QList<UninstallEngine::Location> UninstallEngine::locations(const UninstallAppli
          QStringLiteral("Starts at login, named after the identifier. Turn it off in your startup settings; TALVORN "
                         "will not remove or stop it."),
          true);
+    // Startup entries under other names that start the app's program: shown, never moved.
+    if (const UninstallLocations::Folder config = where.folder(Root::config); config.usable())
+        for (const QString& name : startupEntriesRunning(config.path + QStringLiteral("/autostart"), app.payload,
+                                                         app.payloadIsFolder, id + QStringLiteral(".desktop")))
+            home(Root::config, QStringLiteral("autostart/") + name, C::helper,
+                 QStringLiteral("This startup entry runs the app's program."), true);
     for (const QString& kind : {QStringLiteral("service"), QStringLiteral("timer"), QStringLiteral("socket")})
         home(Root::config, QStringLiteral("systemd/user/%1.%2").arg(id, kind), C::helper,
              QStringLiteral("User service named after the identifier. Stop and disable it first; TALVORN will not "

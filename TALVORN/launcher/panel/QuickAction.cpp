@@ -151,6 +151,10 @@ QString QuickAction::title() const {
         return QStringLiteral("Open: ") + itemName;
     case Kind::copyShelfText:
         return QStringLiteral("Copy Text: ") + itemName;
+    case Kind::openApp:
+        return QStringLiteral("Open App: ") + itemName;
+    case Kind::refreshApps:
+        return QStringLiteral("Refresh Installed Apps");
     }
     return {};
 }
@@ -230,6 +234,10 @@ QString QuickAction::symbol() const {
         return QStringLiteral("arrow.up.forward.app");
     case Kind::copyShelfText:
         return QStringLiteral("doc.on.doc");
+    case Kind::openApp:
+        return QStringLiteral("app");
+    case Kind::refreshApps:
+        return QStringLiteral("arrow.clockwise");
     }
     return {};
 }
@@ -252,6 +260,8 @@ QString QuickAction::section() const {
     case Kind::openShelfItem:
     case Kind::copyShelfText:
         return QStringLiteral("Shelf");
+    case Kind::openApp:
+        return QStringLiteral("Apps");
     default:
         return QStringLiteral("Actions");
     }
@@ -314,6 +324,10 @@ QString QuickAction::keywords() const {
         return QStringLiteral("launch file document folder web link url");
     case Kind::copyShelfText:
         return QStringLiteral("clipboard text copy");
+    case Kind::openApp:
+        return QStringLiteral("application launch run start program");
+    case Kind::refreshApps:
+        return QStringLiteral("installed apps applications inventory scan versions sources updates");
     default:
         return {};
     }

@@ -63,6 +63,10 @@ struct QuickAction {
         openShelfItem,
         // A text of the Shelf (as for `openShelfItem`): copied.
         copyShelfText,
+        // An installed application (`itemName`, found again by `appPath`): opened as its entry says.
+        openApp,
+        // Reads the installed applications again.
+        refreshApps,
     };
 
     Kind kind = Kind::overview;
@@ -82,6 +86,8 @@ struct QuickAction {
     // For `openShelfItem` and `copyShelfText`: the item's collection and its name.
     std::optional<QUuid> collectionID = std::nullopt;
     QString collectionName = {};
+    // For `openApp`: the application's identity (its entry's path) when the list was built.
+    QString appPath = {};
 
     static QuickAction of(Kind kind) {
         QuickAction action;
@@ -131,6 +137,13 @@ struct QuickAction {
         QuickAction action = item(isText ? Kind::copyShelfText : Kind::openShelfItem, itemID, title);
         action.collectionID = collection;
         action.collectionName = collectionName;
+        return action;
+    }
+
+    static QuickAction appOf(const QString& path, const QString& name) {
+        QuickAction action = of(Kind::openApp);
+        action.appPath = path;
+        action.itemName = name;
         return action;
     }
 

@@ -1,5 +1,6 @@
 // The command palette's actions on the application: what it offers from the live state of the model
 // and the tools, why an action cannot run now, and what running it does.
+#include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
@@ -101,6 +102,16 @@ QString keepAwakeFeedback(const KeepAwakeController& awake, const QString& ended
     return ended;
 }
 
+// The application of the current scan with this identity, if it is still there.
+const InstalledApplication* installedApp(const AppInventoryController& inventory, const QString& path) {
+    if (!inventory.snapshot())
+        return nullptr;
+    for (const InstalledApplication& app : inventory.snapshot()->apps)
+        if (app.id() == path)
+            return &app;
+    return nullptr;
+}
+
 } // namespace
 
 QList<QuickAction> quickActionCatalogue(const AppModel& model) {
@@ -178,6 +189,13 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
                 actions.append(QuickAction::shelfItemOf(collection.id, collection.name, item.id, item.title,
                                                         std::holds_alternative<QString>(item.payload)));
     }
+    // Every installed application, as the last scan found it.
+    if (const AppInventoryController* inventory = model.appInventory(); inventory && moduleOn(model, TalvornModule::apps)) {
+        actions.append(QuickAction::of(Kind::refreshApps));
+        if (inventory->snapshot())
+            for (const InstalledApplication& app : inventory->snapshot()->apps)
+                actions.append(QuickAction::appOf(app.id(), app.name));
+    }
     for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings, Kind::configuration,
                        Kind::welcome})
         actions.append(QuickAction::of(always));
@@ -241,6 +259,23 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 break;
             }
             return QStringLiteral("This text is no longer in the collection.");
+        }
+        if (action.kind == Kind::openApp) {
+            const AppInventoryController* inventory = owner->appInventory();
+            if (!inventory || !inventory->isEnabled())
+                return QStringLiteral("Installed Apps is off.");
+            const InstalledApplication* app = installedApp(*inventory, action.appPath);
+            if (!app)
+                return QStringLiteral("This app is no longer installed.");
+            return inventory->applicationForOpening(*app);
+        }
+        if (action.kind == Kind::refreshApps) {
+            const AppInventoryController* inventory = owner->appInventory();
+            if (!inventory || !inventory->isEnabled())
+                return QStringLiteral("Installed Apps is off.");
+            if (inventory->isScanning())
+                return QStringLiteral("Wait for the current scan to finish.");
+            return std::nullopt;
         }
         if (action.kind != Kind::arrange || !action.arrangement)
             return std::nullopt;
@@ -473,6 +508,15 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 shelf->requestCollection(*action.collectionID);
                 static_cast<void>(shelf->copyItems({*action.itemID}, *action.collectionID, *model.platform().pasteboard));
             }
+            return closes;
+        case Kind::openApp:
+            if (AppInventoryController* inventory = model.appInventory())
+                if (const InstalledApplication* app = installedApp(*inventory, action.appPath))
+                    static_cast<void>(inventory->openApplication(*app));
+            return closes;
+        case Kind::refreshApps:
+            if (AppInventoryController* inventory = model.appInventory())
+                inventory->refresh();
             return closes;
         case Kind::settings:
             openSettings();

@@ -65,6 +65,30 @@ TEST_F(EngineTest, ScanFindsTheEntryPayloadAndExactAndNamedPlacesOnly) {
     EXPECT_FALSE(candidateAt(snapshot, fixture.path(".config/org.example.EditorPlus")));
 }
 
+TEST_F(EngineTest, StartupEntriesRunningTheAppsProgramAreShownNeverSelectable) {
+    const QByteArray program = fixture.home.toUtf8() + "/Apps/Editor.AppImage";
+    fixture.write(".config/autostart/editor-tray.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + program + "\" --tray\n");
+    fixture.write(".config/autostart/similar.desktop", "[Desktop Entry]\nExec=" + program + "2 --tray\n");
+    fixture.write(".config/autostart/wrapped.desktop", "[Desktop Entry]\nExec=env A=1 " + program + "\n");
+    fixture.write(".config/autostart/huge.desktop", "[Desktop Entry]\nExec=" + program + "\n#" + QByteArray(70 * 1024, 'x'));
+    QFile::link(fixture.path(".config/autostart/editor-tray.desktop"), fixture.path(".config/autostart/linked.desktop"));
+    const auto before = tree(fixture.path(".config/autostart"));
+    auto eng = engine(fixture.locations());
+    const UninstallSnapshot snapshot = scan(*eng);
+    QStringList startup;
+    for (const UninstallCandidate& candidate : snapshot.candidates)
+        if (candidate.url.contains("/autostart/"))
+            startup << candidate.url.section('/', -1);
+    EXPECT_EQ(startup, QStringList{"editor-tray.desktop"});
+    const UninstallCandidate* tray = candidateAt(snapshot, fixture.path(".config/autostart/editor-tray.desktop"));
+    ASSERT_TRUE(tray);
+    EXPECT_EQ(tray->category, UninstallCategory::helper);
+    EXPECT_FALSE(tray->isSelectable());
+    EXPECT_EQ(tray->evidence, "This startup entry runs the app's program.");
+    EXPECT_TRUE(snapshot.notes.contains(UninstallEngine::servicesNote()));
+    EXPECT_EQ(tree(fixture.path(".config/autostart")), before);
+}
+
 TEST_F(EngineTest, MoveTrashesEachItemAfterItsRecordAndLeavesEverythingElseUnchanged) {
     // Sentinels: a link inside the data folder whose target lies outside, and a bind-like neighbour.
     fixture.write("outside/target.txt", "outside\n");

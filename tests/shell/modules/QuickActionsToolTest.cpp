@@ -61,6 +61,25 @@ TEST_F(QuickActionsToolTest, TheCatalogueFollowsTheModules) {
     EXPECT_FALSE(withoutTarget.task.has_value() || withoutTarget.closes || withoutTarget.feedback.has_value());
 }
 
+TEST_F(QuickActionsToolTest, InstalledAppsOfferTheirRefreshAndEveryAppOfTheScan) {
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::apps, false);
+    EXPECT_EQ(countOf(quickActionCatalogue(*model), Kind::refreshApps), 0);
+    model->setModuleEnabled(TalvornModule::apps, true);
+    ASSERT_TRUE(model->appInventory());
+    const QList<QuickAction> actions = quickActionCatalogue(*model);
+    EXPECT_EQ(countOf(actions, Kind::refreshApps), 1);
+    EXPECT_EQ(actions.last(), QuickAction::of(Kind::welcome));
+    SceneBridge bridge;
+    const auto source = quickActionSource(*model, bridge);
+    const QuickAction gone = QuickAction::appOf("/nowhere/gone.desktop", "Gone");
+    EXPECT_EQ(gone.title(), "Open App: Gone");
+    EXPECT_TRUE(gone.matches("launch gone"));
+    EXPECT_EQ(source.unavailableReason(gone, std::nullopt), "This app is no longer installed.");
+    model->setModuleEnabled(TalvornModule::apps, false);
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::refreshApps), std::nullopt), "Installed Apps is off.");
+}
+
 TEST_F(QuickActionsToolTest, SavedTextsAreListedWithTheirModuleAndRunOnTheTextPage) {
     const auto model = makeModel();
     model->setModuleEnabled(TalvornModule::snippets, true);
