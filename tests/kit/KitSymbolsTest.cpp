@@ -56,8 +56,8 @@ QMap<QString, QString> symbolNamesInSources(const QString& root) {
     static const QSet<QString> otherEndings{"com", "net", "org", "us", "uk", "de", "be", "link", "watch",
                                             "json", "lock", "service", "png", "jpeg", "tiff", "svg", "au", "ca",
                                             "cz", "es", "fr", "it", "nl", "jp", "db", "alfdb", "zip", "gz", "ext", "si", "wav", "mp3", "xml",
-                                            "example"};
-    static const QSet<QString> identifiers{"awake.toggle",     "battery.charged",        "battery.low",
+                                            "example", "sh"};
+    static const QSet<QString> identifiers{"major.minor.patch", "awake.toggle",     "battery.charged",        "battery.low",
                                            "battery.temperature", "charging.compatibility", "charging.status",
                                            "clipboard.picker", "switcher.primary",       "python3.11",
                                            "note.add",         "todo.add",

@@ -3,6 +3,7 @@
 #include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "platform/appearance/Appearance.h"
 
 #include <QEvent>
 #include <QLabel>

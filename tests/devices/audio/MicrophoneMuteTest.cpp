@@ -285,8 +285,11 @@ TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDur
     ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); }));
     EXPECT_TRUE(events->isRunning());
     EXPECT_TRUE(feed->lockReason.contains(QLatin1String("microphone"))) << feed->lockReason.toStdString();
+    // The restore reads the devices first: held there, it cannot finish before the lock is looked at.
+    audio.holdDeviceReads(true);
     hub->prepareForSleep(true);
     EXPECT_FALSE(feed->lockReason.isEmpty()) << "the sleep waits for the restore, which lands on the engine's thread";
+    audio.holdDeviceReads(false);
     ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller); })) << "the hold to end on the sleep";
     EXPECT_FALSE(muted()) << "put back";
     EXPECT_FALSE(events->isRunning());
