@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 #include <functional>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,12 +58,14 @@ public:
     std::atomic<bool> hold = false;
 };
 
-// The real descriptor calls with faults keyed by name: a status from another device, a folder that
-// cannot be opened, and a hook before a file's first read.
+// The real descriptor calls with faults keyed by name: a status from another device, a folder or file
+// that cannot be opened, and a hook before a file's first read. The faults are set before a scan; the
+// scan's readers may call from several threads at once.
 class ScriptedFileOps final : public FileOps {
 public:
     QSet<QByteArray> otherDevice;
     QSet<QByteArray> unopenable;
+    QSet<QByteArray> unreadable;
     // Runs once before the first read of a file opened under that name.
     QHash<QByteArray, std::function<void()>> beforeFirstRead;
 
@@ -78,7 +81,10 @@ public:
         return m_real.openFolder(folderFd, name);
     }
     std::expected<int, int> openForReading(int folderFd, const QByteArray& name) override {
+        if (unreadable.contains(name))
+            return std::unexpected(EACCES);
         auto fd = m_real.openForReading(folderFd, name);
+        const std::lock_guard lock(m_lock);
         if (fd && beforeFirstRead.contains(name))
             m_pending.insert(*fd, name);
         return fd;
@@ -88,9 +94,14 @@ public:
     std::expected<void, int> remove(int f, const QByteArray& n, bool d) override { return m_real.remove(f, n, d); }
     std::expected<qint64, int> write(int fd, const char* d, qint64 s) override { return m_real.write(fd, d, s); }
     std::expected<qint64, int> read(int fd, char* data, qint64 size) override {
-        if (const auto name = m_pending.take(fd); !name.isEmpty())
-            if (auto hook = beforeFirstRead.take(name))
-                hook();
+        std::function<void()> hook;
+        {
+            const std::lock_guard lock(m_lock);
+            if (const auto name = m_pending.take(fd); !name.isEmpty())
+                hook = beforeFirstRead.take(name);
+        }
+        if (hook)
+            hook();
         return m_real.read(fd, data, size);
     }
     std::expected<void, int> sync(int fd) override { return m_real.sync(fd); }
@@ -98,7 +109,10 @@ public:
     std::expected<void, int> renameNew(int f, const QByteArray& a, const QByteArray& b) override { return m_real.renameNew(f, a, b); }
     std::expected<int, int> duplicate(int fd) override { return m_real.duplicate(fd); }
     void close(int fd) override {
-        m_pending.remove(fd);
+        {
+            const std::lock_guard lock(m_lock);
+            m_pending.remove(fd);
+        }
         m_real.close(fd);
     }
     std::expected<qint64, int> attributeSize(int fd, const char* n) override { return m_real.attributeSize(fd, n); }
@@ -108,6 +122,7 @@ public:
 
 private:
     FileOpsLinux m_real;
+    std::mutex m_lock;
     QHash<int, QByteArray> m_pending;
 };
 
