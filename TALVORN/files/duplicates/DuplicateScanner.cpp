@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -223,6 +224,31 @@ private:
     std::stop_callback<Forward> m_forward;
     std::vector<std::thread> m_workers;
 };
+
+// Whether each file still opens as recorded, looked at by `threads` readers at once; in the files'
+// order.
+std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const std::vector<const DuplicateFile*>& files,
+                                                              int rootFd, int threads, std::stop_token stop) {
+    std::vector<std::expected<void, DuplicateFailure>> outcomes(files.size());
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        DuplicateFileReader reader(ops, stop);
+        for (size_t i = next++; i < files.size() && !stop.stop_requested(); i = next++) {
+            auto fd = reader.openVerified(*files[i], rootFd);
+            if (fd)
+                ops.close(*fd);
+            else
+                outcomes[i] = std::unexpected(fd.error());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < std::min<qsizetype>(threads, qsizetype(files.size())); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    return outcomes;
+}
 
 int readerThreads(int asked) {
     if (asked > 0)
@@ -702,7 +728,16 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
             break;
     }
 
+    pool.reset();
+
+    std::vector<const DuplicateFile*> grouped;
+    for (const QString& key : bucketOrder)
+        if (const DuplicateGroup& bucket = buckets[key]; bucket.files.size() >= 2)
+            for (const DuplicateFile& file : bucket.files)
+                grouped.push_back(&file);
+    const auto checks = checkAll(scanner.m_deps.ops, grouped, rootFd, threads, stop);
     QList<DuplicateGroup> groups;
+    size_t checked = 0;
     for (const QString& key : bucketOrder) {
         const DuplicateGroup& bucket = buckets[key];
         if (bucket.files.size() < 2)
@@ -711,14 +746,12 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
         for (const DuplicateFile& file : bucket.files) {
             if (stop.stop_requested())
                 return cancelled();
-            auto fd = reader.openVerified(file, rootFd);
-            if (!fd) {
-                if (fd.error().isCancelled())
+            if (const auto& check = checks[checked++]; !check) {
+                if (check.error().isCancelled())
                     return cancelled();
-                issue(file.relativePath, fd.error().message());
+                issue(file.relativePath, check.error().message());
                 continue;
             }
-            scanner.m_deps.ops.close(*fd);
             group.files.append(file);
         }
         if (group.files.size() >= 2)
