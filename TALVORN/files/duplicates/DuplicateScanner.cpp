@@ -274,13 +274,19 @@ std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader:
     for (const QByteArray& piece : pieces)
         if (piece.isEmpty() || piece == "." || piece == ".." || piece.contains('\0'))
             return fail(E::changed);
-    auto copy = m_ops.duplicate(rootFd);
-    if (!copy)
-        return fail(E::unavailable);
-    int current = *copy;
+    if (pieces.size() == 1) {
+        auto copy = m_ops.duplicate(rootFd);
+        if (!copy)
+            return fail(E::unavailable);
+        return std::pair{*copy, pieces.last()};
+    }
+    // The first folder is opened from the root itself: every descriptor made and closed takes the
+    // process's descriptor table lock, which readers on several threads otherwise queue on.
+    int current = -1; // the folder reached below the root, owned
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
-        Descriptor previous(m_ops, current);
-        auto next = m_ops.openFolder(current, pieces[i]);
+        auto next = m_ops.openFolder(current < 0 ? rootFd : current, pieces[i]);
+        if (current >= 0)
+            m_ops.close(std::exchange(current, -1));
         if (!next)
             return fail(E::changed);
         Descriptor opened(m_ops, *next);
