@@ -10,13 +10,18 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace talvorn {
@@ -70,6 +75,186 @@ bool validUtf8(const char* name) {
     return !decoder.hasError() && !decoded.isNull();
 }
 
+
+// What a worker read ahead for the files of one size, in their order: each file's digest and, where
+// its digest met an earlier file's, the comparison with the first file of that digest, each with the
+// bytes it read. The lists end where the worker stopped; the scanning thread does the rest itself.
+struct ReadAhead {
+    struct Digest {
+        std::expected<QString, DuplicateFailure> value;
+        qint64 bytes = 0;
+    };
+    struct Match {
+        std::expected<bool, DuplicateFailure> value;
+        qint64 bytes = 0;
+    };
+    enum class State { open, taken, done };
+    std::vector<std::optional<Digest>> digests;
+    std::vector<std::optional<Match>> matches;
+    State state = State::open;
+};
+
+// Workers that digest and compare the candidates ahead of the scanning thread, which stays the only
+// one deciding: which pairs are compared follows from the digests alone, so a worker can do the same
+// reads in the same order per size, and the scanning thread accounts their bytes as if it had read
+// them itself. Work is claimed in candidate order and only while the claimed bytes fit the content
+// limit, so a scan cut by that limit does not read much past it.
+class ReadAheadPool final {
+public:
+    ReadAheadPool(FileOps& ops, std::vector<const QList<DuplicateFile>*> sizes, int rootFd, qint64 budget, int threads,
+                  std::stop_token scanStop)
+        : m_ops(ops), m_sizes(std::move(sizes)), m_rootFd(rootFd), m_budget(budget), m_ahead(m_sizes.size()),
+          m_forward(std::move(scanStop), Forward{m_stop}) {
+        for (int i = 0; i < threads; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ~ReadAheadPool() {
+        m_stop.request_stop();
+        for (std::thread& worker : m_workers)
+            worker.join();
+    }
+    ReadAheadPool(const ReadAheadPool&) = delete;
+    ReadAheadPool& operator=(const ReadAheadPool&) = delete;
+
+    // The work done ahead for the files of the `index`th size, waiting while a worker has them and
+    // calling `waiting` every 0.15 s meanwhile; none when no worker took them.
+    std::optional<ReadAhead> take(size_t index, const std::function<void()>& waiting) {
+        std::unique_lock lock(m_lock);
+        ReadAhead& entry = m_ahead[index];
+        if (entry.state == ReadAhead::State::open) {
+            entry.state = ReadAhead::State::taken; // no worker starts it now
+            return std::nullopt;
+        }
+        while (entry.state != ReadAhead::State::done) {
+            if (!m_changed.wait_for(lock, reportInterval, [&] { return entry.state == ReadAhead::State::done; }) && waiting) {
+                lock.unlock();
+                waiting();
+                lock.lock();
+            }
+        }
+        return std::move(entry);
+    }
+
+private:
+    struct Forward {
+        std::stop_source target;
+        void operator()() const { std::stop_source(target).request_stop(); }
+    };
+
+    bool claim(qint64 bytes) {
+        const std::lock_guard lock(m_lock);
+        if (m_spent || m_budget - m_claimed < bytes) {
+            m_spent = true;
+            return false;
+        }
+        m_claimed += bytes;
+        return true;
+    }
+
+    void work() {
+        DuplicateFileReader reader(m_ops, m_stop.get_token());
+        for (;;) {
+            size_t index = 0;
+            {
+                const std::lock_guard lock(m_lock);
+                while (m_next < m_ahead.size() && m_ahead[m_next].state != ReadAhead::State::open)
+                    ++m_next;
+                if (m_spent || m_next >= m_ahead.size() || m_stop.stop_requested())
+                    return;
+                index = m_next++;
+                m_ahead[index].state = ReadAhead::State::taken;
+            }
+            ReadAhead done = readAhead(reader, *m_sizes[index]);
+            {
+                const std::lock_guard lock(m_lock);
+                m_ahead[index].digests = std::move(done.digests);
+                m_ahead[index].matches = std::move(done.matches);
+                m_ahead[index].state = ReadAhead::State::done;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    // The reads the scanning thread would make for these files, in its order.
+    ReadAhead readAhead(DuplicateFileReader& reader, const QList<DuplicateFile>& files) {
+        ReadAhead out;
+        out.digests.resize(size_t(files.size()));
+        out.matches.resize(size_t(files.size()));
+        QHash<QString, qsizetype> firsts;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const DuplicateFile& file = files.at(i);
+            if (m_stop.stop_requested() || !claim(file.stamp.size))
+                break;
+            DuplicateProgress hashed;
+            auto checksum = reader.digest(file, m_rootFd, m_budget, hashed, {});
+            const bool stopped = !checksum && checksum.error().isCancelled();
+            out.digests[size_t(i)] = ReadAhead::Digest{checksum, hashed.bytesRead};
+            if (stopped)
+                break;
+            if (!checksum)
+                continue;
+            const auto first = firsts.constFind(*checksum);
+            if (first == firsts.cend()) {
+                firsts.insert(*checksum, i);
+                continue;
+            }
+            if (!claim(2 * file.stamp.size))
+                break;
+            DuplicateProgress compared;
+            auto same = reader.contentsMatch(files.at(*first), file, m_rootFd, m_budget, compared, {});
+            const bool cut = !same && same.error().isCancelled();
+            out.matches[size_t(i)] = ReadAhead::Match{same, compared.bytesRead};
+            if (cut)
+                break;
+        }
+        return out;
+    }
+
+    FileOps& m_ops;
+    const std::vector<const QList<DuplicateFile>*> m_sizes;
+    const int m_rootFd;
+    const qint64 m_budget;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<ReadAhead> m_ahead;
+    size_t m_next = 0;
+    qint64 m_claimed = 0;
+    bool m_spent = false;
+    std::stop_source m_stop;
+    std::stop_callback<Forward> m_forward;
+    std::vector<std::thread> m_workers;
+};
+
+// Whether each file still opens as recorded, looked at by `threads` readers at once; in the files'
+// order.
+std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const std::vector<const DuplicateFile*>& files,
+                                                              int rootFd, int threads, std::stop_token stop) {
+    std::vector<std::expected<void, DuplicateFailure>> outcomes(files.size());
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        DuplicateFileReader reader(ops, stop);
+        for (size_t i = next++; i < files.size() && !stop.stop_requested(); i = next++) {
+            auto fd = reader.openVerified(*files[i], rootFd);
+            if (fd)
+                ops.close(*fd);
+            else
+                outcomes[i] = std::unexpected(fd.error());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < std::min<qsizetype>(threads, qsizetype(files.size())); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    return outcomes;
+}
+
+int readerThreads(int asked) {
+    if (asked > 0)
+        return asked;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
 } // namespace
 
 char* DuplicateFileReader::firstBuffer() {
@@ -89,13 +274,19 @@ std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader:
     for (const QByteArray& piece : pieces)
         if (piece.isEmpty() || piece == "." || piece == ".." || piece.contains('\0'))
             return fail(E::changed);
-    auto copy = m_ops.duplicate(rootFd);
-    if (!copy)
-        return fail(E::unavailable);
-    int current = *copy;
+    if (pieces.size() == 1) {
+        auto copy = m_ops.duplicate(rootFd);
+        if (!copy)
+            return fail(E::unavailable);
+        return std::pair{*copy, pieces.last()};
+    }
+    // The first folder is opened from the root itself: every descriptor made and closed takes the
+    // process's descriptor table lock, which readers on several threads otherwise queue on.
+    int current = -1; // the folder reached below the root, owned
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
-        Descriptor previous(m_ops, current);
-        auto next = m_ops.openFolder(current, pieces[i]);
+        auto next = m_ops.openFolder(current < 0 ? rootFd : current, pieces[i]);
+        if (current >= 0)
+            m_ops.close(std::exchange(current, -1));
         if (!next)
             return fail(E::changed);
         Descriptor opened(m_ops, *next);
@@ -459,6 +650,17 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
     record.bytesRead = 0;
     report();
 
+    std::vector<const QList<DuplicateFile>*> order;
+    for (auto& [size, list] : candidates) {
+        std::sort(list.begin(), list.end(),
+                  [](const DuplicateFile& a, const DuplicateFile& b) { return duplicateTextLess(a.relativePath, b.relativePath); });
+        order.push_back(&list);
+    }
+    const int threads = readerThreads(limits.threads);
+    std::optional<ReadAheadPool> pool;
+    if (threads > 1 && !order.empty())
+        pool.emplace(scanner.m_deps.ops, order, rootFd, limits.contentBytes, threads, stop);
+
     DuplicateFileReader reader(scanner.m_deps.ops, stop);
     QHash<QString, DuplicateGroup> buckets;
     QStringList bucketOrder;
@@ -467,14 +669,27 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
             progress(now);
     };
     bool budgetSpent = false;
-    for (auto& [size, list] : candidates) {
-        std::sort(list.begin(), list.end(),
-                  [](const DuplicateFile& a, const DuplicateFile& b) { return duplicateTextLess(a.relativePath, b.relativePath); });
-        for (const DuplicateFile& file : list) {
+    size_t sizeIndex = 0;
+    for (const auto& [size, list] : candidates) {
+        std::optional<ReadAhead> ahead;
+        if (pool)
+            ahead = pool->take(sizeIndex, [this] { report(); });
+        ++sizeIndex;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const DuplicateFile& file = list.at(i);
             if (stop.stop_requested())
                 return cancelled();
             record.phase = DuplicateProgress::Phase::hashing;
-            const auto checksum = reader.digest(file, rootFd, limits.contentBytes, record, handler);
+            // What was read ahead counts only where the reads would have fitted what is left; else
+            // the reader makes the same check and refuses without reading.
+            const std::optional<ReadAhead::Digest>* early = ahead ? &ahead->digests[size_t(i)] : nullptr;
+            std::expected<QString, DuplicateFailure> checksum;
+            if (early && early->has_value() && limits.contentBytes - record.bytesRead >= file.stamp.size) {
+                record.bytesRead += (*early)->bytes;
+                checksum = (*early)->value;
+            } else {
+                checksum = reader.digest(file, rootFd, limits.contentBytes, record, handler);
+            }
             std::expected<bool, DuplicateFailure> outcome = true;
             if (checksum) {
                 const QString key = QString::number(size) + QLatin1Char(':') + *checksum;
@@ -485,7 +700,13 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
                 } else {
                     record.phase = DuplicateProgress::Phase::comparing;
                     report();
-                    outcome = reader.contentsMatch(bucket->files.first(), file, rootFd, limits.contentBytes, record, handler);
+                    const std::optional<ReadAhead::Match>* match = ahead ? &ahead->matches[size_t(i)] : nullptr;
+                    if (match && match->has_value() && (limits.contentBytes - record.bytesRead) / 2 >= file.stamp.size) {
+                        record.bytesRead += (*match)->bytes;
+                        outcome = (*match)->value;
+                    } else {
+                        outcome = reader.contentsMatch(bucket->files.first(), file, rootFd, limits.contentBytes, record, handler);
+                    }
                     if (outcome && *outcome)
                         bucket->files.append(file);
                     else if (outcome)
@@ -513,7 +734,16 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
             break;
     }
 
+    pool.reset();
+
+    std::vector<const DuplicateFile*> grouped;
+    for (const QString& key : bucketOrder)
+        if (const DuplicateGroup& bucket = buckets[key]; bucket.files.size() >= 2)
+            for (const DuplicateFile& file : bucket.files)
+                grouped.push_back(&file);
+    const auto checks = checkAll(scanner.m_deps.ops, grouped, rootFd, threads, stop);
     QList<DuplicateGroup> groups;
+    size_t checked = 0;
     for (const QString& key : bucketOrder) {
         const DuplicateGroup& bucket = buckets[key];
         if (bucket.files.size() < 2)
@@ -522,14 +752,12 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
         for (const DuplicateFile& file : bucket.files) {
             if (stop.stop_requested())
                 return cancelled();
-            auto fd = reader.openVerified(file, rootFd);
-            if (!fd) {
-                if (fd.error().isCancelled())
+            if (const auto& check = checks[checked++]; !check) {
+                if (check.error().isCancelled())
                     return cancelled();
-                issue(file.relativePath, fd.error().message());
+                issue(file.relativePath, check.error().message());
                 continue;
             }
-            scanner.m_deps.ops.close(*fd);
             group.files.append(file);
         }
         if (group.files.size() >= 2)

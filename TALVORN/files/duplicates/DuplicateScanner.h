@@ -73,6 +73,9 @@ public:
         qint64 depth = 64;
         qint64 pathBytes = 4194304;
         qint64 contentBytes = 1073741824;
+        // Readers working ahead of the comparison: 0 is one per core, at most 8; 1 reads everything
+        // on the scanning thread alone. Any count gives the same result.
+        int threads = 0;
     };
     using Progress = DuplicateFileReader::Progress;
     // Whether the folder at `path` lies on a local or attached volume; none when that is unknown.

@@ -181,7 +181,11 @@ TEST_F(DuplicateScannerTest, FilesThatChangeAfterTheWalkAreLeftOutAndARootSwappe
     put("b.txt", "twin");
     put("c.txt", "twin");
     m_ops.beforeFirstRead.insert("b.txt", [this] { writeFile(m_root + "/b.txt", "TWIN"); });
-    const auto result = scan();
+    // The second hook moves the root at one file's read: which other reads come after depends on
+    // the order, so one reader does them all.
+    DuplicateScanner::Limits serial;
+    serial.threads = 1;
+    const auto result = scan(serial);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(groupsOf(*result).value(idOf("twin")), (QStringList{"a.txt", "c.txt"}));
     EXPECT_EQ(result->issues, QStringList{QStringLiteral("b.txt: ") + errorDescription(DuplicateError::changed)});
@@ -196,9 +200,73 @@ TEST_F(DuplicateScannerTest, FilesThatChangeAfterTheWalkAreLeftOutAndARootSwappe
         QDir().mkpath(m_root);
         m_access->moved = away;
     });
-    const auto swapped = scan();
+    const auto swapped = scan(serial);
     ASSERT_FALSE(swapped.has_value());
     EXPECT_EQ(swapped.error(), DuplicateFailure::of(DuplicateError::rootChanged));
+}
+
+TEST_F(DuplicateScannerTest, ReadersWorkingAheadGiveTheSerialScansResult) {
+    // Groups of two to five, same-size decoys that differ at the start or the end, files larger than
+    // a read chunk, a file that changes as it is first read, one that cannot be opened, and a content
+    // limit that cuts the scan in the middle of the candidates.
+    for (int group = 0; group < 24; ++group) {
+        const QByteArray body = QByteArray::number(group).repeated(group % 3 == 0 ? 40'000 : 700).left(group % 3 == 0 ? 270'000 : 1'500 + group);
+        for (int copy = 0; copy < 2 + group % 4; ++copy)
+            put(QStringLiteral("g%1/c%2.bin").arg(group).arg(copy), body);
+        QByteArray early = body;
+        early[0] = '#';
+        QByteArray late = body;
+        late[late.size() - 1] = '#';
+        put(QStringLiteral("decoys/first%1.bin").arg(group), early);
+        put(QStringLiteral("decoys/last%1.bin").arg(group), late);
+    }
+    put("g4/c1.bin", QByteArray(1'504, '!')); // the group's size, another contents
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("unique/u%1").arg(i), QByteArray(3'000 + i, 'u'));
+    m_ops.unreadable.insert("c0.bin"); // the first copy of every group
+    const QByteArray fifth = QByteArray::number(5).repeated(700).left(1'505);
+    const auto armChange = [&] {
+        put("g5/changing.bin", fifth); // every scan starts from a copy of its group
+        m_ops.beforeFirstRead.insert("changing.bin", [this] { writeFile(m_root + "/g5/changing.bin", QByteArray(1'505, 'x')); });
+    };
+
+    struct Cut {
+        const char* name;
+        qint64 contentBytes;
+    };
+    for (const Cut& cut : {Cut{"whole", 1073741824}, Cut{"cut", 1'500'000}}) {
+        DuplicateScanner::Limits serial;
+        serial.contentBytes = cut.contentBytes;
+        serial.threads = 1;
+        armChange();
+        m_reports.clear();
+        const auto oracle = scan(serial);
+        ASSERT_FALSE(m_reports.isEmpty());
+        const DuplicateProgress last = m_reports.last();
+        ASSERT_TRUE(oracle.has_value()) << cut.name;
+        EXPECT_FALSE(oracle->groups.isEmpty()) << cut.name;
+        EXPECT_TRUE(oracle->issues.contains(QStringLiteral("g5/changing.bin: ") + errorDescription(DuplicateError::changed)) ||
+                    cut.contentBytes < 1073741824)
+            << cut.name;
+        EXPECT_GE(oracle->issueCount, 16) << cut.name;
+        EXPECT_EQ(oracle->limitReached, cut.contentBytes < 1073741824) << cut.name;
+        for (int threads : {0, 2, 4, 8, 8, 8}) {
+            armChange();
+            m_reports.clear();
+            DuplicateScanner::Limits parallel = serial;
+            parallel.threads = threads;
+            auto result = scan(parallel);
+            ASSERT_TRUE(result.has_value()) << cut.name << " " << threads;
+            result->startedAt = oracle->startedAt;
+            result->completedAt = oracle->completedAt;
+            EXPECT_EQ(*result, *oracle) << cut.name << " " << threads;
+            EXPECT_EQ(result->issues, oracle->issues) << cut.name << " " << threads;
+            EXPECT_EQ(result->bytesRead, oracle->bytesRead) << cut.name << " " << threads;
+            ASSERT_FALSE(m_reports.isEmpty());
+            EXPECT_EQ(m_reports.last().checkedFiles, last.checkedFiles) << cut.name << " " << threads;
+            EXPECT_EQ(m_reports.last().bytesRead, last.bytesRead) << cut.name << " " << threads;
+        }
+    }
 }
 
 TEST_F(DuplicateScannerTest, ANetworkFolderIsRefusedAndACancelledScanEndsAsCancelled) {

@@ -58,12 +58,14 @@ public:
     std::atomic<bool> hold = false;
 };
 
-// The real descriptor calls with faults keyed by name: a status from another device, a folder that
-// cannot be opened, and a hook before a file's first read.
+// The real descriptor calls with faults keyed by name: a status from another device, a folder or file
+// that cannot be opened, and a hook before a file's first read. The faults are set before a scan; the
+// scan's readers may call from several threads at once.
 class ScriptedFileOps final : public FileOps {
 public:
     QSet<QByteArray> otherDevice;
     QSet<QByteArray> unopenable;
+    QSet<QByteArray> unreadable;
     // Runs once before the first read of a file opened under that name.
     QHash<QByteArray, std::function<void()>> beforeFirstRead;
 
@@ -79,11 +81,12 @@ public:
         return m_real.openFolder(folderFd, name);
     }
     std::expected<int, int> openForReading(int folderFd, const QByteArray& name) override {
+        if (unreadable.contains(name))
+            return std::unexpected(EACCES);
         auto fd = m_real.openForReading(folderFd, name);
-        if (fd && beforeFirstRead.contains(name)) {
-            std::lock_guard lock(m_pendingLock);
+        const std::lock_guard lock(m_lock);
+        if (fd && beforeFirstRead.contains(name))
             m_pending.insert(*fd, name);
-        }
         return fd;
     }
     std::expected<int, int> createFile(int f, const QByteArray& n, quint32 m) override { return m_real.createFile(f, n, m); }
@@ -91,24 +94,23 @@ public:
     std::expected<void, int> remove(int f, const QByteArray& n, bool d) override { return m_real.remove(f, n, d); }
     std::expected<qint64, int> write(int fd, const char* d, qint64 s) override { return m_real.write(fd, d, s); }
     std::expected<qint64, int> read(int fd, char* data, qint64 size) override {
-        QByteArray name;
+        std::function<void()> hook;
         {
-            std::lock_guard lock(m_pendingLock);
-            name = m_pending.take(fd);
+            const std::lock_guard lock(m_lock);
+            if (const auto name = m_pending.take(fd); !name.isEmpty())
+                hook = beforeFirstRead.take(name);
         }
-        if (!name.isEmpty())
-            if (auto hook = beforeFirstRead.take(name))
-                hook();
+        if (hook)
+            hook();
         return m_real.read(fd, data, size);
     }
     std::expected<void, int> sync(int fd) override { return m_real.sync(fd); }
     std::expected<void, int> syncFileSystem(int fd) override { return m_real.syncFileSystem(fd); }
     std::expected<void, int> renameNew(int f, const QByteArray& a, const QByteArray& b) override { return m_real.renameNew(f, a, b); }
     std::expected<int, int> duplicate(int fd) override { return m_real.duplicate(fd); }
-    // Callable from any thread, as the real calls are: the disk space walk closes folders from its readers.
     void close(int fd) override {
         {
-            std::lock_guard lock(m_pendingLock);
+            const std::lock_guard lock(m_lock);
             m_pending.remove(fd);
         }
         m_real.close(fd);
@@ -120,7 +122,7 @@ public:
 
 private:
     FileOpsLinux m_real;
-    std::mutex m_pendingLock;
+    std::mutex m_lock;
     QHash<int, QByteArray> m_pending;
 };
 
