@@ -122,6 +122,7 @@ class TaskCommandController;
 class AIUsageController;
 class AIServiceKeyStore;
 class AIServiceTransport;
+class AgentActivityController;
 class AudioDeviceController;
 class MediaControlsController;
 class DisplayInventoryReader;
@@ -490,6 +491,7 @@ public:
     bool audioAcceptsProfileChanges() const;
     // The terminal connection of the task monitor, made with it; null without it.
     TaskCommandController* taskCommands() const { return m_taskCommands.get(); }
+    AgentActivityController* agentActivity() const { return m_agentActivity.get(); }
     // What plays now and the media commands, switched with the Audio Devices module.
     MediaControlsController* media() const { return m_media.get(); }
     DisplayModeSwitcher* displayModes() const { return m_displayModes.get(); }
@@ -954,6 +956,7 @@ private:
     std::unique_ptr<TalvornProfileController> m_profiles;
     // After the monitor, so it goes first and closes its inbox session while the monitor still stands.
     std::shared_ptr<TaskCommandController> m_taskCommands;
+    std::shared_ptr<AgentActivityController> m_agentActivity;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;

@@ -4,6 +4,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/TaskExportTracking.h"
 
+#include "TALVORN/automation/agents/AgentActivityController.h"
 #include "TALVORN/automation/taskbridge/TaskCodexOpener.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/taskbridge/TaskNotificationDelegate.h"
@@ -78,6 +79,19 @@ void AppModel::startTaskMonitor(bool enabled) {
     QObject::connect(m_taskMonitor.get(), &TaskMonitorController::changed, commands,
                      [commands, monitor = m_taskMonitor.get()] { commands->setEnabled(monitor->isEnabled()); });
     commands->setEnabled(m_taskMonitor->isEnabled());
+
+    // Agent sessions become tasks while the monitor is on and following is switched on; the monitor
+    // ends its own open tasks before following is told it went off.
+    m_agentActivity = std::make_shared<AgentActivityController>(AgentActivityController::Dependencies{
+        m_taskMonitor.get(), m_settingsStore.defaults().get(), QDir::homePath(), m_platform.power->clock.get(), {}});
+    AgentActivityController* agents = m_agentActivity.get();
+    QObject::connect(m_taskMonitor.get(), &TaskMonitorController::changed, agents,
+                     [agents, monitor = m_taskMonitor.get(), wasEnabled = m_taskMonitor->isEnabled()]() mutable {
+                         if (std::exchange(wasEnabled, monitor->isEnabled()) != monitor->isEnabled() &&
+                             !monitor->isTerminating())
+                             agents->updateFollowing();
+                     });
+    agents->updateFollowing();
 }
 
 } // namespace talvorn

@@ -5,6 +5,8 @@
 #include "TALVORN/automation/aiusageviews/AIUsagePanel.h"
 #include "TALVORN/automation/profiles/ProfilesPageV2.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
+#include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/automation/agents/AgentSettingsView.h"
 #include "TALVORN/automation/taskbridge/TaskCommandController.h"
 #include "TALVORN/automation/taskbridge/TaskCommandSettingsView.h"
 #include "TALVORN/automation/taskbridge/TaskNavigationController.h"
@@ -128,6 +130,8 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
             TaskMonitorView::Dependencies{*monitor, model.platform().pasteboard.get(), {}, model.taskCommands()}));
     if (TaskCommandController* commands = model.taskCommands())
         stack->addWidget(new TaskCommandSettingsView(TaskCommandSettingsView::Dependencies{*commands, model.platform().pasteboard.get()}));
+    if (AgentActivityController* agents = model.agentActivity())
+        stack->addWidget(new AgentSettingsView(*agents));
     if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
         auto* heading = new QLabel(QStringLiteral("Servers on this computer"));
         QFont font = heading->font();
@@ -279,12 +283,17 @@ ToolRegistration automationTool() {
                  return std::nullopt;
              QPointer<TaskMonitorController> monitor(model.taskMonitor());
              QPointer<TaskCommandController> commands(model.taskCommands());
+             QPointer<AgentActivityController> agents(model.agentActivity());
              QuitComponent component;
              component.owner = monitor.data();
              // The terminal connection stops answering reports at once and closes its inbox session
              // before the end; a session that does not close within its bound is left to the next start,
              // which clears the folder.
-             component.stopNow = [commands] {
+             // Agent sessions stop being followed without a note of their own: the monitor ends their
+             // tasks with its quitting note.
+             component.stopNow = [commands, agents] {
+                 if (agents)
+                     agents->stopFollowing(false);
                  if (commands)
                      commands->setPausedForTermination(true);
              };
@@ -305,9 +314,11 @@ ToolRegistration automationTool() {
                  QTimer::singleShot(2000, commands.data(), finish);
                  commands->shutDown(finish);
              };
-             component.restoreAfterCancelledQuit = [monitor, commands] {
+             component.restoreAfterCancelledQuit = [monitor, commands, agents] {
                  if (monitor && monitor->isTerminating())
                      monitor->prepareForQuit();
+                 if (agents)
+                     agents->updateFollowing();
                  if (commands && monitor) {
                      commands->setPausedForTermination(false);
                      commands->setEnabled(monitor->isEnabled());

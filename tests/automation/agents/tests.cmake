@@ -1,4 +1,5 @@
 list(APPEND AUTOMATION_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/AgentActivityControllerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AgentLogReaderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AgentSignalTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClaudeAccountFileTest.cpp

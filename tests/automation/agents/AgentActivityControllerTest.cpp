@@ -1,0 +1,263 @@
+#include "TALVORN/automation/agents/AgentActivityController.h"
+
+#include "TALVORN/automation/agents/AgentSettingsView.h"
+#include "TALVORN/automation/tasks/TaskMonitorController.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <thread>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = AgentSignal::Kind;
+using Batch = AgentLogReader::Batch;
+using S = TrackedTaskState;
+using Preferences = AgentActivityController::Preferences;
+
+// A watcher the test drives by hand: it records what it was asked to watch and hands paths over from
+// a thread of its own, as the real one does.
+struct ScriptedWatch {
+    QStringList folders;
+    AgentLogWatching::OnChange onChange;
+    bool refuses = false;
+    int starts = 0;
+};
+
+class ScriptedWatcher final : public AgentLogWatching {
+public:
+    explicit ScriptedWatcher(std::shared_ptr<ScriptedWatch> watch) : m_watch(std::move(watch)) {}
+    bool start(const QStringList& folders, OnChange onChange) override {
+        if (m_watch->refuses)
+            return false;
+        ++m_watch->starts;
+        m_watch->folders = folders;
+        m_watch->onChange = std::move(onChange);
+        return true;
+    }
+    void stop() override {}
+
+private:
+    std::shared_ptr<ScriptedWatch> m_watch;
+};
+
+struct AgentActivityControllerTest : ::testing::Test {
+    testing::AwakeOnFakes awake;
+    platform::FakeDefaults defaults;
+    QString home = talvorn::testing::temporaryFolder();
+    std::shared_ptr<ScriptedWatch> watch = std::make_shared<ScriptedWatch>();
+    std::unique_ptr<TaskMonitorController> monitor;
+    std::unique_ptr<AgentActivityController> agents;
+
+    void SetUp() override {
+        monitor = std::make_unique<TaskMonitorController>(TaskMonitorController::Dependencies{
+            &defaults, awake.controller.get(), awake.fakes.clock, false});
+        monitor->setEnabled(true);
+        make();
+    }
+    void TearDown() override {
+        agents.reset();
+        monitor.reset();
+        (void)talvorn::testing::waitUntil([] { return false; }, 10);
+    }
+    void make() {
+        agents = std::make_unique<AgentActivityController>(AgentActivityController::Dependencies{
+            monitor.get(), &defaults, home, awake.fakes.clock,
+            [watch = watch] { return std::make_unique<ScriptedWatcher>(watch); }});
+    }
+    void follow() {
+        auto preferences = agents->preferences();
+        preferences.follows = true;
+        ASSERT_TRUE(agents->savePreferences(preferences));
+        agents->updateFollowing();
+    }
+    const TrackedTask* task(const QUuid& id) const {
+        const auto found = std::ranges::find(monitor->tasks(), id, &TrackedTask::id);
+        return found == monitor->tasks().end() ? nullptr : &*found;
+    }
+    const TrackedTask& newest() const { return monitor->tasks().first(); }
+    static Batch claude(QList<AgentSignal> signalList, const QString& id = QStringLiteral("5f3a"),
+                        std::optional<QString> folder = QStringLiteral("talvorn"), bool subagent = false) {
+        return {AgentSource::claudeCode, id, std::move(folder), subagent, std::move(signalList)};
+    }
+};
+
+TEST_F(AgentActivityControllerTest, StoredPreferencesAreReadStrictlyAndUnreadableOnesAreKept) {
+    const QByteArray unreadable[] = {
+        QByteArray(R"({"version":1,"follows":true,"keepsAwake":true,"padding":")") + QByteArray(1000, 'x') + "\"}",
+        R"({"version":2,"follows":true,"keepsAwake":true})",
+        R"({"version":1,"follows":true})",
+        "not json",
+    };
+    for (const QByteArray& stored : unreadable) {
+        (void)defaults.setValue(AgentActivityController::Preferences::key, stored);
+        make();
+        EXPECT_EQ(agents->preferences(), AgentActivityController::Preferences{}) << stored.left(60).toStdString();
+        EXPECT_EQ(defaults.data(AgentActivityController::Preferences::key), stored) << "kept until the next save";
+    }
+    (void)defaults.setValue(AgentActivityController::Preferences::key, QByteArray(R"({"version":1,"follows":true,"keepsAwake":false})"));
+    make();
+    EXPECT_TRUE(agents->preferences().follows);
+    EXPECT_FALSE(agents->isFollowing()) << "loading never starts following";
+
+    // A save over unreadable data keeps that data aside first.
+    (void)defaults.setValue(AgentActivityController::Preferences::key, QByteArray("not json"));
+    make();
+    ASSERT_TRUE(agents->savePreferences({1, true, true}));
+    EXPECT_EQ(defaults.data(AgentActivityController::Preferences::key + QStringLiteral(".recovery")), QByteArray("not json"));
+    EXPECT_EQ(Preferences::fromJson(*defaults.data(AgentActivityController::Preferences::key)), (Preferences{1, true, true}));
+}
+
+TEST_F(AgentActivityControllerTest, FollowingNeedsALogFolderAndTheMonitorOn) {
+    follow();
+    EXPECT_FALSE(agents->isFollowing());
+    EXPECT_EQ(agents->issue(), AgentActivityController::noLogsFound);
+    monitor->setEnabled(false);
+    agents->updateFollowing();
+    EXPECT_FALSE(agents->issue().has_value()) << "switching off clears the message";
+
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral(".config/claude/projects")));
+    monitor->setEnabled(true);
+    agents->updateFollowing();
+    ASSERT_TRUE(agents->isFollowing());
+    EXPECT_EQ(agents->watchedFolders(), QStringList{QStringLiteral("~/.config/claude/projects")});
+    EXPECT_EQ(watch->folders, QStringList{home + QStringLiteral("/.config/claude/projects")}) << "no signal folder yet";
+
+    // Connecting the hook makes the signal folder, and the watch is started again to include it.
+    agents->connectClaudeHook();
+    EXPECT_EQ(agents->claudeHookNote(),
+              QStringLiteral("Connected. Claude Code had no settings file yet, so TALVORN created one with just this hook."));
+    EXPECT_EQ(agents->claudeHook(), claudehook::Status::connected);
+    EXPECT_EQ(watch->starts, 2);
+    EXPECT_TRUE(watch->folders.contains(QDir::cleanPath(agents->signalFolder())));
+
+    agents->stopFollowing(true);
+    watch->refuses = true;
+    agents->updateFollowing();
+    EXPECT_FALSE(agents->isFollowing());
+    EXPECT_EQ(agents->issue(), AgentActivityController::cannotWatch);
+}
+
+TEST_F(AgentActivityControllerTest, EachTurnIsATaskReportedAsTheAgentGoes) {
+    agents->applyBatches({claude({AgentSignal::session(QStringLiteral("5f3a"), QStringLiteral("talvorn"), false),
+                                  AgentSignal::of(Kind::turnStarted)})});
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    const QUuid first = newest().id;
+    EXPECT_EQ(newest().title, QStringLiteral("Claude Code · talvorn"));
+    EXPECT_EQ(newest().kind, TrackedTaskKind::claudeCode);
+    EXPECT_EQ(newest().reporter, TrackedTask::Reporter::agentLog);
+    EXPECT_EQ(newest().detail, QStringLiteral("Working on a new request."));
+    EXPECT_EQ(agents->workingSessions(), 1);
+    EXPECT_TRUE(agents->hasSession(first));
+
+    agents->applyHookSignals({{QStringLiteral("5f3a"), QStringLiteral("/home/ada/talvorn"), claudehook::Signal::Kind::needsYou, 4242}});
+    EXPECT_EQ(task(first)->state, S::waitingForUser);
+    EXPECT_EQ(agents->waitingTaskID(), first);
+    EXPECT_EQ(agents->workingSessions(), 0);
+
+    agents->applyBatches({claude({AgentSignal::of(Kind::activity)})});
+    EXPECT_EQ(task(first)->state, S::running);
+    EXPECT_EQ(task(first)->detail, QStringLiteral("Working again."));
+
+    agents->applyBatches({claude({AgentSignal::of(Kind::turnCompleted)})});
+    EXPECT_EQ(task(first)->state, S::completed);
+    EXPECT_FALSE(agents->waitingTaskID().has_value());
+
+    // The next activity opens a new task; a turn failing before anything else still leaves one.
+    agents->applyBatches({claude({AgentSignal::of(Kind::activity)})});
+    ASSERT_EQ(monitor->tasks().size(), 2);
+    EXPECT_EQ(newest().detail, QStringLiteral("Continued after its previous turn ended."));
+    agents->applyBatches({{AgentSource::codex, QStringLiteral("019a"), std::nullopt, false, {AgentSignal::of(Kind::turnFailed)}}});
+    ASSERT_EQ(monitor->tasks().size(), 3);
+    EXPECT_EQ(newest().title, QStringLiteral("Codex · Session"));
+    EXPECT_EQ(newest().state, S::failed);
+
+    // Completed or cancelled turns without a task, and sub-agents, leave nothing.
+    agents->applyBatches({claude({AgentSignal::of(Kind::turnCompleted)}, QStringLiteral("other")),
+                          claude({AgentSignal::of(Kind::turnStarted)}, QStringLiteral("side"), {}, true)});
+    EXPECT_EQ(monitor->tasks().size(), 3);
+}
+
+TEST_F(AgentActivityControllerTest, TenQuietMinutesMakeARunningTaskUnknownAndIdleSessionsAreForgotten) {
+    agents->applyBatches({claude({AgentSignal::of(Kind::turnStarted)})});
+    const QUuid id = newest().id;
+    awake.fakes.clock->advance(540s);
+    (void)talvorn::testing::waitUntil([] { return false; }, 20);
+    EXPECT_EQ(task(id)->state, S::running) << "nine minutes are not quiet";
+    awake.fakes.clock->advance(120s);
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return task(id)->state == S::unknown; }));
+    EXPECT_EQ(task(id)->detail,
+              QStringLiteral("No new activity for 10 minutes. It may be waiting for you or running a long step."));
+    EXPECT_EQ(agents->workingSessions(), 0);
+
+    agents->applyBatches({claude({AgentSignal::of(Kind::turnCancelled)}), claude({AgentSignal::of(Kind::turnCompleted)}, QStringLiteral("idle"))});
+    EXPECT_EQ(agents->sessionCount(), 2);
+    awake.fakes.clock->advance(600s);
+    agents->applyBatches({});
+    EXPECT_EQ(agents->sessionCount(), 0) << "sessions without a task leave after ten quiet minutes";
+}
+
+TEST_F(AgentActivityControllerTest, LogsGrowingUnderFollowingBecomeTasksAndStoppingKeepsOrEndsThem) {
+    const QString projects = home + QStringLiteral("/.claude/projects/-home-ada-talvorn");
+    ASSERT_TRUE(QDir().mkpath(projects));
+    follow();
+    ASSERT_TRUE(agents->isFollowing());
+    const QString log = projects + QStringLiteral("/5f3a.jsonl");
+    {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"parentUuid":null,"isSidechain":false,"userType":"external","cwd":"/home/ada/talvorn","sessionId":"5f3a","type":"user","message":{"role":"user","content":"Fix the build"},"timestamp":"2025-03-10T11:30:00.000Z"})"
+                   "\n");
+    }
+    // A path reported twice, one outside every followed folder, and a change of an old period.
+    agents->handleChanges({log}, QUuid::createUuid());
+    EXPECT_FALSE(agents->isReading()) << "another period's change is ignored";
+    ASSERT_TRUE(watch->onChange);
+    std::thread([onChange = watch->onChange, log, home = home] {
+        onChange({log, log, home + QStringLiteral("/elsewhere/x.jsonl")});
+    }).join();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return monitor->tasks().size() == 1; }));
+    const QUuid id = newest().id;
+    EXPECT_EQ(newest().title, QStringLiteral("Claude Code · talvorn"));
+
+    // Quitting stops following without a note: the monitor ends the task its own way.
+    agents->stopFollowing(false);
+    EXPECT_FALSE(task(id)->trackingEnded);
+    EXPECT_EQ(agents->sessionCount(), 0);
+
+    agents->updateFollowing();
+    agents->applyBatches({claude({AgentSignal::of(Kind::turnStarted)}, QStringLiteral("7b1c"))});
+    const QUuid second = newest().id;
+    auto preferences = agents->preferences();
+    preferences.follows = false;
+    ASSERT_TRUE(agents->savePreferences(preferences));
+    agents->updateFollowing();
+    EXPECT_TRUE(task(second)->trackingEnded);
+    EXPECT_EQ(task(second)->detail, AgentActivityController::followingOffNote);
+}
+
+TEST_F(AgentActivityControllerTest, TheSettingsSectionSwitchesFollowingAndShowsWhy) {
+    AgentSettingsView view(*agents);
+    view.resize(640, 240);
+    auto* follows = view.findChild<QCheckBox*>(QStringLiteral("ai-agents-follows"));
+    ASSERT_NE(follows, nullptr);
+    follows->click();
+    EXPECT_TRUE(agents->preferences().follows);
+    auto* issue = view.findChild<QLabel*>(QStringLiteral("ai-agents-issue"));
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->text(), AgentActivityController::noLogsFound);
+    talvorn::testing::writeShot(view, QStringLiteral("tasks-ai-agents"));
+}
+
+} // namespace
+} // namespace talvorn
