@@ -47,4 +47,23 @@ void paintWallpaperPreview(QPainter& painter, const QRectF& area, qreal radius, 
     painter.restore();
 }
 
+WallpaperColorWell::WallpaperColorWell(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(44, 24);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void WallpaperColorWell::setColor(const QColor& color) {
+    m_color = color;
+    update();
+}
+
+void WallpaperColorWell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(KitSystemColors::separator().resolve(KitEnvironment::appearance(this)), 1));
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+}
+
 } // namespace talvorn

@@ -2,6 +2,8 @@
 
 #include "TALVORN/kit/AdaptiveColor.h"
 
+#include <QAbstractButton>
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -23,5 +25,19 @@ QString wallpaperPictureName(const QString& path);
 // rectangle, or the symbol centred in `placeholder` colour when there is no image.
 void paintWallpaperPreview(QPainter& painter, const QRectF& area, qreal radius, const QImage& image,
                            const QString& symbol, qreal symbolSide, const QWidget* within);
+
+// A colour well without opacity: the colour on a rounded swatch, ringed by the separator colour.
+class WallpaperColorWell final : public QAbstractButton {
+public:
+    WallpaperColorWell(const QString& label, QWidget* parent);
+    void setColor(const QColor& color);
+    const QColor& color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color = Qt::black;
+};
 
 } // namespace talvorn

@@ -211,33 +211,6 @@ private:
     StudioPalette m_palette;
 };
 
-// A colour well without opacity: the colour on a rounded swatch.
-class Well final : public QAbstractButton {
-public:
-    Well(const QString& label, QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(44, 24);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setColor(const QColor& color) {
-        m_color = color;
-        update();
-    }
-    const QColor& color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(KitSystemColors::separator().resolve(KitEnvironment::appearance(this)), 1));
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-
-private:
-    QColor m_color = Qt::black;
-};
-
 // A button of the standard look that shows only a symbol.
 class SymbolButton final : public QAbstractButton {
 public:
@@ -389,7 +362,7 @@ WallpaperStudioCard::WallpaperStudioCard(Dependencies dependencies, QWidget* par
         auto* pair = new QHBoxLayout;
         pair->setSpacing(6);
         auto* label = new KitText(roles[position], KitFont::make(11, QFont::Normal), KitSystemColors::label(), m_customRow);
-        auto* well = new Well(roles[position], m_customRow);
+        auto* well = new WallpaperColorWell(roles[position], m_customRow);
         pair->addWidget(well);
         pair->addWidget(label);
         customLayout->addLayout(pair);
@@ -590,7 +563,7 @@ void WallpaperStudioCard::refreshControls() {
         chip->setChecked(chip->studioPalette().id == id);
     }
     for (int position = 0; position < m_wells.size(); ++position)
-        static_cast<Well*>(m_wells[position])->setColor(opaque(custom[position]));
+        static_cast<WallpaperColorWell*>(m_wells[position])->setColor(opaque(custom[position]));
     m_customRow->setVisible(id == StudioPalette::customID);
     m_wordsColumn->setVisible(chosen == StudioStyle::words);
     m_previewView->setAccessibleName(QStringLiteral("Preview of the %1 wallpaper").arg(studioStyleTitle(chosen)));

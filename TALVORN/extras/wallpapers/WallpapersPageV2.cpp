@@ -111,33 +111,6 @@ private:
     FitChoice m_choice;
 };
 
-// A colour well without opacity: the colour on a rounded swatch; a click opens the colour chooser.
-class ColorWell final : public QAbstractButton {
-public:
-    explicit ColorWell(QWidget* parent) : QAbstractButton(parent) {
-        setFixedSize(44, 24);
-        setAccessibleName(QStringLiteral("Colour around the picture"));
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setColor(const QColor& color) {
-        m_color = color;
-        update();
-    }
-    const QColor& color() const { return m_color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(KitSystemColors::separator().resolve(KitEnvironment::appearance(this)), 1));
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-
-private:
-    QColor m_color = Qt::black;
-};
-
 // The sheet's column, never squeezed below what its rows need at its width: the sheet's scroll view
 // would otherwise press the rows together rather than scroll.
 class SheetColumn final : public QWidget {
@@ -506,7 +479,7 @@ QWidget* WallpapersPageV2::optionsSheet() {
     colorLayout->addWidget(new KitText(QStringLiteral("Colour around the picture"), V3Palette::detail(),
                                        KitSystemColors::label(), colorRow));
     colorLayout->addStretch();
-    auto* well = new ColorWell(colorRow);
+    auto* well = new WallpaperColorWell(QStringLiteral("Colour around the picture"), colorRow);
     colorLayout->addWidget(well);
     connect(well, &QAbstractButton::clicked, sheet, [&wallpapers, well] {
         auto* dialog = new QColorDialog(well->color(), well->window());
