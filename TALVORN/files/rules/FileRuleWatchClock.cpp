@@ -26,11 +26,11 @@ void BootClockWatchClock::arm(std::chrono::milliseconds delay, std::function<voi
     m_fire = std::move(fire);
     if (m_fd < 0)
         return;
-    itimerspec spec{};
+    itimerspec due{};
     const auto total = std::max<std::int64_t>(delay.count(), 1);
-    spec.it_value.tv_sec = time_t(total / 1000);
-    spec.it_value.tv_nsec = long(total % 1000) * 1'000'000L;
-    ::timerfd_settime(m_fd, 0, &spec, nullptr);
+    due.it_value.tv_sec = time_t(total / 1000);
+    due.it_value.tv_nsec = long(total % 1000) * 1'000'000L;
+    ::timerfd_settime(m_fd, 0, &due, nullptr);
 }
 
 void BootClockWatchClock::disarm() {

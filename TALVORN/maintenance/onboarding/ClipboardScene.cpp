@@ -85,7 +85,7 @@ void ClipboardScene::paint(QPainter& painter, bool reduceMotion) const {
             painter.drawRoundedRect(badge, 5, 5);
             painter.setPen(Qt::white);
             painter.setFont(KitFont::make(11, QFont::Bold));
-            painter.drawText(badge, Qt::AlignCenter, QStringLiteral("↩"));
+            painter.drawText(badge, Qt::AlignCenter, QStringLiteral("↵"));
             titleRight = badge.left() - 10;
         }
         painter.setPen(QColor(0, 0, 0, 204));
