@@ -6,12 +6,16 @@
 
 namespace talvorn {
 
+void discardLater(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 void emptyLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
+            discardLater(widget);
         } else if (QLayout* inner = item->layout()) {
             emptyLayout(inner);
         }

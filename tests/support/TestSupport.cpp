@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -38,13 +39,18 @@ std::optional<QString> xDisplay()
     return QString::fromLocal8Bit(display);
 }
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds)
+bool waitUntil(const std::function<bool()>& condition, int milliseconds, std::source_location where)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return condition();
+        if (timer.elapsed() > milliseconds) {
+            if (condition())
+                return true;
+            std::fprintf(stderr, "waitUntil: the condition waited for at %s:%u still did not hold after %lld ms\n",
+                         where.file_name(), unsigned(where.line()), qint64(timer.elapsed()));
+            return false;
+        }
         // A turn of a real loop, not processEvents: deferred deletes and zero-time timers need one.
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);

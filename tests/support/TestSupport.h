@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <source_location>
 
 class QWidget;
 
@@ -32,8 +33,10 @@ QString temporaryFolder();
 QString writeShot(QWidget& widget, const QString& name);
 
 // Turns the event loop (timers, posted and deferred-delete events, sockets) until `condition` holds or
-// `milliseconds` passed; answers the condition's last value.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000);
+// `milliseconds` passed; answers the condition's last value. A wait that gives up says where it was
+// called from and how long it waited, so a run cut short on a busy machine names the condition.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000,
+               std::source_location where = std::source_location::current());
 
 // Whether this run must exercise the real facilities: `make test` sets TALVORN_INTEGRATION=required
 // after it started a private X server, window manager and session bus, so a facility that is missing

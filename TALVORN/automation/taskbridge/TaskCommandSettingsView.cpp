@@ -4,6 +4,7 @@
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Card.h"
@@ -124,10 +125,7 @@ void TaskCommandSettingsView::refresh() {
     m_terminal->setEnabled(canCopy);
 
     // The issue and the message are rows of their own, absent (not empty) without text.
-    while (QLayoutItem* item = m_notices->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_notices);
     m_retry = nullptr;
     m_message = nullptr;
     if (const auto& issue = m_controller.issue()) {

@@ -4,6 +4,7 @@
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Card.h"
@@ -160,10 +161,7 @@ void TaskNotificationSettingsView::refresh() {
 
     if (m_controller.issue() != m_shownIssue) {
         m_shownIssue = m_controller.issue();
-        while (QLayoutItem* item = m_issueHolder->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        emptyLayout(m_issueHolder);
         if (m_shownIssue)
             m_issueHolder->addWidget(new DSStatusStrip(DSStatusStrip::Tone::warning, *m_shownIssue));
     }

@@ -8,6 +8,7 @@
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -235,10 +236,7 @@ void CaptureEditorInspector::showNumber(int number) {
 }
 
 void CaptureEditorInspector::rebuildControls() {
-    while (QLayoutItem* item = m_controlColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_controlColumn);
     m_showNumber = {};
     const CaptureEditorStyle style = m_deps.style();
     std::optional<QSize> image;

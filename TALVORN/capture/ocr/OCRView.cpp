@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -622,10 +623,7 @@ void OCRView::rebuildLanguageMenu() {
 }
 
 void OCRView::rebuildCodes() {
-    while (QLayoutItem* item = m_codeRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_codeRows);
     const auto& result = m_controller.result();
     if (!result)
         return;

@@ -1,6 +1,7 @@
 // The records view's widgets and how they follow the controller and the view's state.
 #include "TALVORN/clipboard/records/ClipboardView.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/records/ClipboardItemPreview.h"
@@ -386,10 +387,7 @@ void ClipboardView::rebuildRecoveryPanel() {
     if (shape != m_recoveryShape) {
         m_recoveryShape = shape;
         QLayout* layout = m_recoveryPanel->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        emptyLayout(layout);
         const auto addButton = [this, layout](const QString& title, auto action) {
             auto* button = new QPushButton(title, m_recoveryPanel);
             connect(button, &QPushButton::clicked, this, action);

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
+#include "TALVORN/kit/KitLayouts.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -35,10 +36,7 @@ EmojiTypingView::EmojiTypingView(EmojiTypingModel& model, std::function<void(int
 }
 
 void EmojiTypingView::rebuild() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_rows);
     const auto& matches = m_model.matches();
     for (int index = 0; index < matches.size(); ++index) {
         auto* row = new QPushButton(this);

@@ -3,6 +3,7 @@
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -617,10 +618,7 @@ void SnippetsView::refresh() {
 }
 
 void SnippetsView::refreshChips() {
-    while (QLayoutItem* item = m_chipRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_chipRow);
     const QStringList names = collectionsOf(m_library.snippets());
     m_chips->setVisible(!names.isEmpty());
     if (names.isEmpty())

@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -470,10 +471,7 @@ void CameraPage::refreshChips() {
     if (effects != m_shownEffects) {
         m_shownEffects = effects;
         QLayout* layout = m_effectChips->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        emptyLayout(layout);
         static const std::pair<const char*, const char*> symbols[] = {
             {"Center Stage", "person.crop.rectangle"}, {"Portrait", "person.crop.circle"}, {"Studio Light", "lightbulb"}};
         for (const auto& [title, symbol] : symbols) {
@@ -508,10 +506,7 @@ void CameraPage::refreshCameras() {
     if (ids != m_shownCameras) {
         m_shownCameras = ids;
         QLayout* grid = m_cameraGrid->layout();
-        while (QLayoutItem* item = grid->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        emptyLayout(grid);
         for (const CameraDevice& device : devices) {
             auto* pick = new V2PickRow(device.name, kindSymbol(kindOf(device.name, device.model)), QString(), false, accentFill);
             pick->setObjectName(QStringLiteral("camera:") + device.id);

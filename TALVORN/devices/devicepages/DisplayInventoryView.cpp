@@ -10,6 +10,7 @@
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
@@ -333,10 +334,7 @@ void DisplayInventoryView::refresh() {
     if (ids != m_chipIDs) {
         m_chipIDs = ids;
         QLayout* chipRow = m_chips->layout();
-        while (QLayoutItem* item = chipRow->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        emptyLayout(chipRow);
         for (const DisplayInventoryRecord& record : snapshot->displays) {
             auto* chip = new DSChip(record.name, record.builtIn ? QStringLiteral("laptopcomputer") : QStringLiteral("display"), false);
             chip->setObjectName(QStringLiteral("displayChip-%1").arg(record.displayID));

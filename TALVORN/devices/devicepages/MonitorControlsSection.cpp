@@ -3,6 +3,7 @@
 #include "TALVORN/devices/displays/ExternalDisplayController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Card.h"
@@ -54,10 +55,7 @@ void MonitorControlsSection::refresh() {
     m_lookAgain->setText(m_controller.isScanning() ? QStringLiteral("Looking…")
                                                    : QStringLiteral("Look Again"));
     m_lookAgain->setEnabled(!m_controller.isScanning());
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_cards);
     for (const std::shared_ptr<ExternalMonitor>& monitor : m_controller.monitors()) {
         const ExternalDisplayController::State state = m_controller.states().value(monitor->id());
         auto* card = new V3Card(16);

@@ -3,6 +3,7 @@
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Card.h"
@@ -78,10 +79,7 @@ VirtualDisplaysPanel::VirtualDisplaysPanel(VirtualDisplayController& controller,
 }
 
 void VirtualDisplaysPanel::refresh() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_rows);
     for (const VirtualDisplayController::Screen& screen : m_controller.screens()) {
         auto* row = new V3Card(12);
         auto* line = new QWidget;

@@ -1,6 +1,7 @@
 #include "TALVORN/devices/input/DockPreviewPanel.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -192,7 +193,8 @@ QPoint DockPreviewPanel::placement(QSize size, QRect anchor, platform::DockPanel
 
 void DockPreviewPanel::rebuild(const QString& appName) {
     m_title->setText(appName);
-    qDeleteAll(m_tiles);
+    for (QWidget* each : std::as_const(m_tiles))
+        discardLater(each);
     m_tiles.clear();
     for (const DockPreviewWindow& window : std::as_const(m_windows)) {
         auto* tile = new DockPreviewTile(window, m_row);

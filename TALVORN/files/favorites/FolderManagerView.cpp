@@ -4,6 +4,7 @@
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSwitch.h"
 
@@ -230,10 +231,7 @@ void FolderManagerView::rebuildCards() {
         (folder.kind == SavedFolderKind::project ? projects : favorites) += 1;
     m_picker->setTitles({QStringLiteral("Favorites %1").arg(favorites), QStringLiteral("Projects %1").arg(projects),
                          QStringLiteral("Recent %1").arg(library.recents.size())});
-    while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_gridLayout);
     const QList<SavedFolder> folders = visibleFolders();
     for (const SavedFolder& folder : folders)
         m_gridLayout->addWidget(makeCard(folder));

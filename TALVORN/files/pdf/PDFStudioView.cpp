@@ -11,6 +11,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -592,14 +593,15 @@ void PDFStudioView::rebuildTiles()
     // The angle and the place each page shows now, so a new turn swings and a new order slides from there.
     QHash<QUuid, double> shown;
     QHash<QUuid, QPoint> places;
-    while (QLayoutItem* item = m_gridLayout->takeAt(0)) {
-        if (auto* tile = dynamic_cast<PDFPageTile*>(item->widget())) {
+    for (int i = 0; i < m_gridLayout->count(); ++i) {
+        if (auto* tile = dynamic_cast<PDFPageTile*>(m_gridLayout->itemAt(i)->widget())) {
             shown.insert(tile->id(), tile->angle());
             places.insert(tile->id(), tile->pos());
         }
-        delete item->widget();
-        delete item;
     }
+    // A tile's own button (Turn, Remove, Move) often asked for this: the old tiles go once that
+    // click is over, never under the button still handling it.
+    emptyLayout(m_gridLayout);
     const QList<PDFToolPage>& pages = m_controller.pages();
     const int columns = std::max(1, (std::max(width(), 600) - 40) / 116);
     QList<PDFPageTile*> tiles;

@@ -7,6 +7,7 @@
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -393,10 +394,7 @@ void RenameStudioView::refreshNames() {
     // The i-th file in numbering order is the preview's i-th entry.
     const bool matches = preview && preview->entries.size() == ordered.size();
     auto* rows = static_cast<QVBoxLayout*>(m_rows->layout());
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(rows);
     const QFileIconProvider icons;
     for (qsizetype index = 0; index < std::min<qsizetype>(ordered.size(), listedFiles); ++index) {
         auto* row = new QWidget;

@@ -866,7 +866,12 @@ void ShelfPage::refreshFolders() {
     if (!favorites || !m_folderGrid)
         return;
     QWidget* host = m_folderGrid->parentWidget();
-    qDeleteAll(host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    // A folder's own button may have asked for this redraw: each goes once the event is over.
+    for (QWidget* folder : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        folder->hide();
+        folder->setParent(nullptr);
+        folder->deleteLater();
+    }
     const QList<SavedFolder>& folders = favorites->library().folders;
     m_editFolders->setVisible(!folders.isEmpty());
     if (folders.isEmpty()) {

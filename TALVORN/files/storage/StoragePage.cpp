@@ -6,6 +6,7 @@
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPanelPieces.h"
 
 #include <QColor>
@@ -312,10 +313,7 @@ void StoragePage::refresh() {
 
 void StoragePage::rebuildCards() {
     // The cards are few (at most seven) and carry no state of their own, so they are made afresh.
-    while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_cardsLayout);
     StorageOverviewController& controller = m_deps.controller;
     const auto& report = controller.report();
     if (!report) {
@@ -376,10 +374,7 @@ void StoragePage::rebuildCards() {
 }
 
 void StoragePage::rebuildLargest() {
-    while (QLayoutItem* item = m_largestLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_largestLayout);
     const auto& report = m_deps.controller.report();
     if (!report) {
         m_largestLayout->addWidget(kitCaption(

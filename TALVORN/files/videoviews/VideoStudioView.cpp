@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/files/videoviews/VideoToolsView.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -339,10 +340,7 @@ QString VideoStudioView::sizeStepHint() const { return m_sizeHint->text(); }
 
 void VideoStudioView::rebuildTiles()
 {
-    while (QLayoutItem* item = m_tilesRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_tilesRow);
     m_captions.clear();
     for (const VideoQuickItem& item : m_converter.items()) {
         const QUuid id = item.id;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/island/views/IslandChipRow.h"
 #include "TALVORN/island/views/IslandPaint.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QApplication>
@@ -218,7 +219,8 @@ void IslandShelfTab::setEntries(const QList<IslandShelfEntry>& entries) {
     m_scroll->setVisible(any);
     m_count->setText(countLine(entries.size()));
     // The tab keeps nothing of its own: the row is made again from what the Shelf holds now.
-    qDeleteAll(m_chips);
+    for (QWidget* each : std::as_const(m_chips))
+        discardLater(each);
     m_chips.clear();
     while (QLayoutItem* item = m_row->takeAt(0))
         delete item;

@@ -1,4 +1,5 @@
 #include "TALVORN/launcher/notes/ColorPickerCard.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/launcher/notes/Notes.h"
 
 #include "TALVORN/kit/AdaptiveColor.h"
@@ -195,10 +196,7 @@ QList<ColorSwatch*> ColorPickerCard::swatches() const {
 bool ColorPickerCard::showsHistory() const { return !m_historyRow->isHidden(); }
 
 void ColorPickerCard::rebuildHistory() {
-    while (QLayoutItem* item = m_swatchLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_swatchLayout);
     const QString hint = QStringLiteral(". Click to copy as ") + ColorFormats::title(m_colors.format());
     for (const PickedColor& color : m_colors.history()) {
         auto* swatch = new ColorSwatch(color);

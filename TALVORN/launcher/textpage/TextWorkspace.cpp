@@ -348,9 +348,14 @@ void TextWorkspace::refreshSuggestions() {
     const QStringList suggested = suggestions();
     if (suggested != m_shownSuggestions) {
         m_shownSuggestions = suggested;
+        // A chip may be the one just clicked: it goes once that click is over.
         while (m_suggestionRow->count() > 1) {
             QLayoutItem* item = m_suggestionRow->takeAt(0);
-            delete item->widget();
+            if (QWidget* chip = item->widget()) {
+                chip->hide();
+                chip->setParent(nullptr);
+                chip->deleteLater();
+            }
             delete item;
         }
         for (qsizetype index = 0; index < suggested.size(); ++index)

@@ -1,5 +1,6 @@
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/maintenance/onboarding/DoneMark.h"
 #include "TALVORN/maintenance/onboarding/FlowLayout.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -103,10 +104,7 @@ void DoneSlide::refresh() {
             return titles;
         }() && !m_subtitle->text().isEmpty())
         return;
-    while (QLayoutItem* item = m_flow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_flow);
     for (const Entry& entry : entries)
         m_flow->addWidget(OnboardingLook::chip(entry.title, entry.symbol));
     m_chips->setVisible(!entries.isEmpty());

@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/onboarding/PresetSlide.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -127,10 +128,7 @@ void PresetSlide::choose(OnboardingPreset preset) {
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
         it.value()->setChecked(it.key() == preset);
     m_heading->setText(onboardingPresetSummaryHeading(preset));
-    while (QLayoutItem* item = m_lines->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_lines);
     for (const QString& line : onboardingPresetBackgroundSummary(preset))
         m_lines->addWidget(OnboardingLook::body(QStringLiteral("•  ") + line, 12.5));
     m_summary->show();

@@ -1,5 +1,6 @@
 #include "TALVORN/power/fans/FanStatusCard.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
@@ -170,10 +171,7 @@ void FanStatusCard::update(const Inputs& inputs) {
     if (rows == m_rowTexts)
         return;
     m_rowTexts = rows;
-    while (QLayoutItem* item = m_rowLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_rowLayout);
     for (const QStringList& row : rows) {
         const bool captioned = row.size() == 5;
         addRow(captioned ? std::optional<QString>(row[0]) : std::nullopt, row[captioned ? 2 : 1],

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitStepper.h"
 #include "TALVORN/kit/KitSwitch.h"
@@ -342,10 +343,7 @@ void StatisticsAlertsView::refreshNotifications() {
 }
 
 void StatisticsAlertsView::refreshRecent() {
-    while (QLayoutItem* item = m_recent->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_recent);
     const QList<StatisticsAlertEvent>& events = m_alerts.events();
     m_clear->setVisible(!events.isEmpty());
     if (events.isEmpty()) {

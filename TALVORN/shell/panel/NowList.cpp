@@ -208,8 +208,10 @@ bool NowList::isDisabled(const QString& id) const {
 }
 
 QWidget* NowList::row(const QString& id) const {
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->objectName() == id)
+    // Only what the layout holds now: a row taken out by the last redraw stays a child until its
+    // deferred delete runs, and must not count as still listed.
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget* child = m_rows->itemAt(i)->widget(); child && child->objectName() == id)
             return child;
     return nullptr;
 }

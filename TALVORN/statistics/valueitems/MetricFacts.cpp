@@ -3,6 +3,7 @@
 #include "TALVORN/kit/FittingText.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
@@ -386,7 +387,8 @@ void MetricFacts::setFacts(const QList<MetricFact>& facts) {
             cell = new FactCell(fact.first, fact.second);
         kept.insert(fact.first, cell);
     }
-    qDeleteAll(m_cells);
+    for (QWidget* each : std::as_const(m_cells))
+        discardLater(each);
     m_cells = kept;
     m_facts = facts;
     arrange();

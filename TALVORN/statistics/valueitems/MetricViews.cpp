@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -56,11 +57,7 @@ ByteUnitBase unitBase(const StatisticsOptions& options) {
 }
 
 void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        delete item;
-    }
+    emptyLayout(layout);
 }
 
 QVBoxLayout* column(QWidget* owner, int spacing) {
@@ -551,7 +548,8 @@ void StorageInsight::refresh() {
         kept.insert(id, block);
         order.append(id);
     }
-    qDeleteAll(m_blocks);
+    for (QWidget* each : std::as_const(m_blocks))
+        discardLater(each);
     m_blocks = kept;
     m_order = order;
 }

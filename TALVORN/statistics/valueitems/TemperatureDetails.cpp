@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -252,10 +253,7 @@ void TemperatureDetails::refresh() {
     m_none->setVisible(groups.isEmpty());
     if (groups != m_shown || fahrenheit != m_shownFahrenheit) {
         auto* rows = m_rows->layout();
-        while (QLayoutItem* item = rows->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        emptyLayout(rows);
         for (const SensorGroups::Group& group : groups)
             rows->addWidget(groupRow(group, fahrenheit, this));
         m_shown = groups;

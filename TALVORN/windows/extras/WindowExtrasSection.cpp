@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -223,10 +224,7 @@ void WindowExtrasSection::refresh() {
 }
 
 void WindowExtrasSection::rebuildTucked() {
-    while (QLayoutItem* item = m_tuckedStack->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_tuckedStack);
     m_tuckedRows.clear();
     const auto& tucked = m_controller.tucked();
     m_tuckedStack->parentWidget()->setVisible(!tucked.isEmpty());

@@ -1,5 +1,6 @@
 #include "TALVORN/windows/hints/ArrangeHintService.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitWindowShape.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
 
@@ -194,10 +195,7 @@ void ArrangeHintService::showPanel() {
     }
     // The rows reflect the latest update: the content is built anew at every showing.
     QLayout* layout = m_panel->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(layout);
     // The areas and the pointer are in root pixels, the panel in Qt's points: at scale 2 a 1920-pixel
     // work area holds a panel of 960 points.
     const QRect area = logicalArea(areaUnder(m_input.pointerLocation(), screenAreas()));

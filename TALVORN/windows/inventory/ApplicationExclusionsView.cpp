@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "platform/apps/DesktopEntry.h"
@@ -186,10 +187,7 @@ void ApplicationExclusionsView::importChosen(const QString& path) {
 }
 
 void ApplicationExclusionsView::rebuild() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_rows);
     for (const QString& identifier : rowIdentifiers()) {
         auto* row = new QWidget;
         row->setObjectName(identifier);

@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -84,10 +85,7 @@ QString ManagedWindowRow::progressLabel() const {
 
 void ManagedWindowRow::refresh() {
     QLayout* slot = m_controlSlot->layout();
-    while (QLayoutItem* item = slot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(slot);
     m_control = nullptr;
     m_spinner = nullptr;
     const QString title = m_window.displayTitle();

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -224,10 +225,7 @@ void WindowBatchEditor::closeEvent(QCloseEvent* event) {
 }
 
 void WindowBatchEditor::rebuildWindows() {
-    while (QLayoutItem* item = m_windowList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(m_windowList);
     m_toggles.clear();
     for (const WindowSnapshot& window : m_model.visibleWindows()) {
         auto* toggle = new QCheckBox(window.ownerName + QStringLiteral(" · ") + window.displayTitle());

@@ -1,6 +1,7 @@
 #include "TALVORN/windows/modelviews/WindowShortcutNotice.h"
 
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
@@ -47,10 +48,7 @@ void WindowShortcutNotice::checkShortcutsAgain() {
 
 void WindowShortcutNotice::rebuild() {
     QLayout* column = layout();
-    while (QLayoutItem* item = column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(column);
     m_surface = nullptr;
     m_review = nullptr;
     m_checkAgain = nullptr;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -66,7 +67,8 @@ WindowRegionsPage::WindowRegionsPage(WindowManagementModel& model, std::function
 }
 
 void WindowRegionsPage::rebuild() {
-    qDeleteAll(m_rows);
+    for (QWidget* each : std::as_const(m_rows))
+        discardLater(each);
     m_rows.clear();
     const WindowManagementPreferences& behavior = m_model.windowBehavior();
     for (const SavedWindowRegion& region : behavior.regions) {

@@ -1,6 +1,7 @@
 #include "TALVORN/windows/pages/WindowSnappingSection.h"
 
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -170,7 +171,8 @@ void WindowSnappingSection::refresh() {
 }
 
 void WindowSnappingSection::rebuildWarnings() {
-    qDeleteAll(m_warnings);
+    for (QWidget* each : std::as_const(m_warnings))
+        discardLater(each);
     m_warnings.clear();
     for (const QString& name : m_model.competingWindowUtilities()) {
         auto* card = new V3Card(16);

@@ -1,5 +1,6 @@
 #include "TALVORN/windows/pages/WindowWorkspacesView.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/pages/WorkspaceCaptureEditor.h"
@@ -113,7 +114,8 @@ QString WindowWorkspacesView::countLine(const WindowWorkspace& workspace) {
 }
 
 void WindowWorkspacesView::rebuildRows() {
-    qDeleteAll(m_rows);
+    for (QWidget* each : std::as_const(m_rows))
+        discardLater(each);
     m_rows.clear();
     for (const WindowWorkspace& workspace : m_store.workspaces()) {
         auto* row = new QWidget;

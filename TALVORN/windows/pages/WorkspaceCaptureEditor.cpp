@@ -1,5 +1,6 @@
 #include "TALVORN/windows/pages/WorkspaceCaptureEditor.h"
 
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
@@ -74,7 +75,8 @@ WorkspaceCaptureEditor::WorkspaceCaptureEditor(WindowManagementModel& model, Win
 }
 
 void WorkspaceCaptureEditor::rebuildList() {
-    qDeleteAll(m_rows);
+    for (QWidget* each : std::as_const(m_rows))
+        discardLater(each);
     m_rows.clear();
     m_switches.clear();
     m_refusals.clear();

@@ -1,6 +1,7 @@
 #include "TALVORN/windows/snapping/EdgeSnapService.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/core/FrameMatch.h"
 #include "TALVORN/windows/snapping/SnapPreviewView.h"
@@ -508,10 +509,7 @@ void EdgeSnapService::showDestination(const EdgeSnapDestination& destination) {
         layout->setContentsMargins(0, 0, 0, 0);
     }
     QLayout* layout = m_preview->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    emptyLayout(layout);
     const int sizes = destination.zone ? int(edgeSnapZoneArrangements(*destination.zone).size()) : 1;
     layout->addWidget(
         new SnapPreviewView(destination.arrangement, previewLabel(destination), sizes, destination.step));

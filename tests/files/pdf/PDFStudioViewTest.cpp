@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,8 +86,12 @@ TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
           "the preview after adding");
     EXPECT_EQ(controller->sources().size(), 2);
     hover(*view, 3, true);
-    QTest::mouseClick(view->tileButton(3, QStringLiteral("Turn")), Qt::LeftButton);
+    const QPointer<QAbstractButton> turn = view->tileButton(3, QStringLiteral("Turn"));
+    QTest::mouseClick(turn, Qt::LeftButton);
     EXPECT_EQ(controller->pages().at(2).turn, 90);
+    // The tiles drawn anew for the turn replace the old ones only after the click is over: the tool
+    // button still reads itself once it has emitted clicked, and a tile deleted under it was a crash.
+    EXPECT_TRUE(turn);
     EXPECT_FALSE(view->tileButton(1, QStringLiteral("Move earlier"))->isEnabled());
     EXPECT_FALSE(view->tileButton(3, QStringLiteral("Move later"))->isEnabled());
     talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-tiles"));

@@ -50,6 +50,11 @@ TEST_F(NowListTest, ListsWhatRunsWithTheButtonThatEndsItAndIsQuietOtherwise) {
     }
 
     ASSERT_TRUE(awake->startSession(KeepAwakeLength{KeepAwakeLength::Duration{600}}, {}, true));
+    // Redrawn at once, before any event loop turn runs the old rows' deferred deletes: the list is
+    // never empty and full at the same time.
+    list.redraw();
+    ASSERT_TRUE(list.row(QStringLiteral("awake")));
+    EXPECT_FALSE(list.showsEmptyState());
     ASSERT_TRUE(waitUntil([&] { return list.row(QStringLiteral("awake")); }));
     EXPECT_FALSE(list.showsEmptyState());
     auto* row = static_cast<DSNowRow*>(list.row(QStringLiteral("awake")));
