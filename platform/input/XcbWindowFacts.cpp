@@ -47,4 +47,27 @@ QString windowClass(xcb_connection_t* connection, xcb_window_t window) {
     return QString::fromLatin1(value + instanceEnd + 1, int(strnlen(value + instanceEnd + 1, size_t(length - instanceEnd - 1))));
 }
 
+bool isTkWindow(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
+    if (!window)
+        return false;
+    const xcb_atom_t registry = atom(connection, "InterpRegistry");
+    if (registry == XCB_ATOM_NONE)
+        return false;
+    const auto reply = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, registry, XCB_ATOM_STRING, 0, 16384), nullptr));
+    if (!reply || reply->format != 8)
+        return false;
+    // A client's windows share the bits above the resource mask of the ids the server hands out.
+    const uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
+    const QByteArray text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    for (const QByteArray& line : text.split('\n')) {
+        bool ok = false;
+        const uint32_t comm = line.left(line.indexOf(' ')).trimmed().toUInt(&ok, 16);
+        if (ok && comm && (comm & clientBits) == (window & clientBits))
+            return true;
+    }
+    return false;
+}
+
 } // namespace talvorn::platform::xcbfacts
