@@ -649,15 +649,19 @@ TEST(LauncherControllerTest, AFileArrivingAboveTheWebSearchTakesTheUntouchedSele
 }
 
 TEST(LauncherControllerTest, OfflineTheCurrencyAnswerSaysTheRatesAreUnavailableAndFetchesOnce) {
-    // A feed whose every connection is dropped unanswered, as a network that is down.
+    // A feed that answers every request with an error, as a proxy does while the network is down.
     QTcpServer dropping;
     ASSERT_TRUE(dropping.listen(QHostAddress::LocalHost));
     int fetches = 0;
     QObject::connect(&dropping, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* socket = dropping.nextPendingConnection()) {
             ++fetches;
-            socket->abort();
-            socket->deleteLater();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
         }
     });
     Fixture f;
@@ -676,8 +680,8 @@ TEST(LauncherControllerTest, OfflineTheCurrencyAnswerSaysTheRatesAreUnavailableA
     ASSERT_TRUE(testing::waitUntil([&] { return f.launcher->results().first().title == QLatin1String("Rates unavailable"); }, 10'000))
         << "the answer still reads " << f.launcher->results().first().title.toStdString() << " after 10 s";
     EXPECT_LT(typed.elapsed(), 10'000);
-    EXPECT_TRUE(f.launcher->results().first().subtitle.startsWith(QStringLiteral("The exchange rates could not be fetched: ")))
-        << f.launcher->results().first().subtitle.toStdString();
+    const QString reason = f.launcher->results().first().subtitle.value_or(QString());
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("The exchange rates could not be fetched: "))) << reason.toStdString();
     EXPECT_TRUE(f.launcher->results().first().actions.isEmpty());
 
     // Every keystroke builds the answer again; within the minute none of them fetches.

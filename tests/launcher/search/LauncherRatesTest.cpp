@@ -135,7 +135,8 @@ TEST(LauncherRatesTest, AShortFeedOrNoServerKeepsTheRatesSaysWhyAndFetchesAtMost
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
         closedPort = closed.serverPort();
     }
-    LauncherRates offline(defaults, QUrl(QString("http://127.0.0.1:%1/x.xml").arg(closedPort)), [] { return now; });
+    LauncherRates offline(std::make_shared<platform::FakeDefaults>(), QUrl(QString("http://127.0.0.1:%1/x.xml").arg(closedPort)),
+                          [] { return now; });
     bool completed = false;
     offline.refreshIfNeeded([&] { completed = true; });
     ASSERT_TRUE(waitFor([&] { return !offline.loading(); }, "the failed fetch"));

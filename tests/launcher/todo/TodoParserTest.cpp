@@ -137,14 +137,14 @@ TEST(TodoParserTest, ADayTheMonthDoesNotHaveGivesNoDateAndNeverRollsOver) {
         const QString last = QString::number(m.length);
         const QString after = QString::number(m.length + 1);
         for (const QString& text : {last + u' ' + name, name + u' ' + last})
-            EXPECT_EQ(parser.parse(QStringLiteral("renew passport ") + text).due, berlin(2025, m.number, m.length)) << text;
+            EXPECT_EQ(parser.parse(QStringLiteral("renew passport ") + text).due, berlin(2025, m.number, m.length)) << text.toStdString();
         for (const QString& text : {after + u' ' + name, name + u' ' + after}) {
             const TodoParser::Result r = parser.parse(QStringLiteral("renew passport ") + text);
-            EXPECT_EQ(r.due, std::nullopt) << text << " gave " << r.due->toString(Qt::ISODate);
-            EXPECT_EQ(r.title, m.length == 31 ? QStringLiteral("renew passport ") + text : QStringLiteral("renew passport")) << text;
+            EXPECT_EQ(r.due, std::nullopt) << text.toStdString() << " gave " << r.due->toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(r.title, m.length == 31 ? QStringLiteral("renew passport ") + text : QStringLiteral("renew passport")) << text.toStdString();
         }
         const QString iso = QStringLiteral("2025-%1-%2").arg(m.number).arg(m.length + 1);
-        EXPECT_EQ(parser.parse(QStringLiteral("renew ") + iso).due, std::nullopt) << iso;
+        EXPECT_EQ(parser.parse(QStringLiteral("renew ") + iso).due, std::nullopt) << iso.toStdString();
     }
 
     // 29 February in leap and common years, centuries included.
