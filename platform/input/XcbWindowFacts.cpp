@@ -1,5 +1,6 @@
 #include "platform/input/XcbWindowFacts.h"
 
+#include <array>
 #include <cstring>
 
 namespace talvorn::platform::xcbfacts {
@@ -61,11 +62,21 @@ bool isTkWindow(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
     const uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
     const QByteArray text(static_cast<const char*>(xcb_get_property_value(reply.get())),
                           xcb_get_property_value_length(reply.get()));
+    // Tk 8.6 names it TK_APPLICATION; older ones InterpName.
+    const std::array<xcb_atom_t, 2> names{atom(connection, "TK_APPLICATION"), atom(connection, "InterpName")};
     for (const QByteArray& line : text.split('\n')) {
         bool ok = false;
         const uint32_t comm = line.left(line.indexOf(' ')).trimmed().toUInt(&ok, 16);
-        if (ok && comm && (comm & clientBits) == (window & clientBits))
-            return true;
+        if (!ok || !comm || (comm & clientBits) != (window & clientBits))
+            continue;
+        // A Tk that died leaves its line behind, and the server hands its ids to the next client:
+        // only a window that still names its application, as Tk's own send checks, is Tk's.
+        for (const xcb_atom_t property : names) {
+            const auto name = own(xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, comm, property, XCB_ATOM_STRING, 0, 64), nullptr));
+            if (name && name->format == 8 && xcb_get_property_value_length(name.get()) > 0)
+                return true;
+        }
     }
     return false;
 }

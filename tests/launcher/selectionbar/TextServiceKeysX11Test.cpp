@@ -152,8 +152,9 @@ TEST(TextServiceKeysX11Test, UppercaseOfAWordSelectedInXtermTypesNothingIntoTheS
     EXPECT_EQ(s.controller.serviceError(), errorMessage(TextActionError::terminalSelection))
         << (s.controller.serviceError() ? s.controller.serviceError()->toStdString() : "no error");
     // What the shell reads next is only what the user types.
-    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--window"), id, QStringLiteral("x")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("Return")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000)) << "the shell never read a line";
     QFile line(out);
     ASSERT_TRUE(line.open(QIODevice::ReadOnly));
