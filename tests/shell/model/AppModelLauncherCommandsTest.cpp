@@ -2,6 +2,7 @@
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeSystemActions.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
@@ -71,6 +72,23 @@ TEST_F(AppModelLauncherCommandsTest, AnAnswerThatCouldNotBePastedStaysOnTheClipb
     EXPECT_TRUE(sender->sent().isEmpty());
     EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Answer Copied, Not Pasted"));
     EXPECT_TRUE(notifications->posted().first().body.contains(QStringLiteral("on the clipboard")))
+        << notifications->posted().first().body.toStdString();
+}
+
+TEST_F(AppModelLauncherCommandsTest, AnItemThatCouldNotBeOpenedSaysWhy) {
+    platform.processLauncher = std::make_unique<platform::FakeProcessLauncher>();
+    auto notices = std::make_unique<platform::FakeNotifications>();
+    platform::FakeNotifications* notifications = notices.get();
+    platform.notifications = std::move(notices);
+    auto model = makeModel();
+    settle();
+
+    // A file gone since the search found it is refused before any handler starts.
+    const QString gone = QStringLiteral("/nonexistent/TALVORN/wombatnotes.txt");
+    model->launcher().hooks.openUrl(QUrl::fromLocalFile(gone));
+    ASSERT_TRUE(waitUntil([&] { return !notifications->posted().isEmpty(); }, 5000)) << "a notice of the failed open";
+    EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Could Not Open"));
+    EXPECT_TRUE(notifications->posted().first().body.startsWith(gone + QStringLiteral(": ")))
         << notifications->posted().first().body.toStdString();
 }
 
