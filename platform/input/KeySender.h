@@ -22,6 +22,9 @@ public:
         // The window is a terminal: its paste keys may read the PRIMARY selection rather than the
         // clipboard (a stock xterm's Shift+Insert), so the text must be offered on both.
         bool terminal = false;
+        // A paste over a selection replaces it. Tk's paste on X11 inserts at the cursor and leaves the
+        // selection beside it, so a result pasted there would stand next to the text it was made from.
+        bool replacesSelection = true;
         bool operator==(const Chord&) const = default;
     };
 

@@ -183,7 +183,13 @@ KeySenderXtest::PasteKeys KeySenderXtest::pasteKeysOf(const QString& windowClass
 }
 
 KeySender::Chord KeySenderXtest::pasteChord() const {
-    switch (pasteKeysOf(xcbfacts::windowClass(d->c(), focusedWindow()))) {
+    const xcb_window_t window = focusedWindow();
+    if (xcbfacts::isTkWindow(d->c(), d->connection.root(), window)) {
+        Chord chord{d->keyForSymbol(XKB_KEY_v).value_or(fallbackVKey), KeyModifier::control};
+        chord.replacesSelection = false;
+        return chord;
+    }
+    switch (pasteKeysOf(xcbfacts::windowClass(d->c(), window))) {
     case PasteKeys::shiftInsert:
         if (const auto insert = d->keyForSymbol(XKB_KEY_Insert))
             return Chord{*insert, KeyModifier::shift, true};

@@ -1,5 +1,6 @@
 #include "platform/input/XcbWindowFacts.h"
 
+#include <array>
 #include <cstring>
 
 namespace talvorn::platform::xcbfacts {
@@ -45,6 +46,39 @@ QString windowClass(xcb_connection_t* connection, xcb_window_t window) {
     if (instanceEnd + 1 >= length)
         return QString::fromLatin1(value, instanceEnd);
     return QString::fromLatin1(value + instanceEnd + 1, int(strnlen(value + instanceEnd + 1, size_t(length - instanceEnd - 1))));
+}
+
+bool isTkWindow(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
+    if (!window)
+        return false;
+    const xcb_atom_t registry = atom(connection, "InterpRegistry");
+    if (registry == XCB_ATOM_NONE)
+        return false;
+    const auto reply = own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, registry, XCB_ATOM_STRING, 0, 16384), nullptr));
+    if (!reply || reply->format != 8)
+        return false;
+    // A client's windows share the bits above the resource mask of the ids the server hands out.
+    const uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
+    const QByteArray text(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    // Tk 8.6 names it TK_APPLICATION; older ones InterpName.
+    const std::array<xcb_atom_t, 2> names{atom(connection, "TK_APPLICATION"), atom(connection, "InterpName")};
+    for (const QByteArray& line : text.split('\n')) {
+        bool ok = false;
+        const uint32_t comm = line.left(line.indexOf(' ')).trimmed().toUInt(&ok, 16);
+        if (!ok || !comm || (comm & clientBits) != (window & clientBits))
+            continue;
+        // A Tk that died leaves its line behind, and the server hands its ids to the next client:
+        // only a window that still names its application, as Tk's own send checks, is Tk's.
+        for (const xcb_atom_t property : names) {
+            const auto name = own(xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, comm, property, XCB_ATOM_STRING, 0, 64), nullptr));
+            if (name && name->format == 8 && xcb_get_property_value_length(name.get()) > 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace talvorn::platform::xcbfacts

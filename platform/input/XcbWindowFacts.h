@@ -25,5 +25,9 @@ xcb_window_t activeWindow(xcb_connection_t* connection, xcb_window_t root, xcb_a
 std::optional<quint32> windowPid(xcb_connection_t* connection, xcb_window_t window);
 // The class part of WM_CLASS.
 QString windowClass(xcb_connection_t* connection, xcb_window_t window);
+// Whether the window belongs to a Tk application: one of the interpreters Tk lists on the root
+// window (InterpRegistry, a line "<window id in hex> <name>" for each) is of the same client, and
+// its window still carries the application's name.
+bool isTkWindow(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
 
 } // namespace talvorn::platform::xcbfacts

@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/xfixes.h>
 
 namespace talvorn::platform {
 
@@ -132,7 +134,63 @@ private:
     QString m_session;
 };
 
-SelectionReaderXcb::SelectionReaderXcb(QString displayName) : m_displayName(std::move(displayName)) {}
+// The server's record of each change of PRIMARY's owner, from XFixes events on a connection of its
+// own. Events queue on the connection between reads and are taken at the next read; any thread.
+class SelectionReaderXcb::OwnerWatch final {
+public:
+    static std::unique_ptr<OwnerWatch> open(const QString& displayName) {
+        auto opened = XcbConnection::open(displayName);
+        if (!opened)
+            return nullptr;
+        xcb_connection_t* c = opened->get();
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return nullptr;
+        std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, 0, window, opened->root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_xfixes_select_selection_input(c, window, XCB_ATOM_PRIMARY,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        // A round trip, so that a selection taken once the reader exists is seen. One taken before
+        // is told by no event: nothing is recorded for it and the owner's own answer stands in.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        if (xcb_connection_has_error(c))
+            return nullptr;
+        return std::unique_ptr<OwnerWatch>(new OwnerWatch(std::move(*opened), xfixes->first_event));
+    }
+
+    // When `owner` took PRIMARY by the server's clock; none when the watch saw no such change.
+    std::optional<quint32> takenAt(xcb_window_t owner) {
+        const std::scoped_lock lock(m_mutex);
+        while (auto* raw = xcb_poll_for_event(m_x.get())) {
+            const auto event = own(raw);
+            if ((event->response_type & 0x7f) != m_firstEvent + XCB_XFIXES_SELECTION_NOTIFY)
+                continue;
+            const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+            m_owner = notify->owner;
+            m_takenAt = notify->selection_timestamp;
+        }
+        if (m_owner == XCB_WINDOW_NONE || m_owner != owner)
+            return std::nullopt;
+        return m_takenAt;
+    }
+
+private:
+    OwnerWatch(XcbConnection x, uint8_t firstEvent) : m_x(std::move(x)), m_firstEvent(firstEvent) {}
+
+    std::mutex m_mutex;
+    XcbConnection m_x;
+    uint8_t m_firstEvent = 0;
+    xcb_window_t m_owner = XCB_WINDOW_NONE;
+    quint32 m_takenAt = 0;
+};
+
+SelectionReaderXcb::SelectionReaderXcb(QString displayName)
+    : m_displayName(std::move(displayName))
+    , m_ownerWatch(OwnerWatch::open(m_displayName)) {}
 
 SelectionReaderXcb::~SelectionReaderXcb() = default;
 
@@ -188,14 +246,19 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
     Conversion conversion{c, requestor, x.internAtom("TALVORN_SELECTION"),
                           Clock::now() + std::chrono::milliseconds(2 * stepMilliseconds)};
 
-    // The owner's own time of taking the selection: earlier than the press means the gesture
-    // selected nothing new (a window dragged, a slider moved).
-    const auto stamp = conversion.convert(x.internAtom("TIMESTAMP"), XCB_ATOM_INTEGER, 32, 4);
-    if (!stamp || stamp->size() != 4)
-        return std::nullopt;
-    quint32 taken = 0;
-    std::memcpy(&taken, stamp->constData(), 4);
-    if (request.pressedAt != 0 && static_cast<qint32>(taken - request.pressedAt) < 0)
+    // When the selection was taken: earlier than the press means the gesture selected nothing new
+    // (a window dragged, a slider moved). The server's time when the watch saw the change, else the
+    // owner's own answer.
+    std::optional<quint32> taken = m_ownerWatch ? m_ownerWatch->takenAt(owner->owner) : std::nullopt;
+    if (!taken) {
+        const auto stamp = conversion.convert(x.internAtom("TIMESTAMP"), XCB_ATOM_INTEGER, 32, 4);
+        if (!stamp || stamp->size() != 4)
+            return std::nullopt;
+        quint32 answered = 0;
+        std::memcpy(&answered, stamp->constData(), 4);
+        taken = answered;
+    }
+    if (request.pressedAt != 0 && static_cast<qint32>(*taken - request.pressedAt) < 0)
         return std::nullopt;
 
     const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");

@@ -8,6 +8,8 @@ namespace talvorn::platform {
 
 // PRIMARY read on a private X connection opened for each read (the reading thread owns it whole, and
 // a read that timed out leaves nothing behind for the next), with the session's lock from logind.
+// When the selection was taken is the server's own time from XFixes, watched on a connection opened
+// with the reader: an owner's answer to TIMESTAMP is its own word, and Tk's is always 0.
 class SelectionReaderXcb final : public SelectionReader {
 public:
     // An empty display name means $DISPLAY.
@@ -30,8 +32,10 @@ public:
 
 private:
     class LockWatch;
+    class OwnerWatch;
     QString m_displayName;
     std::unique_ptr<LockWatch> m_lockWatch;
+    std::unique_ptr<OwnerWatch> m_ownerWatch;
 };
 
 } // namespace talvorn::platform

@@ -93,6 +93,8 @@ RadialController::RadialController(Dependencies dependencies, QObject* parent)
     if (!m_deps.visibleFrame)
         m_deps.visibleFrame = primaryVisibleFrame;
     m_holdTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the ring would open at 209 ms of a 220 ms hold.
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] { show(true); });
     connect(&m_tracker, &QTimer::timeout, this, [this] {
         if (m_deps.input)

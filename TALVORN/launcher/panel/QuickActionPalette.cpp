@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +23,8 @@ namespace talvorn {
 namespace {
 
 constexpr int actionRole = Qt::UserRole + 1;
+// Above and below a section header's text.
+constexpr int headerPadding = 12;
 
 QFrame* divider() {
     auto* line = new QFrame;
@@ -339,8 +342,11 @@ void QuickActionPalette::rebuild() {
     for (const auto& [name, actions] : sections()) {
         auto* header = new QListWidgetItem(name, m_list);
         header->setFlags(Qt::NoItemFlags);
-        header->setFont(KitFont::make(11, QFont::DemiBold));
+        const QFont headerFont = KitFont::make(11, QFont::DemiBold);
+        header->setFont(headerFont);
         header->setData(actionRole, -1);
+        // A header sized to its text alone sits against the divider above it, its letters cut.
+        header->setSizeHint(QSize(0, QFontMetrics(headerFont).height() + headerPadding));
         for (const QuickAction& action : actions) {
             auto* row = new QListWidgetItem(action.title(), m_list);
             row->setData(actionRole, index++);

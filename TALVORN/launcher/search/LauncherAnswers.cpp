@@ -65,8 +65,11 @@ QList<LauncherResult> currencyRow(const LauncherAnswerContext& context) {
         row.subtitle = source;
         const QString copied = answerCopyText(row.title);
         row.actions = {LauncherAction{LauncherAction::Copy{copied}}, LauncherAction{LauncherAction::Paste{copied}}};
+    } else if (const auto& failure = context.rates->failure(); failure && !context.rates->loading()) {
+        row.title = QStringLiteral("Rates unavailable");
+        row.subtitle = *failure;
     } else {
-        // Missing rates are no error: the row waits until the fetch ends and the list is built again.
+        // The row waits until the fetch ends and the list is built again.
         row.title = QStringLiteral("Getting today's exchange rates…");
         row.subtitle = asked->source + QStringLiteral(" → ") + asked->target;
     }

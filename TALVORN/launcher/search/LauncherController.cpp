@@ -96,6 +96,7 @@ void LauncherController::setQuery(const QString& query) {
 }
 
 void LauncherController::setSelection(int selection) {
+    m_selectionChosen = true;
     if (selection == m_selection)
         return;
     m_selection = selection;
@@ -509,6 +510,7 @@ void LauncherController::publish(QList<LauncherResult> results) {
 void LauncherController::updateResults() {
     const QString trimmed = trimSpacesAndTabs(m_query);
     m_selection = 0;
+    m_selectionChosen = false;
     m_showsActions = false;
     m_actionSelection = 0;
     emit selectionChanged();
@@ -639,8 +641,11 @@ void LauncherController::runSlowSearch() {
             return;
         self->m_slowKey = search.key;
         self->m_slowItems = std::move(rows);
-        // The rows arrive below the quick ones; the selection stays on the row the user had chosen.
-        const std::optional<LauncherResult> selected = self->selectedItem();
+        // The rows arrive below the quick ones; a selection the user moved stays on the row chosen.
+        // An untouched one stays on the top row, which a file may now be: were it kept by id on the
+        // web search below, Enter would send the text to the search engine while the field shows the file.
+        const std::optional<LauncherResult> selected =
+            self->m_selectionChosen ? self->selectedItem() : std::nullopt;
         self->updateResults();
         if (selected) {
             const auto& results = self->m_results;

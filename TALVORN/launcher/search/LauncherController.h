@@ -180,6 +180,7 @@ public:
     const QList<LauncherResult>& results() const { return m_results; }
     const QList<LauncherResult>& suggestions() const { return m_suggestions; }
     int selection() const { return m_selection; }
+    // The user's own move (keys, pointer); rows arriving later keep this row selected.
     void setSelection(int selection);
     bool showsActions() const { return m_showsActions; }
     int actionSelection() const { return m_actionSelection; }
@@ -296,6 +297,9 @@ private:
     QList<LauncherResult> m_results;
     QList<LauncherResult> m_suggestions;
     int m_selection = 0;
+    // The selection was moved by the user since the rows were last built. Otherwise it stays on the
+    // top row, the one the field completes to, so Enter does what the field shows.
+    bool m_selectionChosen = false;
     bool m_showsActions = false;
     int m_actionSelection = 0;
     std::optional<LauncherCategory> m_mode;

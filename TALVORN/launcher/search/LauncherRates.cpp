@@ -14,8 +14,8 @@ namespace talvorn {
 namespace {
 
 const QString euro = QStringLiteral("EUR");
-// A slow network never keeps the answer waiting long; the next conversion asks again.
-constexpr std::chrono::milliseconds transferTimeout{10'000};
+// A slow network never keeps the answer waiting long: it says the rates are unavailable within 10 s.
+constexpr std::chrono::milliseconds transferTimeout{8'000};
 
 QDateTime distantPast() {
     return QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
@@ -85,11 +85,17 @@ LauncherRates::Parsed LauncherRates::parse(const QString& text) {
     return parsed;
 }
 
+bool LauncherRates::isFresh() const {
+    return m_fetchedAt.secsTo(m_now()) < maximumAge.count() && m_rates.size() > 1;
+}
+
 void LauncherRates::refreshIfNeeded(std::function<void()> done) {
-    if (m_fetchedAt.secsTo(m_now()) < maximumAge.count() && m_rates.size() > 1)
+    if (isFresh() || m_loading)
         return;
-    if (m_loading)
+    const QDateTime now = m_now();
+    if (m_attemptedAt.isValid() && m_attemptedAt.secsTo(now) < retryInterval.count())
         return;
+    m_attemptedAt = now;
     m_loading = true;
     QNetworkRequest request(m_feed);
     request.setTransferTimeout(int(transferTimeout.count()));
@@ -99,20 +105,33 @@ void LauncherRates::refreshIfNeeded(std::function<void()> done) {
 
 void LauncherRates::finished(QNetworkReply* reply, const std::function<void()>& done) {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+    const auto fail = [&](QString reason) {
+        m_failure = std::move(reason);
         m_loading = false;
-        return;
+        if (done)
+            done();
+    };
+    if (reply->error() != QNetworkReply::NoError) {
+        QString reason = reply->error() == QNetworkReply::OperationCanceledError
+                             ? QStringLiteral("the European Central Bank did not answer within %1 seconds")
+                                   .arg(std::chrono::duration_cast<std::chrono::seconds>(transferTimeout).count())
+                             : reply->errorString();
+        if (!reason.endsWith(u'.'))
+            reason += u'.';
+        return fail(QStringLiteral("The exchange rates could not be fetched: ") + reason);
     }
     Parsed parsed = parse(QString::fromUtf8(reply->readAll()));
-    if (parsed.rates.size() < fewestRates) {
-        m_loading = false;
-        return;
-    }
+    if (parsed.rates.size() < fewestRates)
+        return fail(QStringLiteral("The exchange rates could not be fetched: the European Central Bank's answer held %1 "
+                                   "rates, fewer than %2.")
+                        .arg(parsed.rates.size())
+                        .arg(fewestRates));
     if (!parsed.rates.contains(euro))
         parsed.rates.insert(euro, 1.0);
     m_rates = parsed.rates;
     m_date = parsed.date;
     m_fetchedAt = m_now();
+    m_failure.reset();
 
     if (m_defaults) {
         QVariantMap rates;

@@ -27,6 +27,9 @@ public:
     static constexpr const char* defaultsKey = "talvorn.launcher.rates.v1";
     static constexpr std::chrono::seconds maximumAge{43'200};
     static constexpr qsizetype fewestRates = 6;
+    // Fetches start at most this often, so an answer rebuilt after each failure does not hammer the
+    // network when it is down.
+    static constexpr std::chrono::seconds retryInterval{60};
 
     struct Parsed {
         QHash<QString, double> rates;
@@ -47,9 +50,13 @@ public:
     const std::optional<QString>& date() const { return m_date; }
     QDateTime fetchedAt() const { return m_fetchedAt; }
     bool loading() const { return m_loading; }
+    // Why the last fetch gave no rates, as a sentence; none once a fetch succeeded.
+    const std::optional<QString>& failure() const { return m_failure; }
+    // The rates are young and hold more than the euro: no fetch is due.
+    bool isFresh() const;
 
-    // Fetches when the rates are missing or stale and no fetch runs. `done` is called on this thread
-    // once new rates are stored, and not at all when the fetch fails or gives fewer than 6 rates.
+    // Fetches when the rates are missing or stale, no fetch runs and none started in the last minute.
+    // `done` is called on this thread once the fetch ends: new rates are stored, or `failure` says why not.
     void refreshIfNeeded(std::function<void()> done);
 
     // The rates and date of a feed document; rates of 0 or that do not read as numbers are skipped.
@@ -65,6 +72,9 @@ private:
     QHash<QString, double> m_rates;
     std::optional<QString> m_date;
     QDateTime m_fetchedAt;
+    // When the last fetch started, in this run only; invalid before the first.
+    QDateTime m_attemptedAt;
+    std::optional<QString> m_failure;
     bool m_loading = false;
 };
 

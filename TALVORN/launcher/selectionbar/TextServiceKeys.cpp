@@ -5,6 +5,7 @@
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionError.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/input/KeySender.h"
 #include "platform/selection/SelectionReader.h"
 #include "platform/windows/WindowSystem.h"
 
@@ -139,18 +140,27 @@ void TextServiceKeys::run(const QString& word) {
         const auto paste = [self, word, window, changed] {
             if (!self)
                 return;
-            if (!self->m_paste || !window || self->m_paste->isBusy()) {
-                self->finish(word, false);
-                return;
-            }
+            if (!self->m_paste || !window || self->m_paste->isBusy())
+                return self->fail(word, TextActionError::notReplaced);
+            // Nothing is typed where a paste would not take the selection's place: into a terminal it
+            // would reach the shell (a line break runs it), into Tk it would stand beside the selection.
+            const platform::KeySender::Chord chord = self->m_deps.keys->pasteChord();
+            if (chord.terminal)
+                return self->fail(word, TextActionError::terminalSelection);
+            if (!chord.replacesSelection)
+                return self->fail(word, TextActionError::pasteKeepsSelection);
             TypedReplacement::Request request;
             request.window = *window;
             request.text = changed;
             // The service's own keys are still down when it runs.
             request.awaitsKeyRelease = true;
             self->m_paste->start(request, [self, word](TypedReplacement::Outcome outcome) {
-                if (self)
-                    self->finish(word, outcome == TypedReplacement::Outcome::pasted);
+                if (!self)
+                    return;
+                if (outcome == TypedReplacement::Outcome::pasted)
+                    self->finish(word, true);
+                else
+                    self->fail(word, TextActionError::notReplaced);
             });
         };
         if (!read->place) {
@@ -172,6 +182,11 @@ void TextServiceKeys::run(const QString& word) {
                 paste();
         });
     });
+}
+
+void TextServiceKeys::fail(const QString& word, TextActionError error) {
+    m_deps.services.reportFailure(error);
+    finish(word, false);
 }
 
 void TextServiceKeys::finish(const QString& word, bool done) {

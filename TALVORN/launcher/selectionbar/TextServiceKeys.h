@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/launcher/textactions/TextActionError.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
@@ -70,6 +71,8 @@ signals:
     void finished(const QString& word, bool done);
 
 private:
+    // A result that could not go back in place: the reason goes to the Text Actions window.
+    void fail(const QString& word, TextActionError error);
     void finish(const QString& word, bool done);
 
     Dependencies m_deps;

@@ -24,6 +24,15 @@ QString errorMessage(TextActionError error) {
     case E::pendingSelection:
         return QStringLiteral(
             "A selection is already waiting in Text Actions. Review or discard it before sending another.");
+    case E::terminalSelection:
+        return QStringLiteral("A terminal's selection is its output and cannot be changed in place. Use Copy as Plain "
+                              "Text or Open in Text Actions instead.");
+    case E::pasteKeepsSelection:
+        return QStringLiteral("This application pastes beside a selection rather than over it, so the text cannot be "
+                              "changed in place. Use Copy as Plain Text or Open in Text Actions instead.");
+    case E::notReplaced:
+        return QStringLiteral("The result could not be put in place of the selection. Keep the window in front, "
+                              "release the keys and try again.");
     }
     return {};
 }

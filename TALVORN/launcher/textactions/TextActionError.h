@@ -15,6 +15,10 @@ enum class TextActionError {
     searchTooLarge,
     browserFailed,
     pendingSelection,
+    // An in-place result that cannot take the selection's place in the window it came from.
+    terminalSelection,
+    pasteKeepsSelection,
+    notReplaced,
 };
 
 QString errorMessage(TextActionError error);

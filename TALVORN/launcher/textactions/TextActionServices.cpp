@@ -42,10 +42,14 @@ TextActionServices::processText(const std::optional<QString>& word, const std::o
         m_controller.setServiceError(std::nullopt);
         return outcome;
     }
-    m_controller.setServiceError(errorMessage(outcome.error()));
+    reportFailure(outcome.error());
+    return outcome;
+}
+
+void TextActionServices::reportFailure(TextActionError error) {
+    m_controller.setServiceError(errorMessage(error));
     if (m_controller.onRequestWindow)
         m_controller.onRequestWindow();
-    return outcome;
 }
 
 std::expected<std::optional<QString>, TextActionError>

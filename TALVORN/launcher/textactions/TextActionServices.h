@@ -40,6 +40,8 @@ public:
     // clears that error.
     std::expected<std::optional<QString>, TextActionError> processText(const std::optional<QString>& word,
                                                                         const std::optional<QString>& text);
+    // A failure after the service ran (its result could not go back in place), shown as processText's are.
+    void reportFailure(TextActionError error);
 
 private:
     std::expected<std::optional<QString>, TextActionError> perform(const std::optional<QString>& word,

@@ -169,7 +169,13 @@ std::optional<QDateTime> TodoCalendar::date(int year, int month, int day) const 
     ucal_setDateTime(m_icu->calendar, year, month - 1, day, 0, 0, 0, &status);
     if (U_FAILURE(status))
         return std::nullopt;
-    return m_icu->millis();
+    // Read back rather than turn leniency off: a strict calendar also refuses a midnight that a
+    // daylight-saving change skips, which the wall-time setting moves to the next valid hour instead.
+    const std::optional<QDateTime> start = m_icu->millis();
+    if (!start || m_icu->get(UCAL_YEAR) != year || m_icu->get(UCAL_MONTH) != month - 1
+        || m_icu->get(UCAL_DATE) != day)
+        return std::nullopt;
+    return start;
 }
 
 QString TodoCalendar::shortTime(const QDateTime& moment) const {

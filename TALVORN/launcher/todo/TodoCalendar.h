@@ -39,7 +39,8 @@ public:
     Fields fields(const QDateTime& moment) const;
     // The day of `day` at hour:minute:00.
     std::optional<QDateTime> atTime(const QDateTime& day, int hour, int minute) const;
-    // The start of year-month-day; out-of-range days roll over as the calendar's conversion has them.
+    // The start of year-month-day; none for a day the month does not have (31 April, 29 February of a
+    // common year), never the day it would roll over to.
     std::optional<QDateTime> date(int year, int month, int day) const;
 
     // The locale's short time without a date ("9:30 AM" or "09:30").

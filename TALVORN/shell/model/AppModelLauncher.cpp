@@ -30,6 +30,7 @@
 #include "platform/files/Trash.h"
 #include "platform/input/KeySender.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/processes/ProcessLauncher.h"
@@ -188,9 +189,20 @@ LauncherController& AppModel::launcher() {
         if (command && !command->isEmpty())
             static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
     };
-    launcher->hooks.openUrl = [opener](const QUrl& url) {
-        if (opener)
-            static_cast<void>(opener->openItem(url));
+    platform::Notifications* notifications = m_platform.notifications.get();
+    // The panel has closed by the time an action fails, so the reason comes as a notification.
+    const auto tell = [notifications](const QString& title, const QString& body) {
+        if (notifications)
+            notifications->post({title, body, {}, true});
+    };
+    launcher->hooks.openUrl = [opener, tell](const QUrl& url) {
+        if (!opener)
+            return;
+        opener->openItem(url).then(QCoreApplication::instance(), [tell, url](const LocalItemOpening::Outcome& outcome) {
+            if (!outcome && outcome.error().kind != LocalOpenError::Kind::cancelled)
+                tell(QStringLiteral("Could Not Open"),
+                     url.toDisplayString(QUrl::PreferLocalFile) + QStringLiteral(": ") + outcome.error().message);
+        });
     };
     launcher->hooks.reveal = [opener](const QUrl& url) {
         if (opener && url.isLocalFile())
@@ -315,27 +327,48 @@ LauncherController& AppModel::launcher() {
             into = ClipboardPickerController::Target{target->window, target->pid};
         static_cast<void>(self->clipboardPicker().deliver(*found, ClipboardPickerController::Choice::paste, into));
     };
-    launcher->hooks.pasteText = [launcher = QPointer<LauncherController>(launcher), windows, keys,
-                                 board](const QString& text, const std::optional<LauncherController::Target>& target) {
-        const auto leaveOnClipboard = [launcher, text] {
+    launcher->hooks.pasteText = [launcher = QPointer<LauncherController>(launcher), windows, keys, board,
+                                 tell](const QString& text, const std::optional<LauncherController::Target>& target) {
+        // The answer is never lost: what could not be pasted stays on the clipboard, and the user is told.
+        const auto leaveOnClipboard = [launcher, board, text, tell](const QString& reason) {
+            const qint64 before = board ? board->changeCount() : 0;
             if (launcher && launcher->hooks.copyText)
                 launcher->hooks.copyText(text);
+            if (board && board->changeCount() != before)
+                tell(QStringLiteral("Answer Copied, Not Pasted"),
+                     reason + QStringLiteral(" The answer is on the clipboard: paste it with Ctrl+V."));
+            else
+                tell(QStringLiteral("Answer Not Pasted"), reason + QStringLiteral(" The clipboard could not be taken either."));
         };
         if (!keys || !board || !target || !keys->canPostKeys()) {
-            leaveOnClipboard();
+            leaveOnClipboard(QStringLiteral("Keys cannot be sent to other applications in this session."));
             return;
         }
         const auto type = [keys, board, text, window = target->window, leaveOnClipboard] {
             // Typing into whatever came forward instead could send the text to the wrong window.
             if (keys->focusedWindow() != window) {
-                leaveOnClipboard();
+                leaveOnClipboard(QStringLiteral("The window the launcher opened over did not come back to the front."));
                 return;
             }
             auto* typing = new TypedReplacement(*keys, *board);
             TypedReplacement::Request request;
             request.window = window;
             request.text = text;
-            typing->start(request, [typing](TypedReplacement::Outcome) { typing->deleteLater(); });
+            // A failure after the text went on the clipboard has put the old contents back: the answer
+            // goes on again as an ordinary copy.
+            typing->start(request, [typing, leaveOnClipboard](TypedReplacement::Outcome outcome) {
+                typing->deleteLater();
+                switch (outcome) {
+                case TypedReplacement::Outcome::pasted:
+                    return;
+                case TypedReplacement::Outcome::focusChanged:
+                    return leaveOnClipboard(QStringLiteral("Another window came to the front before the answer was pasted."));
+                case TypedReplacement::Outcome::modifiersHeld:
+                    return leaveOnClipboard(QStringLiteral("A key stayed held, so the answer was not pasted."));
+                case TypedReplacement::Outcome::clipboardRefused:
+                    return leaveOnClipboard(QStringLiteral("The clipboard could not be taken to paste the answer."));
+                }
+            });
         };
         if (keys->focusedWindow() == target->window) {
             type();

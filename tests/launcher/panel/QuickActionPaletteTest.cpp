@@ -95,6 +95,13 @@ TEST_F(QuickActionPaletteTest, QueriesFilterAndSectionsFollowTheCatalogue) {
     EXPECT_EQ(sections[2].first, QStringLiteral("Actions"));
     EXPECT_EQ(palette->statusText(), QStringLiteral("6 actions. Return runs the chosen one."));
     testing::writeShot(*palette, QStringLiteral("palette-all"));
+    // Each header has room around its text; the first is not cut by the divider above the list.
+    const auto* list = palette->findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    const QListWidgetItem* header = list->item(0);
+    ASSERT_EQ(header->text(), QStringLiteral("Go To"));
+    EXPECT_GE(list->visualItemRect(header).height(), QFontMetrics(header->font()).height() + 8);
+    EXPECT_GE(list->visualItemRect(header).top(), 0);
 
     struct Case {
         QString query;

@@ -1,9 +1,13 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/launcher/search/LauncherFileFinder.h"
+#include "TALVORN/launcher/search/LauncherRates.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QThread>
@@ -619,6 +623,73 @@ TEST(LauncherControllerTest, FilesAreSearchedOnceTypingPausesAndArriveBelowTheQu
     });
     f.launcher->setQuery(QStringLiteral("newer"));
     EXPECT_FALSE(f.launcher->isSearching());
+}
+
+TEST(LauncherControllerTest, AFileArrivingAboveTheWebSearchTakesTheUntouchedSelectionAndEnterOpensIt) {
+    Fixture f;
+    f.open();
+    f.launcher->updatePreferences([](LauncherPreferences& p) { p.dictionary = false; });
+    f.launcher->setQuery(QStringLiteral("wombatno"));
+    ASSERT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web")) << "before the files, the web search is the only row";
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
+    const QString file = QStringLiteral("/home/u/wombatno.txt");
+    ASSERT_EQ(f.launcher->results().first().id, QStringLiteral("file.") + file);
+    EXPECT_EQ(f.launcher->selection(), 0) << "the highlight is on the top row the field completes to";
+
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(f.opened, QList<QUrl>{QUrl::fromLocalFile(file)}) << "Return opens the file and no web address";
+
+    // Moved onto the web search before the files came, the selection stays there.
+    f.launcher->show();
+    f.opened.clear();
+    f.launcher->setQuery(QStringLiteral("wombatnot"));
+    ASSERT_TRUE(f.launcher->handleKey(Qt::Key_Down, Qt::NoModifier));
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
+    EXPECT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web"));
+}
+
+TEST(LauncherControllerTest, OfflineTheCurrencyAnswerSaysTheRatesAreUnavailableAndFetchesOnce) {
+    // A feed that answers every request with an error, as a proxy does while the network is down.
+    QTcpServer dropping;
+    ASSERT_TRUE(dropping.listen(QHostAddress::LocalHost));
+    int fetches = 0;
+    QObject::connect(&dropping, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = dropping.nextPendingConnection()) {
+            ++fetches;
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    Fixture f;
+    const auto rates = std::make_shared<LauncherRates>(
+        f.defaults, QUrl(QStringLiteral("http://127.0.0.1:%1/eurofxref-daily.xml").arg(dropping.serverPort())));
+    f.launcher->setRates(rates);
+    f.open();
+    f.launcher->updatePreferences([](LauncherPreferences& p) {
+        p.files = false;
+        p.dictionary = false;
+    });
+    QElapsedTimer typed;
+    typed.start();
+    f.launcher->setQuery(QStringLiteral("100 usd to czk"));
+    ASSERT_EQ(f.launcher->results().first().title, QStringLiteral("Getting today's exchange rates…"));
+    ASSERT_TRUE(testing::waitUntil([&] { return f.launcher->results().first().title == QLatin1String("Rates unavailable"); }, 10'000))
+        << "the answer still reads " << f.launcher->results().first().title.toStdString() << " after 10 s";
+    EXPECT_LT(typed.elapsed(), 10'000);
+    const QString reason = f.launcher->results().first().subtitle.value_or(QString());
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("The exchange rates could not be fetched: "))) << reason.toStdString();
+    EXPECT_TRUE(f.launcher->results().first().actions.isEmpty());
+
+    // Every keystroke builds the answer again; within the minute none of them fetches.
+    for (const char* text : {"100 usd to czk ", "100 usd to cz", "100 usd to czk"})
+        f.launcher->setQuery(QString::fromLatin1(text));
+    EXPECT_FALSE(rates->loading()) << "a keystroke started another fetch";
+    EXPECT_EQ(f.launcher->results().first().title, QStringLiteral("Rates unavailable"));
+    EXPECT_EQ(fetches, 1);
 }
 
 TEST(LauncherControllerTest, ADefinitionIsLookedUpForOneWordOfThreeLettersOrMoreBesideTheFiles) {

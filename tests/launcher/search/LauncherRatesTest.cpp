@@ -25,7 +25,7 @@ QByteArray feed(int currencies, bool withDate = true) {
 // Answers every request with one document over plain HTTP, counting requests.
 class FakeFeed {
 public:
-    explicit FakeFeed(QByteArray body) : m_body(std::move(body)) {
+    explicit FakeFeed(QByteArray document) : body(std::move(document)) {
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
@@ -34,7 +34,7 @@ public:
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
             }
@@ -44,9 +44,8 @@ public:
 
     QTcpServer server;
     int requests = 0;
-
-private:
-    QByteArray m_body;
+    // What the next request is answered with.
+    QByteArray body;
 };
 
 bool waitFor(const std::function<bool()>& condition, const char* what) {
@@ -102,16 +101,33 @@ TEST(LauncherRatesTest, FetchesWhenMissingAndKeepsWhatItFetched) {
     EXPECT_EQ(server.requests, 2);
 }
 
-TEST(LauncherRatesTest, AShortFeedOrNoServerChangesNothing) {
+TEST(LauncherRatesTest, AShortFeedOrNoServerKeepsTheRatesSaysWhyAndFetchesAtMostOnceAMinute) {
     FakeFeed five(feed(5));
     auto defaults = std::make_shared<platform::FakeDefaults>();
-    LauncherRates rates(defaults, five.url(), [] { return now; });
-    bool completed = false;
-    rates.refreshIfNeeded([&] { completed = true; });
+    QDateTime clock = now;
+    LauncherRates rates(defaults, five.url(), [&] { return clock; });
+    int completions = 0;
+    rates.refreshIfNeeded([&] { ++completions; });
     ASSERT_TRUE(waitFor([&] { return !rates.loading(); }, "the five-rate fetch"));
-    EXPECT_FALSE(completed);
+    EXPECT_EQ(completions, 1) << "the answer is built again to show the failure";
     EXPECT_EQ(rates.rates().size(), 1);
     EXPECT_FALSE(defaults->value(key));
+    ASSERT_TRUE(rates.failure());
+    EXPECT_TRUE(rates.failure()->contains(QStringLiteral("held 5 rates"))) << rates.failure()->toStdString();
+
+    // The answer rebuilt by that completion asks again at once: no second fetch until a minute passed.
+    clock = now.addSecs(LauncherRates::retryInterval.count() - 1);
+    rates.refreshIfNeeded([&] { ++completions; });
+    EXPECT_FALSE(rates.loading());
+    EXPECT_EQ(five.requests, 1);
+    clock = now.addSecs(LauncherRates::retryInterval.count());
+    five.body = feed(8);
+    rates.refreshIfNeeded([&] { ++completions; });
+    EXPECT_TRUE(rates.loading());
+    ASSERT_TRUE(waitFor([&] { return !rates.loading(); }, "the fetch a minute later"));
+    EXPECT_EQ(five.requests, 2);
+    EXPECT_EQ(rates.rates().size(), 9);
+    EXPECT_FALSE(rates.failure()) << "a success clears the failure";
 
     quint16 closedPort = 0;
     {
@@ -119,10 +135,15 @@ TEST(LauncherRatesTest, AShortFeedOrNoServerChangesNothing) {
         ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
         closedPort = closed.serverPort();
     }
-    LauncherRates offline(defaults, QUrl(QString("http://127.0.0.1:%1/x.xml").arg(closedPort)), [] { return now; });
+    LauncherRates offline(std::make_shared<platform::FakeDefaults>(), QUrl(QString("http://127.0.0.1:%1/x.xml").arg(closedPort)),
+                          [] { return now; });
+    bool completed = false;
     offline.refreshIfNeeded([&] { completed = true; });
     ASSERT_TRUE(waitFor([&] { return !offline.loading(); }, "the failed fetch"));
-    EXPECT_FALSE(completed);
+    EXPECT_TRUE(completed);
+    ASSERT_TRUE(offline.failure());
+    EXPECT_TRUE(offline.failure()->startsWith(QStringLiteral("The exchange rates could not be fetched: ")));
+    EXPECT_TRUE(offline.failure()->endsWith(u'.'));
 }
 
 TEST(LauncherRatesTest, StoredFormsLoadKeyByKey) {

@@ -109,22 +109,55 @@ platform::SelectionReader::Request pressedAt(quint32 time) {
     return request;
 }
 
+// The server's clock now: the time of a property change of the test's own.
+quint32 serverNow(const QString& display) {
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1, "t");
+    xcb_flush(c);
+    quint32 time = 0;
+    // The change is always reported; a broken connection ends the wait with no event.
+    while (auto* event = xcb_wait_for_event(c)) {
+        const bool property = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (property)
+            time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+        std::free(event);
+        if (property)
+            break;
+    }
+    xcb_disconnect(c);
+    return time;
+}
+
 TEST(SelectionReaderXcbTest, ReadsOnlyASelectionTheFrontApplicationMadeAfterThePress) {
     testing::OwnXServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
     platform::SelectionReaderXcb reader(server.display());
     {
-        SelectionOwner owner(server.display(), "grüße", 5000);
-        const auto fresh = reader.read(pressedAt(4000));
+        // The owner answers TIMESTAMP with 0, as Tk does: the server's own time of the change counts.
+        const quint32 before = serverNow(server.display());
+        SelectionOwner owner(server.display(), "grüße", 0);
+        const auto fresh = reader.read(pressedAt(before));
         ASSERT_TRUE(fresh);
         EXPECT_EQ(fresh->text, QStringLiteral("grüße"));
         EXPECT_EQ(fresh->ownerProcess, QCoreApplication::applicationPid());
         // A selection taken before the gesture began is someone else's old one.
-        EXPECT_FALSE(reader.read(pressedAt(6000)));
-        // The server's clock wraps after 49 days: a stamp just past the wrap is still later.
-        SelectionOwner wrapped(server.display(), "later", 0x10);
+        EXPECT_FALSE(reader.read(pressedAt(serverNow(server.display()) + 1)));
+        // The server's clock wraps after 49 days: a press just before the wrap is still earlier.
+        SelectionOwner wrapped(server.display(), "later", 0);
         EXPECT_TRUE(reader.read(pressedAt(0xFFFFFF00u)));
+    }
+    {
+        // Taken before the reader began to watch: the owner's own answer is all there is.
+        SelectionOwner owner(server.display(), "early", 5000);
+        platform::SelectionReaderXcb late(server.display());
+        EXPECT_TRUE(late.read(pressedAt(4000)));
+        EXPECT_FALSE(late.read(pressedAt(6000)));
     }
     {
         // Longer than the request allows: nothing, not a cut text.

@@ -3,8 +3,10 @@
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeSelectionReader.h"
+#include "platform/testing/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -87,6 +89,42 @@ TEST(TextServiceKeysTest, CopyEditAndFailuresTouchNothingInTheApplication) {
         k.reader->setLocked(true);
         EXPECT_EQ(k.run(QStringLiteral("uppercase")), false);
         EXPECT_EQ(k.reader->reads(), 0);
+    }
+}
+
+TEST(TextServiceKeysTest, WhereAPasteWouldNotReplaceTheSelectionNothingIsTypedAndTheWindowSaysWhy) {
+    // The X selection of a window whose paste does not take the selection's place.
+    struct Case {
+        const char* window;
+        platform::KeySender::Chord chord;
+        TextActionError error;
+    };
+    platform::KeySender::Chord terminal{118, platform::KeyModifier::shift, true};
+    platform::KeySender::Chord tk{55, platform::KeyModifier::control};
+    tk.replacesSelection = false;
+    for (const Case& c : {Case{"xterm", terminal, TextActionError::terminalSelection},
+                          Case{"Tk", tk, TextActionError::pasteKeepsSelection}}) {
+        Keys k;
+        platform::FakeKeySender sender;
+        platform::FakeWindowSystem windows;
+        windows.setActiveWindow(7);
+        sender.setFocusedWindow(7);
+        sender.setPasteChord(c.chord);
+        k.keys = std::make_unique<TextServiceKeys>(
+            TextServiceKeys::Dependencies{k.defaults, nullptr, k.reader, k.services, &windows, &sender, &k.clipboard});
+        k.clipboard.copyTextElsewhere(QStringLiteral("kept"));
+        int windowsAsked = 0;
+        k.controller.onRequestWindow = [&] { ++windowsAsked; };
+        k.reader->setSelection(platform::SelectedText{QStringLiteral("bravo\nrm -rf ~"), std::nullopt, 4242, std::nullopt});
+        EXPECT_EQ(k.run(QStringLiteral("uppercase")), false) << c.window;
+        EXPECT_TRUE(sender.sent().isEmpty()) << c.window << ": keys were typed";
+        EXPECT_EQ(k.clipboard.string(), QStringLiteral("kept")) << c.window;
+        EXPECT_EQ(k.controller.serviceError(), errorMessage(c.error)) << c.window;
+        EXPECT_EQ(windowsAsked, 1) << c.window;
+        // The services that write nothing back still work there.
+        EXPECT_EQ(k.run(QStringLiteral("copy")), true) << c.window;
+        EXPECT_EQ(k.clipboard.string(), QStringLiteral("bravo\nrm -rf ~")) << c.window;
+        EXPECT_FALSE(k.controller.serviceError()) << c.window;
     }
 }
 

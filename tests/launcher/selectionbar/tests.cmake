@@ -5,4 +5,5 @@ list(APPEND LAUNCHER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SelectionReaderAtspiX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SelectionReaderXcbTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextServiceKeysTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextServiceKeysX11Test.cpp
 )

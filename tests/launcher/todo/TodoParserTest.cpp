@@ -119,6 +119,54 @@ TEST(TodoParserTest, WallTimesOverTheDaylightSavingChangesAndMonthEnds) {
     });
 }
 
+TEST(TodoParserTest, ADayTheMonthDoesNotHaveGivesNoDateAndNeverRollsOver) {
+    // Each month's last day is a date and the day after it none, written both ways round; a 31-day
+    // month has no such day below 32, which stays in the title as no day at all.
+    struct Month {
+        const char* name;
+        int number;
+        int length;
+    };
+    const std::vector<Month> months = {{"jan", 1, 31}, {"feb", 2, 28}, {"mar", 3, 31}, {"apr", 4, 30},
+                                       {"may", 5, 31}, {"jun", 6, 30}, {"jul", 7, 31}, {"aug", 8, 31},
+                                       {"sep", 9, 30}, {"oct", 10, 31}, {"nov", 11, 30}, {"dec", 12, 31}};
+    // 1 January 2025, so every day of the year is still to come.
+    const TodoParser parser(berlin(2025, 1, 1, 9), berlinCalendar());
+    for (const Month& m : months) {
+        const QString name = QString::fromLatin1(m.name);
+        const QString last = QString::number(m.length);
+        const QString after = QString::number(m.length + 1);
+        for (const QString& text : {last + u' ' + name, name + u' ' + last})
+            EXPECT_EQ(parser.parse(QStringLiteral("renew passport ") + text).due, berlin(2025, m.number, m.length)) << text.toStdString();
+        for (const QString& text : {after + u' ' + name, name + u' ' + after}) {
+            const TodoParser::Result r = parser.parse(QStringLiteral("renew passport ") + text);
+            EXPECT_EQ(r.due, std::nullopt) << text.toStdString() << " gave " << r.due->toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(r.title, m.length == 31 ? QStringLiteral("renew passport ") + text : QStringLiteral("renew passport")) << text.toStdString();
+        }
+        const QString iso = QStringLiteral("2025-%1-%2").arg(m.number).arg(m.length + 1);
+        EXPECT_EQ(parser.parse(QStringLiteral("renew ") + iso).due, std::nullopt) << iso.toStdString();
+    }
+
+    // 29 February in leap and common years, centuries included.
+    struct Leap {
+        QDateTime now;
+        const char* text;
+        std::optional<QDateTime> due;
+    };
+    for (const Leap& c : {Leap{berlin(2028, 1, 10), "29 feb", berlin(2028, 2, 29)},
+                          Leap{berlin(2027, 1, 10), "feb 29", std::nullopt},
+                          Leap{berlin(2027, 3, 10), "29 feb", std::nullopt},
+                          Leap{berlin(2025, 1, 10), "30 feb", std::nullopt},
+                          Leap{berlin(2025, 1, 10), "2028-02-29", berlin(2028, 2, 29)},
+                          Leap{berlin(2025, 1, 10), "2000-02-29", berlin(2000, 2, 29)},
+                          Leap{berlin(2025, 1, 10), "2100-02-29", std::nullopt},
+                          Leap{berlin(2025, 1, 10), "2027-02-29", std::nullopt},
+                          Leap{berlin(2025, 1, 10), "2027-02-30", std::nullopt}}) {
+        const TodoParser::Result r = TodoParser(c.now, berlinCalendar()).parse(QStringLiteral("renew passport ") + QString::fromLatin1(c.text));
+        EXPECT_EQ(r.due, c.due) << c.text << " gave " << (r.due ? r.due->toString(Qt::ISODate).toStdString() : "none");
+    }
+}
+
 TEST(TodoParserTest, HelpersOfTheParser) {
     const TodoParser parser(wednesday, berlinCalendar());
     EXPECT_EQ(parser.nextWeekday(4, true), berlin(2025, 3, 12));

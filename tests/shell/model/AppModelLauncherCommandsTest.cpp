@@ -1,4 +1,8 @@
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "platform/testing/FakeKeySender.h"
+#include "platform/testing/FakeNotifications.h"
+#include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeSystemActions.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
@@ -41,6 +45,51 @@ TEST_F(AppModelLauncherCommandsTest, TheRadialCommandsAreLauncherRowsThatRunThro
     ASSERT_TRUE(waitUntil([&] { return !systemActions->runs.isEmpty(); }, 2000)) << "the command never ran";
     EXPECT_EQ(systemActions->runs, QList<platform::SystemAction>{platform::SystemAction::lockScreen});
     ASSERT_TRUE(waitUntil([&] { return !launcher.isIndexing(); }, 5000));
+}
+
+TEST_F(AppModelLauncherCommandsTest, AnAnswerThatCouldNotBePastedStaysOnTheClipboardAndTheUserIsTold) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    sender->setFocusedWindow(42);
+    // Control stays down through every poll: the paste never goes out.
+    sender->setHeldModifiers(platform::KeyModifier::control);
+    platform.keySender = std::move(keys);
+    auto board = std::make_unique<platform::FakePasteboard>();
+    platform::FakePasteboard* pasteboard = board.get();
+    platform.pasteboard = std::move(board);
+    auto notices = std::make_unique<platform::FakeNotifications>();
+    platform::FakeNotifications* notifications = notices.get();
+    platform.notifications = std::move(notices);
+    pasteboard->copyTextElsewhere(QStringLiteral("the user's copy"), 7);
+    auto model = makeModel();
+    settle();
+
+    LauncherController& launcher = model->launcher();
+    ASSERT_TRUE(launcher.hooks.pasteText);
+    launcher.hooks.pasteText(QStringLiteral("1,250.00"), LauncherController::Target{42, 4242});
+    ASSERT_TRUE(waitUntil([&] { return !notifications->posted().isEmpty(); }, 5000)) << "a notice of the failed paste";
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("1,250.00"));
+    EXPECT_TRUE(sender->sent().isEmpty());
+    EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Answer Copied, Not Pasted"));
+    EXPECT_TRUE(notifications->posted().first().body.contains(QStringLiteral("on the clipboard")))
+        << notifications->posted().first().body.toStdString();
+}
+
+TEST_F(AppModelLauncherCommandsTest, AnItemThatCouldNotBeOpenedSaysWhy) {
+    platform.processLauncher = std::make_unique<platform::FakeProcessLauncher>();
+    auto notices = std::make_unique<platform::FakeNotifications>();
+    platform::FakeNotifications* notifications = notices.get();
+    platform.notifications = std::move(notices);
+    auto model = makeModel();
+    settle();
+
+    // A file gone since the search found it is refused before any handler starts.
+    const QString gone = QStringLiteral("/nonexistent/TALVORN/wombatnotes.txt");
+    model->launcher().hooks.openUrl(QUrl::fromLocalFile(gone));
+    ASSERT_TRUE(waitUntil([&] { return !notifications->posted().isEmpty(); }, 5000)) << "a notice of the failed open";
+    EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Could Not Open"));
+    EXPECT_TRUE(notifications->posted().first().body.startsWith(gone + QStringLiteral(": ")))
+        << notifications->posted().first().body.toStdString();
 }
 
 } // namespace
