@@ -2,7 +2,8 @@
 //
 //   talvorn-nowplaying read | send previous|playPause|next | seek <seconds> | artwork | raise | watch
 //
-// Each verb prints one JSON object (watch: one line per change) and exits 0; a command whose player
+// read, send, seek, artwork and raise may end with the well-known name of the player the card shows
+// (org.mpris.MediaPlayer2.…), which then counts as the most recently active one. Each verb prints one JSON object (watch: one line per change) and exits 0; a command whose player
 // gave no answer in time prints nothing and exits 1. The arguments are fixed words and one number, never
 // text that reaches a shell.
 #include "nowplaying/MprisSession.h"
@@ -26,7 +27,8 @@ int print(const QJsonObject& object) {
 }
 
 int usage() {
-    std::fputs("usage: talvorn-nowplaying read | send previous|playPause|next | seek <seconds> | artwork | raise | watch\n",
+    std::fputs("usage: talvorn-nowplaying read | send previous|playPause|next | seek <seconds> | artwork | raise"
+               " [player] | watch\n",
                stderr);
     return 2;
 }
@@ -47,11 +49,17 @@ int main(int argc, char** argv) {
         return 1;
 
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty())
         return usage();
     const QString verb = arguments.first();
     talvorn::nowplaying::MprisSession session(QDBusConnection::sessionBus());
+    if (verb != QStringLiteral("watch") && arguments.size() >= 2 &&
+        arguments.last().startsWith(QStringLiteral("org.mpris."))) {
+        if (!talvorn::nowplaying::MprisSession::isPlayerName(arguments.last()))
+            return usage();
+        session.prefer(arguments.takeLast());
+    }
     if (verb == QStringLiteral("read") && arguments.size() == 1)
         return print(session.readObject());
     if (verb == QStringLiteral("send") && arguments.size() == 2) {

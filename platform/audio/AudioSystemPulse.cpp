@@ -1096,6 +1096,112 @@ AudioSystemPulse::watchStreams(StreamWatchHandlers handlers, Timeout timeout) {
     return openWatch<PulseStreamWatch>(m_connection, std::move(handlers), timeout);
 }
 
+namespace {
+
+// The key the server's stream-restore memory files a playing stream under. PulseAudio's module says
+// it on the stream; a server that remembers without saying (PipeWire's) files it by the same rule:
+// the stream's role, else its application's id, else its application's name.
+template <class Text>
+QString restoreKey(const Text& text) {
+    if (QString said = text("module-stream-restore.id"); !said.isEmpty())
+        return said;
+    if (QString role = text(PA_PROP_MEDIA_ROLE); !role.isEmpty())
+        return QStringLiteral("sink-input-by-media-role:") + role;
+    if (QString id = text(PA_PROP_APPLICATION_ID); !id.isEmpty())
+        return QStringLiteral("sink-input-by-application-id:") + id;
+    if (QString name = text(PA_PROP_APPLICATION_NAME); !name.isEmpty())
+        return QStringLiteral("sink-input-by-application-name:") + name;
+    return {};
+}
+
+const QString noRestoreMemory = QStringLiteral("The sound server does not remember programs' volumes.");
+
+struct RestoreEntry {
+    QByteArray device;
+    pa_ext_stream_restore_info info{};
+};
+
+// With the lock held: the stream-restore record filed under `key`, none when there is none.
+std::expected<std::optional<RestoreEntry>, PlatformError> readRestoreEntry(AudioSystemPulse::Connection& c,
+                                                                           const QByteArray& key,
+                                                                           AudioSystem::Timeout timeout) {
+    struct Found {
+        AudioSystemPulse::Connection* c = nullptr;
+        QByteArray key;
+        bool failed = false;
+        std::optional<RestoreEntry> entry;
+    } found{&c, key, false, std::nullopt};
+    pa_operation* op = c.pa->pa_ext_stream_restore_read(
+        c.context,
+        [](pa_context*, const pa_ext_stream_restore_info* i, int eol, void* data) {
+            auto* out = static_cast<Found*>(data);
+            if (eol != 0 || !i) {
+                out->failed = eol < 0;
+                out->c->signal();
+                return;
+            }
+            if (!i->name || out->key != i->name)
+                return;
+            RestoreEntry entry;
+            entry.device = i->device ? QByteArray(i->device) : QByteArray();
+            entry.info = *i;
+            entry.info.name = nullptr;
+            entry.info.device = nullptr;
+            out->entry = std::move(entry);
+        },
+        &found);
+    if (auto waited = c.await(op, timeout); !waited)
+        return std::unexpected(waited.error());
+    if (found.failed)
+        return std::unexpected(PlatformError{noRestoreMemory});
+    return found.entry;
+}
+
+} // namespace
+
+std::expected<std::optional<QList<quint32>>, PlatformError> AudioSystemPulse::rememberedVolume(const QString& key,
+                                                                                            Timeout timeout) {
+    return withContext(*m_connection, timeout,
+                       [&](Connection& c) -> std::expected<std::optional<QList<quint32>>, PlatformError> {
+                           auto entry = readRestoreEntry(c, key.toUtf8(), timeout);
+                           if (!entry)
+                               return std::unexpected(entry.error());
+                           if (!*entry || (*entry)->info.volume.channels == 0)
+                               return std::optional<QList<quint32>>();
+                           QList<quint32> volume;
+                           for (quint8 n = 0; n < (*entry)->info.volume.channels && n < PA_CHANNELS_MAX; ++n)
+                               volume.push_back((*entry)->info.volume.values[n]);
+                           return std::optional(volume);
+                       });
+}
+
+std::expected<void, PlatformError> AudioSystemPulse::setRememberedVolume(const QString& key, const QList<quint32>& volume,
+                                                                         Timeout timeout) {
+    const QByteArray name = key.toUtf8();
+    return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
+        auto entry = readRestoreEntry(c, name, timeout);
+        if (!entry)
+            return std::unexpected(entry.error());
+        if (!*entry || (*entry)->info.volume.channels != volume.size())
+            return std::unexpected(PlatformError{
+                QStringLiteral("The sound server remembers no volume of that kind for these channels.")});
+        RestoreEntry& e = **entry;
+        e.info.name = name.constData();
+        e.info.device = e.device.isEmpty() ? nullptr : e.device.constData();
+        for (qsizetype n = 0; n < volume.size(); ++n)
+            e.info.volume.values[n] = std::min<quint32>(volume[n], PA_VOLUME_MAX);
+        // Replace, not merge: a merge leaves a record that exists as it was.
+        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
+            return c.pa->pa_ext_stream_restore_write(c.context, PA_UPDATE_REPLACE, &e.info, 1, 0, answered, answer);
+        });
+        if (!done)
+            return std::unexpected(done.error());
+        if (!*done)
+            return std::unexpected(PlatformError{noRestoreMemory});
+        return {};
+    });
+}
+
 std::expected<QList<AudioSystem::PlaybackStream>, PlatformError> AudioSystemPulse::playbackStreams(Timeout timeout) {
     return withContext(
         *m_connection, timeout, [timeout](Connection& c) -> std::expected<QList<PlaybackStream>, PlatformError> {
@@ -1130,6 +1236,7 @@ std::expected<QList<AudioSystem::PlaybackStream>, PlatformError> AudioSystemPuls
                     for (quint8 channel = 0; channel < i->volume.channels && channel < PA_CHANNELS_MAX; ++channel)
                         stream.volume.push_back(i->volume.values[channel]);
                     stream.volumeWritable = i->volume_writable != 0;
+                    stream.restoreKey = restoreKey(text);
                     out->streams.push_back(std::move(stream));
                 },
                 &found);

@@ -81,21 +81,27 @@ QString SystemNowPlayingReader::seekArgument(double seconds) {
     return QString::number(seconds == 0 ? 0.0 : seconds, 'g', QLocale::FloatingPointShortest);
 }
 
+QStringList SystemNowPlayingReader::arguments(QStringList verb) const {
+    if (!m_player.isEmpty())
+        verb.append(m_player);
+    return verb;
+}
+
 void SystemNowPlayingReader::read(std::function<void(NowPlayingState)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("read")}, replyLimit,
+    NowPlayingHelperRun::run(m_program, arguments({QStringLiteral("read")}), replyLimit,
                              [done = std::move(done)](std::optional<QByteArray> output) {
                                  done(readReply(output, QDateTime::currentDateTimeUtc()));
                              }, m_timeLimitMs);
 }
 
 void SystemNowPlayingReader::send(MediaCommand command, std::function<void(MediaCommandResult)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("send"), mediaCommandRawValue(command)}, replyLimit,
+    NowPlayingHelperRun::run(m_program, arguments({QStringLiteral("send"), mediaCommandRawValue(command)}), replyLimit,
                              [done = std::move(done)](std::optional<QByteArray> output) { done(commandReply(output)); },
                              m_timeLimitMs);
 }
 
 void SystemNowPlayingReader::artwork(std::function<void(std::optional<QByteArray>)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("artwork")}, artworkReplyLimit,
+    NowPlayingHelperRun::run(m_program, arguments({QStringLiteral("artwork")}), artworkReplyLimit,
                              [done = std::move(done)](std::optional<QByteArray> output) { done(artworkReply(output)); },
                              m_timeLimitMs);
 }
@@ -106,13 +112,13 @@ void SystemNowPlayingReader::seek(double seconds, std::function<void(bool)> done
         QTimer::singleShot(0, qApp, [done = std::move(done)] { done(false); });
         return;
     }
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("seek"), seekArgument(seconds)}, replyLimit,
+    NowPlayingHelperRun::run(m_program, arguments({QStringLiteral("seek"), seekArgument(seconds)}), replyLimit,
                              [done = std::move(done)](std::optional<QByteArray> output) { done(seekReply(output)); },
                              m_timeLimitMs);
 }
 
 void SystemNowPlayingReader::raise(std::function<void(bool)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("raise")}, replyLimit,
+    NowPlayingHelperRun::run(m_program, arguments({QStringLiteral("raise")}), replyLimit,
                              [done = std::move(done)](std::optional<QByteArray> output) { done(raiseReply(output)); },
                              m_timeLimitMs);
 }

@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace talvorn {
 
-// The reader over the now-playing helper: every call is one run of it, nothing is shared between calls.
+// The reader over the now-playing helper: every call is one run of it; only the followed player is
+// carried from one call to the next.
 class SystemNowPlayingReader final : public NowPlayingReading {
 public:
     explicit SystemNowPlayingReader(QString program, int timeLimitMs = 3000);
@@ -17,6 +19,7 @@ public:
     void artwork(std::function<void(std::optional<QByteArray>)> done) override;
     void seek(double seconds, std::function<void(bool)> done) override;
     void raise(std::function<void(bool)> done) override;
+    void follow(const QString& player) override { m_player = player; }
 
     static constexpr qint64 replyLimit = 65536;
     static constexpr qint64 artworkReplyLimit = 4300000;
@@ -33,7 +36,11 @@ public:
     static QString seekArgument(double seconds);
 
 private:
+    // The arguments of one run: the verb's, then the followed player's name.
+    QStringList arguments(QStringList verb) const;
+
     QString m_program;
+    QString m_player;
     int m_timeLimitMs;
 };
 
