@@ -385,12 +385,14 @@ TEST(AudioAppActivityTest, AHelperProcessBelongsToItsNearestOpenApplicationAndQu
         return QList<platform::RunningApplication>{{70, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"), {}, {}, false},
                                                    {80, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
                                                    {81, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
-                                                   {1, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false}};
+                                                   {1, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false},
+                                                   {2, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false}};
     };
-    // 77 is the browser's sound process, started by 75, which the browser started.
-    naming.parent = [](qint64 pid) -> qint64 { return pid == 77 ? 75 : pid == 75 ? 70 : 0; };
+    // 77 is the browser's sound process, started by 75, which the browser started; 90 one of ours.
+    naming.parent = [](qint64 pid) -> qint64 { return pid == 77 ? 75 : pid == 75 ? 70 : pid == 90 ? 1 : 0; };
     const QList<AudioAppActivity> audio =
-        audioAppActivity({}, {stream(4, 77, QStringLiteral("Sound Helper")), stream(6, 1, QStringLiteral("Our own"))},
+        audioAppActivity({}, {stream(4, 77, QStringLiteral("Sound Helper")), stream(6, 1, QStringLiteral("Our own")),
+                              stream(8, 90, QStringLiteral("Our helper"))},
                          naming, 1);
     ASSERT_EQ(audio.size(), 1);
     EXPECT_EQ(audio[0].bundleID, QStringLiteral("org.example.Browser"));
@@ -400,7 +402,7 @@ TEST(AudioAppActivityTest, AHelperProcessBelongsToItsNearestOpenApplicationAndQu
     EXPECT_EQ(audio[0].objectIDs, (QList<quint32>{4}));
 
     const QList<AudioAppActivity> others = otherApplications(audio, naming.running(), 1);
-    ASSERT_EQ(others.size(), 1) << "once per application, never the browser again nor ourselves";
+    ASSERT_EQ(others.size(), 1) << "once per application, never the browser again nor ourselves, by any process";
     EXPECT_EQ(others[0].bundleID, QStringLiteral("org.example.Editor"));
     EXPECT_TRUE(others[0].isApp && others[0].objectIDs.isEmpty() && !others[0].playing);
 }
