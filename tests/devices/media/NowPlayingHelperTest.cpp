@@ -149,6 +149,35 @@ TEST_F(NowPlayingHelperTest, ThePausedShownPlayerStaysShownAndTakesTheNextPlay) 
     EXPECT_EQ(run({QStringLiteral("read"), QStringLiteral("org.mpris.MediaPlayer2.a b")}).exitCode, 2);
 }
 
+TEST_F(NowPlayingHelperTest, ServingAnswersEachRequestLineInOrderUntilItsInputEnds) {
+    FakeMprisPlayer shownPlayer(bus.address, QStringLiteral("older"));
+    fillCapablePlayer(shownPlayer, QStringLiteral("older"), QStringLiteral("Shown song"), false);
+    FakeMprisPlayer other(bus.address, QStringLiteral("newer"));
+    fillCapablePlayer(other, QStringLiteral("newer"), QStringLiteral("Other song"), false);
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(TALVORN_NOWPLAYING_HELPER), {QStringLiteral("serve")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    process.write("read\nread org.mpris.MediaPlayer2.older\nsend playPause org.mpris.MediaPlayer2.older\n"
+                  "seek oops\nnonsense\n");
+    QList<QJsonObject> replies;
+    ASSERT_TRUE(waitUntil([&] {
+        while (process.canReadLine())
+            replies.append(QJsonDocument::fromJson(process.readLine()).object());
+        return replies.size() == 5;
+    }, 8000)) << "five replies, got " << replies.size();
+    EXPECT_EQ(replies[0].value(QStringLiteral("title")), QStringLiteral("Other song"));
+    EXPECT_EQ(replies[1].value(QStringLiteral("title")), QStringLiteral("Shown song"));
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(QJsonDocument(replies[2]).toJson()), MediaCommandResult::sent);
+    EXPECT_EQ(shownPlayer.calls, QStringList{QStringLiteral("PlayPause")});
+    EXPECT_TRUE(other.calls.isEmpty());
+    EXPECT_EQ(replies[3].value(QStringLiteral("sent")), false);
+    EXPECT_TRUE(replies[4].isEmpty()) << "an unknown request is answered, with nothing";
+    process.closeWriteChannel();
+    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000)) << "ends with its input";
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST_F(NowPlayingHelperTest, SeeksNameTheTrackOrMoveRelativeToThePosition) {
     FakeMprisPlayer player(bus.address, QStringLiteral("seeker"));
     fillCapablePlayer(player, QStringLiteral("seeker"), QStringLiteral("Song"), true);
