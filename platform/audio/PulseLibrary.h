@@ -5,6 +5,7 @@
 #include <expected>
 
 #include <pulse/pulseaudio.h>
+#include <pulse/ext-stream-restore.h>
 #include <pulse/rtclock.h>
 
 namespace talvorn::platform {

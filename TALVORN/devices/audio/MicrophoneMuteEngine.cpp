@@ -244,6 +244,11 @@ QFuture<bool> MicrophoneMuteEngine::recoverLeftHold() {
             storeLease(m_defaults, std::nullopt);
             return false;
         }
+        // Muted meanwhile (by the user, or the device): nothing of ours stands.
+        if (auto now = m_hardware->state(left->identity); now && now->muted != std::optional<bool>(left->written)) {
+            storeLease(m_defaults, std::nullopt);
+            return false;
+        }
         std::optional<Lease> lease = left;
         auto restored = restoreNow(*m_hardware, lease, m_defaults);
         if (!restored) {

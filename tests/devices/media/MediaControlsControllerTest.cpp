@@ -462,7 +462,8 @@ QByteArray handMadePng(int colourType, int bitDepth, int width, int height, int 
         return c ^ 0xffffffffu;
     };
     const auto be32 = [](quint32 v) {
-        return QByteArray{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
     };
     const auto chunk = [&](const char* type, const QByteArray& data) {
         const QByteArray typed = QByteArray(type) + data;
