@@ -1,6 +1,7 @@
 #include "nowplaying/MprisSession.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -220,9 +221,23 @@ void MprisSession::discover() {
     std::sort(found.begin(), found.end(), [](const Player& a, const Player& b) {
         return connectionOrder(a.service) > connectionOrder(b.service);
     });
+    const auto preferred = std::find_if(found.begin(), found.end(),
+                                        [&](const Player& player) { return player.busName == m_preferred; });
+    if (preferred != found.end())
+        std::rotate(found.begin(), preferred, preferred + 1);
     for (Player& player : found)
         if (!find(player.service) && load(player))
             m_players.append(player);
+}
+
+bool MprisSession::isPlayerName(const QString& name) {
+    if (!name.startsWith(prefix) || name.size() <= prefix.size() || name.size() > 255 || name.startsWith(proxyPrefix))
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+               c == QLatin1Char('.');
+    });
 }
 
 MprisSession::Player* MprisSession::find(const QString& service) {
@@ -281,6 +296,7 @@ QJsonObject MprisSession::objectFor(const Player* player) {
         if (instance > 0)
             bundle.truncate(instance);
     }
+    object.insert(QStringLiteral("player"), player->busName);
     object.insert(QStringLiteral("bundle"), bundle);
     object.insert(QStringLiteral("app"), textValue(player->root.value(QStringLiteral("Identity"))));
     object.insert(QStringLiteral("title"), textValue(metadata.value(QStringLiteral("xesam:title"))));

@@ -17,8 +17,14 @@ class MprisSession final : public QObject {
 public:
     explicit MprisSession(QDBusConnection bus, QObject* parent = nullptr);
 
-    // {"available": …, "playing": …, "bundle": …} of the shown player: the first that plays, else the
-    // most recent one; a stopped player without metadata is nothing playing.
+    // The player TALVORN's card shows, by its well-known name: a one-off run has no history of its own,
+    // so this one counts as the most recently active, and takes commands, seeks and raising first.
+    void prefer(const QString& busName) { m_preferred = busName; }
+    // A well-known name of an MPRIS player, as a command line may carry one.
+    static bool isPlayerName(const QString& name);
+
+    // {"available": …, "playing": …, "player": …, "bundle": …} of the shown player: the first that
+    // plays, else the most recent one; a stopped player without metadata is nothing playing.
     QJsonObject readObject();
     // {"available": true, "player": true, "sent": …} from the shown player when it can take the
     // command, else the next one that can; {"available": true, "player": false} when none can. Nothing
@@ -61,6 +67,7 @@ private:
     void emitIfChanged();
 
     QDBusConnection m_bus;
+    QString m_preferred;
     QList<Player> m_players;
     QByteArray m_lastLine;
 };

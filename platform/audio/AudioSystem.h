@@ -205,6 +205,9 @@ public:
         QList<quint32> volume;
         // The server lets its volume be changed (a passthrough stream does not).
         bool volumeWritable = true;
+        // The name under which the server remembers this kind of stream's volume for the next one
+        // ("sink-input-by-application-id:org.example.Player"); empty when it keeps no such memory.
+        QString restoreKey;
         bool operator==(const PlaybackStream&) const = default;
     };
     static constexpr quint32 normalVolume = 0x10000;
@@ -214,6 +217,14 @@ public:
     // Sets one playing stream's volume, one value per channel as playbackStreams gave them.
     virtual std::expected<void, PlatformError> setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
                                                                  Timeout timeout) = 0;
+    // The volume the server remembers under a stream's `restoreKey` and gives the next stream of that
+    // kind; none when it remembers nothing under the key. Fails when the server keeps no such memory.
+    virtual std::expected<std::optional<QList<quint32>>, PlatformError> rememberedVolume(const QString& key,
+                                                                                      Timeout timeout) = 0;
+    // Rewrites that remembered volume (one value per channel as rememberedVolume gave them), keeping
+    // the rest of what is remembered (the device, the mute).
+    virtual std::expected<void, PlatformError> setRememberedVolume(const QString& key, const QList<quint32>& volume,
+                                                                   Timeout timeout) = 0;
     // What a stream watch tells, posted to `context`: `changed` when a program started or ended a
     // playing or recording stream; `ended` once when the connection was lost.
     struct StreamWatchHandlers {

@@ -41,6 +41,10 @@ public:
     std::expected<QList<PlaybackStream>, PlatformError> playbackStreams(Timeout timeout) override;
     std::expected<void, PlatformError> setPlaybackVolume(quint32 stream, const QList<quint32>& volume,
                                                          Timeout timeout) override;
+    std::expected<std::optional<QList<quint32>>, PlatformError> rememberedVolume(const QString& key,
+                                                                              Timeout timeout) override;
+    std::expected<void, PlatformError> setRememberedVolume(const QString& key, const QList<quint32>& volume,
+                                                           Timeout timeout) override;
     std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
                                                                            Timeout timeout) override;
     std::expected<std::unique_ptr<StreamMeter>, PlatformError> meterPlayback(quint32 stream, Timeout timeout) override;

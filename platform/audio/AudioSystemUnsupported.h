@@ -53,6 +53,12 @@ public:
     std::expected<void, PlatformError> setPlaybackVolume(quint32, const QList<quint32>&, Timeout) override {
         return std::unexpected(error());
     }
+    std::expected<std::optional<QList<quint32>>, PlatformError> rememberedVolume(const QString&, Timeout) override {
+        return std::unexpected(error());
+    }
+    std::expected<void, PlatformError> setRememberedVolume(const QString&, const QList<quint32>&, Timeout) override {
+        return std::unexpected(error());
+    }
     std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers, Timeout) override {
         return std::unexpected(error());
     }

@@ -5,6 +5,7 @@
 #include <expected>
 
 #include <pulse/pulseaudio.h>
+#include <pulse/ext-stream-restore.h>
 #include <pulse/rtclock.h>
 
 namespace talvorn::platform {
@@ -70,7 +71,9 @@ namespace talvorn::platform {
     X(pa_context_set_sink_input_volume)                                                                      \
     X(pa_context_get_sink_input_info)                                                                        \
     X(pa_context_get_sink_info_by_index)                                                                     \
-    X(pa_stream_set_monitor_stream)
+    X(pa_stream_set_monitor_stream)                                                                          \
+    X(pa_ext_stream_restore_read)                                                                            \
+    X(pa_ext_stream_restore_write)
 
 struct PulseFunctions {
 #define TALVORN_PULSE_SLOT(name) decltype(&::name) name = nullptr;

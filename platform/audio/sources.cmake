@@ -2,6 +2,10 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseDevices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseMeters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseMute.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseStreams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeAudioSystem.cpp
 )
 # Sound the program plays (the trimmer's preview, dictation's kept recordings), on a stream of its own.

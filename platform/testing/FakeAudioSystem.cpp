@@ -393,14 +393,67 @@ std::expected<void, PlatformError> FakeAudioSystem::setPlaybackVolume(quint32 st
         if (!playing.volumeWritable || volume.size() != playing.volume.size())
             return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the volume of stream %1.").arg(stream)});
         playing.volume = volume;
+        if (m_remembersVolumes && !playing.restoreKey.isEmpty())
+            m_rememberedVolumes[playing.restoreKey] = volume;
         return {};
     }
     return std::unexpected(PlatformError{QStringLiteral("The sound server has no stream %1.").arg(stream)});
 }
 
+std::expected<std::optional<QList<quint32>>, PlatformError> FakeAudioSystem::rememberedVolume(const QString& key,
+                                                                                           Timeout) {
+    std::lock_guard guard(m_mutex);
+    m_calls << QStringLiteral("rememberedVolume %1").arg(key);
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    if (!m_remembersVolumes)
+        return std::unexpected(PlatformError{QStringLiteral("The sound server does not remember programs' volumes.")});
+    const auto found = m_rememberedVolumes.constFind(key);
+    return found == m_rememberedVolumes.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::expected<void, PlatformError> FakeAudioSystem::setRememberedVolume(const QString& key, const QList<quint32>& volume,
+                                                                        Timeout) {
+    std::lock_guard guard(m_mutex);
+    QStringList values;
+    for (quint32 value : volume)
+        values << QString::number(value);
+    m_calls << QStringLiteral("setRememberedVolume %1 %2").arg(key, values.join(QLatin1Char(',')));
+    if (!m_serverError.isEmpty())
+        return std::unexpected(PlatformError{m_serverError});
+    const auto found = m_rememberedVolumes.find(key);
+    if (!m_remembersVolumes || found == m_rememberedVolumes.end() || found->size() != volume.size())
+        return std::unexpected(PlatformError{QStringLiteral("The sound server remembers no volume of that kind.")});
+    *found = volume;
+    return {};
+}
+
+void FakeAudioSystem::setRemembersVolumes(bool remembers) {
+    std::lock_guard guard(m_mutex);
+    m_remembersVolumes = remembers;
+}
+
+std::optional<QList<quint32>> FakeAudioSystem::rememberedVolumeNow(const QString& key) const {
+    std::lock_guard guard(m_mutex);
+    const auto found = m_rememberedVolumes.constFind(key);
+    return found == m_rememberedVolumes.cend() ? std::nullopt : std::optional(*found);
+}
+
 void FakeAudioSystem::setPlaybackStreams(const QList<PlaybackStream>& streams) {
     std::lock_guard guard(m_mutex);
-    m_playbackStreams = streams;
+    QList<PlaybackStream> next = streams;
+    for (PlaybackStream& stream : next) {
+        const bool added = std::ranges::find(m_playbackStreams, stream.index, &PlaybackStream::index) ==
+                           m_playbackStreams.end();
+        if (!m_remembersVolumes || !added || stream.restoreKey.isEmpty())
+            continue;
+        if (m_rememberedVolumes.contains(stream.restoreKey) &&
+            m_rememberedVolumes[stream.restoreKey].size() == stream.volume.size())
+            stream.volume = m_rememberedVolumes[stream.restoreKey];
+        else
+            m_rememberedVolumes[stream.restoreKey] = stream.volume;
+    }
+    m_playbackStreams = next;
     for (FakeStreamMeter* meter : m_meters) {
         if (std::ranges::find(streams, meter->m_stream, &PlaybackStream::index) == streams.end())
             meter->m_ended = true;

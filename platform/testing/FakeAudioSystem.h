@@ -79,6 +79,15 @@ public:
     QList<PlaybackStream> playbackStreamsNow() const;
     // Another program sets a stream's volume; nothing when the stream is gone.
     void setStreamVolume(quint32 stream, const QList<quint32>& volume);
+    // With setRemembersVolumes(true), a server's stream-restore memory: every volume written to a
+    // stream with a restoreKey is remembered under it, and a stream that setPlaybackStreams adds starts
+    // at what is remembered under its key. Off, both calls fail as a server without one does.
+    std::expected<std::optional<QList<quint32>>, PlatformError> rememberedVolume(const QString& key,
+                                                                              Timeout timeout) override;
+    std::expected<void, PlatformError> setRememberedVolume(const QString& key, const QList<quint32>& volume,
+                                                           Timeout timeout) override;
+    void setRemembersVolumes(bool remembers);
+    std::optional<QList<quint32>> rememberedVolumeNow(const QString& key) const;
     std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchStreams(StreamWatchHandlers handlers,
                                                                            Timeout timeout) override;
     // Tells the open stream watch that a stream came or went.
@@ -116,6 +125,8 @@ private:
     bool m_sourceRunning = false;
     QList<InputUse> m_inputUses;
     QList<PlaybackStream> m_playbackStreams;
+    bool m_remembersVolumes = false;
+    QHash<QString, QList<quint32>> m_rememberedVolumes;
     QString m_serverError;
     std::vector<FakeRecording*> m_recordings;
     QStringList m_calls;

@@ -63,18 +63,71 @@ QFuture<bool> AppVolumeEngine::listen(bool on, QPointer<QObject> context, std::f
     });
 }
 
-void AppVolumeEngine::recover(const Streams& streams) {
-    for (const AppVolumeStreamChange& change : m_journal.entries()) {
+void AppVolumeEngine::recover(const Streams& streams, const QList<AudioAppActivity>& apps) {
+    const QList<AppVolumeStreamChange> left = m_journal.entries();
+    for (const AppVolumeStreamChange& change : left) {
+        if (change.ended)
+            continue;
         const auto stream = std::ranges::find(streams, change.stream, &platform::AudioSystem::PlaybackStream::index);
         if (stream == streams.end()) {
             // Gone while we were not running: the server may give the application's next stream our value.
-            m_remembered[change.bundleID].push_back(change);
+            m_journal.markEnded(change);
             continue;
         }
         if (AppVolumeTap::sameVolume(stream->volume, change.ours))
             (void)m_audio.setPlaybackVolume(change.stream, change.original, platform::AudioSystem::defaultTimeout);
+        m_journal.forget(change.stream);
     }
-    m_journal.clear();
+    // A next stream may have started at our value while we were not running; then the memory is mended.
+    restoreNextStreams(apps, streams);
+    for (const AppVolumeStreamChange& change : m_journal.ended()) {
+        if (settleEnded(change))
+            m_journal.forgetEnded(change);
+    }
+}
+
+bool AppVolumeEngine::settleEnded(const AppVolumeStreamChange& change) {
+    if (change.restoreKey.isEmpty())
+        return false;
+    const auto remembered = m_audio.rememberedVolume(change.restoreKey, platform::AudioSystem::defaultTimeout);
+    if (!remembered)
+        return false;
+    // Nothing remembered, or what another program or the user set since: the next stream is not ours.
+    if (!*remembered || !AppVolumeTap::sameVolume(**remembered, change.ours))
+        return true;
+    return m_audio.setRememberedVolume(change.restoreKey, change.original, platform::AudioSystem::defaultTimeout)
+        .has_value();
+}
+
+void AppVolumeEngine::endChanges(const QList<AppVolumeStreamChange>& ended) {
+    for (const AppVolumeStreamChange& change : ended) {
+        if (settleEnded(change))
+            m_journal.forget(change.stream);
+        else
+            m_journal.markEnded(change);
+    }
+}
+
+void AppVolumeEngine::restoreNextStreams(const QList<AudioAppActivity>& apps, const Streams& streams) {
+    const QList<AppVolumeStreamChange> ended = m_journal.ended();
+    if (ended.isEmpty())
+        return;
+    for (const AudioAppActivity& app : apps) {
+        if (m_taps.contains(app.bundleID))
+            continue;
+        for (quint32 index : app.objectIDs) {
+            const auto stream = std::ranges::find(streams, index, &platform::AudioSystem::PlaybackStream::index);
+            if (stream == streams.end() || m_journal.entry(index))
+                continue;
+            const auto given = std::ranges::find_if(ended, [&](const AppVolumeStreamChange& change) {
+                return change.bundleID == app.bundleID && change.original.size() == stream->volume.size() &&
+                       AppVolumeTap::sameVolume(change.ours, stream->volume);
+            });
+            if (given != ended.end() &&
+                m_audio.setPlaybackVolume(index, given->original, platform::AudioSystem::defaultTimeout))
+                m_journal.forgetEnded(*given);
+        }
+    }
 }
 
 void AppVolumeEngine::drop(const QString& bundleID, const Streams* streams) {
@@ -83,8 +136,9 @@ void AppVolumeEngine::drop(const QString& bundleID, const Streams* streams) {
         return;
     QList<AppVolumeStreamChange>& remembered = m_remembered[bundleID];
     remembered = found->second->changes();
-    found->second->stop(m_audio, streams, m_journal);
+    const QList<AppVolumeStreamChange> ended = found->second->stop(m_audio, streams, m_journal);
     m_taps.erase(found);
+    endChanges(ended);
 }
 
 void AppVolumeEngine::dropAll(const Streams* streams) {
@@ -114,14 +168,14 @@ void AppVolumeEngine::applyLevel(const AudioAppActivity& app, float level, const
     drop(app.bundleID, &streams);
     auto tap = std::make_unique<AppVolumeTap>(app.bundleID, app.objectIDs, gain, m_clock());
     const AppVolumeTap::Remembered remembered = [this](const QString& bundleID, const QList<quint32>& volume) {
-        for (const AppVolumeStreamChange& change : m_remembered.value(bundleID)) {
-            if (AppVolumeTap::sameVolume(change.ours, volume))
+        for (const AppVolumeStreamChange& change : m_remembered.value(bundleID) + m_journal.ended()) {
+            if (change.bundleID == bundleID && AppVolumeTap::sameVolume(change.ours, volume))
                 return std::optional(change);
         }
         return std::optional<AppVolumeStreamChange>();
     };
     if (auto started = tap->start(m_audio, streams, m_journal, remembered); !started) {
-        tap->stop(m_audio, &streams, m_journal);
+        endChanges(tap->stop(m_audio, &streams, m_journal));
         outcome.issue = failedIssue(app.name, started.error());
         return;
     }
@@ -164,7 +218,7 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     AppVolumeOutcome outcome;
     auto reading = readAudioActivities(m_audio, m_naming, m_ownPid);
     if (reading && !m_recovered) {
-        recover(reading->streams);
+        recover(reading->streams, reading->apps);
         m_recovered = true;
         reading = readAudioActivities(m_audio, m_naming, m_ownPid);
     }
@@ -187,6 +241,7 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     };
     if (request.dropAll || !request.enabled) {
         dropAll(&streams);
+        restoreNextStreams(reading->apps, streams);
         appendOthers();
         return outcome;
     }
@@ -226,6 +281,7 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
         if (m_stalls.value(app.bundleID) <= 1)
             applyLevel(app, *level, streams, outcome);
     }
+    restoreNextStreams(reading->apps, streams);
     outcome.taps = int(m_taps.size());
     appendOthers();
     return outcome;

@@ -54,7 +54,9 @@ public:
 
 // The per-app volume's one road to the sound server: passes run one at a time on a thread of their
 // own, which alone owns the taps, their stall counts and the journal. The first pass writes back the
-// volumes a previous run changed and left (found in the journal, still showing our value).
+// volumes a previous run changed and left (found in the journal, still showing our value). A stream
+// that ends at our value leaves it in the server's memory for the application's next stream: that
+// memory is given the original back, or, where it cannot be, the next stream is.
 class AppVolumeEngine final : public AppVolumeOperating {
 public:
     // Seconds on a monotonic clock.
@@ -79,7 +81,14 @@ public:
 
 private:
     using Streams = QList<platform::AudioSystem::PlaybackStream>;
-    void recover(const Streams& streams);
+    void recover(const Streams& streams, const QList<AudioAppActivity>& apps);
+    // An ended change: the server's memory of its kind of stream holds the original again where it
+    // held ours. True when nothing is left to mend there.
+    bool settleEnded(const AppVolumeStreamChange& change);
+    void endChanges(const QList<AppVolumeStreamChange>& ended);
+    // A stream of an application with no volume of its own that the server started at an ended
+    // change's value of ours is set to that change's original.
+    void restoreNextStreams(const QList<AudioAppActivity>& apps, const Streams& streams);
     void drop(const QString& bundleID, const Streams* streams);
     void dropAll(const Streams* streams);
     void applyLevel(const AudioAppActivity& app, float level, const Streams& streams, AppVolumeOutcome& outcome);

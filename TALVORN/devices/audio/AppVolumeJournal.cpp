@@ -49,10 +49,15 @@ AppVolumeJournal::AppVolumeJournal(platform::Defaults* defaults)
 QByteArray AppVolumeJournal::encode(const QList<AppVolumeStreamChange>& entries) {
     QJsonArray array;
     for (const AppVolumeStreamChange& change : entries) {
-        array.append(QJsonObject{{QStringLiteral("stream"), qint64(change.stream)},
-                                 {QStringLiteral("bundleID"), change.bundleID},
-                                 {QStringLiteral("original"), volumeJson(change.original)},
-                                 {QStringLiteral("ours"), volumeJson(change.ours)}});
+        QJsonObject object{{QStringLiteral("stream"), qint64(change.stream)},
+                           {QStringLiteral("bundleID"), change.bundleID},
+                           {QStringLiteral("original"), volumeJson(change.original)},
+                           {QStringLiteral("ours"), volumeJson(change.ours)}};
+        if (!change.restoreKey.isEmpty())
+            object.insert(QStringLiteral("restoreKey"), change.restoreKey);
+        if (change.ended)
+            object.insert(QStringLiteral("ended"), true);
+        array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
@@ -67,22 +72,37 @@ std::optional<QList<AppVolumeStreamChange>> AppVolumeJournal::decode(const QByte
         const double stream = object.value(QStringLiteral("stream")).toDouble(-1);
         std::optional<QList<quint32>> original = volumeOf(object.value(QStringLiteral("original")));
         std::optional<QList<quint32>> ours = volumeOf(object.value(QStringLiteral("ours")));
+        const QJsonValue restoreKey = object.value(QStringLiteral("restoreKey"));
+        const QJsonValue ended = object.value(QStringLiteral("ended"));
         if (stream < 0 || stream > double(0xffff'ffffu) || !original || !ours || original->size() != ours->size() ||
-            !object.value(QStringLiteral("bundleID")).isString())
+            !object.value(QStringLiteral("bundleID")).isString() || !(restoreKey.isUndefined() || restoreKey.isString()) ||
+            !(ended.isUndefined() || ended.isBool()))
             return std::nullopt;
         entries.push_back({quint32(stream), object.value(QStringLiteral("bundleID")).toString(), std::move(*original),
-                           std::move(*ours)});
+                           std::move(*ours), restoreKey.toString(), ended.toBool()});
     }
     return entries;
 }
 
+QList<AppVolumeStreamChange> AppVolumeJournal::ended() const {
+    QList<AppVolumeStreamChange> found;
+    for (const AppVolumeStreamChange& change : m_entries) {
+        if (change.ended)
+            found.push_back(change);
+    }
+    return found;
+}
+
 bool AppVolumeJournal::record(const AppVolumeStreamChange& change) {
     const QList<AppVolumeStreamChange> before = m_entries;
-    const auto same = std::ranges::find(m_entries, change.stream, &AppVolumeStreamChange::stream);
+    AppVolumeStreamChange live = change;
+    live.ended = false;
+    const auto same = std::ranges::find_if(
+        m_entries, [&](const AppVolumeStreamChange& c) { return !c.ended && c.stream == change.stream; });
     if (same == m_entries.end())
-        m_entries.push_back(change);
+        m_entries.push_back(live);
     else
-        *same = change;
+        *same = live;
     if (store())
         return true;
     m_entries = before;
@@ -90,7 +110,30 @@ bool AppVolumeJournal::record(const AppVolumeStreamChange& change) {
 }
 
 void AppVolumeJournal::forget(quint32 stream) {
-    const qsizetype removed = m_entries.removeIf([stream](const AppVolumeStreamChange& c) { return c.stream == stream; });
+    const qsizetype removed =
+        m_entries.removeIf([stream](const AppVolumeStreamChange& c) { return !c.ended && c.stream == stream; });
+    if (removed > 0)
+        store();
+}
+
+void AppVolumeJournal::markEnded(const AppVolumeStreamChange& change) {
+    AppVolumeStreamChange gone = change;
+    gone.ended = true;
+    m_entries.removeIf([&](const AppVolumeStreamChange& c) {
+        // One ended change per application, memory and value says all the next stream needs.
+        return c.ended ? c.bundleID == gone.bundleID && c.restoreKey == gone.restoreKey && c.ours == gone.ours
+                       : c.stream == gone.stream;
+    });
+    m_entries.push_back(gone);
+    while (ended().size() > maxEnded)
+        m_entries.removeAt(std::ranges::find(m_entries, true, &AppVolumeStreamChange::ended) - m_entries.begin());
+    store();
+}
+
+void AppVolumeJournal::forgetEnded(const AppVolumeStreamChange& change) {
+    const qsizetype removed = m_entries.removeIf([&](const AppVolumeStreamChange& c) {
+        return c.ended && c.bundleID == change.bundleID && c.restoreKey == change.restoreKey && c.ours == change.ours;
+    });
     if (removed > 0)
         store();
 }
@@ -103,7 +146,8 @@ void AppVolumeJournal::clear() {
 }
 
 std::optional<AppVolumeStreamChange> AppVolumeJournal::entry(quint32 stream) const {
-    const auto found = std::ranges::find(m_entries, stream, &AppVolumeStreamChange::stream);
+    const auto found = std::ranges::find_if(
+        m_entries, [stream](const AppVolumeStreamChange& c) { return !c.ended && c.stream == stream; });
     return found == m_entries.end() ? std::nullopt : std::optional(*found);
 }
 

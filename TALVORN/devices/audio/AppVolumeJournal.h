@@ -18,6 +18,11 @@ struct AppVolumeStreamChange {
     QString bundleID;
     QList<quint32> original;
     QList<quint32> ours;
+    // The server's name for the memory it gives this kind of stream's next one (empty: none).
+    QString restoreKey;
+    // The stream ended while it showed our value, so the server may give the application's next stream
+    // ours; kept until that memory or that next stream holds the original again.
+    bool ended = false;
     friend bool operator==(const AppVolumeStreamChange&, const AppVolumeStreamChange&) = default;
 };
 
@@ -33,13 +38,22 @@ public:
     // `defaults` null keeps the journal in memory only.
     explicit AppVolumeJournal(platform::Defaults* defaults);
 
-    // The changes a previous run left, read once when made.
+    // Ended changes kept beyond this many (the oldest go first) can only be stale.
+    static constexpr qsizetype maxEnded = 64;
+
+    // Every change standing or ended, as stored (a previous run's when nothing was written since).
     const QList<AppVolumeStreamChange>& entries() const { return m_entries; }
-    // Records (or replaces) the change of `change.stream`; false when it could not be stored, and
-    // then the caller does not write the volume.
+    QList<AppVolumeStreamChange> ended() const;
+    // Records (or replaces) the change of the live stream `change.stream`; false when it could not be
+    // stored, and then the caller does not write the volume.
     bool record(const AppVolumeStreamChange& change);
+    // Forgets the live stream's change.
     void forget(quint32 stream);
+    // The live stream's change becomes an ended one (`change` as it stood).
+    void markEnded(const AppVolumeStreamChange& change);
+    void forgetEnded(const AppVolumeStreamChange& change);
     void clear();
+    // The live stream's change.
     std::optional<AppVolumeStreamChange> entry(quint32 stream) const;
 
     static QByteArray encode(const QList<AppVolumeStreamChange>& entries);

@@ -87,7 +87,7 @@ std::expected<void, AudioDeviceError> AppVolumeTap::start(platform::AudioSystem&
             error.serverMessage = QStringLiteral("The sound server does not let the volume of its stream be changed.");
             return std::unexpected(error);
         }
-        AppVolumeStreamChange change{index, m_bundleID, stream->volume, {}};
+        AppVolumeStreamChange change{index, m_bundleID, stream->volume, {}, stream->restoreKey};
         if (const std::optional<AppVolumeStreamChange> earlier = journal.entry(index);
             earlier && sameVolume(earlier->ours, stream->volume)) {
             change.original = earlier->original;
@@ -128,10 +128,17 @@ void AppVolumeTap::observe(const QList<platform::AudioSystem::PlaybackStream>& s
         ++m_ticks;
 }
 
-void AppVolumeTap::stop(platform::AudioSystem& audio, const QList<platform::AudioSystem::PlaybackStream>* streams,
-                        AppVolumeJournal& journal) {
+QList<AppVolumeStreamChange> AppVolumeTap::stop(platform::AudioSystem& audio,
+                                               const QList<platform::AudioSystem::PlaybackStream>* streams,
+                                               AppVolumeJournal& journal) {
+    QList<AppVolumeStreamChange> ended;
     for (const AppVolumeStreamChange& change : m_changes) {
         const platform::AudioSystem::PlaybackStream* stream = streams ? findStream(*streams, change.stream) : nullptr;
+        if (streams && !stream) {
+            // It ended at our value, which the server may now give the application's next stream.
+            ended.push_back(change);
+            continue;
+        }
         const bool ours = streams ? stream && sameVolume(stream->volume, change.ours) : true;
         // Not put back (the server went away): the journal keeps it for the next start to check.
         if (ours && !audio.setPlaybackVolume(change.stream, change.original, platform::AudioSystem::defaultTimeout) &&
@@ -140,6 +147,7 @@ void AppVolumeTap::stop(platform::AudioSystem& audio, const QList<platform::Audi
         journal.forget(change.stream);
     }
     m_changes.clear();
+    return ended;
 }
 
 } // namespace talvorn

@@ -51,8 +51,8 @@ public:
     // Writes back the original of every stream that still shows our volume (a stream another program
     // set meanwhile keeps that program's value) and forgets them all; harmless when nothing is changed.
     // `streams` null: they could not be read, so every original is written and only those written are
-    // forgotten by the journal.
-    void stop(platform::AudioSystem& audio, const QList<platform::AudioSystem::PlaybackStream>* streams,
+    // forgotten by the journal. Answers the changes of streams that ended meanwhile, still journalled.
+    QList<AppVolumeStreamChange> stop(platform::AudioSystem& audio, const QList<platform::AudioSystem::PlaybackStream>* streams,
               AppVolumeJournal& journal);
     // The changes standing now, in stream order.
     const QList<AppVolumeStreamChange>& changes() const { return m_changes; }

@@ -36,6 +36,16 @@ const platform::RunningApplication* ownerOf(qint64 pid, const QHash<qint64, cons
     return nullptr;
 }
 
+// Whether `pid` is a process we started (directly or further down).
+bool startedBy(qint64 pid, qint64 ownPid, const AudioAppNaming& naming) {
+    for (int step = 0; pid > 1 && step <= maxAncestors && naming.parent; ++step) {
+        pid = naming.parent(pid);
+        if (pid == ownPid)
+            return true;
+    }
+    return false;
+}
+
 void sortByName(QList<AudioAppActivity>& apps) {
     QCollator collator;
     collator.setNumericMode(true);
@@ -77,6 +87,12 @@ AudioAppActivity activityOf(const StreamFacts& facts, const AudioAppNaming& nami
     return app;
 }
 
+// Our own desktop-file id as the running applications know it; empty when they do not list us.
+QString ownIdentifier(const QList<platform::RunningApplication>& running, qint64 ownPid) {
+    const auto own = std::ranges::find(running, ownPid, &platform::RunningApplication::pid);
+    return own == running.end() ? QString() : own->identifier;
+}
+
 } // namespace
 
 QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::InputUse>& uses,
@@ -89,10 +105,15 @@ QList<AudioAppActivity> audioAppActivity(const QList<platform::AudioSystem::Inpu
         if (!r.terminated && r.pid != ownPid)
             byPid.insert(r.pid, &r);
     }
+    const QString own = ownIdentifier(running, ownPid);
     const auto add = [&](const StreamFacts& facts, std::optional<quint32> playback) {
-        if (facts.pid < 1 || facts.pid == ownPid)
+        if (facts.pid < 1 || facts.pid == ownPid || startedBy(facts.pid, ownPid, naming))
             return;
         AudioAppActivity app = activityOf(facts, naming, ownerOf(facts.pid, byPid, naming));
+        // A process of ours (a helper TALVORN started, another of its windows) is TALVORN, which the
+        // mixer never lists: its own sounds are not the user's applications.
+        if (!own.isEmpty() && app.bundleID == own)
+            return;
         if (playback) {
             app.objectIDs.push_back(*playback);
             app.playing = !facts.corked;
@@ -139,8 +160,10 @@ qint64 parentProcess(const QString& procRoot, qint64 pid) {
 QList<AudioAppActivity> otherApplications(const QList<AudioAppActivity>& audio,
                                           const QList<platform::RunningApplication>& running, qint64 ownPid) {
     QList<AudioAppActivity> others;
+    const QString own = ownIdentifier(running, ownPid);
     for (const platform::RunningApplication& r : running) {
-        if (r.terminated || r.pid == ownPid || r.identifier.isEmpty() || !audioIdentityUsable(r.identifier) ||
+        if (r.terminated || r.pid == ownPid || r.identifier.isEmpty() || r.identifier == own ||
+            !audioIdentityUsable(r.identifier) ||
             std::ranges::find(audio, r.identifier, &AudioAppActivity::bundleID) != audio.end() ||
             std::ranges::find(others, r.identifier, &AudioAppActivity::bundleID) != others.end())
             continue;

@@ -19,6 +19,8 @@ const QString MicrophoneMuteController::shortcutsUnreadable =
 const QString MicrophoneMuteController::shortcutsNotSaved = QStringLiteral("Microphone shortcuts could not be saved. Try again.");
 const QString MicrophoneMuteController::inputLeftAsIs =
     QStringLiteral("The input was left as it is. No further restoration will be attempted.");
+const QString MicrophoneMuteController::leftHoldMutedAgain = QStringLiteral(
+    "TALVORN stopped while the microphone was held open, so it was muted again as it was before the hold.");
 
 namespace {
 
@@ -70,6 +72,19 @@ MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMut
         emit changed();
     });
     loadShortcuts();
+    // Before anything else touches the mute: a hold a crash left must not keep the microphone live.
+    {
+        QPointer<MicrophoneMuteController> self(this);
+        m_busy = true;
+        m_engine->recoverLeftHold().then(qApp, [self](bool mutedAgain) {
+            if (!self)
+                return;
+            if (mutedAgain)
+                self->m_issue = leftHoldMutedAgain;
+            self->m_pendingRefresh = true;
+            self->finishOperation();
+        });
+    }
     if (m_registry) {
         QPointer<MicrophoneMuteController> self(this);
         m_registry->setOnShortcut([self](const QString& id) {

@@ -1,5 +1,9 @@
 #include "TALVORN/devices/audio/MicrophoneMuteEngine.h"
 
+#include "platform/defaults/Defaults.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
@@ -51,7 +55,42 @@ std::expected<MicrophoneMuteState, MicrophoneMuteError> confirm(MicrophoneMuteHa
     return after;
 }
 
+// A stored lease larger than this can only be damaged.
+constexpr qsizetype maxStoredLease = 4096;
+
+// Keeps (or, with none, removes) the standing lease; false when it could not be stored.
+bool storeLease(platform::Defaults* journal, const std::optional<MicrophoneMuteEngine::Lease>& lease) {
+    if (!journal)
+        return true;
+    if (!lease)
+        return journal->remove(MicrophoneMuteEngine::holdKey).has_value();
+    return journal->setValue(MicrophoneMuteEngine::holdKey, MicrophoneMuteEngine::encodeLease(*lease)).has_value();
+}
+
 } // namespace
+
+QByteArray MicrophoneMuteEngine::encodeLease(const Lease& lease) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("uid"), lease.identity.uid},
+                                     {QStringLiteral("object"), qint64(lease.identity.objectID)},
+                                     {QStringLiteral("before"), lease.before},
+                                     {QStringLiteral("written"), lease.written}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<MicrophoneMuteEngine::Lease> MicrophoneMuteEngine::decodeLease(const QByteArray& data) {
+    if (data.size() > maxStoredLease)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    const QJsonObject object = document.object();
+    const QJsonValue uid = object.value(QStringLiteral("uid"));
+    const double id = object.value(QStringLiteral("object")).toDouble(-1);
+    const QJsonValue before = object.value(QStringLiteral("before"));
+    const QJsonValue written = object.value(QStringLiteral("written"));
+    if (!document.isObject() || !uid.isString() || uid.toString().isEmpty() || id < 0 || id > double(0xffff'ffffu) ||
+        id != double(qint64(id)) || !before.isBool() || !written.isBool())
+        return std::nullopt;
+    return Lease{AudioRouteIdentity{quint32(id), uid.toString()}, before.toBool(), written.toBool()};
+}
 
 QString microphoneActionID(MicrophoneAction action) {
     switch (action) {
@@ -135,8 +174,10 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteHardware::setMuted(bool m
     return {};
 }
 
-MicrophoneMuteEngine::MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware)
-    : m_hardware(std::move(hardware)) {
+MicrophoneMuteEngine::MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware,
+                                           platform::Defaults* defaults)
+    : m_hardware(std::move(hardware))
+    , m_defaults(defaults) {
     m_pool.setMaxThreadCount(1);
     m_pool.setObjectName(QStringLiteral("microphone mute"));
 }
@@ -170,20 +211,61 @@ std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteEngine::to
 
 QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteEngine::hold(MicrophoneAction action,
                                                                                             MicrophoneMuteState shown) {
-    return QtConcurrent::run(&m_pool, [this, action, shown = std::move(shown)] { return holdNow(*m_hardware, m_lease, action, shown); });
+    return QtConcurrent::run(&m_pool, [this, action, shown = std::move(shown)] {
+        return holdNow(*m_hardware, m_lease, action, shown, m_defaults);
+    });
 }
 
 QFuture<std::expected<void, MicrophoneMuteError>> MicrophoneMuteEngine::restore() {
-    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease); });
+    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease, m_defaults); });
 }
 
 QFuture<void> MicrophoneMuteEngine::forget() {
-    return QtConcurrent::run(&m_pool, [this] { m_lease.reset(); });
+    return QtConcurrent::run(&m_pool, [this] {
+        m_lease.reset();
+        storeLease(m_defaults, std::nullopt);
+    });
+}
+
+QFuture<bool> MicrophoneMuteEngine::recoverLeftHold() {
+    return QtConcurrent::run(&m_pool, [this] {
+        if (!m_defaults || m_lease)
+            return false;
+        const std::optional<QByteArray> stored = m_defaults->data(holdKey);
+        if (!stored)
+            return false;
+        // Damaged: left for a look, never rewritten, and nothing is changed on its word.
+        std::optional<Lease> left = decodeLease(*stored);
+        if (!left)
+            return false;
+        // Only a hold to talk is put back: a hold to mute left the microphone shut, and opening it on
+        // our own would make it live when nobody asked.
+        if (!left->before || left->written) {
+            storeLease(m_defaults, std::nullopt);
+            return false;
+        }
+        // Muted meanwhile (by the user, or the device): nothing of ours stands.
+        if (auto now = m_hardware->state(left->identity); now && now->muted != std::optional<bool>(left->written)) {
+            storeLease(m_defaults, std::nullopt);
+            return false;
+        }
+        std::optional<Lease> lease = left;
+        auto restored = restoreNow(*m_hardware, lease, m_defaults);
+        if (!restored) {
+            // The input is gone or the server does not answer: a later start tries again, unless the
+            // input itself changed.
+            if (restored.error().kind == MicrophoneMuteError::Kind::changed)
+                storeLease(m_defaults, std::nullopt);
+            return false;
+        }
+        auto now = m_hardware->state(left->identity);
+        return now && now->muted == std::optional<bool>(true);
+    });
 }
 
 std::expected<MicrophoneMuteState, MicrophoneMuteError>
 MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
-                              const MicrophoneMuteState& shown) {
+                              const MicrophoneMuteState& shown, platform::Defaults* journal) {
     auto current = validate(hardware, shown, lease.has_value());
     if (!current)
         return std::unexpected(current.error());
@@ -192,8 +274,13 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
     const bool target = action == MicrophoneAction::mute;
     // An input that already shows the held value is not written and leaves nothing to put back.
     if (target != *current) {
-        // Recorded before the write: a write that half-happened is still put back.
+        // Recorded before the write, here and on disk: a write that half-happened, or one a crash
+        // left standing, is still put back.
         lease = Lease{shown.identity, *current, target};
+        if (!storeLease(journal, lease)) {
+            lease.reset();
+            return fail(MicrophoneMuteError::Kind::unconfirmed);
+        }
         if (auto written = hardware.setMuted(target, shown.identity); !written)
             return std::unexpected(written.error());
     }
@@ -201,9 +288,14 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
 }
 
 std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(MicrophoneMuteHardware& hardware,
-                                                                           std::optional<Lease>& lease) {
+                                                                           std::optional<Lease>& lease,
+                                                                           platform::Defaults* journal) {
     if (!lease)
         return {};
+    const auto done = [&] {
+        lease.reset();
+        storeLease(journal, std::nullopt);
+    };
     auto now = hardware.state(lease->identity);
     if (!now)
         return std::unexpected(now.error());
@@ -211,7 +303,7 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(Microp
         return fail(MicrophoneMuteError::Kind::restore);
     // Someone changed the mute since the hold: theirs stands.
     if (*now->muted != lease->written) {
-        lease.reset();
+        done();
         return {};
     }
     if (!now->writable)
@@ -223,7 +315,7 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(Microp
         return std::unexpected(after.error());
     if (after->muted != lease->before)
         return fail(MicrophoneMuteError::Kind::restore);
-    lease.reset();
+    done();
     return {};
 }
 

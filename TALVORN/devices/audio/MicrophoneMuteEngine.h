@@ -7,6 +7,10 @@
 #include <QThreadPool>
 #include <memory>
 
+namespace talvorn::platform {
+class Defaults;
+} // namespace talvorn::platform
+
 namespace talvorn {
 
 // The default input's mute as the user sees it.
@@ -71,6 +75,9 @@ public:
     virtual QFuture<std::expected<void, MicrophoneMuteError>> restore() = 0;
     // Gives up putting anything back.
     virtual QFuture<void> forget() = 0;
+    // A hold to talk that a previous run left standing (it ended without putting the mute back, as in
+    // a crash): when its input still shows the held value, it is muted again. Answers whether it was.
+    virtual QFuture<bool> recoverLeftHold() = 0;
 };
 
 // Runs the mute work one operation at a time on a thread of its own.
@@ -84,7 +91,13 @@ public:
         friend bool operator==(const Lease&, const Lease&) = default;
     };
 
-    explicit MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware);
+    // The standing lease is kept under this key before its write and until it is put back or given
+    // up, so the next start finds a hold a crash left.
+    static inline const QString holdKey = QStringLiteral("talvorn.microphone.hold.v1");
+
+    // `defaults` null keeps the lease in memory only.
+    explicit MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware,
+                                  platform::Defaults* defaults = nullptr);
     ~MicrophoneMuteEngine() override;
 
     QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> currentState() override;
@@ -93,17 +106,23 @@ public:
                                                                           MicrophoneMuteState shown) override;
     QFuture<std::expected<void, MicrophoneMuteError>> restore() override;
     QFuture<void> forget() override;
+    QFuture<bool> recoverLeftHold() override;
 
     // The same work, run on the caller's thread (the engine's own, or a test's).
     static std::expected<MicrophoneMuteState, MicrophoneMuteError> toggleNow(MicrophoneMuteHardware& hardware,
                                                                              const MicrophoneMuteState& shown);
     static std::expected<MicrophoneMuteState, MicrophoneMuteError>
     holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
-            const MicrophoneMuteState& shown);
-    static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease);
+            const MicrophoneMuteState& shown, platform::Defaults* journal = nullptr);
+    static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease,
+                                                               platform::Defaults* journal = nullptr);
+
+    static QByteArray encodeLease(const Lease& lease);
+    static std::optional<Lease> decodeLease(const QByteArray& data);
 
 private:
     std::shared_ptr<MicrophoneMuteHardware> m_hardware;
+    platform::Defaults* m_defaults = nullptr;
     // Touched only on the engine's one thread.
     std::optional<Lease> m_lease;
     QThreadPool m_pool;

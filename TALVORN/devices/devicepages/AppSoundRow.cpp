@@ -10,6 +10,8 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -131,6 +133,7 @@ AppSoundRow::AppSoundRow(AudioAppActivity app, AppVolumeMixer& mixer, QWidget* p
     row->setSpacing(12);
 
     m_icon = new QLabel;
+    m_icon->setObjectName(QStringLiteral("appIcon"));
     m_icon->setFixedSize(30, 30);
     m_icon->setAlignment(Qt::AlignCenter);
     row->addWidget(m_icon);
@@ -224,8 +227,14 @@ void AppSoundRow::showLoudness() {
 void AppSoundRow::paintIcons() {
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     const qreal ratio = devicePixelRatioF();
-    m_icon->setPixmap(KitSymbols::pixmap(u"app.fill", KitSymbols::sideForFont(20),
-                                         KitSystemColors::secondaryLabel().resolve(appearance), ratio));
+    // The application's own icon where the icon theme names one after its desktop entry; else a sound
+    // mark, never an empty rounded square, which reads as a checkbox.
+    const QIcon own = m_app.isApp ? QIcon::fromTheme(m_app.bundleID) : QIcon();
+    const int side = KitSymbols::sideForFont(20);
+    m_icon->setProperty("symbol", own.isNull() ? QStringLiteral("waveform") : QString());
+    m_icon->setPixmap(own.isNull() ? KitSymbols::pixmap(u"waveform", side,
+                                                        KitSystemColors::secondaryLabel().resolve(appearance), ratio)
+                                   : own.pixmap(QSize(side, side), ratio));
     m_playingIcon->setPixmap(KitSymbols::pixmap(u"speaker.wave.2.fill", KitSymbols::sideForFont(11),
                                                 accentMark().resolve(appearance), ratio));
     m_micIcon->setPixmap(KitSymbols::pixmap(u"mic.fill", KitSymbols::sideForFont(11),

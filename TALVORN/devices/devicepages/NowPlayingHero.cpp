@@ -227,11 +227,13 @@ void NowPlayingHero::refresh() {
         glow->setColor(DevicePageColors::withAlpha(artColor.value_or(m_tint.light), 0.45));
     if (m_transport.size() == 3) {
         RoundSymbolButton* play = m_transport[1];
+        const NowPlaying* shown = m_media.state() ? m_media.state()->record() : nullptr;
+        const QString symbol = playPauseSymbol(shown && shown->isPlaying);
         if (artColor)
-            play->setLook(play->symbol(), AdaptiveColor::fixed(QColor(0, 0, 0, 209)),
+            play->setLook(symbol, AdaptiveColor::fixed(QColor(0, 0, 0, 209)),
                           AdaptiveColor::fixed(DevicePageColors::withAlpha(*artColor, 0.9)));
         else
-            play->setLook(play->symbol(), AdaptiveColor::fixed(Qt::white), playFill);
+            play->setLook(symbol, AdaptiveColor::fixed(Qt::white), playFill);
     }
     // Not blocked: each handler ignores an unchanged value.
     m_shows->setChecked(shows);

@@ -46,7 +46,8 @@ struct SoftwareDimmingPreview {
 };
 
 struct SoftwareDimmingError {
-    enum class Kind { changed, unavailable, invalid };
+    // `noCompositor`: see-through windows need a compositing manager, and none runs.
+    enum class Kind { changed, unavailable, invalid, noCompositor };
     Kind kind = Kind::unavailable;
 
     QString message() const {
@@ -59,6 +60,10 @@ struct SoftwareDimmingError {
             break;
         case Kind::invalid:
             return QStringLiteral("Choose a software dimming amount between 0 and 80%.");
+        case Kind::noCompositor:
+            return QStringLiteral(
+                "The software dimming overlay could not be shown: it needs a compositing manager (such as picom "
+                "or xcompmgr) running on the desktop. All TALVORN dimming has been cleared.");
         }
         return QStringLiteral(
             "The software dimming overlay could not be shown. All TALVORN dimming has been cleared.");

@@ -52,7 +52,7 @@ SoftwareDimmingRenderer::apply(int percent, const SoftwareDimmingTarget& target)
         return {};
     }
     if (!m_compositing || !m_compositing())
-        return std::unexpected(SoftwareDimmingError{SoftwareDimmingError::Kind::unavailable});
+        return std::unexpected(SoftwareDimmingError{SoftwareDimmingError::Kind::noCompositor});
     QPointer<QWidget>& overlay = m_overlays[target.id];
     if (!overlay)
         overlay = makeOverlay();

@@ -33,6 +33,10 @@ QString mediaCommandTitle(MediaCommand command) {
     return QStringLiteral("Next Track");
 }
 
+QString playPauseSymbol(bool playing) {
+    return playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+}
+
 QString mediaCommandSymbol(MediaCommand command) {
     switch (command) {
     case MediaCommand::previous:

@@ -17,6 +17,8 @@ QString mediaCommandRawValue(MediaCommand command);
 std::optional<MediaCommand> mediaCommandFromRawValue(const QString& raw);
 // The button's title (also its hover help and accessible name) and its symbol.
 QString mediaCommandTitle(MediaCommand command);
+// The play/pause button's symbol for what it does now: pause while something plays, play otherwise.
+QString playPauseSymbol(bool playing);
 QString mediaCommandSymbol(MediaCommand command);
 
 // How one command went: the player took it; nothing was sent (no bus or no able player: a media key

@@ -38,11 +38,14 @@ std::optional<QImage> MediaControlsController::makeArtworkImage(const QByteArray
         || qint64(size.width()) * size.height() > largestPixels)
         return std::nullopt;
     reader.setAutoTransform(true);
-    if (std::max(size.width(), size.height()) > thumbnailEdge)
-        reader.setScaledSize(size.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio));
+    // Read whole, then scaled: Qt 6.4's PNG reader decodes a palette image of fewer than 8 bits as
+    // noise when asked for a scaled size. The pixel cap above bounds what the whole read costs.
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
+    if (std::max(image.width(), image.height()) > thumbnailEdge)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+                    .scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     image.setDevicePixelRatio(1);
     return image;
 }

@@ -66,6 +66,9 @@ void MediaControlsController::setState(std::optional<NowPlayingState> state) {
     if (m_state == state)
         return;
     m_state = std::move(state);
+    // The card's player stays the one that reads and commands name, whatever another does meanwhile.
+    if (const NowPlaying* record = m_state ? m_state->record() : nullptr; record && record->player)
+        m_reader->follow(*record->player);
     emit stateChanged();
 }
 

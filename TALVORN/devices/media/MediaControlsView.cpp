@@ -132,6 +132,8 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     for (const MediaCommand command : allMediaCommands) {
         auto* button = new V3IconButton(mediaCommandSymbol(command), mediaCommandTitle(command), KitSystemColors::label());
         button->setObjectName(QStringLiteral("media-") + mediaCommandRawValue(command));
+        if (command == MediaCommand::playPause)
+            m_playPause = button;
         connect(button, &QAbstractButton::clicked, this, [this, command] { m_controller.requestCommand(command); });
         buttons->layout()->addWidget(button);
     }
@@ -149,11 +151,11 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     column->addWidget(m_message);
 
     QWidget* switchRow = row(8);
-    auto* switchTitle = new KitText(QStringLiteral("Show Now Playing (Experimental)"), KitFont::make(13, QFont::Normal),
+    auto* switchTitle = new KitText(QStringLiteral("Show what's playing"), KitFont::make(13, QFont::Normal),
                                     KitSystemColors::label());
     m_switch = new KitSwitch;
     m_switch->setObjectName(QStringLiteral("showNowPlaying"));
-    m_switch->setAccessibleName(QStringLiteral("Show Now Playing (Experimental)"));
+    m_switch->setAccessibleName(QStringLiteral("Show what's playing"));
     switchRow->layout()->addWidget(switchTitle);
     static_cast<QHBoxLayout*>(switchRow->layout())->setStretch(0, 1);
     switchRow->layout()->addWidget(m_switch);
@@ -234,6 +236,8 @@ void MediaControlsView::refresh() {
     const NowPlaying* record = state ? state->record() : nullptr;
     m_status->setVisible(!record);
     m_playing->setVisible(record != nullptr);
+    if (m_playPause)
+        m_playPause->setSymbol(playPauseSymbol(record && record->isPlaying));
     if (!state)
         m_status->setText(QStringLiteral("Reading Now Playing…"));
     else if (state->isUnavailable())

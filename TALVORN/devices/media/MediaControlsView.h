@@ -16,6 +16,7 @@ class MediaControlsController;
 class NowPlayingLyricsLine;
 class NowPlayingViewer;
 class SpotifyUpNextWatch;
+class V3IconButton;
 
 // The media card: what plays now (while the user lets it show), the three media buttons, the notice
 // for media keys, the controller's last message and the switch for Now Playing. One viewer of the
@@ -48,6 +49,8 @@ private:
     QLabel* m_status = nullptr;
     QWidget* m_playing = nullptr;
     QLabel* m_playIcon = nullptr;
+    // The play/pause button, whose symbol says what a click does now.
+    V3IconButton* m_playPause = nullptr;
     KitText* m_title = nullptr;
     QLabel* m_artist = nullptr;
     QWidget* m_positionRow = nullptr;

@@ -24,6 +24,9 @@ public:
     virtual void seek(double seconds, std::function<void(bool)> done) = 0;
     // True when the shown player said it came forward.
     virtual void raise(std::function<void(bool)> done) = 0;
+    // The player the card shows (its bus name): later readings keep showing it while no other plays,
+    // and commands, seeks, artwork and raising go to it first.
+    virtual void follow(const QString& player) = 0;
 };
 
 } // namespace talvorn

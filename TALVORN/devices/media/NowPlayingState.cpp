@@ -58,6 +58,7 @@ NowPlayingState NowPlayingState::decode(const QJsonObject& object, const QDateTi
     NowPlaying record;
     record.appName = textField(object, "app");
     record.bundleID = textField(object, "bundle");
+    record.player = textField(object, "player");
     record.title = textField(object, "title");
     record.artist = textField(object, "artist");
     record.album = textField(object, "album");

@@ -13,6 +13,8 @@ struct NowPlaying {
     std::optional<QString> appName;
     // The player's desktop-file id ("vlc", "org.mozilla.firefox"), else its bus name.
     std::optional<QString> bundleID;
+    // The player's well-known bus name, which names it to the helper ("org.mpris.MediaPlayer2.vlc").
+    std::optional<QString> player;
     std::optional<QString> title;
     std::optional<QString> artist;
     std::optional<QString> album;

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/media/SystemNowPlayingReader.h"
 
+#include "TALVORN/devices/media/NowPlayingHelperChannel.h"
 #include "TALVORN/devices/media/NowPlayingHelperRun.h"
 
 #include <QCoreApplication>
@@ -30,8 +31,21 @@ bool isBool(const QJsonObject& object, const char* key) {
 
 } // namespace
 
-SystemNowPlayingReader::SystemNowPlayingReader(QString program, int timeLimitMs)
-    : m_program(std::move(program)), m_timeLimitMs(timeLimitMs) {}
+SystemNowPlayingReader::SystemNowPlayingReader(QString program, int timeLimitMs, Runs runs)
+    : m_program(std::move(program)), m_timeLimitMs(timeLimitMs) {
+    if (runs == Runs::kept)
+        m_channel = std::make_unique<NowPlayingHelperChannel>(m_program);
+}
+
+SystemNowPlayingReader::~SystemNowPlayingReader() = default;
+
+void SystemNowPlayingReader::ask(const QStringList& verb, qint64 byteLimit,
+                                 std::function<void(std::optional<QByteArray>)> done) {
+    if (m_channel)
+        m_channel->request(arguments(verb), byteLimit, std::move(done), m_timeLimitMs);
+    else
+        NowPlayingHelperRun::run(m_program, arguments(verb), byteLimit, std::move(done), m_timeLimitMs);
+}
 
 NowPlayingState SystemNowPlayingReader::readReply(const std::optional<QByteArray>& output, const QDateTime& readAt) {
     const auto object = objectOf(output);
@@ -81,21 +95,25 @@ QString SystemNowPlayingReader::seekArgument(double seconds) {
     return QString::number(seconds == 0 ? 0.0 : seconds, 'g', QLocale::FloatingPointShortest);
 }
 
+QStringList SystemNowPlayingReader::arguments(QStringList verb) const {
+    if (!m_player.isEmpty())
+        verb.append(m_player);
+    return verb;
+}
+
 void SystemNowPlayingReader::read(std::function<void(NowPlayingState)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("read")}, replyLimit,
-                             [done = std::move(done)](std::optional<QByteArray> output) {
-                                 done(readReply(output, QDateTime::currentDateTimeUtc()));
-                             }, m_timeLimitMs);
+    ask({QStringLiteral("read")}, replyLimit, [done = std::move(done)](std::optional<QByteArray> output) {
+        done(readReply(output, QDateTime::currentDateTimeUtc()));
+    });
 }
 
 void SystemNowPlayingReader::send(MediaCommand command, std::function<void(MediaCommandResult)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("send"), mediaCommandRawValue(command)}, replyLimit,
-                             [done = std::move(done)](std::optional<QByteArray> output) { done(commandReply(output)); },
-                             m_timeLimitMs);
+    ask({QStringLiteral("send"), mediaCommandRawValue(command)}, replyLimit,
+        [done = std::move(done)](std::optional<QByteArray> output) { done(commandReply(output)); });
 }
 
 void SystemNowPlayingReader::artwork(std::function<void(std::optional<QByteArray>)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("artwork")}, artworkReplyLimit,
+    NowPlayingHelperRun::run(m_program, arguments({QStringLiteral("artwork")}), artworkReplyLimit,
                              [done = std::move(done)](std::optional<QByteArray> output) { done(artworkReply(output)); },
                              m_timeLimitMs);
 }
@@ -106,15 +124,13 @@ void SystemNowPlayingReader::seek(double seconds, std::function<void(bool)> done
         QTimer::singleShot(0, qApp, [done = std::move(done)] { done(false); });
         return;
     }
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("seek"), seekArgument(seconds)}, replyLimit,
-                             [done = std::move(done)](std::optional<QByteArray> output) { done(seekReply(output)); },
-                             m_timeLimitMs);
+    ask({QStringLiteral("seek"), seekArgument(seconds)}, replyLimit,
+        [done = std::move(done)](std::optional<QByteArray> output) { done(seekReply(output)); });
 }
 
 void SystemNowPlayingReader::raise(std::function<void(bool)> done) {
-    NowPlayingHelperRun::run(m_program, {QStringLiteral("raise")}, replyLimit,
-                             [done = std::move(done)](std::optional<QByteArray> output) { done(raiseReply(output)); },
-                             m_timeLimitMs);
+    ask({QStringLiteral("raise")}, replyLimit,
+        [done = std::move(done)](std::optional<QByteArray> output) { done(raiseReply(output)); });
 }
 
 } // namespace talvorn

@@ -4,19 +4,30 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace talvorn {
 
-// The reader over the now-playing helper: every call is one run of it, nothing is shared between calls.
+class NowPlayingHelperChannel;
+
+// The reader over the now-playing helper: one run of it per call, or one kept run for all but artwork;
+// the followed player is carried from one call to the next.
 class SystemNowPlayingReader final : public NowPlayingReading {
 public:
-    explicit SystemNowPlayingReader(QString program, int timeLimitMs = 3000);
+    // `each`: every call is a run of its own. `kept`: readings, commands, seeks and raising go through
+    // one long-lived run of the helper (artwork, which may wait on the network, still runs apart).
+    enum class Runs { each, kept };
+
+    explicit SystemNowPlayingReader(QString program, int timeLimitMs = 3000, Runs runs = Runs::each);
+    ~SystemNowPlayingReader() override;
 
     void read(std::function<void(NowPlayingState)> done) override;
     void send(MediaCommand command, std::function<void(MediaCommandResult)> done) override;
     void artwork(std::function<void(std::optional<QByteArray>)> done) override;
     void seek(double seconds, std::function<void(bool)> done) override;
     void raise(std::function<void(bool)> done) override;
+    void follow(const QString& player) override { m_player = player; }
 
     static constexpr qint64 replyLimit = 65536;
     static constexpr qint64 artworkReplyLimit = 4300000;
@@ -33,7 +44,14 @@ public:
     static QString seekArgument(double seconds);
 
 private:
+    // The arguments of one run: the verb's, then the followed player's name.
+    QStringList arguments(QStringList verb) const;
+    // One request, through the kept run or a run of its own.
+    void ask(const QStringList& verb, qint64 byteLimit, std::function<void(std::optional<QByteArray>)> done);
+
     QString m_program;
+    QString m_player;
+    std::unique_ptr<NowPlayingHelperChannel> m_channel;
     int m_timeLimitMs;
 };
 

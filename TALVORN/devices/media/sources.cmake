@@ -11,6 +11,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MediaSchedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingArt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingCard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NowPlayingHelperChannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingHelperRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingLyricsLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingProgress.cpp

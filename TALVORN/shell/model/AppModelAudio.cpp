@@ -53,7 +53,8 @@ void AppModel::startAudioDevices(bool enabled) {
     if (!m_platform.audio)
         return;
     auto engine = std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(*m_platform.audio));
-    auto microphone = std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(*m_platform.audio));
+    auto microphone = std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(*m_platform.audio),
+                                                             m_settingsStore.defaults().get());
     auto registry = m_platform.hotKeys ? std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys,
                                                                                  GlobalShortcutRegistry::signatureFrom("TVMI"))
                                        : nullptr;

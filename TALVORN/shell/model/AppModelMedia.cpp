@@ -50,7 +50,8 @@ void AppModel::startMedia(bool enabled) {
         true,
         std::make_unique<NowPlayingStream>(helper),
         m_platform.mediaKeys ? std::make_unique<MediaKeySender>(*m_platform.mediaKeys) : nullptr,
-        std::make_unique<SystemNowPlayingReader>(helper),
+        std::make_unique<SystemNowPlayingReader>(helper, NowPlayingHelperRun::defaultTimeLimitMs,
+                                                 SystemNowPlayingReader::Runs::kept),
         mediaApplications(m_platform.applicationIdentity.get()),
     };
     dependencies.lyrics = std::make_unique<LyricsController>(LyricsController::Dependencies{*m_settingsStore.defaults()});

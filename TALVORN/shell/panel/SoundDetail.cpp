@@ -22,12 +22,17 @@ namespace {
 
 const AdaptiveColor teal{QColor(0x0E8C80), QColor(0x0E8C80), QColor(0x0A7369), QColor(0x0A7369)};
 
-QString commandTitle(MediaCommand command) {
+bool playing(const MediaControlsController* media) {
+    const NowPlaying* record = media && media->state() ? media->state()->record() : nullptr;
+    return record && record->isPlaying;
+}
+
+QString commandTitle(MediaCommand command, bool playing) {
     switch (command) {
     case MediaCommand::previous:
         return QStringLiteral("Back");
     case MediaCommand::playPause:
-        return QStringLiteral("Play");
+        return playing ? QStringLiteral("Pause") : QStringLiteral("Play");
     case MediaCommand::next:
         return QStringLiteral("Next");
     }
@@ -46,12 +51,19 @@ SoundDetail::SoundDetail(AudioDeviceController& audio, MediaControlsController* 
     m_column = new QVBoxLayout;
     m_column->setSpacing(6);
     outer->addLayout(m_column);
+    // Height the panel gives beyond the rows goes below them, not into bands between the lists.
+    outer->addStretch(1);
     connect(&audio, &AudioDeviceController::changed, this, &SoundDetail::rebuild);
     if (MicrophoneMuteController* microphone = audio.microphone())
         connect(microphone, &MicrophoneMuteController::changed, this, &SoundDetail::rebuild);
     if (media) {
         connect(media, &MediaControlsController::enabledChanged, this, &SoundDetail::rebuild);
         connect(media, &MediaControlsController::messageChanged, this, &SoundDetail::rebuild);
+        // Only a start or a pause changes what is shown: the play choice's word and symbol.
+        connect(media, &MediaControlsController::stateChanged, this, [this] {
+            if (playing(m_media) != m_shownPlaying)
+                rebuild();
+        });
     }
     rebuild();
 }
@@ -129,8 +141,11 @@ void SoundDetail::rebuild() {
     controls->addWidget(m_mute);
     if (m_media && m_media->isEnabled()) {
         QPointer<MediaControlsController> media = m_media;
+        m_shownPlaying = playing(m_media);
         for (const MediaCommand command : allMediaCommands) {
-            auto* choice = new PanelChoice(commandTitle(command), mediaCommandSymbol(command), false, KitSystemColors::accent(),
+            const QString symbol =
+                command == MediaCommand::playPause ? playPauseSymbol(m_shownPlaying) : mediaCommandSymbol(command);
+            auto* choice = new PanelChoice(commandTitle(command, m_shownPlaying), symbol, false, KitSystemColors::accent(),
                                            [media, command] {
                                                if (media)
                                                    media->requestCommand(command);

@@ -40,6 +40,8 @@ private:
     QList<PanelRow*> m_inputs;
     PanelChoice* m_mute = nullptr;
     QList<PanelChoice*> m_mediaChoices;
+    // Whether the play choice was made for a playing track ("Pause") or not ("Play").
+    bool m_shownPlaying = false;
 };
 
 } // namespace talvorn

@@ -298,6 +298,69 @@ TEST_F(AudioAppVolumeTest, AnApplicationsStreamsAreOneEntryAndItsNextStreamIsNot
     EXPECT_EQ(volumeOf(9), (QList<quint32>{normal, normal})) << "its original is the application's, not ours";
 }
 
+// The server's memory of a kind of stream (stream-restore) gives the application's next stream the
+// volume its last one ended at. Whether the stream ends while we run or while we are gone (a crash),
+// and whether the server lets us mend its memory or not, the next stream plays at the user's level.
+TEST_F(AudioAppVolumeTest, AStreamEndingAtOurLevelLeavesTheNextOneAtTheUsersLevel) {
+    const QString id = QStringLiteral("org.example.Player");
+    const QString key = QStringLiteral("sink-input-by-application-id:org.example.Player");
+    const QList<quint32> user{40000, 40000};
+    const auto player = [&](quint32 index, QList<quint32> volume) {
+        Stream s = stream(index, 40 + index, QStringLiteral("Player"), id, std::move(volume));
+        s.restoreKey = key;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        bool serverRemembers;
+        bool crashBeforeEnd;
+    };
+    for (const Case& c : {Case{"ended while running", true, false}, Case{"ended after a crash", true, true},
+                          Case{"a memory we may not mend, ended while running", false, false},
+                          Case{"a memory we may not mend, ended after a crash", false, true}}) {
+        SCOPED_TRACE(c.what);
+        platform::FakeAudioSystem& server = audio;
+        server.setRemembersVolumes(c.serverRemembers);
+        defaults.remove(AppVolumeJournal::key);
+        defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{id, 0.44}}));
+        server.setPlaybackStreams({player(1, user)});
+        const QList<quint32> ours = AppVolumeTap::scaled(user, 0.44f);
+        {
+            auto mixer = start();
+            ASSERT_EQ(volumeOf(1), ours);
+            if (!c.crashBeforeEnd) {
+                server.setPlaybackStreams({});
+                settle(*mixer);
+            }
+        } // gone without quitting
+        if (c.crashBeforeEnd)
+            server.setPlaybackStreams({});
+        // A server that cannot be told still gives the next stream what the last one ended at.
+        const QList<quint32> given = c.serverRemembers ? user : ours;
+        if (c.serverRemembers && !c.crashBeforeEnd)
+            EXPECT_EQ(server.rememberedVolumeNow(key), user) << "mended as the stream ended";
+
+        defaults.setValue(AppVolumeMixer::key, savedRecord(false, {{id, 0.44}}));
+        auto next = start();
+        if (c.serverRemembers)
+            EXPECT_EQ(server.rememberedVolumeNow(key), user) << "mended at the latest at the next start";
+        server.setPlaybackStreams({player(2, c.serverRemembers ? QList<quint32>{normal, normal} : given)});
+        settle(*next);
+        EXPECT_EQ(volumeOf(2), user) << "per-app off: the next stream plays at the user's level";
+
+        next->setEnabled(true);
+        settle(*next);
+        EXPECT_EQ(volumeOf(2), ours) << "per-app on again scales the user's level once, never ours";
+        next->prepareForQuit();
+        bool finished = false;
+        next->finishForQuit([&] { finished = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return finished; })) << "the quit step's end";
+        EXPECT_EQ(volumeOf(2), user);
+        server.setPlaybackStreams({});
+        EXPECT_FALSE(defaults.value(AppVolumeJournal::key)) << "nothing is left to put back";
+    }
+}
+
 TEST_F(AudioAppVolumeTest, NamesAndIdsProgramsGiveTheServerAreMadeSafeToShow) {
     Stream bidi = stream(1, 50, QStringLiteral("Tricky\u202Eyalp\x01Name"), QStringLiteral("evil\nid"));
     Stream longName = stream(2, 51, QString(300, QLatin1Char('n')), QString(1025, QLatin1Char('i')));
@@ -322,12 +385,14 @@ TEST(AudioAppActivityTest, AHelperProcessBelongsToItsNearestOpenApplicationAndQu
         return QList<platform::RunningApplication>{{70, QStringLiteral("org.example.Browser"), QStringLiteral("Browser"), {}, {}, false},
                                                    {80, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
                                                    {81, QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), {}, {}, false},
-                                                   {1, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false}};
+                                                   {1, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false},
+                                                   {2, QStringLiteral("talvorn"), QStringLiteral("TALVORN"), {}, {}, false}};
     };
-    // 77 is the browser's sound process, started by 75, which the browser started.
-    naming.parent = [](qint64 pid) -> qint64 { return pid == 77 ? 75 : pid == 75 ? 70 : 0; };
+    // 77 is the browser's sound process, started by 75, which the browser started; 90 one of ours.
+    naming.parent = [](qint64 pid) -> qint64 { return pid == 77 ? 75 : pid == 75 ? 70 : pid == 90 ? 1 : 0; };
     const QList<AudioAppActivity> audio =
-        audioAppActivity({}, {stream(4, 77, QStringLiteral("Sound Helper")), stream(6, 1, QStringLiteral("Our own"))},
+        audioAppActivity({}, {stream(4, 77, QStringLiteral("Sound Helper")), stream(6, 1, QStringLiteral("Our own")),
+                              stream(8, 90, QStringLiteral("Our helper"))},
                          naming, 1);
     ASSERT_EQ(audio.size(), 1);
     EXPECT_EQ(audio[0].bundleID, QStringLiteral("org.example.Browser"));
@@ -337,7 +402,7 @@ TEST(AudioAppActivityTest, AHelperProcessBelongsToItsNearestOpenApplicationAndQu
     EXPECT_EQ(audio[0].objectIDs, (QList<quint32>{4}));
 
     const QList<AudioAppActivity> others = otherApplications(audio, naming.running(), 1);
-    ASSERT_EQ(others.size(), 1) << "once per application, never the browser again nor ourselves";
+    ASSERT_EQ(others.size(), 1) << "once per application, never the browser again nor ourselves, by any process";
     EXPECT_EQ(others[0].bundleID, QStringLiteral("org.example.Editor"));
     EXPECT_TRUE(others[0].isApp && others[0].objectIDs.isEmpty() && !others[0].playing);
 }
@@ -350,6 +415,15 @@ struct AudioAppVolumePulse : ::testing::Test {
             player.kill();
             player.waitForFinished(5000);
         }
+    }
+    // The player's stream index as `pactl` prints it ("Sink Input #12").
+    static QString pactlIndex(qint64 pid) {
+        const QString listing = testing::pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")});
+        for (const QString& block : listing.split(QStringLiteral("Sink Input #"))) {
+            if (block.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid)))
+                return block.section(QLatin1Char('\n'), 0, 0).trimmed();
+        }
+        return {};
     }
     // The player's stream volume as `pactl` prints it ("52016" of "front-left: 52016 /  79% / …").
     static QString pactlVolume(qint64 pid) {
@@ -401,6 +475,59 @@ TEST_F(AudioAppVolumePulse, AStreamSetToHalfIsOursUntilResetAndAfterACrash) {
     AppVolumeMixer next(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
     EXPECT_TRUE(testing::waitUntil([&] { return pactlVolume(pid) == before; })) << "the next start puts it back";
     EXPECT_TRUE(testing::waitUntil([&] { return !next.hasPendingWork(); }));
+}
+
+TEST_F(AudioAppVolumePulse, AStreamEndedAtOurLevelLeavesTheAppsNextStreamAtTheUsersLevelAfterARestart) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    platform::AudioSystemPulse audio;
+    const QString key = QStringLiteral("sink-input-by-application-id:org.example.Player");
+    if (!audio.rememberedVolume(key, std::chrono::seconds(2)))
+        TALVORN_SKIP_UNLESS_REQUIRED("the sound server keeps no stream-restore memory (scripts/run-tests loads it).");
+    const auto play = [&] {
+        player.start(QStringLiteral("pacat"),
+                     {QStringLiteral("--playback"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=8000"),
+                      QStringLiteral("--channels=2"), QStringLiteral("--property=application.id=org.example.Player"),
+                      QStringLiteral("/dev/zero")});
+        EXPECT_TRUE(player.waitForStarted(5000));
+        EXPECT_TRUE(testing::waitUntil([&] { return !pactlVolume(player.processId()).isEmpty(); })) << "its stream";
+    };
+    play();
+    // The level the user had: a stream of its own, set as a desktop mixer would, and so remembered.
+    testing::pactl({QStringLiteral("set-sink-input-volume"), pactlIndex(player.processId()), QStringLiteral("40000")});
+    ASSERT_TRUE(testing::waitUntil([&] { return pactlVolume(player.processId()) == QStringLiteral("40000"); }));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return audio.rememberedVolume(key, std::chrono::seconds(2)).value_or(std::nullopt) == QList<quint32>{40000, 40000};
+    })) << "the server remembers the user's level";
+    const QString ours = QString::number(AppVolumeTap::scaled({40000}, 0.44f)[0]);
+    platform::FakeDefaults defaults;
+    {
+        AppVolumeMixer mixer(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
+        mixer.setEnabled(true);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return std::ranges::any_of(mixer.apps(), [](const AudioAppActivity& a) {
+                return a.bundleID == QStringLiteral("org.example.Player");
+            });
+        })) << "the player listed";
+        mixer.setLevel(*std::ranges::find(mixer.apps(), QStringLiteral("org.example.Player"), &AudioAppActivity::bundleID),
+                       0.44f);
+        ASSERT_TRUE(testing::waitUntil([&] { return pactlVolume(player.processId()) == ours; }))
+            << "pactl shows " << pactlVolume(player.processId()).toStdString();
+        // The player ends at our level; whether or not a pass sees it end, TALVORN is then gone.
+        player.kill();
+        player.waitForFinished(5000);
+        EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); }));
+    }
+    {
+        AppVolumeMixer next(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
+        next.setEnabled(false);
+        EXPECT_TRUE(testing::waitUntil([&] { return !next.hasPendingWork(); }));
+        next.prepareForQuit();
+        bool finished = false;
+        next.finishForQuit([&] { finished = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return finished; })) << "the quit step's end";
+    }
+    play();
+    EXPECT_EQ(pactlVolume(player.processId()), QStringLiteral("40000")) << "the app's next stream, TALVORN gone";
 }
 
 // `seconds` of a 440 Hz tone at half the full scale, then `silent` seconds of silence: 8 kHz mono s16le.

@@ -3,6 +3,7 @@
 #include "TALVORN/devices/audio/MicrophoneSleep.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "platform/audio/AudioSystemPulse.h"
+#include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHotKeys.h"
@@ -11,6 +12,8 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -46,7 +49,7 @@ struct MicrophoneMuteTest : ::testing::Test {
     }
     std::unique_ptr<MicrophoneMuteController> start(std::chrono::milliseconds hold = 60s) {
         auto controller = std::make_unique<MicrophoneMuteController>(
-            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)), &defaults,
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio), &defaults), &defaults,
             std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")), hold);
         controller->setEnabled(true);
         controller->applyShortcutContext(false, {});
@@ -314,6 +317,57 @@ TEST_F(MicrophoneMuteTest, AnInactiveSessionEndsAHold) {
     EXPECT_FALSE(controller->heldAction());
 }
 
+// A run that ends during a hold to talk (a crash: nothing is put back) leaves word of it; the next
+// start mutes the microphone again only while it still shows the held value, and says so.
+TEST_F(MicrophoneMuteTest, AHoldToTalkACrashLeftIsMutedAgainAtTheNextStart) {
+    struct Case {
+        const char* what;
+        std::function<void(MicrophoneMuteTest&)> meanwhile;
+        bool mutedAgain;
+    };
+    const QByteArray damaged = "{\"uid\": 7}";
+    for (const Case& c : {Case{"still open", [](MicrophoneMuteTest&) {}, true},
+                          Case{"muted by the user meanwhile",
+                               [](MicrophoneMuteTest& t) { t.audio.setSourceMuted(QStringLiteral("mic"), true); }, false},
+                          Case{"a damaged record",
+                               [damaged](MicrophoneMuteTest& t) { t.defaults.setValue(MicrophoneMuteEngine::holdKey, damaged); },
+                               false}}) {
+        SCOPED_TRACE(c.what);
+        audio.setSourceMuted(QStringLiteral("mic"), true);
+        {
+            auto controller = start();
+            controller->handleShortcut(QStringLiteral("talk"));
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && !muted(); })) << "open while held";
+            ASSERT_TRUE(defaults.data(MicrophoneMuteEngine::holdKey)) << "the hold is noted before its write";
+            controller->setEnabled(false);
+            ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && muted(); })) << "an ordinary end";
+            EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "and its note goes with it";
+            controller->setEnabled(true);
+            controller->observeInput(AudioRouteIdentity{audioObjectID(false, 0), QStringLiteral("mic")});
+            ASSERT_TRUE(testing::waitUntil([&] { return controller->canToggleMute(); }));
+            controller->handleShortcut(QStringLiteral("talk"));
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && !muted(); }));
+        } // gone without putting it back, as after kill -9
+        ASSERT_FALSE(muted());
+        c.meanwhile(*this);
+        const qsizetype before = writes();
+        auto next = start();
+        EXPECT_TRUE(testing::waitUntil([&] { return !next->isBusy(); }));
+        EXPECT_EQ(muted(), c.mutedAgain || std::string(c.what) != "a damaged record");
+        if (c.mutedAgain) {
+            EXPECT_EQ(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
+            EXPECT_EQ(next->state()->muted, true) << "the page shows it muted";
+            EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey));
+        } else {
+            EXPECT_NE(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
+            EXPECT_EQ(writes(), before) << "nothing written on a record that says nothing sure";
+        }
+        if (std::string(c.what) == "a damaged record")
+            EXPECT_EQ(defaults.data(MicrophoneMuteEngine::holdKey), damaged) << "kept, never rewritten";
+        defaults.remove(MicrophoneMuteEngine::holdKey);
+    }
+}
+
 TEST(MicrophoneMutePulse, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
     TALVORN_REQUIRE_SOUND_SERVER();
     using testing::pactl;
@@ -346,6 +400,56 @@ TEST(MicrophoneMutePulse, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone
     EXPECT_FALSE(controller.restoreIssue());
     EXPECT_EQ(serverMuted(), QStringLiteral("Mute: no"));
     devices.setEnabled(false);
+}
+
+TEST(MicrophoneMutePulse, AKillDuringAHoldToTalkLeavesTheMicrophoneMutedAgainAfterTheRestart) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    using testing::pactl;
+    const auto serverMuted = [] { return pactl({QStringLiteral("get-source-mute"), QStringLiteral("@DEFAULT_SOURCE@")}); };
+    // The held run is a child process killed with SIGKILL; it re-runs this test up to that point and
+    // finds the settings folder through the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const folderVariable = "TALVORN_TEST_HOLD_SETTINGS";
+    std::optional<QTemporaryDir> folder;
+    if (qEnvironmentVariableIsEmpty(folderVariable)) {
+        folder.emplace();
+        qputenv(folderVariable, folder->path().toUtf8());
+    }
+    const QString settings = qEnvironmentVariable(folderVariable);
+    const auto run = [&](auto&& body) {
+        platform::AudioSystemPulse audio;
+        platform::DefaultsSqlite defaults(settings);
+        AudioDeviceController devices(
+            std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 3s), &defaults),
+            std::make_shared<AudioDeviceMonitor>(audio, 3s), &defaults);
+        devices.setEnabled(true);
+        body(*devices.microphone());
+        devices.setEnabled(false);
+    };
+    const auto holdThenDie = [&] {
+        run([&](MicrophoneMuteController& microphone) {
+            if (!testing::waitUntil([&] { return microphone.canToggleMute(); }))
+                std::_Exit(2);
+            microphone.handleShortcut(QStringLiteral("talk"));
+            if (!testing::waitUntil([&] { return !microphone.isBusy() && serverMuted() == QStringLiteral("Mute: no"); }))
+                std::_Exit(3);
+            std::raise(SIGKILL);
+        });
+    };
+    pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("1")});
+    ASSERT_EQ(serverMuted(), QStringLiteral("Mute: yes"));
+    EXPECT_EXIT(holdThenDie(), ::testing::KilledBySignal(SIGKILL), "") << "the run held to talk, then was killed";
+    qunsetenv(folderVariable);
+    EXPECT_EQ(serverMuted(), QStringLiteral("Mute: no")) << "the kill left the microphone live";
+    run([&](MicrophoneMuteController& microphone) {
+        EXPECT_TRUE(testing::waitUntil([&] { return serverMuted() == QStringLiteral("Mute: yes"); }))
+            << "muted again at the start";
+        EXPECT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute(); }));
+        EXPECT_EQ(microphone.issue(), MicrophoneMuteController::leftHoldMutedAgain) << "and the page says so";
+        EXPECT_EQ(microphone.state()->muted, true);
+    });
+    pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("0")});
 }
 
 } // namespace

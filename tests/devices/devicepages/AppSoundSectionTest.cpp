@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -79,6 +80,14 @@ TEST_F(AudioAppSoundSectionTest, OffItListsWhoPlaysAndRecordsWithoutControls) {
     for (const KitText* text : host->findChildren<KitText*>())
         EXPECT_TRUE(fits(text)) << text->text().toStdString();
     shot(QStringLiteral("sound-per-app-off"));
+    // Neither program has an installed entry or icon: each shows a sound mark, not an empty square.
+    for (AppSoundRow* row : section->rows()) {
+        const auto* icon = row->findChild<QLabel*>(QStringLiteral("appIcon"));
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->property("symbol").toString(), QStringLiteral("waveform")) << row->app().name.toStdString();
+        EXPECT_FALSE(icon->pixmap().isNull());
+    }
+    shot(QStringLiteral("sound-app-without-icon"));
 }
 
 TEST_F(AudioAppSoundSectionTest, ADragChangesTheRowUntilItEndsAndTheMuteButtonSilencesAndRestores) {

@@ -3,7 +3,9 @@
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/RoundSymbolButton.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/MediaControlsView.h"
 #include "TALVORN/devices/media/MediaKeySender.h"
+#include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "platform/testing/FakeDefaults.h"
@@ -85,6 +87,33 @@ TEST_F(NowPlayingHeroTest, TheTitleAndSubtitleFollowTheSwitchAndWhatPlays) {
     hero.transport()[2]->click();
     ASSERT_TRUE(testing::waitUntil([this] { return !reader->sends.isEmpty(); })) << "the command to reach the player";
     EXPECT_EQ(reader->sends.first().first, MediaCommand::next);
+}
+
+// The play/pause button says what a click does now, on the Sound page's hero and on the media card.
+TEST_F(NowPlayingHeroTest, ThePlayPauseButtonShowsPauseWhilePlayingAndPlayOtherwise) {
+    auto media = make(false);
+    media->setShowsNowPlaying(true);
+    NowPlayingHero hero(*media, DevicePageColors::accentMark);
+    MediaControlsView card(*media);
+    auto* cardButton = card.findChild<V3IconButton*>(QStringLiteral("media-playPause"));
+    ASSERT_TRUE(cardButton);
+    ASSERT_EQ(hero.transport().size(), 3);
+    NowPlaying track;
+    track.title = QStringLiteral("A Song");
+    track.readAt = QDateTime::currentDateTimeUtc();
+    for (const auto& [state, symbol] :
+         {std::pair{std::optional<bool>(true), "pause.fill"}, std::pair{std::optional<bool>(false), "play.fill"},
+          std::pair{std::optional<bool>(), "play.fill"}}) {
+        if (state) {
+            track.isPlaying = *state;
+            media->deliver(NowPlayingState::playing(track));
+        } else {
+            media->deliver(NowPlayingState::nothingPlaying());
+        }
+        EXPECT_EQ(hero.transport()[1]->symbol(), QLatin1String(symbol)) << "playing " << state.value_or(false);
+        EXPECT_EQ(cardButton->symbol(), QLatin1String(symbol)) << "playing " << state.value_or(false);
+        EXPECT_EQ(hero.transport()[1]->accessibleName(), QStringLiteral("Play or Pause"));
+    }
 }
 
 } // namespace

@@ -176,7 +176,9 @@ TEST(SoftwareDimmingRendererTest, RefusesWithoutACompositingManager) {
     SoftwareDimmingRenderer renderer([&compositing] { return compositing; });
     const auto refused = renderer.apply(40, wholeScreen());
     ASSERT_FALSE(refused) << "an overlay would be opaque black at any percent";
-    EXPECT_EQ(refused.error().kind, SoftwareDimmingError::Kind::unavailable);
+    EXPECT_EQ(refused.error().kind, SoftwareDimmingError::Kind::noCompositor);
+    EXPECT_TRUE(refused.error().message().contains(QStringLiteral("compositing manager")))
+        << "the sentence says what is missing: " << refused.error().message().toStdString();
     EXPECT_FALSE(renderer.overlay(1));
 
     compositing = true;

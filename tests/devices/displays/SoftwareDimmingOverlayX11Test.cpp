@@ -98,7 +98,7 @@ TEST(SoftwareDimmingOverlayX11Child, RefusedWithoutACompositorThenShownClickThro
     if (!composited) {
         const auto refused = renderer.apply(40, target);
         ASSERT_FALSE(refused) << "an overlay would be opaque black";
-        EXPECT_EQ(refused.error().kind, SoftwareDimmingError::Kind::unavailable);
+        EXPECT_EQ(refused.error().kind, SoftwareDimmingError::Kind::noCompositor);
         EXPECT_FALSE(renderer.overlay(1));
     }
     QProcess manager;

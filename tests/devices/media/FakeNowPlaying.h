@@ -23,6 +23,8 @@ public:
     void artwork(std::function<void(std::optional<QByteArray>)> done) override { artworks.append(std::move(done)); }
     void seek(double seconds, std::function<void(bool)> done) override { seeks.append({seconds, std::move(done)}); }
     void raise(std::function<void(bool)> done) override { raises.append(std::move(done)); }
+    void follow(const QString& player) override { followed = player; }
+    QString followed;
 
     void answerRead(const NowPlayingState& state) { reads.takeFirst()(state); }
     void answerSend(MediaCommandResult result) { sends.takeFirst().second(result); }

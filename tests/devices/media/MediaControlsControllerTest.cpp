@@ -271,6 +271,21 @@ TEST_F(MediaControlsControllerTest, PlayPauseThatChangesNothingIsLookedAtThreeTi
     EXPECT_FALSE(controller->message());
 }
 
+TEST_F(MediaControlsControllerTest, TheReaderFollowsTheShownPlayerThroughAPause) {
+    make();
+    controller->setEnabled(true);
+    controller->setShowsNowPlaying(true);
+    NowPlayingState shown = track(QStringLiteral("A"), true);
+    shown.record()->player = QStringLiteral("org.mpris.MediaPlayer2.vlc");
+    controller->deliver(shown);
+    EXPECT_EQ(reader->followed, QStringLiteral("org.mpris.MediaPlayer2.vlc")) << "before the command goes";
+    controller->requestCommand(MediaCommand::playPause);
+    ASSERT_EQ(reader->sends.size(), 1);
+    reader->answerSend(MediaCommandResult::sent);
+    controller->deliver(NowPlayingState::nothingPlaying());
+    EXPECT_EQ(reader->followed, QStringLiteral("org.mpris.MediaPlayer2.vlc")) << "nothing shown keeps the last player";
+}
+
 TEST_F(MediaControlsControllerTest, NextIsConfirmedByOneReadAndNotAtAllWhileNowPlayingIsHidden) {
     make();
     controller->setEnabled(true);
@@ -430,6 +445,81 @@ TEST(MediaControlsArtwork, OnlyCommonImageFormatsOfSaneSizeAreDecodedIntoSmallTh
     QByteArray bomb = png(Qt::red);
     bomb.replace(16, 8, QByteArray::fromHex("000186a0000186a0"));
     EXPECT_FALSE(MediaControlsController::makeArtworkImage(bomb));
+}
+
+// A PNG of `width` × `height` written by hand, so its colour type and bit depth are exactly the ones
+// asked for: the left half holds sample value `left`, the right half `right`; a palette image has
+// `palette` (RGB triples).
+QByteArray handMadePng(int colourType, int bitDepth, int width, int height, int left, int right,
+                       const QByteArray& palette = {}) {
+    const auto crc = [](const QByteArray& data) {
+        quint32 c = 0xffffffffu;
+        for (const char byte : data) {
+            c ^= quint8(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xffffffffu;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc(typed));
+    };
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows.append('\0');
+        QByteArray row((width * bitDepth + 7) / 8, '\0');
+        for (int x = 0; x < width; ++x) {
+            const int value = x < width / 2 ? left : right;
+            const int bit = x * bitDepth;
+            row[bit / 8] = char(quint8(row[bit / 8]) | (value << (8 - bitDepth - bit % 8)));
+        }
+        rows.append(row);
+    }
+    QByteArray header = be32(quint32(width)) + be32(quint32(height));
+    header.append(char(bitDepth)).append(char(colourType)).append('\0').append('\0').append('\0');
+    QByteArray file = QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header);
+    if (!palette.isEmpty())
+        file += chunk("PLTE", palette);
+    // qCompress's zlib stream, after its own four-byte length.
+    return file + chunk("IDAT", qCompress(rows).mid(4)) + chunk("IEND", {});
+}
+
+TEST(MediaControlsArtwork, EveryBitDepthOfPaletteAndGreyCoversDecodesToItsColoursWhenScaled) {
+    // Index 0 red, the highest index blue, green between.
+    struct Case {
+        int colourType;
+        int bitDepth;
+    };
+    for (const Case c : {Case{3, 1}, Case{3, 2}, Case{3, 4}, Case{3, 8}, Case{0, 1}, Case{0, 2}, Case{0, 4}, Case{0, 8}}) {
+        SCOPED_TRACE(::testing::Message() << "colour type " << c.colourType << ", " << c.bitDepth << " bits");
+        const int top = (1 << c.bitDepth) - 1;
+        QByteArray palette;
+        for (int n = 0; n <= top && c.colourType == 3; ++n)
+            palette += n == 0 ? QByteArray::fromHex("ff0000") : n == top ? QByteArray::fromHex("0000ff") : QByteArray::fromHex("00ff00");
+        for (const QSize size : {QSize(640, 480), QSize(64, 48)}) {
+            const auto image = MediaControlsController::makeArtworkImage(
+                handMadePng(c.colourType, c.bitDepth, size.width(), size.height(), 0, top, palette));
+            ASSERT_TRUE(image) << size.width();
+            const QSize shown = size.width() > 320 ? QSize(320, 240) : size;
+            ASSERT_EQ(image->size(), shown);
+            const QColor left = image->pixelColor(shown.width() / 4, shown.height() / 2);
+            const QColor right = image->pixelColor(shown.width() * 3 / 4, shown.height() / 2);
+            const QColor dark = c.colourType == 3 ? QColor(Qt::red) : QColor(Qt::black);
+            const QColor light = c.colourType == 3 ? QColor(Qt::blue) : QColor(Qt::white);
+            EXPECT_EQ(left.rgb(), dark.rgb()) << size.width() << ": " << left.name().toStdString();
+            EXPECT_EQ(right.rgb(), light.rgb()) << size.width() << ": " << right.name().toStdString();
+            // No noise: every pixel of a row's half is its colour.
+            for (int x = 0; x < shown.width(); x += 7) {
+                if (std::abs(x - shown.width() / 2) > 2)
+                    ASSERT_EQ(image->pixelColor(x, 3).rgb(), (x < shown.width() / 2 ? dark : light).rgb()) << "x " << x;
+            }
+        }
+    }
 }
 
 TEST(MediaControlsArtwork, TheTintIsTheAverageMadeBrighterAndMoreSaturated) {

@@ -118,6 +118,66 @@ TEST_F(NowPlayingHelperTest, CommandsReachTheAblePlayerAndErrorsAndSilenceAreTol
               MediaCommandResult::noPlayer);
 }
 
+// Pausing the shown player leaves no player playing: a one-off run would show the newest connection,
+// so TALVORN names the card's player, and the card and the next Play stay on it.
+TEST_F(NowPlayingHelperTest, ThePausedShownPlayerStaysShownAndTakesTheNextPlay) {
+    FakeMprisPlayer shownPlayer(bus.address, QStringLiteral("older"));
+    fillCapablePlayer(shownPlayer, QStringLiteral("older"), QStringLiteral("Shown song"), true);
+    FakeMprisPlayer other(bus.address, QStringLiteral("newer"));
+    fillCapablePlayer(other, QStringLiteral("newer"), QStringLiteral("Other song"), false);
+    const QJsonObject playing = run({QStringLiteral("read")}).object();
+    ASSERT_EQ(playing.value(QStringLiteral("title")), QStringLiteral("Shown song"));
+    const QString name = playing.value(QStringLiteral("player")).toString();
+    EXPECT_EQ(name, QStringLiteral("org.mpris.MediaPlayer2.older")) << "the reply names its player";
+    EXPECT_EQ(NowPlayingState::decode(playing, QDateTime::currentDateTimeUtc()).record()->player, name);
+
+    shownPlayer.player.insert(QStringLiteral("PlaybackStatus"), QStringLiteral("Paused"));
+    EXPECT_EQ(run({QStringLiteral("read")}).object().value(QStringLiteral("title")), QStringLiteral("Other song"))
+        << "unnamed, the newest connection shows: the fault a named player mends";
+    EXPECT_EQ(run({QStringLiteral("read"), name}).object().value(QStringLiteral("title")), QStringLiteral("Shown song"));
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(run({QStringLiteral("send"), QStringLiteral("playPause"), name}).output),
+              MediaCommandResult::sent);
+    EXPECT_EQ(shownPlayer.calls, QStringList{QStringLiteral("PlayPause")});
+    EXPECT_TRUE(other.calls.isEmpty()) << "Play reached the card's player only";
+    EXPECT_EQ(run({QStringLiteral("seek"), QStringLiteral("12"), name}).object().value(QStringLiteral("sent")), true);
+    EXPECT_EQ(shownPlayer.calls.size(), 2);
+    EXPECT_TRUE(other.calls.isEmpty());
+
+    // Another player that plays is still shown first; a name that is no player's is refused.
+    other.player.insert(QStringLiteral("PlaybackStatus"), QStringLiteral("Playing"));
+    EXPECT_EQ(run({QStringLiteral("read"), name}).object().value(QStringLiteral("title")), QStringLiteral("Other song"));
+    EXPECT_EQ(run({QStringLiteral("read"), QStringLiteral("org.mpris.MediaPlayer2.a b")}).exitCode, 2);
+}
+
+TEST_F(NowPlayingHelperTest, ServingAnswersEachRequestLineInOrderUntilItsInputEnds) {
+    FakeMprisPlayer shownPlayer(bus.address, QStringLiteral("older"));
+    fillCapablePlayer(shownPlayer, QStringLiteral("older"), QStringLiteral("Shown song"), false);
+    FakeMprisPlayer other(bus.address, QStringLiteral("newer"));
+    fillCapablePlayer(other, QStringLiteral("newer"), QStringLiteral("Other song"), false);
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral(TALVORN_NOWPLAYING_HELPER), {QStringLiteral("serve")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    process.write("read\nread org.mpris.MediaPlayer2.older\nsend playPause org.mpris.MediaPlayer2.older\n"
+                  "seek oops\nnonsense\n");
+    QList<QJsonObject> replies;
+    ASSERT_TRUE(waitUntil([&] {
+        while (process.canReadLine())
+            replies.append(QJsonDocument::fromJson(process.readLine()).object());
+        return replies.size() == 5;
+    }, 8000)) << "five replies, got " << replies.size();
+    EXPECT_EQ(replies[0].value(QStringLiteral("title")), QStringLiteral("Other song"));
+    EXPECT_EQ(replies[1].value(QStringLiteral("title")), QStringLiteral("Shown song"));
+    EXPECT_EQ(SystemNowPlayingReader::commandReply(QJsonDocument(replies[2]).toJson()), MediaCommandResult::sent);
+    EXPECT_EQ(shownPlayer.calls, QStringList{QStringLiteral("PlayPause")});
+    EXPECT_TRUE(other.calls.isEmpty());
+    EXPECT_EQ(replies[3].value(QStringLiteral("sent")), false);
+    EXPECT_TRUE(replies[4].isEmpty()) << "an unknown request is answered, with nothing";
+    process.closeWriteChannel();
+    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000)) << "ends with its input";
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST_F(NowPlayingHelperTest, SeeksNameTheTrackOrMoveRelativeToThePosition) {
     FakeMprisPlayer player(bus.address, QStringLiteral("seeker"));
     fillCapablePlayer(player, QStringLiteral("seeker"), QStringLiteral("Song"), true);

@@ -156,5 +156,65 @@ TEST(SystemNowPlayingReader, ArtworkArrivesWholeFromALargeReplyAndNothingFromABa
     EXPECT_FALSE(SystemNowPlayingReader::artworkReply(R"({"artwork": ")" + tooLarge + "\"}"));
 }
 
+// A kept run answers many requests in order from one process; one that hangs or overflows fails that
+// request and the ones behind it, and the next request starts a fresh run.
+TEST(SystemNowPlayingReader, AKeptHelperAnswersInOrderAndIsStartedAgainAfterAFailure) {
+    FakeHelper helper;
+    const QString starts = QDir(testing::temporaryFolder()).filePath(QStringLiteral("starts"));
+    const QString program = helper.script(QStringLiteral(
+        "[ \"$1\" = serve ] || exit 2\n"
+        "echo started >> '%1'\n"
+        "while read -r verb rest; do\n"
+        "  case \"$verb $rest\" in\n"
+        "    'read org.mpris.MediaPlayer2.shown') echo '{\"available\": true, \"title\": \"Shown\"}' ;;\n"
+        "    read*) echo '{\"available\": true, \"title\": \"T\"}' ;;\n"
+        "    'send next') echo '{\"available\": true, \"player\": true, \"sent\": true}' ;;\n"
+        "    'seek 12') exec sleep 30 ;;\n"
+        "    raise*) head -c 70000 /dev/zero | tr '\\0' x; echo ;;\n"
+        "  esac\n"
+        "done")
+                                                 .arg(starts));
+    const auto startCount = [&] {
+        QFile file(starts);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    SystemNowPlayingReader reader(program, 600, SystemNowPlayingReader::Runs::kept);
+    QStringList order;
+    reader.read([&](NowPlayingState state) { order << state.record()->title.value_or(QString()); });
+    reader.send(MediaCommand::next, [&](MediaCommandResult result) {
+        order << (result == MediaCommandResult::sent ? QStringLiteral("sent") : QStringLiteral("?"));
+    });
+    reader.follow(QStringLiteral("org.mpris.MediaPlayer2.shown"));
+    reader.read([&](NowPlayingState state) { order << state.record()->title.value_or(QString()); });
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 3; })) << "three answers";
+    EXPECT_EQ(order, (QStringList{QStringLiteral("T"), QStringLiteral("sent"), QStringLiteral("Shown")}))
+        << "in the order asked; a followed player is named";
+    EXPECT_EQ(startCount(), 1) << "one run for all of them";
+
+    Answer<bool> hung;
+    Answer<NowPlayingState> behind;
+    QElapsedTimer clock;
+    clock.start();
+    reader.follow({});
+    reader.seek(12, hung.callback());
+    reader.read(behind.callback());
+    ASSERT_TRUE(waitUntil([&] { return hung.calls == 1 && behind.calls == 1; })) << "the time limit";
+    EXPECT_GE(clock.elapsed(), 590);
+    EXPECT_FALSE(*hung.value);
+    EXPECT_TRUE(behind.value->isUnavailable()) << "what waited behind it fails too";
+
+    Answer<bool> overLimit;
+    reader.raise(overLimit.callback());
+    ASSERT_TRUE(waitUntil([&] { return overLimit.calls == 1; }));
+    EXPECT_FALSE(*overLimit.value) << "a reply over 65,536 bytes";
+    Answer<NowPlayingState> again;
+    reader.read(again.callback());
+    ASSERT_TRUE(waitUntil([&] { return again.calls == 1; }));
+    EXPECT_EQ(again.value->record()->title, QStringLiteral("T"));
+    EXPECT_EQ(startCount(), 3) << "started again after each failure";
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(hung.calls + behind.calls + overLimit.calls + again.calls, 4) << "each answered once";
+}
+
 } // namespace
 } // namespace talvorn
