@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/store/ClipboardKind.h"
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -89,9 +90,9 @@ ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, 
     scroll->setWidget(list);
     layout->addWidget(scroll);
 
-    m_count = plainLabel(tr("%1 items will be added together. Clipboard records are kept. Each file remains a "
+    m_count = plainLabel(tr("%1 will be added together. Clipboard records are kept. Each file remains a "
                             "reference to the original; no files are copied or created.")
-                             .arg(m_review.itemCount),
+                             .arg(countedNoun(m_review.itemCount, tr("item"))),
                          this);
     layout->addWidget(m_count);
 
