@@ -137,7 +137,7 @@ std::optional<ApplicationIdentityLinux::Visited> ApplicationIdentityLinux::visit
                    !application && copiesForOthers(program)};
 }
 
-CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier) const {
+CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std::optional<qint64> connected) const {
     CopierIdentity result(copier.id, {copier.id});
     std::optional<QString> credited = copier.application ? std::optional(copier.id) : std::nullopt;
     const auto take = [&](const Visited& starter, bool ranIt) {
@@ -154,6 +154,9 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier) con
     QSet<qint64> seen{copier.pid};
     Visited current = copier;
     bool reached = false;
+    // A job whose leader has ended that the copier did not lead itself: a script or a pipeline ran it,
+    // and what that was no longer tells. The session's leader goes on past it, but it only typed the job.
+    bool jobEnded = false;
     for (int step = 0; step < ancestryDepth; ++step) {
         const ProcApplicationReader::Stat& stat = current.stat;
         std::optional<Visited> next;
@@ -186,6 +189,8 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier) con
                     next = found;
                     break;
                 }
+                if (current.pid == copier.pid && leader == stat.group && leader != connected.value_or(copier.pid))
+                    jobEnded = true;
             }
         }
         if (!next)
@@ -196,13 +201,14 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier) con
         current = *next;
     }
     result.id = credited.value_or(copier.id);
-    result.startersUnknown = copier.generic && !reached;
+    result.startersUnknown = copier.generic && (!reached || jobEnded);
     qCDebug(lcCopierIdentity) << "copier" << copier.pid << copier.id << "was run by" << result.starters
                               << (result.startersUnknown ? "and nothing that still runs tells who ran it" : "");
     return result;
 }
 
-std::optional<CopierIdentity> ApplicationIdentityLinux::describeLive(qint64 pid, quint32 window) const {
+std::optional<CopierIdentity> ApplicationIdentityLinux::describeLive(qint64 pid, quint32 window,
+                                                                     std::optional<qint64> connected) const {
     const std::optional<QString> id = identifyLive(pid, window);
     if (!id)
         return std::nullopt;
@@ -216,7 +222,7 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeLive(qint64 pid,
         copier->application = true;
         copier->generic = false;
     }
-    return walkStarters(*copier);
+    return walkStarters(*copier, connected);
 }
 
 std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::optional<qint64> pid, quint32 window) const {
@@ -277,10 +283,10 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::opti
     // The owner window's own word on its process, where that process still runs.
     if (m_windows && window)
         if (const auto declared = m_windows->declaredPid(window); declared && m_processes.isLive(*declared))
-            return remember(pid, describeLive(*declared, window));
+            return remember(pid, describeLive(*declared, window, pid));
     if (pid)
         if (const auto survivor = m_processes.survivorOf(*pid))
-            return remember(pid, describeLive(*survivor, window));
+            return remember(pid, describeLive(*survivor, window, pid));
     if (window)
         if (auto id = identifyWindow(window))
             return remember(pid, CopierIdentity(*id, {*id}));
@@ -399,16 +405,16 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::identifyConnectionHolder
                 return std::pair(a.stat.startTime, a.pid) < std::pair(b.stat.startTime, b.pid);
             });
             qCDebug(lcCopierIdentity) << "holders of" << gone << "are all copiers; the youngest is" << youngest->pid;
-            return walkStarters(*youngest);
+            return walkStarters(*youngest, gone);
         }
         qCDebug(lcCopierIdentity) << "holders of" << gone << "name" << (differ ? QStringLiteral("different programs") : *agreed);
         if (!differ) {
             if (visited.size() != holders->size())
                 return CopierIdentity(*agreed, {*agreed});
             // One program: what ran any of them counts.
-            CopierIdentity merged = walkStarters(visited.first());
+            CopierIdentity merged = walkStarters(visited.first(), gone);
             for (qsizetype i = 1; i < visited.size(); ++i) {
-                const CopierIdentity other = walkStarters(visited[i]);
+                const CopierIdentity other = walkStarters(visited[i], gone);
                 for (const QString& starter : other.starters)
                     if (!merged.starters.contains(starter))
                         merged.starters.append(starter);

@@ -95,8 +95,11 @@ private:
         bool generic = false;
     };
     std::optional<Visited> visit(qint64 pid) const;
-    CopierIdentity walkStarters(const Visited& copier) const;
-    std::optional<CopierIdentity> describeLive(qint64 pid, quint32 window) const;
+    // `connected`: the process the server named for the copier's client, when it is not the copier
+    // (one that forked), or nothing.
+    CopierIdentity walkStarters(const Visited& copier, std::optional<qint64> connected = std::nullopt) const;
+    std::optional<CopierIdentity> describeLive(qint64 pid, quint32 window,
+                                               std::optional<qint64> connected = std::nullopt) const;
 
     std::shared_ptr<const DesktopEntryIndex> m_index;
     ProcApplicationReader m_processes;

@@ -51,7 +51,7 @@ ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, 
         co_return std::unexpected(ClipboardError::passedOn(ShelfError::destinationChanged().message));
     if (const auto added = shelf->addReviewed(items, destination, collection, enable); !added)
         co_return std::unexpected(ClipboardError::passedOn(added.error().message));
-    self->publishMessage(QObject::tr("Added %1 items to Shelf. Clipboard records were kept.").arg(items.size()));
+    self->publishMessage(QObject::tr("Added %1 to Shelf. Clipboard records were kept.").arg(countedNoun(items.size(), QObject::tr("item"))));
     success();
     co_return Done{};
 }

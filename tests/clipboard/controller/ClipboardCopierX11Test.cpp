@@ -181,8 +181,10 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
          QStringLiteral("local.xclip"), true},
-        {"echo secret | xclip -selection clipboard", bash, pipeline(QStringLiteral("xclip -selection clipboard")), true,
-         QStringLiteral("local.xclip"), true},
+        // The pipeline's job has ended by the time the copy is read: its leader might have been a script.
+        {"echo secret | xclip -selection clipboard, its job ended", bash,
+         pipeline(QStringLiteral("xclip -selection clipboard")), true, QStringLiteral("local.xclip"), true, {}, {}, {},
+         QStringLiteral("xclip")},
         {"echo secret | xsel -ib: it leaves its session as it forks, and nothing tells who ran it", bash,
          pipeline(QStringLiteral("xsel -ib")), true, QStringLiteral("local.xsel"), true, {}, {}, {}, QStringLiteral("xsel")},
         {"a left-out application copying through forking xclip, and staying (clearing the copy later)", passTool,
@@ -197,6 +199,9 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         {"a left-out application copying through xsel", passTool, {dirty, QStringLiteral("xsel"), QStringLiteral("stay")},
          true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
          QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
+        {"a left-out application whose helper (forking xclip) outlives it", passTool, {dirty, QStringLiteral("fork")},
+         true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
+         QStringLiteral("Pass Tool"), QStringLiteral("xclip")},
         {"a left-out application whose helper (xsel) outlives it", passTool, {dirty, QStringLiteral("xsel")}, true,
          QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
          QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
@@ -316,7 +321,6 @@ TEST_F(ClipboardCopierX11Test, aStaleForkedCopierOnPrimaryNeverDropsTheOrdinaryC
     const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
     if (xclip.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed (scripts/install-deps installs it).");
-    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
     ASSERT_FALSE(ClipboardPreferences().excludedBundleIDs.isEmpty()) << "the built-in exclusions are what dropped them";
     auto reader = std::make_unique<ClipboardPasteboard>(
         *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
@@ -333,9 +337,8 @@ TEST_F(ClipboardCopierX11Test, aStaleForkedCopierOnPrimaryNeverDropsTheOrdinaryC
     int kept = 0;
     for (int round = 1; round <= copies; ++round) {
         const QString text = QStringLiteral("ordinary copy %1").arg(round);
-        copy(bash, {QStringLiteral("-c"), QStringLiteral("set -m; printf %s \"$1\" | xclip -selection clipboard"),
-                    QStringLiteral("copier"), text},
-             true);
+        // As a shell with job control starts `xclip -selection clipboard -i`, reading what is typed.
+        copy(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, true, text);
         if (waitUntil([&] {
                 const auto& entries = controller.library().entries;
                 return !entries.isEmpty() && entries.last().payload.asText() && *entries.last().payload.asText() == text;
