@@ -436,8 +436,8 @@ TEST(ClipboardImportPreviewTest, CountsAndWords)
 TEST(ClipboardImportErrorTest, MessagesNameTheApplication)
 {
     EXPECT_EQ(ClipboardImportError::unreadable(QStringLiteral("Alfred")).message,
-              QStringLiteral("TALVORN couldn't read Alfred's history. If the desktop asked about access to another "
-                             "app's data, allow it and try again."));
+              QStringLiteral("TALVORN couldn't read Alfred's history. Check that it is a file your account can read, "
+                             "then try again."));
     EXPECT_EQ(ClipboardImportError::unknownFormat(QStringLiteral("Clipy")).message,
               QStringLiteral("This version of Clipy stores its history in a way TALVORN doesn't understand yet. "
                              "Nothing was imported."));
