@@ -4,8 +4,28 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace talvorn::platform {
+
+// Who made the clipboard's contents, with the applications that ran the copier (see describeCopier).
+struct CopierIdentity {
+    // Converts from a bare identifier: a copier told by nothing but itself.
+    CopierIdentity(QString identifier = {}, QStringList starters = {}, bool startersUnknown = false)
+        : id(std::move(identifier))
+        , starters(std::move(starters))
+        , startersUnknown(startersUnknown) {}
+    // The application credited with the copy: the nearest installed application that ran the copier,
+    // else the copier itself (a desktop-file id, or an executable's file name).
+    QString id;
+    // Every application and program found to have run the copier, nearest first, the copier itself
+    // first of all: a copy is left out when any of them is.
+    QStringList starters;
+    // The copier is a program that copies for whoever runs it (xclip, xsel, wl-copy, a shell), and
+    // nothing that still runs tells who did: it may have copied for any application.
+    bool startersUnknown = false;
+    friend bool operator==(const CopierIdentity&, const CopierIdentity&) = default;
+};
 
 // Which application a window or a process belongs to, as its desktop-file id ("org.mozilla.firefox",
 // "firefox"): the id of a .desktop file in the XDG applications folders, without ".desktop".
@@ -38,6 +58,12 @@ public:
             if (auto id = identifyProcess(*pid))
                 return id;
         return window ? identifyWindow(window) : std::nullopt;
+    }
+    // identifyCopier's answer with what ran the copier: by default the copier alone.
+    virtual std::optional<CopierIdentity> describeCopier(std::optional<qint64> pid, quint32 window) const {
+        if (auto id = identifyCopier(pid, window))
+            return CopierIdentity(*id, {*id});
+        return std::nullopt;
     }
     // The name an installed application shows in menus, in the user's language where its entry has
     // it; nothing for an id with no entry.

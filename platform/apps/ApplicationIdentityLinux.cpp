@@ -5,6 +5,7 @@
 #include "platform/apps/WindowPropertyReader.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -104,22 +105,154 @@ std::optional<QString> ApplicationIdentityLinux::identifyLive(qint64 pid, quint3
 }
 
 std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qint64> pid, quint32 window) const {
+    if (auto copier = describeCopier(pid, window))
+        return copier->id;
+    return std::nullopt;
+}
+
+bool ApplicationIdentityLinux::copiesForOthers(const QString& program) {
+    static const QSet<QString> programs{
+        QStringLiteral("xclip"), QStringLiteral("xsel"),  QStringLiteral("wl-copy"), QStringLiteral("xcopy"),
+        QStringLiteral("sh"),    QStringLiteral("bash"),  QStringLiteral("dash"),    QStringLiteral("zsh"),
+        QStringLiteral("fish"),  QStringLiteral("ksh"),   QStringLiteral("mksh"),    QStringLiteral("tcsh"),
+        QStringLiteral("csh"),   QStringLiteral("busybox"), QStringLiteral("env"),   QStringLiteral("setsid"),
+        QStringLiteral("nohup")};
+    return programs.contains(program);
+}
+
+std::optional<ApplicationIdentityLinux::Visited> ApplicationIdentityLinux::visit(qint64 pid) const {
+    // Held first: what is read under the pid is this process's only if it still runs after the reads.
+    const std::optional<ProcApplicationReader::Hold> held = m_processes.hold(pid);
+    if (!held)
+        return std::nullopt;
+    const std::optional<ProcApplicationReader::Stat> stat = m_processes.stat(pid);
+    const std::optional<ApplicationIdentityFacts> facts = m_processes.read(pid);
+    if (!stat || !facts || !held->stillRuns())
+        return std::nullopt;
+    const std::optional<QString> application = resolve(*facts, *m_index->catalogue());
+    const QString program = QFileInfo(facts->executable).fileName();
+    if (!application && program.isEmpty())
+        return std::nullopt;
+    return Visited{pid, *stat, application.value_or(program), application.has_value(),
+                   !application && copiesForOthers(program)};
+}
+
+CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std::optional<qint64> connected) const {
+    CopierIdentity result(copier.id, {copier.id});
+    std::optional<QString> credited = copier.application ? std::optional(copier.id) : std::nullopt;
+    const auto take = [&](const Visited& starter, bool ranIt) {
+        if (!result.starters.contains(starter.id))
+            result.starters.append(starter.id);
+        if (!credited && ranIt && starter.application)
+            credited = starter.id;
+    };
+    // A process that ran another started before it: a younger one under the same pid is a later
+    // process given that pid. Fixture trees tell no start times.
+    const auto startedBefore = [](const Visited& earlier, const Visited& later) {
+        return earlier.stat.startTime == 0 || later.stat.startTime == 0 || earlier.stat.startTime <= later.stat.startTime;
+    };
+    QSet<qint64> seen{copier.pid};
+    Visited current = copier;
+    bool reached = false;
+    // A job whose leader has ended that the copier did not lead itself: a script or a pipeline ran it,
+    // and what that was no longer tells. The session's leader goes on past it, but it only typed the job.
+    bool jobEnded = false;
+    for (int step = 0; step < ancestryDepth; ++step) {
+        const ProcApplicationReader::Stat& stat = current.stat;
+        std::optional<Visited> next;
+        // Its parent is who ran it while the two share a session (or it leads its own, as a terminal's
+        // shell does). An orphan is given to init or a reaper of another session, which ran nothing.
+        if (stat.parent > 1 && !seen.contains(stat.parent))
+            if (auto parent = visit(stat.parent);
+                parent && startedBefore(*parent, current)
+                && (parent->stat.session == stat.session || stat.session == current.pid))
+                next = parent;
+        if (!next) {
+            // Left by its parent: the job it was started in goes on in the process group's leader and the
+            // other processes of the group (a script still running beside its helper), then the session's
+            // leader (the shell of the terminal it was typed in).
+            if (current.pid == copier.pid)
+                for (const qint64 member : m_processes.groupMembers(stat.group)) {
+                    if (member == stat.group || seen.contains(member))
+                        continue;
+                    seen.insert(member);
+                    // Left out with it, never credited: a group may gather unrelated programs.
+                    if (auto other = visit(member); other && !other->generic) {
+                        take(*other, false);
+                        reached = true;
+                    }
+                }
+            for (const qint64 leader : {stat.group, stat.session}) {
+                if (leader <= 1 || seen.contains(leader))
+                    continue;
+                if (auto found = visit(leader); found && startedBefore(*found, current)) {
+                    next = found;
+                    break;
+                }
+                if (current.pid == copier.pid && leader == stat.group && leader != connected.value_or(copier.pid))
+                    jobEnded = true;
+            }
+        }
+        if (!next)
+            break;
+        seen.insert(next->pid);
+        take(*next, true);
+        reached = true;
+        current = *next;
+    }
+    result.id = credited.value_or(copier.id);
+    result.startersUnknown = copier.generic && (!reached || jobEnded);
+    qCDebug(lcCopierIdentity) << "copier" << copier.pid << copier.id << "was run by" << result.starters
+                              << (result.startersUnknown ? "and nothing that still runs tells who ran it" : "");
+    return result;
+}
+
+std::optional<CopierIdentity> ApplicationIdentityLinux::describeLive(qint64 pid, quint32 window,
+                                                                     std::optional<qint64> connected) const {
+    const std::optional<QString> id = identifyLive(pid, window);
+    if (!id)
+        return std::nullopt;
+    // Ended while it was read: what it was named before, if anything, tells more than its name alone.
+    std::optional<Visited> copier = visit(pid);
+    if (!copier)
+        return std::nullopt;
+    // The owner window's own declarations name the copier before its process does.
+    if (copier->id != *id) {
+        copier->id = *id;
+        copier->application = true;
+        copier->generic = false;
+    }
+    return walkStarters(*copier, connected);
+}
+
+std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::optional<qint64> pid, quint32 window) const {
     using Clock = std::chrono::steady_clock;
-    const auto remembered = [this](qint64 key) -> std::optional<QString> {
+    const auto remembered = [this](qint64 key) -> std::optional<CopierIdentity> {
         const std::lock_guard lock(m_copiersMutex);
         const auto found = m_copiers.constFind(key);
         if (found == m_copiers.cend() || Clock::now() - found->at > copierMemory)
             return std::nullopt;
-        return found->id;
+        return found->copier;
     };
-    const auto remember = [this](std::optional<qint64> key, const std::optional<QString>& id) {
-        if (!key || !id)
-            return id;
+    const auto remember = [this](std::optional<qint64> key, const std::optional<CopierIdentity>& copier) {
+        if (!key || !copier)
+            return copier;
         const std::lock_guard lock(m_copiersMutex);
         const auto now = Clock::now();
         m_copiers.removeIf([now](const auto& item) { return now - item.value().at > copierMemory; });
-        m_copiers.insert(*key, {*id, now});
-        return id;
+        // What ran a copier only ends, it is never found later: what an earlier look found still holds.
+        CopierIdentity kept = *copier;
+        if (const auto earlier = m_copiers.constFind(*key); earlier != m_copiers.cend()) {
+            const CopierIdentity& before = earlier->copier;
+            if (kept.id == kept.starters.value(0) && before.id != before.starters.value(0))
+                kept.id = before.id;
+            for (const QString& starter : before.starters)
+                if (!kept.starters.contains(starter))
+                    kept.starters.append(starter);
+            kept.startersUnknown = kept.startersUnknown && before.startersUnknown;
+        }
+        m_copiers.insert(*key, {kept, now});
+        return std::optional(kept);
     };
 
     // A process that is ending still runs for a moment after /proc stops telling its executable (a
@@ -128,10 +261,10 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
     // once it has ended: a copier whose parent exits right after taking the clipboard is asked about
     // while that parent is being taken down, and its forked child tells only then.
     if (pid && m_processes.isLive(*pid)) {
-        if (auto id = identifyLive(*pid, window))
-            return remember(pid, id);
-        if (auto id = remembered(*pid))
-            return id;
+        if (auto copier = describeLive(*pid, window))
+            return remember(pid, copier);
+        if (auto copier = remembered(*pid))
+            return copier;
         // It may have ended since it was looked at.
         const bool ending = m_processes.isExiting(*pid) || !m_processes.isLive(*pid);
         const bool ended = ending && m_processes.waitForAnyToEnd({*pid}, endingWait);
@@ -141,21 +274,22 @@ std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qi
             return std::nullopt;
     }
     if (pid)
-        if (auto id = remembered(*pid))
-            return id;
+        if (auto copier = remembered(*pid))
+            return copier;
     // What the kernel tells: the process that carries on the gone client's connection.
     if (pid && window)
-        if (auto id = identifyConnectionHolder(*pid))
-            return remember(pid, id);
+        if (auto copier = identifyConnectionHolder(*pid))
+            return remember(pid, copier);
     // The owner window's own word on its process, where that process still runs.
     if (m_windows && window)
         if (const auto declared = m_windows->declaredPid(window); declared && m_processes.isLive(*declared))
-            return remember(pid, identifyLive(*declared, window));
+            return remember(pid, describeLive(*declared, window, pid));
     if (pid)
         if (const auto survivor = m_processes.survivorOf(*pid))
-            return remember(pid, identifyLive(*survivor, window));
+            return remember(pid, describeLive(*survivor, window, pid));
     if (window)
-        return remember(pid, identifyWindow(window));
+        if (auto id = identifyWindow(window))
+            return remember(pid, CopierIdentity(*id, {*id}));
     return std::nullopt;
 }
 
@@ -240,7 +374,7 @@ std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 
     return sorted;
 }
 
-std::optional<QString> ApplicationIdentityLinux::identifyConnectionHolder(qint64 gone) const {
+std::optional<CopierIdentity> ApplicationIdentityLinux::identifyConnectionHolder(qint64 gone) const {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + holdersSettleWait;
     for (;;) {
@@ -249,16 +383,45 @@ std::optional<QString> ApplicationIdentityLinux::identifyConnectionHolder(qint64
             return std::nullopt;
         std::optional<QString> agreed;
         bool differ = false;
+        // By the process alone: the owner window's class would make every holder look the same.
+        QList<Visited> visited;
         for (const qint64 holder : *holders) {
-            // By the process alone: the owner window's class would make every holder look the same.
             const std::optional<QString> id = identifyLive(holder, 0);
             differ = differ || !id || (agreed && *agreed != *id);
             if (id)
                 agreed = id;
+            if (auto seen = visit(holder))
+                visited.append(*seen);
+        }
+        // Copiers such as xclip and xsel fork as they copy: of several, the youngest made this copy and
+        // the others are left over from earlier ones (one serving the primary selection stays for good).
+        const bool allCopiers = visited.size() == holders->size() && !visited.isEmpty()
+                                && std::all_of(visited.cbegin(), visited.cend(), [](const Visited& v) {
+                                       return v.generic && v.stat.startTime != 0;
+                                   });
+        if (allCopiers) {
+            // Start times tell hundredths of a second; within one, the later pid is the later fork.
+            const auto youngest = std::max_element(visited.cbegin(), visited.cend(), [](const Visited& a, const Visited& b) {
+                return std::pair(a.stat.startTime, a.pid) < std::pair(b.stat.startTime, b.pid);
+            });
+            qCDebug(lcCopierIdentity) << "holders of" << gone << "are all copiers; the youngest is" << youngest->pid;
+            return walkStarters(*youngest, gone);
         }
         qCDebug(lcCopierIdentity) << "holders of" << gone << "name" << (differ ? QStringLiteral("different programs") : *agreed);
-        if (!differ)
-            return agreed;
+        if (!differ) {
+            if (visited.size() != holders->size())
+                return CopierIdentity(*agreed, {*agreed});
+            // One program: what ran any of them counts.
+            CopierIdentity merged = walkStarters(visited.first(), gone);
+            for (qsizetype i = 1; i < visited.size(); ++i) {
+                const CopierIdentity other = walkStarters(visited[i], gone);
+                for (const QString& starter : other.starters)
+                    if (!merged.starters.contains(starter))
+                        merged.starters.append(starter);
+                merged.startersUnknown = merged.startersUnknown || other.startersUnknown;
+            }
+            return merged;
+        }
         // Different programs hold such connections. The copier a new copy replaced quits on losing the
         // clipboard just then: once one of them has ended the rest are looked at again. Holders that all
         // stay are not told apart.

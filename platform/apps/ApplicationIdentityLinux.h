@@ -33,6 +33,14 @@ public:
     // the window's own properties. A copier once named is remembered for a while, so contents carried
     // on after it exited (a cleaned copy, whose copier quit on losing the clipboard) still name it.
     std::optional<QString> identifyCopier(std::optional<qint64> pid, quint32 window) const override;
+    // The copier found as identifyCopier finds it, with what ran it: its parents while they run, and
+    // once it was left to a reaper, the leader and the other processes of its process group, then its
+    // session's leader and on up, each held by a pidfd while it is read and taken only when it started
+    // before the process it ran. Credited to the nearest installed application among them.
+    std::optional<CopierIdentity> describeCopier(std::optional<qint64> pid, quint32 window) const override;
+    // A program that copies for whoever runs it: xclip, xsel, wl-copy, a shell.
+    static bool copiesForOthers(const QString& program);
+    static constexpr int ancestryDepth = 64;
     std::optional<QString> applicationName(const QString& desktopId) const override;
     std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
@@ -74,15 +82,30 @@ public:
 private:
     // The id, else the executable's name, of a live process, with the window's facts beside it.
     std::optional<QString> identifyLive(qint64 pid, quint32 window) const;
-    // The one application every holder of a gone client's connection is, by their processes alone:
-    // nothing when they differ (the copier is then not told from another program's leftover copier).
-    std::optional<QString> identifyConnectionHolder(qint64 gone) const;
+    // The one application every holder of a gone client's connection is, by their processes alone;
+    // of holders that are all copiers (xclip, xsel), the youngest. Nothing when they differ otherwise
+    // (the copier is then not told from another program's leftover copier).
+    std::optional<CopierIdentity> identifyConnectionHolder(qint64 gone) const;
+    // A live process as the walk over what ran a copier reads it.
+    struct Visited {
+        qint64 pid = 0;
+        ProcApplicationReader::Stat stat;
+        QString id;
+        bool application = false;
+        bool generic = false;
+    };
+    std::optional<Visited> visit(qint64 pid) const;
+    // `connected`: the process the server named for the copier's client, when it is not the copier
+    // (one that forked), or nothing.
+    CopierIdentity walkStarters(const Visited& copier, std::optional<qint64> connected = std::nullopt) const;
+    std::optional<CopierIdentity> describeLive(qint64 pid, quint32 window,
+                                               std::optional<qint64> connected = std::nullopt) const;
 
     std::shared_ptr<const DesktopEntryIndex> m_index;
     ProcApplicationReader m_processes;
     std::shared_ptr<const WindowPropertyReader> m_windows;
     struct Remembered {
-        QString id;
+        CopierIdentity copier;
         std::chrono::steady_clock::time_point at;
     };
     mutable std::mutex m_copiersMutex;

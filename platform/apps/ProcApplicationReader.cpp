@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace talvorn::platform {
@@ -111,7 +112,75 @@ std::optional<ProcApplicationReader::Stat> ProcApplicationReader::parseStat(cons
     // "… session tty_nr tpgid flags …"
     if (fields.size() > 6)
         parsed.flags = fields[6].toULongLong();
+    parsed.parent = fields[1].toLongLong();
+    // "… flags minflt cminflt majflt cmajflt utime stime cutime cstime priority nice num_threads
+    // itrealvalue starttime …"
+    if (fields.size() > 19)
+        parsed.startTime = fields[19].toULongLong();
     return parsed;
+}
+
+std::optional<ProcApplicationReader::Stat> ProcApplicationReader::stat(qint64 pid) const {
+    if (pid <= 0)
+        return std::nullopt;
+    const auto content = readSmallFile(m_proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"), 4096);
+    const auto parsed = content ? parseStat(*content) : std::nullopt;
+    if (!parsed || parsed->state == 'Z' || parsed->state == 'X')
+        return std::nullopt;
+    return parsed;
+}
+
+QList<qint64> ProcApplicationReader::groupMembers(qint64 group) const {
+    QList<qint64> members;
+    if (group <= 1)
+        return members;
+    for (const QString& entry : QDir(m_proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        if (const auto parsed = stat(pid); parsed && parsed->group == group)
+            members.append(pid);
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+ProcApplicationReader::Hold::Hold(Hold&& other) noexcept
+    : m_reader(other.m_reader)
+    , m_pid(other.m_pid)
+    , m_fd(std::exchange(other.m_fd, -1)) {}
+
+ProcApplicationReader::Hold::~Hold() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool ProcApplicationReader::Hold::stillRuns() const {
+    if (m_fd < 0)
+        return m_reader->isLive(m_pid);
+    // A pidfd reads ready once its process has ended, whether or not it has been reaped.
+    pollfd watched{m_fd, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&watched, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    return ready == 0;
+}
+
+std::optional<ProcApplicationReader::Hold> ProcApplicationReader::hold(qint64 pid) const {
+    if (pid <= 0)
+        return std::nullopt;
+    int fd = -1;
+    if (m_proc == QLatin1String("/proc")) {
+        fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+        if (fd < 0 && errno == ESRCH)
+            return std::nullopt;
+    }
+    Hold held(*this, pid, fd);
+    if (!held.stillRuns())
+        return std::nullopt;
+    return held;
 }
 
 bool ProcApplicationReader::isLive(qint64 pid) const {

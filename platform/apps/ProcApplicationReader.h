@@ -36,14 +36,42 @@ public:
     // Which live processes of this user hold each of these sockets open (by inode, as their fd links
     // name them: "socket:[1234]"). A socket only processes of other users hold has none.
     QHash<quint64, QList<qint64>> socketHolders(const QSet<quint64>& inodes) const;
-    // The state, process group and session out of a <pid>/stat content; nothing when malformed.
+    // The state, parent, process group and session out of a <pid>/stat content; nothing when malformed.
     struct Stat {
         char state = '?';
         qint64 group = 0;
         qint64 session = 0;
         // The kernel's process flags, 0 when the content stops before them.
         quint64 flags = 0;
+        qint64 parent = 0;
+        // When it started, in clock ticks since boot; 0 when the content stops before it.
+        quint64 startTime = 0;
     };
+    // What the process's stat tells now; nothing when it is gone.
+    std::optional<Stat> stat(qint64 pid) const;
+    // The live processes of a process group, lowest pid first.
+    QList<qint64> groupMembers(qint64 group) const;
+
+    // A hold on a running process by a pidfd: while it still runs, what was read under its pid was its
+    // own and not that of a later process given the same pid. On a fixture tree, or a kernel without
+    // pidfds, it runs while /proc says so.
+    class Hold {
+    public:
+        Hold(Hold&& other) noexcept;
+        Hold& operator=(Hold&&) = delete;
+        ~Hold();
+        bool stillRuns() const;
+
+    private:
+        friend class ProcApplicationReader;
+        Hold(const ProcApplicationReader& reader, qint64 pid, int fd)
+            : m_reader(&reader), m_pid(pid), m_fd(fd) {}
+        const ProcApplicationReader* m_reader;
+        qint64 m_pid;
+        int m_fd;
+    };
+    // Nothing when the process is gone.
+    std::optional<Hold> hold(qint64 pid) const;
     // The kernel's flag of a process that has begun to exit.
     static constexpr quint64 exitingFlag = 0x4;
     static std::optional<Stat> parseStat(const QByteArray& stat);

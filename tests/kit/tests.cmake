@@ -2,6 +2,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ButtonsOrbsRingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardsAndChoicesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CountedNounTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSCategoryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EverydayControlsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileByteCountTest.cpp

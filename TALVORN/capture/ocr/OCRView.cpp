@@ -1,6 +1,7 @@
 #include "TALVORN/capture/ocr/OCRView.h"
 
 #include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -567,8 +568,8 @@ void OCRView::refreshImageCard() {
         const QString language = result->options.language == OCROptions::automaticLanguage
                                      ? QStringLiteral("Automatic language")
                                      : result->options.language;
-        m_resultLine->setText(QStringLiteral("%1 lines · %2 · %3 · %4")
-                                  .arg(QLocale().toString(result->lineCount),
+        m_resultLine->setText(QStringLiteral("%1 · %2 · %3 · %4")
+                                  .arg(countedNoun(result->lineCount, QStringLiteral("line")),
                                        result->options.quality == OCRQuality::accurate ? QStringLiteral("Accurate")
                                                                                        : QStringLiteral("Fast"),
                                        language, QLocale().toString(result->completedAt.time(), QLocale::ShortFormat)));
@@ -670,9 +671,10 @@ void OCRView::refreshTextCard() {
     m_codes->setVisible(!codesKey.isEmpty());
     const int low = c.result() ? c.result()->lowConfidenceLines : 0;
     m_lowConfidence->setVisible(low > 0);
-    m_lowConfidence->setText(QStringLiteral("%1 lines were reported with lower confidence. Check names, numbers, and "
+    m_lowConfidence->setText(QStringLiteral("%1 %2 reported with lower confidence. Check names, numbers, and "
                                             "punctuation against the image.")
-                                 .arg(QLocale().toString(low)));
+                                 .arg(countedNoun(low, QStringLiteral("line")), low == 1 ? QStringLiteral("was")
+                                                                                         : QStringLiteral("were")));
     if (m_editor->text() != c.text())
         m_editor->setText(c.text());
     m_editor->setEditable(!c.isBusy());

@@ -251,9 +251,16 @@ std::optional<QStringList> CleanPasteController::copyingApplications(const platf
     // The clipboard's owner names the application that copied even when another one is in front by
     // now; the front application is asked as well, for owners that cannot be named.
     QStringList applications;
-    if (const auto id = identity.identifyCopier(pid, owner))
-        applications.append(*id);
-    else if (pid || owner != 0)
+    if (const auto copier = identity.describeCopier(pid, owner)) {
+        // A copier for others (xclip, xsel) that nothing tells the application of may be copying for a
+        // left-out one: never rewritten on a guess either.
+        if (copier->startersUnknown)
+            return std::nullopt;
+        applications.append(copier->id);
+        for (const QString& starter : copier->starters)
+            if (!applications.contains(starter))
+                applications.append(starter);
+    } else if (pid || owner != 0)
         // A copier that nothing names (one that forked and whose parent is gone) may be any of the
         // applications left out: it is never rewritten on a guess, so nothing of it reaches history as ours.
         return std::nullopt;

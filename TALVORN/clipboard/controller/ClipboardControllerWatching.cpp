@@ -51,8 +51,8 @@ void ClipboardController::startMonitoring(bool announce) {
         return;
     refreshAccess();
     if (m_access == ClipboardAccess::needsSetting || m_access == ClipboardAccess::denied) {
-        setMessage(QStringLiteral("Background history needs clipboard access for TALVORN in the desktop's settings. "
-                                  "Then refresh access and start history."));
+        setMessage(QStringLiteral("History can't read the clipboard in this session. Start TALVORN in a desktop "
+                                  "session with a display, then start history."));
         return;
     }
     m_reader->startObserving();
@@ -62,8 +62,7 @@ void ClipboardController::startMonitoring(bool announce) {
     m_defaults.setValue(historyOnKey, true);
     if (announce)
         setMessage(m_access == ClipboardAccess::notYetRequested
-                       ? QStringLiteral("Waiting for your next copy. The desktop may ask for clipboard access; history "
-                                        "will pause if background access is not allowed.")
+                       ? QStringLiteral("Waiting for your next copy.")
                        : QStringLiteral("History is on. What was already copied was skipped."));
     scheduleTimer();
     tellStateChanged();
@@ -128,7 +127,7 @@ ClipboardController::Job ClipboardController::pollPasteboard() {
     refreshAccess();
     if (m_access == ClipboardAccess::needsSetting || m_access == ClipboardAccess::denied) {
         stopMonitoring();
-        setMessage(QStringLiteral("History paused. Review the clipboard access before starting again."));
+        setMessage(QStringLiteral("History paused: the clipboard can't be read in this session."));
         return {};
     }
     const qint64 changeCount = m_reader->changeCount();
@@ -233,7 +232,7 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
     self->setAccess(self->m_reader->access());
     if (self->m_access != ClipboardAccess::allowed) {
         self->stopMonitoring();
-        self->setMessage(QStringLiteral("Copy added. History is paused until clipboard access is always allowed."));
+        self->setMessage(QStringLiteral("Copy added. History paused: the clipboard can't be read in this session."));
     }
     co_return Done{};
 }

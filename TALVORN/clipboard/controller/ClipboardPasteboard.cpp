@@ -303,10 +303,16 @@ ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pa
     if (!identify)
         return {};
     const std::optional<qint64> pid = board.ownerProcessID();
-    const auto named = [&](const std::optional<QString>& identifier) -> std::optional<Owner> {
-        if (const auto id = identifier ? applicationID(*identifier) : std::nullopt)
-            return Owner{Owner::Kind::named, *id, pid.value_or(0)};
-        return std::nullopt;
+    const auto named = [&](const std::optional<Copier>& copier) -> std::optional<Owner> {
+        const auto id = copier ? applicationID(copier->id) : std::nullopt;
+        if (!id)
+            return std::nullopt;
+        Owner owner{Owner::Kind::named, *id, pid.value_or(0)};
+        for (const QString& starter : copier->starters)
+            if (const auto starterID = applicationID(starter); starterID && !owner.starters.contains(*starterID))
+                owner.starters.append(*starterID);
+        owner.startersUnknown = copier->startersUnknown;
+        return owner;
     };
     if (pid)
         if (auto owner = named(identify(pid, 0)))
@@ -320,6 +326,23 @@ ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pa
         if (auto owner = named(identify(pid, window)))
             return *owner;
     return Owner{Owner::Kind::unnamed, {}, pid.value_or(0)};
+}
+
+std::optional<ClipboardSkip> ClipboardPasteboard::ownerSkip(const Owner& owner, const QSet<QString>& excluded) {
+    if (owner.kind == Owner::Kind::named) {
+        if (excluded.contains(owner.bundleID))
+            return skip(Skip::excluded, owner.bundleID);
+        for (const QString& starter : owner.starters)
+            if (excluded.contains(starter))
+                return skip(Skip::excluded, starter);
+        // Never on a guess: a copier for others that nothing tells the application of may be copying
+        // for any of the left-out ones.
+        if (owner.startersUnknown && !excluded.isEmpty())
+            return skip(Skip::unidentified, owner.starters.value(0, owner.bundleID));
+    }
+    if (owner.kind == Owner::Kind::unnamed && !excluded.isEmpty())
+        return skip(Skip::unidentified);
+    return std::nullopt;
 }
 
 ClipboardForeground ClipboardPasteboard::attribution(const std::optional<ClipboardForeground>& front, const Owner& owner) {
@@ -363,11 +386,8 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                const Owner owner = identifyOwner(*board, identify);
                const ClipboardForeground front = attribution(frontNow, owner);
                const QSet<QString>& excluded = preferences.excludedBundleIDs;
-               if (owner.kind == Owner::Kind::named && excluded.contains(owner.bundleID))
-                   return {owner, front, skip(Skip::excluded, owner.bundleID)};
-               // Never on a guess: an owner that cannot be told may be any of the left-out ones.
-               if (owner.kind == Owner::Kind::unnamed && !excluded.isEmpty())
-                   return {owner, front, skip(Skip::unidentified)};
+               if (auto skipped = ownerSkip(owner, excluded))
+                   return {owner, front, *skipped};
                if (!ClipboardText::isValidBundleIdentifier(front.bundleID))
                    return {owner, front, skip(Skip::unidentified)};
                if (excluded.contains(front.bundleID))
@@ -383,10 +403,13 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                   if (!read)
                       return std::unexpected(read.error());
                   if (auto* skipped = std::get_if<ClipboardSkip>(&*read)) {
-                      if (skipped->kind == Skip::excluded)
+                      if (!skipped->detail.isEmpty() && (skipped->kind == Skip::excluded || skipped->kind == Skip::unidentified))
                           skipped->detail = nameOf(skipped->detail);
                       return *skipped;
                   }
+                  // An owner credited as the copy's application shows its name, never its identifier.
+                  if (pooled.front.name == pooled.front.bundleID)
+                      pooled.front.name = nameOf(pooled.front.bundleID);
                   const Contents& contents = std::get<Contents>(*read);
                   const std::optional<QString> owner = pooled.owner.kind == Owner::Kind::named
                                                            ? std::optional(pooled.owner.bundleID)
@@ -413,9 +436,7 @@ bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSe
     if (!m_owner || m_owner->first != snapshot.changeCount)
         return false;
     const Owner& owner = m_owner->second;
-    if (owner.kind == Owner::Kind::named && excludedBundleIDs.contains(owner.bundleID))
-        return false;
-    if (owner.kind == Owner::Kind::unnamed && !excludedBundleIDs.isEmpty())
+    if (ownerSkip(owner, excludedBundleIDs))
         return false;
     if (attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID != snapshot.context.frontmostBundleID)
         return false;

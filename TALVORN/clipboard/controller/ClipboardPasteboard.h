@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/controller/ClipboardForeground.h"
 #include "TALVORN/clipboard/controller/ClipboardReading.h"
 #include "TALVORN/clipboard/controller/ClipboardSkip.h"
+#include "platform/apps/ApplicationIdentity.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QByteArray>
@@ -29,10 +30,12 @@ namespace talvorn {
 class ClipboardPasteboard final : public ClipboardReading {
 public:
     using ForegroundProvider = std::function<std::optional<ClipboardForeground>()>;
-    // The application of the clipboard's owner, as raw identifier (desktop-file id or executable name):
-    // `pid` is the process the server named for the owner's client, `window` the owner's window (0 when
-    // not asked). Nothing when neither names an application.
-    using CopierIdentifier = std::function<std::optional<QString>(std::optional<qint64> pid, quint32 window)>;
+    // The application of the clipboard's owner, as raw identifiers (desktop-file id or executable name),
+    // with what ran it: `pid` is the process the server named for the owner's client, `window` the
+    // owner's window (0 when not asked). Nothing when neither names an application. A bare identifier
+    // converts: a copier told by nothing but itself.
+    using Copier = platform::CopierIdentity;
+    using CopierIdentifier = std::function<std::optional<Copier>(std::optional<qint64> pid, quint32 window)>;
     // The name an application shows, by its identifier in the form history keeps; nothing for none.
     using ApplicationNamer = std::function<std::optional<QString>(const QString& bundleID)>;
 
@@ -93,6 +96,10 @@ public:
         Kind kind = Kind::none;
         QString bundleID;
         qint64 pid = 0;
+        // A named owner's copier and what ran it, in the form history keeps; whether it is a program that
+        // copies for others and nothing tells who ran it.
+        QStringList starters = {};
+        bool startersUnknown = false;
         friend bool operator==(const Owner&, const Owner&) = default;
     };
     static Owner identifyOwner(const platform::Pasteboard& board, const CopierIdentifier& identify);
@@ -100,6 +107,10 @@ public:
     // application made the copy; else, as with all windows minimised or a front window that names no
     // process, the owner's application; else an unknown one.
     static ClipboardForeground attribution(const std::optional<ClipboardForeground>& front, const Owner& owner);
+    // Why history must leave out a copy by who made it, whatever its contents: the owner, or anything
+    // that ran its copier, is left out; or some applications are, and the owner cannot be told, or it is
+    // a copier for others (xclip, xsel) that nothing tells the application of. Nothing when it may keep it.
+    static std::optional<ClipboardSkip> ownerSkip(const Owner& owner, const QSet<QString>& excludedBundleIDs);
 
 private:
     QString nameOf(const QString& bundleID) const;

@@ -320,7 +320,7 @@ QString ClipRow::detailText(const ClipboardEntry& entry, double now) {
         parts << (files->size() == 1 ? QStringLiteral("File") : QStringLiteral("%1 files").arg(files->size()));
     }
     if (entry.context)
-        parts << entry.context->frontmostName;
+        parts << entry.context->shownName();
     const auto date = [](double seconds) {
         return QDateTime::fromMSecsSinceEpoch(qint64(ClipboardDate::toUnix(seconds) * 1000.0));
     };

@@ -27,19 +27,6 @@ namespace talvorn {
 
 namespace {
 
-QString accessHint(ClipboardAccess access) {
-    switch (access) {
-    case ClipboardAccess::allowed:
-        return QStringLiteral("Allowed");
-    case ClipboardAccess::notYetRequested:
-        return QStringLiteral("The desktop asks when history reads your next copy");
-    case ClipboardAccess::needsSetting:
-    case ClipboardAccess::denied:
-        break;
-    }
-    return QStringLiteral("This desktop does not let TALVORN read the clipboard in the background");
-}
-
 QString keepHint(qint64 retentionHours) {
     return retentionHours <= 168
                ? QStringLiteral("Saved on this computer only. Kept longer than a week, it's encrypted.")
@@ -80,11 +67,6 @@ ClipboardOptions::ClipboardOptions(ClipboardController& clipboard, ClipboardPref
         m_historyRow->setChecked(m_clipboard.isMonitoring());
     });
     history->addContent(m_historyRow);
-    history->addContent(new KitDivider);
-    auto* check = new KitBorderedButton(QStringLiteral("Check Again"));
-    connect(check, &QAbstractButton::clicked, this, [this] { m_clipboard.refreshAccess(); });
-    m_accessRow = new V3OptionRow(QStringLiteral("Clipboard access"), accessHint(m_clipboard.access()), check);
-    history->addContent(m_accessRow);
     history->addContent(new KitDivider);
     m_stepper = new KitStepper(1, 1000, 1, int(m_draft.maximumItems));
     m_stepper->setSuffix(QStringLiteral(" items"));
@@ -328,8 +310,6 @@ void ClipboardOptions::refreshDraft() {
 void ClipboardOptions::refreshFromController() {
     setEnabled(m_clipboard.isEnabled());
     m_historyRow->setChecked(m_clipboard.isMonitoring());
-    if (m_accessRow->hintText())
-        m_accessRow->hintText()->setText(accessHint(m_clipboard.access()));
     const auto& message = m_clipboard.message();
     const bool shown = message && !message->startsWith(QStringLiteral("New copy added"));
     m_message->setText(shown ? *message : QString());

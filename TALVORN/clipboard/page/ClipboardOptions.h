@@ -76,7 +76,6 @@ private:
     Environment m_environment;
     QTimer m_saveTimer;
     V3OptionRow* m_historyRow = nullptr;
-    V3OptionRow* m_accessRow = nullptr;
     KitStepper* m_stepper = nullptr;
     KitPicker* m_retention = nullptr;
     QList<qint64> m_retentionHours;

@@ -365,7 +365,7 @@ QString ClipboardPickerView::recordDetails(const ClipboardEntry& entry, std::opt
     else if (const auto* files = entry.payload.asFiles())
         parts.append(QStringLiteral("%1 file%2").arg(files->size()).arg(files->size() == 1 ? QString() : QStringLiteral("s")));
     if (entry.context)
-        parts.append(QStringLiteral("from ") + entry.context->frontmostName);
+        parts.append(QStringLiteral("from ") + entry.context->shownName());
     const auto moment = [](double seconds) {
         return QDateTime::fromMSecsSinceEpoch(qint64(ClipboardDate::toUnix(seconds) * 1000.0)).toLocalTime();
     };

@@ -24,7 +24,7 @@ QString ClipboardRecordsModel::typeText(const ClipboardEntry& entry) {
 }
 
 QString ClipboardRecordsModel::observedAppText(const ClipboardEntry& entry) {
-    return entry.context ? entry.context->frontmostName : tr("Added manually");
+    return entry.context ? entry.context->shownName() : tr("Added manually");
 }
 
 QString ClipboardRecordsModel::addedText(const ClipboardEntry& entry) {

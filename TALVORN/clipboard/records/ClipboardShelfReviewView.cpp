@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/store/ClipboardKind.h"
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -50,7 +51,7 @@ ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, 
         co_return std::unexpected(ClipboardError::passedOn(ShelfError::destinationChanged().message));
     if (const auto added = shelf->addReviewed(items, destination, collection, enable); !added)
         co_return std::unexpected(ClipboardError::passedOn(added.error().message));
-    self->publishMessage(QObject::tr("Added %1 items to Shelf. Clipboard records were kept.").arg(items.size()));
+    self->publishMessage(QObject::tr("Added %1 to Shelf. Clipboard records were kept.").arg(countedNoun(items.size(), QObject::tr("item"))));
     success();
     co_return Done{};
 }
@@ -89,9 +90,9 @@ ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, 
     scroll->setWidget(list);
     layout->addWidget(scroll);
 
-    m_count = plainLabel(tr("%1 items will be added together. Clipboard records are kept. Each file remains a "
+    m_count = plainLabel(tr("%1 will be added together. Clipboard records are kept. Each file remains a "
                             "reference to the original; no files are copied or created.")
-                             .arg(m_review.itemCount),
+                             .arg(countedNoun(m_review.itemCount, tr("item"))),
                          this);
     layout->addWidget(m_count);
 

@@ -124,7 +124,6 @@ public:
     QWidget& recordsArea() const { return *m_recordsArea; }
     QLabel& historyLabel() const { return *m_historyLabel; }
     QPushButton& pauseButton() const { return *m_pause; }
-    QPushButton& refreshAccessButton() const { return *m_refreshAccess; }
     QPushButton& preferencesButton() const { return *m_preferences; }
     QPushButton& clearHistoryButton() const { return *m_clearHistory; }
     QComboBox& scopePicker() const { return *m_scopePicker; }
@@ -211,7 +210,6 @@ private:
     QLabel* m_historySymbol = nullptr;
     QLabel* m_historyLabel = nullptr;
     QPushButton* m_pause = nullptr;
-    QPushButton* m_refreshAccess = nullptr;
     QPushButton* m_preferences = nullptr;
     QPushButton* m_clearHistory = nullptr;
     QComboBox* m_scopePicker = nullptr;

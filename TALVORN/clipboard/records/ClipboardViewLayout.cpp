@@ -172,7 +172,8 @@ void ClipboardView::build() {
     m_previewSlot->setContentsMargins(0, 0, 0, 0);
     records->addLayout(m_previewSlot);
 
-    auto* privacy = plainLabel(tr("Observed App is a foreground-app observation, not verified authorship. Private "
+    auto* privacy = plainLabel(tr("Observed App is the application in front, or the one that held the clipboard, when the copy was "
+                                  "made, as the desktop tells it: not verified authorship. Private "
                                   "markers and excluded apps are skipped, but unmarked secrets cannot always be "
                                   "identified. Pause history before copying sensitive information."), m_recordsArea);
     privacy->setFont(captionFont(privacy->font()));
@@ -188,18 +189,15 @@ QWidget* ClipboardView::buildHistoryRow() {
     m_historyLabel = new QLabel(history);
     m_historyLabel->setTextFormat(Qt::PlainText);
     m_pause = new QPushButton(history);
-    m_refreshAccess = new QPushButton(tr("Refresh Access"), history);
     m_preferences = new QPushButton(tr("Preferences…"), history);
     m_clearHistory = new QPushButton(tr("Clear History…"), history);
     layout->addWidget(m_historySymbol);
     layout->addWidget(m_historyLabel);
     layout->addWidget(m_pause);
-    layout->addWidget(m_refreshAccess);
     layout->addStretch(1);
     layout->addWidget(m_preferences);
     layout->addWidget(m_clearHistory);
     connect(m_pause, &QPushButton::clicked, this, &ClipboardView::togglePause);
-    connect(m_refreshAccess, &QPushButton::clicked, &m_controller, &ClipboardController::refreshAccess);
     connect(m_preferences, &QPushButton::clicked, this, &ClipboardView::openPreferences);
     connect(m_clearHistory, &QPushButton::clicked, this, &ClipboardView::askClearHistory);
     return history;
@@ -313,7 +311,6 @@ void ClipboardView::refresh() {
                                                   palette().color(QPalette::WindowText), devicePixelRatioF()));
     m_pause->setText(watching ? tr("Pause History") : tr("Start History"));
     m_pause->setEnabled(ready || watching);
-    m_refreshAccess->setEnabled(!c.isBusy());
     m_preferences->setEnabled(ready);
     m_clearHistory->setEnabled(ready && std::any_of(library.entries.begin(), library.entries.end(),
                                                     [](const ClipboardEntry& e) { return !e.isFavorite(); }));

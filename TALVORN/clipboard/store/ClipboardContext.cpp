@@ -13,4 +13,10 @@ bool ClipboardContext::isValid() const
     return !declaredSource || declaredSource->isEmpty() || ClipboardText::isValidBundleIdentifier(*declaredSource);
 }
 
+QString ClipboardContext::shownName() const {
+    if (frontmostName == frontmostBundleID && frontmostName.startsWith(QLatin1String("local.")))
+        return frontmostName.mid(6);
+    return frontmostName;
+}
+
 } // namespace talvorn

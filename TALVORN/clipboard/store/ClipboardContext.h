@@ -14,6 +14,9 @@ struct ClipboardContext {
     std::optional<QString> declaredSource;
 
     bool isValid() const;
+    // The name to show: the one kept, except where an older record kept a program's identifier as its
+    // name ("local.xclip"), which shows as the program ("xclip").
+    QString shownName() const;
 
     friend bool operator==(const ClipboardContext&, const ClipboardContext&) = default;
 };

@@ -19,11 +19,11 @@ ClipboardError ClipboardError::of(Kind kind)
         return {kind, QStringLiteral("The clipboard, selection, or privacy settings changed. Review the "
                                      "current selection and try again.")};
     case Kind::unavailable:
-        return {kind, QStringLiteral("This clipboard content could not be read. History is paused; review "
-                                     "clipboard access before resuming.")};
+        return {kind, QStringLiteral("This clipboard content could not be read. History is paused; start it again "
+                                     "once the application that copied it answers.")};
     case Kind::permission:
-        return {kind, QStringLiteral("Clipboard access is denied by the desktop. Allow access in the "
-                                     "desktop's settings before starting history.")};
+        return {kind, QStringLiteral("The clipboard can't be read in this session. Start TALVORN in a desktop "
+                                     "session with a display before starting history.")};
     case Kind::storage:
         return {kind, QStringLiteral("The private clipboard file could not be safely read or saved. "
                                      "Existing saved data was kept.")};

@@ -10,8 +10,8 @@ ClipboardImportError ClipboardImportError::notFound(const QString& app)
 ClipboardImportError ClipboardImportError::unreadable(const QString& app)
 {
     return {Kind::unreadable, app,
-            QStringLiteral("TALVORN couldn't read %1's history. If the desktop asked about access to another app's "
-                           "data, allow it and try again.")
+            QStringLiteral("TALVORN couldn't read %1's history. Check that it is a file your account can read, "
+                           "then try again.")
                 .arg(app)};
 }
 

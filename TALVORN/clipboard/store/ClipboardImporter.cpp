@@ -431,6 +431,9 @@ ClipboardImporter::previewRaycastExport(const QString& exportPath, const QString
                                         const RaycastExportDecoding& reader, double now)
 {
     const QString app = QStringLiteral("Raycast");
+    const auto damaged = [] {
+        return std::unexpected(ClipboardImportError::passedOn(RaycastExportFailure::of(RaycastExportFailure::Kind::corrupt).message));
+    };
     // A file the user chose: opened without blocking and read only when it is a regular file, so a
     // FIFO named .rayconfig cannot hang the read.
     const int fd = ::open(QFile::encodeName(exportPath).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -438,16 +441,21 @@ ClipboardImporter::previewRaycastExport(const QString& exportPath, const QString
     if (fd < 0)
         return std::unexpected(ClipboardImportError::unreadable(app));
     QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > exportByteLimit
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
         || !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return std::unexpected(ClipboardImportError::unreadable(app));
     }
-    const uchar* mapped = file.map(0, file.size());
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(file.size()))
-                                    : file.readAll();
-    if ((!mapped && file.error() != QFileDevice::NoError) || bytes.size() != file.size())
+    // Larger than any export the importer takes: refused before a byte is read.
+    if (status.st_size > exportByteLimit)
+        return damaged();
+    // Read into memory, never mapped: a file cut short while it is read gives fewer bytes than it had
+    // (a mapping would fault on the missing pages and take the application down).
+    const QByteArray bytes = file.read(qint64(status.st_size) + 1);
+    if (file.error() != QFileDevice::NoError)
         return std::unexpected(ClipboardImportError::unreadable(app));
+    if (bytes.size() != status.st_size)
+        return damaged();
 
     std::expected<QByteArray, RaycastExportFailure> decoded;
     if (bytes.startsWith("RAYC"))

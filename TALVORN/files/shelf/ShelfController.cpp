@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/output/ArchiveError.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/kit/CountedNoun.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -370,7 +371,7 @@ std::expected<void, ShelfError> ShelfController::addReviewed(const QList<ShelfIt
     if (const auto saved = save(grown); !saved)
         return saved;
     requestCollection(collection);
-    m_message = tr("Added %1 reviewed items. Original files and clipboard records were kept.").arg(items.size());
+    m_message = tr("Added %1. Original files and clipboard records were kept.").arg(countedNoun(items.size(), tr("reviewed item")));
     publish();
     return {};
 }

@@ -333,7 +333,7 @@ QWidget* TextPageV2::buildSaved() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     KitText* intro = smallText(
-        QStringLiteral("Replies, addresses, signatures. Click to copy. Blanks like {name} are asked for each time."),
+        QStringLiteral("Replies, addresses, signatures. Click to copy. Blanks written {{input:Name}} are asked for each time."),
         KitSystemColors::secondaryLabel());
     intro->setMaxLines(0);
     column->addWidget(intro);

@@ -5,6 +5,7 @@
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
@@ -200,17 +201,23 @@ std::expected<RectangleMigration, RectangleMigrationError> RectangleMigration::l
     bytes.resize(got);
     if (bytes.isEmpty())
         return fail(Kind::invalid);
-    return parse(bytes);
+    return parse(bytes, QFileInfo(path).fileName());
 }
 
 std::expected<RectangleMigration, RectangleMigrationError>
-RectangleMigration::parse(const QByteArray& bytes) {
+RectangleMigration::parse(const QByteArray& bytes, const QString& fileName) {
     if (bytes.size() > byteLimit)
         return fail(Kind::tooLarge);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(RectangleMigrationError::passedOn(error.errorString()));
+        // The reader's own words alone ("unterminated string") name neither the file nor what it should be.
+        return std::unexpected(RectangleMigrationError::passedOn(
+            QStringLiteral("%1 is not valid JSON (%2 at character %3). Choose the JSON file Rectangle saves with "
+                           "Export, an object naming %4 with its shortcuts.")
+                .arg(fileName.isEmpty() ? QStringLiteral("This Rectangle export")
+                                        : QStringLiteral("“%1”").arg(fileName),
+                     error.errorString(), QString::number(error.offset), bundleIdentifier)));
     if (!document.isObject())
         return fail(Kind::invalid);
     const QJsonObject top = document.object();

@@ -54,7 +54,9 @@ struct RectangleMigration {
     // The file the user chose: a regular file (no link, device or pipe, which is never waited on) of
     // at most `byteLimit` bytes, read once.
     static std::expected<RectangleMigration, RectangleMigrationError> load(const QString& path);
-    static std::expected<RectangleMigration, RectangleMigrationError> parse(const QByteArray& bytes);
+    // `fileName` names the file in the message for one that is not JSON; none for bytes of no file.
+    static std::expected<RectangleMigration, RectangleMigrationError> parse(const QByteArray& bytes,
+                                                                            const QString& fileName = {});
     // The row of one action; a problem with its shortcut is the row's issue, never the file's.
     static Row makeRow(const QString& name, const QJsonObject& shortcuts);
 

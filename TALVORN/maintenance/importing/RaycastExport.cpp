@@ -292,44 +292,61 @@ std::expected<QByteArray, RaycastExport::GunzipFailure> RaycastExport::gunzip(co
     if (position >= trailer)
         return notGzip;
 
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return notGzip;
-    stream.next_in = const_cast<Bytef*>(raw + position);
-    stream.avail_in = uInt(trailer - position);
-    QByteArray out;
+    // Inflated twice: once into a small scratch buffer, only counting, then into exactly as many bytes.
+    // A member that inflates past the limit is refused without ever holding more than the scratch
+    // buffer, however far it claims to go (a few hundred kilobytes can inflate to gigabytes).
     constexpr qsizetype chunk = 256 * 1024;
-    int status = Z_OK;
-    bool overLimit = false;
-    while (status != Z_STREAM_END) {
-        // Room for one byte past the limit at most: producing it tells an oversized member.
-        const qsizetype room = std::min(chunk, limit + 1 - out.size());
-        if (room <= 0) {
-            overLimit = true;
-            break;
+    struct Pass {
+        int status = Z_OK;
+        qsizetype produced = 0;
+        qsizetype unread = 0;
+    };
+    // Into `target` of `capacity` bytes, or counted through the scratch buffer when it is null; stops
+    // once more than `limit` bytes came out.
+    const auto inflatePass = [&](Bytef* target, qsizetype capacity) -> std::optional<Pass> {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return std::nullopt;
+        stream.next_in = const_cast<Bytef*>(raw + position);
+        stream.avail_in = uInt(trailer - position);
+        QByteArray scratch;
+        if (!target)
+            scratch.resize(chunk);
+        Pass pass;
+        while (pass.status != Z_STREAM_END) {
+            const qsizetype room = target ? std::min(chunk, capacity - pass.produced) : chunk;
+            if (room <= 0)
+                break;
+            stream.next_out = target ? target + pass.produced : reinterpret_cast<Bytef*>(scratch.data());
+            stream.avail_out = uInt(room);
+            pass.status = inflate(&stream, Z_NO_FLUSH);
+            pass.produced += room - qsizetype(stream.avail_out);
+            if (pass.produced > limit)
+                break;
+            // Z_BUF_ERROR with output room left means the data ended before the stream did.
+            if (pass.status != Z_OK && pass.status != Z_STREAM_END)
+                break;
         }
-        const qsizetype before = out.size();
-        out.resize(before + room);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream.avail_out = uInt(room);
-        status = inflate(&stream, Z_NO_FLUSH);
-        out.resize(before + room - qsizetype(stream.avail_out));
-        if (out.size() > limit) {
-            overLimit = true;
-            break;
-        }
-        // Z_BUF_ERROR with output room left means the data ended before the stream did.
-        if (status != Z_OK && status != Z_STREAM_END)
-            break;
-    }
+        pass.unread = qsizetype(stream.avail_in);
+        inflateEnd(&stream);
+        return pass;
+    };
+    const std::optional<Pass> counted = inflatePass(nullptr, 0);
+    if (!counted)
+        return notGzip;
+    if (counted->produced > limit)
+        return std::unexpected(GunzipFailure::tooLarge);
+    if (counted->status != Z_STREAM_END)
+        return notGzip;
+    // One byte to spare, so the stream's end is always read with room left.
+    QByteArray out(counted->produced + 1, Qt::Uninitialized);
+    const std::optional<Pass> filled = inflatePass(reinterpret_cast<Bytef*>(out.data()), out.size());
+    if (!filled || filled->status != Z_STREAM_END || filled->produced != counted->produced)
+        return notGzip;
+    out.resize(filled->produced);
     // Raw inflation checks nothing of the member's own trailer: a changed byte in the compressed data
     // can still inflate, to other content. The CRC-32 and length that follow the data must match.
-    const qsizetype end = size - 8 - qsizetype(stream.avail_in);
-    inflateEnd(&stream);
-    if (overLimit)
-        return std::unexpected(GunzipFailure::tooLarge);
-    if (status != Z_STREAM_END)
-        return notGzip;
+    const qsizetype end = size - 8 - filled->unread;
     const auto little = [&](qsizetype at) {
         return quint32(raw[at]) | quint32(raw[at + 1]) << 8 | quint32(raw[at + 2]) << 16 | quint32(raw[at + 3]) << 24;
     };

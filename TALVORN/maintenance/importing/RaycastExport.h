@@ -42,8 +42,9 @@ public:
     // `payloadByteLimit`.
     static std::optional<QByteArray> gunzip(const QByteArray& bytes);
     enum class GunzipFailure { notGzip, tooLarge };
-    // The same, telling a member that inflates past `limit` bytes from one that is no member. Inflating
-    // stops as soon as the output passes the limit, so a few crafted bytes never claim more memory.
+    // The same, telling a member that inflates past `limit` bytes from one that is no member. The output
+    // is counted before it is kept: one that passes the limit is refused holding no more than a small
+    // buffer, so a few crafted bytes never claim the memory they inflate to.
     static std::expected<QByteArray, GunzipFailure> gunzip(const QByteArray& bytes, qsizetype limit);
     static std::optional<QByteArray> hexBytes(const QString& text);
 

@@ -82,7 +82,7 @@ void AppModel::startClipboard(bool enabled) {
             return ClipboardForeground{*id, front->name.isEmpty() ? *id : front->name, front->pid};
         },
         [identity](std::optional<qint64> pid, quint32 window) {
-            return identity ? identity->identifyCopier(pid, window) : std::nullopt;
+            return identity ? identity->describeCopier(pid, window) : std::nullopt;
         },
         [identity](const QString& id) { return identity ? identity->applicationName(id) : std::nullopt; });
     m_clipboardReader = reader.get();

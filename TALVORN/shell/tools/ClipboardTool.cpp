@@ -1,6 +1,10 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
+#include "TALVORN/clipboard/records/ClipboardOCRButton.h"
+#include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
 #include "TALVORN/clipboard/records/ClipboardPasteSequenceStatus.h"
+#include "TALVORN/clipboard/records/ClipboardShelfButton.h"
+#include "TALVORN/clipboard/records/ClipboardShelfReviewView.h"
 #include "TALVORN/clipboard/records/ClipboardView.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
@@ -132,6 +136,33 @@ ToolRegistration clipboardTool() {
              };
              dependencies.makeSequenceStatus = [](ClipboardPasteSequence& sequence) -> QWidget* {
                  return new ClipboardPasteSequenceStatus(sequence);
+             };
+             // A row's hand-offs review it as the records view's buttons do; the tool is looked up as the
+             // row asks, so one switched on since the page was made is reached too.
+             dependencies.shelf = [&model, clipboard](const ClipboardSelection& selection) -> std::expected<QWidget*, QString> {
+                 const ClipboardShelfDestination destination = clipboardServices(model).shelf;
+                 if (!destination.shelf)
+                     return std::unexpected(QStringLiteral("Shelf is turned off. Turn it on in Settings, then try again."));
+                 QList<QUuid> ids;
+                 for (const ClipboardEntry& entry : selection.entries)
+                     ids.append(entry.id);
+                 const auto review = ClipboardShelfButton::prepare(*clipboard, *destination.shelf, ids);
+                 if (!review)
+                     return std::unexpected(review.error());
+                 return new ClipboardShelfReviewView(*review, *clipboard, destination);
+             };
+             dependencies.readText = [&model, clipboard](const ClipboardSelection& selection) -> std::expected<QWidget*, QString> {
+                 const ClipboardOCRDestination destination = clipboardServices(model).ocr;
+                 if (!destination.ocr)
+                     return std::unexpected(
+                         QStringLiteral("Text recognition is turned off. Turn it on in Settings, then try again."));
+                 QList<QUuid> ids;
+                 for (const ClipboardEntry& entry : selection.entries)
+                     ids.append(entry.id);
+                 const auto review = ClipboardOCRButton::prepare(*clipboard, *destination.ocr, ids);
+                 if (!review)
+                     return std::unexpected(review.error());
+                 return new ClipboardOCRReviewView(*review, *clipboard, destination);
              };
              return new ClipboardPageV2(pageDestination(page), std::move(dependencies));
          }},

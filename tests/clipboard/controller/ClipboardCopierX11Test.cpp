@@ -37,7 +37,10 @@ protected:
     std::unique_ptr<platform::PasteboardXcb> board;
     xcb_connection_t* properties = nullptr;
     std::unique_ptr<platform::ApplicationIdentityLinux> identity;
-    QTemporaryDir noApplications;
+    // One installed application: a command-line password tool, a script that copies through xclip or
+    // xsel (as the password tools of the command line do), with its own desktop entry.
+    QTemporaryDir applications;
+    QString passTool;
     QList<QProcess*> copiers;
     QList<qint64> groups;
 
@@ -48,9 +51,20 @@ protected:
         ASSERT_TRUE(board);
         properties = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(properties), 0);
-        // No desktop entries: every copier is known by its executable's name ("local.xclip").
+        // Every other copier is known by its executable's name ("local.xclip").
+        passTool = applications.filePath(QStringLiteral("passtool"));
+        writeFile(passTool, "#!/bin/bash\n"
+                            "case \"$2\" in\n"
+                            "quiet) printf '%s' \"$1\" | xclip -selection clipboard -quiet ;;\n"
+                            "xsel) printf '%s' \"$1\" | xsel -ib ;;\n"
+                            "*) printf '%s' \"$1\" | xclip -selection clipboard ;;\n"
+                            "esac\n"
+                            "if [ \"$3\" = stay ]; then sleep 20; fi\n");
+        ASSERT_TRUE(QFile::setPermissions(passTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        writeFile(applications.filePath(QStringLiteral("org.example.PassTool.desktop")),
+                  "[Desktop Entry]\nType=Application\nName=Pass Tool\nExec=" + QFile::encodeName(passTool) + " %u\n");
         platform::DesktopEntryIndex::Locations locations;
-        locations.applicationFolders = {noApplications.path()};
+        locations.applicationFolders = {applications.path()};
         identity = std::make_unique<platform::ApplicationIdentityLinux>(
             std::make_shared<platform::DesktopEntryIndex>(locations), platform::ProcApplicationReader(),
             std::make_shared<platform::WindowPropertyReaderXcb>(properties));
@@ -65,6 +79,12 @@ protected:
         identity.reset();
         if (properties)
             xcb_disconnect(properties);
+    }
+
+    static void writeFile(const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
     }
 
     // Ends the process groups the copies were started in, with what they forked.
@@ -151,13 +171,40 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         bool answers;
         // Another program's copier forked earlier still holds its connection (xclip or xsel serving PRIMARY).
         QString leftover = {};
+        // What "left out" puts on the list, when not the copier itself; the name its skip shows.
+        QString excludes = {};
+        QString shown = {};
+        // A copier for others (xclip, xsel) that nothing still running tells the application of: never
+        // kept while some applications are left out, and the built-in list always leaves some out.
+        QString through = {};
     } owners[] = {
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
          QStringLiteral("local.xclip"), true},
-        {"echo secret | xclip -selection clipboard", bash, pipeline(QStringLiteral("xclip -selection clipboard")), true,
-         QStringLiteral("local.xclip"), true},
-        {"echo secret | xsel -ib", bash, pipeline(QStringLiteral("xsel -ib")), true, QStringLiteral("local.xsel"), true},
+        // The pipeline's job has ended by the time the copy is read: its leader might have been a script.
+        {"echo secret | xclip -selection clipboard, its job ended", bash,
+         pipeline(QStringLiteral("xclip -selection clipboard")), true, QStringLiteral("local.xclip"), true, {}, {}, {},
+         QStringLiteral("xclip")},
+        {"echo secret | xsel -ib: it leaves its session as it forks, and nothing tells who ran it", bash,
+         pipeline(QStringLiteral("xsel -ib")), true, QStringLiteral("local.xsel"), true, {}, {}, {}, QStringLiteral("xsel")},
+        {"a left-out application copying through forking xclip, and staying (clearing the copy later)", passTool,
+         {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, true, QStringLiteral("org.example.PassTool"), true, {},
+         QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
+        {"a left-out application copying through xclip -quiet", passTool, {dirty, QStringLiteral("quiet")}, true,
+         QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
+        // Its group leads on to the caller, not to it: found among the group's processes, credited to none.
+        {"a left-out application copying through forking xclip, started in its caller's group", passTool,
+         {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, false, QStringLiteral("local.xclip"), true, {},
+         QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
+        {"a left-out application copying through xsel", passTool, {dirty, QStringLiteral("xsel"), QStringLiteral("stay")},
+         true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
+         QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
+        {"a left-out application whose helper (forking xclip) outlives it", passTool, {dirty, QStringLiteral("fork")},
+         true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
+         QStringLiteral("Pass Tool"), QStringLiteral("xclip")},
+        {"a left-out application whose helper (xsel) outlives it", passTool, {dirty, QStringLiteral("xsel")}, true,
+         QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
+         QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
         {"a copier forking in its caller's group, naming no process in _NET_WM_PID", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false, helperID,
          true},
@@ -182,8 +229,9 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                                          + (cleaning ? ", clean paste on every copy" : "");
                 SCOPED_TRACE(what);
                 ClipboardPreferences preferences;
+                const QString excludes = !owner.excludes.isEmpty() ? owner.excludes : owner.named.value_or(helperID);
                 if (leftOut)
-                    preferences.excludedBundleIDs.insert(owner.named.value_or(helperID));
+                    preferences.excludedBundleIDs.insert(excludes);
                 defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
                 platform::FakeKeySender keys;
                 CleanPasteController cleaner({defaults, *board, keys, identity.get()});
@@ -193,7 +241,8 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 cleaner.setOptions(options);
                 auto reader = std::make_unique<ClipboardPasteboard>(
                     *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
-                    [this](std::optional<qint64> pid, quint32 window) { return identity->identifyCopier(pid, window); });
+                    [this](std::optional<qint64> pid, quint32 window) { return identity->describeCopier(pid, window); },
+                    [this](const QString& id) { return identity->applicationName(id); });
                 ClipboardController controller(ClipboardController::Dependencies{
                     defaults, std::make_shared<ClipboardMemoryStore>(),
                     std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board,
@@ -210,7 +259,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
 
                 copy(owner.program, owner.arguments, owner.ownGroup,
                      owner.program == xclip ? dirty : QString());
-                const bool kept = owner.named && owner.answers && !leftOut;
+                const bool kept = owner.named && owner.answers && !leftOut && owner.through.isEmpty();
                 const auto recorded = [&] {
                     QStringList texts;
                     for (const ClipboardEntry& entry : controller.library().entries)
@@ -219,11 +268,17 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 };
                 // What the copy comes to: recorded (a cleaned copy only once clean paste's rewrite has
                 // been read), else skipped, saying why.
-                const QString skipped = !owner.named ? unidentified
-                                        : leftOut    ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
-                                                        .arg(owner.named->mid(6))
-                                                     : QStringLiteral("Skipped a copy: the application that made it "
-                                                                      "did not answer in time.");
+                const bool throughUnknown =
+                    !owner.through.isEmpty() && !(leftOut && excludes == QStringLiteral("local.") + owner.through);
+                const QString skipped =
+                    !owner.named   ? unidentified
+                    : throughUnknown ? QStringLiteral("Skipped a copy made through %1: nothing still running tells which "
+                                                      "application ran it. While some applications are left out of "
+                                                      "history, such copies are not kept.")
+                                           .arg(owner.through)
+                    : leftOut ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
+                                    .arg(owner.shown.isEmpty() ? owner.named->mid(6) : owner.shown)
+                              : QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
                 const bool settled = waitUntil([&] {
                     if (controller.isBusy())
                         return false;
@@ -240,7 +295,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                     // Credited to the copier as its source, beside the terminal in front.
                     const auto& entries = controller.library().entries;
                     if (!entries.isEmpty() && entries.last().context) {
-                        EXPECT_EQ(entries.last().context->declaredSource, owner.named);
+                        EXPECT_EQ(entries.last().context->declaredSource.value_or(QString()).toStdString(), owner.named->toStdString());
                         EXPECT_EQ(entries.last().context->frontmostBundleID, QStringLiteral("org.test.Terminal"));
                     }
                     // Clean paste's rewrite, read again at once, asks nothing of the user.
@@ -258,6 +313,47 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
     }
 }
 
+// A copier forked earlier (`printf prim | xclip`) stays to serve PRIMARY and holds a connection the
+// server names no live client for. Ordinary copies typed in a shell after it, with the built-in
+// exclusions on, are all kept: of copiers holding such connections, the youngest made the copy.
+TEST_F(ClipboardCopierX11Test, aStaleForkedCopierOnPrimaryNeverDropsTheOrdinaryCopiesAfterIt) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    if (xclip.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed (scripts/install-deps installs it).");
+    ASSERT_FALSE(ClipboardPreferences().excludedBundleIDs.isEmpty()) << "the built-in exclusions are what dropped them";
+    auto reader = std::make_unique<ClipboardPasteboard>(
+        *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
+        [this](std::optional<qint64> pid, quint32 window) { return identity->describeCopier(pid, window); });
+    ClipboardController controller(ClipboardController::Dependencies{
+        defaults, std::make_shared<ClipboardMemoryStore>(),
+        std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board, true,
+        [] { return ClipboardDate::now(); }, {}});
+    controller.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
+    controller.startMonitoring(false);
+    leaveCopierOnPrimary(xclip);
+    constexpr int copies = 20;
+    int kept = 0;
+    for (int round = 1; round <= copies; ++round) {
+        const QString text = QStringLiteral("ordinary copy %1").arg(round);
+        // As a shell with job control starts `xclip -selection clipboard -i`, reading what is typed.
+        copy(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, true, text);
+        if (waitUntil([&] {
+                const auto& entries = controller.library().entries;
+                return !entries.isEmpty() && entries.last().payload.asText() && *entries.last().payload.asText() == text;
+            }, 5000))
+            ++kept;
+        else
+            ADD_FAILURE() << "copy " << round << " was not kept: " << controller.message().value_or(QString()).toStdString();
+    }
+    EXPECT_EQ(kept, copies);
+    const auto& entries = controller.library().entries;
+    ASSERT_FALSE(entries.isEmpty());
+    ASSERT_TRUE(entries.last().context);
+    EXPECT_EQ(entries.last().context->declaredSource, QStringLiteral("local.xclip"));
+}
+
 // An owner hangs (takes the clipboard and leaves every request unanswered), then goes on and answers
 // what it was asked as another copy takes the clipboard. Its late answer must not be taken for the
 // next owner's: every round's ordinary copy is recorded.
@@ -266,7 +362,7 @@ TEST_F(ClipboardCopierX11Test, aCopyAfterAnOwnerThatNeverAnsweredIsRecordedEvery
     const QString helper = QString::fromLatin1(TALVORN_TEST_COPIER);
     auto reader = std::make_unique<ClipboardPasteboard>(
         *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
-        [this](std::optional<qint64> pid, quint32 window) { return identity->identifyCopier(pid, window); });
+        [this](std::optional<qint64> pid, quint32 window) { return identity->describeCopier(pid, window); });
     ClipboardController controller(ClipboardController::Dependencies{
         defaults, std::make_shared<ClipboardMemoryStore>(),
         std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *board, true,

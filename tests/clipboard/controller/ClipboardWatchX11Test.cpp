@@ -144,9 +144,16 @@ TEST_F(ClipboardWatchX11Test, aCopyWithNoWindowInFrontIsCreditedToTheOwnersAppli
     ASSERT_TRUE(waitUntil([&] { return recordedTexts().size() == 1; }, 3000));
     EXPECT_EQ(controller->library().entries.last().context->frontmostBundleID, QStringLiteral("org.test.Notes"));
 
+    // A program no installed application names is shown by its own name, never its identifier.
+    processes.insert(QCoreApplication::applicationPid(), QStringLiteral("xclip"));
+    ASSERT_TRUE(other->write(text("from a copier")));
+    ASSERT_TRUE(waitUntil([&] { return recordedTexts().size() == 2; }, 3000));
+    EXPECT_EQ(controller->library().entries.last().context->frontmostBundleID, QStringLiteral("local.xclip"));
+    EXPECT_EQ(controller->library().entries.last().context->frontmostName, QStringLiteral("xclip"));
+
     processes.clear();
     ASSERT_TRUE(other->write(text("from nobody known")));
-    ASSERT_TRUE(waitUntil([&] { return recordedTexts().size() == 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return recordedTexts().size() == 3; }, 3000));
     const ClipboardEntry& unknown = controller->library().entries.last();
     EXPECT_EQ(unknown.context->frontmostBundleID, QString::fromLatin1(ClipboardPasteboard::unknownApplicationID));
     EXPECT_EQ(unknown.context->frontmostName, QStringLiteral("Unknown Application"));

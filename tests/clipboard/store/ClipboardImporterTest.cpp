@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -326,13 +327,66 @@ TEST_F(ClipboardImporterTest, RaycastExportsThatAreNoRegularFileOrTooLargeAreRef
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
     ASSERT_TRUE(sparse.resize(ClipboardImporter::exportByteLimit + 1));
     sparse.close();
-    for (const QString& path : {fifo, link, huge, QStringLiteral("/dev/zero")}) {
+    for (const QString& path : {fifo, link, QStringLiteral("/dev/zero")}) {
         SCOPED_TRACE(path.toStdString());
         const auto preview = ClipboardImporter::previewRaycastExport(path, QStringLiteral("right"), reader, 0);
         ASSERT_FALSE(preview.has_value());
         EXPECT_EQ(preview.error().kind, Kind::unreadable);
     }
+    // Larger than any export: the damaged-file message, never one about access to it.
+    const auto tooLarge = ClipboardImporter::previewRaycastExport(huge, QStringLiteral("right"), reader, 0);
+    ASSERT_FALSE(tooLarge.has_value());
+    EXPECT_EQ(tooLarge.error().message, RaycastExportFailure::of(RaycastExportFailure::Kind::corrupt).message);
     EXPECT_TRUE(ClipboardImporter::previewRaycastExport(exported, QStringLiteral("right"), reader, 0).has_value());
+}
+
+// The export is cut short (another program rewriting it) while the reader works on its bytes: what was
+// read stays whole, and the import goes on or says the file is damaged, never faults.
+class TruncatingRaycastReader final : public RaycastExportDecoding {
+public:
+    QString path;
+    std::expected<QByteArray, RaycastExportFailure> decodeSealed(const QByteArray& bytes, const QString&) const override
+    {
+        if (!QFile::resize(path, 0))
+            return std::unexpected(RaycastExportFailure::of(RaycastExportFailure::Kind::notRaycast));
+        // Every byte touched after the file shrank.
+        quint64 sum = 0;
+        for (const char byte : bytes)
+            sum += quint8(byte);
+        if (sum == 0)
+            return std::unexpected(RaycastExportFailure::of(RaycastExportFailure::Kind::corrupt));
+        return QByteArray(R"({"clipboard":["kept"]})");
+    }
+    std::expected<QByteArray, RaycastExportFailure> decodeCompressed(const QByteArray& bytes, const QString& p) const override
+    {
+        return decodeSealed(bytes, p);
+    }
+    std::expected<QByteArray, RaycastExportFailure> decodePlain(const QByteArray& bytes, const QString& p) const override
+    {
+        return decodeSealed(bytes, p);
+    }
+    QList<RaycastExportRecord> clipboardRecords(const QJsonValue& parsed) const override
+    {
+        QList<RaycastExportRecord> records;
+        for (const QJsonValue& value : parsed.toObject().value(QStringLiteral("clipboard")).toArray())
+            records.append({value.toString(), QStringLiteral("text"), std::nullopt});
+        return records;
+    }
+};
+
+TEST_F(ClipboardImporterTest, AnExportCutShortWhileItIsReadNeverTakesTheApplicationDown)
+{
+    TruncatingRaycastReader reader;
+    reader.path = home + QStringLiteral("/export.rayconfig");
+    QFile exported(reader.path);
+    ASSERT_TRUE(exported.open(QIODevice::WriteOnly));
+    // Several pages, so a mapping of them would outlive the file's end.
+    exported.write("RAYC" + QByteArray(64 * 1024, 'x'));
+    exported.close();
+    const auto preview = ClipboardImporter::previewRaycastExport(reader.path, QStringLiteral("any"), reader, 0);
+    ASSERT_OK(preview);
+    ASSERT_EQ(preview->items.size(), 1);
+    EXPECT_EQ(QFileInfo(reader.path).size(), 0) << "the file was cut short while it was read";
 }
 
 TEST_F(ClipboardImporterTest, RaycastRecordsAreCountedAndDated)
@@ -382,8 +436,8 @@ TEST(ClipboardImportPreviewTest, CountsAndWords)
 TEST(ClipboardImportErrorTest, MessagesNameTheApplication)
 {
     EXPECT_EQ(ClipboardImportError::unreadable(QStringLiteral("Alfred")).message,
-              QStringLiteral("TALVORN couldn't read Alfred's history. If the desktop asked about access to another "
-                             "app's data, allow it and try again."));
+              QStringLiteral("TALVORN couldn't read Alfred's history. Check that it is a file your account can read, "
+                             "then try again."));
     EXPECT_EQ(ClipboardImportError::unknownFormat(QStringLiteral("Clipy")).message,
               QStringLiteral("This version of Clipy stores its history in a way TALVORN doesn't understand yet. "
                              "Nothing was imported."));

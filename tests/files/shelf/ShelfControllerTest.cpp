@@ -254,7 +254,7 @@ TEST_F(ShelfControllerTest, reviewedItemsGoInAllOrNone) {
     EXPECT_FALSE(defaults.value(ShelfController::archiveKey).has_value());
 
     ASSERT_TRUE(shelf->addReviewed({textItem(QStringLiteral("one"))}, *receipt, inbox(*shelf), {}).has_value());
-    EXPECT_EQ(messageOf(*shelf), QStringLiteral("Added 1 reviewed items. Original files and clipboard records were kept."));
+    EXPECT_EQ(messageOf(*shelf), QStringLiteral("Added 1 reviewed item. Original files and clipboard records were kept."));
     EXPECT_EQ(shelf->requestedCollectionID(), inbox(*shelf));
     // The first receipt is stale now.
     EXPECT_EQ(shelf->addReviewed({textItem(QStringLiteral("two"))}, *receipt, inbox(*shelf), {}).error(),

@@ -95,7 +95,9 @@ TEST(RectangleMigrationTest, AFileIsRefusedByItsRulesAsAWhole) {
     const auto broken = RectangleMigration::parse("{\"bundleId\":");
     ASSERT_FALSE(broken.has_value());
     EXPECT_EQ(broken.error().kind, std::nullopt) << "the JSON reader's own failure is passed on";
-    EXPECT_FALSE(broken.error().message.isEmpty());
+    EXPECT_TRUE(broken.error().message.startsWith(QStringLiteral("This Rectangle export is not valid JSON (")))
+        << broken.error().message.toStdString();
+    EXPECT_TRUE(broken.error().message.contains(QStringLiteral("com.knollsoft.Rectangle"))) << "what was expected";
 }
 
 TEST(RectangleMigrationTest, FilesThatAreNoRegularFileAreRefusedWithoutBlocking) {
@@ -119,6 +121,15 @@ TEST(RectangleMigrationTest, FilesThatAreNoRegularFileAreRefusedWithoutBlocking)
     const QString empty = root + QStringLiteral("/empty.json");
     QFile(empty).open(QIODevice::WriteOnly);
     EXPECT_EQ(RectangleMigration::load(empty).error().kind, Kind::invalid);
+    // A file cut off inside a string: its name and what was expected, not the reader's bare words.
+    const QString cut = root + QStringLiteral("/cut.json");
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write("{\"bundleId\":\"com.knoll");
+    cutFile.close();
+    EXPECT_EQ(RectangleMigration::load(cut).error().message,
+              QStringLiteral("“cut.json” is not valid JSON (unterminated string at character 23). Choose the JSON file "
+                             "Rectangle saves with Export, an object naming com.knollsoft.Rectangle with its shortcuts."));
 
     // Exactly the limit is read; one byte more is refused before reading.
     const QString limit = root + QStringLiteral("/limit.json");

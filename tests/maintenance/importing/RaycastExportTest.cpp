@@ -1,9 +1,12 @@
 #include "TALVORN/maintenance/importing/RaycastExport.h"
 #include "tests/maintenance/importing/RaycastExportFixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace talvorn {
 namespace {
@@ -175,6 +178,57 @@ TEST(RaycastExportTest, inflatingStopsAtItsLimitWhateverTheMemberClaims) {
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error().kind, RaycastExportFailure::Kind::notRaycast);
     EXPECT_EQ(RaycastExport::payloadByteLimit, qsizetype(512) * 1024 * 1024) << "the importer's own file limit";
+}
+
+// Resident memory in kilobytes, as /proc/self/status tells it ("VmHWM" the peak since last reset).
+std::optional<qint64> statusKilobytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return std::nullopt;
+}
+
+// A file of some 600 KB that inflates to 600 MiB, past the limit: refused holding next to nothing of it.
+TEST(RaycastExportTest, anInflationBombIsRefusedWithoutTheMemoryItInflatesTo) {
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray bomb;
+    QByteArray out(1 << 16, '\0');
+    for (int mebibyte = 0; mebibyte <= 600; ++mebibyte) {
+        const bool last = mebibyte == 600;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = last ? 0 : uInt(zeros.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            bomb.append(out.constData(), out.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    ASSERT_LT(bomb.size(), 1 << 20);
+
+    // The peak resident size is set back to the present one, so the peak after tells what inflating took.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "this kernel cannot reset the peak resident size";
+    clear.close();
+    const std::optional<qint64> before = statusKilobytes("VmRSS");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(RaycastExport::gunzip(bomb, RaycastExport::payloadByteLimit),
+              std::unexpected(RaycastExport::GunzipFailure::tooLarge));
+    const std::optional<qint64> peak = statusKilobytes("VmHWM");
+    ASSERT_TRUE(peak);
+    EXPECT_LT(*peak - *before, 64 * 1024) << "kilobytes held while refusing it";
+    // Opened as an export whole, the same: the damaged-file answer.
+    const auto opened = RaycastExport::decodeEnvelope(bomb, QStringLiteral("secret"));
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind, Kind::corrupt);
 }
 
 TEST(RaycastExportTest, recordsAreTakenFromEitherLayoutOfTheHistory) {

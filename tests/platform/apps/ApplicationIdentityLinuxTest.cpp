@@ -340,6 +340,53 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
     EXPECT_EQ(identity.identifyCopier(510, 0), std::nullopt);
 }
 
+// What ran a copier, walked through /proc: its parents while they share its session, else the leader
+// of its job, then of its session. A copier for others (xclip, xsel) that nothing running tells the
+// starter of, or whose job has ended under a leader other than itself, tells nothing of who ran it.
+TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNothing) {
+    QTemporaryDir root;
+    const auto process = [&](int pid, const QByteArray& stat, const QString& executable) {
+        writeProcess(root.path(), pid, stat, executable);
+    };
+    // 150 is a terminal's shell leading its session; 900 a script it runs as a job.
+    process(150, "bash) S 1 150 150 0", QStringLiteral("/usr/bin/bash"));
+    process(900, "passtool) S 150 900 150 0", QStringLiteral("/usr/bin/perl"));
+    process(901, "xclip) S 900 900 150 0", QStringLiteral("/usr/bin/xclip"));
+    // Forked and left to init: its job's leader 910 ended (a pipeline's first command or a script).
+    process(911, "xclip) S 1 910 150 0", QStringLiteral("/usr/bin/xclip"));
+    // Forked from 920, which led its own job and ended: the shell started it.
+    process(921, "xclip) S 1 920 150 0", QStringLiteral("/usr/bin/xclip"));
+    // Left its session as it forked (xsel): nothing of who ran it still runs.
+    process(931, "xsel) S 1 930 930 0", QStringLiteral("/usr/bin/xsel"));
+    process(941, "tool) S 1 940 150 0", QStringLiteral("/usr/bin/tool"));
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {root.path() + QStringLiteral("/none")};
+    const ApplicationIdentityLinux identity(std::make_shared<DesktopEntryIndex>(locations),
+                                            ProcApplicationReader(root.path()), std::make_shared<ScriptedWindows>());
+    const struct {
+        const char* shape;
+        qint64 asked;
+        QStringList starters;
+        bool unknown;
+    } cases[] = {
+        {"run by a script that still runs, in a terminal", 901, {"xclip", "perl", "bash"}, false},
+        {"forked, its job ended under another leader", 911, {"xclip", "bash"}, true},
+        {"forked from the leader of its own job, which ended", 920, {"xclip", "bash"}, false},
+        {"forked out of its session", 931, {"xsel"}, true},
+        {"a program that copies for itself", 941, {"tool", "bash"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::optional<CopierIdentity> copier = identity.describeCopier(c.asked, 0);
+        ASSERT_TRUE(copier);
+        EXPECT_EQ(copier->id, c.starters.first()) << "no installed application ran it";
+        EXPECT_EQ(copier->starters, c.starters);
+        EXPECT_EQ(copier->startersUnknown, c.unknown);
+    }
+    EXPECT_TRUE(ApplicationIdentityLinux::copiesForOthers(QStringLiteral("wl-copy")));
+    EXPECT_FALSE(ApplicationIdentityLinux::copiesForOthers(QStringLiteral("keepassxc")));
+}
+
 // A copier that connected, forked and let its parent exit leaves the server naming a process that
 // is gone; the kernel still tells which processes hold each connection's client end. A proc tree of
 // holders (fd links to sockets) against the server's clients, as the X server and the socket table
