@@ -122,7 +122,8 @@ bool UninstallController::scan(const QString& application) {
                 } else {
                     m_snapshot = *scanned;
                     for (const UninstallCandidate& candidate : m_snapshot->candidates)
-                        if (candidate.category == UninstallCategory::application && candidate.tree && !candidate.issue)
+                        if (candidate.category == UninstallCategory::application && !candidate.uncertain
+                            && candidate.isSelectable())
                             m_selected.insert(candidate.id);
                     m_message = QStringLiteral("Scan finished. Review each location before selecting related data.");
                 }

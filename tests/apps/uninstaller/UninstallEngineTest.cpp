@@ -65,6 +65,36 @@ TEST_F(EngineTest, ScanFindsTheEntryPayloadAndExactAndNamedPlacesOnly) {
     EXPECT_FALSE(candidateAt(snapshot, fixture.path(".config/org.example.EditorPlus")));
 }
 
+// The top folder under ~/Applications is the payload only when it holds the program and nothing else.
+TEST_F(EngineTest, AnApplicationFolderIsThePayloadOnlyWhenItHoldsNothingButTheProgram) {
+    struct Case {
+        QStringList files;
+        QString program;
+        QString payload;
+    };
+    const QList<Case> cases = {
+        {{"Applications/Solo/bin/solo"}, "Applications/Solo/bin/solo", "Applications/Solo"},
+        {{"Applications/Tools/demo", "Applications/Tools/other"}, "Applications/Tools/demo", "Applications/Tools/demo"},
+        {{"Applications/Kit/bin/kit", "Applications/Kit/lib/libkit.so"}, "Applications/Kit/bin/kit",
+         "Applications/Kit/bin/kit"},
+        {{"Applications/Hidden/run", "Applications/Hidden/.profile/data"}, "Applications/Hidden/run",
+         "Applications/Hidden/run"},
+        {{"Applications/direct"}, "Applications/direct", "Applications/direct"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& file : c.files)
+            fixture.write(file, "#!/bin/sh\n");
+        fixture.writeEntry("Name=Editor\nExec=" + fixture.path(c.program).toUtf8() + "\n");
+        auto eng = engine(fixture.locations());
+        const UninstallSnapshot snapshot = scan(*eng);
+        const UninstallCandidate* payload = candidateAt(snapshot, fixture.path(c.payload));
+        ASSERT_TRUE(payload) << c.program.toStdString();
+        EXPECT_EQ(payload->category, UninstallCategory::application);
+        EXPECT_FALSE(payload->uncertain);
+        EXPECT_EQ(snapshot.application.payloadIsFolder, c.payload != c.program) << c.program.toStdString();
+    }
+}
+
 TEST_F(EngineTest, StartupEntriesRunningTheAppsProgramAreShownNeverSelectable) {
     const QByteArray program = fixture.home.toUtf8() + "/Apps/Editor.AppImage";
     fixture.write(".config/autostart/editor-tray.desktop", "[Desktop Entry]\nType=Application\nExec=\"" + program + "\" --tray\n");
