@@ -2,6 +2,7 @@
 
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppListRow.h"
+#include "TALVORN/apps/inventory/AppUpdateConfirmation.h"
 #include "TALVORN/apps/inventory/AppUpdatePlan.h"
 #include "TALVORN/apps/inventory/InventoryCSV.h"
 #include "TALVORN/kit/AdaptiveColor.h"
@@ -283,24 +284,9 @@ QString AppInventoryView::summarySubtitle() const {
 QMessageBox* AppInventoryView::askToCheck() {
     if (m_confirmation)
         return m_confirmation;
-    const AppInventoryController::UpdateCheckScope scope = m_controller.updateCheckScope();
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Check for updates?"),
-                                QStringLiteral("Check for updates?"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("updateCheckConfirmation"));
-    box->setInformativeText(AppUpdatePlan::notice(scope.hosts, scope.readsPackageCache));
-    QPushButton* check = box->addButton(QStringLiteral("Check %1 Apps").arg(scope.count), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(check);
-    m_confirmation = box;
-    connect(box, &QDialog::finished, box, &QObject::deleteLater);
-    connect(box, &QMessageBox::buttonClicked, this, [this, check](QAbstractButton* clicked) {
-        if (clicked == check)
-            m_controller.checkForUpdates();
-    });
-    connect(box, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
-    box->setWindowModality(Qt::WindowModal);
-    box->show();
-    return box;
+    m_confirmation = AppUpdateConfirmation::ask(this, m_controller);
+    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
+    return m_confirmation;
 }
 
 QWidget* AppInventoryView::showServers() {
