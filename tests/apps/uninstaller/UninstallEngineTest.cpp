@@ -1,4 +1,5 @@
 #include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
+#include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
@@ -384,6 +385,61 @@ TEST(UninstallCrashTest, AKillAtEachJournalWriteLosesNoMove) {
             EXPECT_TRUE((*stored)->needsAttention()) << "run " << dieAfter;
         }
     }
+}
+
+// The child's half: a move killed after the first item's Trash record is written, before the item moves.
+TEST(UninstallCrashTest, ChildIsKilledBetweenTheTrashRecordAndTheMove) {
+    const QString folder = qEnvironmentVariable("TALVORN_UNINSTALL_ORPHAN_HOME");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "Runs only as the child of AKillBeforeTheMoveLeavesNoTrashRecordAfterTheNextStart.";
+    UninstallHome fixture(folder, false);
+    const UninstallLocations locations = fixture.locations();
+    auto trash = std::make_shared<NativeUninstallTrash>(locations);
+    trash->beforeRename = [](const UninstallCandidate&) { ::raise(SIGKILL); };
+    auto journal = fixture.journal();
+    UninstallEngine::Dependencies deps = engineDependencies(locations, std::make_shared<FakeUninstallRunning>(), journal);
+    deps.trash = trash;
+    UninstallEngine eng(std::move(deps));
+    ASSERT_TRUE(journal->load());
+    auto snapshot = eng.scanNow(fixture.entry(), nullptr);
+    ASSERT_TRUE(snapshot);
+    (void)eng.moveNow(reviewOfAllSelectable(*snapshot), nullptr, {});
+    FAIL() << "the move was not killed";
+}
+
+TEST(UninstallCrashTest, AKillBeforeTheMoveLeavesNoTrashRecordAfterTheNextStart) {
+    const QString folder = temporaryFolder();
+    UninstallHome fixture(folder);
+    // Someone else's record in the same Trash, for an item that is not there either: not ours to touch.
+    fixture.write(".local/share/Trash/info/theirs.trashinfo", "[Trash Info]\nPath=/home/else/theirs\nDeletionDate=2026-01-01T00:00:00\n");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TALVORN_UNINSTALL_ORPHAN_HOME", folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=UninstallCrashTest.ChildIsKilledBetweenTheTrashRecordAndTheMove"});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child did not end";
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    const QString info = fixture.path(".local/share/Trash/info");
+    ASSERT_EQ(QDir(info).entryList({"*.trashinfo"}, QDir::Files).size(), 2) << "the kill left no record of its own";
+
+    // The next start loads the record and clears the Trash record of the item that never moved.
+    auto journal = fixture.journal();
+    const UninstallLocations locations = fixture.locations();
+    UninstallController controller{{std::make_shared<UninstallEngine>(
+                                        engineDependencies(locations, std::make_shared<FakeUninstallRunning>(), journal)),
+                                    journal, {}, false, [&fixture](const UninstallReport& report) {
+                                        QStringList sources;
+                                        for (const UninstallResult& result : report.results)
+                                            if (result.outcome != UninstallOutcome::moved)
+                                                sources.append(result.source);
+                                        NativeUninstallTrash::removeOrphanRecords(fixture.path(".local/share/Trash"), sources);
+                                    }}};
+    controller.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&controller] { return controller.journalReady(); }, 10000)) << "the record to load";
+    EXPECT_EQ(QDir(info).entryList({"*.trashinfo"}, QDir::Files), QStringList{"theirs.trashinfo"});
+    EXPECT_TRUE(QDir(fixture.path(".local/share/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace
