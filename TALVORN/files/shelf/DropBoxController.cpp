@@ -270,6 +270,8 @@ void DropBoxController::remove(const QSet<QUuid>& items) {
 
 void DropBoxController::close() {
     m_items.clear();
+    // A sentence about items that were there ("5 stay in the box") must not outlive them.
+    m_message.reset();
     hide();
 }
 
