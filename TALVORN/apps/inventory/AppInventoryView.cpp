@@ -246,6 +246,18 @@ QList<InstalledApplication> AppInventoryView::availableUpdates() const {
     return found;
 }
 
+bool AppInventoryView::noneChecked() const {
+    bool asked = false;
+    for (const AppUpdateResult& result : m_controller.updates()) {
+        if (result.status.kind == AppUpdateStatus::Kind::noSource)
+            continue;
+        if (result.status.kind != AppUpdateStatus::Kind::unknown)
+            return false;
+        asked = true;
+    }
+    return asked;
+}
+
 int AppInventoryView::uncheckedCount() const {
     int count = 0;
     for (const AppUpdateResult& result : m_controller.updates())
@@ -261,6 +273,8 @@ QString AppInventoryView::summaryTitle() const {
     const qsizetype available = availableUpdates().size();
     if (available == 1)
         return QStringLiteral("1 update available");
+    if (available == 0 && noneChecked())
+        return QStringLiteral("No app could be checked");
     if (available == 0)
         return uncheckedCount() > 0 ? QStringLiteral("No updates found") : QStringLiteral("Everything is up to date");
     return QStringLiteral("%1 updates available").arg(available);
@@ -274,6 +288,13 @@ QString AppInventoryView::summarySubtitle() const {
     QString text = count + QStringLiteral(" \u00B7 checked ") +
                    relativeTime(*m_controller.updatesCheckedAt(), QDateTime::currentDateTimeUtc());
     const int unchecked = uncheckedCount();
+    if (noneChecked()) {
+        // Why, in the first source's own words: every app that was asked gave no answer.
+        for (const AppUpdateResult& result : m_controller.updates())
+            if (result.status.kind == AppUpdateStatus::Kind::unknown && !result.status.text.isEmpty())
+                return text + QStringLiteral(" \u00B7 none could be checked: ") + result.status.text;
+        return text + QStringLiteral(" \u00B7 none could be checked");
+    }
     if (unchecked == 1)
         text += QStringLiteral(" \u00B7 1 couldn't be checked");
     else if (unchecked > 1)
@@ -312,10 +333,12 @@ QWidget* AppInventoryView::showServers() {
 void AppInventoryView::rebuildSummary() {
     const bool checking = m_controller.isCheckingUpdates();
     const bool allClear = availableUpdates().isEmpty() && uncheckedCount() == 0 && m_controller.updatesCheckedAt() && !checking;
-    const QString symbol = checking ? QStringLiteral("arrow.triangle.2.circlepath")
+    const bool failed = !checking && m_controller.updatesCheckedAt() && availableUpdates().isEmpty() && noneChecked();
+    const QString symbol = checking   ? QStringLiteral("arrow.triangle.2.circlepath")
                            : allClear ? QStringLiteral("checkmark.seal.fill")
+                           : failed   ? QStringLiteral("exclamationmark.circle")
                                       : QStringLiteral("arrow.down.app.fill");
-    const QColor tint = allClear ? QColor(0x34C759) : QColor(0x2F7FEA);
+    const QColor tint = allClear ? QColor(0x34C759) : failed ? QColor(0xFF9500) : QColor(0x2F7FEA);
     m_summaryIcon->setPixmap(KitSymbols::pixmap(symbol, 24, tint, devicePixelRatioF()));
     m_summaryIcon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,33); border-radius: 29px;")
                                      .arg(tint.red()).arg(tint.green()).arg(tint.blue()));

@@ -1,11 +1,14 @@
 #include "TALVORN/apps/uninstaller/UninstallCandidateRow.h"
 #include "TALVORN/apps/uninstaller/UninstallController.h"
+#include "TALVORN/apps/uninstaller/UninstallPickTile.h"
 #include "TALVORN/apps/uninstaller/UninstallReviewView.h"
 #include "TALVORN/apps/uninstaller/UninstallView.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
@@ -270,12 +273,24 @@ TEST(UninstallSharedFolderTest, UninstallingOneAppLeavesTheOtherAppInTheSharedFo
     auto engine = std::make_shared<UninstallEngine>(
         engineDependencies(fixture.locations(), std::make_shared<FakeUninstallRunning>(), journal));
     UninstallController controller{{engine, journal, [](const QString&) { return true; }}};
-    UninstallView view(UninstallView::Dependencies{controller, {}, {}, {}, {}, "app.talvorn.mac"});
+    InstalledApplication demo;
+    demo.url = QUrl::fromLocalFile(fixture.entry());
+    demo.name = "Demo";
+    demo.bundleID = fixture.id;
+    UninstallView view(UninstallView::Dependencies{controller, {demo}, {}, {}, {}, "app.talvorn.mac"});
     view.resize(760, 900);
     view.show();
     controller.setEnabled(true);
     auto idle = [&controller] { return waitUntil([&controller] { return controller.phase() == Phase::idle; }, 10000); };
     ASSERT_TRUE(idle()) << "the removal record did not load";
+    const auto offered = [&view] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int tiles = 0;
+        for (UninstallPickTile* tile : view.findChildren<UninstallPickTile*>())
+            tiles += tile->app().name == "Demo" ? 1 : 0;
+        return tiles;
+    };
+    EXPECT_EQ(offered(), 1);
     ASSERT_TRUE(controller.scan(fixture.entry()));
     ASSERT_TRUE(idle()) << "the scan did not finish";
     ASSERT_TRUE(controller.snapshot());
@@ -309,6 +324,12 @@ TEST(UninstallSharedFolderTest, UninstallingOneAppLeavesTheOtherAppInTheSharedFo
     EXPECT_FALSE(QFileInfo::exists(fixture.path("Applications/Tools/demo")));
     for (const QString& sentinel : before)
         EXPECT_TRUE(QFileInfo::exists(sentinel)) << sentinel.toStdString();
+    // The app just removed is no longer offered for picking.
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Pick Another App" && button->isVisible())
+            button->click();
+    settle();
+    EXPECT_EQ(offered(), 0);
     QFile settings(tools + "/other-app/settings.json");
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), "{\"keep\":true}\n");
