@@ -2,6 +2,7 @@
 
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppListRow.h"
+#include "TALVORN/apps/inventory/AppUpdateConfirmation.h"
 #include "TALVORN/apps/inventory/AppUpdatePlan.h"
 #include "TALVORN/apps/inventory/InventoryCSV.h"
 #include "TALVORN/kit/AdaptiveColor.h"
@@ -245,6 +246,18 @@ QList<InstalledApplication> AppInventoryView::availableUpdates() const {
     return found;
 }
 
+bool AppInventoryView::noneChecked() const {
+    bool asked = false;
+    for (const AppUpdateResult& result : m_controller.updates()) {
+        if (result.status.kind == AppUpdateStatus::Kind::noSource)
+            continue;
+        if (result.status.kind != AppUpdateStatus::Kind::unknown)
+            return false;
+        asked = true;
+    }
+    return asked;
+}
+
 int AppInventoryView::uncheckedCount() const {
     int count = 0;
     for (const AppUpdateResult& result : m_controller.updates())
@@ -260,6 +273,8 @@ QString AppInventoryView::summaryTitle() const {
     const qsizetype available = availableUpdates().size();
     if (available == 1)
         return QStringLiteral("1 update available");
+    if (available == 0 && noneChecked())
+        return QStringLiteral("No app could be checked");
     if (available == 0)
         return uncheckedCount() > 0 ? QStringLiteral("No updates found") : QStringLiteral("Everything is up to date");
     return QStringLiteral("%1 updates available").arg(available);
@@ -273,6 +288,13 @@ QString AppInventoryView::summarySubtitle() const {
     QString text = count + QStringLiteral(" \u00B7 checked ") +
                    relativeTime(*m_controller.updatesCheckedAt(), QDateTime::currentDateTimeUtc());
     const int unchecked = uncheckedCount();
+    if (noneChecked()) {
+        // Why, in the first source's own words: every app that was asked gave no answer.
+        for (const AppUpdateResult& result : m_controller.updates())
+            if (result.status.kind == AppUpdateStatus::Kind::unknown && !result.status.text.isEmpty())
+                return text + QStringLiteral(" \u00B7 none could be checked: ") + result.status.text;
+        return text + QStringLiteral(" \u00B7 none could be checked");
+    }
     if (unchecked == 1)
         text += QStringLiteral(" \u00B7 1 couldn't be checked");
     else if (unchecked > 1)
@@ -283,24 +305,9 @@ QString AppInventoryView::summarySubtitle() const {
 QMessageBox* AppInventoryView::askToCheck() {
     if (m_confirmation)
         return m_confirmation;
-    const AppInventoryController::UpdateCheckScope scope = m_controller.updateCheckScope();
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Check for updates?"),
-                                QStringLiteral("Check for updates?"), QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("updateCheckConfirmation"));
-    box->setInformativeText(AppUpdatePlan::notice(scope.hosts, scope.readsPackageCache));
-    QPushButton* check = box->addButton(QStringLiteral("Check %1 Apps").arg(scope.count), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box->setDefaultButton(check);
-    m_confirmation = box;
-    connect(box, &QDialog::finished, box, &QObject::deleteLater);
-    connect(box, &QMessageBox::buttonClicked, this, [this, check](QAbstractButton* clicked) {
-        if (clicked == check)
-            m_controller.checkForUpdates();
-    });
-    connect(box, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
-    box->setWindowModality(Qt::WindowModal);
-    box->show();
-    return box;
+    m_confirmation = AppUpdateConfirmation::ask(this, m_controller);
+    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
+    return m_confirmation;
 }
 
 QWidget* AppInventoryView::showServers() {
@@ -326,10 +333,12 @@ QWidget* AppInventoryView::showServers() {
 void AppInventoryView::rebuildSummary() {
     const bool checking = m_controller.isCheckingUpdates();
     const bool allClear = availableUpdates().isEmpty() && uncheckedCount() == 0 && m_controller.updatesCheckedAt() && !checking;
-    const QString symbol = checking ? QStringLiteral("arrow.triangle.2.circlepath")
+    const bool failed = !checking && m_controller.updatesCheckedAt() && availableUpdates().isEmpty() && noneChecked();
+    const QString symbol = checking   ? QStringLiteral("arrow.triangle.2.circlepath")
                            : allClear ? QStringLiteral("checkmark.seal.fill")
+                           : failed   ? QStringLiteral("exclamationmark.circle")
                                       : QStringLiteral("arrow.down.app.fill");
-    const QColor tint = allClear ? QColor(0x34C759) : QColor(0x2F7FEA);
+    const QColor tint = allClear ? QColor(0x34C759) : failed ? QColor(0xFF9500) : QColor(0x2F7FEA);
     m_summaryIcon->setPixmap(KitSymbols::pixmap(symbol, 24, tint, devicePixelRatioF()));
     m_summaryIcon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,33); border-radius: 29px;")
                                      .arg(tint.red()).arg(tint.green()).arg(tint.blue()));

@@ -43,6 +43,8 @@ public:
     QList<InstalledApplication> availableUpdates() const;
     // How many results of the last check could not tell.
     int uncheckedCount() const;
+    // Every app the last check asked gave no usable answer.
+    bool noneChecked() const;
     // The summary card's title and subtitle as shown now.
     QString summaryTitle() const;
     QString summarySubtitle() const;

@@ -5,6 +5,7 @@ list(APPEND APPS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppInventoryView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppListRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppUpdateChecker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppUpdateConfirmation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppUpdateFetcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppUpdatePlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppUpdateResult.cpp

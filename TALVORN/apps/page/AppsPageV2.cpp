@@ -2,6 +2,7 @@
 
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/inventory/AppInventoryView.h"
+#include "TALVORN/apps/inventory/AppUpdateConfirmation.h"
 #include "TALVORN/apps/leftovers/AppsExtrasController.h"
 #include "TALVORN/apps/leftovers/LeftoversSection.h"
 #include "TALVORN/apps/leftovers/PackagesSection.h"
@@ -256,7 +257,7 @@ void AppsPageV2::refreshUpdateControl() {
         auto* button = new QPushButton(inventory.updatesCheckedAt() ? QStringLiteral("Check Again") : QStringLiteral("Check for Updates"),
                                        m_updateControl);
         button->setToolTip(QStringLiteral("Asks each app's update server. Nothing is installed."));
-        connect(button, &QPushButton::clicked, &inventory, [&inventory] { inventory.checkForUpdates(); });
+        connect(button, &QPushButton::clicked, this, [this] { AppUpdateConfirmation::ask(this, m_deps.inventory); });
         m_updateControl->layout()->addWidget(button);
     }
 }

@@ -2,7 +2,9 @@
 
 #include "TALVORN/apps/uninstaller/UninstallFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cerrno>
@@ -166,6 +168,35 @@ std::expected<UninstallResult, UninstallError> NativeUninstallTrash::moveToTrash
     result.outcome = UninstallOutcome::uncertain;
     result.detail = QStringLiteral("The move could not be fully verified. Review the original location and the Trash.");
     return result;
+}
+
+int NativeUninstallTrash::removeOrphanRecords(const QString& trashFolder, const QStringList& sources) {
+    if (sources.isEmpty())
+        return 0;
+    const QDir info(trashFolder + QStringLiteral("/info"));
+    int removed = 0;
+    for (const QFileInfo& record : info.entryInfoList({QStringLiteral("*.trashinfo")}, QDir::Files | QDir::Hidden)) {
+        // A record is a few lines; a link or anything large is not one we wrote.
+        if (record.isSymLink() || record.size() > 64 * 1024)
+            continue;
+        QFile file(record.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString path;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("Path="))
+                path = QUrl::fromPercentEncoding(line.mid(5));
+        file.close();
+        if (!sources.contains(path))
+            continue;
+        const QString item = trashFolder + QStringLiteral("/files/") + record.completeBaseName();
+        struct stat facts {};
+        if (::lstat(QFile::encodeName(item).constData(), &facts) == 0 || errno != ENOENT)
+            continue;
+        if (::unlink(QFile::encodeName(record.filePath()).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace talvorn

@@ -26,6 +26,11 @@ public:
 
     static QString otherDiskDetail();
 
+    // A kill between writing an item's Trash record and moving the item leaves a record of nothing.
+    // Removes each record in `trashFolder`/info whose Path is one of `sources` and whose item is not in
+    // `trashFolder`/files; answers how many went. Records of anything else are never touched.
+    static int removeOrphanRecords(const QString& trashFolder, const QStringList& sources);
+
 private:
     const UninstallLocations& m_locations;
 };

@@ -39,6 +39,23 @@ bool isOrContains(const QString& outer, const QString& inner) {
     return inner == outer || inner.startsWith(outer + QLatin1Char('/'));
 }
 
+// Whether the folder holds nothing but the program and the folders that lead down to it. A folder
+// under the application folder is often shared (a "Tools" folder with several programs), and a
+// portable app's folder can hold the user's data: anything there that the entry does not start
+// belongs to someone else, so only then may the whole folder be the payload.
+bool holdsOnlyProgram(const QString& folder, const QString& program) {
+    QString level = folder;
+    const QStringList steps = program.mid(folder.size() + 1).split(QLatin1Char('/'));
+    for (const QString& step : steps) {
+        const QStringList entries =
+            QDir(level).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries != QStringList{step})
+            return false;
+        level += QLatin1Char('/') + step;
+    }
+    return true;
+}
+
 } // namespace
 
 UninstallApplicationReader::UninstallApplicationReader(const UninstallLocations& locations,
@@ -221,7 +238,8 @@ std::expected<UninstallApplication, UninstallError> UninstallApplicationReader::
     app.version = version.isEmpty() ? QStringLiteral("Unavailable") : version.left(100);
     app.hasEmbeddedServices = entry->isTrue(QStringLiteral("DBusActivatable"));
 
-    // The payload: an AppImage anywhere in home, or the top folder below a home application folder.
+    // The payload: an AppImage anywhere in home, the program alone below a home application folder,
+    // or the top folder there when it holds that program and nothing else.
     const auto canonicalProgram = UninstallFiles::canonical(QFile::encodeName(program));
     if (!canonicalProgram || QFile::decodeName(*canonicalProgram) != program)
         return fail(Code::chooseApplication);
@@ -237,9 +255,10 @@ std::expected<UninstallApplication, UninstallError> UninstallApplicationReader::
     for (Root root : {Root::applicationFolder, Root::optFolder}) {
         const UninstallLocations::Folder appFolder = m_locations.folder(root);
         if (appFolder.usable() && program.startsWith(appFolder.path + QLatin1Char('/'))) {
-            const QString top = program.mid(appFolder.path.size() + 1).section(QLatin1Char('/'), 0, 0);
-            app.payload = appFolder.path + QLatin1Char('/') + top;
-            app.payloadIsFolder = app.payload != program;
+            const QString top =
+                appFolder.path + QLatin1Char('/') + program.mid(appFolder.path.size() + 1).section(QLatin1Char('/'), 0, 0);
+            app.payloadIsFolder = top != program && holdsOnlyProgram(top, program);
+            app.payload = app.payloadIsFolder ? top : program;
             found = true;
             break;
         }

@@ -86,7 +86,13 @@ bool UninstallController::loadRecord() {
         return false;
     begin(Phase::loading);
     std::shared_ptr<UninstallJournaling> journal = m_deps.journal;
-    QtConcurrent::run(&m_journalWorker, [journal] { return journal->load(); })
+    QtConcurrent::run(&m_journalWorker,
+                      [journal, tidy = m_deps.tidyAfterLoad] {
+                          auto loaded = journal->load();
+                          if (loaded && *loaded && tidy)
+                              tidy(**loaded);
+                          return loaded;
+                      })
         .then(this, [this](const std::expected<std::optional<UninstallReport>, UninstallError>& loaded) {
             if (loaded) {
                 m_report = *loaded;
@@ -122,7 +128,8 @@ bool UninstallController::scan(const QString& application) {
                 } else {
                     m_snapshot = *scanned;
                     for (const UninstallCandidate& candidate : m_snapshot->candidates)
-                        if (candidate.category == UninstallCategory::application && candidate.tree && !candidate.issue)
+                        if (candidate.category == UninstallCategory::application && !candidate.uncertain
+                            && candidate.isSelectable())
                             m_selected.insert(candidate.id);
                     m_message = QStringLiteral("Scan finished. Review each location before selecting related data.");
                 }

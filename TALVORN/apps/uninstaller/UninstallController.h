@@ -32,6 +32,9 @@ public:
         std::function<bool(const QString& text)> copyText;
         // Running as root: nothing may start.
         bool blocked = false;
+        // Clears what a killed move left beside the record it loaded (a Trash record of an item that was
+        // never moved); runs on the journal's worker. Null: nothing to clear.
+        std::function<void(const UninstallReport& report)> tidyAfterLoad = {};
     };
 
     explicit UninstallController(Dependencies dependencies, QObject* parent = nullptr);

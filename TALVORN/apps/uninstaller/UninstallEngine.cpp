@@ -122,10 +122,10 @@ QList<UninstallEngine::Location> UninstallEngine::locations(const UninstallAppli
     if (!app.payload.isEmpty()) {
         const qsizetype slash = app.payload.lastIndexOf(QLatin1Char('/'));
         list.append({app.payload.left(slash), QFile::encodeName(app.payload.mid(slash + 1)), app.payload, C::application,
-                     app.payloadIsFolder ? QStringLiteral("The folder this menu entry starts. Portable apps can keep "
-                                                          "your data inside it.")
-                                         : QStringLiteral("The program that this menu entry starts."),
-                     app.payloadIsFolder});
+                     app.payloadIsFolder
+                         ? QStringLiteral("The folder of the program this menu entry starts. It holds nothing else.")
+                         : QStringLiteral("The program that this menu entry starts."),
+                     false});
     }
     home(Root::config, id, C::preferences, exactEvidence.arg(QStringLiteral("settings")), false);
     home(Root::config, id + QStringLiteral(".conf"), C::preferences, exactEvidence.arg(QStringLiteral("settings")), false);

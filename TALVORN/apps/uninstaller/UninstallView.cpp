@@ -174,7 +174,15 @@ void UninstallView::refreshPicker() {
     if (auto* attention = m_picker->findChild<KitText*>(QStringLiteral("attention")))
         attention->setVisible(c.report() && c.report()->needsAttention());
     clearLayout(m_pickerGrid->layout(), nullptr);
-    const QList<InstalledApplication> apps = pickableApps(m_deps.apps, m_query, m_deps.ownBundleID);
+    // The inventory's list is as old as its last scan: an app whose menu entry this record moved to
+    // the Trash is gone, so it is no longer offered.
+    QSet<QString> moved;
+    if (c.report())
+        for (const UninstallResult& result : c.report()->results)
+            if (result.outcome == UninstallOutcome::moved)
+                moved.insert(result.source);
+    QList<InstalledApplication> apps = pickableApps(m_deps.apps, m_query, m_deps.ownBundleID);
+    apps.removeIf([&moved](const InstalledApplication& app) { return moved.contains(app.id()); });
     for (const InstalledApplication& app : apps) {
         auto* tile = new UninstallPickTile(app, m_pickerGrid);
         tile->setEnabled(canPick);

@@ -447,11 +447,12 @@ void DuplicateController::moveExtraCopiesToTrash(const QHash<QString, QString>& 
             // A result scanned since (another folder, or the same one again) keeps its files.
             if (self->m_snapshot && self->m_snapshot->root == snapshot.root && self->m_snapshot->completedAt == snapshot.completedAt)
                 self->m_snapshot = self->m_snapshot->removing(outcome.movedPaths);
+            const QString copies = outcome.moved == 1 ? QStringLiteral("1 copy") : QStringLiteral("%1 copies").arg(outcome.moved);
             self->m_message = outcome.stayed == 0
-                                  ? QStringLiteral("Moved %1 copies to the Trash.").arg(outcome.moved)
-                                  : QStringLiteral("Moved %1 copies to the Trash; %2 changed since the scan or couldn't be "
+                                  ? QStringLiteral("Moved %1 to the Trash.").arg(copies)
+                                  : QStringLiteral("Moved %1 to the Trash; %2 changed since the scan or couldn't be "
                                                    "moved, so they stayed.")
-                                        .arg(outcome.moved)
+                                        .arg(copies)
                                         .arg(outcome.stayed);
             self->stateChanged();
             if (done)

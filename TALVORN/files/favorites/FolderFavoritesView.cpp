@@ -3,6 +3,7 @@
 #include "TALVORN/files/favorites/FolderFavoriteEditor.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSwitch.h"
 
@@ -396,9 +397,11 @@ void FolderFavoritesView::refreshList() {
             lines.append(QStringLiteral("⚠ ") + seen);
         if (m_section == FolderListSection::recents && folder.lastOpened)
             lines.append(QLocale().toString(folder.lastOpened->toLocalTime(), QLocale::ShortFormat));
+        // The theme's folder when there is an icon theme, else the kit's own folder symbol.
+        const QIcon ownFolder(KitSymbols::pixmap(u"folder", 20, palette().color(QPalette::Text), devicePixelRatioF()));
         auto* item = new QListWidgetItem(QIcon::fromTheme(folder.kind == SavedFolderKind::project ? QStringLiteral("folder-development")
                                                                                                  : QStringLiteral("folder"),
-                                                          QIcon::fromTheme(QStringLiteral("folder"))),
+                                                          QIcon::fromTheme(QStringLiteral("folder"), ownFolder)),
                                          lines.join(QLatin1Char('\n')));
         item->setData(idRole, folder.id);
         if (!seen.isEmpty() && seen != FolderFavoritesController::availableText)

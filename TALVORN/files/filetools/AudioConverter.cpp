@@ -1,5 +1,7 @@
 #include "TALVORN/files/filetools/AudioConverter.h"
 
+#include "TALVORN/files/output/HiddenOutputFile.h"
+
 #include "platform/libraries/FFmpegLibrary.h"
 
 #include <QCoreApplication>
@@ -302,20 +304,6 @@ struct Writer {
     }
 };
 
-// A new hidden file in `folder`, made exclusively so it can only be ours; -1 when none could be made.
-std::pair<int, QString> makeHiddenFile(const QString& folder, const QString& base) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QDir(folder).filePath(QStringLiteral(".%1.talvorn-%2").arg(base).arg(
-            QString::number(QRandomGenerator::global()->generate64(), 36)));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0)
-            return {fd, path};
-        if (errno != EEXIST)
-            break;
-    }
-    return {-1, {}};
-}
-
 // Decodes `source` into a new file held open at `fd`; the decoded frames are counted into `frames`.
 std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFormat format,
                                                      const ArchiveCancellation& cancellation) {
@@ -339,29 +327,18 @@ std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFor
     return frames;
 }
 
-// Moves `from` to the first free "Name.ext", "Name 2.ext", … beside the source; never replaces a file.
-std::optional<QString> publish(const QString& from, const QString& folder, const QString& base, const QString& extension) {
-    const QByteArray source = QFile::encodeName(from);
-    for (int n = 1; n < 10000; ++n) {
-        const QString name = n == 1 ? QStringLiteral("%1.%2").arg(base, extension)
-                                    : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension);
-        const QString target = QDir(folder).filePath(name);
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
-            return target;
-        if (errno != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
+constexpr int highestNumber = 9999;
+
+// "Name.ext", "Name 2.ext", …: the names a new sound takes beside its source, the first free one.
+HiddenOutputFile::NameFor soundNames(const QString& base, const QString& extension) {
+    return [base, extension](int n) {
+        return n == 1 ? QStringLiteral("%1.%2").arg(base, extension) : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension);
+    };
 }
 
 bool readsBackComplete(const QString& path, qint64 frames, qint64 tolerance, const ArchiveCancellation& cancellation) {
     const auto shape = AudioConverter::readShape(path, cancellation);
     return shape && shape->frames >= frames - tolerance;
-}
-
-void removeFile(const QString& path) {
-    if (!path.isEmpty())
-        ::unlink(QFile::encodeName(path).constData());
 }
 
 // Ends the encoder: asked first, then made to. Every way out of a conversion passes here.
@@ -376,13 +353,19 @@ void endEncoder(QProcess& encoder) {
 }
 
 std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, const ArchiveCancellation& cancellation,
-                                                         const QStringList& folders) {
+                                                         const QStringList& folders, const ArchiveWorkingNames* notes) {
     const auto encoder = AudioConverter::mp3Encoder(folders);
     if (!encoder)
         return fail(AudioConvertError::noMP3Encoder);
     Input in;
     if (!openInput(in, source))
         return fail(AudioConvertError::unreadable);
+    // MP3 holds one or two channels: a surround sound is refused before anything is written rather
+    // than mixed down without a word.
+    const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
+    if (par->ch_layout.nb_channels > 2)
+        return fail(AudioConvertError::tooManyChannels);
+    const int sourceRate = par->sample_rate;
     // Owner-only, and gone on every way out with what it holds.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TALVORN-mp3-XXXXXX"));
     if (!scratch.isValid())
@@ -420,32 +403,30 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     }
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return fail(AudioConvertError::unwritable);
-    if (!readsBackComplete(mp3, *frames, AudioConverter::mp3ReadBackTolerance, cancellation))
+    // MP3 has no rate above 48 kHz, so the encoder resamples a 96 kHz sound: the same length holds
+    // fewer frames at the rate the file reads back at.
+    const auto shape = AudioConverter::readShape(mp3, cancellation);
+    const qint64 expected = shape && sourceRate > 0 && shape->sampleRate > 0 && shape->sampleRate != sourceRate
+                                ? *frames * shape->sampleRate / sourceRate
+                                : *frames;
+    if (!shape || shape->frames < expected - AudioConverter::mp3ReadBackTolerance)
         return fail(isCancelled(cancellation) ? AudioConvertError::cancelled : AudioConvertError::unverified);
 
+    // The private folder is usually on another file system than the source: the sound is copied into
+    // a working file of ours beside the source, then given its name.
     const QFileInfo info(source);
-    const QString folder = info.absolutePath();
-    if (auto published = publish(mp3, folder, info.completeBaseName(), QStringLiteral("mp3")))
-        return *published;
-    if (errno != EXDEV)
-        return fail(AudioConvertError::unwritable);
-    // The private folder is on another file system: copy into a hidden file of ours beside the source first.
-    auto [out, hidden] = makeHiddenFile(folder, info.completeBaseName());
-    if (out < 0)
+    auto out = HiddenOutputFile::create(info.absolutePath(), info.completeBaseName() + QStringLiteral(".mp3"), notes);
+    if (!out)
         return fail(AudioConvertError::unwritable);
     QFile from(mp3);
     bool copied = from.open(QIODevice::ReadOnly);
     while (copied && !from.atEnd()) {
         const QByteArray chunk = from.read(1 << 20);
-        copied = !chunk.isEmpty() && writeDescriptor(&out, reinterpret_cast<uint8_t*>(const_cast<char*>(chunk.data())),
-                                                     int(chunk.size())) == int(chunk.size());
+        copied = !chunk.isEmpty() && out->write(chunk).has_value();
     }
-    copied = copied && ::fsync(out) == 0;
-    ::close(out);
     if (copied)
-        if (auto published = publish(hidden, folder, info.completeBaseName(), QStringLiteral("mp3")))
+        if (auto published = out->publish(soundNames(info.completeBaseName(), QStringLiteral("mp3")), highestNumber))
             return *published;
-    removeFile(hidden);
     return fail(AudioConvertError::unwritable);
 }
 
@@ -460,6 +441,9 @@ QString AudioConvertFailure::message() const {
         return tr("MP3 needs LAME or FFmpeg, which this system doesn't include. Install one (sudo apt install lame) and "
                   "try again.");
     case AudioConvertError::cancelled: return tr("The conversion was cancelled.");
+    case AudioConvertError::tooManyChannels:
+        return tr("MP3 holds at most two channels, and this sound has more. Choose FLAC, ALAC or WAV to keep every "
+                  "channel.");
     case AudioConvertError::temporaryFolder:
         return detail.isEmpty() ? tr("The temporary folder for the MP3 couldn't be made.") : detail;
     }
@@ -530,30 +514,35 @@ std::expected<SoundShape, AudioConvertFailure> readShape(const QString& path, co
 }
 
 std::expected<QString, AudioConvertFailure> convert(const QString& source, AudioFormat format,
-                                                    const ArchiveCancellation& cancellation, const QStringList& folders) {
+                                                    const ArchiveCancellation& cancellation, const QStringList& folders,
+                                                    const ArchiveWorkingNames* notes) {
     if (format == AudioFormat::mp3)
-        return convertToMP3(source, cancellation, folders);
+        return convertToMP3(source, cancellation, folders, notes);
     Input in;
     if (!openInput(in, source))
         return fail(AudioConvertError::unreadable);
     const QFileInfo info(source);
-    auto [fd, hidden] = makeHiddenFile(info.absolutePath(), info.completeBaseName());
-    if (fd < 0)
+    auto out = HiddenOutputFile::create(info.absolutePath(), info.completeBaseName() + QLatin1Char('.') + extension(format),
+                                        notes);
+    if (!out)
         return fail(AudioConvertError::unwritable);
-    auto frames = transcode(in, fd, format, cancellation);
-    ::close(fd);
-    if (!frames) {
-        removeFile(hidden);
+    auto frames = transcode(in, out->descriptor(), format, cancellation);
+    if (!frames)
         return std::unexpected(frames.error());
-    }
-    if (!readsBackComplete(hidden, *frames, readBackTolerance, cancellation)) {
-        removeFile(hidden);
+    if (!out->finish())
+        return fail(AudioConvertError::unwritable);
+    if (!readsBackComplete(out->path(), *frames, readBackTolerance, cancellation))
         return fail(isCancelled(cancellation) ? AudioConvertError::cancelled : AudioConvertError::unverified);
-    }
-    if (auto published = publish(hidden, info.absolutePath(), info.completeBaseName(), extension(format)))
+    if (auto published = out->publish(soundNames(info.completeBaseName(), extension(format)), highestNumber))
         return *published;
-    removeFile(hidden);
     return fail(AudioConvertError::unwritable);
+}
+
+void sweepScratchFolders(const QString& temporary) {
+    const QDir folder(temporary);
+    for (const QFileInfo& found : folder.entryInfoList({QStringLiteral("TALVORN-mp3-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (found.ownerId() == ::geteuid())
+            QDir(found.filePath()).removeRecursively();
 }
 
 } // namespace AudioConverter

@@ -9,10 +9,12 @@
 
 namespace talvorn {
 
+class ArchiveWorkingNames;
+
 // The format of a converted sound file, in the order the File Tools page lists them.
 enum class AudioFormat { m4a, alac, flac, wav, aiff, mp3 };
 
-enum class AudioConvertError { unreadable, unwritable, unverified, noMP3Encoder, cancelled, temporaryFolder };
+enum class AudioConvertError { unreadable, unwritable, unverified, noMP3Encoder, cancelled, temporaryFolder, tooManyChannels };
 
 struct AudioConvertFailure {
     AudioConvertError error = AudioConvertError::unwritable;
@@ -55,9 +57,15 @@ std::expected<SoundShape, AudioConvertFailure> readShape(const QString& path, co
 // Converts `source` into a new file beside it and returns the new file's path. The new file is made under
 // a hidden name nobody else uses and published under a free name without ever replacing a file; a
 // failure or a cancel removes that one file and nothing else. Blocking: call it off the main thread.
+// With `notes`, the hidden name is written down first so the next start clears what a kill left.
 std::expected<QString, AudioConvertFailure> convert(const QString& source, AudioFormat format,
                                                     const ArchiveCancellation& cancellation = {},
-                                                    const QStringList& folders = encoderFolders());
+                                                    const QStringList& folders = encoderFolders(),
+                                                    const ArchiveWorkingNames* notes = nullptr);
+
+// Removes the private MP3 folders of this user that a killed conversion left in `temporary`. Called
+// once at start, before any conversion can run.
+void sweepScratchFolders(const QString& temporary);
 
 } // namespace AudioConverter
 

@@ -1,5 +1,7 @@
 #include "TALVORN/files/filetools/FileRecipeRunner.h"
 
+#include "TALVORN/files/output/HiddenOutputFile.h"
+
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveNames.h"
 #include "TALVORN/files/archives/OtherArchiveListing.h"
@@ -13,6 +15,7 @@
 #include "TALVORN/vocabulary/Navigation.h"
 
 #include <QDir>
+#include <cstring>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -102,34 +105,6 @@ QString baseNameOf(const QString& path)
 {
     const QFileInfo info(path);
     return info.isDir() ? info.fileName() : info.completeBaseName();
-}
-
-// Creates the file only when nothing has the name, so a name taken meanwhile is never written over.
-std::optional<QString> writeNewFile(const QString& path, const QByteArray& data)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno == EEXIST ? QStringLiteral("A file with that name already exists.") : QString::fromLocal8Bit(strerror(errno));
-    qint64 written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString reason = QString::fromLocal8Bit(strerror(errno));
-            ::close(fd);
-            ::unlink(native.constData());
-            return reason;
-        }
-        written += n;
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
-        ::unlink(native.constData());
-        return reason;
-    }
-    return std::nullopt;
 }
 
 QStringList runPanel(FileRecipe recipe, QWidget* parent)
@@ -530,26 +505,23 @@ void FileRecipeRunner::cutOutNext(std::shared_ptr<CutOutRun> run)
     };
     // The cut-out and its PNG, which can be a hundred megabytes, are made and written off the main
     // thread; the free name is taken by an exclusive create, so a file made meanwhile stays.
-    QFuture<Outcome> work = QtConcurrent::run([source, blocking]() -> Outcome {
+    QFuture<Outcome> work = QtConcurrent::run([source, blocking, notes = m_dependencies.workingNames]() -> Outcome {
         const QString name = QFileInfo(source).fileName();
         const std::expected<QByteArray, QString> png = BackgroundRemover::cutOutFile(source, {}, blocking);
         if (!png)
             return {std::nullopt, name + QStringLiteral(": ") + png.error()};
-        const QString folder = folderOf(source);
         const QString base = QFileInfo(source).completeBaseName() + QStringLiteral(" cut out");
-        QString lastProblem;
-        for (int index = 1; index <= 999; ++index) {
-            const QString target = QDir(folder).filePath(numberedFileName(base, index, QStringLiteral("png")));
-            if (archiveItemExists(target) && index < 999)
-                continue;
-            const std::optional<QString> failure = writeNewFile(target, *png);
-            if (!failure)
-                return {target, std::nullopt};
-            lastProblem = *failure;
-            if (!archiveItemExists(target) || index == 999)
-                break;
-        }
-        return {std::nullopt, name + QStringLiteral(": ") + lastProblem};
+        const auto reason = [&name](int error) { return name + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(error)); };
+        auto out = HiddenOutputFile::create(folderOf(source), numberedFileName(base, 1, QStringLiteral("png")), notes.get());
+        if (!out)
+            return {std::nullopt, reason(out.error())};
+        if (auto written = out->write(*png); !written)
+            return {std::nullopt, reason(written.error())};
+        auto published = out->publish([&base](int index) { return numberedFileName(base, index, QStringLiteral("png")); }, 999);
+        if (!published)
+            return {std::nullopt, published.error() == EEXIST ? name + QStringLiteral(": A file with that name already exists.")
+                                                              : reason(published.error())};
+        return {*published, std::nullopt};
     });
     QPointer<FileRecipeRunner> self(this);
     work.then(fileJobContinuationContext(), [self, run](const Outcome& outcome) {

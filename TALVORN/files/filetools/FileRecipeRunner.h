@@ -16,6 +16,7 @@ class QWidget;
 namespace talvorn {
 
 class ArchiveController;
+class ArchiveWorkingNames;
 class ImageToolController;
 class ModuleDirectory;
 class Navigation;
@@ -60,6 +61,8 @@ public:
         PDFToolController* pdf = nullptr;
         // The quick video converter, made when first asked for; empty: the quick video recipes are not offered.
         std::function<VideoQuickConverter*()> videoQuick = {};
+        // Where the hidden names of new files are written down for the next start's sweep; null: not noted.
+        std::shared_ptr<const ArchiveWorkingNames> workingNames = {};
     };
 
     static constexpr int maximumCutOuts = 50;

@@ -7,8 +7,9 @@
 
 namespace talvorn {
 
-SoundConverterController::SoundConverterController(QStringList encoderFolders, QObject* parent)
-    : QObject(parent), m_folders(std::move(encoderFolders)) {}
+SoundConverterController::SoundConverterController(QStringList encoderFolders,
+                                                   std::shared_ptr<const ArchiveWorkingNames> notes, QObject* parent)
+    : QObject(parent), m_folders(std::move(encoderFolders)), m_notes(std::move(notes)) {}
 
 SoundConverterController::~SoundConverterController() {
     // The worker must not outlive us, nor its encoder outlive the worker.
@@ -32,6 +33,7 @@ bool SoundConverterController::convert(QStringList paths, AudioFormat format) {
     publish(true, tr("Converting 1 of %1…").arg(paths.size()), {}, std::nullopt);
     QPointer<SoundConverterController> self(this);
     const QStringList folders = m_folders;
+    const std::shared_ptr<const ArchiveWorkingNames> notes = m_notes;
     const auto report = [self](bool busy, QString status, QStringList converted, std::optional<QString> problem) {
         // Continued on the application object: this controller may be gone by then.
         QMetaObject::invokeMethod(qApp, [self, busy, status = std::move(status), converted = std::move(converted),
@@ -40,7 +42,7 @@ bool SoundConverterController::convert(QStringList paths, AudioFormat format) {
                 self->publish(busy, status, converted, problem);
         });
     };
-    m_task = QtConcurrent::run([paths, format, folders, cancelled, report] {
+    m_task = QtConcurrent::run([paths, format, folders, notes, cancelled, report] {
         const ArchiveCancellation cancellation = [cancelled] { return cancelled->load(); };
         QStringList made;
         // One file that fails does not stop the others; the last failure is what the user reads.
@@ -48,7 +50,7 @@ bool SoundConverterController::convert(QStringList paths, AudioFormat format) {
         for (qsizetype i = 0; i < paths.size(); ++i) {
             if (i > 0)
                 report(true, tr("Converting %1 of %2…").arg(i + 1).arg(paths.size()), made, problem);
-            const auto result = AudioConverter::convert(paths[i], format, cancellation, folders);
+            const auto result = AudioConverter::convert(paths[i], format, cancellation, folders, notes.get());
             if (!result) {
                 if (result.error().error == AudioConvertError::cancelled) {
                     report(false, made.isEmpty() ? tr("Cancelled.") : tr("Cancelled after %n file(s).", nullptr, int(made.size())), made, problem);

@@ -21,7 +21,9 @@ class SoundConverterController final : public QObject {
 public:
     static constexpr int maximumFiles = 100;
 
+    // `notes`, when given, records each new file's hidden name so the next start clears what a kill left.
     explicit SoundConverterController(QStringList encoderFolders = AudioConverter::encoderFolders(),
+                                      std::shared_ptr<const ArchiveWorkingNames> notes = nullptr,
                                       QObject* parent = nullptr);
     ~SoundConverterController() override;
 
@@ -51,6 +53,7 @@ private:
     void publish(bool busy, QString status, QStringList converted, std::optional<QString> problem);
 
     QStringList m_folders;
+    std::shared_ptr<const ArchiveWorkingNames> m_notes;
     bool m_busy = false;
     bool m_quitting = false;
     QString m_status;

@@ -4,6 +4,7 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
+#include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -41,10 +42,10 @@ using ClassicToolPieces::pixmapOf;
 using ClassicToolPieces::placeholder;
 using ClassicToolPieces::titled;
 
-// Sizes on this page count in units of 1,024 bytes, as the file manager's binary style shows them.
+// The same byte count the studio and the file manager show: 1 KB is 1,000 bytes.
 QString binarySize(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return fileByteCount(bytes);
 }
 
 ImageToolFormat writtenFormat(const ImageToolResult& result, const ImageToolOptions& options)

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -18,6 +20,17 @@ namespace {
 
 constexpr qsizetype maximumNameBytes = 255;
 constexpr const char* noteSuffix = ".partial";
+
+// The notes this process wrote and still holds: a sweep leaves them alone, so a job that started
+// early (a file rule firing at launch) keeps its working file while it runs.
+QMutex liveNotesLock;
+QSet<QString> liveNotes;
+
+bool isLive(const QString& key)
+{
+    const QMutexLocker lock(&liveNotesLock);
+    return liveNotes.contains(key);
+}
 
 } // namespace
 
@@ -50,7 +63,7 @@ QString ArchiveWorkingNames::sweepNotice(const QStringList& moved)
     for (const QString& path : moved)
         names.append(QStringLiteral("\u201c") + finalNameOf(QFileInfo(path).fileName()) + QStringLiteral("\u201d"));
     const QString items = moved.size() == 1 ? QStringLiteral("an unfinished output") : QStringLiteral("unfinished outputs");
-    return QStringLiteral("An archive job that was stopped before it finished left ") + items + QStringLiteral(" (")
+    return QStringLiteral("A file job that was stopped before it finished left ") + items + QStringLiteral(" (")
         + names.join(QStringLiteral(", ")) + QStringLiteral("). ") + (moved.size() == 1 ? QStringLiteral("It is") : QStringLiteral("They are"))
         + QStringLiteral(" in the Trash now.");
 }
@@ -74,11 +87,19 @@ std::expected<QString, QString> ArchiveWorkingNames::remember(const QString& par
         return std::unexpected(QStringLiteral("A note of an unfinished output could not be written in ") + m_folder
                                + QLatin1Char('.'));
     }
+    {
+        const QMutexLocker lock(&liveNotesLock);
+        liveNotes.insert(key);
+    }
     return key;
 }
 
 void ArchiveWorkingNames::forget(const QString& key) const
 {
+    {
+        const QMutexLocker lock(&liveNotesLock);
+        liveNotes.remove(key);
+    }
     if (!key.isEmpty() && !key.contains(QLatin1Char('/')))
         ::unlink(QFile::encodeName(m_folder + QLatin1Char('/') + key).constData());
 }
@@ -88,6 +109,8 @@ QStringList ArchiveWorkingNames::sweep(platform::Trash& trash) const
     QStringList moved;
     const QDir notes(m_folder);
     for (const QString& key : notes.entryList({QStringLiteral("*") + QLatin1String(noteSuffix)}, QDir::Files | QDir::Hidden)) {
+        if (isLive(key))
+            continue;
         QFile note(notes.filePath(key));
         // A note is a few hundred bytes; anything else is not ours.
         if (note.size() > 8192 || !note.open(QIODevice::ReadOnly))

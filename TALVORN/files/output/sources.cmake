@@ -12,4 +12,5 @@ set(FILES_OUTPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveWorkingNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExactJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOpsLinux.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFile.cpp
 )

@@ -167,6 +167,22 @@ void BatchRenameController::clearSelection() {
     changed();
 }
 
+void BatchRenameController::removeFiles(const QStringList& paths) {
+    if (!canStart())
+        return;
+    QStringList kept;
+    for (const QString& file : std::as_const(m_files))
+        if (!paths.contains(file))
+            kept.append(file);
+    if (kept.size() == m_files.size())
+        return;
+    if (kept.isEmpty()) {
+        clearSelection();
+        return;
+    }
+    replaceSelection(kept);
+}
+
 void BatchRenameController::resetOptions() {
     if (!canStart())
         return;
@@ -277,6 +293,9 @@ void BatchRenameController::loadLastRecord() {
             if (result) {
                 self.m_receipt = *result;
                 self.m_recordError.reset();
+                // A batch the program did not live to finish says so as soon as its record is read.
+                if (self.m_receipt && !self.m_receipt->message && self.m_receipt->hasOpenItems())
+                    self.m_message = self.m_receipt->summary();
             } else {
                 self.m_recordError = result.error().message;
             }

@@ -71,6 +71,9 @@ public:
     // 1 to 200 paths, while idle; otherwise only the message changes.
     void chooseFiles(const QStringList& paths);
     void clearSelection();
+    // Takes the files out of the batch while idle, so one file that cannot be renamed no longer holds
+    // back the rest; the preview goes and must be made again.
+    void removeFiles(const QStringList& paths);
     void resetOptions();
     // Never refused: the preview goes, and valid options are saved.
     void setOptions(const RenameOptions& options);

@@ -208,7 +208,11 @@ std::expected<RenameReceipt, RenameError> BatchRenameEngine::undo(const RenameRe
     return record;
 }
 
-std::expected<std::optional<RenameReceipt>, RenameError> BatchRenameEngine::loadRecord() const { return m_store.load(); }
+std::expected<std::optional<RenameReceipt>, RenameError> BatchRenameEngine::loadRecord() const {
+    // Taken only to clear what a killed writer left; a record that another process holds still loads.
+    { const auto lock = m_store.lock(); }
+    return m_store.load();
+}
 
 std::expected<void, RenameError> BatchRenameEngine::clearRecord() {
     auto lock = m_store.lock();

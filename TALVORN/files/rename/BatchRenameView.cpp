@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -193,9 +194,18 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     m_previewTable = table({QStringLiteral("Original Name"), QStringLiteral("New Name"), QStringLiteral("Status")},
                            {150, 150, 180}, 240);
     m_previewTable->setObjectName(QStringLiteral("renamePreviewTable"));
+    m_previewTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_previewTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     previewColumn->addWidget(m_previewTable);
     m_previewCounts = classic::caption(QString());
     previewColumn->addWidget(m_previewCounts);
+    m_removeButton = new KitBorderedButton(QStringLiteral("Remove from Batch"));
+    m_removeButton->setToolTip(QStringLiteral("Leave the selected files out, so the others can be renamed"));
+    previewColumn->addWidget(m_removeButton, 0, Qt::AlignLeft);
+    connect(m_removeButton, &QAbstractButton::clicked, this, &BatchRenameView::removeSelectedFiles);
+    connect(m_previewTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        m_removeButton->setEnabled(m_controller.canStart() && !m_previewTable->selectedItems().isEmpty());
+    });
     column->addWidget(m_previewBlock);
 
     m_status = selectableLine(classic::calloutFont());
@@ -354,6 +364,7 @@ void BatchRenameView::refresh() {
                 statusCell->setForeground(KitSystemColors::red().resolve(KitEnvironment::appearance(this)));
             m_previewTable->setItem(row, 2, statusCell);
         }
+        m_removeButton->setEnabled(controller.canStart() && !m_previewTable->selectedItems().isEmpty());
         m_previewCounts->setText(QStringLiteral("%1 ready \u00B7 %2 blocked. All collisions must be resolved before applying. "
                                                 "Case-only renames and swaps are treated as collisions.")
                                      .arg(ready)
@@ -388,6 +399,19 @@ void BatchRenameView::refresh() {
         m_undoButton->setEnabled(open);
         m_reviewNote->setVisible(open);
     }
+}
+
+void BatchRenameView::removeSelectedFiles() {
+    // The i-th row is the preview's i-th entry, which is the i-th chosen file in numbering order.
+    const QStringList ordered = renameNumberingOrder(m_controller.files());
+    const std::optional<RenamePreview>& preview = m_controller.preview();
+    if (!preview || preview->entries.size() != ordered.size())
+        return;
+    QStringList chosen;
+    for (const QModelIndex& index : m_previewTable->selectionModel()->selectedRows())
+        if (index.row() < ordered.size())
+            chosen.append(ordered[index.row()]);
+    m_controller.removeFiles(chosen);
 }
 
 } // namespace talvorn::files

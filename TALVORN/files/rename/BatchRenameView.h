@@ -48,6 +48,8 @@ public:
 
     void chooseFiles();
     void confirmApply();
+    // Takes the files of the preview rows selected now out of the batch.
+    void removeSelectedFiles();
     void confirmUndo();
     void confirmClear();
     void exportRecord();
@@ -59,6 +61,7 @@ public:
     QAbstractButton* clearSelectionButton() const { return m_clearSelection; }
     QAbstractButton* cancelButton() const { return m_cancelButton; }
     QTableWidget* previewTable() const { return m_previewTable; }
+    QAbstractButton* removeButton() const { return m_removeButton; }
     QTableWidget* recordTable() const { return m_recordTable; }
     QString countText() const;
     QString statusText() const;
@@ -86,6 +89,7 @@ private:
     QWidget* m_previewBlock = nullptr;
     KitText* m_previewHeadline = nullptr;
     QTableWidget* m_previewTable = nullptr;
+    QAbstractButton* m_removeButton = nullptr;
     KitText* m_previewCounts = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_recordError = nullptr;

@@ -1,7 +1,6 @@
 #include "TALVORN/files/rename/RenamePlanning.h"
 
 #include "TALVORN/files/output/ExactJson.h"
-#include "shared/ControlCharacters.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -296,6 +295,8 @@ bool RenameEntry::isValid() const {
         return false;
     if (parentBookmark.isEmpty() || parentBookmark.size() > 65536)
         return false;
+    // The original name was read from the folder, so it passes unless the entry was forged; it is still
+    // checked because an undo joins it to the folder path.
     return parentIdentity.isUsable() && identity.isUsable() && isValidRenameName(originalName) &&
            isValidRenameName(proposedName);
 }
@@ -352,15 +353,13 @@ qsizetype RenamePreview::issueCount() const {
 }
 
 bool isValidRenameName(const QString& name) {
-    if (name.trimmed().isEmpty())
-        return false;
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
+    // A Linux file system takes any name but "." and ".." up to 255 bytes without '/' or NUL: files
+    // named with colons or line breaks are everyday names there, and refusing them would block a batch.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
     if (name.toUtf8().size() > maxTextBytes)
         return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':')))
-        return false;
-    return !containsControlCharacters(name);
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 QStringList renameNumberingOrder(QStringList paths) {

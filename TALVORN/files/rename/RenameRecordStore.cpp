@@ -183,6 +183,28 @@ bool RenameReceipt::hasOpenItems() const {
     });
 }
 
+QString RenameReceipt::summary() const {
+    if (message)
+        return *message;
+    qsizetype renamed = 0, pending = 0, uncertain = 0, failed = 0;
+    for (const RenameReceiptItem& item : items) {
+        renamed += item.outcome == RenameOutcome::renamed ? 1 : 0;
+        pending += item.outcome == RenameOutcome::pending ? 1 : 0;
+        uncertain += item.outcome == RenameOutcome::uncertain ? 1 : 0;
+        failed += item.outcome == RenameOutcome::failed ? 1 : 0;
+    }
+    const auto files = [](qsizetype n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); };
+    if (pending == 0 && uncertain == 0 && failed == 0)
+        return QStringLiteral("Renamed %1.").arg(files(renamed));
+    QString text = QStringLiteral("The rename was interrupted: %1 of %2 renamed, %3 not renamed")
+                       .arg(renamed)
+                       .arg(files(items.size()))
+                       .arg(pending + failed);
+    if (uncertain > 0)
+        text += QStringLiteral(", %1 to check").arg(uncertain);
+    return text + QLatin1Char('.');
+}
+
 QByteArray RenameReceipt::encoded() const {
     QByteArray list;
     list.reserve(items.size() * 1024);
@@ -263,6 +285,13 @@ std::expected<RenameRecordStore::Lock, RenameError> RenameRecordStore::lock() co
         ::close(fd);
         return failure(Code::busy);
     }
+    // Every write of the record happens under this lock, so a temporary of it seen now was left by a
+    // writer that was killed before its rename.
+    const QDir records(folder);
+    for (const QString& base : {QFileInfo(m_path).fileName(), QFileInfo(recoveryPath()).fileName()})
+        for (const QFileInfo& left : records.entryInfoList({base + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System))
+            if (!left.isSymLink())
+                ::unlink(QFile::encodeName(left.filePath()).constData());
     return Lock(fd);
 }
 

@@ -39,6 +39,9 @@ struct RenameReceipt {
     bool isValid() const;
     // Some file is not known to have its original name: pending, renamed or to be checked.
     bool hasOpenItems() const;
+    // What the record says happened: its message, or, for a batch that was stopped before it could
+    // write one (the program was killed), how many files were renamed and how many were not.
+    QString summary() const;
 
     QByteArray encoded() const;
     static std::optional<RenameReceipt> decode(const QByteArray& json);

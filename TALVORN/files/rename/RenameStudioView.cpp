@@ -28,6 +28,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -426,6 +427,17 @@ void RenameStudioView::refreshNames() {
         }
         shown->setMaxLines(1);
         layout->addWidget(shown, 1, Qt::AlignVCenter);
+        auto* remove = new QToolButton;
+        remove->setObjectName(QStringLiteral("removeFromBatch"));
+        remove->setText(QStringLiteral("\u2715"));
+        remove->setAutoRaise(true);
+        remove->setToolTip(QStringLiteral("Leave this file out of the batch"));
+        remove->setAccessibleName(QStringLiteral("Remove %1 from the batch").arg(QFileInfo(ordered[index]).fileName()));
+        remove->setEnabled(m_controller.canStart());
+        const QString path = ordered[index];
+        // Queued: the refresh that follows removes this very button.
+        connect(remove, &QToolButton::clicked, this, [this, path] { m_controller.removeFiles({path}); }, Qt::QueuedConnection);
+        layout->addWidget(remove, 0, Qt::AlignVCenter);
         rows->addWidget(row);
     }
     const qsizetype count = ordered.size();
@@ -441,7 +453,7 @@ void RenameStudioView::refresh() {
     const std::optional<RenameReceipt>& receipt = controller.receipt();
     m_recordCard->setVisible(receipt && receipt->hasOpenItems());
     if (receipt)
-        m_recordMessage->setText(receipt->message.value_or(QStringLiteral("Renamed")));
+        m_recordMessage->setText(receipt->summary());
     m_undo->setEnabled(!working);
     m_keep->setEnabled(!working);
 

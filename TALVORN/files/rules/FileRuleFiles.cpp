@@ -149,9 +149,11 @@ struct FileRuleFiles::Folder {
     }
 };
 
-FileRuleFiles::FileRuleFiles(std::shared_ptr<FileOps> ops, MoveCall move)
+FileRuleFiles::FileRuleFiles(std::shared_ptr<FileOps> ops, MoveCall move,
+                             std::shared_ptr<const ArchiveWorkingNames> workingNames)
     : m_ops(ops ? std::move(ops) : std::make_shared<FileOpsLinux>())
-    , m_move(move ? std::move(move) : MoveCall(renameNoReplace)) {}
+    , m_move(move ? std::move(move) : MoveCall(renameNoReplace))
+    , m_workingNames(std::move(workingNames)) {}
 
 std::expected<std::unique_ptr<FileRuleFiles::Folder>, FileRuleError>
 FileRuleFiles::open(const ArchiveDestination& reference) const {
@@ -571,7 +573,7 @@ std::expected<QString, FileRuleError> FileRuleFiles::writeOutput(const FileRuleC
     if (plan->roots.size() != 1 || plan->entries.size() != 1 || plan->entries.first().stamp != candidate.stamp)
         return fail(Code::changed);
     if (rule.action == FileRuleAction::archive) {
-        ArchiveEngine engine(m_ops);
+        ArchiveEngine engine(m_ops, m_workingNames);
         const auto made = engine.createZIP(*plan, *rule.destination, candidate.outputName, ArchiveCompression::deflate, {},
                                            cancellation)
                               .result();
@@ -597,7 +599,7 @@ std::expected<QString, FileRuleError> FileRuleFiles::writeOutput(const FileRuleC
         bytes = prepared->data;
     }
     auto opened = ArchiveOutputWriter::open(*m_ops, *rule.destination, candidate.outputName, false, read->quarantine, false,
-                                            maxFileBytes, cancellation);
+                                            maxFileBytes, cancellation, m_workingNames.get());
     if (!opened)
         return fail(opened.error());
     ArchiveOutputWriter& writer = **opened;

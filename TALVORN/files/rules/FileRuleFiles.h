@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace talvorn {
+class ArchiveWorkingNames;
 class FileOps;
 }
 
@@ -68,7 +69,10 @@ public:
     // 0 or the errno.
     using MoveCall = std::function<int(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)>;
 
-    explicit FileRuleFiles(std::shared_ptr<FileOps> ops = nullptr, MoveCall move = {});
+    // `workingNames`, when given, notes each output's hidden name before it is made, so the next start
+    // clears what a killed Copy, Optimize or ZIP rule left in the destination.
+    explicit FileRuleFiles(std::shared_ptr<FileOps> ops = nullptr, MoveCall move = {},
+                           std::shared_ptr<const ArchiveWorkingNames> workingNames = nullptr);
 
     std::expected<FileRuleSimulation, FileRuleError> simulate(const FileRule& rule, const QSet<QString>& receipts,
                                                               const QDateTime& now,
@@ -96,6 +100,7 @@ private:
 
     std::shared_ptr<FileOps> m_ops;
     MoveCall m_move;
+    std::shared_ptr<const ArchiveWorkingNames> m_workingNames;
 };
 
 } // namespace talvorn::files

@@ -473,7 +473,7 @@ void FileRulesView::rebuildRuleStrip() {
         chip->show();
     }
     if (!draftSaved) {
-        auto* fresh = new QLabel(QStringLiteral("New rule"));
+        auto* fresh = new QLabel(QStringLiteral("Unsaved rule"));
         fresh->setStyleSheet(
             QStringLiteral("background:%1;color:white;border-radius:13px;padding:4px 11px;font-weight:600").arg(selectionFill));
         m_chips->addWidget(fresh);

@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 
 #include "TALVORN/files/archives/ArchiveEngine.h"
+#include "TALVORN/files/output/HiddenOutputFile.h"
 
 #include "TALVORN/files/shelf/DropBoxCopying.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
@@ -270,6 +271,8 @@ void DropBoxController::remove(const QSet<QUuid>& items) {
 
 void DropBoxController::close() {
     m_items.clear();
+    // A sentence about items that were there ("5 stay in the box") must not outlive them.
+    m_message.reset();
     hide();
 }
 
@@ -385,26 +388,21 @@ std::expected<QString, QString> makeJobFolder(const QString& folder, QString job
     return job;
 }
 
-// Writes `bytes` as a new file of its own in `folder`, under `name` or a free variant of it.
+// Writes `bytes` as a new file of its own in `folder`, under `name` or a free variant of it; whole
+// before it carries the name. The job folder is the box's own and is swept with it.
 std::expected<QString, QString> writeNewFile(const QString& folder, const QString& name, const QByteArray& bytes) {
-    const QString path = DropBoxCopying::uniqueDestination(QDir(folder).filePath(name));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(QCoreApplication::translate("DropBoxController", "The cut-out couldn't be written."));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(QFile::encodeName(path).constData());
-            return std::unexpected(QCoreApplication::translate("DropBoxController", "The cut-out couldn't be written."));
-        }
-        done += n;
-    }
-    ::close(fd);
-    return path;
+    const QString failed = QCoreApplication::translate("DropBoxController", "The cut-out couldn't be written.");
+    auto out = HiddenOutputFile::create(folder, name, nullptr, 0600);
+    if (!out || !out->write(bytes))
+        return std::unexpected(failed);
+    auto published = out->publish(
+        [&](int n) {
+            return n == 1 ? name : QFileInfo(DropBoxCopying::uniqueDestination(QDir(folder).filePath(name))).fileName();
+        },
+        2);
+    if (!published)
+        return std::unexpected(failed);
+    return *published;
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -84,10 +86,7 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     m_status->setFont(small);
     column->addWidget(m_status);
 
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->close();
-    });
+    connect(m_close, &QToolButton::clicked, this, &DropBoxPanel::askToEmpty);
     connect(m_keep, &QToolButton::clicked, this, [this] {
         if (m_controller)
             m_controller->keepItemsOnShelf();
@@ -315,6 +314,34 @@ void DropBoxPanel::mouseMoveEvent(QMouseEvent* event) {
             ids.insert(item.id);
         m_controller->remove(ids);
     }
+}
+
+void DropBoxPanel::askToEmpty() {
+    if (!m_controller)
+        return;
+    const qsizetype count = m_controller->items().size();
+    if (count == 0) {
+        m_controller->close();
+        return;
+    }
+    if (emptyQuestion())
+        return;
+    // What is left in the box is let go only when the user says so.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Empty the Drop Box?"),
+                                count == 1 ? QStringLiteral("1 item is still in the Drop Box.")
+                                           : QStringLiteral("%1 items are still in the Drop Box.").arg(count),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("dropBoxEmptyQuestion"));
+    box->setInformativeText(QStringLiteral("Emptying lets them go. Files on disk stay where they are."));
+    QPushButton* empty = box->addButton(QStringLiteral("Empty"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Keep Them"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_emptyQuestion = box;
+    connect(box, &QMessageBox::buttonClicked, this, [this, empty](QAbstractButton* clicked) {
+        if (clicked == empty && m_controller)
+            m_controller->close();
+    });
+    box->open();
 }
 
 } // namespace talvorn

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/shelf/DropBoxController.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     QToolButton* zipButton() const { return m_zip; }
     QToolButton* cutOutButton() const { return m_cutOut; }
     QToolButton* closeButton() const { return m_close; }
+    // The question ✕ asks while items are still in the box; null when none is showing.
+    QMessageBox* emptyQuestion() const { return m_emptyQuestion && m_emptyQuestion->isVisible() ? m_emptyQuestion : nullptr; }
     QString status() const;
 
 protected:
@@ -50,6 +53,8 @@ protected:
 
 private:
     void refresh();
+    // ✕: empties at once when nothing is left, otherwise asks first.
+    void askToEmpty();
     // Asks where to (a file name for one file, a folder for several), then saves the copies.
     void saveCopies();
     QRectF stackArea() const;
@@ -67,6 +72,7 @@ private:
     QToolButton* m_zip;
     QToolButton* m_cutOut;
     QToolButton* m_close;
+    QPointer<QMessageBox> m_emptyQuestion;
 };
 
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #include "TALVORN/files/video/VideoQuickConverter.h"
 
+#include "TALVORN/files/output/HiddenOutputFile.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -72,66 +73,19 @@ void onMainThread(QPointer<VideoQuickConverter> converter, Apply apply)
         Qt::QueuedConnection);
 }
 
-struct Made {
-    int fd = -1;
-    QString path;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-// A new hidden file in `folder` that can only be ours: made exclusively, links not followed.
-std::optional<Made> makeHidden(const QString& folder, const QString& base, const QString& extension)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        Made made;
-        // A short stem of the name, so the hidden name fits whatever the characters' width.
-        made.path = QDir(folder).filePath(QStringLiteral(".%1.talvorn-%2.%3")
-                                              .arg(base.left(40),
-                                                   QString::number(QRandomGenerator::global()->generate64(), 36), extension));
-        made.fd = ::open(QFile::encodeName(made.path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (made.fd >= 0) {
-            struct stat status {};
-            if (::fstat(made.fd, &status) != 0) {
-                ::close(made.fd);
-                return std::nullopt;
-            }
-            made.device = status.st_dev;
-            made.inode = status.st_ino;
-            return made;
-        }
-        if (errno != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// Removes the hidden file only while the name still leads to the file we made.
-void removeMade(const Made& made)
-{
-    const QByteArray name = QFile::encodeName(made.path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == made.device &&
-        status.st_ino == made.inode)
-        ::unlink(name.constData());
-}
-
 QString candidateName(const QString& base, int number, const QString& extension)
 {
     return (number == 1 ? base : base + QLatin1Char(' ') + QString::number(number)) + QLatin1Char('.') + extension;
 }
 
-bool nameTaken(const QString& path)
-{
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
-}
-
 } // namespace
 
-VideoQuickConverter::VideoQuickConverter(platform::Defaults& defaults, NameRule nameRule, QObject* parent)
+VideoQuickConverter::VideoQuickConverter(platform::Defaults& defaults, NameRule nameRule,
+                                         std::shared_ptr<const ArchiveWorkingNames> notes, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_nameRule(std::move(nameRule))
+    , m_notes(std::move(notes))
     , m_stop(std::make_shared<std::atomic<bool>>(false))
 {
     m_estimateTimer.setSingleShot(true);
@@ -359,35 +313,27 @@ std::expected<QString, VideoQuickFailure> VideoQuickConverter::convertInto(const
                                                                            const QString& base, VideoQuickFormat format,
                                                                            VideoQuickSize size, bool muted, int gifRate,
                                                                            const ArchiveCancellation& cancellation,
-                                                                           const VideoQuickMedia::Progress& progress)
+                                                                           const VideoQuickMedia::Progress& progress,
+                                                                           const ArchiveWorkingNames* notes)
 {
     const QString extension = VideoQuickMedia::extension(format);
     // Refused before anything is made, so no file is left to remove.
-    const std::optional<Made> made = makeHidden(folder, base, extension);
+    auto made = HiddenOutputFile::create(folder, candidateName(base, 1, extension), notes);
     if (!made)
         return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}});
-    auto converted = VideoQuickMedia::convert(source, made->fd, format, size, muted, gifRate, cancellation, progress);
-    const bool synced = converted && ::fsync(made->fd) == 0;
-    ::close(made->fd);
+    auto converted = VideoQuickMedia::convert(source, made->descriptor(), format, size, muted, gifRate, cancellation, progress);
+    const bool synced = converted && made->finish().has_value();
     if (!converted || !synced || isCancelled(cancellation)) {
-        removeMade(*made);
+        made->discard();
         if (isCancelled(cancellation))
             return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::cancelled, {}});
         return std::unexpected(converted ? VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}} : converted.error());
     }
     // The first free name, and never over a file that took that name since it was seen free.
-    const QByteArray from = QFile::encodeName(made->path);
-    for (int number = 1; number <= highestNumber; ++number) {
-        const QString target = QDir(folder).filePath(candidateName(base, number, extension));
-        if (nameTaken(target))
-            continue;
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE) == 0)
-            return target;
-        if (errno != EEXIST)
-            break;
-    }
-    removeMade(*made);
-    return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}});
+    auto published = made->publish([&](int number) { return candidateName(base, number, extension); }, highestNumber);
+    if (!published)
+        return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}});
+    return *published;
 }
 
 void VideoQuickConverter::start()
@@ -439,9 +385,9 @@ void VideoQuickConverter::convertRow(int index)
         });
     };
     QtConcurrent::run(&m_work,
-                      [source, folder, base, run, stop, progress] {
+                      [source, folder, base, run, stop, progress, notes = m_notes] {
                           return convertInto(source, folder, base, run.format, run.size, run.muted, run.gifRate,
-                                             [stop] { return stop->load(); }, progress);
+                                             [stop] { return stop->load(); }, progress, notes.get());
                       })
         .then(QCoreApplication::instance(), [self, index, id](const std::expected<QString, VideoQuickFailure>& outcome) {
             if (!self)
@@ -492,7 +438,7 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
     const NameRule rule = m_nameRule;
     QPointer<VideoQuickConverter> self(this);
     return QtConcurrent::run(&m_work,
-                             [taken, leftOut, format, size, stop, rule] {
+                             [taken, leftOut, format, size, stop, rule, notes = m_notes] {
                                  VideoQuickDirectResult result;
                                  bool stopped = false;
                                  for (const QString& source : taken) {
@@ -509,7 +455,7 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                                      if (rule)
                                          base = rule(base);
                                      auto made = convertInto(source, QFileInfo(source).absolutePath(), base, format, size,
-                                                             false, 12, [stop] { return stop->load(); });
+                                                             false, 12, [stop] { return stop->load(); }, {}, notes.get());
                                      if (made)
                                          result.saved.append(*made);
                                      else if (made.error().kind == VideoQuickFailure::Kind::cancelled)

@@ -18,6 +18,8 @@
 
 namespace talvorn {
 
+class ArchiveWorkingNames;
+
 namespace platform {
 class Defaults;
 }
@@ -71,7 +73,9 @@ public:
     static constexpr int highestNumber = 9999;
     static constexpr const char* defaultsKey = "talvorn.videos.quick.v1";
 
-    explicit VideoQuickConverter(platform::Defaults& defaults, NameRule nameRule = {}, QObject* parent = nullptr);
+    // `notes`, when given, records each output's hidden name for the next start's sweep.
+    explicit VideoQuickConverter(platform::Defaults& defaults, NameRule nameRule = {},
+                                 std::shared_ptr<const ArchiveWorkingNames> notes = nullptr, QObject* parent = nullptr);
     ~VideoQuickConverter() override;
 
     const QList<VideoQuickItem>& items() const { return m_items; }
@@ -110,12 +114,14 @@ public:
     static QString outputBaseName(const QString& source, VideoQuickFormat format, VideoQuickSize size);
     // Converts `source` into `folder` under a hidden name, then gives it the first free name of
     // "base.ext", "base 2.ext" … without replacing a file that appeared meanwhile. A failure or a stop
-    // removes that hidden file, and only while it is still the one made. Blocking.
+    // removes that hidden file, and only while it is still the one made; with `notes` its name is
+    // written down first, so the next start clears what a kill left. Blocking.
     static std::expected<QString, VideoQuickFailure> convertInto(const QString& source, const QString& folder,
                                                                  const QString& base, VideoQuickFormat format,
                                                                  VideoQuickSize size, bool muted, int gifRate,
                                                                  const ArchiveCancellation& cancellation,
-                                                                 const VideoQuickMedia::Progress& progress = {});
+                                                                 const VideoQuickMedia::Progress& progress = {},
+                                                                 const ArchiveWorkingNames* notes = nullptr);
 
 Q_SIGNALS:
     // Any published property changed.
@@ -131,6 +137,7 @@ private:
 
     platform::Defaults& m_defaults;
     NameRule m_nameRule;
+    std::shared_ptr<const ArchiveWorkingNames> m_notes;
     QList<VideoQuickItem> m_items;
     VideoQuickFormat m_format = VideoQuickFormat::mp4;
     VideoQuickSize m_size = VideoQuickSize::fullHD;

@@ -4,6 +4,7 @@
 #include "TALVORN/files/filetools/FileSizeLimitPicker.h"
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/video/VideoToolController.h"
+#include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -51,10 +52,10 @@ ArchiveSelectableText* selectable(const QFont& font = ClassicToolPieces::callout
     return label;
 }
 
-// The classic page counts bytes in units of 1,024, as the file manager's binary style does.
+// The same byte count the studio and the file manager show: 1 KB is 1,000 bytes.
 QString binarySize(qint64 bytes)
 {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    return fileByteCount(bytes);
 }
 
 QString timeOf(const QDateTime& when)

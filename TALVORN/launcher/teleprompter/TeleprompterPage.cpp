@@ -444,10 +444,17 @@ void TeleprompterPage::chooseFiles() {
     auto* dialog = new QFileDialog(this, QStringLiteral("Choose a script: text, Markdown, Word, RTF or PDF."));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilters({QStringLiteral("Scripts (*.txt *.text *.md *.markdown *.rtf *.rtfd *.pdf *.html *.htm "
                                            "*.docx *.doc *.odt)"),
                             QStringLiteral("All files (*)")});
-    connect(dialog, &QFileDialog::urlsSelected, this, [chosen](const QList<QUrl>& urls) { chosen(urls); });
+    // filesSelected, because the widget dialog never emits urlsSelected; the native one emits both.
+    connect(dialog, &QFileDialog::filesSelected, this, [chosen](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls.append(QUrl::fromLocalFile(file));
+        chosen(urls);
+    });
     dialog->open();
 }
 

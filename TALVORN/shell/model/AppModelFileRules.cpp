@@ -1,3 +1,4 @@
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/files/rules/FileRuleEngine.h"
 #include "TALVORN/files/rules/FileRuleFiles.h"
@@ -8,13 +9,17 @@
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 namespace talvorn {
 
 void AppModel::startFileRules(bool enabled) {
     std::shared_ptr<files::FileRuleStore> store = files::FileRuleStore::makeDefault(m_platform.paths.applicationSupport);
-    auto engine = std::make_shared<files::FileRuleEngine>(std::make_shared<files::FileRuleFiles>(), std::move(store));
+    // Outputs are noted beside the other file tools' ones, so the start-up sweep clears what a kill left.
+    auto engine = std::make_shared<files::FileRuleEngine>(
+        std::make_shared<files::FileRuleFiles>(nullptr, files::FileRuleFiles::MoveCall{}, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName)))),
+        std::move(store));
     m_fileRules = std::make_unique<files::FileRuleController>(std::move(engine),
                                                               std::make_unique<files::BootClockWatchClock>());
     files::FileRuleController* controller = m_fileRules.get();

@@ -39,7 +39,9 @@ void AppModel::startImages(bool enabled) {
     controller->trackExport = taskExportTracking(m_taskMonitor.get(), TaskExportSource::images);
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::images);
-    m_sounds = std::make_unique<SoundConverterController>();
+    // A killed conversion's hidden file is noted like the exports; its private MP3 folder is cleared now.
+    AudioConverter::sweepScratchFolders(QDir::tempPath());
+    m_sounds = std::make_unique<SoundConverterController>(AudioConverter::encoderFolders(), std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
 }
 
 FileRecipeRunner* AppModel::fileRecipes() {
@@ -58,6 +60,7 @@ FileRecipeRunner* AppModel::fileRecipes() {
             self->finderReveal()->revealPaths({path});
     };
     dependencies.blockingRunner = visionGateRunner();
+    dependencies.workingNames = std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName)));
     m_fileRecipes = std::make_unique<FileRecipeRunner>(std::move(dependencies));
     return m_fileRecipes.get();
 }

@@ -3,6 +3,7 @@
 // made on first use.
 #include "TALVORN/apps/page/AppInsights.h"
 #include "TALVORN/apps/uninstaller/NativeUninstallRunning.h"
+#include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
 #include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallEngine.h"
 #include "TALVORN/apps/uninstaller/UninstallJournal.h"
@@ -18,6 +19,8 @@ namespace talvorn {
 void AppModel::startUninstaller(bool enabled) {
     UninstallLocations locations = UninstallLocations::current();
     const bool blocked = locations.runningAsRoot || locations.home.isEmpty();
+    const UninstallLocations::Folder data = locations.folder(UninstallLocations::Root::data);
+    const QString trashFolder = data.usable() ? data.path + QStringLiteral("/Trash") : QString();
     std::shared_ptr<UninstallJournal> journal = UninstallJournal::makeDefault(m_platform.paths.applicationSupport);
     UninstallEngine::Dependencies engine{std::move(locations), std::make_shared<NativeUninstallRunning>(), nullptr, journal};
     platform::Pasteboard* board = m_platform.pasteboard.get();
@@ -31,7 +34,15 @@ void AppModel::startUninstaller(bool enabled) {
                                                             {QStringLiteral("text/plain;charset=utf-8"), utf8},
                                                             {QStringLiteral("text/plain"), utf8}}});
         },
-        blocked};
+        blocked,
+        [trashFolder](const UninstallReport& report) {
+            QStringList sources;
+            for (const UninstallResult& result : report.results)
+                if (result.outcome != UninstallOutcome::moved)
+                    sources.append(result.source);
+            if (!trashFolder.isEmpty())
+                NativeUninstallTrash::removeOrphanRecords(trashFolder, sources);
+        }};
     m_uninstaller = std::make_unique<UninstallController>(std::move(dependencies));
     m_uninstaller->setEnabled(enabled);
     followModuleController(m_uninstaller.get(), TalvornModule::uninstaller);

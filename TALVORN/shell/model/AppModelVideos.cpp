@@ -1,6 +1,7 @@
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/files/video/VideoToolController.h"
@@ -23,7 +24,7 @@ VideoQuickConverter* AppModel::videoQuick() {
         // number and the longest extension.
         m_videoQuick = std::make_unique<VideoQuickConverter>(*m_settingsStore.defaults(), [](const QString& name) {
             return CaptureLibrary::fittedBaseName(CaptureLibrary::sanitizedCaptureFileName(name), QStringLiteral(" 9999.mp4"));
-        });
+        }, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
     return m_videoQuick.get();
 }
 

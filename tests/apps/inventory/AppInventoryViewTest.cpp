@@ -318,6 +318,24 @@ TEST_F(ViewFixture, CancellingKeepsWhatWasAnsweredAndSwitchingOffDropsIt) {
     EXPECT_FALSE(controller->message());
 }
 
+// Every source failing is not "No updates found": the card says none could be checked, and why.
+TEST_F(ViewFixture, ACheckWhereNoAppCouldBeAskedSaysSoAndWhy) {
+    AppInventoryController::Dependencies deps;
+    deps.reader = reader;
+    const auto offline = [](const QStringList&, const std::atomic<bool>&) -> std::expected<QHash<QString, QString>, QString> {
+        return std::unexpected(QStringLiteral("The network is unreachable."));
+    };
+    deps.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{nullptr, offline, offline});
+    controller = std::make_unique<AppInventoryController>(std::move(deps));
+    controller->setEnabled(true);
+    scan();
+    ASSERT_TRUE(controller->checkForUpdates());
+    ASSERT_TRUE(waitUntil([this] { return controller->updatesCheckedAt().has_value(); }, 30000)) << "the check to end";
+    EXPECT_EQ(view().summaryTitle(), "No app could be checked");
+    EXPECT_TRUE(view().summarySubtitle().contains("none could be checked")) << view().summarySubtitle().toStdString();
+    shoot("update-check-none-checked");
+}
+
 TEST(AppInventoryViewTimeTest, RelativeTimesReadInWords) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(AppInventoryView::relativeTime(now.addSecs(-5), now), "now");

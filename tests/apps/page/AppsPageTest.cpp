@@ -1,4 +1,5 @@
 #include "TALVORN/apps/inventory/AppInventoryController.h"
+#include "TALVORN/apps/inventory/AppUpdateChecker.h"
 #include "TALVORN/apps/page/AppDetailCard.h"
 #include "TALVORN/apps/page/AppInsights.h"
 #include "TALVORN/apps/page/AppRow.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSemaphore>
 #include <gtest/gtest.h>
@@ -289,6 +291,84 @@ TEST(AppsPageTest, SectionsSearchUnusedGridAndTheHandOffToTheUninstaller) {
     ASSERT_TRUE(page.page()->sheet());
     EXPECT_EQ(page.page()->sheet()->id, "uninstall");
     EXPECT_EQ(navigation.module(), TalvornModule::apps);
+}
+
+// The page's own Check for Updates asks first, naming the servers; nothing is asked of any update
+// source until the question's Check button is pressed, and Cancel asks nothing at all.
+TEST(AppsPageTest, ItsCheckForUpdatesAsksNamingTheServersBeforeAnyRequest) {
+    auto reader = std::make_shared<GateReader>();
+    InstalledApplication paint = app("Paint", "org.example.Paint");
+    paint.updater = AppUpdater::appStore;
+    paint.package = "org.example.Paint";
+    paint.sourceHint = "Flatpak";
+    reader->next.apps = {paint};
+    reader->next.flatpakRemoteHosts = {"dl.flathub.org"};
+    reader->next.capturedAt = now;
+    reader->gate.release();
+    std::atomic<int> requests = 0;
+    AppUpdateChecker::ListUpdates none = [&requests](const QStringList&, const std::atomic<bool>&)
+        -> std::expected<QHash<QString, QString>, QString> {
+        ++requests;
+        return QHash<QString, QString>{};
+    };
+    AppInventoryController::Dependencies deps;
+    deps.reader = reader;
+    deps.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{nullptr, none, none});
+    AppInventoryController inventory(std::move(deps));
+    inventory.setEnabled(true);
+    inventory.refresh();
+    ASSERT_TRUE(waitUntil([&] { return inventory.snapshot().has_value() && !inventory.isScanning(); }))
+        << "the scan to end";
+    AppInsights::Sources sources;
+    sources.dpkgStatus = temporaryFolder() + "/none";
+    AppInsights insights(sources);
+    FakeNavigation navigation;
+    platform::FakeDefaults defaults;
+    AppsPageV2 page(AppsPageV2::Dependencies{inventory, insights, navigation, defaults, nullptr, nullptr, {},
+                                             "app.talvorn.mac", [] { return now; }});
+    page.resize(1000, 900);
+    page.show();
+    settle();
+    auto checkButton = [&page]() -> QPushButton* {
+        for (QPushButton* button : page.findChildren<QPushButton*>())
+            if (button->text() == "Check for Updates" && button->isVisibleTo(&page))
+                return button;
+        return nullptr;
+    };
+    auto question = [&page]() -> QMessageBox* {
+        for (QMessageBox* box : page.findChildren<QMessageBox*>("updateCheckConfirmation"))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    auto press = [](QMessageBox* box, const QString& text) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text)
+                button->click();
+    };
+    ASSERT_TRUE(checkButton());
+    checkButton()->click();
+    QMessageBox* box = question();
+    ASSERT_TRUE(box) << "no confirmation after Check for Updates";
+    EXPECT_TRUE(box->informativeText().contains("dl.flathub.org")) << box->informativeText().toStdString();
+    EXPECT_FALSE(inventory.isCheckingUpdates());
+    EXPECT_EQ(requests.load(), 0);
+    // A second press shows the same question, not another one.
+    checkButton()->click();
+    EXPECT_EQ(question(), box);
+    press(box, "Cancel");
+    ASSERT_TRUE(waitUntil([&] { return !question(); })) << "the question to close";
+    EXPECT_FALSE(inventory.isCheckingUpdates());
+    EXPECT_EQ(requests.load(), 0);
+
+    settle();
+    ASSERT_TRUE(checkButton());
+    checkButton()->click();
+    ASSERT_TRUE(question());
+    press(question(), "Check 1 Apps");
+    EXPECT_TRUE(inventory.isCheckingUpdates() || inventory.updatesCheckedAt());
+    ASSERT_TRUE(waitUntil([&] { return inventory.updatesCheckedAt().has_value(); }, 30000)) << "the check to end";
+    EXPECT_GE(requests.load(), 1);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "TALVORN/apps/uninstaller/UninstallCandidateRow.h"
 #include "TALVORN/apps/uninstaller/UninstallController.h"
+#include "TALVORN/apps/uninstaller/UninstallPickTile.h"
 #include "TALVORN/apps/uninstaller/UninstallReviewView.h"
 #include "TALVORN/apps/uninstaller/UninstallView.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
@@ -252,6 +255,84 @@ TEST_F(ControllerTest, UninstallerPageShowsEachStateAndTheReviewSheet) {
     EXPECT_TRUE(confirmed);
     ASSERT_TRUE(idle());
     EXPECT_FALSE(controller.report());
+}
+
+// A shared folder under ~/Applications: the entry starts Tools/demo, and Tools also holds another
+// app. Only the program is offered, nothing uncertain starts ticked, and the other app survives
+// moving everything that can be chosen.
+TEST(UninstallSharedFolderTest, UninstallingOneAppLeavesTheOtherAppInTheSharedFolder) {
+    UninstallHome fixture;
+    fixture.write("Applications/Tools/demo", "#!/bin/sh\n");
+    fixture.write("Applications/Tools/other-app/other-app", "#!/bin/sh\necho other\n");
+    fixture.write("Applications/Tools/other-app/settings.json", "{\"keep\":true}\n");
+    fixture.write("Applications/Tools/README.txt", "shared\n");
+    // Found by the app's name only: uncertain, so never ticked for the user.
+    fixture.write(".config/Demo/recent.txt", "a\n");
+    fixture.writeEntry("Name=Demo\nExec=" + fixture.home.toUtf8() + "/Applications/Tools/demo %U\n");
+    auto journal = fixture.journal();
+    auto engine = std::make_shared<UninstallEngine>(
+        engineDependencies(fixture.locations(), std::make_shared<FakeUninstallRunning>(), journal));
+    UninstallController controller{{engine, journal, [](const QString&) { return true; }}};
+    InstalledApplication demo;
+    demo.url = QUrl::fromLocalFile(fixture.entry());
+    demo.name = "Demo";
+    demo.bundleID = fixture.id;
+    UninstallView view(UninstallView::Dependencies{controller, {demo}, {}, {}, {}, "app.talvorn.mac"});
+    view.resize(760, 900);
+    view.show();
+    controller.setEnabled(true);
+    auto idle = [&controller] { return waitUntil([&controller] { return controller.phase() == Phase::idle; }, 10000); };
+    ASSERT_TRUE(idle()) << "the removal record did not load";
+    const auto offered = [&view] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int tiles = 0;
+        for (UninstallPickTile* tile : view.findChildren<UninstallPickTile*>())
+            tiles += tile->app().name == "Demo" ? 1 : 0;
+        return tiles;
+    };
+    EXPECT_EQ(offered(), 1);
+    ASSERT_TRUE(controller.scan(fixture.entry()));
+    ASSERT_TRUE(idle()) << "the scan did not finish";
+    ASSERT_TRUE(controller.snapshot());
+    const UninstallSnapshot& snapshot = *controller.snapshot();
+    EXPECT_FALSE(candidateAt(snapshot, fixture.path("Applications/Tools")));
+    const UninstallCandidate* program = candidateAt(snapshot, fixture.path("Applications/Tools/demo"));
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(controller.selectedIDs().contains(program->id));
+    int uncertain = 0;
+    for (const UninstallCandidate& candidate : snapshot.candidates)
+        if (candidate.uncertain) {
+            ++uncertain;
+            EXPECT_FALSE(controller.selectedIDs().contains(candidate.id)) << candidate.url.toStdString();
+        }
+    EXPECT_GE(uncertain, 1) << "the fixture has a place found by name only";
+    settle();
+    writeShot(view, "uninstall-shared-folder");
+
+    const QString tools = fixture.path("Applications/Tools");
+    QStringList before;
+    for (const QString& name : {"other-app/other-app", "other-app/settings.json", "README.txt"})
+        before << tools + "/" + name;
+    for (const UninstallCandidate& candidate : snapshot.candidates)
+        if (candidate.isSelectable())
+            controller.setSelected(candidate.id, true);
+    const auto review = controller.makeReview();
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(controller.move(*review, true));
+    ASSERT_TRUE(idle()) << "the move did not finish";
+    ASSERT_TRUE(controller.report());
+    EXPECT_FALSE(QFileInfo::exists(fixture.path("Applications/Tools/demo")));
+    for (const QString& sentinel : before)
+        EXPECT_TRUE(QFileInfo::exists(sentinel)) << sentinel.toStdString();
+    // The app just removed is no longer offered for picking.
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == "Pick Another App" && button->isVisible())
+            button->click();
+    settle();
+    EXPECT_EQ(offered(), 0);
+    QFile settings(tools + "/other-app/settings.json");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), "{\"keep\":true}\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
+#include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
@@ -63,6 +64,36 @@ TEST_F(EngineTest, ScanFindsTheEntryPayloadAndExactAndNamedPlacesOnly) {
     EXPECT_EQ(snapshot.notes.last(), UninstallEngine::scopeNote());
     // The sibling whose name only begins like the id is never a candidate.
     EXPECT_FALSE(candidateAt(snapshot, fixture.path(".config/org.example.EditorPlus")));
+}
+
+// The top folder under ~/Applications is the payload only when it holds the program and nothing else.
+TEST_F(EngineTest, AnApplicationFolderIsThePayloadOnlyWhenItHoldsNothingButTheProgram) {
+    struct Case {
+        QStringList files;
+        QString program;
+        QString payload;
+    };
+    const QList<Case> cases = {
+        {{"Applications/Solo/bin/solo"}, "Applications/Solo/bin/solo", "Applications/Solo"},
+        {{"Applications/Tools/demo", "Applications/Tools/other"}, "Applications/Tools/demo", "Applications/Tools/demo"},
+        {{"Applications/Kit/bin/kit", "Applications/Kit/lib/libkit.so"}, "Applications/Kit/bin/kit",
+         "Applications/Kit/bin/kit"},
+        {{"Applications/Hidden/run", "Applications/Hidden/.profile/data"}, "Applications/Hidden/run",
+         "Applications/Hidden/run"},
+        {{"Applications/direct"}, "Applications/direct", "Applications/direct"},
+    };
+    for (const Case& c : cases) {
+        for (const QString& file : c.files)
+            fixture.write(file, "#!/bin/sh\n");
+        fixture.writeEntry("Name=Editor\nExec=" + fixture.path(c.program).toUtf8() + "\n");
+        auto eng = engine(fixture.locations());
+        const UninstallSnapshot snapshot = scan(*eng);
+        const UninstallCandidate* payload = candidateAt(snapshot, fixture.path(c.payload));
+        ASSERT_TRUE(payload) << c.program.toStdString();
+        EXPECT_EQ(payload->category, UninstallCategory::application);
+        EXPECT_FALSE(payload->uncertain);
+        EXPECT_EQ(snapshot.application.payloadIsFolder, c.payload != c.program) << c.program.toStdString();
+    }
 }
 
 TEST_F(EngineTest, StartupEntriesRunningTheAppsProgramAreShownNeverSelectable) {
@@ -354,6 +385,61 @@ TEST(UninstallCrashTest, AKillAtEachJournalWriteLosesNoMove) {
             EXPECT_TRUE((*stored)->needsAttention()) << "run " << dieAfter;
         }
     }
+}
+
+// The child's half: a move killed after the first item's Trash record is written, before the item moves.
+TEST(UninstallCrashTest, ChildIsKilledBetweenTheTrashRecordAndTheMove) {
+    const QString folder = qEnvironmentVariable("TALVORN_UNINSTALL_ORPHAN_HOME");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "Runs only as the child of AKillBeforeTheMoveLeavesNoTrashRecordAfterTheNextStart.";
+    UninstallHome fixture(folder, false);
+    const UninstallLocations locations = fixture.locations();
+    auto trash = std::make_shared<NativeUninstallTrash>(locations);
+    trash->beforeRename = [](const UninstallCandidate&) { ::raise(SIGKILL); };
+    auto journal = fixture.journal();
+    UninstallEngine::Dependencies deps = engineDependencies(locations, std::make_shared<FakeUninstallRunning>(), journal);
+    deps.trash = trash;
+    UninstallEngine eng(std::move(deps));
+    ASSERT_TRUE(journal->load());
+    auto snapshot = eng.scanNow(fixture.entry(), nullptr);
+    ASSERT_TRUE(snapshot);
+    (void)eng.moveNow(reviewOfAllSelectable(*snapshot), nullptr, {});
+    FAIL() << "the move was not killed";
+}
+
+TEST(UninstallCrashTest, AKillBeforeTheMoveLeavesNoTrashRecordAfterTheNextStart) {
+    const QString folder = temporaryFolder();
+    UninstallHome fixture(folder);
+    // Someone else's record in the same Trash, for an item that is not there either: not ours to touch.
+    fixture.write(".local/share/Trash/info/theirs.trashinfo", "[Trash Info]\nPath=/home/else/theirs\nDeletionDate=2026-01-01T00:00:00\n");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TALVORN_UNINSTALL_ORPHAN_HOME", folder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=UninstallCrashTest.ChildIsKilledBetweenTheTrashRecordAndTheMove"});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the child did not end";
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+    const QString info = fixture.path(".local/share/Trash/info");
+    ASSERT_EQ(QDir(info).entryList({"*.trashinfo"}, QDir::Files).size(), 2) << "the kill left no record of its own";
+
+    // The next start loads the record and clears the Trash record of the item that never moved.
+    auto journal = fixture.journal();
+    const UninstallLocations locations = fixture.locations();
+    UninstallController controller{{std::make_shared<UninstallEngine>(
+                                        engineDependencies(locations, std::make_shared<FakeUninstallRunning>(), journal)),
+                                    journal, {}, false, [&fixture](const UninstallReport& report) {
+                                        QStringList sources;
+                                        for (const UninstallResult& result : report.results)
+                                            if (result.outcome != UninstallOutcome::moved)
+                                                sources.append(result.source);
+                                        NativeUninstallTrash::removeOrphanRecords(fixture.path(".local/share/Trash"), sources);
+                                    }}};
+    controller.setEnabled(true);
+    ASSERT_TRUE(waitUntil([&controller] { return controller.journalReady(); }, 10000)) << "the record to load";
+    EXPECT_EQ(QDir(info).entryList({"*.trashinfo"}, QDir::Files), QStringList{"theirs.trashinfo"});
+    EXPECT_TRUE(QDir(fixture.path(".local/share/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST_F(DuplicateControllerTest, ExtraCopiesMoveOnlyAfterTheyAndTheirKeeperPassAF
     put("solo-keep.txt", "PAIR");
     moveAndWait({{m_controller.snapshot()->groups[0].id(), QStringLiteral("keep.txt")}, {pair, QStringLiteral("solo-keep.txt")}});
     EXPECT_EQ(m_controller.message(),
-              QStringLiteral("Moved 1 copies to the Trash; 2 changed since the scan or couldn't be moved, so they stayed."));
+              QStringLiteral("Moved 1 copy to the Trash; 2 changed since the scan or couldn't be moved, so they stayed."));
     EXPECT_FALSE(QFileInfo::exists(m_root + "/b.txt"));
     EXPECT_EQ(trashed(), QStringList{QStringLiteral("b.txt")});
     EXPECT_EQ(contentsOf(m_root + "/solo-other.txt"), QByteArray("pair"));

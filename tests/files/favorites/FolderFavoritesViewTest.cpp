@@ -84,6 +84,11 @@ TEST_F(FolderFavoritesViewTest, ListsEachSectionSortedByNumberAndSearchesNameAnd
     view.setSection(FolderListSection::favorites);
     EXPECT_FALSE(view.selectedFolder().has_value()) << "switching back does not restore it";
     view.select(archive.folders[1].id);
+    // Every row has a folder symbol, whether or not the desktop has an icon theme.
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_FALSE(list->item(row)->icon().isNull()) << "row " << row << " has no symbol";
     testing::writeShot(view, QStringLiteral("favorites-list"));
 
     controller->requestFolder(archive.folders[3].id);

@@ -149,6 +149,31 @@ TEST_F(AudioConverterTest, AFileMadeAtTheChosenNameMeanwhileStaysByteIdentical) 
     EXPECT_TRUE(entries(scratch.path()).isEmpty());
 }
 
+// MP3 has no 96 kHz and no surround: a 96 kHz sound comes back resampled and is judged by its length;
+// a 5.1 sound is refused with the reason before the encoder runs.
+TEST_F(AudioConverterTest, Mp3ResamplesA96kHzSoundAndRefusesSurround) {
+    const QString bin = path(QStringLiteral("bin"));
+    const QString ran = path(QStringLiteral("encoder.ran"));
+    const QString resampled = path(QStringLiteral("resampled.wav"));
+    writeWav(resampled, 48000, 2, 48000);
+    // Stands in for the encoder's own resampling: the same second at 48 kHz.
+    writeEncoder(bin, QStringLiteral("lame"),
+                 "touch '" + QFile::encodeName(ran) + "'\ncat '" + QFile::encodeName(resampled) + "' > \"$5\"");
+    writeWav(path(QStringLiteral("Studio.wav")), 96000, 2, 96000);
+    const auto made = AudioConverter::convert(path(QStringLiteral("Studio.wav")), AudioFormat::mp3, {}, {bin});
+    ASSERT_TRUE(made) << made.error().message().toStdString();
+    EXPECT_EQ(QFileInfo(*made).fileName(), QStringLiteral("Studio.mp3"));
+
+    QFile::remove(ran);
+    writeWav(path(QStringLiteral("Film.wav")), 48000, 6, 4800);
+    const auto surround = AudioConverter::convert(path(QStringLiteral("Film.wav")), AudioFormat::mp3, {}, {bin});
+    ASSERT_FALSE(surround);
+    EXPECT_EQ(surround.error().error, AudioConvertError::tooManyChannels);
+    EXPECT_TRUE(surround.error().message().contains(QStringLiteral("at most two channels")));
+    EXPECT_FALSE(QFileInfo::exists(ran)) << "the encoder ran for a sound it cannot hold";
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Film.mp3"))));
+}
+
 TEST_F(AudioConverterTest, AFailingOrCancelledEncoderLeavesNoMp3AndNoFolder) {
     writeWav(path(QStringLiteral("Voice.wav")), 16000, 1, 16000);
     const QString bin = path(QStringLiteral("bin"));

@@ -114,9 +114,9 @@ TEST(RenamePlanning, OptionsNamesAndEntriesAreChecked) {
         EXPECT_EQ(c.options.isValid(), c.valid) << c.what;
 
     const std::pair<QString, bool> names[] = {
-        {"", false}, {"   ", false}, {"\n", false}, {".", false}, {"..", false}, {"...", true},
-        {" leading", true}, {"a/b", false}, {"a:b", false}, {QString("a") + QChar(0x0007), false},
-        {QString("a") + QChar(0x202e) + "gpj.exe", false}, {QString(255, 'x'), true}, {QString(256, 'x'), false},
+        {"", false}, {"   ", true}, {"two\nlines", true}, {".", false}, {"..", false}, {"...", true},
+        {" leading", true}, {"a/b", false}, {"a:b", true}, {"10:00:00.png", true}, {QString("a") + QChar(0x0007), true},
+        {QString("a") + QChar(0) + "b", false}, {QString(255, 'x'), true}, {QString(256, 'x'), false},
     };
     for (const auto& [name, valid] : names)
         EXPECT_EQ(isValidRenameName(name), valid) << name.toStdString();

@@ -65,6 +65,35 @@ TEST(RenameReceipt, ARecordIsCheckedAndKnowsWhetherFilesAreStillOpen) {
     EXPECT_FALSE(RenameReceipt::decode(QByteArray(json).replace("Not Attempted", "Maybe")));
 }
 
+// A batch killed part-way has no message of its own: its summary counts what was and was not renamed.
+TEST(RenameReceipt, AnInterruptedBatchCountsWhatWasRenamedAndWhatWasNot) {
+    QList<RenameReceiptItem> items;
+    for (int i = 0; i < 119; ++i)
+        items.append(item(QString::number(i), i < 48 ? RenameOutcome::renamed : RenameOutcome::pending));
+    RenameReceipt killed = receipt(items);
+    EXPECT_EQ(killed.summary(), "The rename was interrupted: 48 of 119 files renamed, 71 not renamed.");
+    killed.items[48].outcome = RenameOutcome::uncertain;
+    EXPECT_EQ(killed.summary(), "The rename was interrupted: 48 of 119 files renamed, 70 not renamed, 1 to check.");
+    EXPECT_EQ(receipt({item("a", RenameOutcome::renamed)}).summary(), "Renamed 1 file.");
+    killed.message = "Cancelled.";
+    EXPECT_EQ(killed.summary(), "Cancelled.");
+}
+
+// A writer killed between making its temporary and renaming it leaves the temporary; the next
+// writer (or the next load) clears it and nothing else.
+TEST(RenameRecordStoreTest, ATemporaryLeftByAKilledWriterIsClearedUnderTheLock) {
+    const QString folder = testing::temporaryFolder() + "/BatchRename";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    RenameRecordStore store(folder + "/LastRename.json");
+    put(folder + "/LastRename.json.a1B2c3", "");
+    put(folder + "/LastRename.json.recovery.Zz9yX8", "");
+    put(folder + "/LastRename.json.notes-of-mine", "keep");
+    ASSERT_OK(store.lock());
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"LastRename.json.lock", "LastRename.json.notes-of-mine"}));
+}
+
 TEST(RenameRecordStoreTest, TheRecordIsSavedWholeLoadedBackClearedToItsRecoveryCopyAndLockedOnce) {
     const QString folder = testing::temporaryFolder() + "/data/TALVORN/BatchRename";
     RenameRecordStore store(folder + "/LastRename.json");

@@ -259,6 +259,64 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview after the classic face");
 }
 
+// Colons and line breaks are ordinary Linux names; a file that cannot take its new name is taken
+// out of the batch from either page, and the others are renamed.
+TEST_F(RenameViewsTest, NamesWithColonsAndLineBreaksRenameAndABlockedFileCanBeLeftOut) {
+    const QString colon = "Screenshot 2026-12-29 10:00:00.png";
+    const QString newline = "two\nlines.txt";
+    const QString tooLong = QString(250, 'l') + ".txt";
+    for (const QString& name : {colon, newline, tooLong})
+        put(folder + "/" + name, "x");
+    BatchRenameView page(pageDependencies());
+    page.resize(900, 1200);
+    page.show();
+    chosen = {folder + "/" + colon, folder + "/" + newline, folder + "/" + tooLong};
+    page.chooseFiles();
+    type(page.options()->prefixField(), "Tax ");
+    page.previewButton()->click();
+    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    ASSERT_EQ(controller->preview()->changeCount(), 2);
+    ASSERT_EQ(controller->preview()->issueCount(), 1);
+    EXPECT_FALSE(page.applyButton()->isEnabled());
+    QTableWidget& table = *page.previewTable();
+    int blocked = -1;
+    for (int row = 0; row < table.rowCount(); ++row)
+        if (table.item(row, 2)->text() != "Ready")
+            blocked = row;
+    ASSERT_GE(blocked, 0);
+    EXPECT_EQ(table.item(blocked, 0)->text(), tooLong);
+    EXPECT_FALSE(page.removeButton()->isEnabled());
+    table.selectRow(blocked);
+    ASSERT_TRUE(page.removeButton()->isEnabled());
+    page.removeButton()->click();
+    EXPECT_EQ(controller->files().size(), 2);
+    EXPECT_FALSE(controller->files().contains(folder + "/" + tooLong));
+    page.previewButton()->click();
+    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview without the long name");
+    EXPECT_EQ(controller->preview()->issueCount(), 0);
+    ASSERT_TRUE(page.applyButton()->isEnabled());
+    page.applyButton()->click();
+    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    EXPECT_TRUE(names().contains("Tax " + colon));
+    EXPECT_TRUE(names().contains("Tax " + newline));
+    EXPECT_TRUE(names().contains(tooLong));
+
+    // The studio's ✕ on a row leaves that file out and previews the rest.
+    controller->clearRecord();
+    settle([&] { return !controller->isBusy() && !controller->receipt(); }, "the record to clear");
+    RenameStudioView studio(RenameStudioView::Dependencies{*controller, {}, {}, {}, {}});
+    studio.resize(820, 1000);
+    studio.show();
+    studio.chooseFiles({at("notes.txt"), at("map.png")});
+    settle([&] { return controller->preview() && !controller->isBusy(); }, "the studio preview");
+    const auto removers = studio.findChildren<QAbstractButton*>("removeFromBatch");
+    ASSERT_EQ(removers.size(), 2);
+    EXPECT_EQ(removers[0]->accessibleName(), "Remove map.png from the batch");
+    removers[0]->click();
+    settle([&] { return controller->files() == QStringList{at("notes.txt")}; }, "the studio to drop map.png");
+    EXPECT_EQ(studio.headerText(), "1 file");
+}
+
 TEST_F(RenameViewsTest, KeepNewNamesClearsTheRecordWithoutAsking) {
     RenameStudioView studio(RenameStudioView::Dependencies{*controller, {}, {}, {}, [&](QWidget*, const QString& title,
                                                                                          const QString&, const QString&, bool) {

@@ -3,7 +3,9 @@
 // saved. Afterwards the book loads, at most one result is left in doubt, a moved file exists once,
 // copied sources are unchanged, a tag list is the old one or the new one, and watching is off.
 
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "platform/files/TrashFreedesktop.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "tests/files/output/FaultyFileOps.h"
 #include "tests/files/rules/FileRuleTesting.h"
@@ -69,7 +71,8 @@ QMap<quint64, QByteArray> inodes(const QStringList& folders) {
             die();
         return result;
     };
-    auto files = std::make_shared<FileRuleFiles>(ops, move);
+    auto files = std::make_shared<FileRuleFiles>(
+        ops, move, std::make_shared<ArchiveWorkingNames>(folders.root + QStringLiteral("/notes")));
     auto store = std::make_shared<FileRuleStore>(storeFolder);
     FileRuleEngine engine(files, store);
     engine.setStepHook([&](FileRuleEngine::Step step) {
@@ -168,6 +171,14 @@ TEST_P(FileRuleCrashTest, AKilledRunLeavesEverythingAccountedFor) {
                 << name.toStdString() << ": " << tags.toStdString();
         }
         break;
+    }
+
+    // The next start's sweep takes what a killed Copy, ZIP or Optimize left under its working name.
+    if (action == FileRuleAction::copy || action == FileRuleAction::archive || action == FileRuleAction::optimize) {
+        platform::TrashFreedesktop trash(folders.root + QStringLiteral("/data"));
+        ArchiveWorkingNames(folders.root + QStringLiteral("/notes")).sweep(trash);
+        for (const QString& name : QDir(folders.output).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(ArchiveWorkingNames::isWorkingName(name)) << name.toStdString() << " is left in the output folder";
     }
 
     // Watching never survives a restart, and the result in doubt blocks new runs until reviewed.

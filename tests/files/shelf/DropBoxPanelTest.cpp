@@ -5,6 +5,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
@@ -50,8 +51,31 @@ TEST_F(DropBoxPanelTest, dropsBecomeItemsAndTheStackDragsThemAllOut) {
     panel.keepButton()->click();
     EXPECT_EQ(panel.status(), QStringLiteral("Turn on the Shelf to keep things there."));
     EXPECT_EQ(box.items().size(), 3);
+    // ✕ with items left asks first: keeping them changes nothing; emptying lets them go and takes the
+    // sentence about them along.
     panel.closeButton()->click();
+    ASSERT_TRUE(panel.emptyQuestion());
+    EXPECT_EQ(panel.emptyQuestion()->text(), QStringLiteral("3 items are still in the Drop Box."));
+    testing::writeShot(*panel.emptyQuestion(), QStringLiteral("drop-box-empty-question"));
+    const auto press = [&panel](const QString& text) {
+        for (QAbstractButton* button : panel.emptyQuestion()->buttons())
+            if (button->text() == text)
+                button->click();
+    };
+    press(QStringLiteral("Keep Them"));
+    EXPECT_EQ(box.items().size(), 3);
+    ASSERT_TRUE(testing::waitUntil([&panel] { return !panel.emptyQuestion(); }, 5000)) << "the question to close";
+    panel.closeButton()->click();
+    ASSERT_TRUE(panel.emptyQuestion());
+    press(QStringLiteral("Empty"));
     EXPECT_TRUE(box.items().isEmpty());
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(box.message());
+    // An empty box closes at once.
+    box.toggle();
+    ASSERT_TRUE(box.isVisible());
+    panel.closeButton()->click();
+    EXPECT_FALSE(panel.emptyQuestion());
     EXPECT_FALSE(box.isVisible());
 }
 

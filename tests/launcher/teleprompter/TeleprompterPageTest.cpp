@@ -7,6 +7,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -112,6 +115,47 @@ TEST(TeleprompterPageTest, AFailedImportStaysShownAfterALaterFileIsAdded) {
     EXPECT_EQ(g.controller.scripts().size(), 10);
     EXPECT_FALSE(g.import({QUrl(QStringLiteral("https://example.org/script.txt"))}));
     EXPECT_EQ(g.controller.scripts().size(), 10);
+}
+
+// The page's own chooser, a real Qt file dialog without a native helper: a text file and a PDF chosen
+// there become two scripts.
+TEST(TeleprompterPageTest, ImportThroughTheRealFileDialogAddsTheChosenFiles) {
+    platform::FakeDefaults defaults;
+    platform::FakeContinuousClock clock;
+    TeleprompterController controller{TeleprompterController::Dependencies{defaults, clock}};
+    TeleprompterPage page(TeleprompterPage::Dependencies{controller, {}});
+    page.resize(900, 640);
+    page.show();
+    const QString folder = testing::temporaryFolder();
+    QFile text(folder + "/talk.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Good evening, everyone.");
+    text.close();
+    {
+        QPdfWriter writer(folder + "/notes.pdf");
+        QPainter painter(&writer);
+        QFont font = painter.font();
+        font.setPointSize(14);
+        painter.setFont(font);
+        painter.drawText(QPointF(200, 400), QStringLiteral("Printed words"));
+    }
+    std::optional<bool> added;
+    QObject::connect(&page, &TeleprompterPage::importFinished, &page, [&](bool a) { added = a; });
+    page.chooseFiles();
+    QFileDialog* dialog = page.findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog) << "Import… opened no file dialog";
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->setDirectory(folder);
+    dialog->selectFile("\"talk.txt\" \"notes.pdf\"");
+    // What the dialog's Open button does.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    ASSERT_TRUE(testing::waitUntil([&] { return added.has_value(); }, 10000)) << "waited for the import";
+    EXPECT_TRUE(*added);
+    QStringList texts;
+    for (const TeleprompterScript& script : controller.scripts())
+        texts << script.text;
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"Good evening, everyone.", "Printed words"}));
 }
 
 TEST(TeleprompterPageTest, AFullLibrarySaysSoAfterTheFirstOfThreeFiles) {

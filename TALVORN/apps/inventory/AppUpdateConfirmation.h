@@ -1,0 +1,20 @@
+#pragma once
+
+class QMessageBox;
+class QWidget;
+
+namespace talvorn {
+
+class AppInventoryController;
+
+// The one question asked before an update check. It names every server the check will contact and
+// only its Check button starts the check, so every control that offers a check opens it rather
+// than calling the controller itself.
+class AppUpdateConfirmation final {
+public:
+    // Shows the question window-modally over `parent` without blocking, or returns the one already
+    // showing there.
+    static QMessageBox* ask(QWidget* parent, AppInventoryController& controller);
+};
+
+} // namespace talvorn
