@@ -78,12 +78,12 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
 
     // No screen of an X11 desktop reports a camera housing: the island is always drawn.
     m_notchText = OnboardingLook::body(
-        QStringLiteral("A notch drawn at the top of the screen, with music, quick controls, the Shelf and your "
+        QStringLiteral("An island drawn at the top of the screen, with music, quick controls, the Shelf and your "
                        "clipboard."),
         12.5);
-    m_notch = new FeatureSwitch(QStringLiteral("Turn On the Notch"), ScenePalette::notch());
+    m_notch = new FeatureSwitch(QStringLiteral("Turn On the Island"), ScenePalette::notch());
     QWidget* notchScene = miniSceneCard(ScenePalette::notch(), SceneThumb::Anchor::top, std::make_unique<NotchScene>());
-    QWidget* notch = featureColumn(notchScene, QStringLiteral("Notch"), m_notchText, m_notch);
+    QWidget* notch = featureColumn(notchScene, QStringLiteral("Island"), m_notchText, m_notch);
     connect(m_notch, &FeatureSwitch::turnOnRequested, this, [this] {
         if (m_dependencies.notch)
             m_dependencies.notch.set(true);
