@@ -253,6 +253,26 @@ QWidget* MenuBarPanelView::makeBoard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
 
+    // Above the sections, where the Tray page shows it: a field that opens Quick Actions to find a
+    // tool or an action by name.
+    QToolButton* search = nullptr;
+    if (m_model.interfaceSettings().preferences().panelSearch.value_or(true)) {
+        search = new QToolButton(board);
+        search->setObjectName(QStringLiteral("panelSearch"));
+        search->setText(QStringLiteral("Search tools and actions"));
+        search->setToolTip(QStringLiteral("Quick Actions"));
+        search->setAccessibleName(QStringLiteral("Search tools and actions"));
+        search->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        search->setAutoRaise(false);
+        search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        search->setCursor(Qt::IBeamCursor);
+        connect(search, &QToolButton::clicked, this, [this] {
+            if (m_showQuickActions)
+                m_showQuickActions();
+        });
+        column->addWidget(search);
+    }
+
     // The sections of the board (the tile grid and what runs now) come with their tools; they stand
     // in the scrolling body so that the footer stays on screen however tall they grow.
     m_boardBody = new QWidget;
@@ -281,8 +301,9 @@ QWidget* MenuBarPanelView::makeBoard() {
         body->addWidget(tiles);
     else
         delete tiles;
-    // What TALVORN changes or watches now, under a header that says what TALVORN itself costs.
-    {
+    // What TALVORN changes or watches now, under a header that says what TALVORN itself costs, unless
+    // the Tray page turned the section off.
+    if (m_model.interfaceSettings().preferences().panelNow.value_or(true)) {
         auto* now = new QWidget;
         auto* nowColumn = new QVBoxLayout(now);
         nowColumn->setContentsMargins(0, 0, 0, 0);
@@ -315,6 +336,9 @@ QWidget* MenuBarPanelView::makeBoard() {
 
     m_footer = makeFooter(board);
     m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The footer starts the list of buttons drawn with a symbol; the field's joins it.
+    if (search)
+        m_symbolButtons.emplace_back(search, QStringLiteral("magnifyingglass"));
     column->addWidget(m_footer);
     return board;
 }

@@ -114,6 +114,10 @@ TEST(OnboardingView, EscapeSkipsTheTourAndClosesItsWindowButNotOnTheLastStep) {
     last.press(Qt::Key_Right);
     EXPECT_EQ(last.view->step(), OnboardingStep::done) << "consumed at the last step";
     EXPECT_FALSE(last.view->skipButton()->isVisible());
+    ASSERT_TRUE(last.view->backButton()->isVisible()) << "the last slide can go back";
+    last.view->backButton()->click();
+    EXPECT_EQ(last.view->step(), OnboardingStep::more);
+    last.view->go(int(OnboardingStep::done));
     last.press(Qt::Key_Return);
     EXPECT_TRUE(last.onboarding.finished());
     EXPECT_FALSE(last.window->isVisible());
