@@ -189,10 +189,9 @@ void EssentialsSlide::refresh() {
     const bool windows = windowsOn();
     m_windows->setState(windows,
                         m_access->trusted() ? QStringLiteral("Try Ctrl+Alt+Super+← on this window.")
-                                            : QStringLiteral("One more step: allow Accessibility."),
+                                            : QStringLiteral("One more step: start a window manager."),
                         windows ? QString()
-                                : QStringLiteral("Needs Accessibility, so TALVORN can move windows. The desktop "
-                                                 "asks once."));
+                                : QStringLiteral("Moving windows needs an X11 session with a window manager."));
     m_accessPrompt->setVisible(windows && !m_access->trusted());
     if (m_dependencies.clipboardHistory) {
         const bool history = m_dependencies.clipboardHistory.isOn();

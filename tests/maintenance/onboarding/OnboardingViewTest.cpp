@@ -165,7 +165,7 @@ TEST(OnboardingView, WindowSnappingWithoutTrustAsksOnceAndFollowsTrustWhenItArri
     EXPECT_EQ(tour.modules.switches, on);
     EXPECT_EQ(tour.trust.requestCount(), 1);
     EXPECT_TRUE(slide->windowsSwitch()->isOn());
-    EXPECT_EQ(slide->windowsSwitch()->onTextView()->text(), QStringLiteral("One more step: allow Accessibility."));
+    EXPECT_EQ(slide->windowsSwitch()->onTextView()->text(), QStringLiteral("One more step: start a window manager."));
     EXPECT_TRUE(slide->accessPrompt()->isVisible());
     writeShot(*tour.view, QStringLiteral("onboarding-access"));
 
