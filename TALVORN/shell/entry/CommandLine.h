@@ -41,7 +41,7 @@ public:
         // Empty: keep-awake verbs are left to the start-up (tests of the other answers).
         HandOver handOver;
         // Without a display, why not, as the end of a sentence; empty: none is set at all.
-        QString noDisplayReason;
+        QString noDisplayReason = {};
 
         // Read from this process's environment, with the running copy reached through `runtimeFolder`'s
         // single-instance socket. A DISPLAY that is set is opened once, to see that a server answers.

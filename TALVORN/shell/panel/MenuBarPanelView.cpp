@@ -253,11 +253,17 @@ QWidget* MenuBarPanelView::makeBoard() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
 
-    // Above the sections, where the Tray page shows it: a field that opens Quick Actions to find a
+    // The sections of the board (the tile grid and what runs now) come with their tools; they stand
+    // in the scrolling body so that the footer stays on screen however tall they grow.
+    m_boardBody = new QWidget;
+    auto* body = new QVBoxLayout(m_boardBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(spacing);
+    // First in the body, where the Tray page shows it: a field that opens Quick Actions to find a
     // tool or an action by name.
     QToolButton* search = nullptr;
     if (m_model.interfaceSettings().preferences().panelSearch.value_or(true)) {
-        search = new QToolButton(board);
+        search = new QToolButton;
         search->setObjectName(QStringLiteral("panelSearch"));
         search->setText(QStringLiteral("Search tools and actions"));
         search->setToolTip(QStringLiteral("Quick Actions"));
@@ -270,15 +276,9 @@ QWidget* MenuBarPanelView::makeBoard() {
             if (m_showQuickActions)
                 m_showQuickActions();
         });
-        column->addWidget(search);
+        body->addWidget(search);
     }
 
-    // The sections of the board (the tile grid and what runs now) come with their tools; they stand
-    // in the scrolling body so that the footer stays on screen however tall they grow.
-    m_boardBody = new QWidget;
-    auto* body = new QVBoxLayout(m_boardBody);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(spacing);
     // The user's tiles in their stored order, each of a tool that has its tile; a tile asking for its
     // page opens its detail here instead.
     auto* tiles = new QWidget;
@@ -305,6 +305,7 @@ QWidget* MenuBarPanelView::makeBoard() {
     // the Tray page turned the section off.
     if (m_model.interfaceSettings().preferences().panelNow.value_or(true)) {
         auto* now = new QWidget;
+        now->setObjectName(QStringLiteral("panelNow"));
         auto* nowColumn = new QVBoxLayout(now);
         nowColumn->setContentsMargins(0, 0, 0, 0);
         nowColumn->setSpacing(6);

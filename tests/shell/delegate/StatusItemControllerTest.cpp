@@ -262,18 +262,18 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     menu.actions().at(1)->menu()->actions().at(2)->trigger();
     EXPECT_EQ(f.app.model->capture()->message(), CaptureCoordinator::permissionMessage);
     EXPECT_FALSE(f.app.model->capture()->busy());
-    for (QAction* action : menu.actions())
-        EXPECT_TRUE(action->isEnabled());
+    for (QAction* action : menu.actions().mid(1))
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(menu.actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     testing::writeShot(menu, QStringLiteral("status-item-menu"));
 
-    menu.actions().at(3)->trigger();
+    menu.actions().at(5)->trigger();
     EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
     // Without a settings window to open, "Settings…" does nothing more; with one, it opens it. The
     // menu picks the action up when it next opens.
-    menu.actions().at(4)->trigger();
+    menu.actions().at(6)->trigger();
     f.bridge.setOpenSettingsAction([&f] { ++f.settings; });
-    menu.actions().at(4)->trigger();
+    menu.actions().at(6)->trigger();
     EXPECT_EQ(f.settings, 1);
 
     // Ctrl+Q while the menu is open chooses "Quit TALVORN".

@@ -367,9 +367,9 @@ TEST(MainWindowViewTest, AWindowOpenedForAPageKeepsItsOwnRouter) {
 // A settings file replaced by a link is refused, and the run starts over saving nothing: the window
 // says so, with the file's path, where the user looks.
 TEST(MainWindowViewTest, ASettingsFileThatWillNotOpenIsSaidInTheWindowWithItsPath) {
-    const QString folder = temporaryFolder() + QStringLiteral("/config/TALVORN");
+    const QString folder = testing::temporaryFolder() + QStringLiteral("/config/TALVORN");
     ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::link(temporaryFolder() + QStringLiteral("/elsewhere.sqlite3"), folder + QStringLiteral("/settings.sqlite3")));
+    ASSERT_TRUE(QFile::link(testing::temporaryFolder() + QStringLiteral("/elsewhere.sqlite3"), folder + QStringLiteral("/settings.sqlite3")));
     SceneTestModel app(std::nullopt, {}, [&folder](platform::Platform& platform) {
         platform.defaults = std::make_shared<platform::DefaultsSqlite>(folder);
     });

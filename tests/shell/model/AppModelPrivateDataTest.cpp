@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <sys/stat.h>
 #include <vector>
@@ -51,8 +52,10 @@ QStringList openEntries(const QString& root) {
 bool waitFor(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < 10000)
-        settle();
+    while (!condition() && timer.elapsed() < 10000) {
+        QThreadPool::globalInstance()->waitForDone(100);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return condition();
 }
 

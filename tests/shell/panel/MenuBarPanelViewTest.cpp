@@ -1,5 +1,4 @@
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
-#include "TALVORN/shell/panel/NowList.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -194,7 +193,7 @@ TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
             [&] { return panel.height() == FloatingPanel::fittedPanelHeight(screen, content->sizeHint()).height(); },
             3000);
     };
-    ASSERT_TRUE(fitted());
+    ASSERT_TRUE(fitted()) << panel.height() << " instead of " << FloatingPanel::fittedPanelHeight(screen, content->sizeHint()).height();
     const int boardHeight = panel.height();
     PanelFaceStage* stage = content->stage();
 
@@ -271,15 +270,15 @@ TEST(MenuBarPanelViewTest, theSearchRowAndRunningNowFollowTheTrayPagesSwitches) 
     EXPECT_EQ(search->text(), QStringLiteral("Search tools and actions"));
     search->click();
     EXPECT_EQ(searches, 1);
-    EXPECT_NE(view.findChild<NowList*>(), nullptr);
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("panelNow")), nullptr);
 
     InterfaceSettings& settings = app.model->interfaceSettings();
     ASSERT_TRUE(settings.setPanelOption(InterfaceSettings::PanelOption::search, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<QToolButton*>(QStringLiteral("panelSearch")); }, 5000))
         << "the search row stayed after its switch went off";
-    EXPECT_NE(view.findChild<NowList*>(), nullptr);
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("panelNow")), nullptr);
     ASSERT_TRUE(settings.setPanelOption(InterfaceSettings::PanelOption::now, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<NowList*>(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<QWidget*>(QStringLiteral("panelNow")); }, 5000))
         << "Running now stayed after its switch went off";
     ASSERT_TRUE(settings.setPanelOption(InterfaceSettings::PanelOption::search, true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChild<QToolButton*>(QStringLiteral("panelSearch")) != nullptr; }, 5000));

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -15,6 +16,7 @@
 
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "platform/testing/FakeAudioSystem.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -149,7 +151,10 @@ QStringList rowTitles(const QWidget& group) {
 // Every row the tab's groups hold, read against the list of them; the folder rule's row follows
 // what the rules controller watches.
 TEST(BackgroundActivitySettingsTest, eachGroupHoldsEveryRowOfItsWorkInOrder) {
-    SettingsTestModel app;
+    SceneTestModel app(std::nullopt, {}, [](platform::Platform& platform) {
+        addStatisticsPower(platform);
+        platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    });
     BackgroundActivitySettings tab(*app.model);
     ASSERT_NE(app.model->fileRules(), nullptr);
     ASSERT_NE(app.model->agentActivity(), nullptr);
