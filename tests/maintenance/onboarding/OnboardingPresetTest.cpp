@@ -68,15 +68,16 @@ TEST(OnboardingPreset, NeverTouchesAModuleThatIsAlreadyOnAndNeverSwitchesOff) {
     modules.turnOn(M::clipboard);
     modules.makeAbsent(M::ocr);
     chooseOnboardingPreset(OnboardingPreset::essentials, modules, {});
-    EXPECT_EQ(modules.switches.size(), 11);
+    EXPECT_EQ(modules.switches.size(), 10) << "neither the one on nor the one the model has no state for";
     for (const auto& [module, on] : modules.switches) {
         EXPECT_NE(module, M::clipboard);
+        EXPECT_NE(module, M::ocr);
         EXPECT_TRUE(on);
     }
     modules.switches.clear();
     chooseOnboardingPreset(OnboardingPreset::essentials, modules, {});
     chooseOnboardingPreset(OnboardingPreset::quiet, modules, {});
-    EXPECT_EQ(modules.switches.size(), 1) << "only the module the model has no state for is asked again";
+    EXPECT_TRUE(modules.switches.isEmpty()) << "everything offered is on already";
 }
 
 } // namespace
