@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     // Home folders are often open to every local user: what an older build, a copy or another tool
     // left wider in TALVORN's own folders is narrowed before anything reads or adds to them.
     const talvorn::platform::Paths paths = talvorn::platform::Paths::fromEnvironment();
-    for (const QString& folder : {paths.applicationSupport, paths.caches})
+    for (const QString& folder : {paths.config, paths.applicationSupport, paths.caches})
         if (const auto narrowed = talvorn::platform::PrivateFolder::narrow(folder); !narrowed)
             qWarning("%s", qUtf8Printable(narrowed.error().message));
     // Qt's X11 connection takes the startup id out of the environment as the application starts; a
