@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/Platform.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
 
@@ -26,6 +27,12 @@ int main(int argc, char** argv) {
     // other programs, which could otherwise drive the helper through it.
     talvorn::QuorvelClient::protectProcess();
     talvorn::platform::installLogHandler();
+    // Home folders are often open to every local user: what an older build, a copy or another tool
+    // left wider in TALVORN's own folders is narrowed before anything reads or adds to them.
+    const talvorn::platform::Paths paths = talvorn::platform::Paths::fromEnvironment();
+    for (const QString& folder : {paths.config, paths.applicationSupport, paths.caches})
+        if (const auto narrowed = talvorn::platform::PrivateFolder::narrow(folder); !narrowed)
+            qWarning("%s", qUtf8Printable(narrowed.error().message));
     // Qt's X11 connection takes the startup id out of the environment as the application starts; a
     // second copy hands it to the running one, whose window then may come forward.
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
@@ -42,7 +49,7 @@ int main(int argc, char** argv) {
     talvorn::KitStyle::apply(application);
 
     talvorn::platform::Platform platform =
-        talvorn::platform::Platform::probe(talvorn::platform::Paths::fromEnvironment(), std::move(probing));
+        talvorn::platform::Platform::probe(paths, std::move(probing));
     talvorn::TALVORNApp::Options options;
     options.startupId = startupId;
     auto launched = talvorn::TALVORNApp::launch(platform, QApplication::arguments(), std::move(options));

@@ -127,7 +127,12 @@ void DSChip::paintEvent(QPaintEvent*) {
     painter.fillPath(KitShapes::capsule(area),
                      (selected ? m_tint.value_or(KitSystemColors::accentFill()) : V3Palette::track()).resolve(appearance));
 
-    const QColor content = (selected ? V3Palette::white() : KitSystemColors::label()).resolve(appearance);
+    // A chip that cannot act now must not look as if it could (the panel's window chips with Window
+    // controls off): its title and symbol fade to the tertiary label colour.
+    const QColor content = (!isEnabled()  ? KitSystemColors::tertiaryLabel()
+                            : selected    ? V3Palette::white()
+                                          : KitSystemColors::label())
+                               .resolve(appearance);
     const QString title = text().isEmpty() ? QString() : visibleTitle();
     const QFontMetricsF metrics(titleFont());
     const qreal side = symbolSide();

@@ -1,5 +1,6 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FileWriting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrivateFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmallFileReading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrashFreedesktop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MountTable.cpp

@@ -1,5 +1,7 @@
 #include "platform/notifications/NotificationSchedulerFile.h"
 
+#include "platform/files/PrivateFolder.h"
+
 #include "platform/notifications/Notifications.h"
 
 #include <QDBusConnection>
@@ -123,12 +125,10 @@ void NotificationSchedulerFile::save() const {
                                  {QStringLiteral("title"), p.title},
                                  {QStringLiteral("body"), p.body},
                                  {QStringLiteral("fireAt"), double(p.fireAt.toMSecsSinceEpoch())}});
-    QDir().mkpath(QFileInfo(m_path).path());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    file.commit();
+    // Titles and bodies are the user's own words: the file is private, and a link planted in its
+    // place is replaced rather than written through.
+    if (const auto written = PrivateFolder::writeFile(m_path, QJsonDocument(array).toJson(QJsonDocument::Compact)); !written)
+        qWarning("%s", qPrintable(written.error().message));
 }
 
 void NotificationSchedulerFile::arm() {

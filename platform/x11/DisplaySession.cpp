@@ -1,5 +1,7 @@
 #include "platform/x11/DisplaySession.h"
 
+#include "platform/x11/XcbConnection.h"
+
 #include <QGuiApplication>
 
 namespace talvorn::platform {
@@ -14,6 +16,10 @@ DisplaySession::Kind DisplaySession::decide(const Inputs& inputs) {
     if (!inputs.display.isEmpty() && inputs.qtPlatformName == QLatin1String("xcb"))
         return Kind::x11;
     return Kind::none;
+}
+
+bool DisplaySession::reachable(const QString& display) {
+    return XcbConnection::open(display).has_value();
 }
 
 DisplaySession::Inputs DisplaySession::current() {

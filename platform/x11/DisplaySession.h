@@ -27,6 +27,9 @@ public:
     };
 
     static Kind decide(const Inputs& inputs);
+    // Whether an X server answers on `display` ($DISPLAY when empty). Qt's application object aborts
+    // the process when the display it is given does not answer, so this is asked before one exists.
+    static bool reachable(const QString& display);
     // The inputs of this process. Needs a QGuiApplication for the platform's name.
     static Inputs current();
 };

@@ -13,6 +13,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -89,6 +91,27 @@ TEST(DSChipTest, SizesFollowSymbolAndTitle) {
     DSChip titled("Today", std::nullopt, false);
     const qreal text = QFontMetricsF(V3Palette::detail()).horizontalAdvance("Today");
     EXPECT_EQ(titled.sizeHint().width(), static_cast<int>(std::ceil(20 + text)));
+}
+
+// A chip that cannot act now looks it: its title is drawn fainter than an enabled chip's.
+TEST(DSChipTest, ADisabledChipDrawsItsTitleFainter) {
+    const auto darkest = [](DSChip& chip) {
+        chip.resize(chip.sizeHint());
+        QImage picture(chip.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        chip.render(&picture);
+        int least = 255 * 3;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                least = std::min(least, pixel.red() + pixel.green() + pixel.blue());
+            }
+        return least;
+    };
+    DSChip live("Left", std::nullopt, false);
+    DSChip off("Left", std::nullopt, false);
+    off.setEnabled(false);
+    EXPECT_GT(darkest(off), darkest(live) + 60) << "the disabled title is as dark as a live one";
 }
 
 TEST(DSChipTest, ClickingRunsTheActionWithoutChangingTheSelection) {

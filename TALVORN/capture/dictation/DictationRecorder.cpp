@@ -1,5 +1,7 @@
 #include "TALVORN/capture/dictation/DictationRecorder.h"
 
+#include "platform/files/PrivateFolder.h"
+
 #include <QDir>
 #include <QUuid>
 
@@ -11,7 +13,8 @@ DictationRecorder::DictationRecorder(QString name, DictationSoundFormat format, 
     , m_file(std::move(file)) {}
 
 std::shared_ptr<DictationRecorder> DictationRecorder::make(const QString& folder, DictationSoundFormat format) {
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    // Kept dictations are the user's voice: the folder is private, whatever made it first.
+    if (folder.isEmpty() || !platform::PrivateFolder::make(folder))
         return nullptr;
     const QString base = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QDir dir(folder);

@@ -1,6 +1,9 @@
 #include "TALVORN/capture/dictation/DictationSoundFile.h"
 
+#include "platform/files/PrivateFolder.h"
 #include "platform/libraries/FFmpegLibrary.h"
+
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -168,9 +171,12 @@ std::expected<std::unique_ptr<DictationSoundWriter>, QString> DictationSoundWrit
     state->block->nb_samples = state->blockFrames;
     if (const int got = ff().av_frame_get_buffer(state->block, 0); got < 0)
         return std::unexpected(sentence(got));
-    // Every recording gets a fresh name; never write over a file.
-    if (QFile::exists(path))
-        return std::unexpected(QCoreApplication::translate("DictationSoundFile", "The recording file already exists."));
+    // Every recording gets a fresh name, taken by creating it owner-only: never a write over a file, nor
+    // through a link, and FFmpeg then opens the file that is already there.
+    if (const auto created = platform::PrivateFolder::createFile(path); !created)
+        return std::unexpected(created.error().error == EEXIST
+                                   ? QCoreApplication::translate("DictationSoundFile", "The recording file already exists.")
+                                   : created.error().message);
     if (const int made = ff().avio_open(&state->output->pb, name.constData(), AVIO_FLAG_WRITE); made < 0)
         return std::unexpected(sentence(made));
     if (const int header = ff().avformat_write_header(state->output, nullptr); header < 0)

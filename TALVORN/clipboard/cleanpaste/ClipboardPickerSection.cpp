@@ -114,7 +114,7 @@ ClipboardPickerSection::ClipboardPickerSection(Dependencies dependencies, QWidge
 
 QString ClipboardPickerSection::pastesHelp(bool canPasteForUser) {
     return canPasteForUser ? QStringLiteral("Off: Return only copies, and you paste with Ctrl+V")
-                           : QStringLiteral("Needs Accessibility access for TALVORN. Until then Return copies and you press Ctrl+V");
+                           : QStringLiteral("Pasting for you needs an X11 session with XTest. Until then Return copies and you press Ctrl+V");
 }
 
 void ClipboardPickerSection::applyShortcut(ClipboardPickerController& picker, ClipboardShortcutAction action,

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/Defaults.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -187,7 +188,7 @@ std::optional<NoteFileStamp> replaceFile(const QString& path, const QByteArray& 
     if (file.get() < 0)
         return std::nullopt;
     struct stat written {};
-    const bool ok = ::fchmod(file.get(), 0644) == 0 && platform::FileWriting::writeAll(file.get(), bytes) &&
+    const bool ok = ::fchmod(file.get(), platform::PrivateFolder::fileMode) == 0 && platform::FileWriting::writeAll(file.get(), bytes) &&
                     ::fsync(file.get()) == 0 && ::fstat(file.get(), &written) == 0 && file.closeChecked() &&
                     ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
@@ -292,7 +293,7 @@ const Note* NotesController::note(const QString& id) const {
 }
 
 std::optional<QString> NotesController::createNoteFile(const QString& text, NoteFileStamp& stamp) {
-    if (!QDir().mkpath(m_folder))
+    if (!platform::PrivateFolder::make(m_folder))
         return std::nullopt;
     const QString stampText = QLocale(QStringLiteral("en_US_POSIX")).toString(now(), QStringLiteral("yyyy-MM-dd HHmm"));
     for (int number = 1; number < 100000; ++number) {
@@ -300,14 +301,11 @@ std::optional<QString> NotesController::createNoteFile(const QString& text, Note
                                          : QStringLiteral("Note ") + stampText + u' ' + QString::number(number) + QStringLiteral(".md");
         const QString path = m_folder + u'/' + name;
         // The name is taken by creating it: no other program (nor a folder, nor a link) can hold it then.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        if (const auto created = platform::PrivateFolder::createFile(path); !created) {
+            if (created.error().error == EEXIST)
                 continue;
             return std::nullopt;
         }
-        ::close(fd);
         if (const auto written = replaceFile(path, text.toUtf8())) {
             stamp = *written;
             return name;

@@ -32,7 +32,7 @@ DoneMark::DoneMark(std::function<bool()> reduceMotion, QWidget* parent)
     m_pulsing.setEndValue(1.0);
     m_pulsing.setDuration(1600);
     m_pulsing.setEasingCurve(QEasingCurve::OutCubic);
-    m_pulsing.setLoopCount(-1);
+    m_pulsing.setLoopCount(pulses);
     connect(&m_pulsing, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_pulse = value.toReal();
         update();
@@ -41,15 +41,27 @@ DoneMark::DoneMark(std::function<bool()> reduceMotion, QWidget* parent)
 
 void DoneMark::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (std::exchange(m_started, true))
+    if (std::exchange(m_started, true)) {
+        if (m_pulsing.state() == QAbstractAnimation::Paused)
+            m_pulsing.resume();
         return;
+    }
     if (m_reduceMotion && m_reduceMotion()) {
         m_drawn = 1;
         update();
         return;
     }
     QTimer::singleShot(150, this, [this] { m_drawing.start(); });
-    QTimer::singleShot(600, this, [this] { m_pulsing.start(); });
+    QTimer::singleShot(600, this, [this] {
+        if (isVisible())
+            m_pulsing.start();
+    });
+}
+
+void DoneMark::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_pulsing.state() == QAbstractAnimation::Running)
+        m_pulsing.pause();
 }
 
 void DoneMark::paintEvent(QPaintEvent*) {

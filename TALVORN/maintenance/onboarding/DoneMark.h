@@ -7,11 +7,12 @@
 namespace talvorn {
 
 // The done slide's check: a green disc that grows in while its check draws itself, under a halo
-// that keeps growing and fading. With reduce motion on it shows the finished check on the full disc
+// that grows and fades a few times (never while hidden). With reduce motion on it shows the finished check on the full disc
 // with a steady halo. Hidden from assistive technologies.
 class DoneMark final : public QWidget {
 public:
     static constexpr QSize side{120, 120};
+    static constexpr int pulses = 3;
 
     // `reduceMotion` is asked once, when the mark first comes on screen.
     explicit DoneMark(std::function<bool()> reduceMotion, QWidget* parent = nullptr);
@@ -27,6 +28,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     std::function<bool()> m_reduceMotion;

@@ -29,7 +29,7 @@ QList<DoneSlide::Entry> DoneSlide::summary(const OnboardingDependencies& d) {
         return state && state->isEnabled;
     };
     const std::vector<std::pair<bool, Entry>> rows{
-        {featureOn(d.notch), {QStringLiteral("Notch"), QStringLiteral("rectangle.topthird.inset.filled")}},
+        {featureOn(d.notch), {QStringLiteral("Island"), QStringLiteral("rectangle.topthird.inset.filled")}},
         {moduleOn(TalvornModule::windows), {QStringLiteral("Window snapping"), QStringLiteral("macwindow.on.rectangle")}},
         {featureOn(d.clipboardHistory), {QStringLiteral("Clipboard history"), QStringLiteral("doc.on.clipboard")}},
         {featureOn(d.launcher), {QStringLiteral("Launcher"), QStringLiteral("magnifyingglass")}},

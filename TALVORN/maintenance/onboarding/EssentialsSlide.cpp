@@ -78,12 +78,12 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
 
     // No screen of an X11 desktop reports a camera housing: the island is always drawn.
     m_notchText = OnboardingLook::body(
-        QStringLiteral("A notch drawn at the top of the screen, with music, quick controls, the Shelf and your "
+        QStringLiteral("An island drawn at the top of the screen, with music, quick controls, the Shelf and your "
                        "clipboard."),
         12.5);
-    m_notch = new FeatureSwitch(QStringLiteral("Turn On the Notch"), ScenePalette::notch());
+    m_notch = new FeatureSwitch(QStringLiteral("Turn On the Island"), ScenePalette::notch());
     QWidget* notchScene = miniSceneCard(ScenePalette::notch(), SceneThumb::Anchor::top, std::make_unique<NotchScene>());
-    QWidget* notch = featureColumn(notchScene, QStringLiteral("Notch"), m_notchText, m_notch);
+    QWidget* notch = featureColumn(notchScene, QStringLiteral("Island"), m_notchText, m_notch);
     connect(m_notch, &FeatureSwitch::turnOnRequested, this, [this] {
         if (m_dependencies.notch)
             m_dependencies.notch.set(true);
@@ -189,10 +189,9 @@ void EssentialsSlide::refresh() {
     const bool windows = windowsOn();
     m_windows->setState(windows,
                         m_access->trusted() ? QStringLiteral("Try Ctrl+Alt+Super+← on this window.")
-                                            : QStringLiteral("One more step: allow Accessibility."),
+                                            : QStringLiteral("One more step: start a window manager."),
                         windows ? QString()
-                                : QStringLiteral("Needs Accessibility, so TALVORN can move windows. The desktop "
-                                                 "asks once."));
+                                : QStringLiteral("Moving windows needs an X11 session with a window manager."));
     m_accessPrompt->setVisible(windows && !m_access->trusted());
     if (m_dependencies.clipboardHistory) {
         const bool history = m_dependencies.clipboardHistory.isOn();

@@ -150,6 +150,13 @@ MoreSlide::MoreSlide(const OnboardingDependencies& dependencies, QWidget* parent
     refresh();
 }
 
+QStringList MoreSlide::cardTitles() const {
+    QStringList titles;
+    for (const Card& row : m_rows)
+        titles.append(row.title);
+    return titles;
+}
+
 void MoreSlide::refresh() {
     for (const Card& row : m_rows) {
         MiniFeatureCard* card = m_cards.value(row.title);

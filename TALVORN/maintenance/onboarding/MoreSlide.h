@@ -3,6 +3,7 @@
 #include "TALVORN/maintenance/onboarding/OnboardingSlide.h"
 
 #include <QMap>
+#include <QStringList>
 
 namespace talvorn {
 
@@ -20,6 +21,8 @@ public:
     void refresh() override;
     // The card with this title, or none when its feature is not built here.
     MiniFeatureCard* card(const QString& title) const { return m_cards.value(title); }
+    // The cards' titles in their order on the slide.
+    QStringList cardTitles() const;
     AccessTrust& access() const { return *m_access; }
 
     // "Hold fn, speak, let go. The words appear where you type."

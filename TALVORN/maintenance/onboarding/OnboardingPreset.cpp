@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/onboarding/OnboardingPreset.h"
 
 #include "TALVORN/vocabulary/ModuleDirectory.h"
+#include "TALVORN/vocabulary/ModuleState.h"
 
 #include <array>
 
@@ -47,7 +48,9 @@ QString onboardingPresetText(OnboardingPreset preset) {
     case OnboardingPreset::quiet:
         return QStringLiteral("Battery care and Keep Awake, little else running.");
     case OnboardingPreset::everything:
-        return QStringLiteral("Every tool on. You can turn any off later.");
+        // Dictation, AI usage and the radial menu have switches of their own, on their pages and the
+        // next slide: the card promises only what choosing it does.
+        return QStringLiteral("Every tool that works here, but fan control. You can turn any off later.");
     }
     return {};
 }
@@ -94,48 +97,75 @@ bool onboardingPresetTurnsOnNotch(OnboardingPreset preset) {
     return preset != OnboardingPreset::quiet;
 }
 
-QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset) {
-    const QSet<TalvornModule> modules = onboardingPresetModules(preset);
+QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset, const ModuleDirectory& modules) {
+    QSet<TalvornModule> here;
+    for (TalvornModule module : onboardingPresetModules(preset)) {
+        const std::optional<ModuleState> state = modules.moduleState(module);
+        if (state && state->support != ModuleSupportState::unsupported)
+            here.insert(module);
+    }
+    return here;
+}
+
+QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const ModuleDirectory& modules,
+                                              std::span<const OnboardingPresetFeature> features) {
+    const QSet<TalvornModule> offered = onboardingPresetModules(preset, modules);
+    const auto running = [&](TalvornModule module) {
+        const std::optional<ModuleState> state = modules.moduleState(module);
+        if (!offered.contains(module) || !state || !state->isEnabled)
+            return false;
+        for (const OnboardingPresetFeature& own : features) {
+            if (own.module == module && own.feature && !own.feature.isOn())
+                return false;
+        }
+        return true;
+    };
     struct Line {
-        std::function<bool(const QSet<TalvornModule>&)> holds;
+        std::function<bool()> holds;
         QString text;
     };
     const std::array<Line, 7> lines{{
-        {[](const auto& set) { return set.contains(M::clipboard); },
-         QStringLiteral("Clipboard history reads each new copy (not what's already there)")},
-        {[](const auto& set) { return set.contains(M::windows) || set.contains(M::switcher); },
+        {[&] { return running(M::clipboard); }, QStringLiteral("Clipboard history reads each new copy (not what's already there)")},
+        {[&] { return running(M::windows) || running(M::switcher); },
          QStringLiteral("Window shortcuts and snapping listen for their keys")},
-        {[](const auto& set) { return set.contains(M::screenshots); },
-         QStringLiteral("Capture shortcuts listen for their keys")},
-        {[](const auto& set) { return set.contains(M::battery); },
-         QStringLiteral("Battery level is checked every few minutes")},
-        {[](const auto& set) { return set.contains(M::tasks); },
-         QStringLiteral("Long tasks and AI agents are watched while they run")},
-        {[](const auto& set) { return set.contains(M::statistics); },
+        {[&] { return running(M::screenshots); }, QStringLiteral("Capture shortcuts listen for their keys")},
+        {[&] { return running(M::battery); }, QStringLiteral("Battery level is checked every few minutes")},
+        {[&] { return running(M::tasks); }, QStringLiteral("Long tasks and AI agents are watched while they run")},
+        {[&] { return running(M::statistics); },
          QStringLiteral("CPU, memory and network are sampled while you look, and every 10 s for alerts")},
-        {[](const auto& set) { return set.contains(M::audioDevices); },
-         QStringLiteral("Sound devices are followed as they connect")},
+        {[&] { return running(M::audioDevices); }, QStringLiteral("Sound devices are followed as they connect")},
     }};
     QStringList summary;
     for (const Line& line : lines) {
-        if (line.holds(modules))
+        if (line.holds())
             summary.append(line.text);
     }
     return summary;
 }
 
-QString onboardingPresetSummaryHeading(OnboardingPreset preset) {
-    return QStringLiteral("Turned on: %1 tools. In the background:").arg(onboardingPresetModules(preset).size());
+QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules) {
+    qsizetype on = 0;
+    for (TalvornModule module : onboardingPresetModules(preset, modules)) {
+        const std::optional<ModuleState> state = modules.moduleState(module);
+        on += state && state->isEnabled;
+    }
+    return QStringLiteral("Turned on: %1 tools. In the background:").arg(on);
 }
 
 void chooseOnboardingPreset(OnboardingPreset preset, ModuleDirectory& modules,
-                            const std::function<void(bool)>& setNotchEnabled) {
+                            const std::function<void(bool)>& setNotchEnabled,
+                            std::span<const OnboardingPresetFeature> features) {
+    const QSet<TalvornModule> offered = onboardingPresetModules(preset, modules);
     for (TalvornModule module : allModules()) {
-        if (!onboardingPresetModules(preset).contains(module))
+        if (!offered.contains(module))
             continue;
         const std::optional<ModuleState> state = modules.moduleState(module);
         if (!state || !state->isEnabled)
             modules.setModuleEnabled(module, true);
+        for (const OnboardingPresetFeature& own : features) {
+            if (own.module == module && own.feature && !own.feature.isOn())
+                own.feature.set(true);
+        }
     }
     if (onboardingPresetTurnsOnNotch(preset) && setNotchEnabled)
         setNotchEnabled(true);

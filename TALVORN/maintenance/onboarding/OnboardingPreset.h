@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/maintenance/onboarding/OnboardingDependencies.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 
 #include <QSet>
@@ -25,16 +26,31 @@ QString onboardingPresetTitle(OnboardingPreset preset);
 QString onboardingPresetText(OnboardingPreset preset);
 QString onboardingPresetSymbol(OnboardingPreset preset);
 QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset);
+// The preset's modules that can run here: the model holds a state for them and it does not say
+// they are unsupported. The tour offers and counts no others.
+QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset, const ModuleDirectory& modules);
 // Whether choosing the preset also turns the notch island on.
 bool onboardingPresetTurnsOnNotch(OnboardingPreset preset);
-// What the preset's tools do in the background, one line each, in a fixed order.
-QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset);
-// "Turned on: 12 tools. In the background:"
-QString onboardingPresetSummaryHeading(OnboardingPreset preset);
 
-// Switches on, in module order, every module of the preset that is off, then the notch island unless
-// the preset leaves it alone. Nothing is ever switched off. Main thread.
+// A switch of a tool's own inside a module (Clipboard's history): a preset that turns the module on
+// turns it on too, since the module alone leaves the tool off.
+struct OnboardingPresetFeature {
+    TalvornModule module;
+    OnboardingFeature feature;
+};
+
+// What runs in the background now for the preset's modules, one line each in a fixed order: a line
+// only for a module that is on, and whose own switch among `features` is on.
+QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const ModuleDirectory& modules,
+                                              std::span<const OnboardingPresetFeature> features = {});
+// "Turned on: 12 tools. In the background:", counting the preset's modules that are on now.
+QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules);
+
+// Switches on, in module order, every module of the preset that can run here and is off, with its
+// own switch among `features`, then the notch island unless the preset leaves it alone. Nothing is
+// ever switched off. Main thread.
 void chooseOnboardingPreset(OnboardingPreset preset, ModuleDirectory& modules,
-                            const std::function<void(bool)>& setNotchEnabled);
+                            const std::function<void(bool)>& setNotchEnabled,
+                            std::span<const OnboardingPresetFeature> features = {});
 
 } // namespace talvorn

@@ -223,7 +223,8 @@ void OnboardingView::showStep() {
         static_cast<StepDot*>(dot)->setCurrent(m_step);
     const bool first = m_step == OnboardingStep::welcome;
     const bool last = m_step == OnboardingStep::done;
-    m_back->setVisible(!first && !last);
+    // The last slide keeps Back: what it lists can be changed on the slides before it.
+    m_back->setVisible(!first);
     m_skip->setVisible(!last);
     m_skip->setText(first ? QStringLiteral("Skip Tour") : QStringLiteral("Skip"));
     m_skip->updateGeometry();

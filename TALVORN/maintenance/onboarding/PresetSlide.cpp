@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <array>
 
 namespace talvorn {
 
@@ -116,7 +117,10 @@ PresetSlide::PresetSlide(const OnboardingDependencies& dependencies, QWidget* pa
     m_lines->setSpacing(5);
     summary->addLayout(m_lines);
     summary->addWidget(OnboardingLook::body(
-        QStringLiteral("Everything stays on this computer. Permissions are asked only when a tool needs them."), 12,
+        QStringLiteral("What the tools read stays on this computer. TALVORN asks its update server for a new "
+                       "version soon after it starts and then every hour; turn that off in Settings › General. "
+                       "Permissions are asked only when a tool needs them."),
+        12,
         true));
     m_summary->hide();
     layout->addWidget(m_summary);
@@ -127,12 +131,14 @@ void PresetSlide::choose(OnboardingPreset preset) {
     m_chosen = preset;
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
         it.value()->setChecked(it.key() == preset);
-    m_heading->setText(onboardingPresetSummaryHeading(preset));
+    // Switched first, and the summary read back from what is on now: it names nothing that isn't.
+    const std::array features{OnboardingPresetFeature{TalvornModule::clipboard, m_dependencies.clipboardHistory}};
+    chooseOnboardingPreset(preset, m_dependencies.modules, m_dependencies.setNotchEnabled, features);
+    m_heading->setText(onboardingPresetSummaryHeading(preset, m_dependencies.modules));
     emptyLayout(m_lines);
-    for (const QString& line : onboardingPresetBackgroundSummary(preset))
+    for (const QString& line : onboardingPresetBackgroundSummary(preset, m_dependencies.modules, features))
         m_lines->addWidget(OnboardingLook::body(QStringLiteral("•  ") + line, 12.5));
     m_summary->show();
-    chooseOnboardingPreset(preset, m_dependencies.modules, m_dependencies.setNotchEnabled);
 }
 
 QStringList PresetSlide::summaryLines() const {

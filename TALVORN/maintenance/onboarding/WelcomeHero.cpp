@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -45,9 +46,13 @@ QPointF WelcomeHero::badgeOffset(int index, int count, qreal turn) {
     return {ringRadius * std::cos(angle), ringRadius * std::sin(angle)};
 }
 
-WelcomeHero::WelcomeHero(std::function<bool()> reduceMotion, QSize frame, QWidget* parent)
+WelcomeHero::WelcomeHero(std::function<bool()> reduceMotion, QSize frame, QWidget* parent,
+                         std::chrono::milliseconds motion)
     : QWidget(parent)
-    , m_reduceMotion(std::move(reduceMotion)) {
+    , m_reduceMotion(std::move(reduceMotion))
+    , m_motionLeft(motion) {
+    m_rest.setSingleShot(true);
+    connect(&m_rest, &QTimer::timeout, this, &WelcomeHero::comeToRest);
     setFixedSize(frame);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_turning.setStartValue(0.0);
@@ -73,10 +78,37 @@ WelcomeHero::WelcomeHero(std::function<bool()> reduceMotion, QSize frame, QWidge
 
 void WelcomeHero::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (std::exchange(m_started, true) || (m_reduceMotion && m_reduceMotion()))
+    if (!std::exchange(m_started, true)) {
+        if (m_reduceMotion && m_reduceMotion())
+            m_motionLeft = std::chrono::milliseconds(0);
+        if (m_motionLeft.count() > 0) {
+            m_turning.start();
+            m_floating.start();
+        }
+    } else if (m_motionLeft.count() > 0) {
+        m_turning.resume();
+        m_floating.resume();
+    }
+    if (m_motionLeft.count() > 0) {
+        m_shown.start();
+        m_rest.start(m_motionLeft);
+    }
+}
+
+void WelcomeHero::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_turning.state() != QAbstractAnimation::Running)
         return;
-    m_turning.start();
-    m_floating.start();
+    m_turning.pause();
+    m_floating.pause();
+    m_rest.stop();
+    m_motionLeft = std::max(std::chrono::milliseconds(1), m_motionLeft - std::chrono::milliseconds(m_shown.elapsed()));
+}
+
+void WelcomeHero::comeToRest() {
+    m_motionLeft = std::chrono::milliseconds(0);
+    m_turning.stop();
+    m_floating.stop();
 }
 
 void WelcomeHero::paintEvent(QPaintEvent*) {

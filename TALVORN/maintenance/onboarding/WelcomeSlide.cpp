@@ -71,7 +71,8 @@ WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* 
     rise(cards, 3);
 
     KitText* footnote = OnboardingLook::body(
-        QStringLiteral("About a minute. Nothing turns on by itself; everything stays on this computer."), 12, true);
+        QStringLiteral("About a minute. Nothing turns on by itself, and what the tools read stays on this computer; "
+                       "only the update check asks the update server for a new version (Settings › General)."), 12, true);
     footnote->setAlignment(Qt::AlignHCenter);
     layout->addWidget(footnote);
     rise(footnote, 4);

@@ -14,7 +14,7 @@ const QRectF rightHalf(177, 20, 165, 228);
 const QRectF notesFloating(36, 52, 190, 140);
 const QRectF browserFloating(130, 96, 190, 140);
 
-// One window: its title bar with the three buttons and its title, a coloured heading and four lines of
+// One window: its title bar with its title and the three buttons, a coloured heading and four lines of
 // text, on white whatever the desktop's appearance.
 void paintWindow(QPainter& painter, const QRectF& frame, const QColor& accent, const QString& title) {
     painter.save();
@@ -24,16 +24,17 @@ void paintWindow(QPainter& painter, const QRectF& frame, const QColor& accent, c
     painter.drawRoundedRect(frame.translated(0, 4).adjusted(-2, -1, 2, 3), 10, 10);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(frame, 9, 9);
-    qreal x = frame.left() + 8;
+    // Minimise, maximise and close in grey at the right, as Linux window managers draw them.
     const qreal barMiddle = frame.top() + 10;
-    for (const QColor& button : {QColor(255, 95, 87), QColor(254, 188, 46), QColor(40, 200, 64)}) {
-        painter.setBrush(button);
+    qreal x = frame.right() - 14;
+    for (int button = 0; button < 3; ++button) {
+        painter.setBrush(QColor(60, 60, 67, button == 0 ? 110 : 70));
         painter.drawEllipse(QRectF(x, barMiddle - 3, 6, 6));
-        x += 10;
+        x -= 10;
     }
     painter.setPen(QColor(60, 60, 67, 153));
     painter.setFont(KitFont::make(9, QFont::DemiBold));
-    painter.drawText(QRectF(x + 4, frame.top(), frame.right() - 8 - x - 4, 20), Qt::AlignVCenter | Qt::AlignLeft, title);
+    painter.drawText(QRectF(frame.left() + 10, frame.top(), x - frame.left() - 6, 20), Qt::AlignVCenter | Qt::AlignLeft, title);
     painter.setPen(Qt::NoPen);
     QColor heading = accent;
     heading.setAlphaF(0.85f);

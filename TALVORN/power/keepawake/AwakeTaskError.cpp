@@ -18,4 +18,10 @@ AwakeTaskError AwakeTaskError::make(Kind kind) {
     return {kind, {}};
 }
 
+AwakeTaskError AwakeTaskError::unavailable(const std::optional<QString>& cause) {
+    if (!cause || cause->trimmed().isEmpty())
+        return make(Kind::unavailable);
+    return {Kind::unavailable, cause->trimmed()};
+}
+
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace talvorn {
 
@@ -12,6 +13,9 @@ struct AwakeTaskError {
     QString message;
 
     static AwakeTaskError make(Kind kind);
+    // A start the controller refused, with the sentence it gave (no system bus, no logind, on
+    // battery, the session limit); the general sentence only when it gave none.
+    static AwakeTaskError unavailable(const std::optional<QString>& cause);
 };
 
 } // namespace talvorn

@@ -152,8 +152,9 @@ std::expected<QString, AwakeTaskError> KeepAwakeController::startTaskSession(con
         return std::unexpected(AwakeTaskError::make(AwakeTaskError::Kind::invalid));
     const auto id = startSession(KeepAwakeLength::duration(double(minutes) * 60.0), std::nullopt, display, normalized,
                                  true);
+    // The refusal names its cause, as the start reported it.
     if (!id)
-        return std::unexpected(AwakeTaskError::make(AwakeTaskError::Kind::unavailable));
+        return std::unexpected(AwakeTaskError::unavailable(m_message));
     return id->toString(QUuid::WithoutBraces).toUpper();
 }
 

@@ -187,10 +187,12 @@ void StatusItemController::openPanel(const std::optional<QRect>& anchor) {
             if (controller)
                 controller->closePanel();
         },
-        [controller = QPointer(this)] {
+        [controller = QPointer(this), model = QPointer<AppModel>(&m_model)] {
             if (controller)
                 controller->closePanel();
-            // The launcher comes with its own tool; until then the panel only closes.
+            // The palette's panel opens on the request and takes the flag back.
+            if (model)
+                model->setCommandPalettePresented(true);
         });
     auto* panel = new FloatingPanel(content, panelCornerRadius, look);
     panel->setObjectName(QStringLiteral("quickControlsPanel"));

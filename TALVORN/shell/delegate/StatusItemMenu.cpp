@@ -14,6 +14,8 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -211,6 +213,22 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
         parent.submenu = std::move(awake);
         rows.push_back(std::move(parent));
     }
+    {
+        // The microphone row is always there; it is greyed out while nothing can flip the mute (Sound
+        // is off, no sound server answers, or the input has no mute).
+        const std::optional<ModuleState> audio = m_model.moduleState(TalvornModule::audioDevices);
+        MicrophoneMuteController* microphone =
+            m_model.audioDevices() && audio && audio->isEnabled ? m_model.audioDevices()->microphone() : nullptr;
+        const bool muted = microphone && microphone->state() && microphone->state()->muted.value_or(false);
+        MenuRow row = item(muted ? QStringLiteral("Unmute Microphone") : QStringLiteral("Mute Microphone"),
+                           muted ? QStringLiteral("mic") : QStringLiteral("mic.slash"),
+                           [held = QPointer<MicrophoneMuteController>(microphone)] {
+                               if (held && held->canToggleMute())
+                                   held->toggleMute();
+                           });
+        row.enabled = microphone && microphone->canToggleMute();
+        rows.push_back(std::move(row));
+    }
     if (CaptureCoordinator* capture = m_model.capture()) {
         const QPointer<CaptureCoordinator> held(capture);
         const auto start = [held](CaptureTarget target) {
@@ -251,9 +269,14 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
         values.submenu.push_back(std::move(row));
     }
     rows.push_back(std::move(values));
-    // The microphone rows come with their tool.
     std::vector<MenuRow> rest = {
         separator,
+        // The palette's panel opens on the request and takes the flag back.
+        item(QStringLiteral("Quick Actions…"), QStringLiteral("magnifyingglass"),
+             [model = QPointer<AppModel>(&m_model)] {
+                 if (model)
+                     model->setCommandPalettePresented(true);
+             }),
         item(QStringLiteral("Open TALVORN"), QStringLiteral("macwindow"), [this] { m_bridge.showMainWindow(); }),
         item(QStringLiteral("Settings…"), QStringLiteral("gearshape"),
              [this] {

@@ -3,6 +3,7 @@
 #include "TALVORN/automation/tasks/TaskMonitorCommand.h"
 #include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
 #include "platform/instances/ActivationChannel.h"
+#include "platform/x11/DisplaySession.h"
 
 #include <QtGlobal>
 #include <algorithm>
@@ -49,7 +50,7 @@ bool platformChosen(const QStringList& arguments) {
     return false;
 }
 
-const QString noDisplay = QStringLiteral(
+const QString noDisplaySet = QStringLiteral(
     "no display is set here (DISPLAY and WAYLAND_DISPLAY are empty). Start TALVORN on your desktop, or set "
     "DISPLAY to the desktop's display.");
 
@@ -139,6 +140,7 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
             return Answer{QStringLiteral("TALVORN %1\n").arg(version()), false, 0};
     }
     const bool hasDisplay = session.hasDisplay || platformChosen(arguments);
+    const QString noDisplay = session.noDisplayReason.isEmpty() ? noDisplaySet : session.noDisplayReason;
     // A task verb only ever reports to a copy that runs: none is started for it, so it never counts as
     // a launch, never meets safe mode and never opens a window.
     if (const auto task = TaskMonitorCommand::fromArguments(arguments)) {
@@ -185,8 +187,21 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
 
 CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtimeFolder) {
     Session session;
-    session.hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-                         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString qtPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!qtPlatform.isEmpty() && !qtPlatform.startsWith(QLatin1String("xcb"))) {
+        session.hasDisplay = true;
+    } else if (!display.isEmpty()) {
+        // A stale ssh -X session or a cron job's copied DISPLAY names a server that is gone.
+        session.hasDisplay = platform::DisplaySession::reachable(display);
+        if (!session.hasDisplay)
+            session.noDisplayReason =
+                QStringLiteral("no X server answers on the display %1 (DISPLAY). Start TALVORN on your desktop, or "
+                               "set DISPLAY to the desktop's display.")
+                    .arg(display);
+    } else {
+        session.hasDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    }
     session.handOver = [runtimeFolder](const platform::ActivationRequest& request)
         -> std::expected<std::optional<platform::ActivationReply>, platform::PlatformError> {
         // Claiming takes the session's lock when no copy holds it; the channel lets go of it as it goes,

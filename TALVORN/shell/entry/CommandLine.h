@@ -35,13 +35,16 @@ public:
         const platform::ActivationRequest& request)>;
 
     struct Session {
-        // Whether Qt can show windows here: an X or Wayland display is named, or a Qt platform is chosen.
+        // Whether Qt can show windows here: an X display that answers, a Wayland display, or a Qt
+        // platform chosen.
         bool hasDisplay = true;
         // Empty: keep-awake verbs are left to the start-up (tests of the other answers).
         HandOver handOver;
+        // Without a display, why not, as the end of a sentence; empty: none is set at all.
+        QString noDisplayReason = {};
 
         // Read from this process's environment, with the running copy reached through `runtimeFolder`'s
-        // single-instance socket.
+        // single-instance socket. A DISPLAY that is set is opened once, to see that a server answers.
         static Session fromEnvironment(const QString& runtimeFolder);
     };
 

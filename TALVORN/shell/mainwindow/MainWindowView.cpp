@@ -1,5 +1,6 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 
+#include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
@@ -9,6 +10,8 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "platform/Platform.h"
+#include "platform/defaults/Defaults.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -54,6 +57,16 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
     if (model.safeMode()) {
         m_banner = new SafeModeBanner(model);
         layout->addWidget(m_banner);
+    }
+    // What the settings store found as it opened (a settings file it would not open, with its path,
+    // so this run saves nothing) stays in sight in every main window of the run, not only on stderr
+    // or in a notification that no service may show.
+    if (const auto& defaults = model.platform().defaults) {
+        for (const QString& notice : defaults->notices()) {
+            auto* strip = new DSStatusStrip(DSStatusStrip::Tone::warning, notice);
+            strip->setObjectName(QStringLiteral("settingsNotice"));
+            layout->addWidget(strip);
+        }
     }
     layout->addWidget(m_pages, 1);
     m_split->addWidget(m_sidebar);

@@ -7,12 +7,17 @@
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/power/Power.h"
 
+#include <QDir>
+
 namespace talvorn {
 
 NotesController& AppModel::notes() {
     if (!m_notes)
         m_notes = std::make_unique<NotesController>(
-            std::nullopt, NotesController::Dependencies{*m_settingsStore.defaults(), m_platform.pasteboard.get(),
+            m_platform.paths.applicationSupport.isEmpty()
+                ? std::nullopt
+                : std::optional<QString>(QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("Notes"))),
+            NotesController::Dependencies{*m_settingsStore.defaults(), m_platform.pasteboard.get(),
                                                         m_platform.trash.get(), {}});
     return *m_notes;
 }

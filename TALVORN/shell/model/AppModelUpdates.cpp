@@ -3,15 +3,19 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
+#include "platform/files/PrivateFolder.h"
+#include "platform/paths/Paths.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "platform/power/Power.h"
 #include "platform/power/PowerEvents.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <cstdio>
 #include <gnu/libc-version.h>
 
 namespace talvorn {
@@ -37,6 +41,31 @@ std::optional<std::pair<QString, AppInfo>> runningCopy() {
     return std::nullopt;
 }
 
+// The downloads live in TALVORN's own caches folder. Earlier builds kept them in a folder of another
+// name beside it: the first start after takes that folder's downloads over (a verified one is not
+// fetched again) and removes the rest of it, so one cache folder remains.
+QString updateFolder(const platform::Paths& paths) {
+    // A model built without folders of its own (tests of other tools) touches no cache of the user's.
+    if (paths.caches.isEmpty())
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+            .filePath(QStringLiteral("TALVORN/Update"));
+    const QString caches = paths.caches;
+    const QString folder = QDir(caches).filePath(QStringLiteral("Update"));
+    const QString earlier = QDir(QFileInfo(caches).path()).filePath(QStringLiteral("app.talvorn.mac"));
+    const QFileInfo earlierUpdate(QDir(earlier).filePath(QStringLiteral("Update")));
+    if (earlierUpdate.isDir() && !earlierUpdate.isSymLink() && !QFileInfo::exists(folder) &&
+        platform::PrivateFolder::make(caches))
+        ::rename(QFile::encodeName(earlierUpdate.filePath()).constData(), QFile::encodeName(folder).constData());
+    if (QFileInfo(earlier).isDir() && !QFileInfo(earlier).isSymLink())
+        QDir(earlier).removeRecursively();
+    // What an earlier build downloaded was written open to every user.
+    if (const auto made = platform::PrivateFolder::make(folder); !made)
+        qWarning("%s", qUtf8Printable(made.error().message));
+    else if (const auto narrowed = platform::PrivateFolder::narrow(folder); !narrowed)
+        qWarning("%s", qUtf8Printable(narrowed.error().message));
+    return folder;
+}
+
 } // namespace
 
 void AppModel::wireUpdates() {
@@ -57,11 +86,7 @@ void AppModel::wireUpdates() {
     }
     if (qEnvironmentVariableIsSet("APPIMAGE"))
         dependencies.appImageMount = qEnvironmentVariable("APPDIR");
-    // Beside TALVORN's own caches folder, under the name the update folder has always had.
-    const QString caches = m_platform.paths.caches.isEmpty()
-                               ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                               : QFileInfo(m_platform.paths.caches).path();
-    dependencies.updateFolder = QDir(caches).filePath(QStringLiteral("app.talvorn.mac/Update"));
+    dependencies.updateFolder = updateFolder(m_platform.paths);
     dependencies.systemVersion = QString::fromLatin1(gnu_get_libc_version());
     m_updates = std::make_unique<UpdateController>(std::move(dependencies));
 

@@ -97,7 +97,7 @@ const QList<V3SectionItem>& NotchPageV2::sections() {
         {QStringLiteral("show"), QStringLiteral("What it shows"), QStringLiteral("sparkles"), true},
         {QStringLiteral("activities"), QStringLiteral("Live activities"), QStringLiteral("circle.grid.2x1.fill"), false},
         {QStringLiteral("pages"), QStringLiteral("Extra pages"), QStringLiteral("square.stack"), false},
-        {QStringLiteral("order"), QStringLiteral("Pages in the notch"), QStringLiteral("list.number"), false},
+        {QStringLiteral("order"), QStringLiteral("Pages in the island"), QStringLiteral("list.number"), false},
         {QStringLiteral("drop"), QStringLiteral("When you drop files"), QStringLiteral("arrow.down.doc"), false},
     };
     return items;
@@ -131,15 +131,15 @@ NotchPageV2::NotchPageV2(V3PageDestination destination, Dependencies dependencie
         QStringLiteral("how"), QStringLiteral("How to use it"),
         V3Steps::make(
             {{QStringLiteral("cursorarrow.rays"), QStringLiteral("Open it"),
-              QStringLiteral("Point at the notch or click it, as you choose below.")},
+              QStringLiteral("Point at the island or click it, as you choose below.")},
              {QStringLiteral("music.note"), QStringLiteral("Now"),
               QStringLiteral("What's playing with its cover, and your quick controls.")},
              {QStringLiteral("tray.and.arrow.up"), QStringLiteral("Drag files up"),
-              QStringLiteral("Drop them on the notch to keep them on the Shelf or copy them.")},
+              QStringLiteral("Drop them on the island to keep them on the Shelf or copy them.")},
              {QStringLiteral("doc.on.clipboard"), QStringLiteral("Clipboard"),
               QStringLiteral("Your recent copies, ready to paste again.")},
              {QStringLiteral("hand.draw"), QStringLiteral("Swipe it"),
-              QStringLiteral("Two fingers across the notch: the next or the previous song.")}},
+              QStringLiteral("Two fingers across the island: the next or the previous song.")}},
             notchsettings::accent())));
     stack->addWidget(new V3Section(QStringLiteral("open"), QStringLiteral("Opening"), buildOpening()));
     stack->addWidget(new V3Section(QStringLiteral("show"), QStringLiteral("What it shows"), buildShows()));
@@ -176,7 +176,7 @@ QWidget* NotchPageV2::buildState() {
                                  QSizeF(58, 58));
     badge->setBackground(SymbolTile::Shape::circle, notchsettings::accent().withOpacity(0.14));
     auto* texts = column(3);
-    texts->layout()->addWidget(new KitText(QStringLiteral("The notch is on"),
+    texts->layout()->addWidget(new KitText(QStringLiteral("The island is on"),
                                            KitFont::make(20, QFont::Bold, KitFont::Design::rounded),
                                            KitSystemColors::label()));
     m_onLine = caption(QString());
@@ -184,7 +184,7 @@ QWidget* NotchPageV2::buildState() {
     card->addContent(notchsettings::row({badge, texts}, 1, 16));
     auto* info = new SymbolTile(QStringLiteral("info.circle"), 12, KitSystemColors::secondaryLabel(), QSizeF(16, 16));
     m_noNotch = notchsettings::row(
-        {info, caption(QStringLiteral("This computer has no notch. Turn on “Displays without a notch” below to see it."))},
+        {info, caption(QStringLiteral("No screen here has a notch. Turn on “Displays without a notch” below to see the island."))},
         1, 6);
     card->addContent(m_noNotch);
     m_onCard = card;
@@ -206,7 +206,7 @@ QWidget* NotchPageV2::buildOpening() {
     m_openingGrid = new QWidget;
     auto* grid = new EqualGrid(200, 12, 6, m_openingGrid);
     m_hoverChoice = new PresenceChoice(NotchArt::Kind::hover, QStringLiteral("Open when I point at it"),
-                                       QStringLiteral("Rest the pointer on the notch itself"), false,
+                                       QStringLiteral("Rest the pointer on the island itself"), false,
                                        [this] { (void)m_deps.interface.setNotchPresence(NotchPresence::hover); });
     m_clickChoice = new PresenceChoice(NotchArt::Kind::click, QStringLiteral("Open when I click it"),
                                        QStringLiteral("Pointing only leans it out a little"), false,
@@ -284,8 +284,8 @@ QWidget* NotchPageV2::buildOptions() {
         return row;
     };
     m_replacesNotifications =
-        switchRow(QStringLiteral("Notch instead of notifications"),
-                  QStringLiteral("What the notch shows doesn't also pop up as a desktop notification."),
+        switchRow(QStringLiteral("Island instead of notifications"),
+                  QStringLiteral("What the island shows doesn't also pop up as a desktop notification."),
                   &InterfacePreferences::notchReplacesNotifications);
     m_trashesImages = switchRow(QStringLiteral("Move the disk image to the Trash after installing"),
                                 QStringLiteral("Only images in your own folders, such as Downloads."),
@@ -294,7 +294,7 @@ QWidget* NotchPageV2::buildOptions() {
     m_notifications = NotchPermissionOption::notifications(interface, m_deps.notificationsWatched);
     // Closing a banner from outside also deletes it from the desktop's list of notifications, so the
     // island never closes them: the option shows its saved value and cannot be changed here.
-    m_hidesBanners = switchRow(QStringLiteral("Only in the notch"),
+    m_hidesBanners = switchRow(QStringLiteral("Only in the island"),
                                QStringLiteral("Not on this desktop: closing its banner would also delete the "
                                               "notification from the desktop's list."),
                                &InterfacePreferences::notchHidesBanners);
@@ -314,7 +314,7 @@ QWidget* NotchPageV2::buildOptions() {
     auto* screenTexts = column(2);
     screenTexts->layout()->addWidget(
         new KitText(QStringLiteral("With more displays"), KitFont::make(13, QFont::Normal), KitSystemColors::label()));
-    screenTexts->layout()->addWidget(notchsettings::smallNote(QStringLiteral("Where the notch is when a display is connected.")));
+    screenTexts->layout()->addWidget(notchsettings::smallNote(QStringLiteral("Where the island is when a display is connected.")));
     QWidget* screenRow = notchsettings::row({screenTexts, m_screen}, 0, 8);
 
     auto* settings = new KitBorderedButton(QStringLiteral("Settings…"), KitBorderedButton::Size::small);
@@ -324,7 +324,7 @@ QWidget* NotchPageV2::buildOptions() {
     });
     m_hapticButton = settings;
     auto* haptics = new V3OptionRow(QStringLiteral("Haptic feedback"),
-                                    QStringLiteral("One setting for the notch, selections and alignment."), settings);
+                                    QStringLiteral("One setting for the island, selections and alignment."), settings);
 
     for (QWidget* item : std::initializer_list<QWidget*>{m_replacesNotifications, new KitDivider, m_trashesImages,
                                                          new KitDivider, m_focus, new KitDivider, m_notifications,
@@ -378,9 +378,8 @@ void NotchPageV2::refresh() {
 
     m_intro->setText(hasNotch() ? QStringLiteral("The black notch at the top of your screen becomes useful: music with "
                                                  "its cover, quick controls, the Shelf and your recent clipboard.")
-                                : QStringLiteral("This computer has no notch, so TALVORN can draw one at the top "
-                                                 "centre of the screen, with music, quick controls, the Shelf and "
-                                                 "your recent clipboard."));
+                                : QStringLiteral("TALVORN draws an island at the top centre of the screen, with music, "
+                                                 "quick controls, the Shelf and your recent clipboard."));
     m_stateSwitch->setChecked(enabled);
     m_onCard->setVisible(enabled);
     m_off->setVisible(!enabled);

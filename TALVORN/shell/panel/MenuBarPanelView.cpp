@@ -259,6 +259,26 @@ QWidget* MenuBarPanelView::makeBoard() {
     auto* body = new QVBoxLayout(m_boardBody);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(spacing);
+    // First in the body, where the Tray page shows it: a field that opens Quick Actions to find a
+    // tool or an action by name.
+    QToolButton* search = nullptr;
+    if (m_model.interfaceSettings().preferences().panelSearch.value_or(true)) {
+        search = new QToolButton;
+        search->setObjectName(QStringLiteral("panelSearch"));
+        search->setText(QStringLiteral("Search tools and actions"));
+        search->setToolTip(QStringLiteral("Quick Actions"));
+        search->setAccessibleName(QStringLiteral("Search tools and actions"));
+        search->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        search->setAutoRaise(false);
+        search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        search->setCursor(Qt::IBeamCursor);
+        connect(search, &QToolButton::clicked, this, [this] {
+            if (m_showQuickActions)
+                m_showQuickActions();
+        });
+        body->addWidget(search);
+    }
+
     // The user's tiles in their stored order, each of a tool that has its tile; a tile asking for its
     // page opens its detail here instead.
     auto* tiles = new QWidget;
@@ -281,9 +301,11 @@ QWidget* MenuBarPanelView::makeBoard() {
         body->addWidget(tiles);
     else
         delete tiles;
-    // What TALVORN changes or watches now, under a header that says what TALVORN itself costs.
-    {
+    // What TALVORN changes or watches now, under a header that says what TALVORN itself costs, unless
+    // the Tray page turned the section off.
+    if (m_model.interfaceSettings().preferences().panelNow.value_or(true)) {
         auto* now = new QWidget;
+        now->setObjectName(QStringLiteral("panelNow"));
         auto* nowColumn = new QVBoxLayout(now);
         nowColumn->setContentsMargins(0, 0, 0, 0);
         nowColumn->setSpacing(6);
@@ -315,6 +337,9 @@ QWidget* MenuBarPanelView::makeBoard() {
 
     m_footer = makeFooter(board);
     m_footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The footer starts the list of buttons drawn with a symbol; the field's joins it.
+    if (search)
+        m_symbolButtons.emplace_back(search, QStringLiteral("magnifyingglass"));
     column->addWidget(m_footer);
     return board;
 }

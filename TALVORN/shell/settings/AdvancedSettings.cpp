@@ -30,6 +30,14 @@ AdvancedSettings::AdvancedSettings(AppModel& model, OpenWindow openWindow, QWidg
     m_safeModeRow =
         new V3OptionRow(inSafeMode ? QStringLiteral("Running in Safe Mode") : QStringLiteral("Safe Mode"),
                         std::nullopt, m_safeModeButton);
+    auto* diagnostics = new KitBorderedButton(QStringLiteral("Open…"));
+    diagnostics->setObjectName(QStringLiteral("open-diagnostics"));
+    connect(diagnostics, &KitBorderedButton::clicked, this, [this] {
+        if (m_openWindow)
+            m_openWindow(QStringLiteral("diagnostics"));
+    });
+    m_troubleshooting->addContent(
+        new V3OptionRow(QStringLiteral("Diagnostics"), QStringLiteral("A report to check what's going on."), diagnostics));
     m_troubleshooting->addContent(m_safeModeRow);
     m_page->addContent(m_troubleshooting);
 

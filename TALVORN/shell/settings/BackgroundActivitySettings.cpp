@@ -13,6 +13,14 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/files/rules/FileRuleController.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+
+#include <QAbstractButton>
+#include <tuple>
 
 #include <QVBoxLayout>
 
@@ -20,7 +28,7 @@ namespace talvorn {
 
 namespace {
 
-const QString needsAccessibility = QStringLiteral(" · Needs Accessibility");
+const QString needsAccessibility = QStringLiteral(" · Needs an X11 session");
 
 } // namespace
 
@@ -41,10 +49,12 @@ const std::vector<BackgroundActivitySettings::ModuleRow>& BackgroundActivitySett
     return rows;
 }
 
-BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget* parent)
+BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, std::function<void()> showMainWindow,
+                                                       QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_page(new SettingsPage(this)) {
+    , m_page(new SettingsPage(this))
+    , m_showMainWindow(std::move(showMainWindow)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
@@ -110,6 +120,39 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
                 &BackgroundActivitySettings::refresh);
         m_recording->addContent(m_keepAwakeRules);
     }
+    if (files::FileRuleController* rules = m_model.fileRules()) {
+        divideFromPrevious();
+        auto* button = new KitBorderedButton(QStringLiteral("Open Rules"));
+        button->setObjectName(QStringLiteral("folderRulesButton"));
+        m_folderRules = new V3OptionRow(QStringLiteral("Folder rules"), QStringLiteral("Not watching a folder"), button);
+        connect(button, &QAbstractButton::clicked, this, [this, rules] {
+            if (rules->watching()) {
+                rules->stopWatching();
+                refresh();
+                return;
+            }
+            m_model.router().showDestination(TalvornDestination::rules, std::nullopt);
+            if (m_showMainWindow)
+                m_showMainWindow();
+        });
+        connect(rules, &files::FileRuleController::stateChanged, this, &BackgroundActivitySettings::refresh);
+        m_recording->addContent(m_folderRules);
+    }
+    if (AgentActivityController* agents = m_model.agentActivity()) {
+        divideFromPrevious();
+        m_followAgents = V3OptionRow::withSwitch(QStringLiteral("Follow Claude Code and Codex"),
+                                                 QStringLiteral("Reads their local session logs to see when a turn finishes"),
+                                                 agents->isFollowing());
+        connect(m_followAgents, &V3OptionRow::toggled, this, [this, agents](bool on) {
+            AgentActivityController::Preferences preferences = agents->preferences();
+            preferences.follows = on;
+            if (agents->savePreferences(preferences))
+                agents->updateFollowing();
+            refresh();
+        });
+        connect(agents, &AgentActivityController::changed, this, &BackgroundActivitySettings::refresh);
+        m_recording->addContent(m_followAgents);
+    }
     if (SleepDiagnosticsController* sleep = m_model.sleepDiagnostics()) {
         divideFromPrevious();
         m_sleepHistory = V3OptionRow::withSwitch(QStringLiteral("Sleep history"),
@@ -126,9 +169,29 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, QWidget*
     }
     m_page->addContent(m_recording);
 
-    // The other surfaces' switches (sound devices, what's playing) join with their tools.
-    m_surfaces = new V3OptionGroup(QStringLiteral("Devices and surfaces"), std::nullopt);
+    m_surfaces = new V3OptionGroup(
+        QStringLiteral("Devices and surfaces"),
+        QStringLiteral("Tools you open yourself (capture, file tools, storage, apps) do nothing in the background."));
     InterfaceSettings& interface = m_model.interfaceSettings();
+    if (AudioDeviceController* audio = m_model.audioDevices()) {
+        // Always read back from the stored preferences: a switch the controller refused (Sound is
+        // off) shows off again.
+        for (const auto& [role, title, hint] :
+             {std::tuple{AudioDeviceRole::output, QStringLiteral("Switch to my speakers automatically"),
+                         QStringLiteral("Uses your favourite output when it connects")},
+              std::tuple{AudioDeviceRole::input, QStringLiteral("Switch to my microphone automatically"),
+                         QStringLiteral("Uses your favourite input when it connects")}}) {
+            V3OptionRow* row = V3OptionRow::withSwitch(title, hint, audio->preferences().automatic(role));
+            connect(row, &V3OptionRow::toggled, this, [this, audio, role](bool on) {
+                audio->setAutomaticSwitching(on, role);
+                refresh();
+            });
+            m_surfaces->addContent(row);
+            m_surfaces->addContent(new KitDivider);
+            m_automaticSwitching.push_back({role, row});
+        }
+        connect(audio, &AudioDeviceController::changed, this, &BackgroundActivitySettings::refresh);
+    }
     if (MediaControlsController* media = m_model.media()) {
         m_nowPlaying = V3OptionRow::withSwitch(QStringLiteral("Show what's playing"),
                                                QStringLiteral("Reads Now Playing only while it's on screen"),
@@ -170,6 +233,20 @@ void BackgroundActivitySettings::refresh() {
     }
     if (m_sleepHistory)
         m_sleepHistory->setChecked(m_model.sleepDiagnostics()->isRecording());
+    if (const files::FileRuleController* rules = m_model.fileRules(); rules && m_folderRules) {
+        const std::optional<files::FileRule>& watching = rules->watching();
+        if (KitText* hint = m_folderRules->hintText())
+            hint->setText(watching ? QStringLiteral("Checking “%1” every 10 seconds").arg(watching->name)
+                                   : QStringLiteral("Not watching a folder"));
+        if (auto* button = qobject_cast<QAbstractButton*>(m_folderRules->control()))
+            button->setText(watching ? QStringLiteral("Pause") : QStringLiteral("Open Rules"));
+    }
+    if (const AgentActivityController* agents = m_model.agentActivity(); agents && m_followAgents)
+        m_followAgents->setChecked(agents->isFollowing());
+    if (const AudioDeviceController* audio = m_model.audioDevices()) {
+        for (const auto& [role, row] : m_automaticSwitching)
+            row->setChecked(audio->preferences().automatic(role));
+    }
     m_notch->setChecked(m_model.interfaceSettings().preferences().notchEnabled);
     if (const MediaControlsController* media = m_model.media(); media && m_nowPlaying) {
         m_nowPlaying->setChecked(media->preferences().showsNowPlaying);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace talvorn {
@@ -29,8 +32,10 @@ public:
     };
     static const std::vector<ModuleRow>& monitoringRows();
 
-    // `model` must outlive the tab.
-    explicit BackgroundActivitySettings(AppModel& model, QWidget* parent = nullptr);
+    // `model` must outlive the tab. `showMainWindow` brings the main window forward after a row sent
+    // it to a page (Folder rules' "Open Rules"); none: the page is chosen and nothing comes forward.
+    explicit BackgroundActivitySettings(AppModel& model, std::function<void()> showMainWindow = {},
+                                        QWidget* parent = nullptr);
 
     SettingsPage* page() const { return m_page; }
     KitText* introText() const { return m_intro; }
@@ -47,6 +52,16 @@ public:
     V3OptionRow* notchRow() const { return m_notch; }
     // Null without the media controller.
     V3OptionRow* nowPlayingRow() const { return m_nowPlaying; }
+    // Null without their controllers.
+    V3OptionRow* folderRulesRow() const { return m_folderRules; }
+    V3OptionRow* followAgentsRow() const { return m_followAgents; }
+    // The two automatic audio switches, output first; empty without the audio devices controller.
+    std::vector<V3OptionRow*> automaticSwitchingRows() const {
+        std::vector<V3OptionRow*> rows;
+        for (const auto& [role, row] : m_automaticSwitching)
+            rows.push_back(row);
+        return rows;
+    }
 
 private:
     void refresh();
@@ -64,6 +79,10 @@ private:
     V3OptionGroup* m_surfaces = nullptr;
     V3OptionRow* m_notch = nullptr;
     V3OptionRow* m_nowPlaying = nullptr;
+    V3OptionRow* m_folderRules = nullptr;
+    V3OptionRow* m_followAgents = nullptr;
+    std::vector<std::pair<AudioDeviceRole, V3OptionRow*>> m_automaticSwitching;
+    std::function<void()> m_showMainWindow;
 };
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #include "TALVORN/shell/settings/PrivacySettings.h"
 
 #include "TALVORN/shell/delegate/SystemPermissionController.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/SymbolTile.h"
@@ -11,6 +12,8 @@
 #include "TALVORN/shell/settings/SettingsPage.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
+#include "platform/files/FileManager.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/permissions/Permissions.h"
 
 #include <QVBoxLayout>
@@ -76,9 +79,26 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
         new SymbolTile(QStringLiteral("network"), 16, KitSystemColors::secondaryLabel(), QSizeF(20, 20));
     m_dataRows.push_back(new V3OptionRow(QStringLiteral("It goes online only for the features you use"),
                                          onlineHint(), network));
+    // The folder itself, in the desktop's file manager: what is kept, where, and that it is the user's.
+    auto* show = new KitBorderedButton(QStringLiteral("Show in File Manager"));
+    show->setObjectName(QStringLiteral("show-data-folder"));
+    connect(show, &KitBorderedButton::clicked, this, [this] {
+        const platform::Platform& platform = m_model.platform();
+        if (!platform.fileManager || platform.paths.applicationSupport.isEmpty())
+            return;
+        if (!platform::PrivateFolder::make(platform.paths.applicationSupport))
+            return;
+        platform.fileManager->showItems({platform.paths.applicationSupport}, [](const auto& outcome) {
+            if (!outcome)
+                qWarning("%s", qUtf8Printable(outcome.error().message));
+        });
+    });
+    m_dataRows.push_back(new V3OptionRow(QStringLiteral("Data folder"), std::nullopt, show));
     m_data->addContent(m_dataRows.at(0));
     m_data->addContent(new KitDivider);
     m_data->addContent(m_dataRows.at(1));
+    m_data->addContent(new KitDivider);
+    m_data->addContent(m_dataRows.at(2));
     m_page->addContent(m_data);
 
     if (platform.permissions)

@@ -64,7 +64,7 @@ SettingsView::SettingsView(AppModel& model, SceneBridge& bridge, QWidget* parent
             break;
         }
         case SettingsTab::background:
-            content = new BackgroundActivitySettings(m_model);
+            content = new BackgroundActivitySettings(m_model, [&bridge] { bridge.showMainWindow(); });
             break;
         case SettingsTab::privacy:
             content = new PrivacySettings(m_model);

@@ -80,7 +80,7 @@ QString ShortcutCatalogEntry::statusText() const {
     if (recording)
         return QStringLiteral("Paused while recording");
     if (!permissionGranted)
-        return QStringLiteral("Accessibility access required");
+        return QStringLiteral("Needs an X11 session with a window manager");
     switch (registration) {
     case GlobalHotKeyRegistrationState::inactive:
         return QStringLiteral("Inactive in the current context");

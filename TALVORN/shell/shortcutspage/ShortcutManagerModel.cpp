@@ -125,7 +125,7 @@ std::optional<QString> ShortcutManagerModel::statusNote(const ShortcutCatalogEnt
     if (entry.recording)
         return QStringLiteral("Paused while you record keys");
     if (!entry.permissionGranted)
-        return QStringLiteral("Needs Accessibility access");
+        return QStringLiteral("Needs an X11 session with a window manager");
     if (entry.registration == GlobalHotKeyRegistrationState::inactive)
         return QStringLiteral("Works when its feature is in use");
     return std::nullopt;

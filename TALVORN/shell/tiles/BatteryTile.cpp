@@ -51,8 +51,18 @@ BatteryTile::Figure BatteryTile::figure(const Reading& reading) {
     if (reading.enabled && reading.snapshot && reading.snapshot->percentage)
         return {QString::number(*reading.snapshot->percentage), QStringLiteral("%"),
                 name + reading.snapshot->statusText()};
-    return {QStringLiteral("—"), std::nullopt,
-            name + (reading.enabled ? QStringLiteral("Waiting for a reading") : QStringLiteral("Turned off"))};
+    if (!reading.enabled)
+        return {QStringLiteral("—"), std::nullopt, name + QStringLiteral("Turned off")};
+    // The absent states are the battery controller's, the same the Battery page and Home read: a
+    // computer without a battery never waits for a reading.
+    switch (reading.snapshot ? BatteryController::readingState(reading.snapshot) : MonitoringState::waiting) {
+    case MonitoringState::noBattery:
+        return {QStringLiteral("—"), std::nullopt, name + QStringLiteral("No internal battery")};
+    case MonitoringState::unavailable:
+        return {QStringLiteral("—"), std::nullopt, name + QStringLiteral("Data unavailable")};
+    default:
+        return {QStringLiteral("—"), std::nullopt, name + QStringLiteral("Waiting for a reading")};
+    }
 }
 
 void BatteryTile::refresh() {

@@ -4,10 +4,12 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSIconBadge.h"
+#include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/tiles/TileHeader.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -23,11 +25,9 @@ ShelfTile::ShelfTile(ShelfController* shelf, DropBoxController* dropBox, bool co
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new DSIconBadge(QStringLiteral("tray.full.fill"), DSCategory::files, false, 28), 0, Qt::AlignLeft);
         column->addStretch(1);
-        m_label = new QLabel;
-        QFont font = m_label->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Medium);
-        m_label->setFont(font);
+        // In the label colour of the tile's appearance: a plain label took the light palette's black
+        // in dark mode.
+        m_label = new KitText(QStringLiteral("Shelf"), KitFont::make(11, QFont::Medium), KitSystemColors::label());
         column->addWidget(m_label);
         setToolTip(QStringLiteral("Open Shelf"));
     } else {

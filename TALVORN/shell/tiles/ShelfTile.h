@@ -3,9 +3,10 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 
 namespace talvorn {
+
+class KitText;
 
 class DropBoxController;
 class DSChip;
@@ -35,7 +36,7 @@ private:
     bool m_compact;
     TileHeader* m_header = nullptr;
     DSChip* m_chip = nullptr;
-    QLabel* m_label = nullptr;
+    KitText* m_label = nullptr;
 };
 
 } // namespace talvorn

@@ -277,8 +277,9 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
             return std::nullopt;
         return radialHoldKeyTitle(radial.preferences().holdKey);
     };
+    // A desktop whose tray places and hides icons itself gets no card: the switch would do nothing.
     MenuBarManager* menuBar = model.menuBarManager();
-    if (menuBar)
+    if (menuBar && !menuBar->unsupportedReason())
         dependencies.menuBar = {[menuBar] { return menuBar->preferences().enabled; },
                                 [menuBar](bool on) { menuBar->setEnabled(on); }};
     dependencies.observe = [&model, &interface, &launcher, &dictation, &mouse, &radial,

@@ -1,6 +1,7 @@
 #include "TALVORN/statistics/archive/LocalHistoryStore.h"
 
 #include "TALVORN/statistics/archive/HistoryJournal.h"
+#include "platform/files/PrivateFolder.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -327,7 +328,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int fo
             QStringLiteral("The history file could not be written: %1.").arg(errnoText(error))));
     };
     const Descriptor out(::openat(folder, temporary.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, platform::PrivateFolder::fileMode));
     if (!out.valid())
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
@@ -375,7 +376,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder
     const Descriptor out(::openat(folder, name.constData(),
                                   creating ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
                                            : O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                                  0644));
+                                  platform::PrivateFolder::fileMode));
     if (!out.valid())
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history journal could not be written: %1.").arg(errnoText(errno))));

@@ -5,6 +5,7 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
 #include "TALVORN/statistics/archive/StatisticsArchiving.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "platform/files/PrivateFolder.h"
 
 #include <QDir>
 #include <algorithm>
@@ -249,7 +250,7 @@ std::expected<void, StatisticsArchiveError> StatisticsArchiveController::useDefa
     if (m_task)
         return {};
     const QString folder = m_dependencies.defaultFolder;
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty() || !platform::PrivateFolder::make(folder))
         return std::unexpected(StatisticsArchiveError::invalidFolder(
             QStringLiteral("The history folder could not be created.")));
     auto bookmark = LocalHistoryStore::makeBookmark(folder);

@@ -141,7 +141,7 @@ TEST_F(ClipboardPickerSectionTest, PlacementAndReturnPastesGoThroughThePicker) {
     EXPECT_FALSE(ClipboardPickerPreferences::fromJson(defaults.value(ClipboardPickerPreferences::defaultsKey)->toByteArray()).pastes);
 
     EXPECT_EQ(section->pastesBox()->toolTip(),
-              QStringLiteral("Needs Accessibility access for TALVORN. Until then Return copies and you press Ctrl+V"));
+              QStringLiteral("Pasting for you needs an X11 session with XTest. Until then Return copies and you press Ctrl+V"));
     trusted = true;
     section->refresh();
     EXPECT_EQ(section->pastesBox()->toolTip(), QStringLiteral("Off: Return only copies, and you paste with Ctrl+V"));

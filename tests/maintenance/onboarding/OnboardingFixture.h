@@ -34,6 +34,9 @@ public:
 
     void turnOn(TalvornModule module) { m_states[qsizetype(module)].isEnabled = true; }
     void makeAbsent(TalvornModule module) { m_absent.insert(module); }
+    void makeUnsupported(TalvornModule module) {
+        m_states[qsizetype(module)].support = ModuleSupportState::unsupported;
+    }
     bool isOn(TalvornModule module) const { return m_states.at(qsizetype(module)).isEnabled; }
 
     QList<std::pair<TalvornModule, bool>> switches;

@@ -30,7 +30,8 @@ struct Tour {
     OnboardingController onboarding{defaults};
     RecordingModules modules;
     platform::FakeAccessibilityTrust trust{false};
-    RecordedSwitch notch, history, launcher, dictation, mouse, radial, menuBar;
+    // No tray-hiding switch: no Linux tray lets TALVORN hide other programs' icons.
+    RecordedSwitch notch, history, launcher, dictation, mouse, radial;
     bool launcherConflict = false;
     QList<bool> permissions;
     QList<bool> presetNotch;
@@ -52,7 +53,6 @@ struct Tour {
         d.mouse = mouse.feature();
         d.radial = radial.feature();
         d.radialHoldKeyName = [] { return std::optional<QString>(QStringLiteral("Left Ctrl")); };
-        d.menuBar = menuBar.feature();
         d.showMainWindow = [this] { ++mainWindowShown; };
         d.reduceMotion = [] { return true; };
         d.trustPoll = std::chrono::milliseconds(10);
@@ -114,6 +114,10 @@ TEST(OnboardingView, EscapeSkipsTheTourAndClosesItsWindowButNotOnTheLastStep) {
     last.press(Qt::Key_Right);
     EXPECT_EQ(last.view->step(), OnboardingStep::done) << "consumed at the last step";
     EXPECT_FALSE(last.view->skipButton()->isVisible());
+    ASSERT_TRUE(last.view->backButton()->isVisible()) << "the last slide can go back";
+    last.view->backButton()->click();
+    EXPECT_EQ(last.view->step(), OnboardingStep::more);
+    last.view->go(int(OnboardingStep::done));
     last.press(Qt::Key_Return);
     EXPECT_TRUE(last.onboarding.finished());
     EXPECT_FALSE(last.window->isVisible());
@@ -130,7 +134,8 @@ TEST(OnboardingView, APresetSwitchesItsModulesAndShowsItsSummary) {
     EXPECT_TRUE(slide->card(OnboardingPreset::quiet)->isChecked());
     EXPECT_TRUE(slide->summary()->isVisible());
     EXPECT_EQ(slide->summaryHeading()->text(), QStringLiteral("Turned on: 3 tools. In the background:"));
-    EXPECT_EQ(slide->summaryLines(), onboardingPresetBackgroundSummary(OnboardingPreset::quiet));
+    EXPECT_EQ(slide->summaryLines(), (QStringList{QStringLiteral("Battery level is checked every few minutes"),
+                                                  QStringLiteral("Sound devices are followed as they connect")}));
     EXPECT_TRUE(tour.presetNotch.isEmpty());
     slide->card(OnboardingPreset::essentials)->click();
     EXPECT_FALSE(slide->card(OnboardingPreset::quiet)->isChecked());
@@ -150,7 +155,7 @@ TEST(OnboardingView, WindowSnappingWithoutTrustAsksOnceAndFollowsTrustWhenItArri
     QPointer<EssentialsSlide> slide = tour.slide<EssentialsSlide>();
     ASSERT_TRUE(slide);
     EXPECT_FALSE(slide->accessPrompt()->isVisible());
-    EXPECT_EQ(slide->notchText()->text(), QStringLiteral("A notch drawn at the top of the screen, with music, quick "
+    EXPECT_EQ(slide->notchText()->text(), QStringLiteral("An island drawn at the top of the screen, with music, quick "
                                                          "controls, the Shelf and your clipboard."));
     tour.settle();
     writeShot(*tour.view, QStringLiteral("onboarding-essentials"));
@@ -160,7 +165,7 @@ TEST(OnboardingView, WindowSnappingWithoutTrustAsksOnceAndFollowsTrustWhenItArri
     EXPECT_EQ(tour.modules.switches, on);
     EXPECT_EQ(tour.trust.requestCount(), 1);
     EXPECT_TRUE(slide->windowsSwitch()->isOn());
-    EXPECT_EQ(slide->windowsSwitch()->onTextView()->text(), QStringLiteral("One more step: allow Accessibility."));
+    EXPECT_EQ(slide->windowsSwitch()->onTextView()->text(), QStringLiteral("One more step: start a window manager."));
     EXPECT_TRUE(slide->accessPrompt()->isVisible());
     writeShot(*tour.view, QStringLiteral("onboarding-access"));
 
@@ -189,6 +194,10 @@ TEST(OnboardingView, MoreCardsShowEachFeaturesLiveStateNotesAndAccessLinks) {
     MiniFeatureCard* launcher = slide->card(QStringLiteral("Launcher"));
     MiniFeatureCard* mouse = slide->card(QStringLiteral("Mouse wheel"));
     ASSERT_TRUE(launcher && mouse);
+    EXPECT_EQ(slide->cardTitles(), (QStringList{QStringLiteral("Launcher"), QStringLiteral("Dictation"), QStringLiteral("Battery"),
+                                                QStringLiteral("System monitor"), QStringLiteral("Mouse wheel"),
+                                                QStringLiteral("Radial menu")}))
+        << "a feature that isn't handed over has no card";
     EXPECT_EQ(slide->card(QStringLiteral("Dictation"))->textView()->text(),
               QStringLiteral("Hold fn, speak, let go. The words appear where you type."));
     EXPECT_EQ(slide->card(QStringLiteral("Radial menu"))->textView()->text(),

@@ -125,6 +125,47 @@ TEST(WelcomeHero, TheBadgesRingTheTileClockwiseAndStandStillUnderReduceMotion) {
     EXPECT_TRUE(moving.isMoving());
 }
 
+// A slide left open costs nothing once the hero has shown itself: it moves only while on screen, and
+// only for its motion time, then rests where it is.
+TEST(WelcomeHero, MovesOnlyWhileShownAndComesToRestAfterItsMotionTime) {
+    WelcomeHero hero([] { return false; }, WelcomeHero::drawing, nullptr, std::chrono::milliseconds(400));
+    hero.show();
+    ASSERT_TRUE(hero.isMoving());
+    hero.hide();
+    EXPECT_FALSE(hero.isMoving()) << "hidden, it stops";
+    hero.show();
+    EXPECT_TRUE(hero.isMoving()) << "shown again, it goes on";
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !hero.isMoving();
+    }, 10000)) << "the hero still moved 10 s after its motion time";
+    const qreal turn = hero.turn();
+    const qreal offset = hero.tileOffset();
+    hero.hide();
+    hero.show();
+    EXPECT_FALSE(hero.isMoving()) << "at rest for good";
+    EXPECT_EQ(hero.turn(), turn);
+    EXPECT_EQ(hero.tileOffset(), offset);
+    EXPECT_LE(WelcomeHero::motionLength, std::chrono::seconds(20));
+}
+
+TEST(DoneMark, TheHaloPulsesAFewTimesAndNeverWhileHidden) {
+    DoneMark mark([] { return false; });
+    mark.show();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return mark.isPulsing();
+    }, 10000)) << "the halo never pulsed";
+    mark.hide();
+    EXPECT_FALSE(mark.isPulsing());
+    mark.show();
+    EXPECT_TRUE(mark.isPulsing());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !mark.isPulsing();
+    }, 20000)) << "the halo still pulsed after " << DoneMark::pulses << " pulses";
+}
+
 TEST(NotchScene, ThePointerOpensTheIslandAndLeavesAsItClosesAndTheStillPictureIsOpen) {
     using Look = NotchScene::Look;
     const QList<Look> phases{{false, {110, 250}, true}, {false, {22, 16}, true}, {true, {22, 150}, true},

@@ -363,6 +363,27 @@ TEST_F(KeepAwakeControllerTest, taskActionsStartAndFinishTaskSessions) {
               QStringLiteral("Open TALVORN and enable Keep Awake before starting a task session."));
 }
 
+// A refused task start tells the verb's caller why, not a sentence that fits every refusal.
+TEST_F(KeepAwakeControllerTest, aRefusedTaskSessionNamesItsCause) {
+    fakes.keepAwake->setRefuses(true);
+    const auto refused = controller->startTaskSession(QStringLiteral("Export"), 5, false);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, AwakeTaskError::Kind::unavailable);
+    EXPECT_EQ(refused.error().message, QStringLiteral("Keep Awake could not start the new session. The system did not allow it."));
+    fakes.keepAwake->setRefuses(false);
+
+    fakes.events->setStartFails(true);
+    EXPECT_EQ(controller->startTaskSession(QStringLiteral("Export"), 5, false).error().message,
+              QStringLiteral("Power monitoring could not start. Try starting the session again."));
+    fakes.events->setStartFails(false);
+
+    for (int i = 0; i < 32; ++i)
+        start(600);
+    EXPECT_EQ(controller->startTaskSession(QStringLiteral("Export"), 5, false).error().message,
+              QStringLiteral("Up to 32 sessions can run at once. End a session to add another."));
+    EXPECT_EQ(AwakeTaskError::unavailable(std::nullopt).message, AwakeTaskError::make(AwakeTaskError::Kind::unavailable).message);
+}
+
 TEST_F(KeepAwakeControllerTest, rulesKeepTheMonitorOnlyWhileKeepAwakeIsOn) {
     EXPECT_TRUE(controller->setRulesRequireMonitoring(true));
     EXPECT_TRUE(controller->isMonitoring());

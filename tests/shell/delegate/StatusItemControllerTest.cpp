@@ -245,11 +245,13 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
     QStringList titles;
     for (QAction* action : menu.actions())
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Capture"), QStringLiteral("Values in the Tray"), QStringLiteral("-"),
-                                   QStringLiteral("Open TALVORN"),
-                                   QStringLiteral("Settings…"), QStringLiteral("-"), QStringLiteral("Quit TALVORN")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Mute Microphone"), QStringLiteral("Capture"),
+                                   QStringLiteral("Values in the Tray"), QStringLiteral("-"), QStringLiteral("Quick Actions…"),
+                                   QStringLiteral("Open TALVORN"), QStringLiteral("Settings…"), QStringLiteral("-"),
+                                   QStringLiteral("Quit TALVORN")}));
+    EXPECT_FALSE(menu.actions().at(0)->isEnabled()) << "no sound server here: nothing can flip the mute";
     QStringList captureTitles;
-    for (QAction* action : menu.actions().at(0)->menu()->actions())
+    for (QAction* action : menu.actions().at(1)->menu()->actions())
         captureTitles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(captureTitles, (QStringList{QStringLiteral("Open the Capture Bar"), QStringLiteral("-"),
                                           QStringLiteral("Screenshot of an Area"), QStringLiteral("Screenshot of a Window"),
@@ -257,21 +259,21 @@ TEST(StatusItemControllerTest, MenuIsRebuiltAtEachOpening) {
                                           QStringLiteral("Scrolling Screenshot")}));
     // The entries reach the one coordinator: here, one that cannot read the screen says why.
     ASSERT_TRUE(f.app.model->capture());
-    menu.actions().at(0)->menu()->actions().at(2)->trigger();
+    menu.actions().at(1)->menu()->actions().at(2)->trigger();
     EXPECT_EQ(f.app.model->capture()->message(), CaptureCoordinator::permissionMessage);
     EXPECT_FALSE(f.app.model->capture()->busy());
-    for (QAction* action : menu.actions())
-        EXPECT_TRUE(action->isEnabled());
+    for (QAction* action : menu.actions().mid(1))
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(menu.actions().last()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     testing::writeShot(menu, QStringLiteral("status-item-menu"));
 
-    menu.actions().at(3)->trigger();
+    menu.actions().at(5)->trigger();
     EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")});
     // Without a settings window to open, "Settings…" does nothing more; with one, it opens it. The
     // menu picks the action up when it next opens.
-    menu.actions().at(4)->trigger();
+    menu.actions().at(6)->trigger();
     f.bridge.setOpenSettingsAction([&f] { ++f.settings; });
-    menu.actions().at(4)->trigger();
+    menu.actions().at(6)->trigger();
     EXPECT_EQ(f.settings, 1);
 
     // Ctrl+Q while the menu is open chooses "Quit TALVORN".
@@ -391,6 +393,37 @@ TEST(StatusItemControllerTest, KeepAwakeSessionsShowInTheGlyphAndTheMenu) {
     EXPECT_EQ(controller.keepAwakeItems().back().symbol, QStringLiteral("play"));
     controller.keepAwakeItems().back().choose();
     EXPECT_FALSE(rules->configuration().isPaused);
+}
+
+// The two rows a right click on the tray item opens beside the tools: the microphone's, which names
+// what choosing it does, and the palette's, which opens it from anywhere.
+TEST(StatusItemControllerTest, ARightClickOffersTheMicrophoneAndQuickActions) {
+    StatusItemFixture f;
+    f.recordBridge(false);
+    int palettes = 0;
+    QObject::connect(f.app.model.get(), &AppModel::commandPalettePresentedChanged, f.app.model.get(), [&] {
+        if (f.app.model->isCommandPalettePresented())
+            ++palettes;
+    });
+    f.controller.pressed(StatusItemClick{StatusItemClick::Button::right, QPoint(400, 10)}, Qt::NoModifier);
+    QMenu& menu = f.controller.menu();
+    const auto row = [&menu](const QString& title) -> QAction* {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return nullptr;
+    };
+    QAction* microphone = row(QStringLiteral("Mute Microphone"));
+    ASSERT_NE(microphone, nullptr);
+    EXPECT_FALSE(microphone->isEnabled());
+    microphone->trigger();
+    QAction* quick = row(QStringLiteral("Quick Actions…"));
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->isEnabled());
+    quick->trigger();
+    EXPECT_EQ(palettes, 1);
+    menu.close();
 }
 
 } // namespace

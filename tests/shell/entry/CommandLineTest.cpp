@@ -4,6 +4,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <future>
@@ -76,6 +79,11 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
          QStringLiteral("The running copy of TALVORN did not answer.")},
         {"a verb with no copy running and no display", finish, {false, nobodyRuns}, 2, true,
          QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no display")},
+        {"a display that does not answer", {program}, {false, {}, QStringLiteral("no X server answers on the display :7.")},
+         2, true, QStringLiteral("TALVORN cannot start: no X server answers on the display :7.")},
+        {"a verb with no copy running and a display that does not answer", finish,
+         {false, nobodyRuns, QStringLiteral("no X server answers on the display :7.")}, 2, true,
+         QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no X server answers")},
         {"a task verb left to the start-up", taskGet, {}, std::nullopt, false, {}},
         {"a task verb with no copy running starts none", taskGet, {true, nobodyRuns}, 69, true,
          QStringLiteral("Open TALVORN and enable Task Monitor before reporting a task.\n")},
@@ -188,6 +196,63 @@ TEST(CommandLineTest, ATaskVerbReachesOnlyACopyThatRuns) {
     EXPECT_EQ(received.value(QStringLiteral("verb")).toString(), QStringLiteral("task-report"));
     EXPECT_EQ(received.value(QStringLiteral("state")).toString(), QStringLiteral("completed"));
     EXPECT_EQ(received.value(QStringLiteral("note")).toString(), QStringLiteral("All green"));
+}
+
+// A display no X server listens on: no socket file and no abstract socket of that number.
+QString deadDisplay() {
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const QByteArray listening = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+    for (int number = 731; number < 1000; ++number) {
+        const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        if (!QFile::exists(QString::fromLatin1(socket)) && !listening.contains(socket + '\n'))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return {};
+}
+
+// The real program, with DISPLAY naming a server that is gone (a stale ssh -X session): Qt's
+// application object would abort it; every start and verb ends with a sentence instead.
+TEST(CommandLineTest, ADisplayThatDoesNotAnswerEndsEveryStartAndVerbWithASentence) {
+    const QString display = deadDisplay();
+    ASSERT_FALSE(display.isEmpty()) << "every display number from :731 is taken";
+    const QString home = testing::temporaryFolder();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString folder = home + u'/' + QString::fromLatin1(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    const struct {
+        QStringList arguments;
+        int exitStatus;
+        QString says;
+    } cases[] = {
+        {{}, 2, QStringLiteral("TALVORN cannot start: no X server answers on the display ") + display},
+        {{QStringLiteral("--keep-awake-finish"), QStringLiteral("abc"), QStringLiteral("--outcome=failed")}, 2,
+         QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no X server answers on the display ") +
+             display},
+        {{QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")}, 2,
+         QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no X server answers")},
+        {{QStringLiteral("--task-get"), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")}, 69,
+         QStringLiteral("Open TALVORN and enable Task Monitor before reporting a task.")},
+    };
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TALVORN_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(30000)) << "TALVORN " << c.arguments.join(u' ').toStdString()
+                                                    << " did not end within 30 s";
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(program.exitCode(), c.exitStatus) << c.arguments.join(u' ').toStdString() << ": " << said.toStdString();
+        EXPECT_TRUE(said.startsWith(c.says)) << said.toStdString();
+        EXPECT_TRUE(said.trimmed().endsWith(u'.')) << said.toStdString();
+    }
 }
 
 } // namespace

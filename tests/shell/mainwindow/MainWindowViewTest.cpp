@@ -3,6 +3,8 @@
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/shell/home/HomeView.h"
 #include "TALVORN/kit/DSCategory.h"
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "platform/defaults/DefaultsSqlite.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/mainwindow/DestinationPage.h"
@@ -23,6 +25,8 @@
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -358,6 +362,26 @@ TEST(MainWindowViewTest, AWindowOpenedForAPageKeepsItsOwnRouter) {
     ASSERT_NE(ordinary.destinationPage(), nullptr);
     EXPECT_EQ(ordinary.destinationPage()->destination(), TalvornDestination::battery);
     EXPECT_EQ(forPage.destinationPage()->destination(), TalvornDestination::notes);
+}
+
+// A settings file replaced by a link is refused, and the run starts over saving nothing: the window
+// says so, with the file's path, where the user looks.
+TEST(MainWindowViewTest, ASettingsFileThatWillNotOpenIsSaidInTheWindowWithItsPath) {
+    const QString folder = testing::temporaryFolder() + QStringLiteral("/config/TALVORN");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(testing::temporaryFolder() + QStringLiteral("/elsewhere.sqlite3"), folder + QStringLiteral("/settings.sqlite3")));
+    SceneTestModel app(std::nullopt, {}, [&folder](platform::Platform& platform) {
+        platform.defaults = std::make_shared<platform::DefaultsSqlite>(folder);
+    });
+    MainWindowView view(*app.model);
+    auto* strip = view.findChild<DSStatusStrip*>(QStringLiteral("settingsNotice"));
+    ASSERT_NE(strip, nullptr) << "the refusal is only on stderr";
+    EXPECT_TRUE(strip->text().contains(folder + QStringLiteral("/settings.sqlite3"))) << strip->text().toStdString();
+    EXPECT_EQ(strip->tone(), DSStatusStrip::Tone::warning);
+
+    SceneTestModel healthy;
+    MainWindowView plain(*healthy.model);
+    EXPECT_EQ(plain.findChild<DSStatusStrip*>(QStringLiteral("settingsNotice")), nullptr);
 }
 
 TEST(MainWindowViewTest, TheWindowContentCannotBeMadeSmallerThanTheMinimum) {

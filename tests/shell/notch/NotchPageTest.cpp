@@ -110,7 +110,7 @@ TEST_F(NotchPageTest, PointingToOpenShowsTheDelayWhichIsStoredInTwentiethsOfASec
 TEST_F(NotchPageTest, WithoutANotchTheLabelPointsAtDisplaysWithoutANotchUntilItIsOn) {
     ASSERT_TRUE(interface.setNotchEnabled(true).value_or(false));
     make();
-    EXPECT_TRUE(page->introduction()->text().startsWith(QStringLiteral("This computer has no notch")));
+    EXPECT_TRUE(page->introduction()->text().startsWith(QStringLiteral("TALVORN draws an island at the top centre of the screen")));
     EXPECT_FALSE(page->noNotchLabel()->isHidden());
     flip(tile(11));
     EXPECT_TRUE(preferences().notchOnDisplaysWithoutNotch);

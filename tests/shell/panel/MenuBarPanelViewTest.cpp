@@ -193,7 +193,7 @@ TEST(MenuBarPanelViewTest, thePanelFitsTheBoardAgainAfterBack) {
             [&] { return panel.height() == FloatingPanel::fittedPanelHeight(screen, content->sizeHint()).height(); },
             3000);
     };
-    ASSERT_TRUE(fitted());
+    ASSERT_TRUE(fitted()) << panel.height() << " instead of " << FloatingPanel::fittedPanelHeight(screen, content->sizeHint()).height();
     const int boardHeight = panel.height();
     PanelFaceStage* stage = content->stage();
 
@@ -257,6 +257,31 @@ TEST(MenuBarPanelViewTest, keyboardFocusInThePanelIsRinged) {
     EXPECT_TRUE(f.view->focusRing()->isVisible());
     EXPECT_TRUE(f.view->focusRing()->ringRect().contains(focused->mapTo(f.view.get(), focused->rect().center())));
     talvorn::testing::writeShot(*f.view, QStringLiteral("panel-focused-control"));
+}
+
+// The Tray page's switches for the search row and Running now decide what the real panel holds.
+TEST(MenuBarPanelViewTest, theSearchRowAndRunningNowFollowTheTrayPagesSwitches) {
+    SettingsTestModel app;
+    SceneBridge bridge;
+    int searches = 0;
+    MenuBarPanelView view(*app.model, bridge, [] {}, [&searches] { ++searches; });
+    auto* search = view.findChild<QToolButton*>(QStringLiteral("panelSearch"));
+    ASSERT_NE(search, nullptr) << "on by default, as the page's preview shows";
+    EXPECT_EQ(search->text(), QStringLiteral("Search tools and actions"));
+    search->click();
+    EXPECT_EQ(searches, 1);
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("panelNow")), nullptr);
+
+    InterfaceSettings& settings = app.model->interfaceSettings();
+    ASSERT_TRUE(settings.setPanelOption(InterfaceSettings::PanelOption::search, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<QToolButton*>(QStringLiteral("panelSearch")); }, 5000))
+        << "the search row stayed after its switch went off";
+    EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("panelNow")), nullptr);
+    ASSERT_TRUE(settings.setPanelOption(InterfaceSettings::PanelOption::now, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.findChild<QWidget*>(QStringLiteral("panelNow")); }, 5000))
+        << "Running now stayed after its switch went off";
+    ASSERT_TRUE(settings.setPanelOption(InterfaceSettings::PanelOption::search, true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChild<QToolButton*>(QStringLiteral("panelSearch")) != nullptr; }, 5000));
 }
 
 TEST(MenuBarPanelViewTest, settingsClosesThePanelEvenWithoutASettingsWindow) {

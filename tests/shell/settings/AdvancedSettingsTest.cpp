@@ -7,6 +7,8 @@
 #include "tests/shell/entry/scenes/ModalAlerts.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
+#include <QAbstractButton>
+
 namespace talvorn::testing {
 namespace {
 
@@ -60,6 +62,10 @@ TEST(AdvancedSettingsTest, theSafeModeRowAsksForTheOtherModeAndRelaunchesOnlyWhe
 
         tab.acknowledgementsButton()->click();
         EXPECT_EQ(opened, QStringList{QStringLiteral("acknowledgements")});
+        auto* diagnostics = tab.findChild<QAbstractButton*>(QStringLiteral("open-diagnostics"));
+        ASSERT_NE(diagnostics, nullptr) << "Troubleshooting has the Diagnostics row";
+        diagnostics->click();
+        EXPECT_EQ(opened, (QStringList{QStringLiteral("acknowledgements"), QStringLiteral("diagnostics")}));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -13,6 +14,11 @@
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "platform/testing/FakeAudioSystem.h"
+
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -31,9 +37,9 @@ TEST(BackgroundActivitySettingsTest, monitoringListsTheFourModuleSwitchesWithThe
     for (std::size_t index = 0; index < tab.moduleRows().size(); ++index)
         EXPECT_EQ(tab.moduleRows()[index]->titleText()->text(), expected.at(qsizetype(index)));
     EXPECT_EQ(tab.moduleRows()[2]->hintText()->text(),
-              QStringLiteral("Listens for window shortcuts and edge snapping. · Needs Accessibility"));
+              QStringLiteral("Listens for window shortcuts and edge snapping. · Needs an X11 session"));
     EXPECT_EQ(tab.moduleRows()[3]->hintText()->text(),
-              QStringLiteral("Listens for the switcher shortcut. · Needs Accessibility"));
+              QStringLiteral("Listens for the switcher shortcut. · Needs an X11 session"));
 }
 
 TEST(BackgroundActivitySettingsTest, aSwitchTurnsItsWholeModuleOnAndOffAndFollowsChangesMadeElsewhere) {
@@ -133,6 +139,56 @@ TEST(BackgroundActivitySettingsTest, theNotchRowSwitchesTheIslandOnAlsoForDispla
 
     ASSERT_TRUE(app.model->interfaceSettings().setNotchEnabled(false).has_value());
     EXPECT_FALSE(notch->isChecked()) << "follows a change made elsewhere";
+}
+
+QStringList rowTitles(const QWidget& group) {
+    QStringList titles;
+    for (const V3OptionRow* row : group.findChildren<V3OptionRow*>())
+        titles.append(row->titleText()->text());
+    return titles;
+}
+
+// Every row the tab's groups hold, read against the list of them; the folder rule's row follows
+// what the rules controller watches.
+TEST(BackgroundActivitySettingsTest, eachGroupHoldsEveryRowOfItsWorkInOrder) {
+    SceneTestModel app(std::nullopt, {}, [](platform::Platform& platform) {
+        addStatisticsPower(platform);
+        platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    });
+    BackgroundActivitySettings tab(*app.model);
+    ASSERT_NE(app.model->fileRules(), nullptr);
+    ASSERT_NE(app.model->agentActivity(), nullptr);
+    ASSERT_NE(app.model->audioDevices(), nullptr);
+    QStringList recording{QStringLiteral("Clipboard history"), QStringLiteral("Keep Awake rules"), QStringLiteral("Folder rules"),
+                          QStringLiteral("Follow Claude Code and Codex"), QStringLiteral("Sleep history")};
+    if (!app.model->clipboard())
+        recording.removeAll(QStringLiteral("Clipboard history"));
+    if (!app.model->keepAwakeTriggers())
+        recording.removeAll(QStringLiteral("Keep Awake rules"));
+    if (!app.model->sleepDiagnostics())
+        recording.removeAll(QStringLiteral("Sleep history"));
+    EXPECT_EQ(rowTitles(*tab.recordingGroup()), recording);
+    QStringList surfaces{QStringLiteral("Switch to my speakers automatically"), QStringLiteral("Switch to my microphone automatically"),
+                         QStringLiteral("Show what's playing"), QStringLiteral("Notch")};
+    if (!app.model->media())
+        surfaces.removeAll(QStringLiteral("Show what's playing"));
+    EXPECT_EQ(rowTitles(*tab.surfacesGroup()), surfaces);
+
+    V3OptionRow* folders = tab.folderRulesRow();
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(folders->hintText()->text(), QStringLiteral("Not watching a folder"));
+    auto* open = qobject_cast<QAbstractButton*>(folders->control());
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text(), QStringLiteral("Open Rules"));
+    open->click();
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::rules);
+
+    // With Sound off the controller refuses automatic switching, and the switch shows it.
+    app.model->setModuleEnabled(TalvornModule::audioDevices, false);
+    V3OptionRow* speakers = tab.automaticSwitchingRows().at(0);
+    QTest::mouseClick(speakers->control(), Qt::LeftButton);
+    EXPECT_FALSE(speakers->isChecked());
+    EXPECT_FALSE(app.model->audioDevices()->preferences().automaticallyUseOutput);
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/shell/settings/PermissionRow.h"
 #include "tests/shell/settings/SettingsTestModel.h"
+#include "platform/testing/FakeFileManager.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -109,12 +113,23 @@ TEST(PrivacySettingsTest, aMissingPermissionReadsNotYetWithAnAllowButtonAndAGran
 TEST(PrivacySettingsTest, yourDataStatesWhatStaysHereAndWhatGoesOnline) {
     SettingsTestModel app;
     PrivacySettings tab(*app.model);
-    ASSERT_EQ(tab.dataRows().size(), std::size_t(2));
+    ASSERT_EQ(tab.dataRows().size(), std::size_t(3));
     EXPECT_EQ(tab.dataRows()[0]->titleText()->text(),
               QStringLiteral("Everything TALVORN measures and saves stays on this computer."));
     EXPECT_EQ(tab.dataRows()[1]->titleText()->text(),
               QStringLiteral("It goes online only for the features you use"));
     EXPECT_TRUE(tab.dataRows()[1]->hintText()->text().contains(QStringLiteral("European Central Bank")));
+
+    EXPECT_EQ(tab.dataRows()[2]->titleText()->text(), QStringLiteral("Data folder"));
+    auto files = std::make_unique<platform::FakeFileManager>();
+    platform::FakeFileManager* shown = files.get();
+    app.platform.fileManager = std::move(files);
+    auto* show = tab.findChild<QAbstractButton*>(QStringLiteral("show-data-folder"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), QStringLiteral("Show in File Manager"));
+    show->click();
+    EXPECT_EQ(shown->shown, QList<QStringList>{QStringList{app.platform.paths.applicationSupport}});
+    EXPECT_TRUE(QFileInfo(app.platform.paths.applicationSupport).isDir()) << "made, private, before it is shown";
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST(ShortcutCatalogEntryTest, StatusTakesTheFirstRuleThatApplies) {
     EXPECT_EQ(paused.statusText(), "Paused while recording");
 
     paused.recording = false;
-    EXPECT_EQ(paused.statusText(), "Accessibility access required");
+    EXPECT_EQ(paused.statusText(), "Needs an X11 session with a window manager");
 
     const KeyboardShortcut assigned = keys(0, "A", command);
     EXPECT_EQ(entry(A::radial(), assigned, State::inactive).statusText(), "Inactive in the current context");

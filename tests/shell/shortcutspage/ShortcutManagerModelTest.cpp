@@ -89,7 +89,7 @@ TEST_F(ShortcutManagerModelTest, StatusNotesFollowTheFirstRuleThatApplies) {
         const auto model = makeModel();
         ShortcutManagerModel page(*model);
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::leftHalf))),
-                  "Needs Accessibility access");
+                  "Needs an X11 session with a window manager");
         page.setShortcutRecording(A::window(WindowArrangement::center), true);
         settle();
         EXPECT_EQ(page.statusNote(entryOf(page, A::window(WindowArrangement::leftHalf))),

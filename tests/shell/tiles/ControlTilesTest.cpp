@@ -53,6 +53,14 @@ TEST(BatteryTileTest, SymbolsFiguresAndTheSpokenChargeFollowTheReading) {
     tile.showReading({true, std::nullopt});
     EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Battery · Waiting for a reading"));
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("Battery, unavailable"));
+    BatterySnapshot none;
+    none.isPresent = false;
+    none.isExternalPower = true;
+    tile.showReading({true, none});
+    EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Battery · No internal battery"))
+        << "a computer without a battery waits for no reading";
+    tile.showReading({true, BatterySnapshot{}});
+    EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Battery · Data unavailable"));
     EXPECT_EQ(tile.toolTip(), QStringLiteral("Open Battery"));
 
     const std::optional<BatterySnapshot> reading = charged(64);

@@ -193,7 +193,12 @@ void AppMover::prompt(platform::Defaults& defaults, bool offersSuppression) {
     const QString folder = QFileInfo(sourceBundle()).absoluteDir().dirName();
     const QString folderName = folder.isEmpty() ? QStringLiteral("/") : folder;
     Question question;
-    question.message = QStringLiteral("Move TALVORN to the Applications folder?");
+    // The folder by its path: a Linux desktop has no Applications folder of its own to point at.
+    const QString home = QDir::cleanPath(m_environment.homeFolder);
+    QString destination = QDir(applicationsFolder()).filePath(bundleName());
+    if (!home.isEmpty() && destination.startsWith(home + u'/'))
+        destination = QStringLiteral("~") + destination.mid(home.size());
+    question.message = QStringLiteral("Move TALVORN to %1?").arg(destination);
     question.informativeText =
         QStringLiteral(
             "TALVORN is running from “%1”. In Applications it stays where it is when you tidy up %1. "

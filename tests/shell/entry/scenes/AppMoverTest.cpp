@@ -165,7 +165,7 @@ TEST_F(AppMoverTest, DontAskAgainIsRememberedButALaterRequestStillAsks) {
     mover(source()).offerMoveIfNeeded(defaults, relaunch);
     ASSERT_EQ(log->questions.size(), 1);
     const AppMover::Question& question = log->questions[0];
-    EXPECT_EQ(question.message, QStringLiteral("Move TALVORN to the Applications folder?"));
+    EXPECT_EQ(question.message, QStringLiteral("Move TALVORN to ~/Applications/TALVORN?")) << "the folder by its path";
     // No promise of updates it installs by itself: TALVORN has no self-update yet.
     EXPECT_TRUE(question.informativeText.startsWith(
         QStringLiteral("TALVORN is running from “Downloads”. In Applications it stays where it is when you tidy "

@@ -6,4 +6,5 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SafeModeBannerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SceneBridgeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScenesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TourTruthTest.cpp
 )

@@ -1,0 +1,78 @@
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/maintenance/onboarding/DoneSlide.h"
+#include "TALVORN/maintenance/onboarding/MoreSlide.h"
+#include "TALVORN/maintenance/onboarding/OnboardingPreset.h"
+#include "TALVORN/maintenance/onboarding/OnboardingStep.h"
+#include "TALVORN/maintenance/onboarding/OnboardingView.h"
+#include "TALVORN/maintenance/onboarding/PresetSlide.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
+#include "TALVORN/statistics/menubar/MenuBarManager.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+
+#include <QAbstractButton>
+#include <QRegularExpression>
+#include <memory>
+
+namespace talvorn {
+namespace {
+
+using testing::SceneTestModel;
+
+// The tour as the program builds it over the whole model: "Everything" is chosen, then every module it
+// offers is read back from the model, and each thing the tour says is on is held against what is.
+TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere) {
+    SceneTestModel app(std::nullopt, {}, [](platform::Platform& platform) { testing::addStatisticsPower(platform); });
+    AppModel& model = *app.model;
+    SceneBridge bridge;
+    std::unique_ptr<QWidget> built(makeOnboardingView(model, bridge));
+    auto* view = qobject_cast<OnboardingView*>(built.get());
+    ASSERT_NE(view, nullptr);
+    built->setAttribute(Qt::WA_DontShowOnScreen);
+    built->show();
+
+    view->go(int(OnboardingStep::more));
+    auto* more = qobject_cast<MoreSlide*>(view->slide());
+    ASSERT_NE(more, nullptr);
+    const bool trayCanHide = model.menuBarManager() && !model.menuBarManager()->unsupportedReason();
+    EXPECT_EQ(more->cardTitles().contains(QStringLiteral("Tidy the tray")), trayCanHide) << more->cardTitles().join(u',').toStdString();
+
+    view->go(int(OnboardingStep::preset));
+    auto* preset = qobject_cast<PresetSlide*>(view->slide());
+    ASSERT_NE(preset, nullptr);
+    preset->card(OnboardingPreset::everything)->click();
+
+    int on = 0;
+    for (TalvornModule module : onboardingPresetModules(OnboardingPreset::everything)) {
+        const std::optional<ModuleState> state = model.moduleState(module);
+        ASSERT_TRUE(state) << moduleCode(module).toStdString();
+        if (state->support == ModuleSupportState::unsupported) {
+            EXPECT_FALSE(state->isEnabled) << moduleCode(module).toStdString() << " can't run here, and was turned on";
+            continue;
+        }
+        EXPECT_TRUE(state->isEnabled) << moduleCode(module).toStdString() << " was offered and is off";
+        on += state->isEnabled;
+    }
+    const QRegularExpressionMatch count =
+        QRegularExpression(QStringLiteral("^Turned on: (\\d+) tools\\.")).match(preset->summaryHeading()->text());
+    ASSERT_TRUE(count.hasMatch()) << preset->summaryHeading()->text().toStdString();
+    EXPECT_EQ(count.captured(1).toInt(), on);
+
+    ClipboardController* clipboard = model.clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    const bool historyOn = clipboard->isMonitoring() ||
+                           model.settingsStore().defaults()->boolean(ClipboardController::historyOnKey).value_or(false);
+    EXPECT_EQ(preset->summaryLines().contains(QStringLiteral("Clipboard history reads each new copy (not what's already there)")),
+              historyOn);
+    EXPECT_TRUE(historyOn) << "the summary's first line is the history, and Everything includes the clipboard";
+
+    view->go(int(OnboardingStep::done));
+    auto* done = qobject_cast<DoneSlide*>(view->slide());
+    ASSERT_NE(done, nullptr);
+    EXPECT_FALSE(done->chipTitles().contains(QStringLiteral("Tidy the tray")) && !trayCanHide);
+    EXPECT_TRUE(done->chipTitles().contains(QStringLiteral("Clipboard history")));
+}
+
+} // namespace
+} // namespace talvorn
