@@ -16,7 +16,12 @@ std::expected<QString, RecordError> fileURLPath(const QJsonValue& value, const Q
     const QUrl url(value.toString(), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile())
         return std::unexpected(invalid(QStringLiteral("\"%1\" is not a file address").arg(key)));
-    return url.toLocalFile();
+    // The path is decoded from its own UTF-8: QUrl's decoding turns a written noncharacter (U+FDD0,
+    // U+FFFF), which a file name may hold, into U+FFFD, so the path read back would not be the one
+    // written. A stray surrogate, which no file name holds, reads as U+FFFD and is then written as that.
+    QString local = url.toLocalFile();
+    local.chop(url.path(QUrl::FullyDecoded).size());
+    return local + QString::fromUtf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 } // namespace
