@@ -42,9 +42,12 @@ int main(int argc, char** argv) {
                     inputs.push_back(entry.path());
         } else if (std::filesystem::is_regular_file(path, error)) {
             inputs.push_back(path);
-        } else {
+        } else if (std::filesystem::exists(path, error)) {
             std::fprintf(stderr, "%s is neither a file nor a folder.\n", argv[i]);
             return 2;
+        } else {
+            // Each program is handed its seed and regression folders, whichever of them it has.
+            std::fprintf(stderr, "no inputs in %s: it does not exist\n", argv[i]);
         }
     }
     std::sort(inputs.begin(), inputs.end());
