@@ -82,6 +82,10 @@ TEST(UninstallRecordsTest, PathsSurviveBeingWrittenAndReadAgain) {
         ASSERT_TRUE(again && *again) << c.address;
         EXPECT_EQ((*again)->results, (*decoded)->results) << c.address;
     }
+    // "//M/x" would be written with "M" as a host, which comes back as "m": such a record is refused.
+    const QByteArray hostLike = R"({"version":1,"report":{"application":"Editor","completedAt":1,"results":[)"
+                                R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","outcome":"Needs Review","source":"file:////M/x"}]}})";
+    EXPECT_FALSE(UninstallJournal::decode(hostLike));
 }
 
 TEST(UninstallRecordsTest, SelectionAndDataReviewRules) {
