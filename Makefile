@@ -48,7 +48,8 @@ bench: deps
 	@bash scripts/bench-archives
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
-# (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`.
+# (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`, which only replays
+# each program's seeds and regression inputs (fuzz/CMakeLists.txt).
 fuzz:
 	@bash scripts/install-deps --fuzz
 	@cmake --preset fuzz >/dev/null

@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype middle = text.size() / 2;
     const std::optional<QString> estimate = FlatpakPackages::unusedSize(text.left(middle), text.mid(middle));
     require(!estimate || !estimate->isEmpty(), "an estimate is a size", bytes);
-    for (auto it = talvorn::FlatpakUpdateSource::parse(bytes).constBegin(); it != talvorn::FlatpakUpdateSource::parse(bytes).constEnd(); ++it)
+    // One parsed table: iterators into two separate temporaries never meet, and the first dangles.
+    const auto updates = talvorn::FlatpakUpdateSource::parse(bytes);
+    for (auto it = updates.constBegin(); it != updates.constEnd(); ++it)
         require(talvorn::AppUpdatePlan::isPlausibleBundleIdentifier(it.key()) && it->size() <= 1024,
                 "an update is a plain id with a short version", bytes);
     // Homebrew's listing keeps every line; a name only reaches a command once it is checked.

@@ -6,7 +6,8 @@ namespace talvorn::AppUpdatePlan {
 
 bool isPlausibleBundleIdentifier(const QString& id) {
     const qsizetype bytes = id.toUtf8().size();
-    if (bytes < 3 || bytes > 255 || !id.contains(QLatin1Char('.')))
+    // A leading dash would reach flatpak as an option; no application ID starts with one.
+    if (bytes < 3 || bytes > 255 || !id.contains(QLatin1Char('.')) || id.startsWith(QLatin1Char('-')))
         return false;
     return std::all_of(id.begin(), id.end(), [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||

@@ -10,13 +10,27 @@ RecordError invalid(const QString& what) {
     return RecordError{QStringLiteral("The removal result is not valid: %1.").arg(what)};
 }
 
+// The path is decoded from its own UTF-8: QUrl's decoding turns a written noncharacter (U+FDD0,
+// U+FFFF), which a file name may hold, into U+FFFD, so the path read back would not be the one
+// written. A stray surrogate, which no file name holds, reads as U+FFFD and is then written as that.
+QString localPath(const QUrl& url) {
+    QString local = url.toLocalFile();
+    local.chop(url.path(QUrl::FullyDecoded).size());
+    return local + QString::fromUtf8(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 std::expected<QString, RecordError> fileURLPath(const QJsonValue& value, const QString& key) {
     if (!value.isString())
         return std::unexpected(invalid(QStringLiteral("\"%1\" is not text").arg(key)));
     const QUrl url(value.toString(), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile())
         return std::unexpected(invalid(QStringLiteral("\"%1\" is not a file address").arg(key)));
-    return url.toLocalFile();
+    const QString path = localPath(url);
+    // A path that would be written as another one is refused: "file:////M/x" reads as "//M/x", which is
+    // written with "M" as a host, and a host's case is not kept.
+    if (localPath(QUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), QUrl::StrictMode)) != path)
+        return std::unexpected(invalid(QStringLiteral("\"%1\" is not a file address").arg(key)));
+    return path;
 }
 
 } // namespace

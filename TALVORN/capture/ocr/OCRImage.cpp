@@ -34,7 +34,7 @@ std::optional<quint32> tiffOrientation(const QByteArray& tiff) {
     else
         return std::nullopt;
     const quint32 directory = readNumber(bytes + 4, 4, big);
-    if (directory > quint32(tiff.size()) - 2)
+    if (qsizetype(directory) + 2 > tiff.size())
         return std::nullopt;
     const quint32 entries = readNumber(bytes + directory, 2, big);
     for (quint32 i = 0; i < entries; ++i) {

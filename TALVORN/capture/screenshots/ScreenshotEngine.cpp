@@ -58,9 +58,9 @@ std::optional<QImage> deepStillPNG(const QByteArray& data) {
         return std::nullopt;
     // The chunks ahead of the pixels say whether the picture is animated or meant for an HDR display.
     for (qsizetype at = signature.size(); at + 12 <= data.size();) {
-        const quint32 length = be32(at);
+        const qsizetype length = be32(at);
         const QByteArray type = data.mid(at + 4, 4);
-        if (length > quint32(data.size() - at - 12))
+        if (at + 12 + length > data.size())
             return std::nullopt;
         if (type == "acTL")
             return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<QImage> deepStillPNG(const QByteArray& data) {
             return std::nullopt;
         if (type == "IDAT")
             break;
-        at += 12 + qsizetype(length);
+        at += 12 + length;
     }
     QBuffer buffer;
     buffer.setData(data);

@@ -29,14 +29,27 @@ QString firstCharacters(const QString& text, qsizetype count) {
     return text;
 }
 
+// Spaces and control characters off both ends: a player may pad a tag with either, and neither shows.
+QString trimmedText(const QString& text) {
+    const auto blank = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 std::optional<QString> textField(const QJsonObject& object, const char* key) {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isString())
         return std::nullopt;
-    const QString trimmed = value.toString().trimmed();
-    if (trimmed.isEmpty())
+    // Trimmed again after the cut, which may end on a space.
+    const QString text = trimmedText(firstCharacters(trimmedText(value.toString()), textLimit));
+    if (text.isEmpty())
         return std::nullopt;
-    return firstCharacters(trimmed, textLimit);
+    return text;
 }
 
 std::optional<double> timeField(const QJsonObject& object, const char* key) {

@@ -40,9 +40,9 @@ std::optional<Facts> checkPng(const QByteArray& bytes)
     qsizetype offset = pngSignature.size();
     bool sawHeader = false;
     while (offset + 12 <= bytes.size()) {
-        const quint32 length = bigEndian32(bytes.constData() + offset);
+        const qsizetype length = bigEndian32(bytes.constData() + offset);
         const QByteArray type = bytes.mid(offset + 4, 4);
-        if (length > quint32(bytes.size()) || offset + 12 + qsizetype(length) > bytes.size())
+        if (offset + 12 + length > bytes.size())
             return std::nullopt;
         const char* data = bytes.constData() + offset + 8;
         if (!sawHeader) {
@@ -59,9 +59,9 @@ std::optional<Facts> checkPng(const QByteArray& bytes)
             if (transfer == 16 || transfer == 18) // PQ or HLG: high dynamic range
                 facts.plain = false;
         } else if (type == "IEND") {
-            return offset + 12 + qsizetype(length) == bytes.size() ? std::optional<Facts>(facts) : std::nullopt;
+            return offset + 12 + length == bytes.size() ? std::optional<Facts>(facts) : std::nullopt;
         }
-        offset += 12 + qsizetype(length);
+        offset += 12 + length;
     }
     return std::nullopt; // no end chunk: incomplete
 }
@@ -80,12 +80,13 @@ int exifOrientation(const QByteArray& tiff)
     auto read32 = [&](qsizetype at) -> quint32 {
         return little ? read16(at) | (read16(at + 2) << 16) : (read16(at) << 16) | read16(at + 2);
     };
-    const quint32 directory = read32(4);
-    if (directory + 2 > quint32(tiff.size()))
+    // In 64 bits: an offset near 2^32 would wrap a 32-bit sum back inside the buffer.
+    const qsizetype directory = read32(4);
+    if (directory + 2 > tiff.size())
         return 1;
     const quint32 count = read16(directory);
     for (quint32 i = 0; i < count; ++i) {
-        const qsizetype entry = qsizetype(directory) + 2 + qsizetype(i) * 12;
+        const qsizetype entry = directory + 2 + qsizetype(i) * 12;
         if (entry + 12 > tiff.size())
             return 1;
         if (read16(entry) == 0x0112)

@@ -86,6 +86,15 @@ void readBrowser(const LauncherBookmarkLocations::Browser& browser, QList<Record
     }
 }
 
+// A well-formed http:// or https:// address naming a host, spelled as it is stored: strict mode alone
+// takes "https:/.www.debian.org/", a path with no host, and a scheme written in capitals.
+bool isWebAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    return address.startsWith(QLatin1String("http://")) || address.startsWith(QLatin1String("https://"));
+}
+
 bool isSignIn(const QUrl& url) {
     static const std::array<QLatin1StringView, 8> paths{
         QLatin1StringView("/login"), QLatin1StringView("/signin"), QLatin1StringView("/sign-in"),
@@ -160,9 +169,9 @@ QList<LauncherEntry> bookmarkEntries(const LauncherBookmarkLocations& locations,
     QList<LauncherEntry> entries;
     QSet<QString> seen;
     for (const Record& record : std::as_const(records)) {
-        const QUrl url(record.url, QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        if (!isWebAddress(record.url))
             continue;
+        const QUrl url(record.url, QUrl::StrictMode);
         if (seen.contains(record.url))
             continue;
         seen.insert(record.url);

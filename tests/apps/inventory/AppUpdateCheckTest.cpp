@@ -86,7 +86,7 @@ TEST(AppUpdatePlanTest, RoutesHostsAndTheNoticeNameExactlyWhatIsAsked) {
     EXPECT_TRUE(AppUpdatePlan::isSafeArgument("g++-12"));
     for (const auto& [id, plausible] : QList<std::pair<QString, bool>>{
              {"ab", false}, {"a.B", true}, {"vim", false}, {"org.x_y", false}, {QString(254, 'a') + ".", true},
-             {QString(255, 'a') + ".", false}, {"org.café", false}})
+             {QString(255, 'a') + ".", false}, {"org.café", false}, {"-org.example.Paint", false}, {"org.a-b", true}})
         EXPECT_EQ(AppUpdatePlan::isPlausibleBundleIdentifier(id), plausible) << id.toStdString();
 }
 

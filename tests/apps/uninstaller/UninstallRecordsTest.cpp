@@ -53,6 +53,41 @@ TEST(UninstallRecordsTest, ReportJsonRoundTripsAndRefusesWhatIsNotExactlyIt) {
     EXPECT_FALSE(UninstallReport::fromJson(missing));
 }
 
+// A path read from the record is written back and read again unchanged, whatever characters its address
+// spells: a record rewritten at the next start keeps every entry as it was.
+TEST(UninstallRecordsTest, PathsSurviveBeingWrittenAndReadAgain) {
+    const struct {
+        const char* address;
+        QString path; // as read the first time
+    } cases[] = {
+        {"file:///home/u/a%EF%B7%90b", QStringLiteral("/home/u/a\uFDD0b")},
+        {"file:///home/u/a%EF%BF%BF", QStringLiteral("/home/u/a\uFFFF")},
+        {"file:///home/u/a\\ufdd0", QStringLiteral("/home/u/a\uFDD0")},
+        {"file:///home/u/a\\ud800b", QStringLiteral("/home/u/a\uFFFD\uFFFD\uFFFDb")},
+        {"file:///home/u/a%FFb", QStringLiteral("/home/u/a\uFFFDb")},
+        {"file:///home/u/caf%C3%A9%20%25", QStringLiteral("/home/u/caf\u00E9 %")},
+        {"file://server/share/x", QStringLiteral("//server/share/x")},
+        {"file://[::1]/x", QStringLiteral("//[::1]/x")},
+    };
+    for (const auto& c : cases) {
+        const QByteArray record = QByteArray(R"({"version":1,"report":{"application":"Editor","completedAt":1,"results":[)")
+                                  + R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","outcome":"Needs Review","source":")" + c.address
+                                  + R"(","trash":")" + c.address + R"("}]}})";
+        const auto decoded = UninstallJournal::decode(record);
+        ASSERT_TRUE(decoded && *decoded) << c.address;
+        ASSERT_EQ((*decoded)->results.size(), 1);
+        EXPECT_EQ((*decoded)->results[0].source, c.path) << c.address;
+        EXPECT_EQ((*decoded)->results[0].trash, c.path) << c.address;
+        const auto again = UninstallJournal::decode(UninstallJournal::encode(*decoded));
+        ASSERT_TRUE(again && *again) << c.address;
+        EXPECT_EQ((*again)->results, (*decoded)->results) << c.address;
+    }
+    // "//M/x" would be written with "M" as a host, which comes back as "m": such a record is refused.
+    const QByteArray hostLike = R"({"version":1,"report":{"application":"Editor","completedAt":1,"results":[)"
+                                R"({"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","outcome":"Needs Review","source":"file:////M/x"}]}})";
+    EXPECT_FALSE(UninstallJournal::decode(hostLike));
+}
+
 TEST(UninstallRecordsTest, SelectionAndDataReviewRules) {
     UninstallCandidate cache{QUuid::createUuid(), "/h/.cache/x", UninstallCategory::cache, "", false, UninstallTree{}, {}, "/h/.cache", "x"};
     UninstallCandidate helper = cache;

@@ -196,6 +196,27 @@ QByteArray tiffPages(int pages) {
     return tiff;
 }
 
+// Directory offsets at 2^32 - 1 and chunk lengths past 32 bits: no orientation, nothing read outside.
+TEST(OCRImageIntakeTest, OrientationOffsetsAndLengthsNear32BitsReadNothing) {
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
+    const QByteArray webp = QByteArray("RIFF\0\0\0\0WEBP", 12);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        {"TIFF directory at 2^32 - 1", QByteArray::fromHex("4d4d002a ffffffff 0000")},
+        {"TIFF directory at 2^32 - 2", QByteArray::fromHex("49492a00 feffffff 0000")},
+        {"TIFF entries past the end", QByteArray::fromHex("4d4d002a 00000008 ffff 0112")},
+        {"PNG chunk of 2^32 - 1 bytes", png + QByteArray::fromHex("ffffffff") + "eXIf" + QByteArray(8, '\0')},
+        {"PNG chunk of 2^32 - 12 bytes", png + QByteArray::fromHex("fffffff4") + "eXIf" + QByteArray(8, '\0')},
+        {"WebP chunk of 2^32 - 1 bytes", webp + "EXIF" + QByteArray::fromHex("ffffffff") + QByteArray(8, '\0')},
+        {"WebP chunk of 2^32 - 8 bytes", webp + "EXIF" + QByteArray::fromHex("f8ffffff") + QByteArray(8, '\0')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OCRImage::exifOrientation(c.bytes), std::nullopt) << c.label;
+    EXPECT_EQ(OCRImage::exifOrientation(jpegWithOrientation(6)), 6u);
+}
+
 TEST(OCRImageIntakeTest, AdmitsOnlyOneStillImageWithinTheLimits) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -53,6 +53,27 @@ TEST(NowPlayingRecords, TextIsTrimmedAndCutToTwoHundredCharactersAsTheUserSeesTh
     }
 }
 
+TEST(NowPlayingRecords, ControlCharactersAndSpacesAreTrimmedAndABlankFieldIsDropped) {
+    const QString cutOnASpace = QString(199, QLatin1Char('a')) + QStringLiteral("   tail");
+    const struct {
+        QString album;
+        std::optional<QString> kept;
+    } cases[] = {
+        {QStringLiteral("\u0001 \u0007\t\u001f "), std::nullopt},
+        {QStringLiteral("\u007f\u0085\u009f"), std::nullopt},
+        {QStringLiteral("\u0002 Album\u001b "), QStringLiteral("Album")},
+        {QStringLiteral("One\u0001Two"), QStringLiteral("One\u0001Two")},
+        {cutOnASpace, QString(199, QLatin1Char('a'))},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject object{{QStringLiteral("available"), true}, {QStringLiteral("title"), QStringLiteral("Song")},
+                                 {QStringLiteral("album"), c.album}};
+        const NowPlayingState decoded = NowPlayingState::decode(object, readAt);
+        ASSERT_TRUE(decoded.record());
+        EXPECT_EQ(decoded.record()->album, c.kept) << c.album.toUtf8().toHex().constData();
+    }
+}
+
 TEST(NowPlayingRecords, OnlyFiniteTimesFromZeroToBelowAWeekCount) {
     struct Case {
         QJsonValue value;

@@ -209,6 +209,39 @@ TEST(ZIPContentsTest, RefusesBrokenLayouts)
     EXPECT_EQ(parseError(many), ArchiveError::limit());
 }
 
+// Offsets at 2^32 - 1 and sums that overflow 32 bits: each archive is refused, never read past its end.
+TEST(ZIPContentsTest, OffsetsAndSizesNear32BitsAreRefused)
+{
+    const QByteArray good = rawZip({{"a.txt", "alpha"}});
+    ASSERT_OK(ZIPContents::parse(good, {}, std::nullopt));
+    const qint64 end = good.size() - 22;
+    const qint64 central = *readUInt32LE(good, end + 16);
+    const auto with = [&](std::initializer_list<std::pair<qint64, quint32>> fields) {
+        QByteArray patched = good;
+        for (const auto& [at, value] : fields) {
+            QByteArray field;
+            appendUInt32LE(value, field);
+            patched.replace(at, 4, field);
+        }
+        return patched;
+    };
+    // An offset and a size whose 32-bit sum is the end record's place, though their true sum is past 4 GiB.
+    const quint32 wrappingOffset = 0xFFFFFFF0u;
+    const RefusalCase cases[] = {
+        {"directory at 2^32 - 1", with({{end + 16, 0xFFFFFFFFu}}), ArchiveError::unsupportedZIP()},
+        {"directory at 2^32 - 2", with({{end + 16, 0xFFFFFFFEu}}), ArchiveError::invalidZIP()},
+        {"directory size of 2^32 - 2", with({{end + 12, 0xFFFFFFFEu}}), ArchiveError::invalidZIP()},
+        {"directory offset and size wrapping 32 bits",
+         with({{end + 16, wrappingOffset}, {end + 12, quint32(end) - wrappingOffset}}), ArchiveError::invalidZIP()},
+        {"local header at 2^32 - 1", with({{central + 42, 0xFFFFFFFFu}}), ArchiveError::unsupportedZIP()},
+        {"local header at 2^32 - 2", with({{central + 42, 0xFFFFFFFEu}}), ArchiveError::invalidZIP()},
+        {"compressed size of 2^32 - 2", with({{central + 20, 0xFFFFFFFEu}}), ArchiveError::limit()},
+        {"size of 2^32 - 2", with({{central + 24, 0xFFFFFFFEu}}), ArchiveError::limit()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.archive), c.error) << c.label;
+}
+
 TEST(ZIPContentsTest, ExtractionIsBoundedByTheDeclaredSizeAndChecked)
 {
     const QByteArray text = QByteArray("compressible ").repeated(1000);

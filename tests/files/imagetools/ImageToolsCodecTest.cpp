@@ -34,7 +34,18 @@ QImage picture(int width, int height, bool seeThrough = false)
     return image;
 }
 
-// A minimal JPEG carrying an EXIF orientation, put in just after the start-of-image marker.
+// A JPEG carrying an EXIF block, put in just after the start-of-image marker.
+QByteArray withExif(const QByteArray& jpeg, const QByteArray& tiff)
+{
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment = QByteArray::fromHex("ffe1");
+    segment += char((payload.size() + 2) >> 8);
+    segment += char((payload.size() + 2) & 0xff);
+    segment += payload;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// A minimal JPEG carrying an EXIF orientation.
 QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
 {
     QByteArray tiff("II*\0\x08\0\0\0", 8);
@@ -43,12 +54,7 @@ QByteArray withOrientation(const QByteArray& jpeg, quint16 orientation)
     tiff += char(orientation & 0xff);
     tiff += char(orientation >> 8);
     tiff += QByteArray("\0\0\0\0\0\0", 6);                   // value padding, next directory 0
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment = QByteArray::fromHex("ffe1");
-    segment += char((payload.size() + 2) >> 8);
-    segment += char((payload.size() + 2) & 0xff);
-    segment += payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
+    return withExif(jpeg, tiff);
 }
 
 // A PNG's IHDR with its bit depth changed to 16 (the CRC is left stale: the chunk walk reads no CRC).
@@ -161,6 +167,35 @@ TEST(ImageToolsCodecTest, OrientationsTurnTheSizeAndTheDecodedPixels)
     EXPECT_GT(QColor(six->pixel(25, 5)).red(), 150);
     EXPECT_LT(QColor(six->pixel(25, 5)).green(), 100);
     EXPECT_FALSE(ImageTools::inspectImageData(withOrientation(jpeg, 9), true));
+}
+
+// Offsets and lengths near 2^32 must not wrap a bounds check back inside the buffer: each block is
+// read as saying nothing (an upright JPEG) or refused (a PNG), never read past its end.
+TEST(ImageToolsCodecTest, OffsetsAndLengthsNear32BitsStayInsideTheBuffer)
+{
+    const QByteArray jpeg = written(picture(40, 30), "jpeg", 95);
+    const struct {
+        const char* label;
+        QByteArray tiff;
+    } exifCases[] = {
+        {"directory at 2^32 - 1", QByteArray::fromHex("4949 2a00 ffffffff 0000")},
+        {"directory at 2^32 - 2", QByteArray::fromHex("4949 2a00 feffffff 0000")},
+        {"big-endian directory at 2^32 - 1", QByteArray::fromHex("4d4d 002a ffffffff 0000")},
+        {"entries running past the end", QByteArray::fromHex("4949 2a00 08000000 ffff 1201")},
+        {"directory one past the end", QByteArray::fromHex("4949 2a00 09000000 0100")},
+    };
+    for (const auto& c : exifCases) {
+        const auto inspected = ImageTools::inspectImageData(withExif(jpeg, c.tiff), false);
+        ASSERT_TRUE(inspected) << c.label;
+        EXPECT_EQ(QSize(int(inspected->width), int(inspected->height)), QSize(40, 30)) << c.label;
+    }
+
+    const QByteArray png = written(picture(8, 8), "png");
+    for (const QByteArray& length : {QByteArray::fromHex("ffffffff"), QByteArray::fromHex("fffffff4"),
+                                     QByteArray::fromHex("fffffff0")}) {
+        QByteArray chunk = length + "tEXt" + QByteArray(8, 'x');
+        EXPECT_FALSE(ImageTools::inspectImageData(png.left(33) + chunk + png.mid(33), true)) << length.toHex().constData();
+    }
 }
 
 TEST(ImageToolsCodecTest, DecodingIsBoundedNeverEnlargedAndFlattensOnRequest)

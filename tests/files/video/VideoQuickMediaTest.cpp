@@ -353,6 +353,58 @@ TEST(VideoQuickMediaTest, BoxReaderCountsEntriesAndSeesProtection)
     EXPECT_FALSE(VideoBoxReader::readMovie(cut).hasMovie);
 }
 
+// Box sizes and counts near 2^32 and past it: each ends the walk at that box, inside the bytes.
+TEST(VideoQuickMediaTest, BoxSizesAndCountsNear32BitsEndTheWalkInsideTheBytes)
+{
+    const auto be = [](quint64 value, int bytes) {
+        QByteArray out(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            out[i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
+        return out;
+    };
+    const auto box = [&](const QByteArray& type, const QByteArray& body) { return be(quint64(body.size()) + 8, 4) + type + body; };
+    const auto wide = [&](const QByteArray& type, quint64 size, const QByteArray& body) {
+        return be(1, 4) + type + be(size, 8) + body;
+    };
+    const QByteArray track = box("trak", box("tkhd", be(1, 4)));
+    const struct {
+        const char* label;
+        QByteArray inside; // after one well-formed track
+        int tracks;
+        bool outsideReference;
+    } cases[] = {
+        {"a size of 2^32 - 1", be(0xFFFFFFFFu, 4) + "trak" + QByteArray(8, '\0'), 1, false},
+        {"a 64-bit size of 2^32 + 16", wide("trak", (quint64(1) << 32) + 16, QByteArray(8, '\0')), 1, false},
+        {"a 64-bit size of 2^64 - 1", wide("trak", ~quint64(0), QByteArray(8, '\0')), 1, false},
+        {"a 64-bit size of 2^63", wide("trak", quint64(1) << 63, QByteArray(8, '\0')), 1, false},
+        {"a 64-bit size smaller than its header", wide("trak", 15, QByteArray(8, '\0')), 1, false},
+        {"a sample table counting 2^32 - 1 entries",
+         box("trak", box("stbl", box("stsd", be(0, 4) + be(0xFFFFFFFFu, 4) + box("avc1", QByteArray(8, '\0'))))), 2, false},
+        {"a data reference table counting 2^32 - 1 entries",
+         box("trak", box("dinf", box("dref", be(0, 4) + be(0xFFFFFFFFu, 4) + box("url ", be(1, 4))))), 2, true},
+    };
+    for (const auto& c : cases) {
+        const VideoBoxFacts facts = VideoBoxReader::readMovie(box("moov", track + c.inside));
+        EXPECT_TRUE(facts.hasMovie) << c.label;
+        EXPECT_EQ(facts.tracks, c.tracks) << c.label;
+        EXPECT_EQ(facts.outsideReference, c.outsideReference) << c.label;
+    }
+    const VideoBoxFacts counted = VideoBoxReader::readMovie(box("moov", cases[5].inside));
+    EXPECT_EQ(counted.mostSampleEntries, 1 << 20);
+
+    // The same sizes on the file's top-level boxes: the file is refused, nothing is read past its end.
+    const QString folder = testing::temporaryFolder();
+    for (const QByteArray& top : {be(0xFFFFFFFFu, 4) + "free" + QByteArray(8, '\0'),
+                                  wide("free", (quint64(1) << 32) + 8, {}), wide("moov", ~quint64(0), {})}) {
+        const QString path = QDir(folder).filePath(QStringLiteral("wide.mp4"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(top + box("moov", track));
+        file.close();
+        EXPECT_FALSE(VideoBoxReader::readFile(path)) << top.toHex().constData();
+    }
+}
+
 TEST(VideoToolErrorTest, EachCaseSaysItsOwnSentence)
 {
     const QString longName(200, QLatin1Char('v'));

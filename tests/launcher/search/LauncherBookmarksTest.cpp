@@ -74,6 +74,16 @@ TEST_F(LauncherBookmarksTest, TitlesFiltersAndRowsOfBookmarks) {
     EXPECT_EQ(entries.front().keywords, QStringList{"wiki.debian.org"});
 }
 
+TEST_F(LauncherBookmarksTest, OnlyWebAddressesWithAHostAreListed) {
+    writeBookmarks(config() + "/google-chrome/Default",
+                   QJsonArray{bookmark("No host", "https:/.www.debian.org/"), bookmark("Path only", "http:debian.org"),
+                              bookmark("Empty host", "https:///path"), bookmark("Capitals", "HTTPS://upper.example/"),
+                              bookmark("Kept", "http://kept.example/")});
+    const QList<LauncherEntry> entries = read();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().result.id, "bookmark.http://kept.example/");
+}
+
 TEST_F(LauncherBookmarksTest, ReadsAtMostSixProfilesAndFourThousandBookmarks) {
     const QString chrome = config() + "/google-chrome";
     QStringList profiles{"Default"};
