@@ -36,7 +36,8 @@ ChargeListener::ChargeListener(HelperConfig config, QObject* parent)
                                 : [] { return std::optional<talvorn::NativeChargeLimitState>{}; };
         m_chargeLimit = std::make_unique<SystemChargeLimitDaemon>(
             SystemChargeLimitDaemon::Services{*m_chargeLimitWriter, status, m_config.chargeCompetitor,
-                                              m_config.locationFailure, m_config.sleeper, m_config.crashPoint});
+                                              m_config.locationFailure, m_config.sleeper, m_config.crashPoint,
+                                              m_config.log});
     }
 }
 
