@@ -192,18 +192,27 @@ TEST_F(SystemChargeLimitTest, ARebootThatResetTheThresholdsBringsTheLimitBack) {
 }
 
 TEST_F(SystemChargeLimitTest, AKillAtEveryCrashPointLeavesThresholdsAndJournalThatAgreeAfterRestart) {
+    // What the killed helper was doing: setting 60, restoring an earlier 80, or putting 80 back after a
+    // charge to 100 %.
+    enum class Step { set, restore, writeBack };
     struct Case {
         const char* point;
-        bool restore; // the crash happens while restoring an earlier limit
+        Step step;
     };
-    for (const Case& c : {Case{"journal-saved", false}, Case{"between-thresholds", false},
-                          Case{"preferences-written", false}, Case{"restoring-marked", true},
-                          Case{"between-thresholds", true}, Case{"original-written", true}}) {
+    talvorn::BatterySnapshot full;
+    full.percentage = 100;
+    full.isExternalPower = true;
+    for (const Case& c : {Case{"journal-saved", Step::set}, Case{"between-thresholds", Step::set},
+                          Case{"preferences-written", Step::set}, Case{"restoring-marked", Step::restore},
+                          Case{"between-thresholds", Step::restore}, Case{"original-written", Step::restore},
+                          Case{"written-back", Step::writeBack}}) {
         sys.set(95, 100);
         QFile::remove(state + "/system-limit");
-        if (c.restore) {
+        if (c.step != Step::set) {
             LimitHelper earlier(sys, state, "boot-1");
             ASSERT_TRUE(earlier.ask(Operation::set, 80).success);
+            if (c.step == Step::writeBack)
+                ASSERT_TRUE(earlier.ask(Operation::topUp).success);
         }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -212,7 +221,11 @@ TEST_F(SystemChargeLimitTest, AKillAtEveryCrashPointLeavesThresholdsAndJournalTh
                 if (qstrcmp(point, c.point) == 0)
                     ::raise(SIGKILL);
             });
-            doomed.ask(c.restore ? Operation::restore : Operation::set, c.restore ? std::nullopt : std::optional<qint64>(60));
+            if (c.step == Step::writeBack)
+                doomed.daemon.tick([&] { return full; });
+            else
+                doomed.ask(c.step == Step::restore ? Operation::restore : Operation::set,
+                           c.step == Step::restore ? std::nullopt : std::optional<qint64>(60));
             ::_exit(0);
         }
         int status = 0;

@@ -1,6 +1,8 @@
 // Preferences, per-session display and names, and the global shortcuts of the session controller.
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 
+#include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
+
 #include <QRegularExpression>
 
 namespace talvorn {
@@ -152,8 +154,16 @@ std::expected<QString, AwakeTaskError> KeepAwakeController::startTaskSession(con
         return std::unexpected(AwakeTaskError::make(AwakeTaskError::Kind::invalid));
     const auto id = startSession(KeepAwakeLength::duration(double(minutes) * 60.0), std::nullopt, display, normalized,
                                  true);
-    if (!id)
-        return std::unexpected(AwakeTaskError::make(AwakeTaskError::Kind::unavailable));
+    if (!id) {
+        AwakeTaskError error = AwakeTaskError::make(AwakeTaskError::Kind::unavailable);
+        // A system service that refused or could not be reached (no system bus, no logind) is named, with
+        // what to start, in the sentence the Keep Awake page shows: a script's caller learns the same.
+        if (m_hasFailure && m_message) {
+            if (const QString hint = keepAwakeSystemHint(*m_message); !hint.isEmpty())
+                error.message = *m_message + QLatin1Char(' ') + hint;
+        }
+        return std::unexpected(error);
+    }
     return id->toString(QUuid::WithoutBraces).toUpper();
 }
 
