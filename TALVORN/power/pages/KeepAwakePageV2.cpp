@@ -100,6 +100,8 @@ KeepAwakePageV2::KeepAwakePageV2(const PowerPageDependencies& dependencies, QWid
 
 KeepAwakePageV2::~KeepAwakePageV2() = default;
 
+KeepAwakeControls* KeepAwakePageV2::controls() const { return m_controls; }
+
 KeepAwakeSessionsView* KeepAwakePageV2::sessionsView() const { return m_controls ? m_controls->sessionsView() : nullptr; }
 
 QDateTime KeepAwakePageV2::now() const {

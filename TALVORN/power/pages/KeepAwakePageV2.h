@@ -39,7 +39,7 @@ public:
 
     V3Page* page() const { return m_page; }
     // The keep-awake module's own card in the "running" section, while a session is active or waiting.
-    KeepAwakeControls* controls() const { return m_controls; }
+    KeepAwakeControls* controls() const;
     // The running and waiting sessions, on that card, while there are any.
     KeepAwakeSessionsView* sessionsView() const;
     const std::optional<PageSheet>& sheet() const;
