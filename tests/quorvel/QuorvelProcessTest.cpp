@@ -6,6 +6,7 @@
 #include "shared/SystemChargeLimitReply.h"
 #include "shared/SystemChargeLimitRequest.h"
 #include "tests/quorvel/support/SocketClient.h"
+#include "tests/quorvel/support/ThresholdFixture.h"
 #include "tests/shared/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -292,9 +293,8 @@ TEST(QuorvelProcess, AnotherUsersConnectionFloodLeavesTheActiveUserAnsweredWithi
         const char* option;
     };
     for (const Case& c : {Case{"turned down at once", "--refuse-user"}, Case{"never answered", "--silent-user"}}) {
-        const QString root = talvorn::testing::copyQuorvelFixture("laptop", talvorn::testing::temporaryFolder());
-        talvorn::testing::writeFile(root + "/sys/class/power_supply/BAT0/charge_control_start_threshold", "60\n");
-        talvorn::testing::writeFile(root + "/sys/class/power_supply/BAT0/charge_control_end_threshold", "90\n");
+        const quorvel::testing::ThresholdFixture sys;
+        const QString& root = sys.root;
         const QString folder = talvorn::testing::temporaryFolder();
         ::chmod(QFile::encodeName(folder).constData(), 0755); // the other user must reach the socket
         const QString socket = folder + "/quorvel.sock";
