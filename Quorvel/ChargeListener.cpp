@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,7 +37,8 @@ ChargeListener::ChargeListener(HelperConfig config, QObject* parent)
                                 : [] { return std::optional<talvorn::NativeChargeLimitState>{}; };
         m_chargeLimit = std::make_unique<SystemChargeLimitDaemon>(
             SystemChargeLimitDaemon::Services{*m_chargeLimitWriter, status, m_config.chargeCompetitor,
-                                              m_config.locationFailure, m_config.sleeper, m_config.crashPoint});
+                                              m_config.locationFailure, m_config.sleeper, m_config.crashPoint,
+                                              m_config.log});
     }
 }
 
@@ -144,50 +146,70 @@ bool ChargeListener::listen() {
 }
 
 void ChargeListener::acceptPending() {
-    while (m_accepting) {
+    for (int taken = 0; taken < acceptBatch; ++taken) {
+        if (!m_accepting)
+            return;
         const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
-        const auto peer = m_config.peers.verify(socket);
-        if (!peer) {
-            // The user is known even when the program is not allowed, so the refusals are counted per user.
-            const auto user = PeerVerifier::socketUser(socket);
-            refused(user.value_or(uid_t(-1)), QStringLiteral("the program is not an allowed client."));
-            ::close(socket);
-            continue;
-        }
-        int pending = 0;
-        int pendingOfUser = 0;
-        for (const auto& endpoint : m_endpoints) {
-            if (endpoint->admitted())
-                continue;
-            ++pending;
-            if (endpoint->peer().uid == peer->uid)
-                ++pendingOfUser;
-        }
-        if (pendingOfUser >= maxPendingPerUser || pending >= maxPending) {
-            refused(peer->uid, QStringLiteral("process %1 waits for too many authority checks already.").arg(peer->pid));
-            ::close(socket);
-            continue;
-        }
-        if (admittedConnections() >= maxConnections) {
-            refused(peer->uid, QStringLiteral("the helper already serves %1 connections, its limit.").arg(maxConnections));
-            ::close(socket);
-            continue;
-        }
-        auto endpoint = std::make_unique<ChargeEndpoint>(socket, *peer, *this);
-        connect(endpoint.get(), &ChargeEndpoint::closed, this, [this](ChargeEndpoint* closed) {
-            for (auto it = m_endpoints.begin(); it != m_endpoints.end(); ++it)
-                if (it->get() == closed) {
-                    it->release()->deleteLater();
-                    m_endpoints.erase(it);
-                    return;
-                }
-        });
-        ChargeEndpoint* started = endpoint.get();
-        m_endpoints.push_back(std::move(endpoint));
-        started->start();
+        take(socket);
     }
+    // More may be waiting. The notifier rests until the loop has had a turn, so the admitted connections
+    // and the authority's answers are served between two batches however fast others connect.
+    m_acceptNotifier->setEnabled(false);
+    QTimer::singleShot(0, this, [this] {
+        if (m_accepting)
+            m_acceptNotifier->setEnabled(true);
+    });
+}
+
+void ChargeListener::take(int socket) {
+    // The kernel's word on the peer costs no file read: the caps are applied to it first, so connections
+    // past their user's places are turned away before /proc is read for them.
+    const auto credentials = m_config.peers.credentials(socket);
+    if (!credentials) {
+        refused(uid_t(-1), QStringLiteral("the connecting process cannot be identified."));
+        ::close(socket);
+        return;
+    }
+    int pending = 0;
+    int pendingOfUser = 0;
+    for (const auto& endpoint : m_endpoints) {
+        if (endpoint->admitted())
+            continue;
+        ++pending;
+        if (endpoint->peer().uid == credentials->uid)
+            ++pendingOfUser;
+    }
+    if (pendingOfUser >= maxPendingPerUser || pending >= maxPending) {
+        refused(credentials->uid,
+                QStringLiteral("process %1 waits for too many authority checks already.").arg(credentials->pid));
+        ::close(socket);
+        return;
+    }
+    if (admittedConnections() >= maxConnections) {
+        refused(credentials->uid, QStringLiteral("the helper already serves %1 connections, its limit.").arg(maxConnections));
+        ::close(socket);
+        return;
+    }
+    const auto peer = m_config.peers.verify(*credentials);
+    if (!peer) {
+        refused(credentials->uid, QStringLiteral("the program is not an allowed client."));
+        ::close(socket);
+        return;
+    }
+    auto endpoint = std::make_unique<ChargeEndpoint>(socket, *peer, *this);
+    connect(endpoint.get(), &ChargeEndpoint::closed, this, [this](ChargeEndpoint* closed) {
+        for (auto it = m_endpoints.begin(); it != m_endpoints.end(); ++it)
+            if (it->get() == closed) {
+                it->release()->deleteLater();
+                m_endpoints.erase(it);
+                return;
+            }
+    });
+    ChargeEndpoint* started = endpoint.get();
+    m_endpoints.push_back(std::move(endpoint));
+    started->start();
 }
 
 int ChargeListener::admittedConnections() const {

@@ -80,6 +80,9 @@ public:
     // active user's.
     static constexpr int maxPendingPerUser = 2;
     static constexpr int maxPending = 16;
+    // Connections taken from the socket in one turn of the event loop: a user who connects without pause
+    // delays the others' replies by at most this many checks.
+    static constexpr int acceptBatch = 4;
 
     explicit ChargeListener(HelperConfig config, QObject* parent = nullptr);
     ~ChargeListener() override;
@@ -119,6 +122,7 @@ private:
     bool listen();
     void activate();
     void acceptPending();
+    void take(int socket);
     void serviceLoop();
     void fanLoop();
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
@@ -24,15 +23,9 @@ constexpr int peerPidfdOption = SO_PEERPIDFD;
 constexpr int peerPidfdOption = 77;
 #endif
 
-// The pid a pidfd stands for, from its fdinfo; none when it cannot be read or the process ended (-1).
-pid_t pidOfPidfd(int pidfd) {
-    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(pidfd));
-    if (!info.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : info.readAll().split('\n'))
-        if (line.startsWith("Pid:"))
-            return pid_t(line.mid(4).trimmed().toInt());
-    return 0;
+// Whether the process behind a pidfd is still running: an ended one no longer takes signal 0.
+bool alive(const PeerVerifier::ProcessHandle& process) {
+    return ::syscall(SYS_pidfd_send_signal, *process, 0, nullptr, 0) == 0;
 }
 
 } // namespace
@@ -84,40 +77,28 @@ std::optional<uid_t> PeerVerifier::effectiveUserFromStatus(const QByteArray& tex
     return user ? std::optional(uid_t(*user)) : std::nullopt;
 }
 
-std::optional<uid_t> PeerVerifier::socketUser(int socket) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return std::nullopt;
-    return credentials.uid;
-}
-
 std::optional<PeerVerifier::Credentials> PeerVerifier::socketCredentials(int socket, const QString& procRoot) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.pid <= 0)
         return std::nullopt;
-    // The pidfd names the very process that connected; without one (older kernels) the start time,
-    // compared before and after, is what keeps a recycled pid out.
+    // SO_PEERPIDFD names the very process that connected. pidfd_open names the process behind the pid
+    // now, which may already be another one; the checks that follow then judge that other process.
     int pidfd = -1;
     socklen_t pidfdLength = sizeof pidfd;
     if (::getsockopt(socket, SOL_SOCKET, peerPidfdOption, &pidfd, &pidfdLength) != 0)
-        pidfd = -1;
-    const auto closePidfd = qScopeGuard([pidfd] {
-        if (pidfd >= 0)
-            ::close(pidfd);
-    });
-    if (pidfd >= 0 && pidOfPidfd(pidfd) != credentials.pid)
-        return std::nullopt;
+        pidfd = int(::syscall(SYS_pidfd_open, credentials.pid, 0));
+    ProcessHandle process;
+    if (pidfd >= 0)
+        process = ProcessHandle(new int(pidfd), [](const int* fd) {
+            ::close(*fd);
+            delete fd;
+        });
+    // The one file read before the caps: the user that the places are counted for must be the process's own.
     QFile status(QStringLiteral("%1/%2/status").arg(procRoot).arg(credentials.pid));
-    if (!status.open(QIODevice::ReadOnly))
+    if (!status.open(QIODevice::ReadOnly) || effectiveUserFromStatus(status.read(8192)) != credentials.uid)
         return std::nullopt;
-    if (effectiveUserFromStatus(status.read(8192)) != credentials.uid)
-        return std::nullopt;
-    // Still the same process after /proc was read: a pidfd of an ended process no longer takes signal 0.
-    if (pidfd >= 0 && ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) != 0)
-        return std::nullopt;
-    return Credentials{credentials.pid, credentials.uid};
+    return Credentials{credentials.pid, credentials.uid, std::move(process)};
 }
 
 std::optional<unsigned long long> PeerVerifier::startTimeFromStat(const QByteArray& text) {
@@ -182,20 +163,22 @@ bool PeerVerifier::executableAllowed(pid_t pid) const {
     return false;
 }
 
-std::optional<PeerVerifier::Peer> PeerVerifier::verify(int socket) const {
-    const auto credentials = m_credentials(socket);
-    if (!credentials || credentials->pid <= 0)
+std::optional<PeerVerifier::Peer> PeerVerifier::verify(const Credentials& credentials) const {
+    if (credentials.pid <= 0)
         return std::nullopt;
-    const auto before = startTime(credentials->pid);
-    if (!before || !executableAllowed(credentials->pid))
+    const auto before = startTime(credentials.pid);
+    if (!before || !executableAllowed(credentials.pid))
         return std::nullopt;
-    const auto after = startTime(credentials->pid);
-    if (!after || *after != *before)
+    // Alive after every file was read, the pinned process is the one they described; without a pin, an
+    // unchanged start time says the same.
+    if (credentials.process ? !alive(credentials.process) : startTime(credentials.pid) != before)
         return std::nullopt;
-    return Peer{credentials->pid, credentials->uid, *before};
+    return Peer{credentials.pid, credentials.uid, *before, credentials.process};
 }
 
 bool PeerVerifier::stillValid(const Peer& peer) const {
+    if (peer.process)
+        return alive(peer.process) && executableAllowed(peer.pid) && alive(peer.process);
     const auto now = startTime(peer.pid);
     return now && *now == peer.startTime && executableAllowed(peer.pid) && startTime(peer.pid) == now;
 }

@@ -85,19 +85,20 @@ bool StateFolder::create(const QString& name, const QByteArray& bytes) const {
     return synced && folderSynced;
 }
 
-bool StateFolder::replace(const QString& name, const QByteArray& bytes) const {
+bool StateFolder::replace(const QString& name, const QByteArray& bytes, mode_t mode) const {
     const int folder = openFolder();
     if (folder < 0)
         return false;
     const QByteArray temporary =
         QFile::encodeName(QLatin1Char('.') + name + QLatin1Char('.') +
                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         ::close(folder);
         return false;
     }
-    const bool done = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0 &&
+    // The umask must not narrow a mode asked for on purpose (a file others read, such as a threshold).
+    const bool done = ::fchmod(fd, mode) == 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0 &&
                       ::renameat(folder, temporary.constData(), folder, QFile::encodeName(name).constData()) == 0 &&
                       ::fsync(folder) == 0;
     ::close(fd);

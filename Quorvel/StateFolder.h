@@ -25,10 +25,10 @@ public:
     // Creates the file exclusively with mode 0600, writes `bytes` and flushes file and folder. A file whose
     // bytes could not be written is removed at once, so it can never be mistaken for a journal later.
     bool create(const QString& name, const QByteArray& bytes) const;
-    // Replaces the file atomically: a new private temporary file (".<name>.<UUID>", exclusive, mode 0600)
-    // is written, flushed and renamed over `name`, then the folder is flushed. On failure the earlier
-    // file is untouched and the temporary one removed.
-    bool replace(const QString& name, const QByteArray& bytes) const;
+    // Replaces the file atomically: a new temporary file (".<name>.<UUID>", exclusive, mode `mode`, private
+    // unless asked otherwise) is written, flushed and renamed over `name`, then the folder is flushed. On
+    // failure the earlier file is untouched and the temporary one removed.
+    bool replace(const QString& name, const QByteArray& bytes, mode_t mode = 0600) const;
     // Removes the file and flushes the folder; true when it is gone (also when there was none).
     bool remove(const QString& name) const;
 

@@ -279,13 +279,26 @@ void SystemChargeLimitDaemon::tick(const std::function<talvorn::BatterySnapshot(
     if (m_busy || !sampleBattery)
         return;
     const auto journal = m_services.writer.storage().load();
-    if (!journal || !*journal || !(*journal)->toppingUp)
+    if (!journal || !*journal || !(*journal)->toppingUp) {
+        m_writeBackFailing = false; // a set or restore since took the thresholds over
         return;
+    }
     const talvorn::BatterySnapshot battery = sampleBattery();
     const bool ended = battery.hardwareFullyCharged.value_or(false) || battery.percentage.value_or(0) >= 99 ||
                        battery.isExternalPower == false;
-    if (ended)
-        (void)m_services.writer.endTopUp();
+    if (!ended)
+        return;
+    const auto writtenBack = m_services.writer.endTopUp();
+    if (!writtenBack && !m_writeBackFailing) {
+        m_services.log.write(HelperLog::Level::error, QStringLiteral("ChargeLimit"),
+                             QStringLiteral("The charge limit could not be put back after charging to 100 %: %1 "
+                                            "It is tried again every 2 seconds.")
+                                 .arg(writtenBack.error().message()));
+    } else if (writtenBack && m_writeBackFailing) {
+        m_services.log.write(HelperLog::Level::notice, QStringLiteral("ChargeLimit"),
+                             QStringLiteral("The charge limit was put back after charging to 100 %."));
+    }
+    m_writeBackFailing = !writtenBack;
 }
 
 } // namespace quorvel

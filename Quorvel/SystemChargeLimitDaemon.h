@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Quorvel/HelperLog.h"
 #include "Quorvel/ReplayList.h"
 #include "Quorvel/Sleeper.h"
 #include "Quorvel/SystemChargeLimitWriter.h"
@@ -34,6 +35,7 @@ public:
         std::optional<talvorn::HardwareRuntimeLocation::Failure> locationFailure;
         Sleeper& sleeper;
         std::function<void(const char* point)> crashPoint = {};
+        HelperLog log = HelperLog();
     };
 
     explicit SystemChargeLimitDaemon(Services services);
@@ -47,7 +49,8 @@ public:
     // `done(true)` when they are back; a failed step lets new limits in again, so the helper stays usable.
     void prepareForRemoval(std::function<void(bool)> done);
     // The 2-second tick: ends a one-time charge to 100 % once the battery is full, at 99 % or unplugged.
-    // The battery is sampled only while such a charge runs.
+    // The battery is sampled only while such a charge runs. A write-back that fails is logged once and
+    // tried again on every later tick until it takes.
     void tick(const std::function<talvorn::BatterySnapshot()>& sampleBattery);
 
     bool busy() const { return m_busy; }
@@ -69,6 +72,7 @@ private:
     Services m_services;
     bool m_busy = false;
     bool m_removing = false;
+    bool m_writeBackFailing = false;
     ReplayList m_replay;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

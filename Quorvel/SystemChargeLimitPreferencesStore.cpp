@@ -1,7 +1,11 @@
 #include "Quorvel/SystemChargeLimitPreferencesStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -12,13 +16,31 @@ using Kind = SystemChargeLimitFailure::Kind;
 
 std::unexpected<SystemChargeLimitFailure> failure(Kind kind) { return std::unexpected(SystemChargeLimitFailure{kind}); }
 
+// A threshold is written whole. On sysfs one write is one value, and nothing can be created or renamed
+// there; any other file (a fixture tree standing in for /sys) is replaced under a new name, so a shorter
+// value never leaves the tail of a longer one behind ("80" over "100" reading "800") and a reader never
+// meets a half-written file.
 bool writeFile(const QString& path, const QByteArray& value) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // sysfs takes one attribute value per write; a driver refusing it answers here (EINVAL).
-    const bool written = ::write(fd, value.constData(), size_t(value.size())) == value.size();
-    return ::close(fd) == 0 && written;
+    struct stat status {};
+    struct statfs filesystem {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::fstatfs(fd, &filesystem) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (filesystem.f_type == SYSFS_MAGIC) {
+        // sysfs takes one attribute value per write; a driver refusing it answers here (EINVAL).
+        const bool written = ::write(fd, value.constData(), size_t(value.size())) == value.size();
+        return ::close(fd) == 0 && written;
+    }
+    ::close(fd);
+    const QFileInfo file(path);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(file.path()).constData(), &folder) != 0)
+        return false;
+    return StateFolder(file.path(), folder.st_uid).replace(file.fileName(), value, status.st_mode & 07777);
 }
 
 } // namespace

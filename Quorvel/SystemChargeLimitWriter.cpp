@@ -158,17 +158,18 @@ std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::endTopUp(
         return std::unexpected(now.error());
     SystemChargeLimitJournal next = **journal;
     next.toppingUp = false;
-    const bool ours = SystemChargePreferences::sameControl(*now, next.toppedUp());
-    if (const auto saved = m_services.storage.save(next); !saved)
-        return saved;
-    if (!ours)
-        return {};
-    if (const auto written = m_services.storage.writePreferences(next.applied); !written)
-        return written;
-    // A charge to 100 % on top of thresholds the helper never changed leaves nothing of its own in force.
-    if (SystemChargePreferences::sameControl(next.applied, next.original))
-        return m_services.storage.remove();
-    return {};
+    if (SystemChargePreferences::sameControl(*now, next.toppedUp())) {
+        // The mark goes only after the write-back took: a failed write leaves a journal that still says
+        // the thresholds are raised for the charge to full, which they are, so the limit stays the
+        // helper's to write back again, set or restore.
+        if (const auto written = m_services.storage.writePreferences(next.applied); !written)
+            return written;
+        crashPoint("written-back");
+        // A charge to 100 % on top of thresholds the helper never changed leaves nothing of its own in force.
+        if (SystemChargePreferences::sameControl(next.applied, next.original))
+            return m_services.storage.remove();
+    }
+    return m_services.storage.save(next);
 }
 
 std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::reapply(SystemChargeLimitJournal journal) {

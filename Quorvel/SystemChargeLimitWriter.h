@@ -35,8 +35,9 @@ public:
     std::expected<std::optional<talvorn::NativeChargeLimitState>, Failure> restore();
     // Lets the battery charge to 100 % once: journals the mark, then raises every end threshold to 100.
     std::expected<void, Failure> topUp(const talvorn::NativeChargeLimitState& current);
-    // Ends a one-time charge to 100 %: puts `applied` back and drops the mark (and the journal, when the
-    // thresholds then are the original ones). Thresholds changed by somebody else meanwhile only lose the mark.
+    // Ends a one-time charge to 100 %: puts `applied` back, then drops the mark (and the journal, when the
+    // thresholds then are the original ones); a failed write keeps the mark. Thresholds changed by somebody
+    // else meanwhile only lose the mark.
     std::expected<void, Failure> endTopUp();
     // Puts `applied` in force again after a reboot reset the thresholds to `original`.
     std::expected<void, Failure> reapply(SystemChargeLimitJournal journal);

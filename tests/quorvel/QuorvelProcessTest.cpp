@@ -3,7 +3,10 @@
 #include "shared/ChargeRequest.h"
 #include "shared/FanReply.h"
 #include "shared/FanRequest.h"
+#include "shared/SystemChargeLimitReply.h"
+#include "shared/SystemChargeLimitRequest.h"
 #include "tests/quorvel/support/SocketClient.h"
+#include "tests/quorvel/support/ThresholdFixture.h"
 #include "tests/shared/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,12 +15,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <grp.h>
+#include <iostream>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +102,39 @@ QString runClient(const QString& socket, int method, const QByteArray& payload) 
     client.start(QUORVEL_TEST_CLIENT, {socket, QString::number(method), QString::fromUtf8(payload)});
     client.waitForFinished(10000);
     return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+// A forked child of this program (so its executable is the allowed client) that turns into `user` and
+// then connects, sends `frame` and hangs up without pause until it is killed. Only system calls run in it.
+pid_t churn(const QString& socket, const QByteArray& frame, uid_t user) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(120); // ends it even if the test never gets to
+    const gid_t group = gid_t(user);
+    if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
+        ::_exit(90);
+    while (true) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            (void)::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(fd);
+    }
+}
+
+// Seconds of processor time the process has used so far.
+double processorSeconds(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK)) : 0;
 }
 
 } // namespace
@@ -234,4 +278,72 @@ TEST(QuorvelProcess, WithoutRootTheHelperExitsAtOnceLeavingNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(QFileInfo::exists("/run/talvorn/quorvel.sock"), socketBefore);
     EXPECT_EQ(QFileInfo::exists("/var/lib/talvorn"), stateBefore);
+}
+
+// Another local user runs the allowed program and reconnects without pause, 12 connections at a time,
+// while the authority turns that user down at once or never answers (polkit for a user without an
+// active session, or a polkit slowed by the flood). The active user's connection and each of its 20
+// charge-limit status requests are still answered within a second.
+TEST(QuorvelProcess, AnotherUsersConnectionFloodLeavesTheActiveUserAnsweredWithinASecond) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Connections of a second user need a child that can change its user, so root.";
+    constexpr uid_t other = 65534;
+    struct Case {
+        const char* name;
+        const char* option;
+    };
+    for (const Case& c : {Case{"turned down at once", "--refuse-user"}, Case{"never answered", "--silent-user"}}) {
+        const quorvel::testing::ThresholdFixture sys;
+        const QString& root = sys.root;
+        const QString folder = talvorn::testing::temporaryFolder();
+        ::chmod(QFile::encodeName(folder).constData(), 0755); // the other user must reach the socket
+        const QString socket = folder + "/quorvel.sock";
+        Host host(socket, stateFolder(), {"--sysfs", root, c.option, QString::number(other)});
+        ASSERT_TRUE(host.ready()) << c.name;
+
+        const auto status = [] {
+            return talvorn::SystemChargeLimitRequest{1, QUuid::createUuid(),
+                                                     talvorn::SystemChargeLimitRequest::Operation::status, std::nullopt}
+                .encode();
+        };
+        const QByteArray frame = *talvorn::HelperFrame{3, 1, status()}.encode();
+        std::vector<pid_t> flood;
+        for (int i = 0; i < 12; ++i)
+            flood.push_back(churn(socket, frame, other));
+        const auto stopFlood = qScopeGuard([&] {
+            for (pid_t child : flood) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+        });
+        QThread::msleep(300); // the flood is under way before the active user comes
+
+        const double processorBefore = processorSeconds(host.process().processId());
+        QElapsedTimer wall;
+        wall.start();
+        std::vector<double> seconds;
+        std::unique_ptr<SocketClient> client;
+        for (std::uint32_t i = 1; i <= 20; ++i) {
+            if (i > 1)
+                QThread::msleep(50); // a status request every 50 ms, so the flood runs all along
+            QElapsedTimer timer;
+            timer.start();
+            if (!client || client->closedByPeer())
+                client = std::make_unique<SocketClient>(socket);
+            ASSERT_TRUE(client->connected()) << c.name;
+            client->send(3, i, status());
+            const auto reply = client->receive(10);
+            seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+            ASSERT_TRUE(reply.has_value()) << c.name << ": request " << i << " got no reply within 10 s";
+            const auto decoded = talvorn::SystemChargeLimitReply::decode(reply->payload);
+            ASSERT_TRUE(decoded.has_value()) << c.name;
+            EXPECT_EQ(decoded->message, "Custom charge limits are available.") << c.name << ": request " << i;
+            EXPECT_LT(seconds.back(), 1.0) << c.name << ": request " << i;
+        }
+        const double share = (processorSeconds(host.process().processId()) - processorBefore) / (double(wall.nsecsElapsed()) / 1e9);
+        std::sort(seconds.begin(), seconds.end());
+        std::cout << c.name << ": median " << (seconds[9] + seconds[10]) / 2 * 1000 << " ms, worst " << seconds.back() * 1000
+                  << " ms, helper at " << int(share * 100) << " % of a core" << std::endl;
+        EXPECT_EQ(host.process().state(), QProcess::Running) << c.name;
+    }
 }

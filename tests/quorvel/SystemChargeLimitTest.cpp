@@ -25,14 +25,17 @@ namespace {
 
 // One helper run: the store, the writer and the daemon over the fixture, as a start of the helper builds them.
 struct LimitHelper {
+    // `plainFiles` writes the fixture as the helper writes any file outside sysfs, with no driver rules.
     LimitHelper(const ThresholdFixture& fixture, const QString& state, QString boot,
-                std::function<void(const char*)> crash = {})
+                std::function<void(const char*)> crash = {}, bool plainFiles = false)
         : sysfs(fixture.root)
         , store({fixture.root, StateFolder(state, ::geteuid()), [] { return true; },
-                 [&fixture](const QString& path, const QByteArray& text) { return fixture.driverWrite(path, text); },
+                 plainFiles ? std::function<bool(const QString&, const QByteArray&)>{}
+                            : [&fixture](const QString& path, const QByteArray& text) { return fixture.driverWrite(path, text); },
                  crash})
         , writer({store, [] { return true; }, [boot] { return boot; }, crash})
-        , daemon({writer, [this] { return sysfs.status(); }, [this] { return competitor; }, std::nullopt, clock, crash}) {}
+        , daemon({writer, [this] { return sysfs.status(); }, [this] { return competitor; }, std::nullopt, clock, crash,
+                  HelperLog([this](HelperLog::Level, const QString&, const QString& line) { logged.append(line); })}) {}
 
     SystemChargeLimitReply ask(Operation operation, std::optional<qint64> limit = std::nullopt, QUuid id = QUuid::createUuid()) {
         return askRaw(SystemChargeLimitRequest{1, id, operation, limit}.encode());
@@ -58,6 +61,7 @@ struct LimitHelper {
     SystemChargeLimitPreferencesStore store;
     SystemChargeLimitWriter writer;
     bool competitor = false;
+    QStringList logged;
     SystemChargeLimitDaemon daemon;
 };
 
@@ -188,18 +192,27 @@ TEST_F(SystemChargeLimitTest, ARebootThatResetTheThresholdsBringsTheLimitBack) {
 }
 
 TEST_F(SystemChargeLimitTest, AKillAtEveryCrashPointLeavesThresholdsAndJournalThatAgreeAfterRestart) {
+    // What the killed helper was doing: setting 60, restoring an earlier 80, or putting 80 back after a
+    // charge to 100 %.
+    enum class Step { set, restore, writeBack };
     struct Case {
         const char* point;
-        bool restore; // the crash happens while restoring an earlier limit
+        Step step;
     };
-    for (const Case& c : {Case{"journal-saved", false}, Case{"between-thresholds", false},
-                          Case{"preferences-written", false}, Case{"restoring-marked", true},
-                          Case{"between-thresholds", true}, Case{"original-written", true}}) {
+    talvorn::BatterySnapshot full;
+    full.percentage = 100;
+    full.isExternalPower = true;
+    for (const Case& c : {Case{"journal-saved", Step::set}, Case{"between-thresholds", Step::set},
+                          Case{"preferences-written", Step::set}, Case{"restoring-marked", Step::restore},
+                          Case{"between-thresholds", Step::restore}, Case{"original-written", Step::restore},
+                          Case{"written-back", Step::writeBack}}) {
         sys.set(95, 100);
         QFile::remove(state + "/system-limit");
-        if (c.restore) {
+        if (c.step != Step::set) {
             LimitHelper earlier(sys, state, "boot-1");
             ASSERT_TRUE(earlier.ask(Operation::set, 80).success);
+            if (c.step == Step::writeBack)
+                ASSERT_TRUE(earlier.ask(Operation::topUp).success);
         }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -208,7 +221,11 @@ TEST_F(SystemChargeLimitTest, AKillAtEveryCrashPointLeavesThresholdsAndJournalTh
                 if (qstrcmp(point, c.point) == 0)
                     ::raise(SIGKILL);
             });
-            doomed.ask(c.restore ? Operation::restore : Operation::set, c.restore ? std::nullopt : std::optional<qint64>(60));
+            if (c.step == Step::writeBack)
+                doomed.daemon.tick([&] { return full; });
+            else
+                doomed.ask(c.step == Step::restore ? Operation::restore : Operation::set,
+                           c.step == Step::restore ? std::nullopt : std::optional<qint64>(60));
             ::_exit(0);
         }
         int status = 0;
@@ -262,6 +279,77 @@ TEST_F(SystemChargeLimitTest, TopUpLiftsTheLimitOnceAndTheTickPutsItBack) {
     helper.daemon.tick([&] { return unplugged; });
     EXPECT_EQ(sys.thresholds(), std::pair(55, 60));
     EXPECT_FALSE(journalFile());
+}
+
+TEST_F(SystemChargeLimitTest, NoShortenedRefusedOrFailedWriteLeavesTheLimitStuck) {
+    enum class Refused { nothing, set, writeBack };
+    struct Case {
+        const char* name;
+        bool plainFiles;
+        Refused refused;
+    };
+    talvorn::BatterySnapshot nearlyFull;
+    nearlyFull.percentage = 99;
+    nearlyFull.isExternalPower = true;
+    for (const Case& c : {Case{"longer values replaced by shorter ones", true, Refused::nothing},
+                          Case{"a refused set", false, Refused::set},
+                          Case{"a failed write-back after charging to full", false, Refused::writeBack}}) {
+        sys.set(95, 100);
+        sys.refuseEnd = false;
+        QFile::remove(state + "/system-limit");
+        const QByteArray endFile = QFile::encodeName(sys.root + "/sys/class/power_supply/BAT0/charge_control_end_threshold");
+        ::chmod(endFile.constData(), 0644);
+        LimitHelper helper(sys, state, "boot-1", {}, c.plainFiles);
+        const auto journalMatchesFiles = [&] {
+            const auto journal = helper.store.load();
+            ASSERT_TRUE(journal && *journal) << c.name;
+            EXPECT_TRUE((*journal)->isInForce(*helper.store.readPreferences())) << c.name;
+        };
+
+        sys.refuseEnd = c.refused == Refused::set;
+        const SystemChargeLimitReply set = helper.ask(Operation::set, 80);
+        EXPECT_EQ(set.success, c.refused != Refused::set) << c.name << ": " << set.message.toStdString();
+        if (c.refused == Refused::set) {
+            EXPECT_EQ(sys.thresholds(), std::pair(95, 100)) << c.name;
+            EXPECT_FALSE(journalFile()) << c.name;
+            sys.refuseEnd = false;
+        } else {
+            EXPECT_EQ(sys.thresholds(), std::pair(75, 80)) << c.name;
+            ASSERT_TRUE(helper.ask(Operation::topUp).success) << c.name;
+            EXPECT_EQ(sys.thresholds(), std::pair(75, 100)) << c.name;
+            sys.refuseEnd = c.refused == Refused::writeBack;
+            helper.daemon.tick([&] { return nearlyFull; });
+            helper.daemon.tick([&] { return nearlyFull; });
+            if (c.refused == Refused::writeBack) {
+                EXPECT_EQ(sys.thresholds(), std::pair(75, 100)) << c.name;
+                EXPECT_TRUE(helper.ask(Operation::status).toppingUp) << c.name << ": the mark stays with the raised values";
+                journalMatchesFiles();
+                ASSERT_EQ(helper.logged.size(), 1) << c.name << ": one line for a failure that repeats";
+                EXPECT_TRUE(helper.logged[0].startsWith("The charge limit could not be put back after charging to 100 %"))
+                    << helper.logged[0].toStdString();
+                sys.refuseEnd = false;
+                helper.daemon.tick([&] { return nearlyFull; });
+                EXPECT_EQ(helper.logged.value(1), "The charge limit was put back after charging to 100 %.") << c.name;
+            }
+            EXPECT_EQ(sys.thresholds(), std::pair(75, 80)) << c.name << ": the limit is back once the write takes";
+            EXPECT_FALSE(helper.ask(Operation::status).toppingUp) << c.name;
+            journalMatchesFiles();
+        }
+
+        const SystemChargeLimitReply later = helper.ask(Operation::set, 70);
+        EXPECT_TRUE(later.success) << c.name << ": " << later.message.toStdString();
+        EXPECT_EQ(sys.thresholds(), std::pair(65, 70)) << c.name;
+        journalMatchesFiles();
+        const SystemChargeLimitReply restored = helper.ask(Operation::restore);
+        EXPECT_TRUE(restored.success) << c.name << ": " << restored.message.toStdString();
+        EXPECT_EQ(sys.thresholds(), std::pair(95, 100)) << c.name;
+        EXPECT_FALSE(journalFile()) << c.name;
+        if (c.plainFiles) {
+            struct stat status {};
+            ASSERT_EQ(::stat(endFile.constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0644u) << "a replaced threshold stays readable to everyone";
+        }
+    }
 }
 
 TEST_F(SystemChargeLimitTest, TheDaemonsRefusals) {

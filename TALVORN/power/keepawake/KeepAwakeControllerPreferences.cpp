@@ -1,6 +1,8 @@
 // Preferences, per-session display and names, and the global shortcuts of the session controller.
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 
+#include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
+
 #include <QRegularExpression>
 
 namespace talvorn {
@@ -152,9 +154,17 @@ std::expected<QString, AwakeTaskError> KeepAwakeController::startTaskSession(con
         return std::unexpected(AwakeTaskError::make(AwakeTaskError::Kind::invalid));
     const auto id = startSession(KeepAwakeLength::duration(double(minutes) * 60.0), std::nullopt, display, normalized,
                                  true);
-    // The refusal names its cause, as the start reported it.
-    if (!id)
-        return std::unexpected(AwakeTaskError::unavailable(m_message));
+    if (!id) {
+        // The refusal names its cause, as the start reported it; a system service that refused or could
+        // not be reached (no system bus, no logind) also says what to start, in the sentence the Keep
+        // Awake page shows: a script's caller learns the same.
+        AwakeTaskError error = AwakeTaskError::unavailable(m_message);
+        if (m_hasFailure && m_message) {
+            if (const QString hint = keepAwakeSystemHint(*m_message); !hint.isEmpty())
+                error.message = m_message->trimmed() + QLatin1Char(' ') + hint;
+        }
+        return std::unexpected(error);
+    }
     return id->toString(QUuid::WithoutBraces).toUpper();
 }
 

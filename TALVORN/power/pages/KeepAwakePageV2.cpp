@@ -31,6 +31,7 @@
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/pages/KeepAwakeOptions.h"
+#include "TALVORN/power/pages/KeepAwakeControls.h"
 #include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/SleepSummary.h"
@@ -98,6 +99,10 @@ KeepAwakePageV2::KeepAwakePageV2(const PowerPageDependencies& dependencies, QWid
 }
 
 KeepAwakePageV2::~KeepAwakePageV2() = default;
+
+KeepAwakeControls* KeepAwakePageV2::controls() const { return m_controls; }
+
+KeepAwakeSessionsView* KeepAwakePageV2::sessionsView() const { return m_controls ? m_controls->sessionsView() : nullptr; }
 
 QDateTime KeepAwakePageV2::now() const {
     return m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime();
@@ -222,12 +227,12 @@ void KeepAwakePageV2::awakeChanged() {
 
 void KeepAwakePageV2::fillContent() {
     auto* layout = static_cast<QVBoxLayout*>(m_content->layout());
-    if (m_sessionsView) {
+    if (m_controls) {
         // Taken out of the old section before that goes; dropped with the last session.
-        m_sessionsView->hide();
-        m_sessionsView->setParent(this);
+        m_controls->hide();
+        m_controls->setParent(this);
         if (!m_awake || !m_awake->hasAnySession())
-            delete m_sessionsView;
+            delete m_controls;
     }
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (item->widget())
@@ -370,10 +375,18 @@ QWidget* KeepAwakePageV2::staySection() {
 
 QWidget* KeepAwakePageV2::runningSection() {
     auto* body = column(8);
-    if (!m_sessionsView)
-        m_sessionsView = new KeepAwakeSessionsView(*m_awake, [this] { return now(); });
-    body->layout()->addWidget(m_sessionsView);
-    m_sessionsView->show();
+    // The module's own card: the sessions, what the controller says of them and an editor to start
+    // another, on a draft of the card's own.
+    if (!m_controls)
+        m_controls = new KeepAwakeControls(KeepAwakeControls::Inputs{
+            *m_awake,
+            [this] {
+                return m_dependencies.runningApplications ? m_dependencies.runningApplications() : QList<AwakeApplication>{};
+            },
+            [this] { return m_dependencies.runningProcesses ? m_dependencies.runningProcesses() : QList<AwakeProcess>{}; },
+            [this] { return now(); }});
+    body->layout()->addWidget(m_controls);
+    m_controls->show();
     auto* screen = new V2SwitchRow(QStringLiteral("Let the screen turn off"), QStringLiteral("Your computer stays awake either way."),
                                    QStringLiteral("sun.max"), !m_awake->preferences().keepDisplayAwake);
     connect(screen, &V2SwitchRow::toggled, this, [this](bool allows) {

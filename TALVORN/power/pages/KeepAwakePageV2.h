@@ -19,6 +19,7 @@ class KeepAwakeController;
 class KeepAwakeTriggerController;
 class SleepDiagnosticsController;
 class V3Page;
+class KeepAwakeControls;
 
 // The Keep Awake page: a hero with the time left, quick lengths and stop-condition cards, the running
 // and waiting sessions, the automatic rules with their switches, and the editor and options sheets.
@@ -37,8 +38,10 @@ public:
     ~KeepAwakePageV2() override;
 
     V3Page* page() const { return m_page; }
-    // The running and waiting sessions, while there are any.
-    KeepAwakeSessionsView* sessionsView() const { return m_sessionsView; }
+    // The keep-awake module's own card in the "running" section, while a session is active or waiting.
+    KeepAwakeControls* controls() const;
+    // The running and waiting sessions, on that card, while there are any.
+    KeepAwakeSessionsView* sessionsView() const;
     const std::optional<PageSheet>& sheet() const;
     void setSheet(const std::optional<PageSheet>& sheet);
     KeepAwakeSessionDraft& draft() { return m_draft; }
@@ -76,8 +79,8 @@ private:
     QList<V3SectionItem> m_builtSections;
     qsizetype m_activeCount = 0;
     QTimer m_heroTimer;
-    // Kept across redraws so that a row's open rename sheet and the countdown survive them.
-    QPointer<KeepAwakeSessionsView> m_sessionsView;
+    // Kept across redraws so that a row's open rename sheet, the countdown and the card's draft survive them.
+    QPointer<KeepAwakeControls> m_controls;
 };
 
 } // namespace talvorn

@@ -7,8 +7,8 @@
 #include "TALVORN/power/keepawake/AwakeProcessReader.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/pages/BatteryPageV2.h"
+#include "TALVORN/power/pages/KeepAwakeControls.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
-#include "TALVORN/power/pages/KeepAwakeSessionsView.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/extras/processes/ProcessesWindow.h"
 #include "TALVORN/extras/speedtest/SpeedTestCard.h"
@@ -190,8 +190,11 @@ ToolRegistration powerTool() {
          }},
         {TalvornModule::awake,
          [](AppModel& model) -> QWidget* {
-             if (KeepAwakeController* awake = model.keepAwakeController())
-                 return new KeepAwakeSessionsView(*awake, sessionClock(model));
+             if (KeepAwakeController* awake = model.keepAwakeController()) {
+                 const PowerPageDependencies page = powerPageDependencies(model, model.router());
+                 return new KeepAwakeControls(
+                     KeepAwakeControls::Inputs{*awake, page.runningApplications, page.runningProcesses, page.now});
+             }
              return new V2Empty(moduleSymbol(TalvornModule::awake),
                                 QStringLiteral("Keep Awake needs the session's power management, which is not available."));
          }},

@@ -1,4 +1,5 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
 
 #include "tests/power/keepawake/PowerTestFixture.h"
 
@@ -357,6 +358,18 @@ TEST_F(KeepAwakeControllerTest, taskActionsStartAndFinishTaskSessions) {
     EXPECT_EQ(controller->message(), QStringLiteral("Task reported failed."));
     EXPECT_EQ(controller->finishTaskSession(*id, AwakeTaskOutcome::failed).error().kind, AwakeTaskError::Kind::expired);
     EXPECT_EQ(controller->sessions().size(), 1);
+
+    // A refusal of the system's service is told as the page tells it: the cause and what to start.
+    const QString noBus = QStringLiteral("TALVORN could not keep the computer awake because the system bus is not available.");
+    controller->endAllSessions(); // the next start must ask the system for the lock
+    fakes.keepAwake->setRefuses(true, noBus);
+    const QString sentence = QStringLiteral("Keep Awake could not start the new session. ") + noBus;
+    const auto refused = controller->startTaskSession(QStringLiteral("Export"), 5, false);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, AwakeTaskError::Kind::unavailable);
+    EXPECT_EQ(refused.error().message, sentence + QLatin1Char(' ') + keepAwakeSystemHint(sentence));
+    EXPECT_TRUE(refused.error().message.contains(QStringLiteral("system bus is not available")));
+    fakes.keepAwake->setRefuses(false);
 
     controller->setEnabled(false);
     EXPECT_EQ(controller->startTaskSession(QStringLiteral("Export"), 5, false).error().message,

@@ -178,6 +178,21 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
     EXPECT_EQ(ids(), (QStringList{"stay", "running", "auto", "rules", "history", "options"}));
     EXPECT_TRUE(heroTitles(page).contains(QStringLiteral("Your computer stays awake")));
     shoot(page, QStringLiteral("keep-awake-running"));
+    // The running section is the module's own card: the sessions, then an editor to start another.
+    QPointer<KeepAwakeControls> card = page.controls();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->rowNames(), (QStringList{"sessions", "editor", "note"}));
+    EXPECT_EQ(page.sessionsView(), card->sessionsView());
+    EXPECT_TRUE(card->isVisibleTo(&page));
+    card->draft().name = QStringLiteral("Upload");
+    card->draft().minutesText = QStringLiteral("45");
+    card->editor()->rebuild();
+    auto* another = findNamed<QAbstractButton>(*card, QStringLiteral("startButton"));
+    ASSERT_NE(another, nullptr);
+    another->click();
+    settle();
+    ASSERT_EQ(awake().sessions().size(), 2) << "the card's editor starts a session of its own";
+    EXPECT_EQ(page.controls(), card.data()) << "the page's redraws keep the card and its draft";
 
     KeepAwakeRule rule;
     rule.name = QStringLiteral("Presentations");
@@ -196,6 +211,7 @@ TEST_F(PowerPages, keepAwakeFollowsItsSessions) {
     settle();
     EXPECT_TRUE(awake().sessions().isEmpty());
     EXPECT_EQ(ids(), (QStringList{"stay", "auto", "rules", "history", "options"}));
+    EXPECT_TRUE(card.isNull()) << "the card goes with the last session";
 }
 
 TEST_F(PowerPages, aSessionThatCannotStartSaysSoOnThePage) {

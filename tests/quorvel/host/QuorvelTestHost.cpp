@@ -10,7 +10,8 @@
 // inhibit changes (the first state included), for tests that watch the hardware from outside.
 // --polkit-bus admits peers as the installed helper does, by asking a real polkitd on that bus ("system"
 // for the system bus), so another local user can be tried against it by hand; without it every peer
-// that passes the executable check is admitted.
+// that passes the executable check is admitted, except users named by --refuse-user (turned down at
+// once, as polkit turns down a user with no active session) or --silent-user (never answered).
 #include "Quorvel/ChargeHardware.h"
 #include "Quorvel/ChargeHardwareSysfs.h"
 #include "Quorvel/ChargeListener.h"
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
                        {"login1-bus", "Address of a bus with a fake login1 for the sleep guard.", "address"},
                        {"time-scale", "Run the helper's clocks this many times faster.", "factor", "1"},
                        {"report-charging", "Print the simulated machine's charge inhibit whenever it changes."},
-                       {"polkit-bus", "Ask the polkit on this bus (\"system\" for the system bus).", "address"}});
+                       {"polkit-bus", "Ask the polkit on this bus (\"system\" for the system bus).", "address"},
+                       {"refuse-user", "Turn this user's connections down.", "uid"},
+                       {"silent-user", "Never answer the checks of this user's connections.", "uid"}});
     parser.process(app);
     const QString sysfs = parser.value("sysfs");
     const auto isRoot = [] { return true; };
@@ -149,6 +152,10 @@ int main(int argc, char** argv) {
     const bool pauseAtStart = parser.isSet("pause-charging-at-start");
     ChargeListener* listening = nullptr;
     quorvel::testing::ScriptedPeerAuthority scripted;
+    for (const QString& user : parser.values("refuse-user"))
+        scripted.refused.insert(uid_t(user.toUInt()));
+    for (const QString& user : parser.values("silent-user"))
+        scripted.silent.insert(uid_t(user.toUInt()));
     std::unique_ptr<PeerAuthorityPolkit> polkit;
     if (parser.isSet("polkit-bus"))
         polkit = std::make_unique<PeerAuthorityPolkit>(parser.value("polkit-bus") == "system" ? QString() : parser.value("polkit-bus"));

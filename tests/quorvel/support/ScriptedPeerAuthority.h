@@ -17,13 +17,16 @@ public:
     bool allow = true;
     // Users whose checks never end, as when polkit is slow for a flood of them.
     QSet<uid_t> silent;
+    // Users turned down whatever `allow` says, as polkit turns down a user with no active session.
+    QSet<uid_t> refused;
     QList<Subject> asked;
 
     void check(const Subject& subject, std::function<void(Verdict)> done) override {
         asked.append(subject);
         if (silent.contains(subject.uid))
             return;
-        const Verdict verdict{allow, allow ? QString() : QStringLiteral("the script refuses.")};
+        const bool allowed = allow && !refused.contains(subject.uid);
+        const Verdict verdict{allowed, allowed ? QString() : QStringLiteral("the script refuses.")};
         QMetaObject::invokeMethod(this, [done, verdict] { done(verdict); }, Qt::QueuedConnection);
     }
 };
