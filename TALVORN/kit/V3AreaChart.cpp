@@ -207,11 +207,19 @@ qreal V3AreaChart::yFor(double value, const Domain& domain, const QRectF& plot) 
     return std::clamp(y, plot.top() - overshoot, plot.bottom() + overshoot);
 }
 
+V3AreaChart::Frame V3AreaChart::frame() const {
+    return {timeRange(), plotRect(), yDomain()};
+}
+
 std::optional<QPointF> V3AreaChart::position(const Sample& sample) const {
-    const std::optional<TimeRange> range = timeRange();
+    return position(sample, frame());
+}
+
+std::optional<QPointF> V3AreaChart::position(const Sample& sample, const Frame& frame) const {
+    const std::optional<TimeRange>& range = frame.range;
     if (!range || !usable(sample))
         return std::nullopt;
-    const QRectF plot = plotRect();
+    const QRectF& plot = frame.plot;
     const qint64 span = range->first.msecsTo(range->last);
     qreal x = plot.center().x();
     if (span != 0) {
@@ -220,7 +228,7 @@ std::optional<QPointF> V3AreaChart::position(const Sample& sample) const {
         x = std::clamp(plot.left() + fraction * plot.width(), plot.left() - overshoot,
                        plot.right() + overshoot);
     }
-    return QPointF(x, yFor(sample.value, yDomain(), plot));
+    return QPointF(x, yFor(sample.value, frame.domain, plot));
 }
 
 void V3AreaChart::updateHover(std::optional<QPointF> pointer) {
@@ -284,14 +292,15 @@ void V3AreaChart::leaveEvent(QEvent*) {
 void V3AreaChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plot = plotRect();
-    const Domain domain = yDomain();
-    paintAxes(painter, plot, domain);
-    paintMarks(painter, plot, domain);
-    paintHover(painter, plot);
+    const Frame placing = frame();
+    paintAxes(painter, placing);
+    paintMarks(painter, placing);
+    paintHover(painter, placing.plot);
 }
 
-void V3AreaChart::paintAxes(QPainter& painter, const QRectF& plot, const Domain& domain) {
+void V3AreaChart::paintAxes(QPainter& painter, const Frame& frame) {
+    const QRectF& plot = frame.plot;
+    const Domain& domain = frame.domain;
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     const QColor labelColor = KitSystemColors::secondaryLabel().resolve(appearance);
     const QFontMetricsF metrics(axisFont());
@@ -311,32 +320,36 @@ void V3AreaChart::paintAxes(QPainter& painter, const QRectF& plot, const Domain&
         }
     }
 
-    const std::optional<TimeRange> range = timeRange();
+    const std::optional<TimeRange>& range = frame.range;
     if (!m_axes || !range)
         return;
     QPen timeGrid(V3Palette::separator().withOpacity(0.25).resolve(appearance));
     timeGrid.setWidthF(1);
     painter.setPen(timeGrid);
     for (const QDateTime& tick : ChartTicks::times(range->first, range->last, timeTickCount)) {
-        if (const std::optional<QPointF> at = position(Sample{tick, domain.lower}))
+        if (const std::optional<QPointF> at = position(Sample{tick, domain.lower}, frame))
             painter.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
     }
     painter.setPen(labelColor);
-    for (const TimeLabel& label : timeLabels())
+    for (const TimeLabel& label : timeLabels(frame))
         painter.drawText(QPointF(label.rect.left(), label.rect.top() + metrics.ascent()), label.text);
 }
 
 QList<V3AreaChart::TimeLabel> V3AreaChart::timeLabels() const {
+    return timeLabels(frame());
+}
+
+QList<V3AreaChart::TimeLabel> V3AreaChart::timeLabels(const Frame& frame) const {
     QList<TimeLabel> labels;
-    const std::optional<TimeRange> range = timeRange();
+    const std::optional<TimeRange>& range = frame.range;
     if (!m_axes || !range)
         return labels;
-    const QRectF plot = plotRect();
+    const QRectF& plot = frame.plot;
     const QFontMetricsF metrics(axisFont());
     // Room between two labels, so that neighbours never read as one.
     const qreal spacing = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
     for (const QDateTime& tick : ChartTicks::times(range->first, range->last, timeTickCount)) {
-        const std::optional<QPointF> at = position(Sample{tick, 0});
+        const std::optional<QPointF> at = position(Sample{tick, 0}, frame);
         if (!at)
             continue;
         const QString text = shortTime(tick);
@@ -350,7 +363,9 @@ QList<V3AreaChart::TimeLabel> V3AreaChart::timeLabels() const {
     return labels;
 }
 
-void V3AreaChart::paintMarks(QPainter& painter, const QRectF& plot, const Domain& domain) {
+void V3AreaChart::paintMarks(QPainter& painter, const Frame& frame) {
+    const QRectF& plot = frame.plot;
+    const Domain& domain = frame.domain;
     const platform::AppearanceState appearance = KitEnvironment::appearance(this);
     const QColor tint = m_tint.resolve(appearance);
     const qreal base = std::clamp(yFor(0, domain, plot), plot.top(), plot.bottom());
@@ -358,7 +373,7 @@ void V3AreaChart::paintMarks(QPainter& painter, const QRectF& plot, const Domain
     // Samples that cannot be placed break the series into runs, each drawn on its own.
     QList<QList<QPointF>> runs(1);
     for (const Sample& sample : m_values) {
-        const std::optional<QPointF> point = position(sample);
+        const std::optional<QPointF> point = position(sample, frame);
         if (point)
             runs.back() << *point;
         else if (!runs.back().isEmpty())

@@ -100,11 +100,21 @@ private:
         QDateTime first;
         QDateTime last;
     };
+    // What placing a sample needs, worked out once for a whole paint: the samples' time range, the plot
+    // (whose axis labels are measured in the font) and the value scale, each a walk or a shaping.
+    struct Frame {
+        std::optional<TimeRange> range;
+        QRectF plot;
+        Domain domain;
+    };
+    Frame frame() const;
+    std::optional<QPointF> position(const Sample& sample, const Frame& frame) const;
+    QList<TimeLabel> timeLabels(const Frame& frame) const;
     std::optional<TimeRange> timeRange() const;
     qreal yFor(double value, const Domain& domain, const QRectF& plot) const;
     qreal valueLabelWidth() const;
-    void paintMarks(QPainter& painter, const QRectF& plot, const Domain& domain);
-    void paintAxes(QPainter& painter, const QRectF& plot, const Domain& domain);
+    void paintMarks(QPainter& painter, const Frame& frame);
+    void paintAxes(QPainter& painter, const Frame& frame);
     void paintHover(QPainter& painter, const QRectF& plot);
 
     QList<Sample> m_values;

@@ -116,7 +116,8 @@ private:
     static constexpr const char* keys[] = {"MemTotal",       "MemAvailable", "AnonPages",  "Shmem",
                                            "SUnreclaim",     "KernelStack",  "PageTables", "SecPageTables",
                                            "Percpu",         "Hugetlb",      "Zswap",      "Active(file)",
-                                           "Inactive(file)", "SwapTotal",    "SwapFree"};
+                                           "Inactive(file)", "SwapTotal",    "SwapFree",   "Cached",
+                                           "SReclaimable",   "Buffers"};
     static int indexOf(QByteArrayView key) {
         for (int i = 0; i < int(std::size(keys)); ++i)
             if (key == QByteArrayView(keys[i]))
@@ -228,6 +229,15 @@ std::optional<MemoryMetrics> StatisticsParsers::memory(QByteArrayView meminfo,
         return std::nullopt;
     if (values.contains("MemAvailable"))
         metrics.available = std::min(value("MemAvailable"), metrics.physical);
+    if (values.contains("Cached")) {
+        quint64 cached = value("Cached");
+        if (addTo(cached, value("SReclaimable")))
+            metrics.cached = cached;
+    }
+    if (values.contains("Buffers"))
+        metrics.buffers = value("Buffers");
+    if (values.contains("Shmem"))
+        metrics.shared = value("Shmem");
     quint64 fileBacked = value("Active(file)");
     if (addTo(fileBacked, value("Inactive(file)")))
         metrics.fileBacked = fileBacked;

@@ -481,9 +481,11 @@ std::optional<DiskCounters> StatisticsReadsLinux::readDiskCounters() {
                                  .arg(quint64(makedev(numbers[0].toUInt(), numbers[1].toUInt())))
                                  .arg(QString::fromUtf8(disk.sequence));
                 counter.bsdName = line.name;
-                counter.name = (text(block + QStringLiteral("/device/vendor")) + QLatin1Char(' ') +
-                                text(block + QStringLiteral("/device/model")))
-                                   .simplified();
+                // A virtual or NVMe disk gives its vendor as a PCI number ("0x1af4"), no name to show.
+                QString vendor = text(block + QStringLiteral("/device/vendor")).simplified();
+                if (vendor.startsWith(QStringLiteral("0x")))
+                    vendor.clear();
+                counter.name = (vendor + QLatin1Char(' ') + text(block + QStringLiteral("/device/model"))).simplified();
                 if (counter.name.isEmpty())
                     counter.name = line.name;
                 const QString devicePath = QFileInfo(block + QStringLiteral("/device")).canonicalFilePath();

@@ -30,6 +30,12 @@ struct MemoryMetrics {
     // What the kernel estimates could be had for new work without swapping (MemAvailable), the figure
     // `free` shows as available; absent on kernels that do not say.
     std::optional<quint64> available;
+    // As `free` shows them: the page cache with reclaimable kernel caches (Cached + SReclaimable), the
+    // block devices' buffers, and shared memory (Shmem, also counted in app); absent where the kernel
+    // does not say.
+    std::optional<quint64> cached;
+    std::optional<quint64> buffers;
+    std::optional<quint64> shared;
 
     quint64 used() const { return app + wired + compressed; }
     friend bool operator==(const MemoryMetrics&, const MemoryMetrics&) = default;

@@ -70,6 +70,10 @@ QString SpeedTestController::message(const SpeedTestError& error, bool offline) 
     case SpeedTestError::Kind::network:
         if (offline || error.code == QNetworkReply::NetworkSessionFailedError)
             return QStringLiteral("You're offline. Connect to the internet and try again.");
+        // With a route but no name service every server fails alike, so choosing another would not help.
+        if (error.code == QNetworkReply::HostNotFoundError)
+            return QStringLiteral("This computer couldn't look up the test server's name. Check its DNS settings "
+                                  "and try again.");
         return QStringLiteral("The server couldn't finish the test. Choose the other server and try again.");
     case SpeedTestError::Kind::failure:
         return error.failure.message();

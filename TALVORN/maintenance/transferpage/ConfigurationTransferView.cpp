@@ -301,7 +301,10 @@ void ConfigurationTransferView::rebuild() {
         row->addWidget(textLine(tr("Reading or saving configuration…")), 1);
         layout->addLayout(row);
     }
-    if (const std::optional<QString> message = pageMessage()) {
+    // Preparing an import says so and records the same words, with a note on the recovery copy, as its
+    // status: they are shown once, in the status with its date.
+    const std::optional<QString> message = pageMessage();
+    if (message && !(controller.status() && controller.status()->message.startsWith(*message))) {
         auto* line = textLine(*message, false, false, true);
         line->setObjectName(QStringLiteral("configuration-message"));
         layout->addWidget(line);
@@ -363,8 +366,7 @@ QWidget* ConfigurationTransferView::sharedGroup() {
            "values and "
            "rename text are removed. TALVORN Profiles keep only their duration, Keep Awake choices and which "
            "audio "
-           "routes they change. Application IDs, display identities and four-character Fan curve sensor "
-           "codes "
+           "routes they change. Application IDs, display identities and the sensors that fan curves follow "
            "remain for mapping and hardware validation. Text Snippets and Shelf content use their own module "
            "workflows; histories, permissions, active sessions and charging automation are not included."),
         true, true));

@@ -8,6 +8,7 @@
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
@@ -60,6 +61,8 @@ QWidget* twoLineValue(const QString& first, const QString& second) {
 V3OptionRow* row(const QString& label, QWidget* value) {
     auto* made = new V3OptionRow(label, std::nullopt, value);
     made->setObjectName(label);
+    // A long value (the build's digest) wraps; the label beside it keeps its words whole.
+    made->titleText()->setMinimumWidth(QFontMetrics(made->titleText()->font()).horizontalAdvance(label) + 1);
     const auto* text = qobject_cast<KitText*>(value);
     made->setProperty("valueText", text ? text->text() : value->property("valueText").toString());
     return made;

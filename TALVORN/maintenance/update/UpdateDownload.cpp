@@ -3,6 +3,8 @@
 #include "TALVORN/maintenance/update/UpdateController.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -55,6 +57,9 @@ void UpdateDownload::start() {
     }
     const QString archive = QDir(m_settings.folder).filePath(archiveName(m_release.buildNumber()));
     QFile::remove(archive);
+    // Another build's archive or unpacked copy is superseded by this one: the folder holds one update.
+    // An unpacked copy is many files, so they go off the main thread; this build's names are never touched.
+    (void)QtConcurrent::run([folder = m_settings.folder, build = m_release.buildNumber()] { removeOthers(folder, build); });
     m_part.setFileName(archive + QStringLiteral(".part"));
     m_part.remove();
     if (!m_part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -134,10 +139,33 @@ void UpdateDownload::arrived() {
     });
     const QString staging = QDir(m_settings.folder).filePath(stagingName(m_release.buildNumber()));
     watcher->setFuture(QtConcurrent::run([installer = m_settings.installer, archive, release = m_release, staging]() -> Outcome {
-        if (auto verified = installer.verify(archive, release); !verified)
-            return std::unexpected(verified.error());
-        return installer.stage(archive, release, staging);
+        Outcome outcome = [&]() -> Outcome {
+            if (auto verified = installer.verify(archive, release); !verified)
+                return std::unexpected(verified.error());
+            return installer.stage(archive, release, staging);
+        }();
+        // A refused archive (up to a gibibyte) is never kept for a later look.
+        if (!outcome) {
+            QFile::remove(archive);
+            QDir(staging).removeRecursively();
+        }
+        return outcome;
     }));
+}
+
+void UpdateDownload::removeOthers(const QString& folder, qint64 build) {
+    static const QRegularExpression ours(QStringLiteral("^(TALVORN-\\d+\\.zip(\\.part)?|Staged-\\d+)$"));
+    const QSet<QString> kept{archiveName(build), archiveName(build) + QStringLiteral(".part"), stagingName(build)};
+    QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString name = entry.fileName();
+        if (kept.contains(name) || !ours.match(name).hasMatch())
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 void UpdateDownload::cancel() {

@@ -51,6 +51,9 @@ public:
 
     static QString archiveName(qint64 build) { return QStringLiteral("TALVORN-%1.zip").arg(build); }
     static QString stagingName(qint64 build) { return QStringLiteral("Staged-%1").arg(build); }
+    // Removes every other build's archive, partial download and unpacked copy from `folder`; files
+    // that are not ours stay.
+    static void removeOthers(const QString& folder, qint64 build);
 
 private:
     void fail(UpdateFailure::Kind kind);

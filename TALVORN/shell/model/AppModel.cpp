@@ -88,6 +88,7 @@
 #include "platform/input/GlobalInput.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/sensors/HardwareSensors.h"
+#include <QDir>
 
 namespace talvorn {
 
@@ -140,6 +141,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     m_windowBehavior = m_settingsStore.windowBehavior();
     wireWindowActions(std::move(dependencies.windowActionService));
     m_batteryReadings = std::move(dependencies.batteryReadings);
+    m_agentHome = dependencies.agentHome.isEmpty() ? QDir::homePath() : dependencies.agentHome;
     wireWorkspaces();
     wireEdgeSnapping(std::move(dependencies.edgeSnapService));
 

@@ -209,6 +209,8 @@ public:
         std::unique_ptr<EdgeSnapManaging> edgeSnapService = {};
         // The process's shared battery reading; one over /sys/class/power_supply when absent.
         std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};
+        // The home folder whose coding-agent session logs are followed; the user's when empty.
+        QString agentHome = {};
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -959,6 +961,7 @@ private:
     std::shared_ptr<AgentActivityController> m_agentActivity;
     std::shared_ptr<ShortcutOwner> m_keepAwakeShortcutOwner;
     std::shared_ptr<BatteryReadCoordinator> m_batteryReadings;
+    QString m_agentHome;
     std::shared_ptr<BatterySettingsStore> m_batterySettings;
     // Quorvel's one registration, shared by charge control, the charge limit, fans and lid-closed awake so
     // that what one reads every other sees; made on first use, before the consumers, which it outlives.

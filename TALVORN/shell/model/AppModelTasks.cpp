@@ -91,7 +91,7 @@ void AppModel::startTaskMonitor(bool enabled) {
     locating.ownPid = QCoreApplication::applicationPid();
     locating.user = ::getuid();
     m_agentActivity = std::make_shared<AgentActivityController>(AgentActivityController::Dependencies{
-        m_taskMonitor.get(), m_settingsStore.defaults().get(), QDir::homePath(), m_platform.power->clock.get(), {},
+        m_taskMonitor.get(), m_settingsStore.defaults().get(), m_agentHome, m_platform.power->clock.get(), {},
         std::make_shared<AgentSessionLocator>(std::move(locating))});
     AgentActivityController* agents = m_agentActivity.get();
     QObject::connect(m_taskMonitor.get(), &TaskMonitorController::changed, agents,

@@ -1,7 +1,7 @@
 #include "TALVORN/shell/panel/NowList.h"
 
-#include "TALVORN/files/rules/FileRuleController.h"
-
+#include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
@@ -83,6 +83,9 @@ TalvornEffectInputs readEffectInputs(AppModel& model) {
         if (KeepAwakeTriggerController* triggers = model.keepAwakeTriggers())
             in.awakeRules = triggers->isMonitoring();
     }
+    // A running profile is listed whatever is switched on: it changes routes and Keep Awake until it ends.
+    if (TalvornProfileController* profiles = model.profiles(); profiles && profiles->active())
+        in.profileName = profiles->active()->name;
     if (isOn(model, TalvornModule::displays))
         if (DisplayInventoryController* displays = model.displays()) {
             in.dimmedDisplays = int(displays->dimming().levels().size());
@@ -119,15 +122,16 @@ TalvornEffectInputs readEffectInputs(AppModel& model) {
                 in.statisticsHistory = archive->isRecording();
     if (SleepDiagnosticsController* sleep = model.sleepDiagnostics())
         in.sleepEvents = sleep->isRecording();
-    if (isOn(model, TalvornModule::tasks))
+    if (isOn(model, TalvornModule::tasks)) {
+        if (AgentActivityController* agents = model.agentActivity())
+            in.followsAgents = agents->isFollowing();
         if (TaskMonitorController* tasks = model.taskMonitor())
             for (const TrackedTask& task : tasks->tasks())
                 in.runningTasks += task.state == TrackedTaskState::running ? 1 : 0;
+    }
     if (isOn(model, TalvornModule::fileRules))
         if (files::FileRuleController* rules = model.fileRules(); rules && rules->watching())
             in.fileRuleName = rules->watching()->name;
-    // Profiles and the coding-agent follower are not part of this build; their effects appear once
-    // their controllers are read here.
     return in;
 }
 
@@ -152,6 +156,7 @@ NowList::NowList(AppModel& model, Navigation& router, bool compact, int limit, s
     follow(&model, &ModuleDirectory::moduleStatesChanged);
     follow(model.keepAwakeController(), &KeepAwakeController::changed);
     follow(model.keepAwakeTriggers(), &KeepAwakeTriggerController::isMonitoringChanged);
+    follow(model.profiles(), &TalvornProfileController::changed);
     if (DisplayInventoryController* displays = model.displays())
         follow(&displays->dimming(), &SoftwareDimmingController::changed);
     if (AudioDeviceController* audio = model.audioDevices())
@@ -168,6 +173,7 @@ NowList::NowList(AppModel& model, Navigation& router, bool compact, int limit, s
         follow(statistics->archive(), &StatisticsArchiveController::archiveChanged);
     follow(model.sleepDiagnostics(), &SleepDiagnosticsController::isRecordingChanged);
     follow(model.taskMonitor(), &TaskMonitorController::changed);
+    follow(model.agentActivity(), &AgentActivityController::changed);
     follow(model.fileRules(), &files::FileRuleController::stateChanged);
     redraw();
 }
@@ -318,6 +324,9 @@ void NowList::act(const TalvornEffect& effect, const QString& button) {
     if (id == QStringLiteral("awake")) {
         if (KeepAwakeController* awake = m_model.keepAwakeController())
             awake->endAllSessions();
+    } else if (id == QStringLiteral("profile")) {
+        if (TalvornProfileController* profiles = m_model.profiles(); profiles && profiles->active())
+            profiles->end(TalvornProfileController::endedReason);
     } else if (id == QStringLiteral("dimming")) {
         if (DisplayInventoryController* displays = m_model.displays())
             displays->dimming().clearAll(QStringLiteral("All TALVORN software dimming is cleared."));

@@ -21,5 +21,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TileGallery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileHeader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TileSymbolButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WallpaperControlTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsTile.cpp
 )

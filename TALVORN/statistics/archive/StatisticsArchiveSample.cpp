@@ -48,8 +48,9 @@ StatisticsArchiveSample StatisticsArchiveSample::from(const StatisticsSnapshot& 
         const platform::MemoryMetrics& memory = *snapshot.memory;
         sample[M::memory] = memoryPercent(memory.physical, memory.app, memory.wired, memory.compressed);
     }
+    // The sources are shown and exported as they are: the names a user knows the interface and the disk by.
     if (snapshot.interface)
-        sample.network = QString::number(snapshot.interface->index) + QLatin1Char(':') + snapshot.interface->name;
+        sample.network = snapshot.interface->name;
     if (snapshot.network) {
         sample[M::receive] = snapshot.network->received;
         sample[M::send] = snapshot.network->sent;
@@ -58,8 +59,7 @@ StatisticsArchiveSample StatisticsArchiveSample::from(const StatisticsSnapshot& 
         for (const DiskActivityMetric& device : snapshot.diskActivity->devices) {
             if (device.counter.id != *diskID)
                 continue;
-            sample.disk = device.counter.name + QStringLiteral(" · ") + device.counter.bsdName + QStringLiteral(" [") +
-                          device.counter.id + QLatin1Char(']');
+            sample.disk = device.counter.name.isEmpty() ? device.counter.bsdName : device.counter.name;
             sample[M::read] = device.read;
             sample[M::write] = device.write;
             break;

@@ -78,7 +78,7 @@ constexpr std::array<KindRow, 15> kindRows{{
      true},
     {K::storage,
      "storage",
-     "Startup disk free space",
+     "System disk free space",
      "FREE",
      "externaldrive",
      {90, 200, 250},

@@ -201,14 +201,21 @@ QList<MetricFact> cpu(const Inputs& inputs) {
                                                    .arg(inputs.cores->performance + inputs.cores->efficiency)
                                                    .arg(inputs.cores->performance)
                                                    .arg(inputs.cores->efficiency)});
-    } else if (snapshot && snapshot->cpu && !snapshot->cpu->cores.isEmpty()) {
-        // The kernel's physical core count is not sampled: the processors seen stand for both.
-        facts.append({QStringLiteral("Cores"), QStringLiteral("%1 threads").arg(snapshot->cpu->cores.size())});
+    } else if (system && system->information.logicalCores > 0) {
+        const platform::SystemInformation& information = system->information;
+        facts.append({QStringLiteral("Cores"), QStringLiteral("%1 cores · %2 threads")
+                                                   .arg(information.physicalCores.value_or(information.logicalCores))
+                                                   .arg(information.logicalCores)});
     }
     if (system && system->thermal) {
         static const QStringList names{QStringLiteral("Nominal"), QStringLiteral("Fair"), QStringLiteral("Serious"),
                                        QStringLiteral("Critical")};
         facts.append({QStringLiteral("Heat"), names.value(int(*system->thermal))});
+    }
+    if (system) {
+        facts.append({QStringLiteral("Up for"), formatUptime(system->uptime)});
+        if (system->information.processor)
+            facts.append({QStringLiteral("Chip"), *system->information.processor});
     }
     return facts;
 }
@@ -235,6 +242,8 @@ QList<MetricFact> memory(const Inputs& inputs) {
         static const QStringList names{QStringLiteral("Normal"), QStringLiteral("Elevated"), QStringLiteral("Critical")};
         facts.append({QStringLiteral("Pressure"), names.value(int(*snapshot->system->pressure))});
     }
+    if (snapshot->system && snapshot->system->ownFootprint)
+        facts.append({QStringLiteral("TALVORN uses"), formatByteCount(*snapshot->system->ownFootprint, units)});
     return facts;
 }
 
@@ -390,8 +399,17 @@ void MetricFacts::setFacts(const QList<MetricFact>& facts) {
     for (QWidget* each : std::as_const(m_cells))
         discardLater(each);
     m_cells = kept;
+    // New values alone keep the grid: placing the cells again would lay the whole page out every second.
+    const auto labelsOf = [](const QList<MetricFact>& list) {
+        QStringList labels;
+        for (const MetricFact& fact : list)
+            labels.append(fact.first);
+        return labels;
+    };
+    const bool sameCells = labelsOf(facts) == labelsOf(m_facts);
     m_facts = facts;
-    arrange();
+    if (!sameCells)
+        arrange();
     setVisible(!facts.isEmpty());
 }
 

@@ -391,9 +391,9 @@ void MemoryInsight::refresh() {
 
     m_composition->setVisible(memory.has_value());
     if (memory) {
-        const QList<V3StackedBar::Part> parts{{QStringLiteral("App"), double(memory->app), metricAccent()},
-                                              {QStringLiteral("Wired"), double(memory->wired), metricAccent().withOpacity(0.6)},
-                                              {QStringLiteral("Compressed"), double(memory->compressed),
+        const QList<V3StackedBar::Part> parts{{QStringLiteral("Programs"), double(memory->app), metricAccent()},
+                                              {QStringLiteral("Kernel"), double(memory->wired), metricAccent().withOpacity(0.6)},
+                                              {QStringLiteral("zswap and zram"), double(memory->compressed),
                                                metricAccent().withOpacity(0.45)}};
         const quint64 free = memory->physical > used ? memory->physical - used : 0;
         if (!m_bar) {

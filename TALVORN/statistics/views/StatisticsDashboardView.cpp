@@ -370,9 +370,9 @@ QWidget* StatisticsDashboardView::buildMemory() {
     addRow(layout, QStringLiteral("memory-pressure"), QStringLiteral("Memory pressure"));
     addRow(layout, QStringLiteral("memory-used"), QStringLiteral("Used / Physical"));
     addRow(layout, QStringLiteral("memory-available"), QStringLiteral("Available"));
-    addRow(layout, QStringLiteral("memory-app"), QStringLiteral("App memory"));
-    addRow(layout, QStringLiteral("memory-wired"), QStringLiteral("Wired"));
-    addRow(layout, QStringLiteral("memory-compressed"), QStringLiteral("Compressed"));
+    addRow(layout, QStringLiteral("memory-cached"), QStringLiteral("Cached"));
+    addRow(layout, QStringLiteral("memory-buffers"), QStringLiteral("Buffers"));
+    addRow(layout, QStringLiteral("memory-shared"), QStringLiteral("Shared"));
     addRow(layout, QStringLiteral("memory-swap"), QStringLiteral("Swap used / allocated"));
     m_detailsToggle = disclosure(QStringLiteral("Memory details"));
     layout->addWidget(m_detailsToggle);
@@ -386,9 +386,11 @@ QWidget* StatisticsDashboardView::buildMemory() {
     layout->addWidget(details);
     connect(m_detailsToggle, &QAbstractButton::toggled, details, &QWidget::setVisible);
     layout->addWidget(caption(QStringLiteral(
-        "Used is application, kernel and compressed memory. It can read up to 10% of physical memory below "
-        "free's \u201Cused\u201D, which also counts kernel memory that is not itemised. Memory pressure is the "
-        "level the kernel reports, not the percentage of RAM used. Allocated swap can grow or shrink.")));
+        "Used is what programs and the kernel hold, zswap and zram included. It can read up to 10% of physical "
+        "memory below free's \u201Cused\u201D, which also counts kernel memory that is not itemised. Cached "
+        "and buffers can be given back when programs need the memory; shared memory is part of used. Memory "
+        "pressure is the level the kernel reports, not the percentage of RAM used. Allocated swap can grow or "
+        "shrink.")));
     return titledCard(QStringLiteral("Memory"), content, QStringLiteral("statisticsMemory"));
 }
 
@@ -591,12 +593,9 @@ void StatisticsDashboardView::updateMemory(const StatisticsSnapshot& snapshot) {
     m_texts.value(QStringLiteral("memory-available"))
         ->setText(bytes(memory ? std::optional<quint64>(memory->available.value_or(memory->physical - *used))
                                : std::nullopt));
-    m_texts.value(QStringLiteral("memory-app"))
-        ->setText(bytes(memory ? std::optional<quint64>(memory->app) : std::nullopt));
-    m_texts.value(QStringLiteral("memory-wired"))
-        ->setText(bytes(memory ? std::optional<quint64>(memory->wired) : std::nullopt));
-    m_texts.value(QStringLiteral("memory-compressed"))
-        ->setText(bytes(memory ? std::optional<quint64>(memory->compressed) : std::nullopt));
+    m_texts.value(QStringLiteral("memory-cached"))->setText(bytes(memory ? memory->cached : std::nullopt));
+    m_texts.value(QStringLiteral("memory-buffers"))->setText(bytes(memory ? memory->buffers : std::nullopt));
+    m_texts.value(QStringLiteral("memory-shared"))->setText(bytes(memory ? memory->shared : std::nullopt));
     m_texts.value(QStringLiteral("memory-swap"))
         ->setText(bytes(memory ? memory->swap : std::nullopt) + QStringLiteral(" / ") +
                   bytes(memory ? memory->swapTotal : std::nullopt));

@@ -181,7 +181,7 @@ TEST(SpeedTestControllerTest, NoStoredHistoryIsNoMessage) {
     EXPECT_FALSE(controller.historyError());
 }
 
-TEST(SpeedTestControllerTest, TellsOfflineFromAServerThatCouldntFinish) {
+TEST(SpeedTestControllerTest, TellsOfflineAndNoNameServiceFromAServerThatCouldntFinish) {
     const SpeedTestError timedOut{SpeedTestError::Kind::network, QNetworkReply::OperationCanceledError, true, {}};
     const SpeedTestError refused{SpeedTestError::Kind::network, QNetworkReply::ConnectionRefusedError, false, {}};
     const QString offline = QStringLiteral("You're offline. Connect to the internet and try again.");
@@ -189,6 +189,11 @@ TEST(SpeedTestControllerTest, TellsOfflineFromAServerThatCouldntFinish) {
     EXPECT_EQ(SpeedTestController::message(timedOut, false), server);
     EXPECT_EQ(SpeedTestController::message(refused, false), server);
     EXPECT_EQ(SpeedTestController::message(refused, true), offline);
+    // No name service fails every server alike: it is told apart from one server's fault.
+    const SpeedTestError unresolved{SpeedTestError::Kind::network, QNetworkReply::HostNotFoundError, false, {}};
+    EXPECT_EQ(SpeedTestController::message(unresolved, false),
+              QStringLiteral("This computer couldn't look up the test server's name. Check its DNS settings and try again."));
+    EXPECT_EQ(SpeedTestController::message(unresolved, true), offline);
     EXPECT_EQ(SpeedTestController::message(
                   SpeedTestError{SpeedTestError::Kind::failure, {}, false, {SpeedTestFailure::Kind::server, 0}}, false),
               QStringLiteral("The test server returned 0. Choose the other server and try again."));

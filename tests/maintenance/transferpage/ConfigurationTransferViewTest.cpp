@@ -286,6 +286,11 @@ TEST_F(ConfigurationTransferViewTest, ASharedFileIsReviewedPreviewedConfirmedAnd
     settle();
     ASSERT_TRUE(view->controller().hasPreparedRecord()) << messageLine().toStdString();
     EXPECT_EQ(view->lastScrollAnchor(), QStringLiteral("configuration-top"));
+    // Said once: the status with its date, not again above it.
+    int saidPrepared = 0;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        saidPrepared += label->isVisibleTo(view.get()) && label->text().contains(QStringLiteral("Import prepared.")) ? 1 : 0;
+    EXPECT_EQ(saidPrepared, 1);
     EXPECT_EQ(find<QLabel>(QStringLiteral("configuration-prepared"))->text(),
               configurationSectionTitle(Section::utilities));
     EXPECT_FALSE(buttonNamed(QStringLiteral("Import Shared Configuration…"))->isEnabled());

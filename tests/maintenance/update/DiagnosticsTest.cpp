@@ -1,6 +1,8 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/maintenance/update/DiagnosticSources.h"
 #include "TALVORN/maintenance/update/DiagnosticsView.h"
+#include "TALVORN/kit/V3OptionRow.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
@@ -208,6 +210,12 @@ TEST(DiagnosticsView, PreparesTheReportThenShowsItsSectionsAndSavesItsExactBytes
     ASSERT_TRUE(page.settled());
     ASSERT_EQ(page.view->state(), DiagnosticsView::State::ready);
     writeShot(*page.view, QStringLiteral("diagnostics-ready"));
+    // The digest beside it wraps; the label stays on one line, whole.
+    auto* identifier = page.view->findChild<V3OptionRow*>(QStringLiteral("Build identifier"));
+    ASSERT_TRUE(identifier);
+    const QFontMetrics metrics(identifier->titleText()->font());
+    EXPECT_GE(identifier->titleText()->width(), metrics.horizontalAdvance(QStringLiteral("Build identifier")));
+    EXPECT_LT(identifier->titleText()->height(), 2 * metrics.lineSpacing());
     EXPECT_EQ(page.view->sectionTitles(),
               (QStringList{QStringLiteral("Report Details"), QStringLiteral("TALVORN Resource Use"),
                            QStringLiteral("Times TALVORN Stopped Responding"), QStringLiteral("Support by Module")}));

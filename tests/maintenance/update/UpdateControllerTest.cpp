@@ -316,7 +316,8 @@ TEST(UpdateController, InstallsOverTlsThenQuitsOnceAndSwapsTheStagedCopyIn) {
     EXPECT_TRUE(seen.contains(Kind::verifying));
     EXPECT_EQ(u.terminations, 1);
     ASSERT_TRUE(updates.pending());
-    EXPECT_TRUE(QFileInfo::exists(u.folder + "/cache/Update/" + UpdateDownload::archiveName(121)));
+    EXPECT_EQ(QDir(u.folder + "/cache/Update").entryList(QDir::Files),
+              QStringList{UpdateDownload::archiveName(121)});
 
     // The process that quits: a child that ends at once; then the script swaps.
     const pid_t child = ::fork();
@@ -337,6 +338,43 @@ TEST(UpdateController, InstallsOverTlsThenQuitsOnceAndSwapsTheStagedCopyIn) {
     updates.quitCalledOff();
     EXPECT_FALSE(updates.pending()) << "a quit called off swaps nothing in later";
     EXPECT_EQ(updates.phase().kind, Kind::available) << "and offers the release again";
+}
+
+TEST(UpdateController, ARefusedArchiveGoesAtOnceAndAnotherBuildsArchiveIsSuperseded) {
+    Updates u;
+    TestSigningKey key, stranger;
+    makeApp(u.folder + "/source/TALVORN", key);
+    const QString archive = u.folder + "/TALVORN.zip";
+    {
+        ZipBuilder zip(archive);
+        zip.tree(u.folder + "/source/TALVORN", "TALVORN");
+    }
+    // Signed with a key this build does not hold, under the id of one it does.
+    Release release = releaseFor(archive, stranger);
+    release.url = u.server.url("/TALVORN-121.zip");
+    u.server.answer("/latest.json", 200, QJsonDocument(release.toJson()).toJson());
+    u.server.answer("/TALVORN-121.zip", 200, readBytes(archive));
+    const QString cache = u.folder + "/cache/Update";
+    QDir().mkpath(cache + "/" + UpdateDownload::stagingName(119) + "/TALVORN/bin");
+    writeBytes(cache + "/" + UpdateDownload::archiveName(119), QByteArray(4096, 'a'));
+    writeBytes(cache + "/" + UpdateDownload::archiveName(118) + ".part", QByteArray(64, 'b'));
+    writeBytes(cache + "/notes.txt", "not ours");
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+
+    UpdateController::Dependencies d;
+    d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
+    d.application = u.folder + "/Applications/TALVORN";
+    UpdateController& updates = u.make(std::move(d));
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    ASSERT_EQ(updates.phase().kind, Kind::available) << updates.phase().message.toStdString();
+    updates.install();
+    ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::failed; }, 10000))
+        << "waited for the wrongly signed download to be refused";
+    EXPECT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::badSignature}.message());
+    const auto left = [&] { return QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    EXPECT_TRUE(waitUntil([&] { return left() == QStringList{"notes.txt"}; }, 5000))
+        << "waited for the cache to hold only a file that is not ours; it holds " << left().join(", ").toStdString();
 }
 
 TEST(UpdateController, RefusesAnUntrustedKeyOrAnUnreplaceableCopyBeforeDownloading) {

@@ -26,7 +26,7 @@ TEST(StatisticsParsersTest, MemoryCountsCompressedMemoryApartFromSwap) {
         "MemTotal: 1000000 kB\nMemAvailable: 500000 kB\nAnonPages: 300000 kB\nShmem: 50000 kB\n"
         "SUnreclaim: 10000 kB\nKernelStack: 2000 kB\nPageTables: 3000 kB\nPercpu: 500 kB\n"
         "Active(file): 100000 kB\nInactive(file): 20000 kB\nSwapTotal: 3000000 kB\n"
-        "SwapFree: 2000000 kB\nZswap: 4000 kB\n";
+        "SwapFree: 2000000 kB\nZswap: 4000 kB\nCached: 90000 kB\nSReclaimable: 6000 kB\nBuffers: 7000 kB\n";
     const QByteArray swaps = "Filename Type Size Used Priority\n/dev/sda3 partition 2000000 600000 -2\n"
                              "/swapfile file 500000 100000 -3\n/dev/zram0 partition 500000 300000 100\n";
     struct Case {
@@ -60,6 +60,10 @@ TEST(StatisticsParsersTest, MemoryCountsCompressedMemoryApartFromSwap) {
         EXPECT_EQ(memory->swap, c.swap) << c.what;
         EXPECT_EQ(memory->swapTotal, c.swapTotal) << c.what;
         EXPECT_FALSE(memory->purgeable) << c.what;
+        // free's figures: its cache column less buffers, its buffers and its shared memory.
+        EXPECT_EQ(memory->cached, 96000 * KiB) << c.what;
+        EXPECT_EQ(memory->buffers, 7000 * KiB) << c.what;
+        EXPECT_EQ(memory->shared, 50000 * KiB) << c.what;
     }
     EXPECT_FALSE(Parsers::memory("MemFree: 4 kB\n", std::nullopt, {}));
     // More in use than there is can only be a torn read.

@@ -136,7 +136,7 @@ TEST(StatisticsReadsLinuxTest, DiskCountersAreThePhysicalDisksInBytes) {
     StatisticsReadsLinux reads(laptop());
     const auto counters = reads.readDiskCounters();
     ASSERT_TRUE(counters);
-    ASSERT_EQ(counters->devices.size(), 2);
+    ASSERT_EQ(counters->devices.size(), 3);
     const DiskCounter& nvme = counters->devices[0];
     EXPECT_EQ(nvme.id, QStringLiteral("%1:9").arg(quint64(makedev(259, 0))));
     EXPECT_EQ(nvme.name, QStringLiteral("Samsung SSD 980 PRO 1TB"));
@@ -147,6 +147,8 @@ TEST(StatisticsReadsLinuxTest, DiskCountersAreThePhysicalDisksInBytes) {
     // Behind a USB port; the partition line is no disk of its own.
     EXPECT_EQ(counters->devices[1].name, QStringLiteral("Portable SSD"));
     EXPECT_TRUE(counters->devices[1].isExternal);
+    // A virtual disk gives only its vendor's PCI number: it goes by its kernel name.
+    EXPECT_EQ(counters->devices[2].name, QStringLiteral("vda"));
     // loop0 and zram0 are block devices but no disk a user owns: left out, not counted as unidentified.
     EXPECT_EQ(counters->unclassifiedDevices, 0);
     EXPECT_FALSE(counters->isTruncated);

@@ -66,6 +66,7 @@ protected:
             .hotKeyService = std::move(service),
             .regionRegistry = std::move(regions),
             .fansReadable = true,
+            .agentHome = agentHome,
         });
     }
 
@@ -124,6 +125,8 @@ protected:
     platform::FakeAccessibilityTrust* trust = nullptr;
     HangWatchdog watchdog;
     bool withWindowKeyHandlers = true;
+    // Where the model looks for coding-agent session logs; the user's home when empty.
+    QString agentHome;
     int windowKeyPresses = 0;
     int regionKeyPresses = 0;
 };

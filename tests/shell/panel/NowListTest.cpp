@@ -1,15 +1,19 @@
 #include "TALVORN/shell/panel/NowList.h"
 
+#include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/kit/DSNowRow.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/power/Power.h"
+#include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QDir>
 #include <QPushButton>
 
 namespace talvorn::testing {
@@ -91,6 +95,59 @@ TEST_F(NowListTest, ListsWhatRunsWithTheButtonThatEndsItAndIsQuietOtherwise) {
     model->setModuleEnabled(TalvornModule::awake, false);
     list.redraw();
     EXPECT_FALSE(list.row(QStringLiteral("awake")));
+}
+
+// The running profile and the agent follower reach the list through the model's own controllers.
+TEST_F(NowListTest, ListsTheRunningProfileAndAgentFollowingReadFromTheModel) {
+    platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    agentHome = temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(agentHome + "/.codex/sessions"));
+    auto model = makeModel();
+    model->switchOnModules();
+    model->setModuleEnabled(TalvornModule::tasks, true);
+    settle();
+    NowList list(*model, model->router(), false, 3, {});
+    list.resize(360, 300);
+    list.show();
+    ASSERT_FALSE(list.row(QStringLiteral("profile")));
+    ASSERT_FALSE(list.row(QStringLiteral("agents")));
+
+    TalvornProfileController* profiles = model->profiles();
+    ASSERT_TRUE(profiles);
+    TalvornProfile calls;
+    calls.name = QStringLiteral("Calls");
+    calls.maximumMinutes = 30;
+    calls.keepAwake = true;
+    profiles->beginDraft(calls);
+    profiles->saveDraft();
+    profiles->previewProfile(calls.id);
+    ASSERT_TRUE(waitUntil([&] { return !profiles->isBusy(); })) << "waited for the preview";
+    ASSERT_TRUE(profiles->canStart()) << profiles->startBlocker().value_or(QString()).toStdString();
+    profiles->start();
+    ASSERT_TRUE(waitUntil([&] { return list.row(QStringLiteral("profile")); })) << "waited for the profile's row";
+    EXPECT_EQ(readEffectInputs(*model).profileName, QStringLiteral("Calls"));
+
+    AgentActivityController* agents = model->agentActivity();
+    ASSERT_TRUE(agents);
+    AgentActivityController::Preferences follow;
+    follow.follows = true;
+    // As the Tasks page's switch does it.
+    ASSERT_TRUE(agents->savePreferences(follow));
+    agents->updateFollowing();
+    ASSERT_TRUE(agents->isFollowing()) << agents->issue().value_or(QString()).toStdString();
+    ASSERT_TRUE(readEffectInputs(*model).followsAgents)
+        << "tasks on: " << (model->moduleState(TalvornModule::tasks) && model->moduleState(TalvornModule::tasks)->isEnabled);
+    ASSERT_TRUE(waitUntil([&] { return list.row(QStringLiteral("agents")); })) << "waited for the agents' row";
+    writeShot(list, QStringLiteral("now-list-profile-agents"));
+
+    // Its End button ends the run; switching the Task Monitor off drops the follower's row.
+    QPushButton* end = button(list.row(QStringLiteral("profile")), QStringLiteral("End"));
+    ASSERT_TRUE(end);
+    end->click();
+    ASSERT_TRUE(waitUntil([&] { return !list.row(QStringLiteral("profile")); })) << "waited for the run to end";
+    EXPECT_FALSE(profiles->active());
+    model->setModuleEnabled(TalvornModule::tasks, false);
+    ASSERT_TRUE(waitUntil([&] { return !list.row(QStringLiteral("agents")); })) << "waited for following to stop";
 }
 
 TEST(NowListButtonsTest, GivesEachEffectItsOwnButtons) {

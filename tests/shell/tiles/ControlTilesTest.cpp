@@ -11,7 +11,11 @@
 #include "TALVORN/shell/tiles/ClipboardTile.h"
 #include "TALVORN/shell/tiles/QuickTogglesTile.h"
 #include "TALVORN/shell/tiles/SystemTile.h"
+#include "TALVORN/shell/tiles/ControlTileView.h"
 #include "TALVORN/shell/tiles/TileHeader.h"
+#include "TALVORN/shell/tiles/WallpaperControlTile.h"
+#include "TALVORN/extras/wallpapers/WallpaperController.h"
+#include "platform/testing/FakeDesktopPictures.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"
@@ -251,6 +255,50 @@ TEST(DisplaysTileTest, TheSubtitleNamesTheDarkestKeptLevelAndTheChipClearsAllDim
 
     DisplaysTile unavailable(nullptr);
     EXPECT_EQ(unavailable.subtitle(), QStringLiteral("Dimming works in an X11 session"));
+}
+
+TEST(WallpaperControlTileTest, NamesTheMainDisplaysPictureAndChangesOrRestoresIt) {
+    platform::FakeDefaults defaults;
+    platform::FakeDesktopPictures desktop;
+    platform::FakeContinuousClock clock;
+    desktop.screenList = {{2, QStringLiteral("HDMI-1"), QRect(1920, 0, 1280, 1024), false},
+                          {1, QStringLiteral("DP-1"), QRect(0, 0, 1920, 1080), true}};
+    desktop.shown = {{1, QStringLiteral("/p/Blue Hour.heic")}, {2, QStringLiteral("/p/Dunes.jpg")}};
+    WallpaperController::Dependencies dependencies{defaults};
+    dependencies.exists = [](const QString&) { return true; };
+    dependencies.findPictures = [](const QStringList&) { return QStringList(); };
+    dependencies.desktop = &desktop;
+    dependencies.clock = &clock;
+    WallpaperController wallpapers(std::move(dependencies));
+    wallpapers.setShuffle(false);
+    wallpapers.toggleFavorite(QStringLiteral("/p/Fog.v2.png"));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return wallpapers.pictures().value(WallpaperCollection::favoritesID).size() == 1; }))
+        << "waited for the favourites to be listed";
+
+    WallpaperControlTile tile(wallpapers);
+    tile.resize(260, 80);
+    tile.show();
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Blue Hour")) << "the main display's picture, without its extension";
+    EXPECT_TRUE(tile.nextChip()->isEnabled());
+    EXPECT_FALSE(tile.backChip()->isEnabled()) << "nothing to go back to yet";
+    testing::writeShot(tile, QStringLiteral("control-tile-wallpaper"));
+
+    tile.nextChip()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return tile.subtitle() == QStringLiteral("Fog.v2"); }))
+        << "waited for the next picture; the subtitle reads " << tile.subtitle().toStdString();
+    EXPECT_TRUE(tile.backChip()->isEnabled());
+    tile.backChip()->click();
+    EXPECT_EQ(desktop.shown.value(1), QStringLiteral("/p/Blue Hour.heic"));
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("Blue Hour"));
+    EXPECT_FALSE(tile.backChip()->isEnabled()) << "the former pictures are forgotten once restored";
+
+    desktop.screenList = {desktop.screenList.first()};
+    wallpapers.refreshCurrent();
+    EXPECT_EQ(tile.subtitle(), QStringLiteral("A desktop wallpaper")) << "no main display";
+    EXPECT_EQ(WallpaperControlTile::pictureName(QStringLiteral("/p/a.b.png")), QStringLiteral("a.b"));
+    EXPECT_TRUE(ControlTileView::findRow(ControlTileView::rows(), ControlTile::wallpaper))
+        << "the tile is one the board and the panel can show";
 }
 
 TEST(QuickTogglesTileTest, SixTogglesInOrderEachPressRunsOnceAndFailuresSaySo) {

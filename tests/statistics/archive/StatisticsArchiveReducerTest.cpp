@@ -190,6 +190,14 @@ TEST(StatisticsArchiveReducerTest, SnapshotsGiveHardwareLabelsAndStaleSensorsAre
     EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("System Power")), QStringLiteral("hwmon:System"));
     EXPECT_EQ(sample.hardwareSources.value(QStringLiteral("Fan Speed")), QStringLiteral("hwmon:Fan 2"));
     EXPECT_DOUBLE_EQ(*sample[M::gpuMemory], double(quint64(1) << 30));
+    EXPECT_FALSE(sample.network);
+
+    // The sources carry the names a user knows, not the kernel's numbers.
+    platform::NetworkCounter eth;
+    eth.name = QStringLiteral("eth0");
+    eth.index = 4;
+    snapshot.interface = eth;
+    EXPECT_EQ(StatisticsArchiveSample::from(snapshot, std::nullopt).network, QStringLiteral("eth0"));
 
     snapshot.hardware->sensors.capturedAt = twelveFour.addSecs(-16);
     sample = StatisticsArchiveSample::from(snapshot, std::nullopt);

@@ -113,8 +113,7 @@ TEST(MachineSnapshotTest, TheArchiveKeepsMemoryNetworkAndTheChosenDisk) {
     EXPECT_TRUE(sample[M::memory]);
     EXPECT_TRUE(sample[M::receive]);
     EXPECT_TRUE(sample[M::send]);
-    EXPECT_EQ(sample.network, QString::number(machine.snapshot.interface->index) + QLatin1Char(':') +
-                                  machine.snapshot.interface->name);
+    EXPECT_EQ(sample.network, machine.snapshot.interface->name);
     if (!machine.diskID) {
         EXPECT_FALSE(sample.disk);
         return;
@@ -122,7 +121,8 @@ TEST(MachineSnapshotTest, TheArchiveKeepsMemoryNetworkAndTheChosenDisk) {
     EXPECT_TRUE(sample[M::read]);
     EXPECT_TRUE(sample[M::write]);
     ASSERT_TRUE(sample.disk);
-    EXPECT_TRUE(sample.disk->endsWith(QStringLiteral(" [") + *machine.diskID + QLatin1Char(']')));
+    EXPECT_FALSE(sample.disk->isEmpty());
+    EXPECT_FALSE(sample.disk->contains(*machine.diskID)) << "the disk's model or name, not its numbers";
     // Another disk than the one chosen leaves both rates and the label out.
     const StatisticsArchiveSample other = StatisticsArchiveSample::from(machine.snapshot, QStringLiteral("0:0"));
     EXPECT_FALSE(other[M::read]);

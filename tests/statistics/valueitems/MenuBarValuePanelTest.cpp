@@ -7,6 +7,7 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
+#include "TALVORN/statistics/valueitems/MetricFacts.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/statistics/StatisticsStandIns.h"
@@ -155,6 +156,41 @@ TEST(MenuBarValuePanelTest, EachKindHasItsHeadingAndOpensItsPage) {
     EXPECT_EQ(MenuBarValuePanel::page(MenuBarValueKind::microphone), TalvornDestination::sound);
 }
 
+// The machine's description and the program's own footprint reach the facts the panels show.
+TEST(MenuBarValuePanelTest, TheProcessorFactsNameTheChipItsCoresAndTheUptimeAndMemoryTheProgramsOwnUse) {
+    Panels p;
+    SystemStatistics& system = *p.sampler.next.system;
+    system.information.processor = QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
+    system.information.physicalCores = 8;
+    system.information.logicalCores = 16;
+    system.uptime = 200000;
+    system.ownFootprint = 212ULL << 20;
+    p.read(2);
+    const auto factsOf = [](QWidget& panel) {
+        QList<MetricFact> all;
+        for (const MetricFacts* grid : panel.findChildren<MetricFacts*>())
+            all += grid->facts();
+        return all;
+    };
+    MenuBarValuePanel cpu(p.dependencies(), MenuBarValueKind::cpu);
+    cpu.show();
+    const auto has = [](const QList<MetricFact>& facts, const QString& label, const QString& value) {
+        return facts.contains(MetricFact{label, value});
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return has(factsOf(cpu), QStringLiteral("Chip"), *system.information.processor); }))
+        << "waited for the processor's model among the facts";
+    const QList<MetricFact> facts = factsOf(cpu);
+    EXPECT_TRUE(has(facts, QStringLiteral("Cores"), QStringLiteral("8 cores · 16 threads")));
+    EXPECT_TRUE(has(facts, QStringLiteral("Up for"), QStringLiteral("2 d 7 h")));
+    cpu.adjustSize();
+    testing::writeShot(cpu, QStringLiteral("statistics-cpu-facts"));
+
+    MenuBarValuePanel memory(p.dependencies(), MenuBarValueKind::memory);
+    memory.show();
+    EXPECT_TRUE(testing::waitUntil([&] { return has(factsOf(memory), QStringLiteral("TALVORN uses"), QStringLiteral("212 MiB")); }))
+        << "waited for the program's own memory among the facts";
+}
+
 TEST(MenuBarValuePanelTest, WithoutAReadingTheInsightsShowDashesAndLeaveOutWhatNeedsIt) {
     Panels p;
     CPUInsight cpu(p.controller, true);
@@ -195,14 +231,16 @@ TEST(MenuBarValuePanelTest, InsightsFollowTheReadingInTheUsersUnits) {
     EXPECT_EQ(cpu.coreLegend(), QStringLiteral("2 cores"));
     EXPECT_EQ(cpu.chart()->values().size(), 2) << "the first reading has no load yet";
 
-    // App 6, wired 2 and compressed 1 of 16 GiB.
+    // Programs 6, kernel 2 and zswap 1 of 16 GiB, named as Linux names them.
     EXPECT_EQ(memory.headline()->value(), formatPercent(9.0 / 16));
     EXPECT_EQ(memory.headline()->detail(), QStringLiteral("9 GiB of 16 GiB"));
     EXPECT_EQ(memory.gaugeValue(), 0.55);
     const QMap<QString, QString> parts = memory.composition();
     EXPECT_EQ(parts.value(QStringLiteral("Free")), QStringLiteral("7 GiB"));
     EXPECT_EQ(parts.value(QStringLiteral("Swap used")), QStringLiteral("2 GiB"));
-    EXPECT_EQ(parts.value(QStringLiteral("Compressed")), QStringLiteral("1 GiB"));
+    EXPECT_EQ(parts.value(QStringLiteral("Programs")), QStringLiteral("6 GiB"));
+    EXPECT_EQ(parts.value(QStringLiteral("Kernel")), QStringLiteral("2 GiB"));
+    EXPECT_EQ(parts.value(QStringLiteral("zswap and zram")), QStringLiteral("1 GiB"));
 
     EXPECT_EQ(network.interfaceName(), QStringLiteral("eth0"));
     EXPECT_EQ(network.download()->value(), formatDataRate(1'300'000, ByteUnitBase::binary, false));

@@ -84,8 +84,32 @@ TEST(MetricFactsTest, ListsLeaveOutWhatIsMissing) {
     snapshot.system = system;
     Inputs inputs;
     inputs.snapshot = &snapshot;
-    EXPECT_EQ(labels(cpu(inputs)), QStringList{QStringLiteral("Idle")}) << "two load averages give no load fact";
+    EXPECT_EQ(labels(cpu(inputs)), (QStringList{QStringLiteral("Idle"), QStringLiteral("Up for")}))
+        << "two load averages give no load fact, and a system without its processor read gives no cores or chip";
     EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Idle")), formatPercent(0.0)) << "never a negative idle share";
+
+    // The machine's description and the program's own footprint come with the system values.
+    system.uptime = 200000;
+    system.information.logicalCores = 16;
+    system.information.processor = QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor");
+    system.ownFootprint = 96ULL << 20;
+    snapshot.system = system;
+    EXPECT_EQ(labels(cpu(inputs)), (QStringList{QStringLiteral("Idle"), QStringLiteral("Cores"), QStringLiteral("Up for"),
+                                                QStringLiteral("Chip")}));
+    EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Cores")), QStringLiteral("16 cores · 16 threads"))
+        << "without a physical count the logical one stands for both";
+    system.information.physicalCores = 8;
+    snapshot.system = system;
+    EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Cores")), QStringLiteral("8 cores · 16 threads"));
+    EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Up for")), QStringLiteral("2 d 7 h"));
+    EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Chip")), QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor"));
+    inputs.cores = CoreLayout{4, 6};
+    EXPECT_EQ(valueOf(cpu(inputs), QStringLiteral("Cores")), QStringLiteral("10 · 4P + 6E")) << "a hybrid layout wins";
+    inputs.cores.reset();
+    EXPECT_EQ(labels(memory(inputs)), QStringList{QStringLiteral("TALVORN uses")});
+    EXPECT_EQ(valueOf(memory(inputs), QStringLiteral("TALVORN uses")), QStringLiteral("96 MiB"));
+    snapshot.system = SystemStatistics{};
+    snapshot.system->loadAverages = {2.4667, 2.1};
 
     platform::MemoryMetrics memoryMetrics{16ULL << 30, 4ULL << 30, 2ULL << 30, 1ULL << 30, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     memoryMetrics.swap = 1ULL << 30;
