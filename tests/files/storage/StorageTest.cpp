@@ -262,7 +262,7 @@ TEST_F(StoragePageTest, ModelDataIsAToolOfMoreToolsWhereTheShellOffersIt) {
     auto* tool = page.findChild<QPushButton*>(QStringLiteral("storage-model-data"));
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->text(), QStringLiteral("Model Data"));
-    QTest::mouseClick(tool, Qt::LeftButton);
+    tool->click();
     EXPECT_EQ(shown, 1);
 
     StoragePage without(StoragePage::Dependencies{*made, {}, {}});
