@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QTimeZone>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -183,6 +184,19 @@ TEST(AILimitRowTest, LeftShareColourResetNoteAndMarkerFollowTheWindow) {
     EXPECT_TRUE(weekly->endsWith(QStringLiteral(" \u00b7 0 sessions until reset"))) << weekly->toStdString();
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(0, 200), 197.5);
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(100, 200), 0);
+}
+
+TEST(AIUsageRelativeDateTest, TheCAndPosixLocalesSpeakEnglishWithItsPlurals) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(11, 52, 2), QTimeZone::utc());
+    const struct {
+        const char* locale;
+        int secondsAgo;
+        const char* shown;
+    } cases[] = {{"C", 60, "1 minute ago"},       {"C", 180, "3 minutes ago"},     {"C.UTF-8", 3600, "1 hour ago"},
+                 {"POSIX", 86400 * 2, "2 days ago"}, {"en_GB", 60, "1 minute ago"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(relativeDate(now.addSecs(-c.secondsAgo), now, QString::fromLatin1(c.locale)), QString::fromUtf8(c.shown))
+            << c.locale << " " << c.secondsAgo;
 }
 
 TEST(AIUsageMeterTest, TheMeterShowsWhatIsLeftOfEachAgentsWindow) {
@@ -441,9 +455,12 @@ TEST_F(AIUsageViewsTest, ServicesAreAddedInTheUsersOrderAndKeysAreSavedOnlyWhenT
     QTest::keyClicks(poe->keyField(), QStringLiteral("poe-key"));
     poe->save();
     ASSERT_TRUE(testing::waitUntil([&] {
-        return controller->serviceIssues().value(AIService::poe) == QStringLiteral("The key couldn't be saved in the keyring.");
+        return controller->serviceIssues().value(AIService::poe).startsWith(QStringLiteral("The key couldn't be saved"));
     }));
+    EXPECT_EQ(controller->serviceIssues().value(AIService::poe),
+              QStringLiteral("The key couldn't be saved in the keyring. The keyring is locked.")) << "it says why";
     EXPECT_FALSE(poe->isSaved()) << "a key the keyring refused is not shown as saved";
+    EXPECT_EQ(poe->keyField()->text(), QStringLiteral("poe-key")) << "the typed key is kept to try again";
     keychain.failAddsWith(std::nullopt);
     QTest::mouseClick(poe->keyPageButton(), Qt::LeftButton);
     EXPECT_EQ(opened.value(0), *aiservice::keyPage(AIService::poe));
