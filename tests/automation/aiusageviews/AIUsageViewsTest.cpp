@@ -268,6 +268,28 @@ TEST_F(AIUsageViewsTest, CardsAndRowsWordTheirFiguresAsTheAgentsReportThem) {
     EXPECT_TRUE(none.shownRows().isEmpty());
 }
 
+TEST_F(AIUsageViewsTest, TheWeeksChartAlwaysShowsThirteenWeeksEndingWithThisOne) {
+    make();
+    fill();
+    enableAndSettle();
+    const QDateTime now = controller->now();
+    const QList<QDateTime> starts = WeeksChart::weekStarts(now, Qt::Monday, QTimeZone::systemTimeZone());
+    ASSERT_EQ(starts.size(), 13);
+    EXPECT_LE(starts.last(), now);
+    EXPECT_GT(starts.last().addDays(7), now);
+    for (const QDateTime& start : starts)
+        EXPECT_EQ(start.date().dayOfWeek(), int(Qt::Monday)) << start.toString(Qt::ISODate).toStdString();
+
+    WeeksChart chart(*controller);
+    chart.resize(640, 260);
+    const QList<AIBarChart::Column>& columns = chart.chart()->columns();
+    ASSERT_EQ(columns.size(), 13) << "twenty days of use are a few columns of thirteen, not the whole width";
+    EXPECT_GT(columns.last().values.value(0), 0);
+    EXPECT_EQ(columns.first().values.value(0), 0);
+    EXPECT_EQ(columns.first().values.value(1), 0);
+    testing::writeShot(chart, QStringLiteral("ai-usage-history-13-weeks"));
+}
+
 TEST_F(AIUsageViewsTest, ServiceSummariesShowTheTightestLimitOrTheFirstFact) {
     make();
     controller->setServiceEnabled(AIService::poe, true);
