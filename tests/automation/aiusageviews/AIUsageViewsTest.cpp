@@ -2,6 +2,7 @@
 #include "TALVORN/automation/aiusage/AIUsageController.h"
 #include "TALVORN/automation/aiusage/AIUsageTexts.h"
 #include "TALVORN/automation/aiusageviews/AILimitRow.h"
+#include "TALVORN/automation/aiusageviews/AIBarChart.h"
 #include "TALVORN/automation/aiusageviews/AIDailyCostChart.h"
 #include "TALVORN/automation/aiusageviews/AIProviderCard.h"
 #include "TALVORN/automation/aiusageviews/AIServiceKeyRow.h"
@@ -184,6 +185,21 @@ TEST(AILimitRowTest, LeftShareColourResetNoteAndMarkerFollowTheWindow) {
     EXPECT_TRUE(weekly->endsWith(QStringLiteral(" \u00b7 0 sessions until reset"))) << weekly->toStdString();
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(0, 200), 197.5);
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(100, 200), 0);
+}
+
+TEST(AIBarChartTest, NoTwoGridLinesOfACostChartSayTheSameAmount) {
+    const auto cost = [](double value) { return formatCost(value, QStringLiteral("en_US")); };
+    for (const double top : {0.021, 0.004, 0.37, 12.5, 1830.0}) {
+        AIBarChart chart({}, cost, AIBarChart::Style{});
+        chart.setColumns({{QDateTime::currentDateTimeUtc(), {top}}});
+        const QList<double> grid = chart.gridValues();
+        ASSERT_GE(grid.size(), 2) << top;
+        EXPECT_GE(grid.last(), top) << "the top line is above the highest bar";
+        QStringList labels;
+        for (const double value : grid)
+            labels.append(cost(value));
+        EXPECT_EQ(labels.removeDuplicates(), 0) << top << ": " << labels.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 TEST(AIUsageRelativeDateTest, TheCAndPosixLocalesSpeakEnglishWithItsPlurals) {
