@@ -8,6 +8,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -131,6 +132,17 @@ void TalvornProfileEditor::showEvent(QShowEvent* event) {
     });
 }
 
+QStringList TalvornProfileEditor::deviceTitles(const QList<AudioDeviceRecord>& devices) {
+    QHash<QString, int> uses;
+    for (const AudioDeviceRecord& device : devices)
+        ++uses[device.name];
+    QStringList titles;
+    for (const AudioDeviceRecord& device : devices)
+        titles.append(uses.value(device.name) > 1 ? device.name + QStringLiteral(" (") + device.uid + QLatin1Char(')')
+                                                  : device.name);
+    return titles;
+}
+
 void TalvornProfileEditor::fillPicker(QComboBox* picker, bool input, const TalvornProfile& shown) {
     const AudioDeviceRole role = input ? AudioDeviceRole::input : AudioDeviceRole::output;
     const std::optional<AudioPreferredDevice>& stored = shown.device(role);
@@ -144,8 +156,9 @@ void TalvornProfileEditor::fillPicker(QComboBox* picker, bool input, const Talvo
     }
     if (stored && std::ranges::none_of(listed, [&](const AudioDeviceRecord& d) { return d.uid == stored->uid; }))
         picker->addItem(QStringLiteral("Not currently listed: ") + stored->name, stored->uid);
-    for (const AudioDeviceRecord& device : listed)
-        picker->addItem(device.name, device.uid);
+    const QStringList titles = deviceTitles(listed);
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        picker->addItem(titles[i], listed[i].uid);
     picker->setCurrentIndex(std::max(0, picker->findData(stored ? stored->uid : QString())));
 }
 
