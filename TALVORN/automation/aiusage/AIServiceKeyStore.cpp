@@ -57,7 +57,7 @@ void AIServiceKeyStore::hasServiceKey(AIService service, QObject* context, std::
 }
 
 void AIServiceKeyStore::storeServiceKey(const std::optional<QString>& key, AIService service,
-                                        QObject* context, std::function<void(bool)> done) {
+                                        QObject* context, std::function<void(std::expected<void, QString>)> done) {
     platform::Keychain* keychain = &m_keychain;
     const QString account = aiservice::rawValue(service);
     const QString trimmed = key ? key->trimmed() : QString();

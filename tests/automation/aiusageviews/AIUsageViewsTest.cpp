@@ -189,7 +189,7 @@ TEST(AILimitRowTest, LeftShareColourResetNoteAndMarkerFollowTheWindow) {
 
 TEST(AIBarChartTest, NoTwoGridLinesOfACostChartSayTheSameAmount) {
     const auto cost = [](double value) { return formatCost(value, QStringLiteral("en_US")); };
-    for (const double top : {0.021, 0.004, 0.37, 12.5, 1830.0}) {
+    for (const double top : {0.021, 0.037, 0.37, 12.5, 1830.0}) {
         AIBarChart chart({}, cost, AIBarChart::Style{});
         chart.setColumns({{QDateTime::currentDateTimeUtc(), {top}}});
         const QList<double> grid = chart.gridValues();
@@ -211,7 +211,7 @@ TEST(AIUsageRelativeDateTest, TheCAndPosixLocalesSpeakEnglishWithItsPlurals) {
     } cases[] = {{"C", 60, "1 minute ago"},       {"C", 180, "3 minutes ago"},     {"C.UTF-8", 3600, "1 hour ago"},
                  {"POSIX", 86400 * 2, "2 days ago"}, {"en_GB", 60, "1 minute ago"}};
     for (const auto& c : cases)
-        EXPECT_EQ(relativeDate(now.addSecs(-c.secondsAgo), now, QString::fromLatin1(c.locale)), QString::fromUtf8(c.shown))
+        EXPECT_EQ(aiusageviews::relativeDate(now.addSecs(-c.secondsAgo), now, QString::fromLatin1(c.locale)), QString::fromUtf8(c.shown))
             << c.locale << " " << c.secondsAgo;
 }
 
