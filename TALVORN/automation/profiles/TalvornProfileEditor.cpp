@@ -118,6 +118,8 @@ TalvornProfileEditor::TalvornProfileEditor(TalvornProfileController& controller,
     for (KitText* row : {m_progress, m_message, m_validation})
         status->addWidget(row);
     column->addWidget(m_status);
+    // Room left over goes below the form, not between its sections.
+    column->addStretch(1);
 
     connect(&m_controller, &TalvornProfileController::changed, this, &TalvornProfileEditor::refresh);
     refresh();
