@@ -240,7 +240,7 @@ TEST_F(AppModelRadialTest, TheRingTheItemMenuAndTheLauncherOfferOnlyCommandsThat
         EXPECT_EQ(launcherRows.contains(name), !inert.contains(command) && command != RadialCommand::launcher)
             << name.toStdString();
     }
-    for (const ReadyMade& set : readyMadeSets())
+    for (const RadialRings::ReadyMade& set : RadialRings::readyMadeSets())
         for (const RadialCommand command : set.commands)
             EXPECT_TRUE(isRadialCommandOffered(command)) << set.title.toStdString() << " offers "
                                                          << radialCommandRawValue(command).toStdString();
