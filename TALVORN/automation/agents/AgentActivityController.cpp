@@ -84,6 +84,34 @@ AgentActivityController::AgentActivityController(Dependencies dependencies, QObj
             if (const auto stored = Preferences::fromJson(*data))
                 m_preferences = *stored;
     m_claudeHook = claudehook::hookStatus(m_home);
+    QObject::connect(&m_settingsWatch, &QFileSystemWatcher::fileChanged, this, &AgentActivityController::rereadHookStatus);
+    QObject::connect(&m_settingsWatch, &QFileSystemWatcher::directoryChanged, this,
+                     &AgentActivityController::rereadHookStatus);
+    watchSettingsFile();
+}
+
+void AgentActivityController::watchSettingsFile() {
+    if (m_home.isEmpty())
+        return;
+    const QString file = claudehook::settingsPath(m_home);
+    const QString folder = QFileInfo(file).absolutePath();
+    const QStringList wanted = QFileInfo(folder).isDir() ? QStringList{folder, file} : QStringList{m_home};
+    const QStringList watched = m_settingsWatch.files() + m_settingsWatch.directories();
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            m_settingsWatch.removePath(path);
+    for (const QString& path : wanted)
+        if (!watched.contains(path) && QFileInfo::exists(path))
+            m_settingsWatch.addPath(path);
+}
+
+void AgentActivityController::rereadHookStatus() {
+    watchSettingsFile();
+    const claudehook::Status status = claudehook::hookStatus(m_home);
+    if (status == m_claudeHook)
+        return;
+    m_claudeHook = status;
+    emit changed();
 }
 
 AgentActivityController::~AgentActivityController() {
@@ -153,6 +181,14 @@ void AgentActivityController::updateFollowing() {
             return;
         }
         m_following = true;
+        // The first job of the reader: changes that arrive meanwhile wait behind it.
+        QStringList folders;
+        for (const auto& folder : std::as_const(m_folders))
+            folders.append(folder.first);
+        watchRead(QtConcurrent::run([reader = m_reader, folders] {
+            reader->rememberSizes(folders);
+            return QList<AgentLogReader::Batch>{};
+        }));
         m_issue.reset();
         m_watchedFolders.clear();
         for (const auto& folder : std::as_const(m_folders))
@@ -230,6 +266,10 @@ void AgentActivityController::readPending() {
     m_pendingPaths.clear();
     if (paired.isEmpty())
         return;
+    watchRead(QtConcurrent::run([reader = m_reader, paired] { return reader->read(paired); }));
+}
+
+void AgentActivityController::watchRead(QFuture<QList<AgentLogReader::Batch>> reading) {
     const QUuid generation = m_generation;
     m_readWatcher = new QFutureWatcher<QList<AgentLogReader::Batch>>(this);
     auto* watcher = m_readWatcher;
@@ -243,7 +283,7 @@ void AgentActivityController::readPending() {
         applyBatches(watcher->result());
         readPending();
     });
-    watcher->setFuture(QtConcurrent::run([reader = m_reader, paired] { return reader->read(paired); }));
+    watcher->setFuture(reading);
 }
 
 void AgentActivityController::stopFollowing(bool endTasks) {

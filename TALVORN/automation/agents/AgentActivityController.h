@@ -7,6 +7,7 @@
 #include "TALVORN/automation/tasks/TrackedTask.h"
 #include "platform/power/ContinuousClock.h"
 
+#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QJsonObject>
@@ -123,11 +124,14 @@ private:
     bool monitorHoldsOpen(const QUuid& id) const;
     bool startWatching();
     void readPending();
+    void watchRead(QFuture<QList<AgentLogReader::Batch>> reading);
     void recount();
     void scheduleQuietCheck();
     void forgetStaleSessions();
     QString tildePath(const QString& path) const;
     void setIssue(const std::optional<QString>& issue);
+    void watchSettingsFile();
+    void rereadHookStatus();
 
     QPointer<TaskMonitorController> m_monitor;
     platform::Defaults* m_defaults = nullptr;
@@ -143,6 +147,9 @@ private:
     std::optional<QString> m_issue;
     claudehook::Status m_claudeHook = claudehook::Status::notConnected;
     std::optional<QString> m_claudeHookNote;
+    // Claude Code's settings file and its folder (an editor may save by replacing the file), or the
+    // home folder until that folder exists: the hook status follows the file, not only Follow.
+    QFileSystemWatcher m_settingsWatch;
 
     std::unique_ptr<AgentLogWatching> m_watcher;
     std::shared_ptr<AgentLogReader> m_reader;

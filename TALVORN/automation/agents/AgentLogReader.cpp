@@ -1,5 +1,6 @@
 #include "TALVORN/automation/agents/AgentLogReader.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -63,6 +64,19 @@ bool sameFile(int fd, const Facts& facts) {
 } // namespace
 
 AgentLogReader::AgentLogReader(QDateTime startedAt) : m_startedAt(std::move(startedAt)) {}
+
+void AgentLogReader::rememberSizes(const QStringList& folders) {
+    std::lock_guard lock(m_mutex);
+    for (const QString& folder : folders) {
+        // Hidden entries and links are left out, as the usage scan leaves them out.
+        QDirIterator logs(folder, {QStringLiteral("*.jsonl")}, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (logs.hasNext() && m_startingSizes.size() < mostRememberedSizes) {
+            const QString path = logs.next();
+            if (const auto facts = factsOf(path))
+                m_startingSizes.insert(path, {facts->device, facts->inode, quint64(facts->size)});
+        }
+    }
+}
 
 int AgentLogReader::followedFiles() const {
     std::lock_guard lock(m_mutex);
@@ -128,6 +142,12 @@ std::optional<AgentLogReader::Batch> AgentLogReader::readFile(const QString& pat
         state.device = facts->device;
         state.inode = facts->inode;
         state.offset = isNew ? 0 : quint64(facts->size);
+        // The same file, no shorter than when following began: what it gained since is news.
+        if (const auto started = m_startingSizes.constFind(path);
+            !isNew && known == m_files.cend() && started != m_startingSizes.cend() && started->device == facts->device
+            && started->inode == facts->inode && started->size <= quint64(facts->size))
+            state.offset = started->size;
+        m_startingSizes.remove(path);
         if (!isNew) {
             if (auto session = headSessionSignal(path, source))
                 found.append(*session);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -45,8 +46,15 @@ public:
     static constexpr qint64 chunkBytes = 1048576;
     static constexpr qint64 headBytes = 262144;
 
-    // Files born before `startedAt` (less two seconds) are followed from their end.
+    // Files born before `startedAt` (less two seconds) are followed from the size they had when
+    // following began (see rememberSizes), else from their end.
     explicit AgentLogReader(QDateTime startedAt);
+
+    // Notes the size of every log below `folders` (no hidden entries, no links), so the change that
+    // wakes an old session (a resumed one) is read rather than taken as the starting point.
+    // Call it once when following begins, before the first read.
+    void rememberSizes(const QStringList& folders);
+    static constexpr int mostRememberedSizes = 65536;
 
     QList<Batch> read(const QList<std::pair<QString, AgentSource>>& paths);
     QDateTime startedAt() const { return m_startedAt; }
@@ -61,6 +69,12 @@ private:
     mutable std::mutex m_mutex;
     QDateTime m_startedAt;
     QHash<QString, FileState> m_files;
+    struct StartingSize {
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint64 size = 0;
+    };
+    QHash<QString, StartingSize> m_startingSizes;
     quint64 m_calls = 0;
 };
 

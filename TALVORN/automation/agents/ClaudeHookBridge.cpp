@@ -257,6 +257,37 @@ std::expected<void, Failure> makeFolder(const QString& path) {
                                    error ? path + QStringLiteral(" (") + systemReason(error) + QLatin1Char(')') : path});
 }
 
+// The signal files carry session ids, working folders and the agent's own words: the folder is the
+// user's alone. An existing folder with wider rights is narrowed; a link in its place is refused, so
+// nothing is ever written through it.
+// TODO(platform/files): use the shared private-folder helper once it lands.
+std::expected<void, Failure> makePrivateFolder(const QString& path) {
+    const auto failed = [&path](int error) {
+        return std::unexpected(Failure{Failure::Kind::folderFailed,
+                                       error ? path + QStringLiteral(" (") + systemReason(error) + QLatin1Char(')') : path});
+    };
+    if (auto parent = makeFolder(QFileInfo(path).absolutePath()); !parent)
+        return parent;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return failed(errno);
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return failed(errno);
+    struct stat info{};
+    int error = 0;
+    if (::fstat(folder, &info) != 0)
+        error = errno;
+    else if (info.st_uid != ::geteuid())
+        error = EPERM;
+    else if ((info.st_mode & 07777) != 0700 && ::fchmod(folder, 0700) != 0)
+        error = errno;
+    ::close(folder);
+    if (error)
+        return failed(error);
+    return {};
+}
+
 // Removes `name` below `dirfd` and, for a folder, everything in it, never through a link.
 void removeTree(int dirfd, const QByteArray& name, int depth) {
     struct stat info{};
@@ -318,7 +349,8 @@ QString settingsPath(const QString& home) {
 }
 
 QString hookCommand() {
-    return QStringLiteral("d=\"$HOME/.local/share/TALVORN/AgentSignals\"; [ -d \"$d\" ] && /bin/cat > \"$d/.$$.tmp\" && "
+    // umask 077: the file is 0600 from the moment it exists, whatever Claude Code's own umask is.
+    return QStringLiteral("umask 077; d=\"$HOME/.local/share/TALVORN/AgentSignals\"; [ -d \"$d\" ] && /bin/cat > \"$d/.$$.tmp\" && "
                           "/bin/mv -f \"$d/.$$.tmp\" \"$d/$PPID-$$.json\"; exit 0 # ")
            + QLatin1String(marker);
 }
@@ -379,7 +411,7 @@ std::expected<std::optional<QString>, Failure> detail::connect(const QString& ho
         if (!saveAtomically(*backup, *settings->bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return std::unexpected(Failure{Failure::Kind::writeFailed, {}});
     }
-    if (auto made = makeFolder(signalFolder(home)); !made)
+    if (auto made = makePrivateFolder(signalFolder(home)); !made)
         return std::unexpected(made.error());
     if (auto written = writeSettings(addingHook(settings->object), path, settings->bytes, beforeReplacing); !written)
         return std::unexpected(written.error());

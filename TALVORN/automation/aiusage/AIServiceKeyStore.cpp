@@ -57,7 +57,7 @@ void AIServiceKeyStore::hasServiceKey(AIService service, QObject* context, std::
 }
 
 void AIServiceKeyStore::storeServiceKey(const std::optional<QString>& key, AIService service,
-                                        QObject* context, std::function<void(bool)> done) {
+                                        QObject* context, std::function<void(std::expected<void, QString>)> done) {
     platform::Keychain* keychain = &m_keychain;
     const QString account = aiservice::rawValue(service);
     const QString trimmed = key ? key->trimmed() : QString();
@@ -65,13 +65,15 @@ void AIServiceKeyStore::storeServiceKey(const std::optional<QString>& key, AISer
     whenFinishedOnOwner(
         QtConcurrent::run(
             &m_executor,
-            [keychain, account, trimmed, itemLabel] {
-                if (trimmed.isEmpty())
-                    return keychain->deleteGenericPassword(keychainService, account).has_value();
-                return keychain->replaceGenericPassword(keychainService, account, itemLabel, trimmed.toUtf8())
-                    .has_value();
+            [keychain, account, trimmed, itemLabel]() -> std::expected<void, QString> {
+                const auto outcome = trimmed.isEmpty()
+                                         ? keychain->deleteGenericPassword(keychainService, account)
+                                         : keychain->replaceGenericPassword(keychainService, account, itemLabel, trimmed.toUtf8());
+                if (!outcome)
+                    return std::unexpected(outcome.error().message);
+                return {};
             }),
-        context, [done = std::move(done)](bool stored) { done(stored); });
+        context, [done = std::move(done)](std::expected<void, QString> stored) { done(std::move(stored)); });
 }
 
 } // namespace talvorn

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -35,9 +36,10 @@ public:
     // Whether a key is stored, asked without unlocking the keyring; any failure reads as none.
     void hasServiceKey(AIService service, QObject* context, std::function<void(bool)> done);
     // A key (trimmed) replaces the stored one in place, so a failed save keeps the old key; no key or
-    // only white space removes it. True when the keyring now holds what was asked.
+    // only white space removes it. Done when the keyring now holds what was asked, else the keyring's
+    // own sentence of why not.
     void storeServiceKey(const std::optional<QString>& key, AIService service, QObject* context,
-                         std::function<void(bool)> done);
+                         std::function<void(std::expected<void, QString>)> done);
 
 private:
     platform::Keychain& m_keychain;

@@ -583,16 +583,19 @@ void AIUsageController::saveServiceKey(const std::optional<QString>& key, AIServ
             QTimer::singleShot(0, this, [stored] { stored(false); });
         return;
     }
-    m_keys->storeServiceKey(key, service, this, [this, service, stored](bool ok) {
+    m_keys->storeServiceKey(key, service, this, [this, service, stored](std::expected<void, QString> outcome) {
         if (stored)
-            stored(ok);
-        if (ok) {
+            stored(outcome.has_value());
+        if (outcome) {
             // A service that is not added shows nothing, so it is not asked either.
             if (enabledServices().contains(service))
                 refreshService(service);
             return;
         }
-        m_serviceIssues.insert(service, keySaveFailed);
+        QString reason = outcome.error().trimmed();
+        if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        m_serviceIssues.insert(service, reason.isEmpty() ? keySaveFailed : keySaveFailed + QLatin1Char(' ') + reason);
         publishServices();
     });
 }

@@ -41,10 +41,20 @@ QList<double> AIBarChart::gridValues() const {
     }
     if (top <= 0)
         top = 1;
-    QList<double> values = ChartTicks::values(0, top, 4);
-    const double step = ChartTicks::valueStep(top, 4);
-    if (!values.isEmpty() && values.last() < top && step > 0)
-        values.append(values.last() + step);
+    // Fewer lines where the labels would round to the same text (cents on a chart of a few cents),
+    // so no two lines say the same amount.
+    QList<double> values;
+    for (int lines = 4; lines >= 1; --lines) {
+        values = ChartTicks::values(0, top, lines);
+        const double step = ChartTicks::valueStep(top, lines);
+        if (!values.isEmpty() && values.last() < top && step > 0)
+            values.append(values.last() + step);
+        QStringList labels;
+        for (double value : std::as_const(values))
+            labels.append(m_valueText ? m_valueText(value) : QString::number(value));
+        if (labels.removeDuplicates() == 0)
+            break;
+    }
     return values;
 }
 

@@ -174,7 +174,9 @@ void AIProviderCard::refresh() {
     title->setHeading(true);
     titles->addWidget(title);
     KitText* sub = aiusageviews::text(subtitle(m_provider, m_usage, now), 11, QFont::Normal, KitSystemColors::secondaryLabel());
-    sub->setMaxLines(1);
+    // Two lines: a narrow card beside the plan badge would otherwise cut "may be out of date".
+    sub->setObjectName(QStringLiteral("ai-provider-subtitle"));
+    sub->setMaxLines(2);
     titles->addWidget(sub);
     headerRow->addLayout(titles, 1);
     headerRow->addSpacing(6);

@@ -117,14 +117,16 @@ void AIServiceKeyRow::save() {
         return;
     if (m_team)
         m_usage.setServiceExtra(m_service, m_team->text());
-    // Shown as saved only once the keyring took it; a refused key leaves the row as it was, and the
-    // card says why.
+    // Shown as saved only once the keyring took it; a refused key stays typed in the row, so it
+    // need not be pasted again, and the card says why.
     QPointer<AIServiceKeyRow> row(this);
-    m_usage.saveServiceKey(trimmed, m_service, [row](bool stored) {
-        if (row && stored)
-            row->setSaved(true);
+    m_usage.saveServiceKey(trimmed, m_service, [row, trimmed](bool stored) {
+        if (!row || !stored)
+            return;
+        if (row->m_key->text().trimmed() == trimmed)
+            row->m_key->clear();
+        row->setSaved(true);
     });
-    m_key->clear();
 }
 
 void AIServiceKeyRow::remove() {

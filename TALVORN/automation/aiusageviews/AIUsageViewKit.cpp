@@ -85,7 +85,11 @@ QWidget* divider() {
 }
 
 QString relativeDate(const QDateTime& date, const QDateTime& now, const QString& locale) {
-    const QString name = locale.isEmpty() ? QLocale().name() : locale;
+    QString name = locale.isEmpty() ? QLocale().name() : locale;
+    // The C and POSIX locales speak English; ICU takes "C" as its root locale, which has no plurals
+    // and says "1 minutes ago".
+    if (name == QLatin1String("C") || name.startsWith(QLatin1String("C.")) || name == QLatin1String("POSIX"))
+        name = QStringLiteral("en_US_POSIX");
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale where(name.toLatin1().constData());
     icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);

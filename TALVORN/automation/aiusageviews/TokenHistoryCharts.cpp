@@ -122,6 +122,15 @@ QList<TokenPoint> WeeksChart::points(const QMap<AIProvider, AIProviderUsage>& us
     return points;
 }
 
+QList<QDateTime> WeeksChart::weekStarts(const QDateTime& now, Qt::DayOfWeek firstDay, const QTimeZone& zone) {
+    const QDate today = now.toTimeZone(zone).date();
+    const QDate current = today.addDays(-((today.dayOfWeek() - int(firstDay) + 7) % 7));
+    QList<QDateTime> starts;
+    for (int back = 12; back >= 0; --back)
+        starts.append(dayStart(current.addDays(-7 * back), zone));
+    return starts;
+}
+
 std::optional<QString> WeeksChart::estimate(const AIUsageController& usage, const QDateTime& now, const QString& locale) {
     const QDateTime start = now.addSecs(-7862400);
     double total = 0;
@@ -155,18 +164,8 @@ void WeeksChart::refresh() {
     const QList<TokenPoint> shown = points(m_usage.usage(), QLocale().firstDayOfWeek(), zone);
     m_chart->setVisible(!shown.isEmpty());
     m_empty->setVisible(shown.isEmpty());
-    QList<QDateTime> weeks;
-    if (!shown.isEmpty()) {
-        QDateTime first = shown.first().start;
-        QDateTime last = first;
-        for (const TokenPoint& point : shown) {
-            first = std::min(first, point.start);
-            last = std::max(last, point.start);
-        }
-        for (QDate week = first.toTimeZone(zone).date(); week <= last.toTimeZone(zone).date(); week = week.addDays(7))
-            weeks.append(dayStart(week, zone));
-    }
-    m_chart->setColumns(columnsOf(shown, weeks));
+    m_chart->setColumns(shown.isEmpty() ? QList<AIBarChart::Column>{}
+                                         : columnsOf(shown, weekStarts(m_usage.now(), QLocale().firstDayOfWeek(), zone)));
     const std::optional<QString> line = shown.isEmpty() ? std::nullopt : estimate(m_usage, m_usage.now());
     m_estimate->setText(line.value_or(QString()));
     m_estimate->setVisible(line.has_value());

@@ -52,6 +52,10 @@ public:
     static QList<TokenPoint> points(const QMap<AIProvider, AIProviderUsage>& usage,
                                     Qt::DayOfWeek firstDay = QLocale().firstDayOfWeek(),
                                     const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // The starts of the 13 weeks that end with the one holding `now`, oldest first: the chart always
+    // shows all of them, so one busy week is one column of thirteen, not the whole width.
+    static QList<QDateTime> weekStarts(const QDateTime& now, Qt::DayOfWeek firstDay = QLocale().firstDayOfWeek(),
+                                       const QTimeZone& zone = QTimeZone::systemTimeZone());
     // "At list prices: …" over the last 91 × 24 hours; none when nothing was priced.
     static std::optional<QString> estimate(const AIUsageController& usage, const QDateTime& now,
                                            const QString& locale = {});

@@ -48,6 +48,16 @@ bool KeepAwakeProfileAccess::hasSession(const QUuid& id) const {
                                                [&](const KeepAwakeSession& session) { return session.id == id; });
 }
 
+std::optional<QString> KeepAwakeProfileAccess::refusal() const {
+    if (!m_controller)
+        return QStringLiteral("Keep Awake isn't running.");
+    if (!m_controller->isEnabled())
+        return QStringLiteral("Keep Awake is turned off.");
+    if (m_controller->sessions().size() + m_controller->pendingSessions().size() >= KeepAwakeController::sessionLimit)
+        return QStringLiteral("Keep Awake already holds as many sessions as it can.");
+    return m_controller->message();
+}
+
 TalvornProfileController::TalvornProfileController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_defaults(dependencies.defaults)
@@ -303,7 +313,12 @@ void TalvornProfileController::start() {
             m_runID.reset();
             m_accepting = false;
             setBusy(false);
-            m_message = QStringLiteral("Keep Awake could not start this profile's session. No audio routes were changed.");
+            QString reason = m_awake ? m_awake->refusal().value_or(QString()).trimmed() : QString();
+            if (!reason.isEmpty() && !reason.endsWith(QLatin1Char('.')))
+                reason += QLatin1Char('.');
+            m_message = QStringLiteral("Keep Awake could not start this profile's session.")
+                        + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason)
+                        + QStringLiteral(" No audio routes were changed.");
             publish();
             return;
         }

@@ -34,6 +34,8 @@ public:
     virtual void endSession(const QUuid& id, const QString& message) = 0;
     // An active (not pending) session carries the id.
     virtual bool hasSession(const QUuid& id) const = 0;
+    // Why Keep Awake refused the last start, in its own sentence; none when it gave no reason.
+    virtual std::optional<QString> refusal() const { return std::nullopt; }
 };
 
 // The access as the keep-awake controller serves it; none while the controller is gone.
@@ -44,6 +46,7 @@ public:
     std::optional<QUuid> startSession(const TalvornProfile& profile) override;
     void endSession(const QUuid& id, const QString& message) override;
     bool hasSession(const QUuid& id) const override;
+    std::optional<QString> refusal() const override;
 
 private:
     QPointer<KeepAwakeController> m_controller;

@@ -8,6 +8,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -117,6 +118,8 @@ TalvornProfileEditor::TalvornProfileEditor(TalvornProfileController& controller,
     for (KitText* row : {m_progress, m_message, m_validation})
         status->addWidget(row);
     column->addWidget(m_status);
+    // Room left over goes below the form, not between its sections.
+    column->addStretch(1);
 
     connect(&m_controller, &TalvornProfileController::changed, this, &TalvornProfileEditor::refresh);
     refresh();
@@ -129,6 +132,17 @@ void TalvornProfileEditor::showEvent(QShowEvent* event) {
         if (m_controller.devices().isEmpty())
             m_controller.refreshDevices();
     });
+}
+
+QStringList TalvornProfileEditor::deviceTitles(const QList<AudioDeviceRecord>& devices) {
+    QHash<QString, int> uses;
+    for (const AudioDeviceRecord& device : devices)
+        ++uses[device.name];
+    QStringList titles;
+    for (const AudioDeviceRecord& device : devices)
+        titles.append(uses.value(device.name) > 1 ? device.name + QStringLiteral(" (") + device.uid + QLatin1Char(')')
+                                                  : device.name);
+    return titles;
 }
 
 void TalvornProfileEditor::fillPicker(QComboBox* picker, bool input, const TalvornProfile& shown) {
@@ -144,8 +158,9 @@ void TalvornProfileEditor::fillPicker(QComboBox* picker, bool input, const Talvo
     }
     if (stored && std::ranges::none_of(listed, [&](const AudioDeviceRecord& d) { return d.uid == stored->uid; }))
         picker->addItem(QStringLiteral("Not currently listed: ") + stored->name, stored->uid);
-    for (const AudioDeviceRecord& device : listed)
-        picker->addItem(device.name, device.uid);
+    const QStringList titles = deviceTitles(listed);
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        picker->addItem(titles[i], listed[i].uid);
     picker->setCurrentIndex(std::max(0, picker->findData(stored ? stored->uid : QString())));
 }
 

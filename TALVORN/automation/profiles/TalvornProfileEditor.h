@@ -1,5 +1,9 @@
 #pragma once
 
+#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+
+#include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -21,6 +25,9 @@ struct TalvornProfile;
 class TalvornProfileEditor final : public QWidget {
     Q_OBJECT
 public:
+    // The devices' names as the menus show them: a name that several devices share (three "Null
+    // Output" sinks) carries the server's name of each device, so each can be told apart.
+    static QStringList deviceTitles(const QList<AudioDeviceRecord>& devices);
     explicit TalvornProfileEditor(TalvornProfileController& controller, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return m_name; }

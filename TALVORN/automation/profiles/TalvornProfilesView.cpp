@@ -39,7 +39,8 @@ TalvornProfilesView::TalvornProfilesView(Dependencies dependencies, QWidget* par
     setObjectName(QStringLiteral("profiles-view"));
     setMinimumSize(640, 540);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    // The sheet frame puts the content edge to edge: the form and the preview keep their own margin.
+    m_column->setContentsMargins(20, 16, 20, 16);
     connect(&m_controller, &TalvornProfileController::changed, this, &TalvornProfilesView::rebuild);
     rebuild();
 }

@@ -109,6 +109,10 @@ std::span<const RadialCommand> allRadialCommands() {
     return commandList;
 }
 
+bool isRadialCommandOffered(RadialCommand command) {
+    return command != RadialCommand::missionControl && command != RadialCommand::showDesktop;
+}
+
 QVector<RadialCommand> radialCommands(const QString& group) {
     QVector<RadialCommand> commands;
     for (const CommandRow& candidate : commandRows)

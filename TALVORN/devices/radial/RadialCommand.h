@@ -62,6 +62,10 @@ QString radialCommandGroup(RadialCommand command);
 
 // All 35 commands in their fixed order.
 std::span<const RadialCommand> allRadialCommands();
+// Whether the command does something on this desktop, and so is offered for new slices, launcher
+// rows and ready-made sets. The desktops' overview and showing the desktop have no common way in on
+// Linux: a stored slice keeps them, but nothing offers them.
+bool isRadialCommandOffered(RadialCommand command);
 // The commands of one group in list order; none for a name that is no group.
 QVector<RadialCommand> radialCommands(const QString& group);
 

@@ -291,6 +291,8 @@ void RadialItemEditor::rebuildBody() {
     }
     QMenu* commands = menu->addMenu(QStringLiteral("TALVORN Action"));
     for (RadialCommand command : allRadialCommands()) {
+        if (!isRadialCommandOffered(command))
+            continue;
         connect(commands->addAction(radialCommandTitle(command)), &QAction::triggered, this, [this, command] {
             RadialItem edited = m_item;
             edited.actions.append(RadialAction{RadialAction::Talvorn{command}});

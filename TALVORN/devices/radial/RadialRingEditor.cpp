@@ -130,8 +130,8 @@ const QList<ReadyMade>& readyMadeSets() {
          QStringLiteral("Screenshots, recording, text and the clipboard."),
          {C::screenshotArea, C::screenshotWindow, C::recordScreen, C::captureText, C::clipboardPicker, C::cleanClipboard}},
         {QStringLiteral("desktopcomputer"), QStringLiteral("Desktop"),
-         QStringLiteral("Lock, displays off, desktop, overview, launcher."),
-         {C::lockScreen, C::sleepDisplays, C::showDesktop, C::missionControl, C::launcher, C::keepAwake, C::nextWallpaper}},
+         QStringLiteral("Lock, displays off, launcher, keep awake, wallpaper."),
+         {C::lockScreen, C::sleepDisplays, C::launcher, C::keepAwake, C::nextWallpaper}},
     };
     return sets;
 }

@@ -178,6 +178,14 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
     exploreCard->setToolTip(QStringLiteral("See which folders take the most space, then look inside them"));
     stack->addWidget(exploreCard, 0, Qt::AlignLeft);
     connect(exploreCard, &QPushButton::clicked, this, [this] { explore(); });
+    if (m_deps.showModelData) {
+        auto* modelDataCard =
+            new QPushButton(QIcon::fromTheme(QStringLiteral("drive-harddisk")), QStringLiteral("Model Data"));
+        modelDataCard->setObjectName(QStringLiteral("storage-model-data"));
+        modelDataCard->setToolTip(QStringLiteral("See how much space local AI models take, store by store"));
+        stack->addWidget(modelDataCard, 0, Qt::AlignLeft);
+        connect(modelDataCard, &QPushButton::clicked, this, [this] { m_deps.showModelData(); });
+    }
     if (m_deps.duplicates) {
         auto* duplicatesCard =
             new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Find duplicates"));

@@ -38,6 +38,8 @@ public:
         DuplicateController* duplicates = nullptr;
         // Switches the Duplicate Finder module on; run each time its tool is shown while it is off.
         std::function<void()> enableDuplicates = {};
+        // Shows the Model Data page, the "Model Data" tool of "More tools". Null: no such tool.
+        std::function<void()> showModelData = {};
     };
 
     explicit StoragePage(Dependencies dependencies, QWidget* parent = nullptr);

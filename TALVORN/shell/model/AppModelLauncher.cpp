@@ -379,14 +379,11 @@ LauncherController& AppModel::launcher() {
         QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
     };
 
-    // The radial menu's commands but the launcher itself and those whose tool this build lacks
-    // (wallpapers, the desktops' overview and showing the desktop), which would do nothing.
+    // The radial menu's offered commands but the launcher itself.
     launcher->hooks.commands = [] {
-        static const QSet<RadialCommand> notOffered{RadialCommand::launcher, RadialCommand::nextWallpaper,
-                                                    RadialCommand::missionControl, RadialCommand::showDesktop};
         QList<LauncherCommand> commands;
         for (const RadialCommand command : allRadialCommands()) {
-            if (!notOffered.contains(command))
+            if (command != RadialCommand::launcher && isRadialCommandOffered(command))
                 commands.append({radialCommandRawValue(command), radialCommandTitle(command), radialCommandSymbol(command),
                                  radialCommandLabel(command), radialCommandGroup(command)});
         }

@@ -1,7 +1,6 @@
 // The built-in commands that the radial menu's slices run, each handed to the tool that carries it
-// out. Commands whose tool is not part of this build (wallpapers) stay in the catalogue and in stored
-// rings, and do nothing here until their tool lands; the desktops' overview has no common way in and
-// does nothing.
+// out. The desktops' overview and showing the desktop have no common way in on Linux: nothing offers
+// them, and a stored slice with one does nothing.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
@@ -9,6 +8,7 @@
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/devices/radial/RadialActionRunner.h"
 #include "TALVORN/devices/radial/RadialCommand.h"
+#include "TALVORN/extras/wallpapers/WallpaperController.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -141,6 +141,10 @@ void AppModel::performRadialCommand(RadialCommand command) {
             qCInfo(radialCommandLog) << "The microphone can't be muted while the audio devices are off";
         return;
     }
+    case RadialCommand::nextWallpaper:
+        // The wallpaper tile's action: the rotation collection's next picture, on every display.
+        wallpapers().changeNow();
+        return;
     case RadialCommand::playPause:
     case RadialCommand::nextTrack:
     case RadialCommand::previousTrack:

@@ -236,6 +236,8 @@ ToolRegistration filesTool() {
                  if (owner)
                      owner->setModuleEnabled(TalvornModule::duplicates, true);
              };
+             if (model.modelData())
+                 dependencies.showModelData = [&router] { router.setModule(TalvornModule::modelData); };
              // "Storage › Duplicates" and "Storage › Largest Items" show their module's own page over
              // the Storage page, under the module's header, for as long as the router asks for it.
              auto* screens = new QStackedWidget;

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <cstdio>
 #include <thread>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -248,6 +250,7 @@ TEST_F(AgentActivityControllerTest, LogsGrowingUnderFollowingBecomeTasksAndStopp
     ASSERT_TRUE(QDir().mkpath(projects));
     follow();
     ASSERT_TRUE(agents->isFollowing());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !agents->isReading(); })) << "the sizes of the logs at the start";
     const QString log = projects + QStringLiteral("/5f3a.jsonl");
     {
         QFile file(log);
@@ -280,6 +283,64 @@ TEST_F(AgentActivityControllerTest, LogsGrowingUnderFollowingBecomeTasksAndStopp
     agents->updateFollowing();
     EXPECT_TRUE(task(second)->trackingEnded);
     EXPECT_EQ(task(second)->detail, AgentActivityController::followingOffNote);
+}
+
+TEST_F(AgentActivityControllerTest, APromptAppendedToALogOlderThanFollowingBecomesATask) {
+    const QString projects = home + QStringLiteral("/.claude/projects/-home-ada-talvorn");
+    ASSERT_TRUE(QDir().mkpath(projects));
+    const QString log = projects + QStringLiteral("/5f3a.jsonl");
+    const QByteArray prompt =
+        R"({"cwd":"/home/ada/talvorn","sessionId":"5f3a","type":"user","message":{"role":"user","content":"Fix the build"}})"
+        "\n";
+    const auto append = [&](const QByteArray& bytes) {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    append(prompt + R"({"sessionId":"5f3a","type":"assistant","message":{"stop_reason":"end_turn"}})" "\n");
+    // Following begins a minute after the log was written: it is an old session's log.
+    awake.fakes.clock->setWall(QDateTime::currentDateTimeUtc().addSecs(60));
+    follow();
+    ASSERT_TRUE(agents->isFollowing());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !agents->isReading(); })) << "the sizes of the logs at the start";
+    append(prompt);
+    std::thread([onChange = watch->onChange, log] { onChange({log}); }).join();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return monitor->tasks().size() == 1; })) << "a task for the resumed session";
+    EXPECT_EQ(newest().title, QStringLiteral("Claude Code · talvorn"));
+    EXPECT_EQ(newest().detail, QStringLiteral("Working on a new request."));
+}
+
+TEST_F(AgentActivityControllerTest, MendingClaudeCodesSettingsFileClearsItsStatusWithoutTogglingFollow) {
+    const QString settings = claudehook::settingsPath(home);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).absolutePath()));
+    const auto save = [&](const QByteArray& bytes) {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    save("{\"model\": ");
+    make();
+    AgentSettingsView view(*agents);
+    auto* button = view.findChild<QAbstractButton*>(QStringLiteral("ai-agents-hook"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(agents->claudeHook(), claudehook::Status::unreadable);
+    EXPECT_FALSE(button->isEnabled());
+    save("{\"model\": \"opus\"}");
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return agents->claudeHook() == claudehook::Status::notConnected; }))
+        << "the mended file is read again";
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(agents->isFollowing());
+
+    // An editor that saves by replacing the file is followed too.
+    const QString replacement = settings + QStringLiteral(".new");
+    {
+        QFile file(replacement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not json");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(settings).constData()), 0);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return agents->claudeHook() == claudehook::Status::unreadable; }))
+        << "the replaced file is read again";
 }
 
 TEST_F(AgentActivityControllerTest, TheSettingsSectionSwitchesFollowingAndShowsWhy) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -43,6 +44,33 @@ TEST(AgentLogReaderTest, ALogOlderThanFollowingIsNamedFromItsHeadAndNotReplayed)
     EXPECT_TRUE(reader.read(paths).isEmpty());
     write(log, QByteArray(R"({"type":"user","message":{"content":"And the tests"}})") + "\n\n", true);
     EXPECT_EQ(reader.read(paths), QList{claudeBatch({AgentSignal::of(Kind::turnStarted)})}) << "named from the head";
+}
+
+TEST(AgentLogReaderTest, AnOldLogWhoseFirstChangeWakesItIsReadFromItsSizeWhenFollowingBegan) {
+    const QString folder = talvorn::testing::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/-home-ada-talvorn")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.hidden")));
+    const QString log = folder + QStringLiteral("/-home-ada-talvorn/5f3a.jsonl");
+    const QString hidden = folder + QStringLiteral("/.hidden/5f3a.jsonl");
+    write(log, prompt + done);
+    write(hidden, prompt + done);
+    AgentLogReader reader(QDateTime::currentDateTimeUtc().addSecs(60));
+    reader.rememberSizes({folder});
+    // A resumed session: its first change is the prompt that woke it.
+    write(log, prompt, true);
+    write(hidden, prompt, true);
+    EXPECT_EQ(reader.read({{log, AgentSource::claudeCode}}), QList{claudeBatch({AgentSignal::of(Kind::turnStarted)})});
+    EXPECT_TRUE(reader.read({{hidden, AgentSource::claudeCode}}).isEmpty()) << "a hidden folder is not remembered";
+
+    // A log replaced by a shorter one since is followed from its end, as one never remembered.
+    const QString replaced = folder + QStringLiteral("/-home-ada-talvorn/7b1c.jsonl");
+    write(replaced, prompt + done + done);
+    AgentLogReader later(QDateTime::currentDateTimeUtc().addSecs(60));
+    later.rememberSizes({folder});
+    const QString other = replaced + QStringLiteral(".tmp");
+    write(other, prompt);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(replaced).constData()), 0);
+    EXPECT_TRUE(later.read({{replaced, AgentSource::claudeCode}}).isEmpty());
 }
 
 TEST(AgentLogReaderTest, ANewLogIsReadFromItsStartAndHalfLinesWaitForTheirEnd) {

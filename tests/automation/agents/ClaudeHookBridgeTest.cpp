@@ -232,6 +232,49 @@ TEST(ClaudeHookBridgeTest, TheHookCommandRunByARealShellLeavesASignalThatIsColle
     EXPECT_FALSE(QFileInfo::exists(signalFolder(home)));
 }
 
+TEST(ClaudeHookBridgeTest, TheSignalFolderAndItsFilesAreTheUsersAloneEvenWhenTheFolderWasWider) {
+    const QString home = talvorn::testing::temporaryFolder();
+    QDir().mkpath(signalFolder(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(signalFolder(home)).constData(), 0755), 0);
+    ASSERT_TRUE(connect(home, QDateTime::currentDateTimeUtc()));
+    struct stat folder{};
+    ASSERT_EQ(::stat(QFile::encodeName(signalFolder(home)).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+
+    // Claude Code may run hooks under a permissive umask: the command must not inherit it.
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("umask 000; ") + hookCommand()});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    shell.write(R"({"session_id":"5f3a","cwd":"/home/ada/talvorn","message":"Claude is waiting for your input"})");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    const QStringList files = QDir(signalFolder(home)).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1);
+    struct stat file{};
+    ASSERT_EQ(::stat(QFile::encodeName(signalFolder(home) + QLatin1Char('/') + files.first()).constData(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(signalFolder(home)).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u) << "the hook run keeps the folder private";
+}
+
+TEST(ClaudeHookBridgeTest, ALinkInPlaceOfTheSignalFolderIsRefusedNotWrittenThrough) {
+    const QString home = talvorn::testing::temporaryFolder();
+    const QString elsewhere = talvorn::testing::temporaryFolder();
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+    QDir().mkpath(QFileInfo(signalFolder(home)).absolutePath());
+    ASSERT_TRUE(QFile::link(elsewhere, signalFolder(home)));
+    const auto connected = connect(home, now);
+    ASSERT_FALSE(connected);
+    EXPECT_EQ(connected.error().kind, Failure::Kind::folderFailed);
+    struct stat target{};
+    ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &target), 0);
+    EXPECT_EQ(target.st_mode & 07777, 0755u) << "the link's target is left as it was";
+    EXPECT_FALSE(read(settingsPath(home)).contains(marker));
+}
+
 TEST(ClaudeHookBridgeTest, CollectingTakesFreshSignalsAndClearsTheRest) {
     const QString home = talvorn::testing::temporaryFolder();
     const QString folder = signalFolder(home);

@@ -15,7 +15,7 @@ struct AIServiceKeyStoreTest : ::testing::Test {
 
     bool save(const std::optional<QString>& key, AIService service) {
         std::optional<bool> stored;
-        store.storeServiceKey(key, service, &context, [&](bool ok) { stored = ok; });
+        store.storeServiceKey(key, service, &context, [&](std::expected<void, QString> ok) { stored = ok.has_value(); });
         EXPECT_TRUE(talvorn::testing::waitUntil([&] { return stored.has_value(); }));
         return stored.value_or(false);
     }

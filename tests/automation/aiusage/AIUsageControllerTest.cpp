@@ -464,7 +464,8 @@ TEST_F(AIUsageControllerTest, ServicesAreReadTogetherAndEachResultLandsAsItFinis
     log.clear();
     controller->saveServiceKey(QStringLiteral("other"), AIService::deepseek);
     ASSERT_TRUE(testing::waitUntil([&] { return controller->serviceIssues().contains(AIService::deepseek); }));
-    EXPECT_EQ(controller->serviceIssues().value(AIService::deepseek), QStringLiteral("The key couldn't be saved in the keyring."));
+    EXPECT_EQ(controller->serviceIssues().value(AIService::deepseek),
+              QStringLiteral("The key couldn't be saved in the keyring. The keyring is locked."));
     EXPECT_TRUE(log.isEmpty());
     keychain.failAddsWith(std::nullopt);
     controller->saveServiceKey(QString(), AIService::deepseek);

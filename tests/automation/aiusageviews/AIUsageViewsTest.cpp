@@ -2,6 +2,7 @@
 #include "TALVORN/automation/aiusage/AIUsageController.h"
 #include "TALVORN/automation/aiusage/AIUsageTexts.h"
 #include "TALVORN/automation/aiusageviews/AILimitRow.h"
+#include "TALVORN/automation/aiusageviews/AIBarChart.h"
 #include "TALVORN/automation/aiusageviews/AIDailyCostChart.h"
 #include "TALVORN/automation/aiusageviews/AIProviderCard.h"
 #include "TALVORN/automation/aiusageviews/AIServiceKeyRow.h"
@@ -29,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QTimeZone>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -185,6 +187,34 @@ TEST(AILimitRowTest, LeftShareColourResetNoteAndMarkerFollowTheWindow) {
     EXPECT_DOUBLE_EQ(AILimitRow::markerPosition(100, 200), 0);
 }
 
+TEST(AIBarChartTest, NoTwoGridLinesOfACostChartSayTheSameAmount) {
+    const auto cost = [](double value) { return formatCost(value, QStringLiteral("en_US")); };
+    for (const double top : {0.021, 0.037, 0.37, 12.5, 1830.0}) {
+        AIBarChart chart({}, cost, AIBarChart::Style{});
+        chart.setColumns({{QDateTime::currentDateTimeUtc(), {top}}});
+        const QList<double> grid = chart.gridValues();
+        ASSERT_GE(grid.size(), 2) << top;
+        EXPECT_GE(grid.last(), top) << "the top line is above the highest bar";
+        QStringList labels;
+        for (const double value : grid)
+            labels.append(cost(value));
+        EXPECT_EQ(labels.removeDuplicates(), 0) << top << ": " << labels.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+TEST(AIUsageRelativeDateTest, TheCAndPosixLocalesSpeakEnglishWithItsPlurals) {
+    const QDateTime now(QDate(2026, 12, 16), QTime(11, 52, 2), QTimeZone::utc());
+    const struct {
+        const char* locale;
+        int secondsAgo;
+        const char* shown;
+    } cases[] = {{"C", 60, "1 minute ago"},       {"C", 180, "3 minutes ago"},     {"C.UTF-8", 3600, "1 hour ago"},
+                 {"POSIX", 86400 * 2, "2 days ago"}, {"en_GB", 60, "1 minute ago"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(aiusageviews::relativeDate(now.addSecs(-c.secondsAgo), now, QString::fromLatin1(c.locale)), QString::fromUtf8(c.shown))
+            << c.locale << " " << c.secondsAgo;
+}
+
 TEST(AIUsageMeterTest, TheMeterShowsWhatIsLeftOfEachAgentsWindow) {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     EXPECT_EQ(aiusageviews::meterReading({}, now).value, QStringLiteral("\u2014"));
@@ -252,6 +282,28 @@ TEST_F(AIUsageViewsTest, CardsAndRowsWordTheirFiguresAsTheAgentsReportThem) {
     ShareList none(0);
     none.setRows(projects);
     EXPECT_TRUE(none.shownRows().isEmpty());
+}
+
+TEST_F(AIUsageViewsTest, TheWeeksChartAlwaysShowsThirteenWeeksEndingWithThisOne) {
+    make();
+    fill();
+    enableAndSettle();
+    const QDateTime now = controller->now();
+    const QList<QDateTime> starts = WeeksChart::weekStarts(now, Qt::Monday, QTimeZone::systemTimeZone());
+    ASSERT_EQ(starts.size(), 13);
+    EXPECT_LE(starts.last(), now);
+    EXPECT_GT(starts.last().addDays(7), now);
+    for (const QDateTime& start : starts)
+        EXPECT_EQ(start.date().dayOfWeek(), int(Qt::Monday)) << start.toString(Qt::ISODate).toStdString();
+
+    WeeksChart chart(*controller);
+    chart.resize(640, 260);
+    const QList<AIBarChart::Column>& columns = chart.chart()->columns();
+    ASSERT_EQ(columns.size(), 13) << "twenty days of use are a few columns of thirteen, not the whole width";
+    EXPECT_GT(columns.last().values.value(0), 0);
+    EXPECT_EQ(columns.first().values.value(0), 0);
+    EXPECT_EQ(columns.first().values.value(1), 0);
+    testing::writeShot(chart, QStringLiteral("ai-usage-history-13-weeks"));
 }
 
 TEST_F(AIUsageViewsTest, ServiceSummariesShowTheTightestLimitOrTheFirstFact) {
@@ -441,9 +493,12 @@ TEST_F(AIUsageViewsTest, ServicesAreAddedInTheUsersOrderAndKeysAreSavedOnlyWhenT
     QTest::keyClicks(poe->keyField(), QStringLiteral("poe-key"));
     poe->save();
     ASSERT_TRUE(testing::waitUntil([&] {
-        return controller->serviceIssues().value(AIService::poe) == QStringLiteral("The key couldn't be saved in the keyring.");
+        return controller->serviceIssues().value(AIService::poe).startsWith(QStringLiteral("The key couldn't be saved"));
     }));
+    EXPECT_EQ(controller->serviceIssues().value(AIService::poe),
+              QStringLiteral("The key couldn't be saved in the keyring. The keyring is locked.")) << "it says why";
     EXPECT_FALSE(poe->isSaved()) << "a key the keyring refused is not shown as saved";
+    EXPECT_EQ(poe->keyField()->text(), QStringLiteral("poe-key")) << "the typed key is kept to try again";
     keychain.failAddsWith(std::nullopt);
     QTest::mouseClick(poe->keyPageButton(), Qt::LeftButton);
     EXPECT_EQ(opened.value(0), *aiservice::keyPage(AIService::poe));

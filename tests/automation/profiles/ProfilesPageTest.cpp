@@ -114,6 +114,7 @@ TEST_F(ProfilesPageTest, ThePageListsStartsAndEndsProfilesAndItsSheetSavesOrStar
     EXPECT_EQ(controller->draft()->output->uid, QStringLiteral("headset"));
     EXPECT_TRUE(editor.statusTexts().isEmpty());
     writeShot(*page.profilesView(), QStringLiteral("profiles-editor"));
+    writeShot(*frame, QStringLiteral("profile-editor"));
 
     // Cancel with changes asks first.
     frame->cancelButton()->click();
@@ -192,6 +193,19 @@ TEST_F(ProfilesPageTest, TheViewShowsARestorationIssueWithItsWayOutAndAsksBefore
     view.confirmation()->button(QMessageBox::Cancel)->click();
     EXPECT_FALSE(view.deleteID());
     EXPECT_EQ(controller->profiles().size(), 1) << "nothing deleted";
+}
+
+TEST(TalvornProfileEditorDevices, DevicesThatShareANameAreToldApartByTheirServerName) {
+    const auto device = [](const char* uid, const char* name) {
+        AudioDeviceRecord record;
+        record.uid = QString::fromLatin1(uid);
+        record.name = QString::fromLatin1(name);
+        return record;
+    };
+    EXPECT_EQ(TalvornProfileEditor::deviceTitles({device("auto_null", "Null Output"), device("headset", "Headset"),
+                                                  device("auto_null.2", "Null Output"), device("auto_null.3", "Null Output")}),
+              (QStringList{QStringLiteral("Null Output (auto_null)"), QStringLiteral("Headset"),
+                           QStringLiteral("Null Output (auto_null.2)"), QStringLiteral("Null Output (auto_null.3)")}));
 }
 
 } // namespace

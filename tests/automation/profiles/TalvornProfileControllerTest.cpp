@@ -126,6 +126,23 @@ TEST_F(TalvornProfileControllerTest, APreviewedProfileRunsWithItsOwnSessionAndEn
     EXPECT_FALSE(sleep.isRunning()) << "nothing left to put back before a sleep";
 }
 
+TEST_F(TalvornProfileControllerTest, AKeepAwakeSessionTheSystemRefusesSaysWhyAndChangesNoRoute) {
+    const TalvornProfile profile = calls();
+    save(profile);
+    controller->previewProfile(profile.id);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(controller->canStart());
+    awake.fakes.keepAwake->setRefuses(true, QStringLiteral("The session's inhibitor was refused."));
+    controller->start();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(controller->active());
+    const QString message = controller->message().value_or(QString());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Keep Awake could not start this profile's session. "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The session's inhibitor was refused"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(" No audio routes were changed."))) << message.toStdString();
+    EXPECT_EQ(defaultSink(), QStringLiteral("speakers"));
+}
+
 TEST_F(TalvornProfileControllerTest, AnotherRouteChosenMeanwhileStaysAndARestorationIssueIsKeptUntilTheUserLeavesIt) {
     run(calls(false));
     ASSERT_TRUE(audio.setDefaultDevice(true, QStringLiteral("speakers"), 1s));

@@ -253,6 +253,22 @@ TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash)
     EXPECT_TRUE(controller.message()->startsWith(QStringLiteral("Moved 1 item (")));
 }
 
+TEST_F(StoragePageTest, ModelDataIsAToolOfMoreToolsWhereTheShellOffersIt) {
+    const auto made = makeController();
+    int shown = 0;
+    StoragePage::Dependencies dependencies{*made, {}, {}};
+    dependencies.showModelData = [&] { ++shown; };
+    StoragePage page(std::move(dependencies));
+    auto* tool = page.findChild<QPushButton*>(QStringLiteral("storage-model-data"));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->text(), QStringLiteral("Model Data"));
+    tool->click();
+    EXPECT_EQ(shown, 1);
+
+    StoragePage without(StoragePage::Dependencies{*made, {}, {}});
+    EXPECT_EQ(without.findChild<QPushButton*>(QStringLiteral("storage-model-data")), nullptr);
+}
+
 // In the main window the page is a pane of a splitter beside the sidebar. Choosing "Measure Them Too"
 // hides the button, so the focus moves on to the next control as by Tab, and its focus ring must not
 // become a pane of its own: an empty framed column beside the page that takes its width.

@@ -30,11 +30,11 @@ TEST_F(AppModelLauncherCommandsTest, TheRadialCommandsAreLauncherRowsThatRunThro
     QStringList ids;
     for (const LauncherEntry& entry : launcher.local())
         ids.append(entry.result.id);
-    // The launcher itself and the commands whose tool this build lacks are not offered.
+    // The launcher itself and the commands this desktop has no way in for are not offered.
     for (const char* listed : {"cmd.screenshotArea", "cmd.leftHalf", "cmd.playPause", "cmd.keepAwake", "cmd.emoji", "cmd.lockScreen", "cmd.newTodo",
-                               "cmd.toggleMicrophone"})
+                               "cmd.toggleMicrophone", "cmd.nextWallpaper"})
         EXPECT_TRUE(ids.contains(QLatin1String(listed))) << listed;
-    for (const char* left : {"cmd.launcher", "cmd.nextWallpaper", "cmd.missionControl", "cmd.showDesktop"})
+    for (const char* left : {"cmd.launcher", "cmd.missionControl", "cmd.showDesktop"})
         EXPECT_FALSE(ids.contains(QLatin1String(left))) << left;
 
     const auto lock = std::ranges::find(launcher.local(), QStringLiteral("cmd.lockScreen"), [](const LauncherEntry& e) { return e.result.id; });

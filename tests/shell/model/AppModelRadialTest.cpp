@@ -1,5 +1,7 @@
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/devices/radial/RadialRingEditor.h"
+#include "TALVORN/extras/wallpapers/WallpaperController.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/power/Power.h"
@@ -7,6 +9,7 @@
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeDesktopPictures.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakePasteboard.h"
@@ -15,6 +18,10 @@
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QImage>
+#include <QSet>
+#include <QThreadPool>
+#include <algorithm>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,9 +69,8 @@ TEST_F(AppModelRadialTest, LockAndDisplaysOffGoToTheSessionsActions) {
     settle();
     model->performRadialCommand(RadialCommand::lockScreen);
     model->performRadialCommand(RadialCommand::sleepDisplays);
-    // Commands whose tool this build has not got do nothing, and nothing breaks.
-    for (const RadialCommand command : {RadialCommand::pickColor, RadialCommand::nextWallpaper,
-                                        RadialCommand::missionControl})
+    // Stored slices of commands this desktop has no way in for do nothing, and nothing breaks.
+    for (const RadialCommand command : {RadialCommand::missionControl, RadialCommand::showDesktop})
         model->performRadialCommand(command);
     EXPECT_EQ(systemActions->runs, (QList<platform::SystemAction>{platform::SystemAction::lockScreen,
                                                                    platform::SystemAction::displaysOff}));
@@ -216,6 +222,65 @@ TEST_F(AppModelRadialTest, MediaCommandsPressTheDesktopsMediaKeys) {
     sender->setCanPostKeys(false);
     model->performRadialCommand(RadialCommand::playPause);
     EXPECT_TRUE(sender->sent().isEmpty());
+}
+
+TEST_F(AppModelRadialTest, TheRingTheItemMenuAndTheLauncherOfferOnlyCommandsThatAct) {
+    auto model = makeModel();
+    settle();
+    model->launcher().show();
+    QSet<QString> launcherRows;
+    for (const LauncherEntry& entry : model->launcher().local())
+        if (entry.result.id.startsWith(QLatin1String("cmd.")))
+            launcherRows.insert(entry.result.id.mid(4));
+    // The desktops' overview and showing the desktop have no way in here; the launcher does not list itself.
+    const QSet<RadialCommand> inert{RadialCommand::missionControl, RadialCommand::showDesktop};
+    for (const RadialCommand command : allRadialCommands()) {
+        const QString name = radialCommandRawValue(command);
+        EXPECT_EQ(isRadialCommandOffered(command), !inert.contains(command)) << name.toStdString();
+        EXPECT_EQ(launcherRows.contains(name), !inert.contains(command) && command != RadialCommand::launcher)
+            << name.toStdString();
+    }
+    for (const RadialRings::ReadyMade& set : RadialRings::readyMadeSets())
+        for (const RadialCommand command : set.commands)
+            EXPECT_TRUE(isRadialCommandOffered(command)) << set.title.toStdString() << " offers "
+                                                         << radialCommandRawValue(command).toStdString();
+    model->launcher().hide();
+    ASSERT_TRUE(waitUntil([&] { return !model->launcher().isIndexing(); }, 5000));
+}
+
+TEST_F(AppModelRadialTest, NextWallpaperFromTheRingAndTheLauncherShowsTheRotationsNextPicture) {
+    auto desktop = std::make_unique<platform::FakeDesktopPictures>();
+    platform::FakeDesktopPictures* pictures = desktop.get();
+    pictures->screenList = {{1, QStringLiteral("DP-1"), QRect(0, 0, 1920, 1080), true}};
+    platform.desktopPictures = std::move(desktop);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString first = folder.filePath(QStringLiteral("a.png"));
+    const QString second = folder.filePath(QStringLiteral("b.png"));
+    ASSERT_TRUE(picture.save(first));
+    ASSERT_TRUE(picture.save(second));
+    pictures->shown = {{1, first}};
+
+    auto model = makeModel();
+    settle();
+    WallpaperController& wallpapers = model->wallpapers();
+    wallpapers.setShuffle(false);
+    wallpapers.addFolder(folder.path());
+    wallpapers.setRotationCollection(folder.path());
+    model->performRadialCommand(RadialCommand::nextWallpaper);
+    ASSERT_TRUE(waitUntil([&] { return pictures->shown.value(1) == second; }, 10'000)) << "the ring's change to the next picture";
+
+    LauncherController& launcher = model->launcher();
+    launcher.show();
+    const auto row = std::ranges::find(launcher.local(), QStringLiteral("cmd.nextWallpaper"),
+                                       [](const LauncherEntry& e) { return e.result.id; });
+    ASSERT_NE(row, launcher.local().cend());
+    launcher.performAction(row->result, 0);
+    ASSERT_TRUE(waitUntil([&] { return pictures->shown.value(1) == first; }, 10'000)) << "the launcher's change";
+    ASSERT_TRUE(waitUntil([&] { return !launcher.isIndexing(); }, 5000));
+    QThreadPool::globalInstance()->waitForDone(10'000);
 }
 
 } // namespace
