@@ -13,7 +13,7 @@ namespace talvorn::testing {
 // change shows as a difference past a small tolerance (fonts and smoothing may differ by a few levels
 // between machines). TALVORN_UPDATE_GOLDEN=1 writes them anew.
 inline void expectGolden(const QImage& image, const QString& folder, const QString& name) {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/capture/")
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/capture/")
                          + folder + QLatin1Char('/') + name + QStringLiteral(".png");
     if (qEnvironmentVariableIsSet("TALVORN_UPDATE_GOLDEN")) {
         image.save(path);

@@ -11,7 +11,7 @@ namespace talvorn::testing {
 // A writable copy of a fixture tree under tests/fixtures/quorvel/<name>, in `target`.
 inline QString copyQuorvelFixture(const QString& name, const QString& target) {
     const QString source =
-        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../fixtures/quorvel/") + name;
+        QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/quorvel/") + name;
     QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();

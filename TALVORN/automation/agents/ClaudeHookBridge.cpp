@@ -1,5 +1,7 @@
 #include "TALVORN/automation/agents/ClaudeHookBridge.h"
 
+#include "platform/files/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,31 +262,12 @@ std::expected<void, Failure> makeFolder(const QString& path) {
 // The signal files carry session ids, working folders and the agent's own words: the folder is the
 // user's alone. An existing folder with wider rights is narrowed; a link in its place is refused, so
 // nothing is ever written through it.
-// TODO(platform/files): use the shared private-folder helper once it lands.
 std::expected<void, Failure> makePrivateFolder(const QString& path) {
-    const auto failed = [&path](int error) {
+    if (auto made = platform::PrivateFolder::make(path); !made) {
+        const int error = made.error().error;
         return std::unexpected(Failure{Failure::Kind::folderFailed,
                                        error ? path + QStringLiteral(" (") + systemReason(error) + QLatin1Char(')') : path});
-    };
-    if (auto parent = makeFolder(QFileInfo(path).absolutePath()); !parent)
-        return parent;
-    const QByteArray name = QFile::encodeName(path);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return failed(errno);
-    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return failed(errno);
-    struct stat info{};
-    int error = 0;
-    if (::fstat(folder, &info) != 0)
-        error = errno;
-    else if (info.st_uid != ::geteuid())
-        error = EPERM;
-    else if ((info.st_mode & 07777) != 0700 && ::fchmod(folder, 0700) != 0)
-        error = errno;
-    ::close(folder);
-    if (error)
-        return failed(error);
+    }
     return {};
 }
 

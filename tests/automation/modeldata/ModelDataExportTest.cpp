@@ -13,7 +13,7 @@ namespace talvorn {
 namespace {
 
 QString golden() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/modeldata/export.json");
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/modeldata/export.json");
 }
 
 DiskSpaceEntry entry(const QString& path, bool folder, qint64 logical, qint64 allocated) {

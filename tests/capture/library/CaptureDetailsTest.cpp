@@ -23,7 +23,7 @@ namespace talvorn {
 namespace {
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + name;
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/capture/library/fixtures/") + name;
 }
 
 struct Folder {

@@ -212,7 +212,7 @@ public:
 };
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") +
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/apps/") +
            name;
 }
 

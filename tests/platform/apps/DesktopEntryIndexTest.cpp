@@ -16,7 +16,7 @@ using talvorn::platform::DesktopEntryIndex;
 namespace {
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/apps/") +
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/apps/") +
            name;
 }
 

@@ -9,8 +9,7 @@ using talvorn::platform::ProcApplicationReader;
 namespace {
 
 QString fixtureRoot() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-           QStringLiteral("/../../fixtures/apps/proc-root");
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/apps/proc-root");
 }
 
 std::optional<QString> none() {

@@ -37,7 +37,7 @@ TEST(HardwareSensorsLinuxTest, NoHwmonFolderMeansNoFans) {
 
 TEST(HardwareSensorsLinuxTest, FansAreControllableWithOneToEightDrivableFans) {
     const auto fixture = [](const char* name) {
-        return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") +
+        return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/") +
                QLatin1String(name);
     };
     // The desktop's board drives two fans; its third has no maximum. The laptop's fan has no maximum.

@@ -13,8 +13,7 @@ namespace talvorn::platform {
 namespace {
 
 QString laptop() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-           QStringLiteral("/../../fixtures/sysstats/laptop");
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sysstats/laptop");
 }
 
 TEST(ProcessReadsLinuxTest, ReadsEveryProcessUnderItsRootFolder) {

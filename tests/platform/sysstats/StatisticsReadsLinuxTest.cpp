@@ -13,8 +13,7 @@ namespace {
 constexpr quint64 KiB = 1024;
 
 QString laptop() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-           QStringLiteral("/../../fixtures/sysstats/laptop");
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/sysstats/laptop");
 }
 
 // statfs answers by mount path; a path can be made to hang until released, as a FUSE daemon would.

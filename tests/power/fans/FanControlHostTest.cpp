@@ -25,7 +25,7 @@ using talvorn::testing::waitUntil;
 using Operation = FanRequest::Operation;
 
 QString fixture(const QString& name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") + name;
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/") + name;
 }
 
 QByteArray readFile(const QString& path) {

@@ -11,7 +11,7 @@ namespace talvorn {
 namespace {
 
 QString machine(const char* name) {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures/hardware/") +
+    return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/") +
            QLatin1String(name);
 }
 
