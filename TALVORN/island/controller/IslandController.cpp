@@ -243,6 +243,10 @@ void IslandController::placeIsland() {
             if (self)
                 self->panelResignedKey();
         };
+        m_surface->onPointerMoved = [self = QPointer(this)] {
+            if (self)
+                self->handlePointerEvent(IslandDesktop::PointerEvent::mouseMoved, true);
+        };
         m_surface->onDrop = [self = QPointer(this)](QPointF point, const QList<QUrl>& urls) {
             if (self)
                 self->dropAt(point, urls);
