@@ -701,10 +701,12 @@ void IslandController::close() {
     m_closeTask.reset();
     if (!m_isOpen && !m_isDropping)
         return;
+    // Held closed only under a pointer still on the island (a click or Escape closed it): once the
+    // pointer has left, its next arrival opens it, even in one jump with no move on the way.
+    m_holdHover = m_geometry && containsPoint(pointerRect(), pointer());
     m_isOpen = m_isDropping = m_openedByHover = false;
     setEditing(false);
     setHovering(false);
-    m_holdHover = true;
     m_closedAt = m_deps.clock.continuousNow();
     updatePhase();
     if (m_surface && m_surface->isKey())

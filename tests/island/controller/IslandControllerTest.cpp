@@ -220,6 +220,12 @@ TEST_F(IslandControllerTest, HoverOpensAfterTheDelayAndLeavingClosesItSoon) {
     EXPECT_EQ(island.phase(), Phase::open);
     advance(1ms);
     EXPECT_EQ(island.phase(), Phase::closed);
+
+    // A pointer that jumps straight back (a touch screen, a tablet, a program moving it) opens it
+    // again: it closed with the pointer away, so nothing holds it closed.
+    moveTo(topCentre);
+    advance(180ms);
+    EXPECT_EQ(island.phase(), Phase::open);
 }
 
 TEST_F(IslandControllerTest, ClosingUnderARestingPointerHoldsItClosedUntilThePointerLeaves) {
@@ -463,7 +469,7 @@ TEST_F(IslandControllerTest, AFileDraggedUpTurnsTheIslandIntoDropTilesUntilRelea
 
     dragTo(QPointF(960, 1060));
     EXPECT_EQ(island.phase(), Phase::drop);
-    EXPECT_EQ(surface->outline.tiles.size(), 2);
+    EXPECT_EQ(surface->outline.tiles.size(), 1) << "Copy: this island has neither a Shelf nor file tools";
     // Out of the zone for 0.25 seconds ends it, unless the pointer comes back first.
     dragTo(QPointF(100, 500));
     advance(200ms);
@@ -600,7 +606,7 @@ TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFi
     recipeDone(saved);
     EXPECT_EQ(island.notice()->title, QStringLiteral("Saved"));
     EXPECT_EQ(island.notice()->detail, QStringLiteral("beach smaller.jpg"));
-    island.handleClick(island.pointer());
+    island.handleClick(desktop.pointer);
     EXPECT_TRUE(revealed) << "a click on the saved notice shows the output";
 
     island.performDropTile(IslandDropTarget::zip, {picture, QUrl(QStringLiteral("https://debian.org"))});
