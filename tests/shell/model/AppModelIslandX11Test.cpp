@@ -6,6 +6,7 @@
 #include "TALVORN/island/controller/IslandSurface.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "platform/paths/Paths.h"
+#include "platform/windows/WindowSystem.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 #include "tests/support/OtherXClient.h"
 
@@ -64,13 +65,17 @@ TEST_F(AppModelIslandX11Child, HoverOpensItAndAnXdndDragReachesTheDropPhase) {
     platform = platform::Platform::probe(platform::Paths::under(root.path()));
     ASSERT_TRUE(platform.x11) << "the probe found no X session";
     platform.defaults = defaults;
-    // "Open when I point at it", on a display without a notch.
-    defaults->setValue(QString(InterfaceSettings::storageKey),
-                       QByteArrayLiteral(R"({"version":1,"notchEnabled":true,"notchOnDisplaysWithoutNotch":true,)"
-                                         R"("notchPresence":"hover"})"));
     saveEnabled({QStringLiteral("SHELF")});
     auto model = makeModel();
     settle();
+    // "Open when I point at it", on a display without a notch.
+    ASSERT_TRUE(model->interfaceSettings()
+                    .update([](InterfacePreferences& p) {
+                        p.notchEnabled = true;
+                        p.notchOnDisplaysWithoutNotch = true;
+                        p.notchPresence = NotchPresence::hover;
+                    })
+                    .value_or(false));
     std::unique_ptr<IslandController> island = model->makeIsland({});
     ASSERT_TRUE(island);
     ASSERT_TRUE(waitUntil([&] { return island->isRunning() && island->surface() && island->surface()->isVisible(); },
@@ -123,7 +128,7 @@ TEST_F(AppModelIslandX11Child, HoverOpensItAndAnXdndDragReachesTheDropPhase) {
         QTest::qWait(60);
     }
     const IslandPhase reached = island->phase();
-    const QString name = island->dragged().name;
+    const std::optional<QString> name = island->dragged().name;
     // Let go away from the tiles: the drag ends without a drop.
     glide(user, nearNotch, start, 6);
     fake(user, XCB_BUTTON_RELEASE, 1);

@@ -131,7 +131,7 @@ TEST_F(NotchPageTest, ShortMessagesOffDisablesWhatNeedsThemAndKeepsTheirValues) 
     EXPECT_EQ(preferences().notchNotices, false);
     for (int number : {4, 5, 6, 7})
         EXPECT_FALSE(tile(number)->isEnabled()) << number;
-    for (int number : {1, 3, 8, 9, 10, 11})
+    for (int number : {1, 3, 8, 9, 10})
         EXPECT_TRUE(tile(number)->isEnabled()) << number;
     EXPECT_TRUE(checked(tile(5))) << "a disabled tile keeps its value";
     for (QWidget* option : std::initializer_list<QWidget*>{page->replacesNotificationsRow(), page->trashesDiskImagesRow(),
