@@ -33,6 +33,10 @@ public:
     virtual void setInputRegion(QWidget& window, const QList<QRect>& region) = 0;
     // What of the window is shown at all; none shows it whole.
     virtual void setBoundingShape(QWidget& window, const std::optional<QRegion>& shape) = 0;
+    // Names the window a notification to the window manager and the compositing manager, whose shadow
+    // and opacity rules key on that type. Toolkits write the type from their own window flags when the
+    // window is created or shown, so this is asked again after each showing.
+    virtual void markAsNotification(QWidget& window) = 0;
     // Whether a compositing manager runs, so transparent pixels show what is below.
     virtual bool isCompositing() const = 0;
     // Called with the new answer whenever a compositing manager starts or stops, until the watch goes.

@@ -10,6 +10,7 @@ public:
     bool canShapeInput() const override { return false; }
     void setInputRegion(QWidget&, const QList<QRect>&) override {}
     void setBoundingShape(QWidget&, const std::optional<QRegion>&) override {}
+    void markAsNotification(QWidget&) override {}
     bool isCompositing() const override { return false; }
     std::unique_ptr<Watch> watchCompositing(std::function<void(bool)>) override { return nullptr; }
 };

@@ -135,6 +135,25 @@ void OverlayWindowingXcb::setInputRegion(QWidget& window, const QList<QRect>& re
     xcb_flush(connection);
 }
 
+void OverlayWindowingXcb::markAsNotification(QWidget& window) {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return;
+    const auto atom = [connection](const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t notification = atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    if (type == XCB_ATOM_NONE || notification == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), type, XCB_ATOM_ATOM, 32, 1,
+                        &notification);
+    xcb_flush(connection);
+}
+
 void OverlayWindowingXcb::setBoundingShape(QWidget& window, const std::optional<QRegion>& shape) {
     xcb_connection_t* connection = qtConnection();
     if (!connection)

@@ -14,6 +14,7 @@ public:
     bool canShapeInput() const override { return m_shapeInput; }
     void setInputRegion(QWidget& window, const QList<QRect>& region) override;
     void setBoundingShape(QWidget& window, const std::optional<QRegion>& shape) override;
+    void markAsNotification(QWidget& window) override;
     bool isCompositing() const override;
     std::unique_ptr<Watch> watchCompositing(std::function<void(bool compositing)> changed) override;
 

@@ -1,5 +1,7 @@
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <algorithm>
+
 namespace talvorn::platform {
 
 const QStringList& Pasteboard::plainTextTypes() {
@@ -44,6 +46,20 @@ Pasteboard::Item Pasteboard::markedRestored(Item item) {
         if (type == restoredMarkerType())
             return item;
     item.entries.append({restoredMarkerType(), QByteArray()});
+    return item;
+}
+
+Pasteboard::Item Pasteboard::markedTransient(Item item) {
+    const std::pair<QString, QByteArray> markers[] = {
+        {QStringLiteral("org.nspasteboard.TransientType"), QByteArray()},
+        {QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret")},
+    };
+    for (const auto& marker : markers) {
+        const bool present = std::any_of(item.entries.begin(), item.entries.end(),
+                                         [&](const auto& entry) { return entry.first == marker.first; });
+        if (!present)
+            item.entries.append(marker);
+    }
     return item;
 }
 

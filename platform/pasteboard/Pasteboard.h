@@ -52,6 +52,10 @@ public:
     static const QString& restoredMarkerType();
     // `item` with the restored marker added once.
     static Item markedRestored(Item item);
+    // `item` marked as passing through the clipboard, for text that TALVORN puts there only to paste
+    // it: the nspasteboard.org transient marker and KDE's password-manager hint, which Klipper, GPaste,
+    // CopyQ and our own history honour, each added once.
+    static Item markedTransient(Item item);
 
     virtual ~Pasteboard() = default;
 

@@ -3,6 +3,7 @@
 #include "platform/overlay/OverlayWindowing.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 namespace talvorn::platform {
@@ -16,6 +17,7 @@ public:
     void setBoundingShape(QWidget& window, const std::optional<QRegion>& shape) override {
         boundingShapes[&window] = shape;
     }
+    void markAsNotification(QWidget& window) override { notifications.insert(&window); }
     bool isCompositing() const override { return compositing; }
     std::unique_ptr<Watch> watchCompositing(std::function<void(bool)> changed) override {
         auto watch = std::make_unique<FakeWatch>(this, std::move(changed));
@@ -30,6 +32,7 @@ public:
 
     bool compositing = true;
     QHash<const QWidget*, QList<QRect>> inputRegions;
+    QSet<const QWidget*> notifications;
     QHash<const QWidget*, std::optional<QRegion>> boundingShapes;
 
 private:

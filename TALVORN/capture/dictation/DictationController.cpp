@@ -58,9 +58,7 @@ namespace {
 
 // The text goes on the clipboard marked as passing, so clipboard histories leave it out.
 platform::Pasteboard::Item dictatedItem(const QString& text) {
-    platform::Pasteboard::Item item = platform::Pasteboard::plainTextItem(text);
-    item.entries.append({QStringLiteral("org.nspasteboard.TransientType"), QByteArray()});
-    return item;
+    return platform::Pasteboard::markedTransient(platform::Pasteboard::plainTextItem(text));
 }
 
 constexpr quint32 returnKeyCode = 36;

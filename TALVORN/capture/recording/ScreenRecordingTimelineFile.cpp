@@ -24,6 +24,9 @@
 #include <mutex>
 #include <numeric>
 #include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -482,11 +485,19 @@ std::expected<void, QString> ScreenRecordingTimeline::copy(const QString& source
     const AVStream* pictures = firstPictureStream(input.get());
     if (!pictures)
         return std::unexpected(failure(QCoreApplication::translate("ScreenRecordingTimeline", "The draft has no picture track.")));
-    if (QFileInfo::exists(destination))
-        return std::unexpected(failure(QCoreApplication::translate("ScreenRecordingTimeline", "Its temporary copy already exists.")));
+    const QByteArray path = QFile::encodeName(destination);
+    // The name is claimed before anything is written: a file or a link that is already there (or
+    // appears after a look) is never written through.
+    if (const int claimed = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        claimed < 0) {
+        if (errno == EEXIST)
+            return std::unexpected(failure(QCoreApplication::translate("ScreenRecordingTimeline", "Its temporary copy already exists.")));
+        return std::unexpected(failure(AVERROR(errno)));
+    } else {
+        ::close(claimed);
+    }
 
     Output output;
-    const QByteArray path = QFile::encodeName(destination);
     if (const int made = ff().avformat_alloc_output_context2(&output.context, nullptr, "mp4", path.constData()); made < 0)
         return std::unexpected(failure(made));
 
@@ -600,6 +611,21 @@ std::expected<void, QString> ScreenRecordingTimeline::copy(const QString& source
     return {};
 }
 
+namespace {
+
+// Whether the file's bytes (or, for a folder, its names) reached the disk.
+bool syncToDisk(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
 bool ScreenRecordingTimeline::holdPictures(const QString& file, const CopyFile& copyFile)
 {
     const std::optional<MediaTime> end = heldEnd(file);
@@ -609,11 +635,15 @@ bool ScreenRecordingTimeline::holdPictures(const QString& file, const CopyFile& 
     const QString held = draft.dir().filePath(QStringLiteral(".held-%1.mp4")
                                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
     const auto copied = copyFile ? copyFile(file, *end, held) : copy(file, *end, held);
-    // Only the rename changes the draft: it names the finished copy, or stays the file it was.
-    if (!copied || std::rename(QFile::encodeName(held).constData(), QFile::encodeName(file).constData()) != 0) {
+    // Only the rename changes the draft: it names the finished copy, or stays the file it was. The
+    // copy is on the disk before its name replaces the draft's, so a crash or a power cut leaves one
+    // whole file under that name.
+    if (!copied || !syncToDisk(held, O_RDONLY) ||
+        std::rename(QFile::encodeName(held).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(held);
         return false;
     }
+    syncToDisk(draft.absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;
 }
 

@@ -12,13 +12,11 @@ TypedReplacement::TypedReplacement(platform::KeySender& keys, platform::Pasteboa
 
 platform::Pasteboard::Item TypedReplacement::transientText(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    return platform::Pasteboard::Item{{
+    return platform::Pasteboard::markedTransient(platform::Pasteboard::Item{{
         {QStringLiteral("UTF8_STRING"), utf8},
         {QStringLiteral("text/plain;charset=utf-8"), utf8},
         {QStringLiteral("text/plain"), utf8},
-        {QStringLiteral("org.nspasteboard.TransientType"), QByteArray()},
-        {QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret")},
-    }};
+    }});
 }
 
 void TypedReplacement::start(const Request& request, std::function<void(Outcome)> done) {

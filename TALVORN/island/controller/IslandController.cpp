@@ -243,6 +243,10 @@ void IslandController::placeIsland() {
             if (self)
                 self->panelResignedKey();
         };
+        m_surface->onPointerMoved = [self = QPointer(this)] {
+            if (self)
+                self->handlePointerEvent(IslandDesktop::PointerEvent::mouseMoved, true);
+        };
         m_surface->onDrop = [self = QPointer(this)](QPointF point, const QList<QUrl>& urls) {
             if (self)
                 self->dropAt(point, urls);
@@ -697,10 +701,12 @@ void IslandController::close() {
     m_closeTask.reset();
     if (!m_isOpen && !m_isDropping)
         return;
+    // Held closed only under a pointer still on the island (a click or Escape closed it): once the
+    // pointer has left, its next arrival opens it, even in one jump with no move on the way.
+    m_holdHover = m_geometry && containsPoint(pointerRect(), pointer());
     m_isOpen = m_isDropping = m_openedByHover = false;
     setEditing(false);
     setHovering(false);
-    m_holdHover = true;
     m_closedAt = m_deps.clock.continuousNow();
     updatePhase();
     if (m_surface && m_surface->isKey())
@@ -972,6 +978,12 @@ QString dropTileTitle(IslandDropTarget target) {
         return QStringLiteral("Mail");
     case IslandDropTarget::messages:
         return QStringLiteral("Messages");
+    case IslandDropTarget::fitting:
+        return QStringLiteral("Make Smaller");
+    case IslandDropTarget::zip:
+        return QStringLiteral("Zip");
+    case IslandDropTarget::cutOut:
+        return QStringLiteral("Remove Background");
     }
     return {};
 }
@@ -1079,11 +1091,30 @@ void IslandController::dragEnded() {
     updatePhase();
 }
 
+QStringList IslandController::localFiles(const QList<QUrl>& urls) {
+    QStringList files;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile());
+    }
+    return files;
+}
+
+DropTileOffer IslandController::dropTileOffer() const {
+    DropTileOffer offer;
+    offer.dragged = m_dragged;
+    offer.fitting = fittingRecipe(localFiles(m_dragURLs));
+    offer.canMail = m_deps.mail != nullptr;
+    offer.hasShelf = bool(m_deps.addToShelf);
+    offer.hasRecipes = bool(m_deps.runRecipe);
+    return offer;
+}
+
 QList<std::pair<IslandDropTarget, QRectF>> IslandController::dropTiles() const {
     QList<std::pair<IslandDropTarget, QRectF>> tiles;
     if (!m_geometry)
         return tiles;
-    const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles, m_deps.mail != nullptr);
+    const QList<std::pair<NotchDropTile, IslandDropTarget>> offered = offeredDropTiles(m_options.dropTiles, dropTileOffer());
     if (offered.isEmpty())
         return tiles;
     // Side by side in the drop view's row below the notch: 26 in from the sides, 6 below the header
@@ -1219,8 +1250,124 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
         return;
     }
     case IslandDropTarget::shelf:
+        addToShelf(urls);
+        return;
+    case IslandDropTarget::fitting:
+        if (const std::optional<IslandRecipe> recipe = fittingRecipe(localFiles(urls)))
+            runRecipe(*recipe, urls);
+        return;
+    case IslandDropTarget::zip:
+        runRecipe(IslandRecipe::zip, urls);
+        return;
+    case IslandDropTarget::cutOut:
+        runRecipe(IslandRecipe::cutOut, urls);
         return;
     }
+}
+
+void IslandController::addToShelf(const QList<QUrl>& urls) {
+    if (!m_deps.addToShelf || urls.isEmpty())
+        return;
+    m_deps.addToShelf(urls, [self = QPointer(this)](const IslandShelfOutcome& outcome) {
+        if (!self)
+            return;
+        IslandNotice notice;
+        notice.seconds = 2.6;
+        switch (outcome.kind) {
+        case IslandShelfOutcome::Kind::added:
+            notice.kind = IslandNoticeKind::file;
+            notice.symbol = QStringLiteral("tray.and.arrow.down.fill");
+            notice.title = QStringLiteral("On the Shelf");
+            if (!outcome.message.isEmpty())
+                notice.detail = outcome.message;
+            notice.shortText = QString::number(outcome.itemCount);
+            break;
+        case IslandShelfOutcome::Kind::refused:
+            notice.kind = IslandNoticeKind::problem;
+            notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+            notice.title = QStringLiteral("Not added to the Shelf");
+            break;
+        case IslandShelfOutcome::Kind::unusable:
+            notice.kind = IslandNoticeKind::problem;
+            notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+            notice.title = QStringLiteral("The Shelf can't be used");
+            break;
+        }
+        self->showNotice(notice);
+    });
+}
+
+void IslandController::runRecipe(IslandRecipe recipe, const QList<QUrl>& urls) {
+    const QStringList files = localFiles(urls);
+    if (!m_deps.runRecipe || files.isEmpty())
+        return;
+    const auto symbol = [recipe] {
+        switch (recipe) {
+        case IslandRecipe::zip:
+            return QStringLiteral("doc.zipper");
+        case IslandRecipe::cutOut:
+            return QStringLiteral("person.crop.rectangle");
+        default:
+            return QStringLiteral("arrow.down.right.and.arrow.up.left");
+        }
+    }();
+    auto ended = std::make_shared<bool>(false);
+    const std::optional<QString> started = m_deps.runRecipe(
+        recipe, files, [self = QPointer(this), ended, symbol](const IslandRecipeOutcome& outcome) {
+            *ended = true;
+            if (!self)
+                return;
+            IslandNotice notice;
+            notice.kind = IslandNoticeKind::file;
+            switch (outcome.kind) {
+            case IslandRecipeOutcome::Kind::saved:
+                notice.symbol = QStringLiteral("checkmark.circle.fill");
+                notice.title = QStringLiteral("Saved");
+                notice.detail = QFileInfo(outcome.result).fileName();
+                notice.shortText = QStringLiteral("\u2713");
+                notice.seconds = 4;
+                self->showNotice(notice, outcome.reveal);
+                return;
+            case IslandRecipeOutcome::Kind::reviewing:
+                notice.symbol = symbol;
+                notice.title = QStringLiteral("Review before saving");
+                notice.detail = QStringLiteral("Choose a size, check the preview, then save.");
+                notice.seconds = 4;
+                self->showNotice(notice, [self, review = outcome.review] {
+                    if (self)
+                        self->close();
+                    if (review)
+                        review();
+                });
+                return;
+            case IslandRecipeOutcome::Kind::failed:
+                notice.kind = IslandNoticeKind::problem;
+                notice.symbol = QStringLiteral("exclamationmark.triangle.fill");
+                notice.title = outcome.title + QStringLiteral(" didn't finish");
+                notice.detail = outcome.problem;
+                notice.seconds = 5;
+                self->showNotice(notice, [self, tools = outcome.showTools] {
+                    if (self)
+                        self->close();
+                    if (tools)
+                        tools();
+                });
+                return;
+            }
+        });
+    if (!started)
+        return;
+    // A recipe that ended while it started has said so already.
+    if (*ended)
+        return;
+    IslandNotice notice;
+    notice.kind = IslandNoticeKind::file;
+    notice.symbol = symbol;
+    notice.title = *started + QStringLiteral("…");
+    notice.detail = files.size() == 1 ? QFileInfo(files.first()).fileName()
+                                      : QStringLiteral("%1 files").arg(files.size());
+    notice.seconds = 60;
+    showNotice(notice);
 }
 
 QString earButtonLabel(IslandEarControl control) {

@@ -8,6 +8,7 @@
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/IslandSurface.h"
 #include "TALVORN/island/controller/NotificationCallSource.h"
+#include "TALVORN/island/controller/NotchDropTiles.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "TALVORN/island/sources/IslandCalendar.h"
 #include "TALVORN/island/sources/IslandDownloads.h"
@@ -91,6 +92,29 @@ QString dropTileTitle(IslandDropTarget target);
 //
 // The other tools' feeds (levels, calendar, media, calls, shelf, recipes) reach it through the
 // inputs gatherer and showNotice(); each is added with its tool.
+// How handing items to the Shelf ended: added (with the Shelf's own message and its item count after
+// the add), refused by the Shelf, or no Shelf collection to put them in.
+struct IslandShelfOutcome {
+    enum class Kind { added, refused, unusable };
+    Kind kind = Kind::added;
+    QString message;
+    int itemCount = 0;
+};
+
+// How a file recipe started from a drop ended: saved (`result` is the output, `reveal` shows it),
+// waiting for the user to review a size (`review` opens it), or failed with the tool's problem.
+struct IslandRecipeOutcome {
+    enum class Kind { saved, reviewing, failed };
+    Kind kind = Kind::failed;
+    // The recipe's title ("Make Smaller", "Zip Files").
+    QString title;
+    QString result;
+    std::optional<QString> problem;
+    std::function<void()> reveal;
+    std::function<void()> review;
+    std::function<void()> showTools;
+};
+
 class IslandController final : public QObject {
     Q_OBJECT
 
@@ -168,6 +192,14 @@ public:
         QString downloadsFolder = {};
         // Puts a finished download on the Shelf; null: its notice only tells.
         std::function<void(const QString& path)> putOnShelf = {};
+        // Hands dropped items to the Shelf's first collection (switching the Shelf on), answering when
+        // it is done; null: the program has no Shelf and its drop tile is not offered.
+        std::function<void(const QList<QUrl>& urls, std::function<void(IslandShelfOutcome)> done)> addToShelf = {};
+        // Starts a file recipe on dropped files and answers with the recipe's title, or none when the
+        // file tools cannot run it; `done` follows with how it ended. Null: no recipe tile is offered.
+        std::function<std::optional<QString>(IslandRecipe recipe, const QStringList& files,
+                                             std::function<void(IslandRecipeOutcome)> done)>
+            runRecipe = {};
         // Other programs' notifications; null: none is mirrored and no call is told by one.
         platform::NotificationMonitor* notifications = nullptr;
         // The name of the installed application with a desktop-file id; none: it is not installed.
@@ -280,10 +312,17 @@ public:
     void dragEnded();
     // The drop tiles offered now, with where each stands, in the island's global space.
     QList<std::pair<IslandDropTarget, QRectF>> dropTiles() const;
+    // What the drop tiles offered for the current drag depend on.
+    DropTileOffer dropTileOffer() const;
+    static QStringList localFiles(const QList<QUrl>& urls);
     // Items dropped at `point`: the tile there takes them.
     void dropAt(QPointF point, const QList<QUrl>& urls);
     // Items dropped on a tile: the drop phase ends and the target takes them.
     void performDropTile(IslandDropTarget target, const QList<QUrl>& urls);
+    // Hands the items to the Shelf with notices; nothing without a Shelf.
+    void addToShelf(const QList<QUrl>& urls);
+    // Runs a file recipe on the dropped files, with a notice while it works and one when it ends.
+    void runRecipe(IslandRecipe recipe, const QList<QUrl>& urls);
     // A drag of these URLs is under way: its source said so (to the island's window or to a request).
     void takeContentDrag(const QList<QUrl>& urls);
     // What a drag of these URLs carries, as the tiles read it.

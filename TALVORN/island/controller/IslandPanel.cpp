@@ -53,6 +53,9 @@ IslandPanel::IslandPanel(Dependencies dependencies)
     // The window exists from the start, so its shapes can be set before it is first shown: until then
     // it takes no pointer at all.
     winId();
+    // The window's own pointer events, before any of its views takes them: the island's hover and
+    // closing follow the pointer over the window whichever view lies under it.
+    windowHandle()->installEventFilter(this);
     m_animation = new QVariantAnimation(this);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -94,6 +97,8 @@ void IslandPanel::place(const QRectF& frame) {
 
 void IslandPanel::orderFront() {
     show();
+    // Qt names a tool window a utility when it maps it; the island is a notification.
+    m_deps.overlay.markAsNotification(*this);
     // Override-redirect windows stack in the order they were mapped: other programs' menus and
     // tooltips shown since would cover the island.
     raise();
@@ -208,6 +213,13 @@ void IslandPanel::resignKey() {
     if (const std::optional<quint32> previous = std::exchange(m_previousFocus, std::nullopt);
         previous && m_deps.windowSystem)
         (void)m_deps.windowSystem->activate(*previous);
+}
+
+bool IslandPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) &&
+        onPointerMoved)
+        onPointerMoved();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool IslandPanel::event(QEvent* event) {

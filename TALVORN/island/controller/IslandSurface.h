@@ -60,6 +60,10 @@ public:
     std::function<void()> onEscape;
     // The left button went down in the window.
     std::function<void()> onMouseDown;
+    // The pointer came into the window or moved over it. The session's pointer watch sees only what
+    // input devices do; a pointer put there by a program (a warp, as xdotool and remote-control tools
+    // move it) reaches the island only through its own window.
+    std::function<void()> onPointerMoved;
     // The window lost the focus to another.
     std::function<void()> onResignKey;
     // A drag of these items came over the window.

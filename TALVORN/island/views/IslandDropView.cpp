@@ -28,6 +28,12 @@ NotchDropTile tileOf(IslandDropTarget target) {
         return NotchDropTile::mail;
     case IslandDropTarget::messages:
         return NotchDropTile::messages;
+    case IslandDropTarget::fitting:
+        return NotchDropTile::fitting;
+    case IslandDropTarget::zip:
+        return NotchDropTile::zip;
+    case IslandDropTarget::cutOut:
+        return NotchDropTile::cutOut;
     }
     return NotchDropTile::shelf;
 }

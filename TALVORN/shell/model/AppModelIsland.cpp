@@ -14,6 +14,9 @@
 #include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/files/filetools/FileRecipe.h"
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/automation/agents/AgentActivityController.h"
 #include "TALVORN/automation/taskbridge/TaskNotificationController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
@@ -55,6 +58,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -430,6 +434,92 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                 static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
         };
     }
+    // The Shelf tile and a download's "put it on the Shelf" switch the Shelf on, as the user asked for it.
+    if (m_shelf) {
+        dependencies.addToShelf = [self = QPointer<AppModel>(this)](const QList<QUrl>& urls,
+                                                                  std::function<void(IslandShelfOutcome)> done) {
+            ShelfController* shelf = self ? self->shelf() : nullptr;
+            if (!shelf)
+                return;
+            QList<ShelfIncoming> values;
+            for (const QUrl& url : urls)
+                values.append(url);
+            const auto itemCount = [shelf] {
+                int count = 0;
+                for (const ShelfCollection& collection : shelf->collections())
+                    count += int(collection.items.size());
+                return count;
+            };
+            const bool taken = self->keepOnShelf(
+                values,
+                [shelf = QPointer<ShelfController>(shelf), itemCount, done](const QList<bool>&) {
+                    if (shelf)
+                        done({IslandShelfOutcome::Kind::added, shelf->message().value_or(QString()), itemCount()});
+                },
+                true);
+            if (!taken)
+                done({shelf->isEnabled() && shelf->collections().isEmpty() ? IslandShelfOutcome::Kind::unusable
+                                                                           : IslandShelfOutcome::Kind::refused});
+        };
+        dependencies.putOnShelf = [add = dependencies.addToShelf](const QString& path) {
+            add({QUrl::fromLocalFile(path)}, [](const IslandShelfOutcome&) {});
+        };
+    }
+    // A drop tile's recipe runs through the file tools, which save their outputs beside the files.
+    dependencies.runRecipe = [self = QPointer<AppModel>(this), open = views.openMainWindow](
+                                 IslandRecipe recipe, const QStringList& files,
+                                 std::function<void(IslandRecipeOutcome)> done) -> std::optional<QString> {
+        FileRecipeRunner* runner = self ? self->fileRecipes() : nullptr;
+        const FileRecipe fileRecipe = [recipe] {
+            switch (recipe) {
+            case IslandRecipe::smallerImages:
+                return FileRecipe::smallerImages;
+            case IslandRecipe::smallerVideo:
+                return FileRecipe::smallerVideo;
+            case IslandRecipe::smallerPDF:
+                return FileRecipe::smallerPDF;
+            case IslandRecipe::zip:
+                return FileRecipe::zip;
+            case IslandRecipe::cutOut:
+                return FileRecipe::cutOut;
+            }
+            return FileRecipe::zip;
+        }();
+        if (!runner || !runner->offers(fileRecipe))
+            return std::nullopt;
+        const QString title = FileRecipes::title(fileRecipe);
+        const FileRecipeTool tool = FileRecipes::tool(fileRecipe);
+        auto* watcher = new QFutureWatcher<void>(runner);
+        QObject::connect(watcher, &QFutureWatcher<void>::finished, runner,
+                         [watcher, runner = QPointer<FileRecipeRunner>(runner), tool, title, open, done] {
+                             watcher->deleteLater();
+                             IslandRecipeOutcome outcome;
+                             outcome.title = title;
+                             const std::optional<FileRecipeStatus> status = runner ? runner->status(tool) : std::nullopt;
+                             const TalvornModule module = FileRecipes::module(tool);
+                             if (status && status->result) {
+                                 outcome.kind = IslandRecipeOutcome::Kind::saved;
+                                 outcome.result = *status->result;
+                                 outcome.reveal = [runner, tool] {
+                                     if (runner)
+                                         runner->reveal(tool);
+                                 };
+                             } else if (status && status->reviewing) {
+                                 outcome.kind = IslandRecipeOutcome::Kind::reviewing;
+                                 outcome.review = [runner, module] {
+                                     if (runner)
+                                         runner->openTool(module);
+                                 };
+                             } else {
+                                 outcome.kind = IslandRecipeOutcome::Kind::failed;
+                                 outcome.problem = status ? status->problem : std::nullopt;
+                                 outcome.showTools = [open] { open(TalvornDestination::fileTools); };
+                             }
+                             done(outcome);
+                         });
+        watcher->setFuture(runner->run(fileRecipe, files));
+        return title;
+    };
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.
     dependencies.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (dependencies.downloadsFolder.isEmpty())

@@ -63,8 +63,7 @@ constexpr std::array showTileRows{
              &IslandBehavior::offersScreenshots, &InterfacePreferences::notchOffersScreenshots, true},
     ShowTile{"speaker.wave.2", "Volume and brightness", "A short bar, Caps Lock too", &IslandBehavior::showsLevels,
              &InterfacePreferences::notchLevels, true},
-    ShowTile{"lock", "On the lock screen", "Music and the timer", &IslandBehavior::showsOnLockScreen,
-             &InterfacePreferences::notchLockScreen, false},
+    // No lock-screen tile: X11 screen lockers cover every window, so nothing of the island can show there.
     ShowTile{"sparkles.rectangle.stack", "Glass when open", "The desktop shines through", &IslandBehavior::glass,
              &InterfacePreferences::notchGlass, false},
     ShowTile{"rectangle.expand.vertical", "Hide in full screen", "For video and games",
@@ -326,10 +325,15 @@ QWidget* NotchPageV2::buildOptions() {
     auto* haptics = new V3OptionRow(QStringLiteral("Haptic feedback"),
                                     QStringLiteral("One setting for the island, selections and alignment."), settings);
 
-    for (QWidget* item : std::initializer_list<QWidget*>{m_replacesNotifications, new KitDivider, m_trashesImages,
-                                                         new KitDivider, m_focus, new KitDivider, m_notifications,
-                                                         banners, new KitDivider, m_indicator, new KitDivider,
-                                                         screenRow, new KitDivider, haptics})
+    // Two rows are kept but never shown, since neither acts here: this desktop offers no way to find a
+    // mounted disk image's file, so it is never moved to the Trash, and a Linux desktop has no haptic
+    // touchpad (nor a setting for one).
+    m_trashesImages->setVisible(false);
+    haptics->setVisible(false);
+    for (QWidget* item : std::initializer_list<QWidget*>{m_replacesNotifications, new KitDivider, m_focus,
+                                                         new KitDivider, m_notifications, banners, new KitDivider,
+                                                         m_indicator, new KitDivider, screenRow, m_trashesImages,
+                                                         haptics})
         card->addContent(item);
     m_optionsCard = card;
     return card;

@@ -189,6 +189,10 @@ TEST_F(DictationControllerTest, ASessionEndsAsTypedTextWithTheOutputMutedMeanwhi
     key(false);
     ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); })) << "the session never finished";
     EXPECT_EQ(pasteboard.string(), QStringLiteral("Hello world"));
+    // Marked as passing for every clipboard history of the desktop, not only the ones that read the
+    // nspasteboard marker.
+    EXPECT_TRUE(pasteboard.types()->contains(QStringLiteral("org.nspasteboard.TransientType")));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
     EXPECT_EQ(activated, QList<quint32>{targetWindow});
     ASSERT_TRUE(testing::waitUntil([&] { return !audio->muted(); })) << "the output was never unmuted";
     ASSERT_EQ(controller->history().size(), 1);

@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -335,10 +338,62 @@ TEST_F(ScreenRecordingTimelineFileTest, AFailedCopyLeavesTheDraftAsItWasAndNoHid
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), QStringLiteral("The recording could not be finished: Its temporary copy already exists."));
     EXPECT_EQ(bytesOf(taken), QByteArray());
+    // Nor through a link left where the copy goes, even one that points at nothing yet.
+    const QString elsewhere = m_folder.filePath(QStringLiteral("elsewhere.mp4"));
+    const QString linked = m_folder.filePath(QStringLiteral(".held-linked.mp4"));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(linked).constData()), 0);
+    const auto throughLink = Timeline::copy(draft(), {3, 1}, linked);
+    ASSERT_FALSE(throughLink);
+    EXPECT_EQ(throughLink.error(), QStringLiteral("The recording could not be finished: Its temporary copy already exists."));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "nothing was written where the link points";
     const auto unreadable = Timeline::copy(m_folder.filePath(QStringLiteral("missing.mp4")), {3, 1},
                                            m_folder.filePath(QStringLiteral(".held-new.mp4")));
     ASSERT_FALSE(unreadable);
     EXPECT_EQ(unreadable.error(), QStringLiteral("The recording could not be finished: The draft cannot be read as an MP4."));
+}
+
+// A finishing step killed at each point of its work leaves the draft whole: the bytes it had, or the
+// finished copy once its name replaced the draft's.
+TEST_F(ScreenRecordingTimelineFileTest, AFinishingStepKilledAtAnyPointLeavesTheDraftWhole)
+{
+    writeDraft(draft(), {10, 3, 1});
+    const QByteArray bytes = bytesOf(draft());
+    enum class Point { halfWritten, copiedNotRenamed };
+    for (const Point point : {Point::halfWritten, Point::copiedNotRenamed}) {
+        SCOPED_TRACE(int(point));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Timeline::holdPictures(draft(), [point, &bytes](const QString& source, Timeline::MediaTime end,
+                                                            const QString& destination) -> std::expected<void, QString> {
+                if (point == Point::halfWritten) {
+                    QFile partial(destination);
+                    if (partial.open(QIODevice::WriteOnly)) {
+                        partial.write(bytes.left(bytes.size() / 2));
+                        partial.flush();
+                    }
+                } else if (!Timeline::copy(source, end, destination)) {
+                    ::_exit(3);
+                }
+                ::raise(SIGKILL);
+                return {};
+            });
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_TRUE(testing::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000))
+            << "waited for the killed finishing step to end";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with " << status;
+        EXPECT_EQ(bytesOf(draft()), bytes);
+        for (const QString& entry : entries()) {
+            if (entry.startsWith(QStringLiteral(".held-")))
+                QFile::remove(m_folder.filePath(entry));
+        }
+    }
+    // Run to its end, the step leaves the finished copy in the draft's place and nothing beside it.
+    ASSERT_TRUE(Timeline::holdPictures(draft()));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("output.mp4")});
+    EXPECT_FALSE(Timeline::heldEnd(draft())) << "the finished copy needs no more holding";
 }
 
 // The controller's finishing step, as the application model hands it over: a kept recording whose

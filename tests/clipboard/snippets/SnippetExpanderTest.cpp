@@ -48,6 +48,7 @@ TEST_F(SnippetExpanderTest, ReplacesTheAbbreviationAndPutsTheClipboardBackOnceTh
     EXPECT_EQ(keys.sent().at(1).modifiers, KeyModifier::control);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("Best, 2031"));
     EXPECT_TRUE(pasteboard.types()->contains(QStringLiteral("org.nspasteboard.TransientType")));
+    EXPECT_EQ(pasteboard.data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
     // The old contents wait until the target has read the text, however long that takes.
     QTest::qWait(30);
     EXPECT_TRUE(expander.isExpanding());

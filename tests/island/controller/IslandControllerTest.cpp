@@ -93,6 +93,8 @@ protected:
                                            },
                                            [this] { return inputs; }, &drags, &pasteboard};
         dependencies.mail = mail.get();
+        dependencies.addToShelf = addToShelf;
+        dependencies.runRecipe = runRecipe;
         controller = std::make_unique<IslandController>(std::move(dependencies), options);
         QCoreApplication::processEvents();
         return *controller;
@@ -142,6 +144,9 @@ protected:
     platform::FakePasteboard pasteboard;
     // Null: the desktop has no e-mail composer.
     std::unique_ptr<platform::FakeMailComposer> mail;
+    // Null unless a test gives the island a Shelf or file tools.
+    decltype(IslandController::Dependencies::addToShelf) addToShelf;
+    decltype(IslandController::Dependencies::runRecipe) runRecipe;
     IslandNotchOptions options;
     IslandInputs inputs;
     std::unique_ptr<IslandController> controller;
@@ -215,6 +220,12 @@ TEST_F(IslandControllerTest, HoverOpensAfterTheDelayAndLeavingClosesItSoon) {
     EXPECT_EQ(island.phase(), Phase::open);
     advance(1ms);
     EXPECT_EQ(island.phase(), Phase::closed);
+
+    // A pointer that jumps straight back (a touch screen, a tablet, a program moving it) opens it
+    // again: it closed with the pointer away, so nothing holds it closed.
+    moveTo(topCentre);
+    advance(180ms);
+    EXPECT_EQ(island.phase(), Phase::open);
 }
 
 TEST_F(IslandControllerTest, ClosingUnderARestingPointerHoldsItClosedUntilThePointerLeaves) {
@@ -458,7 +469,7 @@ TEST_F(IslandControllerTest, AFileDraggedUpTurnsTheIslandIntoDropTilesUntilRelea
 
     dragTo(QPointF(960, 1060));
     EXPECT_EQ(island.phase(), Phase::drop);
-    EXPECT_EQ(surface->outline.tiles.size(), 2);
+    EXPECT_EQ(surface->outline.tiles.size(), 1) << "Copy: this island has neither a Shelf nor file tools";
     // Out of the zone for 0.25 seconds ends it, unless the pointer comes back first.
     dragTo(QPointF(100, 500));
     advance(200ms);
@@ -523,11 +534,10 @@ TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     dragTo(QPointF(960, 1060));
     ASSERT_EQ(island.phase(), Phase::drop);
     const auto tiles = island.dropTiles();
-    ASSERT_EQ(tiles.size(), 2);
-    EXPECT_EQ(tiles[0].first, IslandDropTarget::airDrop);
-    EXPECT_EQ(tiles[1].first, IslandDropTarget::copy);
+    ASSERT_EQ(tiles.size(), 1) << "with neither a Shelf nor file tools, Copy is the one tile that acts";
+    EXPECT_EQ(tiles[0].first, IslandDropTarget::copy);
     const QUrl url = QUrl::fromLocalFile(QStringLiteral("/tmp/report one.pdf"));
-    island.dropAt(tiles[1].second.center(), {url});
+    island.dropAt(tiles[0].second.center(), {url});
     EXPECT_EQ(island.phase(), Phase::notice);
     EXPECT_EQ(island.notice()->title, QStringLiteral("Copied"));
     EXPECT_EQ(island.notice()->shortText, QStringLiteral("1"));
@@ -540,6 +550,77 @@ TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
     island.performDropTile(IslandDropTarget::airDrop, {url});
     EXPECT_EQ(island.notice()->title, QStringLiteral("AirDrop isn't available"));
+}
+
+TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFileTools) {
+    QList<QList<QUrl>> shelved;
+    std::function<void(IslandShelfOutcome)> shelfDone;
+    QList<std::pair<IslandRecipe, QStringList>> recipes;
+    std::function<void(IslandRecipeOutcome)> recipeDone;
+    bool revealed = false;
+    addToShelf = [&](const QList<QUrl>& urls, std::function<void(IslandShelfOutcome)> done) {
+        shelved.push_back(urls);
+        shelfDone = std::move(done);
+    };
+    runRecipe = [&](IslandRecipe recipe, const QStringList& files,
+                    std::function<void(IslandRecipeOutcome)> done) -> std::optional<QString> {
+        recipes.push_back({recipe, files});
+        recipeDone = std::move(done);
+        return recipe == IslandRecipe::zip ? QStringLiteral("Zip Files") : QStringLiteral("Smaller Images");
+    };
+    options.dropTiles = QStringList{"shelf", "fitting", "zip", "cutOut", "airDrop"};
+    IslandController& island = make();
+    press(QPointF(900, 500));
+    drags.startDrag(file(QStringLiteral("/tmp/beach.png")));
+    dragTo(QPointF(960, 1060));
+    ASSERT_EQ(island.phase(), Phase::drop);
+    QList<IslandDropTarget> offered;
+    for (const auto& [target, rect] : island.dropTiles())
+        offered.push_back(target);
+    EXPECT_EQ(offered, (QList<IslandDropTarget>{IslandDropTarget::shelf, IslandDropTarget::fitting,
+                                                IslandDropTarget::zip, IslandDropTarget::cutOut,
+                                                IslandDropTarget::airDrop}));
+
+    const QUrl picture = QUrl::fromLocalFile(QStringLiteral("/tmp/beach.png"));
+    island.dropAt(island.dropTiles()[0].second.center(), {picture});
+    ASSERT_EQ(shelved, (QList<QList<QUrl>>{{picture}}));
+    shelfDone({IslandShelfOutcome::Kind::added, QStringLiteral("Added 1 item."), 4});
+    ASSERT_TRUE(island.notice());
+    EXPECT_EQ(island.notice()->title, QStringLiteral("On the Shelf"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Added 1 item."));
+    EXPECT_EQ(island.notice()->shortText, QStringLiteral("4"));
+    shelfDone({IslandShelfOutcome::Kind::refused});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Not added to the Shelf"));
+
+    // Make Smaller: the fitting recipe for pictures, with a notice while it works and one when saved.
+    island.performDropTile(IslandDropTarget::fitting, {picture});
+    ASSERT_EQ(recipes.size(), 1);
+    EXPECT_EQ(recipes[0].first, IslandRecipe::smallerImages);
+    EXPECT_EQ(recipes[0].second, QStringList{QStringLiteral("/tmp/beach.png")});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Smaller Images…"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("beach.png"));
+    IslandRecipeOutcome saved;
+    saved.kind = IslandRecipeOutcome::Kind::saved;
+    saved.result = QStringLiteral("/tmp/beach smaller.jpg");
+    saved.reveal = [&] { revealed = true; };
+    recipeDone(saved);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Saved"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("beach smaller.jpg"));
+    island.handleClick(desktop.pointer);
+    EXPECT_TRUE(revealed) << "a click on the saved notice shows the output";
+
+    island.performDropTile(IslandDropTarget::zip, {picture, QUrl(QStringLiteral("https://debian.org"))});
+    ASSERT_EQ(recipes.size(), 2);
+    EXPECT_EQ(recipes[1], (std::pair{IslandRecipe::zip, QStringList{QStringLiteral("/tmp/beach.png")}}))
+        << "only the files go to the recipe";
+    IslandRecipeOutcome failed;
+    failed.title = QStringLiteral("Zip Files");
+    failed.problem = QStringLiteral("The disk is full.");
+    recipeDone(failed);
+    EXPECT_EQ(island.notice()->title, QStringLiteral("Zip Files didn't finish"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("The disk is full."));
+    island.performDropTile(IslandDropTarget::cutOut, {picture});
+    EXPECT_EQ(recipes.last().first, IslandRecipe::cutOut);
 }
 
 TEST_F(IslandControllerTest, DroppingOnMailStartsAMessageWithTheFilesAttachedAndTheLinksInIt) {

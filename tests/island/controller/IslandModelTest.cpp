@@ -178,20 +178,64 @@ TEST(IslandGeometry, RectsPortFromTheNotchedAndTheNotchlessScreen) {
     EXPECT_FALSE(rectsNearlyEqual(QRectF(0, 0, 100, 100), QRectF(0, 0, 101.5, 100)));
 }
 
-TEST(NotchDropTiles, SavedListsDecodeLenientlyAndOnlyReadyTilesAreOffered) {
-    EXPECT_EQ(notchDropTiles(std::nullopt), (QList<NotchDropTile>{NotchDropTile::shelf, NotchDropTile::airDrop,
-                                                                   NotchDropTile::copy, NotchDropTile::fitting}));
+TEST(NotchDropTiles, SavedListsDecodeLenientlyAndOnlyTilesThatActAreOffered) {
+    // No other platform's file sharing by default: Linux has none to offer.
+    EXPECT_EQ(notchDropTiles(std::nullopt),
+              (QList<NotchDropTile>{NotchDropTile::shelf, NotchDropTile::copy, NotchDropTile::fitting}));
     EXPECT_TRUE(notchDropTiles(QStringList{}).isEmpty());
     EXPECT_EQ(notchDropTiles(QStringList{"zip", "zip", "kettle", "mail"}),
               (QList<NotchDropTile>{NotchDropTile::zip, NotchDropTile::mail}));
 
-    const auto offered = offeredDropTiles(std::nullopt, false);
-    ASSERT_EQ(offered.size(), 2);
-    EXPECT_EQ(offered[0].second, IslandDropTarget::airDrop);
-    EXPECT_EQ(offered[1].second, IslandDropTarget::copy);
-    const QStringList withMail{"mail", "copy"};
-    EXPECT_EQ(offeredDropTiles(withMail, false).size(), 1) << "no e-mail composer on this desktop: no Mail tile";
-    EXPECT_EQ(offeredDropTiles(withMail, true).first().second, IslandDropTarget::mail);
+    using T = IslandDropTarget;
+    const IslandDragged pictures{2, QStringLiteral("a.png"), true, true};
+    const IslandDragged documents{2, QStringLiteral("a.txt"), true, false};
+    const IslandDragged link{1, QStringLiteral("example.org"), false, false};
+    const QStringList all{"shelf", "airDrop", "copy", "fitting", "zip", "cutOut", "mail", "messages"};
+    const struct {
+        const char* what;
+        std::optional<QStringList> saved;
+        DropTileOffer offer;
+        QList<T> targets;
+    } cases[] = {
+        {"the standard tiles for pictures", std::nullopt, {pictures, IslandRecipe::smallerImages, false, true, true},
+         {T::shelf, T::copy, T::fitting}},
+        {"without a Shelf or file tools only Copy acts", std::nullopt, {documents, IslandRecipe::zip, false, false, false},
+         {T::copy}},
+        {"every tile for pictures stops at five", all, {pictures, IslandRecipe::smallerImages, true, true, true},
+         {T::shelf, T::airDrop, T::copy, T::fitting, T::zip}},
+        {"files the fitting recipe zips get no second Zip, nor Remove Background", all,
+         {documents, IslandRecipe::zip, false, true, true}, {T::shelf, T::airDrop, T::copy, T::fitting, T::messages}},
+        {"a link gets no recipe", QStringList{"fitting", "zip", "cutOut", "shelf"}, {link, std::nullopt, false, true, true},
+         {T::shelf}},
+        {"Remove Background for pictures", QStringList{"cutOut", "zip"}, {pictures, IslandRecipe::smallerImages, false, true, true},
+         {T::cutOut, T::zip}},
+        {"no e-mail composer: no Mail tile", QStringList{"mail", "copy"}, {documents, IslandRecipe::zip, false, true, true},
+         {T::copy}},
+        {"Mail where the desktop composes e-mail", QStringList{"mail", "copy"}, {documents, IslandRecipe::zip, true, true, true},
+         {T::mail, T::copy}},
+    };
+    for (const auto& c : cases) {
+        QList<T> targets;
+        for (const auto& [tile, target] : offeredDropTiles(c.saved, c.offer))
+            targets.push_back(target);
+        EXPECT_EQ(targets, c.targets) << c.what;
+    }
+}
+
+TEST(NotchDropTiles, TheFittingRecipeMakesPicturesFilmsAndPDFsSmallerAndZipsTheRest) {
+    const struct {
+        QStringList files;
+        std::optional<IslandRecipe> recipe;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"/a/one.png", "/a/two.JPG"}, IslandRecipe::smallerImages},
+        {{"/a/clip.mov", "/a/clip.mp4"}, IslandRecipe::smallerVideo},
+        {{"/a/report.pdf"}, IslandRecipe::smallerPDF},
+        {{"/a/one.png", "/a/report.pdf"}, IslandRecipe::zip},
+        {{"/a/one.png", "/a/README"}, IslandRecipe::zip},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fittingRecipe(c.files), c.recipe) << c.files.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -57,6 +57,33 @@ QList<QRect> shapeRectangles(xcb_connection_t* connection, xcb_window_t window, 
     return rects;
 }
 
+QString atomName(xcb_connection_t* connection, xcb_atom_t atom) {
+    const std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
+        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr), &std::free);
+    return name ? QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()))
+                : QString();
+}
+
+// The window's _NET_WM_WINDOW_TYPE, by name, as the window manager reads it.
+QStringList windowTypes(xcb_connection_t* connection, xcb_window_t window) {
+    const char name[] = "_NET_WM_WINDOW_TYPE";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> type(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr), &std::free);
+    if (!type)
+        return {};
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, type->atom, XCB_ATOM_ATOM, 0, 32),
+                               nullptr),
+        &std::free);
+    QStringList names;
+    if (!reply || reply->format != 32)
+        return names;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    for (int index = 0; index < xcb_get_property_value_length(reply.get()) / 4; ++index)
+        names.push_back(atomName(connection, atoms[index]));
+    return names;
+}
+
 xcb_window_t inputFocus(xcb_connection_t* connection) {
     const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
@@ -140,6 +167,8 @@ TEST(IslandPanelX11Child, PlacementInputRegionClickThroughFocusAndShapes) {
         EXPECT_EQ(geometry->y, screen.y());
         EXPECT_EQ(geometry->width, 760);
         EXPECT_EQ(geometry->height, 440);
+        // Compositing managers key their shadow and opacity rules on the window type.
+        EXPECT_EQ(windowTypes(c, id), (QStringList{QStringLiteral("_NET_WM_WINDOW_TYPE_NOTIFICATION")}));
     }
 
     // Each phase's input region, read back from the server: the shape grown a point, cut to the window.

@@ -18,7 +18,7 @@ TEST(NotchLayoutDraftTest, ADraftOfNothingSavedHoldsTheDefaultsAndWritesEveryFie
     EXPECT_FALSE(draft.calendar || draft.mirror);
     EXPECT_TRUE(draft.hiddenActivities.empty());
     EXPECT_EQ(draft.calls, std::nullopt);
-    EXPECT_EQ(draft.dropTiles, (QList<T>{T::shelf, T::airDrop, T::copy, T::fitting}));
+    EXPECT_EQ(draft.dropTiles, (QList<T>{T::shelf, T::copy, T::fitting}));
     EXPECT_FALSE(draft.showsActivity(K::call)) << "calls never set show none";
     EXPECT_FALSE(draft.showsTab(Tab::calendar));
 
@@ -27,7 +27,7 @@ TEST(NotchLayoutDraftTest, ADraftOfNothingSavedHoldsTheDefaultsAndWritesEveryFie
     EXPECT_EQ(saved.hiddenTabs, QStringList{});
     EXPECT_EQ(saved.hiddenActivities, QStringList{});
     EXPECT_EQ(saved.calls, std::nullopt);
-    EXPECT_EQ(saved.dropTiles, (QStringList{"shelf", "airDrop", "copy", "fitting"}));
+    EXPECT_EQ(saved.dropTiles, (QStringList{"shelf", "copy", "fitting"}));
 }
 
 TEST(NotchLayoutDraftTest, SavedListsAreReadWithTheIslandsRulesAndWrittenWithKnownNamesInFixedOrders) {
@@ -80,6 +80,7 @@ TEST(NotchLayoutDraftTest, TogglesTurnWhatIsShownOffAndWhatIsNotShownOn) {
 TEST(NotchLayoutDraftTest, DropTilesStayBetweenOneAndFiveAndMovesStopAtTheEnds) {
     NotchLayoutDraft draft = draftOf();
     draft.toggleDropTile(T::zip);
+    draft.toggleDropTile(T::airDrop);
     EXPECT_EQ(draft.dropTiles.size(), 5);
     const NotchLayoutDraft five = draft;
     draft.toggleDropTile(T::mail);
@@ -98,7 +99,7 @@ TEST(NotchLayoutDraftTest, DropTilesStayBetweenOneAndFiveAndMovesStopAtTheEnds) 
     draft.moveTab(Tab::now, +1);
     EXPECT_EQ(draft.tabs.mid(0, 2), (QList<Tab>{Tab::shelf, Tab::now}));
     draft.moveDropTile(T::copy, -1);
-    EXPECT_EQ(draft.saved().dropTiles, (QStringList{"shelf", "copy", "airDrop", "fitting"}));
+    EXPECT_EQ(draft.saved().dropTiles, (QStringList{"copy", "shelf", "fitting"}));
 }
 
 } // namespace

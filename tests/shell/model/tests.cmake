@@ -5,6 +5,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelSleepDimmingX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelFansStatisticsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelIslandTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppModelIslandX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandMediaFeedTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelHotKeysX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLaunchTest.cpp

@@ -86,23 +86,25 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
             shownTitles << row->titleText()->text();
         return shownTitles;
     };
-    EXPECT_EQ(titles(), (QStringList{"Shelf", "AirDrop", "Copy", "Make Smaller", "Zip", "Remove Background", "Mail",
+    // No other platform's file sharing among the standard tiles.
+    EXPECT_EQ(titles(), (QStringList{"Shelf", "Copy", "Make Smaller", "AirDrop", "Zip", "Remove Background", "Mail",
                                      "Messages"}));
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(checked(card->rows()[i]), i < 4) << i;
-        EXPECT_EQ(card->rows()[i]->upButton() != nullptr, i < 4) << "arrows only for chosen tiles";
+        EXPECT_EQ(checked(card->rows()[i]), i < 3) << i;
+        EXPECT_EQ(card->rows()[i]->upButton() != nullptr, i < 3) << "arrows only for chosen tiles";
     }
     EXPECT_FALSE(card->rows()[0]->upButton()->isEnabled());
-    EXPECT_FALSE(card->rows()[3]->downButton()->isEnabled());
+    EXPECT_FALSE(card->rows()[2]->downButton()->isEnabled());
     EXPECT_EQ(card->footer()->text(), QStringLiteral("Up to 5. A tile that doesn't fit what you drag (Zip for a link) stays away."));
     testing::writeShot(*card, QStringLiteral("notch-drop-tiles-card"));
 
+    flip(card->rows()[3]);
     flip(card->rows()[4]);
-    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "airDrop", "copy", "fitting", "zip"}));
+    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "airDrop", "zip"}));
     for (int i = 5; i < 8; ++i)
         EXPECT_FALSE(card->rows()[i]->toggle()->isEnabled()) << i;
     card->rows()[4]->upButton()->click();
-    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "airDrop", "copy", "zip", "fitting"}));
+    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "zip", "airDrop"}));
 
     for (int left = 5; left > 0; --left)
         flip(card->rows()[0]);

@@ -57,7 +57,7 @@ TEST_F(NotchPageTest, ANewRecordShowsTheOffStateWithEveryControlVisibleAndDisabl
     for (V3SwitchTile* each : page->showTiles())
         EXPECT_FALSE(each->isHidden()) << each->titleText()->text().toStdString();
     // The derived defaults: activities, messages, disks, levels and full screen on; the rest off.
-    const QList<bool> shown{true, true, false, true, false, false, true, false, false, true, false};
+    const QList<bool> shown{true, true, false, true, false, false, true, false, true, false};
     for (int i = 0; i < shown.size(); ++i)
         EXPECT_EQ(checked(page->showTiles()[i]), shown[i]) << i + 1;
     EXPECT_EQ(page->screenPicker()->currentText(), QStringLiteral("Built-in display"));
@@ -112,7 +112,7 @@ TEST_F(NotchPageTest, WithoutANotchTheLabelPointsAtDisplaysWithoutANotchUntilItI
     make();
     EXPECT_TRUE(page->introduction()->text().startsWith(QStringLiteral("TALVORN draws an island at the top centre of the screen")));
     EXPECT_FALSE(page->noNotchLabel()->isHidden());
-    flip(tile(11));
+    flip(tile(10));
     EXPECT_TRUE(preferences().notchOnDisplaysWithoutNotch);
     EXPECT_TRUE(page->noNotchLabel()->isHidden());
     testing::writeShot(*page, QStringLiteral("notch-page-on"));
@@ -131,7 +131,7 @@ TEST_F(NotchPageTest, ShortMessagesOffDisablesWhatNeedsThemAndKeepsTheirValues) 
     EXPECT_EQ(preferences().notchNotices, false);
     for (int number : {4, 5, 6, 7})
         EXPECT_FALSE(tile(number)->isEnabled()) << number;
-    for (int number : {1, 3, 8, 9, 10, 11})
+    for (int number : {1, 3, 8, 9, 10})
         EXPECT_TRUE(tile(number)->isEnabled()) << number;
     EXPECT_TRUE(checked(tile(5))) << "a disabled tile keeps its value";
     for (QWidget* option : std::initializer_list<QWidget*>{page->replacesNotificationsRow(), page->trashesDiskImagesRow(),
@@ -157,14 +157,17 @@ TEST_F(NotchPageTest, AnUnsetOptionShowsWhatTheIslandDerivesAndTheFirstFlipStore
     EXPECT_FALSE(checked(tile(1))) << "activities are off by default while the island shows only changes";
     flip(tile(1));
     EXPECT_EQ(preferences().notchActivities, true);
-    flip(tile(9));
+    flip(tile(8));
     EXPECT_EQ(preferences().notchGlass, true);
 
     page->screenPicker()->setCurrentIndex(2);
     emit page->screenPicker()->activated(2);
     EXPECT_EQ(preferences().notchScreen, NotchScreen::pointer);
-    page->hapticSettingsButton()->click();
-    EXPECT_EQ(settingsOpened, 1);
+    // Rows that would change nothing on this desktop are not shown at all.
+    EXPECT_FALSE(page->hapticSettingsButton()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->trashesDiskImagesRow()->isVisibleTo(page.get()));
+    for (V3SwitchTile* each : page->showTiles())
+        EXPECT_NE(each->titleText()->text(), QStringLiteral("On the lock screen"));
 }
 
 TEST_F(NotchPageTest, OptionsWarnWhileTheirNeedIsUnmetAndStopWarningOnTheNextTick) {
