@@ -223,6 +223,14 @@ char* DuplicateFileReader::firstBuffer() {
     return m_first.get();
 }
 
+char* DuplicateFileReader::windowBuffer(qint64 bytes) {
+    if (bytes > m_windowBytes) {
+        m_window.reset(new char[size_t(bytes)]);
+        m_windowBytes = bytes;
+    }
+    return m_window.get();
+}
+
 char* DuplicateFileReader::secondBuffer() {
     if (!m_second)
         m_second.reset(new char[size_t(chunkBytes)]);
@@ -467,7 +475,6 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     qint64 total = 0;
     auto lastReport = Clock::now();
     QHash<QString, qsizetype> firsts; // digest to the first file of those contents, across windows
-    std::unique_ptr<char[]> slab;
     for (qsizetype begin = 0; begin < fitting; begin += window) {
         const qsizetype end = std::min(fitting, begin + window);
         const qsizetype count = end - begin;
@@ -480,9 +487,8 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
         // One digest per kind of contents, kept by the kind's first member: its members' bytes are
         // equal, so the digest is taken once for all of them.
         std::vector<std::unique_ptr<EVP_MD_CTX, EvpDeleter>> digests(static_cast<size_t>(count));
-        if (chunk > 0)
-            slab.reset(new char[size_t(chunk * count)]);
-        const auto slot = [&](qsizetype m) { return slab.get() + chunk * m; };
+        char* const slab = windowBuffer(chunk * count);
+        const auto slot = [&](qsizetype m) { return slab + chunk * m; };
         const auto closeAll = [&] {
             for (Member& each : members)
                 if (each.fd >= 0)

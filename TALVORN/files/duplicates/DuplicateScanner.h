@@ -75,6 +75,9 @@ private:
     // each of thousands of small files cost more than reading them.
     char* firstBuffer();
     char* secondBuffer();
+    // The chunks of the files read in step, grown as needed and kept for the reader's life: a
+    // fresh block per size was mapped, faulted in and unmapped again for every one of thousands.
+    char* windowBuffer(qint64 bytes);
 
     // The folder holding the file, borrowed from the folders this reader opened before: files of
     // one folder are read by the thousand, and opening each folder of the path again for every
@@ -87,6 +90,8 @@ private:
     QHash<QByteArray, int> m_held;
     std::unique_ptr<char[]> m_first;
     std::unique_ptr<char[]> m_second;
+    std::unique_ptr<char[]> m_window;
+    qint64 m_windowBytes = 0;
 };
 
 // Finds files with identical contents in one folder the user chose: a descriptor walk within the
