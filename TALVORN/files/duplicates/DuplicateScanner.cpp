@@ -210,6 +210,13 @@ std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const 
     return outcomes;
 }
 
+// SHA-256 from the library, fetched once for the process: the first fetch builds the library's
+// table of algorithms under its lock, and readers starting together all queued on it.
+const EVP_MD* sha256() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
+    return md.get();
+}
+
 int readerThreads(int asked) {
     if (asked > 0)
         return asked;
@@ -461,9 +468,11 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     const qint64 chunk = std::min(size, chunkBytes);
     const qint64 rounds = std::max<qint64>(1, (size + chunkBytes - 1) / chunkBytes);
     // Files of one chunk are closed as soon as they are read, so only memory bounds how many are
-    // held at once; longer files keep their descriptors open from round to round.
+    // held at once; longer files keep their descriptors open from round to round. The block stays
+    // small: every reader faults its pages in once, and several readers doing so at once queue on
+    // the process's memory map.
     const qsizetype window =
-        rounds == 1 ? std::max<qsizetype>(64, qsizetype(16777216 / std::max<qint64>(chunk, 1))) : qsizetype(32);
+        rounds == 1 ? std::max<qsizetype>(16, qsizetype(4194304 / std::max<qint64>(chunk, 1))) : qsizetype(16);
     // With every file in one window, a file whose bytes no other file shares is left as soon as that
     // shows: it cannot be a duplicate. Across windows each file is read to its end and digested.
     const bool leaveUnique = fitting <= window;
@@ -503,7 +512,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
         };
         {
             std::unique_ptr<EVP_MD_CTX, EvpDeleter> start(EVP_MD_CTX_new());
-            if (!start || EVP_DigestInit_ex(start.get(), EVP_sha256(), nullptr) != 1) {
+            if (!start || !sha256() || EVP_DigestInit_ex(start.get(), sha256(), nullptr) != 1) {
                 for (qsizetype m = 0; m < count; ++m)
                     drop(m, DuplicateFailure::of(E::unavailable));
                 continue;
@@ -1006,8 +1015,12 @@ std::expected<DuplicateSnapshot, DuplicateFailure> DuplicateScanner::scan(const 
 
     Scan scan{*this, progress, stop, {}, {}, {}, 0, {}, Clock::now()};
     scan.result.startedAt = QDateTime::currentDateTimeUtc();
-    if (auto walked = scan.walk(root.get(), *rootStatus); !walked)
-        return std::unexpected(walked.error());
+    {
+        // The digest's first fetch is made beside the walk rather than by every reader after it.
+        std::jthread fetch([] { (void)sha256(); });
+        if (auto walked = scan.walk(root.get(), *rootStatus); !walked)
+            return std::unexpected(walked.error());
+    }
     auto groups = scan.compare(root.get());
     if (!groups)
         return std::unexpected(groups.error());
