@@ -172,11 +172,11 @@ TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceAndAFileNoOtherMat
         qint64 bytesRead;
     };
     // Four 600,000-byte files in one window: the one that differs at its first byte is left after one
-    // chunk. Thirty-six two-chunk files span two windows: every one is read to its end, and the two
+    // chunk. Thirty-six two-chunk files span more than one window: every one is read to its end, and the two
     // first files of the same bytes in different windows are compared once more.
     const QList<Case> cases{
         {"one window", 600'000, 2, 2, 3 * 600'000 + 262'144 + 0},
-        {"two windows", 270'000, 36, 0, 36 * 270'000 + 2 * 270'000},
+        {"several windows", 270'000, 36, 0, 36 * 270'000 + 2 * 270'000},
     };
     for (const Case& c : cases) {
         QDir(m_root).removeRecursively();
