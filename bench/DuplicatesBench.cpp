@@ -3,6 +3,8 @@
 //   talvorn_duplicates_bench make <folder> <seed>   a seeded tree: ~9,000 files, 30 % repeated in groups
 //                                                   of 2-5, and same-size decoys that differ in one byte
 //   talvorn_duplicates_bench scan <folder>          one scan; prints groups, files, candidates, bytes read
+//   talvorn_duplicates_bench groups <folder>        one scan; prints the groups' paths, sorted, a blank
+//                                                   line after each group
 //   talvorn_duplicates_bench floor <folder>         the bare statx walk, then every same-size file read
 //                                                   once in 256 KiB reads; prints both times
 //   talvorn_duplicates_bench sha <mebibytes>        SHA-256 over 256 KiB blocks in memory, in MB/s
@@ -151,6 +153,37 @@ int sha(qint64 mebibytes) {
     return 0;
 }
 
+// The groups as sorted absolute paths, a group to a block, the blocks sorted: the form that
+// `fdupes -r` output takes after the same sorting, so the two can be compared as text.
+int groups(const QString& folder) {
+    auto access = std::make_shared<FolderAccess>();
+    const QString root = QDir(folder).absolutePath();
+    const auto reference = access->makeReference(root);
+    if (!reference) {
+        std::fprintf(stderr, "%s\n", qPrintable(errorDescription(reference.error())));
+        return 2;
+    }
+    FileOpsLinux ops;
+    DuplicateScanner scanner(DuplicateScanner::Dependencies{access, ops});
+    const auto result = scanner.scan(*reference, {});
+    if (!result) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error().message()));
+        return 2;
+    }
+    QStringList blocks;
+    for (const DuplicateGroup& group : result->groups) {
+        QStringList paths;
+        for (const DuplicateFile& file : group.files)
+            paths.append(root + QLatin1Char('/') + file.relativePath);
+        paths.sort();
+        blocks.append(paths.join(QLatin1Char('\n')));
+    }
+    blocks.sort();
+    for (const QString& block : blocks)
+        std::printf("%s\n\n", qPrintable(block));
+    return 0;
+}
+
 int scan(const QString& folder) {
     auto access = std::make_shared<FolderAccess>();
     const auto reference = access->makeReference(QDir(folder).absolutePath());
@@ -215,6 +248,8 @@ int main(int argc, char** argv) {
         return make(arguments[1], arguments[2].toUInt());
     if (command == QStringLiteral("scan") && arguments.size() == 2)
         return scan(arguments[1]);
+    if (command == QStringLiteral("groups") && arguments.size() == 2)
+        return groups(arguments[1]);
     if (command == QStringLiteral("floor") && arguments.size() == 2)
         return floor(arguments[1]);
     if (command == QStringLiteral("evict") && arguments.size() == 2)
@@ -225,7 +260,7 @@ int main(int argc, char** argv) {
         return space(arguments[1]);
     if (command == QStringLiteral("sha") && arguments.size() == 2)
         return sha(arguments[1].toLongLong());
-    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> | floor <folder> | "
+    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> | groups <folder> | floor <folder> | "
                          "evict <folder> | entries <folder> <n> | space <folder> | sha <mebibytes>\n");
     return 1;
 }

@@ -4,7 +4,7 @@
 //   talvorn_filetools_bench convert <format> <picture>...              each picture prepared as the studio does
 //   talvorn_filetools_bench fit <bytes> <picture>...                   each fitted under the size in bytes
 //   talvorn_filetools_bench cutout <picture>                           the subject cut out as PNG data
-//   talvorn_filetools_bench sound <m4a|flac|wav|aiff|alac> <file>      converted beside itself
+//   talvorn_filetools_bench sound <m4a|flac|wav|aiff|alac|mp3> <file>  converted beside itself
 // Prints what was made; exits 2 with the error's sentence when the work fails.
 #include "TALVORN/files/filetools/AudioConverter.h"
 #include "TALVORN/files/filetools/BackgroundRemover.h"
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     if (command == QLatin1String("sound") && arguments.size() == 3) {
         const QMap<QString, AudioFormat> formats{{QStringLiteral("m4a"), AudioFormat::m4a}, {QStringLiteral("flac"), AudioFormat::flac},
                                                  {QStringLiteral("wav"), AudioFormat::wav}, {QStringLiteral("aiff"), AudioFormat::aiff},
-                                                 {QStringLiteral("alac"), AudioFormat::alac}};
+                                                 {QStringLiteral("alac"), AudioFormat::alac}, {QStringLiteral("mp3"), AudioFormat::mp3}};
         if (!formats.contains(arguments[1]))
             return fail(QStringLiteral("No format %1.").arg(arguments[1]));
         const auto made = AudioConverter::convert(arguments[2], formats.value(arguments[1]));

@@ -91,6 +91,7 @@ public:
     ~ParallelReading() { finish(); }
 
     void start(int workers) {
+        m_workerCount = workers;
         for (int i = 0; i < workers; ++i)
             m_workers.emplace_back([this] { work(); });
     }
@@ -100,7 +101,7 @@ public:
             std::lock_guard lock(m_lock);
             m_finished = true;
         }
-        m_changed.notify_all();
+        m_work.notify_all();
         m_workers.clear();
     }
     // The listing ready to walk: read here when no worker has started it, else waited for.
@@ -117,22 +118,27 @@ public:
             publish(listing);
             return;
         }
-        m_changed.wait(lock, [&] { return listing.state == Listing::State::ready; });
+        m_ready.wait(lock, [&] { return listing.state == Listing::State::ready; });
     }
     // The walk is done with this many items: the workers may read that many more ahead.
     void walked(qint64 items) {
+        bool freed = false;
         {
             std::lock_guard lock(m_lock);
+            freed = m_ahead >= m_budget && m_ahead - items < m_budget;
             m_ahead -= items;
         }
-        m_changed.notify_all();
+        // Waking every worker for every folder walked cost more than the reads they then made: only
+        // a walk that frees room under the bound has anything new for them.
+        if (freed)
+            m_work.notify_all();
     }
 
 private:
     void work() {
         std::unique_lock lock(m_lock);
         for (;;) {
-            m_changed.wait(lock, [&] { return m_finished || (!m_waiting.empty() && m_ahead < m_budget); });
+            m_work.wait(lock, [&] { return m_finished || (!m_waiting.empty() && m_ahead < m_budget); });
             if (m_finished)
                 return;
             Listing& listing = *m_waiting.back();
@@ -148,10 +154,16 @@ private:
     void publish(Listing& listing) {
         listing.state = Listing::State::ready;
         m_ahead += qint64(listing.items.size());
+        int added = 0;
         for (auto item = listing.items.rbegin(); item != listing.items.rend(); ++item)
-            if (item->child)
+            if (item->child) {
                 m_waiting.push_back(item->child.get());
-        m_changed.notify_all();
+                ++added;
+            }
+        // Only the walk waits for a listing; a worker is woken for each new folder, never all of them.
+        m_ready.notify_all();
+        for (int i = 0; i < std::min(added, m_workerCount); ++i)
+            m_work.notify_one();
     }
 
     void read(Listing& listing) {
@@ -240,11 +252,47 @@ private:
     const qint64 m_budget;
     const std::stop_token m_stop;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_ready; // the walk's
+    std::condition_variable m_work;  // the workers'
+
     std::vector<Listing*> m_waiting;
     qint64 m_ahead = 0;
     bool m_finished = false;
+    int m_workerCount = 0;
     std::vector<std::jthread> m_workers; // last: joined before the rest goes
+};
+
+// The `limit`th entry of each ranking among `entries`, which hold both rankings' first `limit`: an
+// entry that sorts after both can never rank. None while the rankings are not full.
+struct RankingFloor {
+    std::optional<DiskSpaceEntry> logical;
+    std::optional<DiskSpaceEntry> allocated;
+
+    static RankingFloor of(const QList<DiskSpaceEntry>& entries, qint64 limit) {
+        RankingFloor floor;
+        if (limit <= 0 || entries.size() < limit)
+            return floor;
+        std::vector<qsizetype> order(size_t(entries.size()));
+        for (DiskSpaceMetric metric : {DiskSpaceMetric::logical, DiskSpaceMetric::allocated}) {
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                order[size_t(i)] = i;
+            std::nth_element(order.begin(), order.begin() + (limit - 1), order.end(), [&](qsizetype a, qsizetype b) {
+                return DiskSpaceEntry::ordering(entries[a], entries[b], metric);
+            });
+            (metric == DiskSpaceMetric::logical ? floor.logical : floor.allocated) = entries[order[size_t(limit - 1)]];
+        }
+        return floor;
+    }
+    // Whether a file of `size` may rank; `path` is asked for only when its size ties a floor's.
+    template <typename Path> bool admits(const DiskSpaceSize& size, const Path& path) const {
+        if (!logical || !allocated || size.logical > logical->size.logical || size.allocated > allocated->size.allocated)
+            return true;
+        if (size.logical < logical->size.logical && size.allocated < allocated->size.allocated)
+            return false;
+        const DiskSpaceEntry entry{path(), false, size, false};
+        return DiskSpaceEntry::ordering(entry, *logical, DiskSpaceMetric::logical) ||
+               DiskSpaceEntry::ordering(entry, *allocated, DiskSpaceMetric::allocated);
+    }
 };
 
 struct Frame {
@@ -325,7 +373,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     // The workers read folders ahead of the walk, at most a limit's worth of entries ahead; the walk
     // itself takes the entries in each folder's own order, so every total, list, issue and cut is the
     // one a walk on one thread gives.
-    const int threads = limits.threads > 0 ? limits.threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    const int threads = limits.threads > 0 ? limits.threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     Listing rootListing;
     rootListing.handle = std::make_shared<FolderHandle>(rootStream);
     ParallelReading reading(ops, root->device, limits.depth, std::max<qint64>(limits.entries, 20000), stop);
@@ -334,6 +382,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     std::vector<Frame> stack;
     stack.push_back(Frame{&rootListing, 0, QString(), false, {}, false});
     QList<DiskSpaceEntry> files;
+    RankingFloor fileFloor;
     QList<DiskSpaceEntry> folders;
     const auto issue = [&](const QString& path, const QString& message) {
         ++result.issueCount;
@@ -359,7 +408,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
         Frame& top = stack.back();
         if (stop.stop_requested())
             return cancelled();
-        if (counts.entries >= limits.entries) {
+        if (counts.entries >= limits.entries && top.next < top.listing->items.size()) {
             for (Frame& frame : stack)
                 frame.partial = true;
             result.limitReached = true;
@@ -380,12 +429,14 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             top.partial = true;
             continue;
         }
-        const QString path = top.path.isEmpty() ? item.name : top.path + QLatin1Char('/') + item.name;
+        // Most files never rank and raise no issue: their path is not made.
+        const QString parentPath = top.path;
+        const auto pathOf = [&] { return parentPath.isEmpty() ? item.name : parentPath + QLatin1Char('/') + item.name; };
         ++counts.entries;
         switch (item.kind) {
         case Kind::badName: break;
         case Kind::noStatus:
-            issue(path, QStringLiteral("Could not read metadata; the item may have changed or access was denied."));
+            issue(pathOf(), QStringLiteral("Could not read metadata; the item may have changed or access was denied."));
             top.partial = true;
             break;
         case Kind::otherDevice:
@@ -395,7 +446,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
         case Kind::link: ++result.skippedLinks; break;
         case Kind::tooDeep:
             ++result.directoryCount;
-            issue(path, QStringLiteral("Folder depth limit reached."));
+            issue(pathOf(), QStringLiteral("Folder depth limit reached."));
             top.partial = true;
             result.limitReached = true;
             break;
@@ -405,20 +456,20 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             reading.need(child);
             switch (child.opened) {
             case Listing::Opened::cannotOpen:
-                issue(path, QStringLiteral("Could not open this folder. Check access."));
+                issue(pathOf(), QStringLiteral("Could not open this folder. Check access."));
                 top.partial = true;
                 break;
             case Listing::Opened::changed:
-                issue(path, QStringLiteral("Folder changed during the scan."));
+                issue(pathOf(), QStringLiteral("Folder changed during the scan."));
                 top.partial = true;
                 break;
             case Listing::Opened::cannotRead:
-                issue(path, QStringLiteral("Could not read this folder."));
+                issue(pathOf(), QStringLiteral("Could not read this folder."));
                 top.partial = true;
                 break;
             case Listing::Opened::yes: {
                 const bool application = top.application || item.name.toLower().endsWith(QStringLiteral(".app"));
-                stack.push_back(Frame{&child, 0, path, application, {}, false}); // `top` is not used past this point
+                stack.push_back(Frame{&child, 0, pathOf(), application, {}, false}); // `top` is not used past this point
                 break;
             }
             }
@@ -430,9 +481,13 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             result.size.add(item.size);
             current.size.add(item.size);
             result.categories[classifyContent(item.name, current.application)].add(item.size);
-            files.append(DiskSpaceEntry{path, false, item.size, false});
-            if (files.size() >= 4 * limits.largest)
-                files = trimLargest(files, limits.largest);
+            if (fileFloor.admits(item.size, pathOf)) {
+                files.append(DiskSpaceEntry{pathOf(), false, item.size, false});
+                if (files.size() >= 4 * limits.largest) {
+                    files = trimLargest(files, limits.largest);
+                    fileFloor = RankingFloor::of(files, limits.largest);
+                }
+            }
             break;
         }
         case Kind::special: ++result.skippedSpecial; break;

@@ -42,7 +42,8 @@ public:
         qint64 entries = 100000;
         qint64 depth = 64;
         qint64 largest = 1000;
-        // Folders read at once; 0: one a core, up to 16. One reads them only as the walk reaches them.
+        // Folders read at once; 0: one a core, up to 8 (more only queue on the kernel's name lookups and the
+        // walk). One reads them only as the walk reaches them.
         int threads = 0;
     };
     using Progress = std::function<void(const DiskSpaceProgress&)>;

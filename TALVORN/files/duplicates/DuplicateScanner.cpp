@@ -76,29 +76,18 @@ bool validUtf8(const char* name) {
 }
 
 
-// What a worker read ahead for the files of one size, in their order: each file's digest and, where
-// its digest met an earlier file's, the comparison with the first file of that digest, each with the
-// bytes it read. The lists end where the worker stopped; the scanning thread does the rest itself.
+// What a worker read for the files of one size, in their order: each file's digest, the bytes it
+// read, and the file its bytes were found equal to.
 struct ReadAhead {
-    struct Digest {
-        std::expected<QString, DuplicateFailure> value;
-        qint64 bytes = 0;
-    };
-    struct Match {
-        std::expected<bool, DuplicateFailure> value;
-        qint64 bytes = 0;
-    };
     enum class State { open, taken, done };
-    std::vector<std::optional<Digest>> digests;
-    std::vector<std::optional<Match>> matches;
+    std::vector<DuplicateFileReader::GroupRead> reads;
     State state = State::open;
 };
 
-// Workers that digest and compare the candidates ahead of the scanning thread, which stays the only
-// one deciding: which pairs are compared follows from the digests alone, so a worker can do the same
-// reads in the same order per size, and the scanning thread accounts their bytes as if it had read
-// them itself. Work is claimed in candidate order and only while the claimed bytes fit the content
-// limit, so a scan cut by that limit does not read much past it.
+// Workers that read the sizes' files ahead of the scanning thread, which stays the only one deciding:
+// a size's outcome follows from its files' bytes alone, so the scanning thread accounts a worker's
+// bytes as if it had read them itself. Work is claimed in candidate order and only while the claimed
+// bytes fit the content limit, so a scan cut by that limit does not read much past it.
 class ReadAheadPool final {
 public:
     ReadAheadPool(FileOps& ops, std::vector<const QList<DuplicateFile>*> sizes, int rootFd, qint64 budget, int threads,
@@ -164,50 +153,21 @@ private:
                 index = m_next++;
                 m_ahead[index].state = ReadAhead::State::taken;
             }
-            ReadAhead done = readAhead(reader, *m_sizes[index]);
+            const QList<DuplicateFile>& files = *m_sizes[index];
+            if (!claim(qint64(files.size()) * files.first().stamp.size)) {
+                const std::lock_guard lock(m_lock);
+                m_ahead[index].state = ReadAhead::State::done; // left empty: the scanning thread reads it
+                m_changed.notify_all();
+                return;
+            }
+            auto reads = reader.readGroup(files, m_rootFd, m_budget, {});
             {
                 const std::lock_guard lock(m_lock);
-                m_ahead[index].digests = std::move(done.digests);
-                m_ahead[index].matches = std::move(done.matches);
+                m_ahead[index].reads = std::move(reads);
                 m_ahead[index].state = ReadAhead::State::done;
             }
             m_changed.notify_all();
         }
-    }
-
-    // The reads the scanning thread would make for these files, in its order.
-    ReadAhead readAhead(DuplicateFileReader& reader, const QList<DuplicateFile>& files) {
-        ReadAhead out;
-        out.digests.resize(size_t(files.size()));
-        out.matches.resize(size_t(files.size()));
-        QHash<QString, qsizetype> firsts;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const DuplicateFile& file = files.at(i);
-            if (m_stop.stop_requested() || !claim(file.stamp.size))
-                break;
-            DuplicateProgress hashed;
-            auto checksum = reader.digest(file, m_rootFd, m_budget, hashed, {});
-            const bool stopped = !checksum && checksum.error().isCancelled();
-            out.digests[size_t(i)] = ReadAhead::Digest{checksum, hashed.bytesRead};
-            if (stopped)
-                break;
-            if (!checksum)
-                continue;
-            const auto first = firsts.constFind(*checksum);
-            if (first == firsts.cend()) {
-                firsts.insert(*checksum, i);
-                continue;
-            }
-            if (!claim(2 * file.stamp.size))
-                break;
-            DuplicateProgress compared;
-            auto same = reader.contentsMatch(files.at(*first), file, m_rootFd, m_budget, compared, {});
-            const bool cut = !same && same.error().isCancelled();
-            out.matches[size_t(i)] = ReadAhead::Match{same, compared.bytesRead};
-            if (cut)
-                break;
-        }
-        return out;
     }
 
     FileOps& m_ops;
@@ -250,6 +210,13 @@ std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const 
     return outcomes;
 }
 
+// SHA-256 from the library, fetched once for the process: the first fetch builds the library's
+// table of algorithms under its lock, and readers starting together all queued on it.
+const EVP_MD* sha256() {
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
+    return md.get();
+}
+
 int readerThreads(int asked) {
     if (asked > 0)
         return asked;
@@ -261,6 +228,14 @@ char* DuplicateFileReader::firstBuffer() {
     if (!m_first)
         m_first.reset(new char[size_t(chunkBytes)]);
     return m_first.get();
+}
+
+char* DuplicateFileReader::windowBuffer(qint64 bytes) {
+    if (bytes > m_windowBytes) {
+        m_window.reset(new char[size_t(bytes)]);
+        m_windowBytes = bytes;
+    }
+    return m_window.get();
 }
 
 char* DuplicateFileReader::secondBuffer() {
@@ -298,12 +273,46 @@ std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader:
     return std::pair{current, pieces.last()};
 }
 
-std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const DuplicateFile& file, int rootFd) {
+DuplicateFileReader::~DuplicateFileReader() {
+    for (const int fd : std::as_const(m_held))
+        m_ops.close(fd);
+}
+
+std::expected<int, DuplicateFailure> DuplicateFileReader::heldParent(const DuplicateFile& file, int rootFd, QByteArray& name) {
+    const QByteArray path = file.relativePath.toUtf8();
+    const qsizetype slash = path.lastIndexOf('/');
+    name = path.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == ".." || name.contains('\0'))
+        return fail(E::changed);
+    if (slash < 0)
+        return rootFd;
+    if (m_heldRoot != rootFd) {
+        for (const int fd : std::as_const(m_held))
+            m_ops.close(fd);
+        m_held.clear();
+        m_heldRoot = rootFd;
+    }
+    const QByteArray folder = path.left(slash);
+    if (const auto held = m_held.constFind(folder); held != m_held.cend())
+        return *held;
     auto parent = openParent(file, rootFd);
     if (!parent)
         return std::unexpected(parent.error());
-    Descriptor folder(m_ops, parent->first);
-    auto fd = m_ops.openForReading(folder.get(), parent->second);
+    if (m_held.size() >= 256) {
+        for (const int fd : std::as_const(m_held))
+            m_ops.close(fd);
+        m_held.clear();
+    }
+    m_held.insert(folder, parent->first);
+    return parent->first;
+}
+
+std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const DuplicateFile& file, int rootFd) {
+    QByteArray name;
+    auto parent = heldParent(file, rootFd, name);
+    if (!parent)
+        return std::unexpected(parent.error());
+    auto fd = m_ops.openForReading(*parent, name);
     if (!fd)
         return fail(E::unavailable);
     Descriptor opened(m_ops, *fd);
@@ -443,6 +452,230 @@ std::expected<bool, DuplicateFailure> DuplicateFileReader::contentsMatch(const D
     if (m_stop.stop_requested())
         return cancelled();
     return true;
+}
+
+std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const QList<DuplicateFile>& files, int rootFd,
+                                                                          qint64 allowance,
+                                                                          const std::function<void(qint64)>& progress) {
+    std::vector<GroupRead> out(size_t(files.size()));
+    if (files.isEmpty())
+        return out;
+    const qint64 size = files.first().stamp.size;
+    qsizetype fitting = 0;
+    qint64 spent = 0;
+    for (; fitting < files.size() && allowance - spent >= size; ++fitting)
+        spent += size;
+    const qint64 chunk = std::min(size, chunkBytes);
+    const qint64 rounds = std::max<qint64>(1, (size + chunkBytes - 1) / chunkBytes);
+    // Files of one chunk are closed as soon as they are read, so only memory bounds how many are
+    // held at once; longer files keep their descriptors open from round to round. The block stays
+    // small: every reader faults its pages in once, and several readers doing so at once queue on
+    // the process's memory map.
+    const qsizetype window =
+        rounds == 1 ? std::max<qsizetype>(16, qsizetype(4194304 / std::max<qint64>(chunk, 1))) : qsizetype(16);
+    // With every file in one window, a file whose bytes no other file shares is left as soon as that
+    // shows: it cannot be a duplicate. Across windows each file is read to its end and digested.
+    const bool leaveUnique = fitting <= window;
+    const auto stopAll = [&] {
+        for (GroupRead& read : out)
+            read.digest = cancelled();
+        return std::move(out);
+    };
+    qint64 total = 0;
+    auto lastReport = Clock::now();
+    QHash<QString, qsizetype> firsts; // digest to the first file of those contents, across windows
+    for (qsizetype begin = 0; begin < fitting; begin += window) {
+        const qsizetype end = std::min(fitting, begin + window);
+        const qsizetype count = end - begin;
+        struct Member {
+            int fd = -1;
+            qsizetype kind = 0; // the first member whose bytes this one has equalled so far
+            bool live = true;
+        };
+        std::vector<Member> members(static_cast<size_t>(count));
+        // One digest per kind of contents, kept by the kind's first member: its members' bytes are
+        // equal, so the digest is taken once for all of them.
+        std::vector<std::unique_ptr<EVP_MD_CTX, EvpDeleter>> digests(static_cast<size_t>(count));
+        char* const slab = windowBuffer(chunk * count);
+        const auto slot = [&](qsizetype m) { return slab + chunk * m; };
+        const auto closeAll = [&] {
+            for (Member& each : members)
+                if (each.fd >= 0)
+                    m_ops.close(std::exchange(each.fd, -1));
+        };
+        const auto drop = [&](qsizetype m, DuplicateFailure failure) {
+            Member& member = members[size_t(m)];
+            if (member.fd >= 0)
+                m_ops.close(std::exchange(member.fd, -1));
+            member.live = false;
+            out[size_t(begin + m)].digest = std::unexpected(failure);
+        };
+        {
+            std::unique_ptr<EVP_MD_CTX, EvpDeleter> start(EVP_MD_CTX_new());
+            if (!start || !sha256() || EVP_DigestInit_ex(start.get(), sha256(), nullptr) != 1) {
+                for (qsizetype m = 0; m < count; ++m)
+                    drop(m, DuplicateFailure::of(E::unavailable));
+                continue;
+            }
+            digests[0] = std::move(start);
+        }
+        for (qint64 round = 0; round < rounds; ++round) {
+            const qint64 length = std::min(chunkBytes, size - round * chunkBytes);
+            for (qsizetype m = 0; m < count; ++m) {
+                Member& member = members[size_t(m)];
+                if (!member.live)
+                    continue;
+                if (m_stop.stop_requested()) {
+                    closeAll();
+                    return stopAll();
+                }
+                if (member.fd < 0) {
+                    auto fd = openVerified(files.at(begin + m), rootFd);
+                    if (!fd) {
+                        drop(m, fd.error());
+                        continue;
+                    }
+                    member.fd = *fd;
+                }
+                DuplicateProgress counted;
+                const auto got = fill(member.fd, slot(m), length, counted);
+                out[size_t(begin + m)].bytes += counted.bytesRead;
+                total += counted.bytesRead;
+                if (!got) {
+                    if (got.error().isCancelled()) {
+                        closeAll();
+                        return stopAll();
+                    }
+                    drop(m, got.error());
+                    continue;
+                }
+                if (*got < length) {
+                    drop(m, DuplicateFailure::of(E::changed));
+                    continue;
+                }
+                if (progress && Clock::now() - lastReport >= reportInterval) {
+                    progress(total);
+                    lastReport = Clock::now();
+                }
+            }
+            // Each file meets the files that matched its match so far, in path order: the first of
+            // them whose chunk it equals is its match from now on, else it starts a kind of its own.
+            std::map<qsizetype, std::vector<qsizetype>> split; // earlier kind to the kinds made from it
+            std::vector<qsizetype> sizes(static_cast<size_t>(count), 0);
+            for (qsizetype m = 0; m < count; ++m) {
+                Member& member = members[size_t(m)];
+                if (!member.live)
+                    continue;
+                std::vector<qsizetype>& found = split[member.kind];
+                const auto same = std::find_if(found.begin(), found.end(), [&](qsizetype other) {
+                    return length == 0 || std::memcmp(slot(other), slot(m), size_t(length)) == 0;
+                });
+                if (same == found.end()) {
+                    found.push_back(m);
+                    member.kind = m;
+                } else {
+                    member.kind = *same;
+                }
+                ++sizes[size_t(member.kind)];
+            }
+            // A kind's digest so far goes on with each kind made from it, then takes this chunk.
+            for (auto& [parent, made] : split) {
+                std::unique_ptr<EVP_MD_CTX, EvpDeleter> before = std::move(digests[size_t(parent)]);
+                for (size_t k = 0; k < made.size(); ++k) {
+                    const qsizetype kind = made[k];
+                    if (leaveUnique && sizes[size_t(kind)] == 1) {
+                        // No other file has these bytes: the rest is not read, but a file that
+                        // changed since the walk is still told apart from one that is unique.
+                        const auto checked = verify(members[size_t(kind)].fd, files.at(begin + kind));
+                        if (checked) {
+                            m_ops.close(std::exchange(members[size_t(kind)].fd, -1));
+                            members[size_t(kind)].live = false;
+                            out[size_t(begin + kind)].digest = QString();
+                        } else {
+                            drop(kind, checked.error());
+                        }
+                        continue;
+                    }
+                    std::unique_ptr<EVP_MD_CTX, EvpDeleter> next;
+                    if (k + 1 == made.size() && before) {
+                        next = std::move(before);
+                    } else {
+                        next.reset(EVP_MD_CTX_new());
+                        if (next && (!before || EVP_MD_CTX_copy_ex(next.get(), before.get()) != 1))
+                            next.reset();
+                    }
+                    if (!next) {
+                        for (qsizetype m = 0; m < count; ++m)
+                            if (members[size_t(m)].live && members[size_t(m)].kind == kind)
+                                drop(m, DuplicateFailure::of(E::unavailable));
+                        continue;
+                    }
+                    EVP_DigestUpdate(next.get(), slot(kind), size_t(length));
+                    digests[size_t(kind)] = std::move(next);
+                }
+            }
+        }
+        // A kind's checksum is given to each of its files that is still as the walk recorded it; the
+        // first of them is the match of the others: equality is transitive, so the files that met
+        // one that changed later still equal each other.
+        std::map<qsizetype, qsizetype> firstOfKind;
+        std::map<qsizetype, QString> checksums;
+        for (qsizetype m = 0; m < count; ++m) {
+            Member& member = members[size_t(m)];
+            if (!member.live)
+                continue;
+            const auto checked = verify(member.fd, files.at(begin + m));
+            m_ops.close(std::exchange(member.fd, -1));
+            if (!checked) {
+                drop(m, checked.error());
+                continue;
+            }
+            auto checksum = checksums.find(member.kind);
+            if (checksum == checksums.end()) {
+                unsigned char value[EVP_MAX_MD_SIZE];
+                unsigned int length = 0;
+                EVP_MD_CTX* context = digests[size_t(member.kind)].get();
+                if (!context || EVP_DigestFinal_ex(context, value, &length) != 1) {
+                    drop(m, DuplicateFailure::of(E::unavailable));
+                    continue;
+                }
+                checksum = checksums.emplace(member.kind, QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex())).first;
+            }
+            out[size_t(begin + m)].digest = checksum->second;
+            const auto first = firstOfKind.find(member.kind);
+            if (first == firstOfKind.end())
+                firstOfKind.emplace(member.kind, begin + m);
+            else
+                out[size_t(begin + m)].sameAs = first->second;
+        }
+        // Files of the same contents in an earlier window were not read beside these: the two first
+        // files are compared once more in full, and the later contents join the earlier on a match.
+        for (qsizetype m = 0; m < count; ++m) {
+            const qsizetype index = begin + m;
+            GroupRead& read = out[size_t(index)];
+            if (!read.digest || read.digest->isEmpty() || read.sameAs >= 0)
+                continue;
+            const auto earlier = firsts.constFind(*read.digest);
+            if (earlier == firsts.cend()) {
+                firsts.insert(*read.digest, index);
+                continue;
+            }
+            DuplicateProgress compared;
+            const auto same = contentsMatch(files.at(*earlier), files.at(index), rootFd, std::max<qint64>(0, allowance - spent),
+                                            compared, {});
+            read.bytes += compared.bytesRead;
+            total += compared.bytesRead;
+            spent += compared.bytesRead;
+            if (!same && same.error().isCancelled())
+                return stopAll();
+            if (!same || !*same)
+                continue; // kept apart: the scan reports the two contents behind one checksum
+            for (qsizetype later = index; later < end; ++later)
+                if (later == index || out[size_t(later)].sameAs == index)
+                    out[size_t(later)].sameAs = *earlier;
+        }
+    }
+    return out;
 }
 
 DuplicateScanner::DuplicateScanner(Dependencies dependencies) : m_deps(std::move(dependencies)) {
@@ -664,10 +897,6 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
     DuplicateFileReader reader(scanner.m_deps.ops, stop);
     QHash<QString, DuplicateGroup> buckets;
     QStringList bucketOrder;
-    const auto handler = [this](const DuplicateProgress& now) {
-        if (progress)
-            progress(now);
-    };
     bool budgetSpent = false;
     size_t sizeIndex = 0;
     for (const auto& [size, list] : candidates) {
@@ -675,49 +904,49 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
         if (pool)
             ahead = pool->take(sizeIndex, [this] { report(); });
         ++sizeIndex;
+        if (stop.stop_requested())
+            return cancelled();
+        record.phase = DuplicateProgress::Phase::hashing;
+        // What was read ahead counts only where it fits what is left; else the same reads are made
+        // here within what is left.
+        std::vector<DuplicateFileReader::GroupRead> reads;
+        if (ahead && ahead->reads.size() == size_t(list.size())) {
+            qint64 bytes = 0;
+            for (const auto& read : ahead->reads)
+                bytes += read.bytes;
+            if (bytes <= limits.contentBytes - record.bytesRead)
+                reads = std::move(ahead->reads);
+        }
+        if (reads.empty()) {
+            const qint64 before = record.bytesRead;
+            reads = reader.readGroup(list, rootFd, limits.contentBytes - before, [&](qint64 soFar) {
+                record.bytesRead = before + soFar;
+                report();
+            });
+            record.bytesRead = before;
+        }
         for (qsizetype i = 0; i < list.size(); ++i) {
             const DuplicateFile& file = list.at(i);
             if (stop.stop_requested())
                 return cancelled();
-            record.phase = DuplicateProgress::Phase::hashing;
-            // What was read ahead counts only where the reads would have fitted what is left; else
-            // the reader makes the same check and refuses without reading.
-            const std::optional<ReadAhead::Digest>* early = ahead ? &ahead->digests[size_t(i)] : nullptr;
-            std::expected<QString, DuplicateFailure> checksum;
-            if (early && early->has_value() && limits.contentBytes - record.bytesRead >= file.stamp.size) {
-                record.bytesRead += (*early)->bytes;
-                checksum = (*early)->value;
-            } else {
-                checksum = reader.digest(file, rootFd, limits.contentBytes, record, handler);
-            }
-            std::expected<bool, DuplicateFailure> outcome = true;
-            if (checksum) {
-                const QString key = QString::number(size) + QLatin1Char(':') + *checksum;
+            const DuplicateFileReader::GroupRead& read = reads[size_t(i)];
+            record.bytesRead += read.bytes;
+            if (read.digest && read.digest->isEmpty()) {
+                // No other file of this size has these bytes.
+            } else if (read.digest) {
+                const QString key = QString::number(size) + QLatin1Char(':') + *read.digest;
                 auto bucket = buckets.find(key);
-                if (bucket == buckets.end()) {
-                    buckets.insert(key, DuplicateGroup{*checksum, {file}});
+                if (read.sameAs < 0 && bucket == buckets.end()) {
+                    buckets.insert(key, DuplicateGroup{*read.digest, {file}});
                     bucketOrder.append(key);
+                } else if (read.sameAs >= 0 && bucket != buckets.end() && bucket->files.first() == list.at(read.sameAs)) {
+                    bucket->files.append(file);
                 } else {
-                    record.phase = DuplicateProgress::Phase::comparing;
-                    report();
-                    const std::optional<ReadAhead::Match>* match = ahead ? &ahead->matches[size_t(i)] : nullptr;
-                    if (match && match->has_value() && (limits.contentBytes - record.bytesRead) / 2 >= file.stamp.size) {
-                        record.bytesRead += (*match)->bytes;
-                        outcome = (*match)->value;
-                    } else {
-                        outcome = reader.contentsMatch(bucket->files.first(), file, rootFd, limits.contentBytes, record, handler);
-                    }
-                    if (outcome && *outcome)
-                        bucket->files.append(file);
-                    else if (outcome)
-                        issue(file.relativePath,
-                              QStringLiteral("Matching checksums had different contents. This group needs another scan."));
+                    issue(file.relativePath,
+                          QStringLiteral("Matching checksums had different contents. This group needs another scan."));
                 }
             } else {
-                outcome = std::unexpected(checksum.error());
-            }
-            if (!outcome) {
-                const DuplicateFailure failure = outcome.error();
+                const DuplicateFailure failure = read.digest.error();
                 if (failure.isCancelled())
                     return cancelled();
                 issue(file.relativePath, failure.message());
@@ -786,8 +1015,12 @@ std::expected<DuplicateSnapshot, DuplicateFailure> DuplicateScanner::scan(const 
 
     Scan scan{*this, progress, stop, {}, {}, {}, 0, {}, Clock::now()};
     scan.result.startedAt = QDateTime::currentDateTimeUtc();
-    if (auto walked = scan.walk(root.get(), *rootStatus); !walked)
-        return std::unexpected(walked.error());
+    {
+        // The digest's first fetch is made beside the walk rather than by every reader after it.
+        std::jthread fetch([] { (void)sha256(); });
+        if (auto walked = scan.walk(root.get(), *rootStatus); !walked)
+            return std::unexpected(walked.error());
+    }
     auto groups = scan.compare(root.get());
     if (!groups)
         return std::unexpected(groups.error());

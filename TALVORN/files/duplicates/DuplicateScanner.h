@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace talvorn {
 
@@ -26,6 +27,9 @@ public:
     using Progress = std::function<void(const DuplicateProgress&)>;
 
     DuplicateFileReader(FileOps& ops, std::stop_token stop) : m_ops(ops), m_stop(std::move(stop)) {}
+    ~DuplicateFileReader();
+    DuplicateFileReader(const DuplicateFileReader&) = delete;
+    DuplicateFileReader& operator=(const DuplicateFileReader&) = delete;
 
     // The folder that holds the file, opened component by component from `rootFd` on the file's
     // device; the last component's name is returned beside it. The caller closes the descriptor.
@@ -45,6 +49,23 @@ public:
     std::expected<bool, DuplicateFailure> contentsMatch(const DuplicateFile& first, const DuplicateFile& second, int rootFd,
                                                         qint64 budget, DuplicateProgress& record, const Progress& progress);
 
+    // What reading one file of a same-size group gave: its digest (or why it could not be read; an
+    // empty digest when no other file of the group has its bytes, so it was left unfinished), the
+    // bytes read, and the earlier file of the list whose bytes it equals, compared byte for byte
+    // (-1 when it is the first of its contents).
+    struct GroupRead {
+        std::expected<QString, DuplicateFailure> digest = std::unexpected(DuplicateFailure::of(DuplicateError::budget));
+        qint64 bytes = 0;
+        qsizetype sameAs = -1;
+    };
+    // Digests and compares the files of one size, all of them in step, so each byte is read at most
+    // once: every chunk is compared with the chunk of the file it has matched so far, and hashed once
+    // for the files that still match each other; a file that matches none is left there. Files past
+    // `allowance` bytes are not read and answer `budget`. `progress` (may be null) is told the bytes
+    // read so far at most every 0.15 s.
+    std::vector<GroupRead> readGroup(const QList<DuplicateFile>& files, int rootFd, qint64 allowance,
+                                     const std::function<void(qint64)>& progress);
+
 private:
     // Reads up to `size` bytes, retrying an interrupted read after a cancellation check; fewer bytes
     // only at the end of the file.
@@ -54,16 +75,28 @@ private:
     // each of thousands of small files cost more than reading them.
     char* firstBuffer();
     char* secondBuffer();
+    // The chunks of the files read in step, grown as needed and kept for the reader's life: a
+    // fresh block per size was mapped, faulted in and unmapped again for every one of thousands.
+    char* windowBuffer(qint64 bytes);
+
+    // The folder holding the file, borrowed from the folders this reader opened before: files of
+    // one folder are read by the thousand, and opening each folder of the path again for every
+    // one of them cost more than reading the small ones. Kept for the one root it was opened from.
+    std::expected<int, DuplicateFailure> heldParent(const DuplicateFile& file, int rootFd, QByteArray& name);
 
     FileOps& m_ops;
     std::stop_token m_stop;
+    int m_heldRoot = -1;
+    QHash<QByteArray, int> m_held;
     std::unique_ptr<char[]> m_first;
     std::unique_ptr<char[]> m_second;
+    std::unique_ptr<char[]> m_window;
+    qint64 m_windowBytes = 0;
 };
 
 // Finds files with identical contents in one folder the user chose: a descriptor walk within the
-// limits, SHA-256 of every file whose size occurs twice, a byte-for-byte comparison of every digest
-// match, and a last check of every grouped file. Reads only; never writes, moves or follows a link.
+// limits, SHA-256 of every file whose size occurs twice taken while the files of one size are compared
+// byte for byte in step (each byte read once), and a last check of every grouped file. Reads only; never writes, moves or follows a link.
 // One scan at a time per instance, on a worker thread; keeps nothing between scans.
 class DuplicateScanner final {
 public:

@@ -305,8 +305,9 @@ struct Writer {
 };
 
 // Decodes `source` into a new file held open at `fd`; the decoded frames are counted into `frames`.
+// A `durable` file is flushed to the disk before the count is given.
 std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFormat format,
-                                                     const ArchiveCancellation& cancellation) {
+                                                     const ArchiveCancellation& cancellation, bool durable = true) {
     const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
     if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0 || par->ch_layout.nb_channels > AV_NUM_DATA_POINTERS)
         return fail(AudioConvertError::unreadable);
@@ -322,7 +323,7 @@ std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFor
         return std::unexpected(decoded.error());
     if (frames <= 0)
         return fail(AudioConvertError::unreadable);
-    if (!writer.finish() || ::fsync(fd) != 0)
+    if (!writer.finish() || (durable && ::fsync(fd) != 0))
         return fail(AudioConvertError::unwritable);
     return frames;
 }
@@ -375,7 +376,9 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     const int fd = ::open(QFile::encodeName(wav).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(AudioConvertError::unwritable);
-    auto frames = transcode(in, fd, AudioFormat::wav, cancellation);
+    // Only the encoder reads this sound, and it is gone when the conversion ends: flushing a
+    // ten-minute sound to the disk first cost more than encoding it.
+    auto frames = transcode(in, fd, AudioFormat::wav, cancellation, false);
     ::close(fd);
     if (!frames)
         return std::unexpected(frames.error());

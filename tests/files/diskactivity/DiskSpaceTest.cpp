@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talvorn {
@@ -170,6 +171,57 @@ TEST_F(DiskSpaceScannerTest, TheEntryAndDepthLimitsCutTheScanAndMarkOpenFoldersP
     const auto locked = scan();
     ASSERT_TRUE(locked.has_value());
     EXPECT_EQ(locked->issues, QStringList{QStringLiteral("d: Could not open this folder. Check access.")});
+}
+
+TEST_F(DiskSpaceScannerTest, ALimitOfExactlyTheTreesEntriesIsNotReached) {
+    put("a/one", 1);
+    put("a/two", 2);
+    put("three", 3); // four entries: the folder and three files
+    struct Case {
+        qint64 entries;
+        bool limited;
+        qint64 files;
+    };
+    for (const Case& c : {Case{4, false, 3}, Case{5, false, 3}, Case{3, true, 2}}) {
+        const auto result = scan({c.entries, 64, 1000});
+        ASSERT_TRUE(result.has_value()) << c.entries;
+        EXPECT_EQ(result->limitReached, c.limited) << c.entries;
+        EXPECT_EQ(result->fileCount, c.files) << c.entries;
+        EXPECT_EQ(result->isIncomplete(), c.limited) << c.entries;
+    }
+}
+
+TEST_F(DiskSpaceScannerTest, FilesTiedInSizeRankByPathWhateverOrderTheWalkMeetsThem) {
+    // Far more ties than the kept rankings hold, so they are cut many times during the walk.
+    for (int i = 0; i < 60; ++i)
+        put(QStringLiteral("%1/t%2").arg(QChar(u'z' - i % 7)).arg(59 - i, 2, 10, QLatin1Char('0')), 10);
+    put("m/big", 50);
+    for (const int threads : {1, 8}) {
+        const auto result = scan({100000, 64, 2, threads});
+        ASSERT_TRUE(result.has_value());
+        QStringList all;
+        for (int i = 0; i < 60; ++i)
+            all.append(QStringLiteral("%1/t%2").arg(QChar(u'z' - i % 7)).arg(59 - i, 2, 10, QLatin1Char('0')));
+        std::sort(all.begin(), all.end(), duplicateTextLess);
+        const auto names = [&](DiskSpaceMetric metric) {
+            QStringList out;
+            for (const DiskSpaceEntry& entry : result->largestEntries(false, metric))
+                out.append(entry.relativePath);
+            return out;
+        };
+        EXPECT_EQ(names(DiskSpaceMetric::logical), (QStringList{"m/big", all.first()})) << threads;
+        // Small files mostly take the same whole blocks: ties again, ranked by path.
+        std::vector<std::pair<qint64, QString>> allocated;
+        for (const QString& path : all + QStringList{"m/big"}) {
+            struct stat facts {};
+            ASSERT_EQ(::stat(QFile::encodeName(m_root + QLatin1Char('/') + path).constData(), &facts), 0);
+            allocated.emplace_back(qint64(facts.st_blocks) * 512, path);
+        }
+        std::sort(allocated.begin(), allocated.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : duplicateTextLess(a.second, b.second);
+        });
+        EXPECT_EQ(names(DiskSpaceMetric::allocated), (QStringList{allocated[0].second, allocated[1].second})) << threads;
+    }
 }
 
 TEST_F(DiskSpaceScannerTest, TheControllerScansKeepsItsMetricAndSaysWhatHappened) {

@@ -118,8 +118,8 @@ TEST_F(DuplicateScannerTest, AnAdversarialTreeGivesTheGroupsCountersAndIssuesOfI
     EXPECT_FALSE(result->limitReached);
     EXPECT_TRUE(result->isPartial());
     EXPECT_EQ(result->root.lastKnownPath, m_root);
-    // Every candidate read once for its digest, plus one full comparison per match.
-    EXPECT_EQ(result->bytesRead, 5 * 300'000 + 3 * 2 * 300'000 + 2 * 5);
+    // Every candidate byte read once: digests are taken while the files of one size are compared.
+    EXPECT_EQ(result->bytesRead, 5 * 300'000 + 2 * 5);
     ASSERT_FALSE(m_reports.isEmpty());
     EXPECT_EQ(m_reports.last().checkedFiles, 9);
     // The temporary folder cannot remove a name it cannot decode.
@@ -154,11 +154,60 @@ TEST_F(DuplicateScannerTest, EachLimitCutsTheScanWhereItSays) {
     EXPECT_TRUE(budget->limitReached);
     EXPECT_TRUE(budget->groups.isEmpty());
     EXPECT_EQ(budget->issues, QStringList{QStringLiteral("f1: ") + errorDescription(DuplicateError::budget)});
-    // A comparison needs twice the size in what is left.
+    // Each file costs its size once: three of the four-byte files fit 15 bytes, the fourth does not.
     const auto compared = scan({100000, 10000, 64, 4194304, 4 + 4 + 7});
     ASSERT_TRUE(compared.has_value());
     EXPECT_TRUE(compared->limitReached);
-    EXPECT_EQ(compared->bytesRead, 8);
+    EXPECT_EQ(compared->bytesRead, 12);
+    EXPECT_EQ(groupsOf(*compared).value(idOf("same")), (QStringList{"f0", "f1", "f2"}));
+    EXPECT_EQ(compared->issues, QStringList{QStringLiteral("f3: ") + errorDescription(DuplicateError::budget)});
+}
+
+TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceAndAFileNoOtherMatchesIsLeftEarly) {
+    struct Case {
+        const char* name;
+        qint64 size;
+        int files;             // of that size: the first and the last hold the same bytes, the others differ at the start
+        int copies;            // more copies of the first file's bytes
+        qint64 bytesRead;
+    };
+    // Four 600,000-byte files in one window: the one that differs at its first byte is left after one
+    // chunk. Thirty-six two-chunk files span more than one window: every one is read to its end, and the two
+    // first files of the same bytes in different windows are compared once more.
+    const QList<Case> cases{
+        {"one window", 600'000, 2, 2, 3 * 600'000 + 262'144 + 0},
+        {"several windows", 270'000, 36, 0, 36 * 270'000 + 2 * 270'000},
+    };
+    for (const Case& c : cases) {
+        QDir(m_root).removeRecursively();
+        QDir().mkpath(m_root);
+        const QByteArray same(c.size, 's');
+        for (int i = 0; i < c.files; ++i) {
+            QByteArray body = same;
+            if (i > 0 && i + 1 < c.files)
+                body[0] = char('a' + i % 26), body[1] = char('a' + i / 26);
+            if (i + 1 == c.files && c.files == 2)
+                body[0] = '#'; // the pair's second file differs: it is the early decoy
+            put(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), body);
+        }
+        for (int i = 0; i < c.copies; ++i)
+            put(QStringLiteral("copy%1").arg(i), same);
+        for (int threads : {1, 4}) {
+            DuplicateScanner::Limits limits;
+            limits.threads = threads;
+            const auto result = scan(limits);
+            ASSERT_TRUE(result.has_value()) << c.name;
+            QStringList expected;
+            for (int i = 0; i < c.copies; ++i)
+                expected.append(QStringLiteral("copy%1").arg(i));
+            expected.append(QStringLiteral("f00"));
+            if (c.files > 2)
+                expected.append(QStringLiteral("f%1").arg(c.files - 1));
+            EXPECT_EQ(groupsOf(*result), (QMap<QString, QStringList>{{idOf(same), expected}})) << c.name << " " << threads;
+            EXPECT_EQ(result->bytesRead, c.bytesRead) << c.name << " " << threads;
+            EXPECT_EQ(result->issueCount, 0) << c.name << " " << threads;
+        }
+    }
 }
 
 TEST_F(DuplicateScannerTest, ASeventyDeepChainIsScannedToTheSixtyFourthLevel) {
