@@ -248,6 +248,55 @@ TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSe
     EXPECT_FALSE(browser().noticeStrip()->isVisibleTo(&browser()));
 }
 
+// Copy from a tile whose file was deleted behind the program's back, or cut off mid-write: the reason
+// stands over the captures, the tile never reads "Copied" and the clipboard keeps what it held.
+TEST_F(CapturePageTest, ATilesFailedCopySaysWhyOverTheCaptures) {
+    make();
+    ASSERT_TRUE(thumbnailsLoaded());
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<void(const QString&)> breakFile;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"deleted", fixture.path(QStringLiteral("Shot 07.png")), [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+         CaptureLibrary::copyGoneMessage},
+        {"truncated", fixture.path(QStringLiteral("Shot 08.png")),
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         CaptureLibrary::copyUnreadableMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser().dismissIssues();
+        CaptureItemTile* tile = nullptr;
+        for (CaptureItemTile* each : browser().tiles())
+            if (each->item().path == c.file)
+                tile = each;
+        ASSERT_NE(tile, nullptr);
+        const qint64 clipboardBefore = fixture.pasteboard.changeCount();
+        c.breakFile(c.file);
+        ASSERT_FALSE(tile->hoverButtons().isEmpty());
+        tile->hoverButtons().at(0)->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return browser().issue().has_value(); })) << "the failed copy said nothing";
+        EXPECT_EQ(*browser().issue(), c.message);
+        EXPECT_TRUE(browser().noticeStrip()->isVisibleTo(page.get()));
+        EXPECT_EQ(fixture.pasteboard.changeCount(), clipboardBefore) << "a failed copy touched the clipboard";
+        for (CaptureItemTile* each : browser().tiles())
+            if (each->item().path == c.file)
+                EXPECT_FALSE(each->copied());
+    }
+    scrollToLibrary();
+    QScrollArea* scroll = page->page().scrollArea();
+    scroll->verticalScrollBar()->setValue(browser().noticeStrip()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60);
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-copy-failed-tile"));
+}
+
 TEST_F(CapturePageTest, RenameKeepsTheRenamedSelectionAndANewCollectionIsCutAndChosen) {
     make();
     const CaptureItem shot = *std::find_if(fixture.coordinator->library().items().begin(), fixture.coordinator->library().items().end(),
