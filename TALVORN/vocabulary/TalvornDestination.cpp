@@ -26,7 +26,8 @@ constexpr std::array<M, 2> systemModules{M::statistics, M::fans};
 constexpr std::array<M, 2> windowModules{M::windows, M::switcher};
 constexpr std::array<M, 1> clipboardModules{M::clipboard};
 constexpr std::array<M, 2> textModules{M::snippets, M::textActions};
-constexpr std::array<M, 3> captureModules{M::screenshots, M::screenRecording, M::ocr};
+constexpr std::array<M, 2> captureModules{M::screenRecording, M::ocr};
+constexpr std::array<M, 1> screenshotModules{M::screenshots};
 constexpr std::array<M, 1> soundModules{M::audioDevices};
 constexpr std::array<M, 1> cameraModules{M::camera};
 constexpr std::array<M, 1> displayModules{M::displays};
@@ -38,7 +39,7 @@ constexpr std::array<M, 1> ruleModules{M::fileRules};
 constexpr std::array<M, 1> taskModules{M::tasks};
 
 // One row per page in declaration order; the row index equals the enumeration value.
-constexpr std::array<DestinationRow, 31> rows{{
+constexpr std::array<DestinationRow, 32> rows{{
     {D::home, "home", "Home", "house", {}},
     {D::keepAwake, "keepAwake", "Keep Awake", "moon", awakeModules},
     {D::battery, "battery", "Battery", "battery.75percent", batteryModules},
@@ -55,6 +56,7 @@ constexpr std::array<DestinationRow, 31> rows{{
     {D::text, "text", "Text", "textformat", textModules},
     {D::dictation, "dictation", "Dictation", "mic", {}},
     {D::capture, "capture", "Capture", "camera.viewfinder", captureModules},
+    {D::screenshots, "screenshots", "Screenshots", "crop", screenshotModules},
     {D::sound, "sound", "Sound", "speaker.wave.2", soundModules},
     {D::camera, "camera", "Camera", "video", cameraModules},
     {D::displays, "displays", "Displays", "display", displayModules},
@@ -81,8 +83,8 @@ constexpr bool rowsInOrder() {
 }
 static_assert(rowsInOrder(), "the page rows follow the enumeration");
 
-constexpr std::array<D, 31> orderedDestinations = [] {
-    std::array<D, 31> all{};
+constexpr std::array<D, 32> orderedDestinations = [] {
+    std::array<D, 32> all{};
     for (size_t i = 0; i < rows.size(); ++i)
         all[i] = rows[i].destination;
     return all;

@@ -67,7 +67,7 @@ ToolRegistration captureTool() {
         {TalvornDestination::capture,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              if (!model.capture())
-                 return new ModuleDetailView(model, TalvornModule::screenshots);
+                 return new ModuleDetailView(model, TalvornModule::screenRecording);
              CaptureCoordinator& capture = *model.capture();
              constexpr TalvornDestination page = TalvornDestination::capture;
              CapturePageV2::Dependencies dependencies{capture, *model.settingsStore().defaults()};
@@ -114,24 +114,20 @@ ToolRegistration captureTool() {
                  followTextRecognition(*capturePage, *ocr);
              return capturePage;
          }},
+        // The Screenshots session's one picture, beside the Capture page whose captures open in the
+        // capture editor.
+        {TalvornDestination::screenshots,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             return new ModuleDetailView(model, TalvornModule::screenshots);
+         }},
     };
+    // The captures folder's library, options and web capture are the Capture page's; this page holds
+    // the session's picture only, so neither page shows the other's work twice.
     tool.moduleContents = {
         {TalvornModule::screenshots,
          [](AppModel& model) -> QWidget* {
-             if (!model.capture())
-                 return new QWidget; // made at start-up; a page asked for earlier shows nothing
-             CaptureCoordinator& capture = *model.capture();
-             auto* content = new QWidget;
-             auto* column = new QVBoxLayout(content);
-             column->setContentsMargins(0, 0, 0, 0);
-             column->setSpacing(20);
-             if (QWidget* screenshots = screenshotsPage(model))
-                 column->addWidget(screenshots);
-             CaptureDetailsView::Dependencies details = detailsDependencies(model, capture);
-             column->addWidget(new CaptureLibraryView({capture.library(), model.platform().trash.get(), {}, details}));
-             column->addWidget(new CaptureOptionsView(capture));
-             column->addWidget(new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get()));
-             return content;
+             QWidget* page = screenshotsPage(model);
+             return page ? page : new QWidget; // made at start-up; a page asked for earlier shows nothing
          }},
     };
     tool.quitSteps = {

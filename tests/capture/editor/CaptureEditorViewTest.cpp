@@ -459,7 +459,7 @@ TEST(CaptureEditorViewTest, OneWindowPerCaptureAndQuitWaitsForUnsavedEdits) {
     dependencies.ask = [&](CaptureEditorView::Question question, auto) { asked = question; };
     CaptureEditorWindow* first = editors.open(item, dependencies);
     EXPECT_EQ(editors.open(item, dependencies), first);
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("Meeting"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Meeting — Capture Editor")) << "the title names which editor this is";
     ASSERT_TRUE(waitUntil([&] { return first->view().document().rendered() && !first->view().document().isRendering(); }));
     EXPECT_TRUE(editors.allowQuit());
     first->view().document().addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {1, 1, 9, 9}),
