@@ -11,6 +11,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/panel/CaptureDetail.h"
 #include "TALVORN/shell/tiles/CaptureTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
@@ -55,13 +56,18 @@ CaptureDetailsView::Dependencies detailsDependencies(AppModel& model, CaptureCoo
 
 } // namespace
 
-// Screen capture: its tile, the Capture page, the Screenshots module's captures, and on quit its
+// Screen capture: its tile and the tile's detail in the panel, the Capture page, the Screenshots page, the Screenshots module's captures, and on quit its
 // surfaces close and its keys are given up, unless a motion editor is still exporting.
 ToolRegistration captureTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("capture");
     tool.tiles = {
         {ControlTile::capture, [](AppModel& model, bool) -> QWidget* { return new CaptureTile(model.capture()); }},
+    };
+    tool.panelDetails = {
+        {{ControlTile::capture}, [](AppModel& model, const PanelDetailView::OpenPage& openPage) -> QWidget* {
+             return new CaptureDetail(model.screenshots(), model.ocr(), model.platform().pasteboard.get(), openPage);
+         }},
     };
     tool.pages = {
         {TalvornDestination::capture,
