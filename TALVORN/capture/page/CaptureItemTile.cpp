@@ -335,7 +335,7 @@ QMenu* CaptureItemTile::makeMenu() {
     const bool picture = m_item.kind == CaptureItem::Kind::image;
     connect(menu->addAction(picture ? QStringLiteral("Edit") : QStringLiteral("Edit Recording")), &QAction::triggered, this,
             &CaptureItemTile::edit);
-    connect(menu->addAction(QStringLiteral("Quick Look")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(QStringLiteral("Preview")), &QAction::triggered, this, [this] {
         if (m_callbacks.quickLook)
             m_callbacks.quickLook();
     });

@@ -39,6 +39,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QMenu>
@@ -397,6 +399,25 @@ TEST_F(CapturePageTest, DetailsOpenTheirSheetAndClosingItForgetsTheCapture) {
     page->page().setSheet(std::nullopt);
     page->showDetails(second);
     EXPECT_EQ(detailed.size(), 3);
+}
+
+// Rename asks in a dialog whose field shows a capture's whole name; a name too long for any window
+// stops the dialog at its limit rather than growing past the screen.
+TEST(CapturePageRulesTest, TheRenameQuestionShowsAWholeCaptureName) {
+    const QString usual = QStringLiteral("Screenshot 2026-12-29 at 17.21.39");
+    std::unique_ptr<QInputDialog> dialog(CapturePageV2::makeQuestion(nullptr, QStringLiteral("Rename"), QStringLiteral("Name"), usual));
+    dialog->show();
+    QApplication::processEvents();
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), usual);
+    EXPECT_GE(dialog->width(), CapturePageV2::questionWidth);
+    EXPECT_GT(field->width(), field->fontMetrics().horizontalAdvance(usual)) << "the field cuts the name";
+    testing::writeShot(*dialog, QStringLiteral("capture-rename-dialog"));
+
+    std::unique_ptr<QInputDialog> longer(
+        CapturePageV2::makeQuestion(nullptr, QStringLiteral("Rename"), QStringLiteral("Name"), QString(400, QLatin1Char('m'))));
+    EXPECT_EQ(longer->minimumWidth(), CapturePageV2::questionWidthLimit);
 }
 
 TEST(CapturePageRulesTest, TheRememberedModeComesFirstAndARecordingRequestWins) {
@@ -1086,7 +1107,7 @@ TEST_F(CapturePageTextFoundTest, ATilesMenuCopiesThePicturesTextAndSharesItWithT
         if (action->menu() && action->text() == QStringLiteral("Share…"))
             share = action->menu();
     }
-    EXPECT_EQ(titles, QStringList({"Edit", "Quick Look", "Copy", "Add to Favorites", "Details…", "Copy Text in It",
+    EXPECT_EQ(titles, QStringList({"Edit", "Preview", "Copy", "Add to Favorites", "Details…", "Copy Text in It",
                                    "Pin Above Windows", "Organize", "Share…", "Show in Files", "Move to Trash"}));
     ASSERT_NE(copyText, nullptr);
     ASSERT_NE(share, nullptr);
