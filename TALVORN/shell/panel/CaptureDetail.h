@@ -7,11 +7,11 @@
 
 class QAbstractButton;
 
+namespace talvorn {
+
 namespace platform {
 class Pasteboard;
-}
-
-namespace talvorn {
+} // namespace platform
 
 class KitText;
 class OCRController;
