@@ -22,7 +22,6 @@
 
 #include <QDesktopServices>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace talvorn {
 
@@ -56,8 +55,8 @@ CaptureDetailsView::Dependencies detailsDependencies(AppModel& model, CaptureCoo
 
 } // namespace
 
-// Screen capture: its tile and the tile's detail in the panel, the Capture page, the Screenshots page, the Screenshots module's captures, and on quit its
-// surfaces close and its keys are given up, unless a motion editor is still exporting.
+// Screen capture: its tile and the tile's detail in the panel, the Capture page, the Screenshots page,
+// and on quit its surfaces close and its keys are given up, unless a motion editor is still exporting.
 ToolRegistration captureTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("capture");
