@@ -473,8 +473,11 @@ QInputDialog* CapturePageV2::makeQuestion(QWidget* parent, const QString& title,
     dialog->setWindowTitle(title);
     dialog->setLabelText(label);
     dialog->setTextValue(text);
-    const int wanted = dialog->fontMetrics().horizontalAdvance(text) + 80;
-    dialog->setMinimumWidth(std::clamp(wanted, questionWidth, questionWidthLimit));
+    // The dialog's layout sets its size from the field's, so the field is the one made wide.
+    if (auto* field = dialog->findChild<QLineEdit*>()) {
+        const int wanted = field->fontMetrics().horizontalAdvance(text) + 24;
+        field->setMinimumWidth(std::clamp(wanted, questionWidth, questionWidthLimit));
+    }
     return dialog;
 }
 

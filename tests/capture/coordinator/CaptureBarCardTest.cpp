@@ -295,9 +295,9 @@ TEST_F(CaptureBarCardTest, AFailedCopySaysWhyOnTheCard) {
         QString message;
     };
     const QList<Case> cases{
-        {"deleted", QStringLiteral("Shot 03.png"), [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+        {"deleted", QStringLiteral("Shot 01.png"), [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
          CaptureLibrary::copyGoneMessage},
-        {"truncated", QStringLiteral("Shot 04.png"),
+        {"truncated", QStringLiteral("Shot 02.png"),
          [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));

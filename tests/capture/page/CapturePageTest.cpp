@@ -255,6 +255,11 @@ TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSe
 TEST_F(CapturePageTest, ATilesFailedCopySaysWhyOverTheCaptures) {
     make();
     ASSERT_TRUE(thumbnailsLoaded());
+    QStringList pictures;
+    for (CaptureItemTile* each : browser().tiles())
+        if (each->item().kind == CaptureItem::Kind::image && pictures.size() < 2)
+            pictures.append(each->item().path);
+    ASSERT_EQ(pictures.size(), 2);
     struct Case {
         const char* name;
         QString file;
@@ -262,9 +267,9 @@ TEST_F(CapturePageTest, ATilesFailedCopySaysWhyOverTheCaptures) {
         QString message;
     };
     const QList<Case> cases{
-        {"deleted", fixture.path(QStringLiteral("Shot 07.png")), [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+        {"deleted", pictures[0], [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
          CaptureLibrary::copyGoneMessage},
-        {"truncated", fixture.path(QStringLiteral("Shot 08.png")),
+        {"truncated", pictures[1],
          [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -417,7 +422,9 @@ TEST(CapturePageRulesTest, TheRenameQuestionShowsAWholeCaptureName) {
 
     std::unique_ptr<QInputDialog> longer(
         CapturePageV2::makeQuestion(nullptr, QStringLiteral("Rename"), QStringLiteral("Name"), QString(400, QLatin1Char('m'))));
-    EXPECT_EQ(longer->minimumWidth(), CapturePageV2::questionWidthLimit);
+    auto* longField = longer->findChild<QLineEdit*>();
+    ASSERT_NE(longField, nullptr);
+    EXPECT_EQ(longField->minimumWidth(), CapturePageV2::questionWidthLimit);
 }
 
 TEST(CapturePageRulesTest, TheRememberedModeComesFirstAndARecordingRequestWins) {
