@@ -48,7 +48,7 @@ CaptureDetail::CaptureDetail(ScreenshotController* screenshots, OCRController* o
     if (m_screenshots)
         connect(m_screenshots, &ScreenshotController::stateChanged, this, &CaptureDetail::refresh);
     if (m_ocr)
-        connect(m_ocr, &OCRController::stateChanged, this, &CaptureDetail::refresh);
+        connect(m_ocr, &OCRController::changed, this, &CaptureDetail::refresh);
     refresh();
 }
 
