@@ -315,6 +315,8 @@ TEST(MenuBarPanelViewTest, theCaptureDetailStartsEachCaptureAndOpensItsPage) {
 
     model.setModuleEnabled(M::screenshots, true);
     EXPECT_TRUE(detail->areaButton()->isEnabled()) << "the detail did not follow the module";
+    QVariantAnimation& transition = f.view->stage()->transition();
+    transition.setCurrentTime(transition.duration());
     QApplication::processEvents();
     writeShot(*f.view, QStringLiteral("capture-detail"));
 
