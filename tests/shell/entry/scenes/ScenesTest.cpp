@@ -237,6 +237,7 @@ TEST(ScenesTest, TheScreenshotsPageOpensFromTheSidebarAndTheGoMenuBesideCapture)
     QMainWindow& window = *scenes.mainWindows()[0];
     auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
     ASSERT_NE(view, nullptr);
+    app.model->setModuleEnabled(TalvornModule::screenshots, true);
 
     QList<TalvornDestination> rows;
     SidebarRow* screenshotsRow = nullptr;
