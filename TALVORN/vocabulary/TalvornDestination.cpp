@@ -26,8 +26,7 @@ constexpr std::array<M, 2> systemModules{M::statistics, M::fans};
 constexpr std::array<M, 2> windowModules{M::windows, M::switcher};
 constexpr std::array<M, 1> clipboardModules{M::clipboard};
 constexpr std::array<M, 2> textModules{M::snippets, M::textActions};
-constexpr std::array<M, 2> captureModules{M::screenRecording, M::ocr};
-constexpr std::array<M, 1> screenshotModules{M::screenshots};
+constexpr std::array<M, 3> captureModules{M::screenshots, M::screenRecording, M::ocr};
 constexpr std::array<M, 1> soundModules{M::audioDevices};
 constexpr std::array<M, 1> cameraModules{M::camera};
 constexpr std::array<M, 1> displayModules{M::displays};
@@ -56,7 +55,9 @@ constexpr std::array<DestinationRow, 32> rows{{
     {D::text, "text", "Text", "textformat", textModules},
     {D::dictation, "dictation", "Dictation", "mic", {}},
     {D::capture, "capture", "Capture", "camera.viewfinder", captureModules},
-    {D::screenshots, "screenshots", "Screenshots", "crop", screenshotModules},
+    // The Screenshots session's own page; its module stays the Capture page's, whose requests (a
+    // recording, text recognition) are answered there.
+    {D::screenshots, "screenshots", "Screenshots", "crop", {}},
     {D::sound, "sound", "Sound", "speaker.wave.2", soundModules},
     {D::camera, "camera", "Camera", "video", cameraModules},
     {D::displays, "displays", "Displays", "display", displayModules},

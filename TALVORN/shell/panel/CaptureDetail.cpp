@@ -66,7 +66,7 @@ void CaptureDetail::captureArea() {
         return;
     (void)m_screenshots->capture(std::nullopt, 0, false);
     if (m_openPage)
-        m_openPage(destinationForModule(TalvornModule::screenshots), TalvornModule::screenshots);
+        m_openPage(TalvornDestination::screenshots, std::nullopt);
 }
 
 void CaptureDetail::readText() {

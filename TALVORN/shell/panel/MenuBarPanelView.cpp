@@ -137,7 +137,7 @@ MenuBarPanelView::TilePage MenuBarPanelView::tilePage(ControlTile tile) {
     case ControlTile::sound:
         return {D::sound, std::nullopt};
     case ControlTile::capture:
-        return {D::capture, std::nullopt};
+        return {D::capture, TalvornModule::screenshots};
     case ControlTile::clipboard:
         return {D::clipboard, std::nullopt};
     case ControlTile::battery:

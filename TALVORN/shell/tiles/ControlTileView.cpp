@@ -37,7 +37,7 @@ std::optional<ControlTileView::Page> ControlTileView::page(ControlTile tile) {
     case T::sound:
         return Page{D::sound, std::nullopt};
     case T::capture:
-        return Page{D::capture, std::nullopt};
+        return Page{D::capture, TalvornModule::screenshots};
     case T::clipboard:
         return Page{D::clipboard, std::nullopt};
     case T::battery:

@@ -72,7 +72,7 @@ ToolRegistration captureTool() {
         {TalvornDestination::capture,
          [](AppModel& model, NavigationRouter& router) -> QWidget* {
              if (!model.capture())
-                 return new ModuleDetailView(model, TalvornModule::screenRecording);
+                 return new ModuleDetailView(model, TalvornModule::screenshots);
              CaptureCoordinator& capture = *model.capture();
              constexpr TalvornDestination page = TalvornDestination::capture;
              CapturePageV2::Dependencies dependencies{capture, *model.settingsStore().defaults()};

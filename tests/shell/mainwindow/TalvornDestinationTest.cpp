@@ -30,7 +30,7 @@ TEST(TalvornDestinationTest, TheCatalogueHoldsThirtyTwoPagesNamedByTheirCase) {
 TEST(TalvornDestinationTest, EveryModuleLeadsToTheOnePageThatHostsIt) {
     const std::pair<M, D> cases[] = {
         {M::fans, D::system},      {M::switcher, D::windows},  {M::ocr, D::capture},
-        {M::screenshots, D::screenshots}, {M::screenRecording, D::capture},
+        {M::screenshots, D::capture},      {M::screenRecording, D::capture},
         {M::favorites, D::shelf},  {M::modelData, D::storage}, {M::uninstaller, D::apps},
         {M::rename, D::fileTools}, {M::battery, D::battery},   {M::tasks, D::tasks},
     };

@@ -63,7 +63,7 @@ TEST(MenuBarPanelViewTest, eachTileOpensItsPageAndTakesItsPlaceInTheGrid) {
         {ControlTile::microphone, {D::sound, std::nullopt}, {2, 1}},
         {ControlTile::sound, {D::sound, std::nullopt}, {4, 1}},
         {ControlTile::quickToggles, {D::home, std::nullopt}, {2, 2}},
-        {ControlTile::capture, {D::capture, std::nullopt}, {2, 1}},
+        {ControlTile::capture, {D::capture, TalvornModule::screenshots}, {2, 1}},
         {ControlTile::windows, {D::windows, TalvornModule::windows}, {2, 1}},
         {ControlTile::wallpaper, {D::wallpapers, std::nullopt}, {2, 1}},
         {ControlTile::keepAwake, {D::keepAwake, std::nullopt}, {2, 2}},
@@ -116,6 +116,7 @@ TEST(MenuBarPanelViewTest, openInTalvornRoutesThePageThenClosesAndBringsTheMainW
     f.view->openTile(ControlTile::capture);
     f.view->openTilePage();
     EXPECT_EQ(f.app.model->router().destination(), TalvornDestination::capture);
+    EXPECT_EQ(f.app.model->router().module(), std::optional<TalvornModule>(TalvornModule::screenshots));
     EXPECT_EQ(f.closes, 1);
     EXPECT_EQ(f.opened, QStringList{QStringLiteral("main")}) << "no main window is open, so one opens";
 
@@ -331,7 +332,6 @@ TEST(MenuBarPanelViewTest, theCaptureDetailStartsEachCaptureAndOpensItsPage) {
     EXPECT_TRUE(capturing || model.screenshots()->message().has_value()) << "Area asked the session for nothing";
     EXPECT_EQ(detail->statusText()->isVisibleTo(detail), model.screenshots()->message().has_value());
     EXPECT_EQ(model.router().destination(), D::screenshots);
-    EXPECT_EQ(model.router().module(), std::optional<M>(M::screenshots));
     if (capturing)
         EXPECT_FALSE(detail->areaButton()->isEnabled()) << "a running capture leaves Area on";
     model.screenshots()->cancel();

@@ -272,6 +272,10 @@ TEST(ScenesTest, TheScreenshotsPageOpensFromTheSidebarAndTheGoMenuBesideCapture)
     EXPECT_EQ(app.model->router().destination(), TalvornDestination::screenshots);
     ASSERT_NE(view->destinationPage(), nullptr);
     EXPECT_NE(view->destinationPage()->findChild<ScreenshotsView*>(), nullptr);
+
+    // A plain visit to Capture still asks it for nothing (no recording, no text recognition).
+    app.model->router().showDestination(TalvornDestination::capture);
+    EXPECT_EQ(app.model->router().module(), std::optional<TalvornModule>(TalvornModule::screenshots));
 }
 
 TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
