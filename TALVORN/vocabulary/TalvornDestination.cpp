@@ -38,7 +38,7 @@ constexpr std::array<M, 1> ruleModules{M::fileRules};
 constexpr std::array<M, 1> taskModules{M::tasks};
 
 // One row per page in declaration order; the row index equals the enumeration value.
-constexpr std::array<DestinationRow, 31> rows{{
+constexpr std::array<DestinationRow, 32> rows{{
     {D::home, "home", "Home", "house", {}},
     {D::keepAwake, "keepAwake", "Keep Awake", "moon", awakeModules},
     {D::battery, "battery", "Battery", "battery.75percent", batteryModules},
@@ -55,6 +55,9 @@ constexpr std::array<DestinationRow, 31> rows{{
     {D::text, "text", "Text", "textformat", textModules},
     {D::dictation, "dictation", "Dictation", "mic", {}},
     {D::capture, "capture", "Capture", "camera.viewfinder", captureModules},
+    // The Screenshots session's own page; its module stays the Capture page's, whose requests (a
+    // recording, text recognition) are answered there.
+    {D::screenshots, "screenshots", "Screenshots", "crop", {}},
     {D::sound, "sound", "Sound", "speaker.wave.2", soundModules},
     {D::camera, "camera", "Camera", "video", cameraModules},
     {D::displays, "displays", "Displays", "display", displayModules},
@@ -81,8 +84,8 @@ constexpr bool rowsInOrder() {
 }
 static_assert(rowsInOrder(), "the page rows follow the enumeration");
 
-constexpr std::array<D, 31> orderedDestinations = [] {
-    std::array<D, 31> all{};
+constexpr std::array<D, 32> orderedDestinations = [] {
+    std::array<D, 32> all{};
     for (size_t i = 0; i < rows.size(); ++i)
         all[i] = rows[i].destination;
     return all;

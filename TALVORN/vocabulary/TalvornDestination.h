@@ -31,6 +31,7 @@ enum class TalvornDestination {
     text,
     dictation,
     capture,
+    screenshots,
     sound,
     camera,
     displays,

@@ -62,7 +62,8 @@ TEST(DSCategoryTest, PagesBelongToTheirCategories) {
         std::optional<DSCategory> category;
     } cases[] = {
         {u"home", std::nullopt},        {u"keepAwake", DSCategory::power},
-        {u"capture", DSCategory::work}, {u"wallpapers", DSCategory::devices},
+        {u"capture", DSCategory::work}, {u"screenshots", DSCategory::work},
+        {u"wallpapers", DSCategory::devices},
         {u"apps", DSCategory::files},   {u"aiUsage", DSCategory::automation},
         {u"Battery", std::nullopt},
     };

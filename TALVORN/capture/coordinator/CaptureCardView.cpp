@@ -221,6 +221,7 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     , m_thumbnails(new CaptureThumbnails(this))
     , m_preview(new Preview(*this))
     , m_title(new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()))
+    , m_copyFailure(new KitText(QString(), V3Palette::caption(), KitSystemColors::red()))
     , m_close(new RoundButton(QStringLiteral("xmark"), 22, QColor(0, 0, 0, 140), Qt::white, m_preview)) {
     setFixedWidth(width);
     setAttribute(Qt::WA_Hover);
@@ -285,6 +286,9 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
         }, true);
     for (QAbstractButton* tile : m_tiles)
         tiles->addWidget(tile);
+    m_copyFailure->setObjectName(QStringLiteral("captureCardCopyFailure"));
+    m_copyFailure->hide();
+    column->addWidget(m_copyFailure);
     m_preview->installEventFilter(this);
     refreshTitle();
 
@@ -330,6 +334,7 @@ void CaptureCardView::copy() {
     // The picture is read and decoded off the main thread, so the answer comes later; the card may be
     // gone by then.
     m_copied = false;
+    showCopyFailure(QString());
     refreshTitle();
     if (!m_actions.copy)
         return;
@@ -337,8 +342,20 @@ void CaptureCardView::copy() {
         if (!self)
             return;
         self->m_copied = copied.has_value();
+        self->showCopyFailure(copied ? QString() : copied.error());
         self->refreshTitle();
     });
+}
+
+QString CaptureCardView::copyFailure() const { return m_copyFailure->isHidden() ? QString() : m_copyFailure->text(); }
+
+void CaptureCardView::showCopyFailure(const QString& message) {
+    m_copyFailure->setText(message);
+    m_copyFailure->setVisible(!message.isEmpty());
+    m_copyFailure->setAccessibleName(message);
+    // The panel around the card grows to the sentence's lines, so it is never cut.
+    if (QWidget* window = this->window(); window != this)
+        window->adjustSize();
 }
 
 void CaptureCardView::setHovering(bool hovering) {

@@ -55,6 +55,8 @@ public:
     // "Screenshot saved", "Recording saved", or "Copied" after a screenshot's copy succeeded.
     QString title() const;
     bool copied() const { return m_copied; }
+    // Why the last Copy put nothing on the clipboard, shown under the tiles; empty after one that worked.
+    QString copyFailure() const;
     bool isHovering() const { return m_hovering; }
     bool hasThumbnail() const { return m_thumbnail.has_value(); }
     const std::optional<double>& duration() const { return m_duration; }
@@ -75,12 +77,14 @@ private:
                              bool destructive = false);
     void setHovering(bool hovering);
     void refreshTitle();
+    void showCopyFailure(const QString& message);
 
     CaptureItem m_item;
     Actions m_actions;
     CaptureThumbnails* m_thumbnails;
     Preview* m_preview;
     KitText* m_title;
+    KitText* m_copyFailure;
     QAbstractButton* m_close;
     QAbstractButton* m_copyTile = nullptr;
     QList<QAbstractButton*> m_tiles;

@@ -681,10 +681,13 @@ void CaptureEditorView::makeMotionClip() {
                     self->setStatus(written.error().message);
                     return self->setExporting(false);
                 }
+                // The listing is made off the main thread, so the clip is not among the items yet: it is
+                // opened from its own file.
                 self->m_deps.library.reload();
-                for (const CaptureItem& candidate : self->m_deps.library.items())
-                    if (candidate.path == path && self->m_deps.openMotionEditor)
-                        self->m_deps.openMotionEditor(candidate);
+                const QFileInfo clipFile(path);
+                if (const auto clip = CaptureLibrary::makeItem(clipFile.absolutePath(), clipFile.fileName());
+                    clip && self->m_deps.openMotionEditor)
+                    self->m_deps.openMotionEditor(*clip);
                 self->setStatus(QStringLiteral("Motion clip created"));
                 self->setExporting(false);
             });

@@ -16,7 +16,7 @@ CaptureEditorWindow::CaptureEditorWindow(std::optional<CaptureItem> item, Captur
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing an editor is never closing the application, even when no other window of ours is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(item ? QFileInfo(item->path).completeBaseName() : untitled);
+    setWindowTitle(item ? QFileInfo(item->path).completeBaseName() + QStringLiteral(" — ") + untitled : untitled);
     QPointer<CaptureEditorWindow> self(this);
     m_view = new CaptureEditorView(std::move(item), std::move(dependencies), [self] {
         if (!self)

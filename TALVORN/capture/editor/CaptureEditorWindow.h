@@ -13,7 +13,8 @@ class CaptureEditorWindow final : public QWidget {
 
 public:
     static constexpr QSize contentSize{1180, 800};
-    static inline const QString untitled = QStringLiteral("Edit Screenshot");
+    // Named apart from the Screenshots page, whose one picture is another editor's.
+    static inline const QString untitled = QStringLiteral("Capture Editor");
 
     CaptureEditorWindow(std::optional<CaptureItem> item, CaptureEditorView::Dependencies dependencies,
                         QWidget* parent = nullptr);

@@ -6,5 +6,4 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MotionExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureMotionDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureMotionEditorWindow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureMotionClip.cpp
 )

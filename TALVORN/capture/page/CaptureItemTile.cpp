@@ -312,7 +312,12 @@ void CaptureItemTile::setHovering(bool hovering) {
 
 void CaptureItemTile::copy() {
     // The picture is decoded off the main thread; the tile may be gone when the answer comes.
-    m_capture.copyCapture(m_item, [self = QPointer<CaptureItemTile>(this)](std::expected<void, CaptureLibraryError> copied) {
+    // Why nothing reached the clipboard stands over the captures, as every failure of a tile does, even
+    // when the tile went meanwhile (its file deleted behind the program's back).
+    m_capture.copyCapture(m_item, [self = QPointer<CaptureItemTile>(this), failed = m_callbacks.failed](
+                                      std::expected<void, CaptureLibraryError> copied) {
+        if (!copied && failed)
+            failed(copied.error().message);
         if (!self)
             return;
         self->m_copied = copied.has_value();
@@ -330,7 +335,7 @@ QMenu* CaptureItemTile::makeMenu() {
     const bool picture = m_item.kind == CaptureItem::Kind::image;
     connect(menu->addAction(picture ? QStringLiteral("Edit") : QStringLiteral("Edit Recording")), &QAction::triggered, this,
             &CaptureItemTile::edit);
-    connect(menu->addAction(QStringLiteral("Quick Look")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(QStringLiteral("Preview")), &QAction::triggered, this, [this] {
         if (m_callbacks.quickLook)
             m_callbacks.quickLook();
     });

@@ -504,7 +504,11 @@ void CaptureLibraryBrowser::refreshTiles(const QList<CaptureItem>& laidOut) {
                 if (m_deps.quickLook)
                     m_deps.quickLook(captured);
             },
-            [this](const QString& message) { setIssue(message); },
+            // Also called once the tile is gone, for an answer that came later.
+            [self = QPointer<CaptureLibraryBrowser>(this)](const QString& message) {
+                if (self)
+                    self->setIssue(message);
+            },
             [this, captured] {
                 if (m_deps.open)
                     m_deps.open(captured);

@@ -25,6 +25,7 @@
 #include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/vocabulary/Navigation.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -455,11 +456,29 @@ void CapturePageV2::showDetails(const CaptureItem& item) {
 std::optional<QString> CapturePageV2::ask(const QString& title, const QString& label, const QString& text) {
     if (m_deps.askText)
         return m_deps.askText(this, title, label, text);
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &accepted);
+    const QPointer<QInputDialog> dialog = makeQuestion(this, title, label, text);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return std::nullopt;
+    const QString answer = dialog->textValue();
+    dialog->deleteLater();
     if (!accepted)
         return std::nullopt;
     return answer;
+}
+
+QInputDialog* CapturePageV2::makeQuestion(QWidget* parent, const QString& title, const QString& label, const QString& text) {
+    auto* dialog = new QInputDialog(parent);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setTextValue(text);
+    // The dialog's layout sets its size from the field's, so the field is the one made wide.
+    if (auto* field = dialog->findChild<QLineEdit*>()) {
+        const int wanted = field->fontMetrics().horizontalAdvance(text) + 24;
+        field->setMinimumWidth(std::clamp(wanted, questionWidth, questionWidthLimit));
+    }
+    return dialog;
 }
 
 void CapturePageV2::renameCapture(const CaptureItem& item) {

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QInputDialog;
 
 namespace talvorn {
 
@@ -122,6 +123,11 @@ public:
     static QString folderLabel(const QString& folder);
     // The Capture Bar button's help text for the bar's shortcut (none: a pointer to Options).
     static QString barHelp(const std::optional<QString>& shortcut);
+    // The question behind Rename and New Collection, not yet shown: its field wide enough for a
+    // capture's whole name ("Screenshot 2026-12-29 at 17.21.39"), wider for a longer one, up to a limit.
+    static constexpr int questionWidth = 420;
+    static constexpr int questionWidthLimit = 720;
+    static QInputDialog* makeQuestion(QWidget* parent, const QString& title, const QString& label, const QString& text);
 
     V3Page& page() const { return *m_page; }
     CaptureLibraryBrowser& browser() const { return *m_browser; }

@@ -78,8 +78,8 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
         };
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = [this](std::function<void(QString)> chosen) {
-            auto* dialog = new QFileDialog(this, QStringLiteral("The current raster image will be exported as a new PNG. "
-                                                                "Existing files are never overwritten."));
+            // A title is one short line; what exporting keeps is told on the page.
+            auto* dialog = new QFileDialog(this, QStringLiteral("Choose Export Folder"));
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly);
             dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
@@ -181,7 +181,7 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     access->setContentsMargins(0, 0, 0, 0);
     access->addWidget(new QLabel(QStringLiteral("Screen capture needs screen access. Opening an image file does not.")));
     auto* accessButtons = row();
-    accessButtons->addWidget(button(QStringLiteral("Grant Screen Capture Access"), [this] { m_controller.requestCaptureAccess(); }));
+    accessButtons->addWidget(button(QStringLiteral("Check Screen Access"), [this] { m_controller.requestCaptureAccess(); }));
     accessButtons->addWidget(button(QStringLiteral("Refresh Access"), [this] { m_controller.refreshCaptureAccess(); }));
     accessButtons->addStretch();
     access->addLayout(accessButtons);
@@ -414,7 +414,7 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     on->addWidget(caption(QStringLiteral(
         "Images and edits stay in this session until Clear, module Off, or Quit. Undo keeps at most 10 prior images and "
         "128 MiB in memory. Original files stay unchanged. Export creates a raster PNG without original metadata or "
-        "editable annotation layers. Screen captures use SDR; HDR editing is not supported.")));
+        "editable annotation layers.")));
     column->addStretch();
 
     m_wasEnabled = m_controller.isEnabled();

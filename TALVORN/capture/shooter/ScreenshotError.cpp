@@ -22,7 +22,8 @@ ScreenshotError ScreenshotError::make(Kind kind) {
     case Kind::text:
         return {kind, QStringLiteral("Use up to 2,048 UTF-8 bytes of text and a font size from 10 to 256 pixels.")};
     case Kind::changed:
-        return {kind, QStringLiteral("The image or selected capture target changed. Select it again before continuing.")};
+        return {kind, QStringLiteral("The picture or the chosen capture source changed in the meantime. Check the "
+                                     "picture shown, or press Refresh Sources in the Capture card, then try again.")};
     case Kind::outputName:
         return {kind, QStringLiteral("Use one new PNG file name without slashes, reserved names, or a trailing space or "
                                      "period. Existing files are never overwritten.")};

@@ -101,6 +101,7 @@ RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, RecentCaptureCopy 
                          KitSystemColors::secondaryLabel()))
     , m_copy(new DSChip(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), false))
     , m_reveal(new DSChip(QStringLiteral("Show"), QStringLiteral("magnifyingglass"), false))
+    , m_copyFailure(new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::red()))
     , m_copiedTimer(new QTimer(this)) {
     m_copiedTimer->setSingleShot(true);
     m_copiedTimer->setInterval(copiedMilliseconds);
@@ -120,17 +121,23 @@ RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, RecentCaptureCopy 
     chips->addWidget(m_reveal);
     chips->addStretch(1);
     column->addLayout(chips);
+    m_copyFailure->setObjectName(QStringLiteral("recentCaptureCopyFailure"));
+    m_copyFailure->hide();
+    column->addWidget(m_copyFailure);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new DSCard(content, 12));
     setAccessibleName(QFileInfo(item.path).completeBaseName() + QStringLiteral(", ") + m_date->text());
 
     connect(m_copy, &DSChip::clicked, this, [this] {
+        showCopyFailure(QString());
         if (!m_copyAction)
             return setCopied(false);
-        m_copyAction(m_item, [self = QPointer<RecentCaptureCard>(this)](bool copied) {
-            if (self)
-                self->setCopied(copied);
+        m_copyAction(m_item, [self = QPointer<RecentCaptureCard>(this)](std::expected<void, QString> copied) {
+            if (!self)
+                return;
+            self->setCopied(copied.has_value());
+            self->showCopyFailure(copied ? QString() : copied.error());
         });
     });
     connect(m_reveal, &DSChip::clicked, this, [this] {
@@ -171,6 +178,14 @@ void RecentCaptureCard::setCopied(bool copied) {
         m_copiedTimer->start();
     else
         m_copiedTimer->stop();
+}
+
+QString RecentCaptureCard::copyFailure() const { return m_copyFailure->isHidden() ? QString() : m_copyFailure->text(); }
+
+void RecentCaptureCard::showCopyFailure(const QString& message) {
+    m_copyFailure->setText(message);
+    m_copyFailure->setAccessibleName(message);
+    m_copyFailure->setVisible(!message.isEmpty());
 }
 
 QString RecentCaptureCard::relativeDate(const QDateTime& date, const QDateTime& now) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <expected>
 #include <functional>
 
 class QTimer;
@@ -17,8 +18,9 @@ class EqualGrid;
 class KitText;
 
 // One capture on Home: its thumbnail, name, how long ago it was taken, and Copy and Show.
-// Puts a capture on the clipboard; `done` says later whether it is there.
-using RecentCaptureCopy = std::function<void(const CaptureItem& item, std::function<void(bool copied)> done)>;
+// Puts a capture on the clipboard; `done` answers later with nothing, or why it is not there.
+using RecentCaptureCopy =
+    std::function<void(const CaptureItem& item, std::function<void(std::expected<void, QString> copied)> done)>;
 
 class RecentCaptureCard final : public QWidget {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     void setItem(const CaptureItem& item);
     DSChip* copyChip() const { return m_copy; }
     DSChip* revealChip() const { return m_reveal; }
+    // Why the last Copy put nothing on the clipboard, shown under the chips; empty after one that worked.
+    QString copyFailure() const;
     bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     // "just now", "5 minutes ago", "yesterday"…
     static QString relativeDate(const QDateTime& date, const QDateTime& now);
@@ -40,6 +44,7 @@ public:
 private:
     void loadThumbnail();
     void setCopied(bool copied);
+    void showCopyFailure(const QString& message);
 
     CaptureItem m_item;
     RecentCaptureCopy m_copyAction;
@@ -49,6 +54,7 @@ private:
     KitText* m_date;
     DSChip* m_copy;
     DSChip* m_reveal;
+    KitText* m_copyFailure;
     QTimer* m_copiedTimer;
     QImage m_thumbnail;
     quint64 m_thumbnailRequest = 0;

@@ -204,10 +204,12 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
             showAll = [this] { m_router.showDestination(TalvornDestination::capture, std::nullopt); };
         m_recent = new HomeRecent(
             capture->library(),
-            [coordinator](const CaptureItem& item, std::function<void(bool)> done) {
+            [coordinator](const CaptureItem& item, std::function<void(std::expected<void, QString>)> done) {
                 if (!coordinator)
-                    return done(false);
-                coordinator->copyCapture(item, [done](const auto& copied) { done(copied.has_value()); });
+                    return done(std::unexpected(CaptureCoordinator::copyUnavailableMessage));
+                coordinator->copyCapture(item, [done](const std::expected<void, CaptureLibraryError>& copied) {
+                    done(copied ? std::expected<void, QString>() : std::unexpected(copied.error().message));
+                });
             },
             [coordinator](const CaptureItem& item) {
                 if (coordinator)

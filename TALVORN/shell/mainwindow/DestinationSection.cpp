@@ -13,7 +13,7 @@ const QList<DestinationSection>& destinationSections() {
          QStringLiteral("Work"),
          DSCategory::work,
          {D::windows, D::radial, D::launcher, D::clipboard, D::cleanPaste, D::text, D::dictation,
-          D::capture}},
+          D::capture, D::screenshots}},
         {QStringLiteral("desk"),
          QStringLiteral("Desk"),
          DSCategory::work,

@@ -1,4 +1,5 @@
 list(APPEND SHELL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplaysDetail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FloatingPanel.cpp

@@ -11,6 +11,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
+#include "TALVORN/shell/panel/CaptureDetail.h"
 #include "TALVORN/shell/tiles/CaptureTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/Platform.h"
@@ -21,7 +22,6 @@
 
 #include <QDesktopServices>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace talvorn {
 
@@ -55,13 +55,18 @@ CaptureDetailsView::Dependencies detailsDependencies(AppModel& model, CaptureCoo
 
 } // namespace
 
-// Screen capture: its tile, the Capture page, the Screenshots module's captures, and on quit its
-// surfaces close and its keys are given up, unless a motion editor is still exporting.
+// Screen capture: its tile and the tile's detail in the panel, the Capture page, the Screenshots page,
+// and on quit its surfaces close and its keys are given up, unless a motion editor is still exporting.
 ToolRegistration captureTool() {
     ToolRegistration tool;
     tool.name = QStringLiteral("capture");
     tool.tiles = {
         {ControlTile::capture, [](AppModel& model, bool) -> QWidget* { return new CaptureTile(model.capture()); }},
+    };
+    tool.panelDetails = {
+        {{ControlTile::capture}, [](AppModel& model, const PanelDetailView::OpenPage& openPage) -> QWidget* {
+             return new CaptureDetail(model.screenshots(), model.ocr(), model.platform().pasteboard.get(), openPage);
+         }},
     };
     tool.pages = {
         {TalvornDestination::capture,
@@ -114,24 +119,20 @@ ToolRegistration captureTool() {
                  followTextRecognition(*capturePage, *ocr);
              return capturePage;
          }},
+        // The Screenshots session's one picture, beside the Capture page whose captures open in the
+        // capture editor.
+        {TalvornDestination::screenshots,
+         [](AppModel& model, NavigationRouter&) -> QWidget* {
+             return new ModuleDetailView(model, TalvornModule::screenshots);
+         }},
     };
+    // The captures folder's library, options and web capture are the Capture page's; this page holds
+    // the session's picture only, so neither page shows the other's work twice.
     tool.moduleContents = {
         {TalvornModule::screenshots,
          [](AppModel& model) -> QWidget* {
-             if (!model.capture())
-                 return new QWidget; // made at start-up; a page asked for earlier shows nothing
-             CaptureCoordinator& capture = *model.capture();
-             auto* content = new QWidget;
-             auto* column = new QVBoxLayout(content);
-             column->setContentsMargins(0, 0, 0, 0);
-             column->setSpacing(20);
-             if (QWidget* screenshots = screenshotsPage(model))
-                 column->addWidget(screenshots);
-             CaptureDetailsView::Dependencies details = detailsDependencies(model, capture);
-             column->addWidget(new CaptureLibraryView({capture.library(), model.platform().trash.get(), {}, details}));
-             column->addWidget(new CaptureOptionsView(capture));
-             column->addWidget(new CaptureWebView(capture, *model.platform().webPages, model.platform().appearance.get()));
-             return content;
+             QWidget* page = screenshotsPage(model);
+             return page ? page : new QWidget; // made at start-up; a page asked for earlier shows nothing
          }},
     };
     tool.quitSteps = {

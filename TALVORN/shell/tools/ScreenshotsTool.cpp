@@ -6,8 +6,14 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+
 #include <QPointer>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace talvorn {
 namespace {
@@ -15,6 +21,20 @@ namespace {
 std::function<QWidget*()> shelfOutputButtonMaker(AppModel& model) {
     QPointer<AppModel> owner(&model);
     return [owner]() -> QWidget* { return owner ? makeShelfOutputButton(*owner, ShelfFileTool::screenshots) : nullptr; };
+}
+
+// Two editors mark up pictures: this one holds one picture for the session, the capture editor each
+// capture of the folder. The line above the page says which one the user is in.
+QWidget* withEditorNote(QWidget* view) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* note = new KitText(screenshotsEditorNote, V3Palette::caption(), KitSystemColors::secondaryLabel());
+    note->setObjectName(QStringLiteral("screenshotsEditorNote"));
+    column->addWidget(note);
+    column->addWidget(view);
+    return page;
 }
 
 } // namespace
@@ -26,7 +46,7 @@ QWidget* screenshotsPage(AppModel& model) {
     if (ScreenshotController* screenshots = model.screenshots()) {
         ScreenshotsView::Dependencies dependencies{*screenshots};
         dependencies.addToShelf = shelfOutputButtonMaker(model);
-        return new ScreenshotsView(std::move(dependencies));
+        return withEditorNote(new ScreenshotsView(std::move(dependencies)));
     }
     return nullptr;
 }
@@ -55,12 +75,12 @@ void showScreenshotEditor(AppModel& model, const std::optional<QString>& picture
     if (!window || !view) {
         window = new QScrollArea;
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setWindowTitle(QStringLiteral("Screenshot Editor"));
+        window->setWindowTitle(destinationTitle(TalvornDestination::screenshots));
         window->setWidgetResizable(true);
         ScreenshotsView::Dependencies dependencies{*screenshots};
         dependencies.addToShelf = shelfOutputButtonMaker(model);
         view = new ScreenshotsView(std::move(dependencies));
-        window->setWidget(view);
+        window->setWidget(withEditorNote(view));
         window->resize(960, 820);
         QObject::connect(screenshots, &QObject::destroyed, window, &QObject::deleteLater);
     }

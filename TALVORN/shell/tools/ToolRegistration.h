@@ -67,8 +67,13 @@ ToolRegistration appsTool();
 ToolRegistration wallpapersTool();
 // Emoji typing's switch, shown with the snippets and on the Launcher page.
 QWidget* emojiTypingSwitch(EmojiTypingController& emoji);
-// The Screenshots page, or null before the session is made.
+// The Screenshots page under a line that tells it from the capture editor, or null before the session
+// is made.
 QWidget* screenshotsPage(AppModel& model);
+inline const QString screenshotsEditorNote = QStringLiteral(
+    "Screenshots marks up one picture at a time: open or capture it here, crop and annotate it, and export "
+    "a new PNG. It stays until you clear it. Captures in your captures folder open in the capture editor "
+    "from the Capture page instead.");
 // The Screen Recording module's page on the model's controller; null while it has none.
 QWidget* screenRecordingPage(AppModel& model);
 // The Screenshots page in a window of its own, made once and brought forward: the screenshot editor of

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -282,6 +283,51 @@ TEST(CaptureCardCopyTest, AFailedCopyNeverReadsCopied) {
     card.copy();
     EXPECT_FALSE(card.copied());
     EXPECT_EQ(card.title(), QStringLiteral("Screenshot saved"));
+}
+
+// A file deleted behind the program's back and one cut off mid-write: the card says why under its
+// tiles, never "Copied", and the clipboard keeps what it held.
+TEST_F(CaptureBarCardTest, AFailedCopySaysWhyOnTheCard) {
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<void(const QString&)> breakFile;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"deleted", QStringLiteral("Shot 01.png"), [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+         CaptureLibrary::copyGoneMessage},
+        {"truncated", QStringLiteral("Shot 02.png"),
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         CaptureLibrary::copyUnreadableMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.coordinator->showCard(item(c.file, CaptureItem::Kind::image));
+        ASSERT_NE(card(), nullptr);
+        EXPECT_TRUE(card()->copyFailure().isEmpty());
+        const int cardHeight = fixture.coordinator->cardPanel()->height();
+        c.breakFile(fixture.path(c.file));
+        const qint64 clipboardBefore = fixture.pasteboard.changeCount();
+        tile(*card(), QStringLiteral("Copy"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !card()->copyFailure().isEmpty(); })) << "the failed copy said nothing";
+        EXPECT_EQ(card()->copyFailure(), c.message);
+        EXPECT_FALSE(card()->copied());
+        EXPECT_EQ(card()->title(), QStringLiteral("Screenshot saved"));
+        EXPECT_NE(tile(*card(), QStringLiteral("Copy")), nullptr);
+        EXPECT_EQ(fixture.pasteboard.changeCount(), clipboardBefore) << "a failed copy touched the clipboard";
+        auto* sentence = card()->findChild<QWidget*>(QStringLiteral("captureCardCopyFailure"));
+        ASSERT_NE(sentence, nullptr);
+        EXPECT_TRUE(sentence->isVisibleTo(fixture.coordinator->cardPanel()));
+        EXPECT_GT(fixture.coordinator->cardPanel()->height(), cardHeight) << "the card did not grow to its sentence";
+        QApplication::processEvents();
+        if (c.message == CaptureLibrary::copyUnreadableMessage)
+            testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-copy-failed-card"));
+    }
 }
 
 TEST_F(CaptureBarCardTest, ACountdownEndsCancelledByAClickOrEscapeAtItsNextTick) {

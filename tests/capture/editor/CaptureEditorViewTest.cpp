@@ -15,14 +15,17 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/capture/editor/CaptureEditorTestPicture.h"
+#include "tests/capture/motion/MotionTestMedia.h"
 #include "tests/capture/ocr/OCRTestPictures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -59,6 +62,7 @@ struct Editor {
 
     std::optional<QString> copyTo;
     std::function<OCRController*()> textReader;
+    QList<CaptureItem> motionOpened;
     QString suggested;
 
     platform::Defaults* defaults = nullptr;
@@ -72,6 +76,7 @@ struct Editor {
         };
         dependencies.picture = std::move(picture);
         dependencies.textReader = textReader;
+        dependencies.openMotionEditor = [this](const CaptureItem& clip) { motionOpened.append(clip); };
         dependencies.ask = [this](CaptureEditorView::Question question, std::function<void(CaptureEditorView::Answer)> a) {
             asked = question;
             answer = std::move(a);
@@ -410,6 +415,34 @@ TEST(CaptureEditorViewTest, ACopyIsANewFileOfTheChosenTypeAndLeavesTheDocumentAl
     EXPECT_EQ(editor.suggested, QStringLiteral("Meeting edited.png"));
 }
 
+// Animate Screenshot turns the picture into a 6-second clip named after the capture with " — Motion",
+// the next one under the first free name, and opens each in the motion editor.
+TEST(CaptureEditorViewTest, AnimateScreenshotMakesAClipUnderAFreeMotionNameAndOpensIt) {
+    Editor editor;
+    CaptureEditorView& view = editor.open(editor.capture(QStringLiteral("Shot.png")));
+    const auto animate = [&] {
+        emit view.copyMenu()->aboutToShow();
+        for (QAction* action : view.copyMenu()->actions())
+            if (action->text() == QStringLiteral("Animate Screenshot…"))
+                return action->trigger();
+        ADD_FAILURE() << "no Animate Screenshot… in the menu";
+    };
+    animate();
+    EXPECT_EQ(view.status(), QStringLiteral("Creating motion clip…"));
+    ASSERT_TRUE(waitUntil([&] { return editor.motionOpened.size() == 1; }, 20000)) << "the clip never opened";
+    const CaptureItem& clip = editor.motionOpened.first();
+    EXPECT_EQ(QFileInfo(clip.path).fileName(), QStringLiteral("Shot — Motion.mp4"));
+    EXPECT_EQ(QFileInfo(clip.path).absolutePath(), QFileInfo(editor.folder).absoluteFilePath());
+    EXPECT_EQ(clip.kind, CaptureItem::Kind::video);
+    EXPECT_EQ(testing::mediaFacts(clip.path).videoFrames, 180);
+    ASSERT_TRUE(editor.idle());
+    EXPECT_EQ(view.status(), QStringLiteral("Motion clip created"));
+
+    animate();
+    ASSERT_TRUE(waitUntil([&] { return editor.motionOpened.size() == 2; }, 20000)) << "the second clip never opened";
+    EXPECT_EQ(QFileInfo(editor.motionOpened.last().path).fileName(), QStringLiteral("Shot — Motion 2.mp4"));
+}
+
 TEST(CaptureEditorViewTest, SavingAfterAFailedRenderSaysSoInItsOwnWordsAndWritesNothing) {
     Editor editor;
     const CaptureItem item = editor.capture();
@@ -459,7 +492,7 @@ TEST(CaptureEditorViewTest, OneWindowPerCaptureAndQuitWaitsForUnsavedEdits) {
     dependencies.ask = [&](CaptureEditorView::Question question, auto) { asked = question; };
     CaptureEditorWindow* first = editors.open(item, dependencies);
     EXPECT_EQ(editors.open(item, dependencies), first);
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("Meeting"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Meeting — Capture Editor")) << "the title names which editor this is";
     ASSERT_TRUE(waitUntil([&] { return first->view().document().rendered() && !first->view().document().isRendering(); }));
     EXPECT_TRUE(editors.allowQuit());
     first->view().document().addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {1, 1, 9, 9}),

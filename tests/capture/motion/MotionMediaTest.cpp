@@ -347,33 +347,3 @@ TEST_F(MotionExportTest, RecordingsAreReadAsFilesAndMP4Only) {
 
 } // namespace
 } // namespace talvorn
-
-#include "TALVORN/capture/library/CaptureLibrary.h"
-#include "TALVORN/capture/motion/CaptureMotionClip.h"
-
-namespace talvorn {
-namespace {
-
-TEST(CaptureMotionClipTest, ClipsTakeFreeMotionNamesAndOpenInTheEditor) {
-    const QString folder = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Captures/Deep"));
-    CaptureLibrary library(folder);
-    QList<CaptureItem> opened;
-    CaptureMotionClip action(library, [&opened](const CaptureItem& item) { opened.append(item); });
-    QImage picture(400, 300, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    action.start(png(picture), QStringLiteral("Shot.png"));
-    EXPECT_EQ(action.status(), CaptureMotionClip::busyText);
-    ASSERT_TRUE(testing::waitUntil([&] { return !action.running(); }, 20000));
-    EXPECT_TRUE(action.status().isEmpty()) << action.status().toStdString();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(QFileInfo(opened[0].path).fileName(), QStringLiteral("Shot — Motion.mp4"));
-    EXPECT_EQ(opened[0].kind, CaptureItem::Kind::video);
-    EXPECT_EQ(mediaFacts(opened[0].path).videoFrames, 180);
-    EXPECT_EQ(CaptureMotionClip::clipName(folder, QStringLiteral("Shot.png")), QStringLiteral("Shot — Motion 2.mp4"));
-    EXPECT_EQ(CaptureMotionClip::clipName(folder, QString()), QStringLiteral("Screenshot — Motion.mp4"));
-    action.start(QByteArray(), QStringLiteral("Shot.png"));
-    EXPECT_FALSE(action.running()) << "no picture: nothing happens";
-}
-
-} // namespace
-} // namespace talvorn

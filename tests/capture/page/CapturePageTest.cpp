@@ -39,6 +39,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QProgressBar>
 #include <QMenu>
@@ -248,6 +250,60 @@ TEST_F(CapturePageTest, ADroppedRecordingIsCopiedOffTheMainThreadAndBecomesTheSe
     EXPECT_FALSE(browser().noticeStrip()->isVisibleTo(&browser()));
 }
 
+// Copy from a tile whose file was deleted behind the program's back, or cut off mid-write: the reason
+// stands over the captures, the tile never reads "Copied" and the clipboard keeps what it held.
+TEST_F(CapturePageTest, ATilesFailedCopySaysWhyOverTheCaptures) {
+    make();
+    ASSERT_TRUE(thumbnailsLoaded());
+    QStringList pictures;
+    for (CaptureItemTile* each : browser().tiles())
+        if (each->item().kind == CaptureItem::Kind::image && pictures.size() < 2)
+            pictures.append(each->item().path);
+    ASSERT_EQ(pictures.size(), 2);
+    struct Case {
+        const char* name;
+        QString file;
+        std::function<void(const QString&)> breakFile;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"deleted", pictures[0], [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); },
+         CaptureLibrary::copyGoneMessage},
+        {"truncated", pictures[1],
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         CaptureLibrary::copyUnreadableMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        browser().dismissIssues();
+        CaptureItemTile* tile = nullptr;
+        for (CaptureItemTile* each : browser().tiles())
+            if (each->item().path == c.file)
+                tile = each;
+        ASSERT_NE(tile, nullptr);
+        const qint64 clipboardBefore = fixture.pasteboard.changeCount();
+        c.breakFile(c.file);
+        ASSERT_FALSE(tile->hoverButtons().isEmpty());
+        tile->hoverButtons().at(0)->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return browser().issue().has_value(); })) << "the failed copy said nothing";
+        EXPECT_EQ(*browser().issue(), c.message);
+        EXPECT_TRUE(browser().noticeStrip()->isVisibleTo(page.get()));
+        EXPECT_EQ(fixture.pasteboard.changeCount(), clipboardBefore) << "a failed copy touched the clipboard";
+        for (CaptureItemTile* each : browser().tiles())
+            if (each->item().path == c.file)
+                EXPECT_FALSE(each->copied());
+    }
+    scrollToLibrary();
+    QScrollArea* scroll = page->page().scrollArea();
+    scroll->verticalScrollBar()->setValue(browser().noticeStrip()->mapTo(scroll->widget(), QPoint(0, 0)).y() - 60);
+    QApplication::processEvents();
+    testing::writeShot(*page, QStringLiteral("capture-copy-failed-tile"));
+}
+
 TEST_F(CapturePageTest, RenameKeepsTheRenamedSelectionAndANewCollectionIsCutAndChosen) {
     make();
     const CaptureItem shot = *std::find_if(fixture.coordinator->library().items().begin(), fixture.coordinator->library().items().end(),
@@ -348,6 +404,27 @@ TEST_F(CapturePageTest, DetailsOpenTheirSheetAndClosingItForgetsTheCapture) {
     page->page().setSheet(std::nullopt);
     page->showDetails(second);
     EXPECT_EQ(detailed.size(), 3);
+}
+
+// Rename asks in a dialog whose field shows a capture's whole name; a name too long for any window
+// stops the dialog at its limit rather than growing past the screen.
+TEST(CapturePageRulesTest, TheRenameQuestionShowsAWholeCaptureName) {
+    const QString usual = QStringLiteral("Screenshot 2026-12-29 at 17.21.39");
+    std::unique_ptr<QInputDialog> dialog(CapturePageV2::makeQuestion(nullptr, QStringLiteral("Rename"), QStringLiteral("Name"), usual));
+    dialog->show();
+    QApplication::processEvents();
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), usual);
+    EXPECT_GE(dialog->width(), CapturePageV2::questionWidth);
+    EXPECT_GT(field->width(), field->fontMetrics().horizontalAdvance(usual)) << "the field cuts the name";
+    testing::writeShot(*dialog, QStringLiteral("capture-rename-dialog"));
+
+    std::unique_ptr<QInputDialog> longer(
+        CapturePageV2::makeQuestion(nullptr, QStringLiteral("Rename"), QStringLiteral("Name"), QString(400, QLatin1Char('m'))));
+    auto* longField = longer->findChild<QLineEdit*>();
+    ASSERT_NE(longField, nullptr);
+    EXPECT_EQ(longField->minimumWidth(), CapturePageV2::questionWidthLimit);
 }
 
 TEST(CapturePageRulesTest, TheRememberedModeComesFirstAndARecordingRequestWins) {
@@ -1037,7 +1114,7 @@ TEST_F(CapturePageTextFoundTest, ATilesMenuCopiesThePicturesTextAndSharesItWithT
         if (action->menu() && action->text() == QStringLiteral("Share…"))
             share = action->menu();
     }
-    EXPECT_EQ(titles, QStringList({"Edit", "Quick Look", "Copy", "Add to Favorites", "Details…", "Copy Text in It",
+    EXPECT_EQ(titles, QStringList({"Edit", "Preview", "Copy", "Add to Favorites", "Details…", "Copy Text in It",
                                    "Pin Above Windows", "Organize", "Share…", "Show in Files", "Move to Trash"}));
     ASSERT_NE(copyText, nullptr);
     ASSERT_NE(share, nullptr);

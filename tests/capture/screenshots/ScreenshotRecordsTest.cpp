@@ -206,7 +206,8 @@ TEST(ScreenshotErrorTest, EachKindSaysItsSentence) {
         {E::decode, "This image could not be decoded as a static 8-bit SDR image. Choose a JPEG or PNG."},
         {E::selection, "Choose a nonempty area inside the image. Selection coordinates are pixels from its top-left corner."},
         {E::text, "Use up to 2,048 UTF-8 bytes of text and a font size from 10 to 256 pixels."},
-        {E::changed, "The image or selected capture target changed. Select it again before continuing."},
+        {E::changed, "The picture or the chosen capture source changed in the meantime. Check the picture shown, or "
+                     "press Refresh Sources in the Capture card, then try again."},
         {E::outputName, "Use one new PNG file name without slashes, reserved names, or a trailing space or period. Existing files are never overwritten."},
     };
     for (const auto& [kind, sentence] : sentences)

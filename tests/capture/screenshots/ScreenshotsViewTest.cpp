@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,6 +216,33 @@ TEST_F(ScreenshotsPageTest, BusyAndUnfinishedStatesShowTheirRows) {
     button(QStringLiteral("Keep Output and Dismiss Notice"))->click();
     EXPECT_FALSE(notice->isVisibleTo(page.get()));
     EXPECT_TRUE(controller.canStartWork());
+}
+
+// What the page says is Linux's and points at what it offers: no other platform's access grant, no
+// colour-range sentence X11 has no use for, and a folder dialog with a short title.
+TEST_F(ScreenshotsPageTest, ItsWordsNameWhatThisDesktopAndThePageOffer) {
+    open(picture(QStringLiteral("w.png"), Qt::darkGreen));
+    QStringList texts;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        texts.append(b->text());
+    for (QLabel* label : page->findChildren<QLabel*>())
+        texts.append(label->text());
+    const QString all = texts.join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("Grant Screen Capture Access")));
+    EXPECT_FALSE(all.contains(QStringLiteral("HDR")));
+    EXPECT_FALSE(all.contains(QStringLiteral("SDR")));
+    EXPECT_NE(button(QStringLiteral("Check Screen Access")), nullptr);
+    // The sentence of a changed picture or source names a control the page has.
+    const QString changed = ScreenshotError::make(ScreenshotError::Kind::changed).message;
+    EXPECT_FALSE(changed.contains(QStringLiteral("Select it again")));
+    EXPECT_TRUE(changed.contains(QStringLiteral("Refresh Sources")));
+    EXPECT_NE(button(QStringLiteral("Refresh Sources")), nullptr);
+
+    button(QStringLiteral("Choose Destination…"))->click();
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = page->findChild<QFileDialog*>()) != nullptr; })) << "no folder dialog opened";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose Export Folder"));
+    dialog->reject();
 }
 
 TEST(ScreenshotSelectionViewTest, ADragSetsTheRegionAndTheArrowInImagePixels) {

@@ -99,7 +99,7 @@ TEST(LauncherCatalogueTest, AFifoInTheScriptsFolderIsListedByNameAndNeverWaitedO
 
 TEST(LauncherCatalogueTest, PagesAndSessionCommandsAreEntriesFoundByTheirWords) {
     const QList<LauncherEntry> pages = pageEntries();
-    EXPECT_EQ(pages.size(), 30) << "every page but home";
+    EXPECT_EQ(pages.size(), 31) << "every page but home";
     EXPECT_EQ(pages.first().result.id, QStringLiteral("page.keepAwake"));
     EXPECT_EQ(pages.first().result.actions.first(), LauncherAction{LauncherAction::Page{TalvornDestination::keepAwake}});
 

@@ -381,7 +381,7 @@ TEST(LauncherControllerTest, TalvornsOwnEntriesAreSearchedAfterTheIndexAndFollow
     EXPECT_EQ(l.results().first().id, QStringLiteral("page.keepAwake"));
     l.setQuery(QString());
     l.toggleMode(LauncherCategory::actions);
-    EXPECT_EQ(l.results().size(), 30 + 2 + 15 + 1);
+    EXPECT_EQ(l.results().size(), 31 + 2 + 15 + 1);
 
     // Commands off: no page, command or session-command entry, the script stays; scripts off as well: nothing.
     l.updatePreferences([](LauncherPreferences& p) { p.commands = false; });

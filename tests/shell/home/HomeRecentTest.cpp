@@ -1,9 +1,12 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/shell/home/HomeRecent.h"
+#include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -25,7 +28,11 @@ TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
     int copies = 0;
     QStringList revealed;
     HomeRecent recent(
-        library, [&copies](const CaptureItem&, std::function<void(bool)> done) { done(++copies > 0); },
+        library,
+        [&copies](const CaptureItem&, std::function<void(std::expected<void, QString>)> done) {
+            ++copies;
+            done({});
+        },
         [&revealed](const CaptureItem& item) { revealed.append(item.path); }, nullptr);
     recent.resize(900, 400);
     recent.show();
@@ -62,6 +69,61 @@ TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
         return std::none_of(cards.begin(), cards.end(), [&gone](RecentCaptureCard* card) { return card->item().path == gone; });
     }, 20000));
     EXPECT_EQ(recent.cards().size(), HomeRecent::shown);
+}
+
+// Home copies through the library as the program does; a file deleted behind the program's back or
+// cut off mid-write says why under the card's chips, and never "Copied".
+TEST(HomeRecentTest, AFailedCopySaysWhyUnderTheCard) {
+    const QString folder = testing::temporaryFolder();
+    for (int i = 0; i < 2; ++i)
+        savePicture(QDir(folder).filePath(QStringLiteral("Screenshot %1.png").arg(i)), Qt::darkBlue);
+    CaptureLibrary library(folder);
+    platform::FakePasteboard pasteboard;
+    QObject context;
+    HomeRecent recent(
+        library,
+        [&](const CaptureItem& item, std::function<void(std::expected<void, QString>)> done) {
+            CaptureLibrary::copyToPasteboard(item, pasteboard, &context, [done](std::expected<void, CaptureLibraryError> copied) {
+                done(copied ? std::expected<void, QString>() : std::unexpected(copied.error().message));
+            });
+        },
+        [](const CaptureItem&) {}, nullptr);
+    recent.resize(900, 400);
+    recent.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return recent.cards().size() == 2; }, 20000));
+    // Copy is pressed before the listing catches up with the change on disk.
+    library.stopWatching();
+
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> breakFile;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"truncated",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         CaptureLibrary::copyUnreadableMessage},
+        {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, CaptureLibrary::copyGoneMessage},
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        RecentCaptureCard* card = recent.cards().at(i);
+        c.breakFile(card->item().path);
+        card->copyChip()->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !card->copyFailure().isEmpty(); })) << "the failed copy said nothing";
+        EXPECT_EQ(card->copyFailure(), c.message);
+        EXPECT_EQ(card->copyChip()->text(), QStringLiteral("Copy"));
+        EXPECT_FALSE(pasteboard.contents().has_value()) << "a failed copy touched the clipboard";
+        if (i == 0) {
+            QApplication::processEvents();
+            testing::writeShot(recent, QStringLiteral("home-recent-copy-failed"));
+        }
+    }
 }
 
 TEST(HomeRecentTest, RelativeDates) {

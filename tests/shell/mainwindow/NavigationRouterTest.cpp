@@ -105,7 +105,7 @@ TEST(NavigationRouterTest, ModulePagesFollowDeclarationOrderAndNamesRoundTrip) {
     EXPECT_EQ(destinationForModule(M::fans), D::system);
     EXPECT_EQ(destinationForModule(M::switcher), D::windows);
     EXPECT_EQ(destinationForModule(M::archives), D::fileTools);
-    EXPECT_EQ(allDestinations().size(), 31u);
+    EXPECT_EQ(allDestinations().size(), 32u);
     for (D destination : allDestinations()) {
         EXPECT_EQ(destinationFromName(destinationName(destination)), destination);
         for (M module : destinationModules(destination)) {

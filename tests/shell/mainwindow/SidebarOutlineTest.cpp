@@ -41,7 +41,7 @@ TEST(SidebarOutlineTest, WithNothingStoredAutomationAndDeskAreFolded) {
         EXPECT_EQ(g.folded, folded) << g.id.toStdString();
         EXPECT_EQ(g.rows.isEmpty(), folded) << g.id.toStdString();
     }
-    EXPECT_EQ(outline.navigationOrder.size(), 1 + 3 + 8 + 7 + 4);
+    EXPECT_EQ(outline.navigationOrder.size(), 1 + 3 + 9 + 7 + 4);
     EXPECT_EQ(outline.navigationOrder.front(), D::home);
 }
 

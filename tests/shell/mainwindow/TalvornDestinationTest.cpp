@@ -11,8 +11,8 @@ namespace {
 using D = TalvornDestination;
 using M = TalvornModule;
 
-TEST(TalvornDestinationTest, TheCatalogueHoldsThirtyOnePagesNamedByTheirCase) {
-    ASSERT_EQ(allDestinations().size(), 31u);
+TEST(TalvornDestinationTest, TheCatalogueHoldsThirtyTwoPagesNamedByTheirCase) {
+    ASSERT_EQ(allDestinations().size(), 32u);
     EXPECT_EQ(allDestinations().front(), D::home);
     EXPECT_EQ(allDestinations().back(), D::aiUsage);
     for (D page : allDestinations())
@@ -30,6 +30,7 @@ TEST(TalvornDestinationTest, TheCatalogueHoldsThirtyOnePagesNamedByTheirCase) {
 TEST(TalvornDestinationTest, EveryModuleLeadsToTheOnePageThatHostsIt) {
     const std::pair<M, D> cases[] = {
         {M::fans, D::system},      {M::switcher, D::windows},  {M::ocr, D::capture},
+        {M::screenshots, D::capture},      {M::screenRecording, D::capture},
         {M::favorites, D::shelf},  {M::modelData, D::storage}, {M::uninstaller, D::apps},
         {M::rename, D::fileTools}, {M::battery, D::battery},   {M::tasks, D::tasks},
     };
@@ -57,11 +58,12 @@ TEST(TalvornDestinationTest, TheSixSectionsListEveryPageButHomeOnce) {
             EXPECT_EQ(destinationCategory(page), std::optional(section.category)) << section.id.toStdString();
     }
     EXPECT_EQ(ids, (QStringList{"power", "work", "desk", "mac", "files", "automation"}));
-    EXPECT_EQ(pages.size(), 30);
-    EXPECT_EQ(QSet<D>(pages.begin(), pages.end()).size(), 30);
+    EXPECT_EQ(pages.size(), 31);
+    EXPECT_EQ(QSet<D>(pages.begin(), pages.end()).size(), 31);
     EXPECT_FALSE(pages.contains(D::home));
     EXPECT_EQ(sections[1].destinations, (QList<D>{D::windows, D::radial, D::launcher, D::clipboard,
-                                                  D::cleanPaste, D::text, D::dictation, D::capture}));
+                                                  D::cleanPaste, D::text, D::dictation, D::capture,
+                                                  D::screenshots}));
     EXPECT_EQ(sections[2].category, DSCategory::work);
     EXPECT_EQ(sections[4].title, QStringLiteral("Files & Apps"));
 }

@@ -82,7 +82,7 @@ TEST_F(SidebarFixture, ListsHomeThenTheOpenGroupsAndMarksTheCurrentPage) {
         testing::writeShot(*sidebar, QStringLiteral("sidebar-%1").arg(name));
     }
     EXPECT_EQ(rowPages().front(), D::home);
-    EXPECT_EQ(sidebar->rows().size(), 1u + 3 + 8 + 7 + 4);
+    EXPECT_EQ(sidebar->rows().size(), 1u + 3 + 9 + 7 + 4);
     EXPECT_TRUE(row(D::home)->isCurrent());
     EXPECT_FALSE(row(D::battery)->isCurrent());
     EXPECT_EQ(row(D::battery)->title()->text(), QStringLiteral("Battery"));

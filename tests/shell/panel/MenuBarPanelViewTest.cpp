@@ -10,6 +10,11 @@
 #include "TALVORN/kit/V3Motion.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/capture/ocr/OCRController.h"
+#include "TALVORN/capture/screenshots/ScreenshotController.h"
+#include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/panel/CaptureDetail.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/panel/FloatingPanel.h"
 #include "TALVORN/shell/panel/PanelDetailView.h"
 #include "TALVORN/shell/panel/PanelFaceStage.h"
@@ -310,6 +315,63 @@ TEST(MenuBarPanelViewTest, boardAndDetailInLightAndDark) {
     QTest::qWait(20);
     shootLightAndDark(panel, QStringLiteral("panel-detail-windows"));
     panel.close();
+}
+
+// The Capture tile opens its own detail: Area and Text start their captures, then bring up the page
+// that shows the outcome; Record only leads to recording. A button whose controller cannot start is off.
+TEST(MenuBarPanelViewTest, theCaptureDetailStartsEachCaptureAndOpensItsPage) {
+    using D = TalvornDestination;
+    using M = TalvornModule;
+    PanelFixture f;
+    AppModel& model = *f.app.model;
+    ASSERT_TRUE(model.screenshots() && model.ocr());
+    model.setModuleEnabled(M::screenshots, false);
+    model.setModuleEnabled(M::ocr, true);
+    f.view->show();
+    f.view->openTile(ControlTile::capture);
+    ASSERT_NE(f.view->detailView(), nullptr);
+    auto* detail = qobject_cast<CaptureDetail*>(f.view->detailView()->detail());
+    ASSERT_NE(detail, nullptr) << "the Capture tile opened no capture detail";
+    EXPECT_EQ(detail->areaButton()->text(), QStringLiteral("Area"));
+    EXPECT_EQ(detail->textButton()->text(), QStringLiteral("Text"));
+    EXPECT_EQ(detail->recordButton()->text(), QStringLiteral("Record"));
+    EXPECT_FALSE(detail->areaButton()->isEnabled()) << "Screenshots is off";
+    EXPECT_TRUE(detail->textButton()->isEnabled());
+    EXPECT_TRUE(detail->recordButton()->isEnabled());
+
+    model.setModuleEnabled(M::screenshots, true);
+    EXPECT_TRUE(detail->areaButton()->isEnabled()) << "the detail did not follow the module";
+    QVariantAnimation& transition = f.view->stage()->transition();
+    transition.setCurrentTime(transition.duration());
+    QApplication::processEvents();
+    writeShot(*f.view, QStringLiteral("capture-detail"));
+
+    detail->recordButton()->click();
+    EXPECT_EQ(model.router().destination(), D::capture);
+    EXPECT_EQ(model.router().module(), std::optional<M>(M::screenRecording));
+    EXPECT_EQ(f.closes, 1);
+
+    detail->areaButton()->click();
+    // Started, or refused with the session's reason, which the detail then shows.
+    const bool capturing = model.screenshots()->isBusy();
+    EXPECT_TRUE(capturing || model.screenshots()->message().has_value()) << "Area asked the session for nothing";
+    EXPECT_EQ(detail->statusText()->isVisibleTo(detail), model.screenshots()->message().has_value());
+    EXPECT_EQ(model.router().destination(), D::screenshots);
+    if (capturing)
+        EXPECT_FALSE(detail->areaButton()->isEnabled()) << "a running capture leaves Area on";
+    model.screenshots()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !model.screenshots()->isBusy(); })) << "the area capture never ended";
+
+    detail->textButton()->click();
+    const bool reading = model.ocr()->isBusy();
+    EXPECT_TRUE(reading || model.ocr()->message().has_value()) << "Text started no reading";
+    if (reading)
+        EXPECT_FALSE(detail->textButton()->isEnabled()) << "a running reading leaves Text on";
+    EXPECT_EQ(model.router().destination(), D::capture);
+    EXPECT_EQ(model.router().module(), std::optional<M>(M::ocr));
+    model.ocr()->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !model.ocr()->isBusy(); })) << "the area reading never ended";
+    EXPECT_TRUE(detail->textButton()->isEnabled());
 }
 
 TEST(MenuBarPanelViewTest, boardAndDetailSlidePastEachOtherFromTheirEdgesAndFade) {

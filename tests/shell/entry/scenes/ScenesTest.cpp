@@ -9,12 +9,19 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/capture/screenshots/ScreenshotsView.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/mainwindow/DestinationPage.h"
+#include "TALVORN/shell/mainwindow/SidebarRow.h"
+#include "TALVORN/shell/mainwindow/TalvornSidebar.h"
+#include "TALVORN/shell/tools/ToolRegistration.h"
 #include "tests/shell/entry/scenes/ModalAlerts.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 
 #include "TALVORN/shell/entry/CommandLine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <QLabel>
 #include <QMainWindow>
@@ -203,7 +210,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     EXPECT_EQ(pages, (QStringList{QStringLiteral("Home"), QStringLiteral("AI Usage"), QStringLiteral("Keep Awake"), QStringLiteral("Battery"),
                                   QStringLiteral("System"), QStringLiteral("Windows"), QStringLiteral("Radial Menu"), QStringLiteral("Launcher"),
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
-                                  QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
+                                  QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("Screenshots"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
                                   QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Wallpapers"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Rules"), QStringLiteral("Tasks"), QStringLiteral("AI Usage"),
@@ -218,6 +225,57 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
     home->trigger();
     EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
     EXPECT_EQ(SceneBridge::firstVisibleMainWindow(), &window);
+}
+
+// The Screenshots session's editor has its page beside Capture in a normal start: a row in the sidebar
+// and an item in the Go menu, each opening the page, which says it is not the capture editor.
+TEST(ScenesTest, TheScreenshotsPageOpensFromTheSidebarAndTheGoMenuBesideCapture) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+    ASSERT_NE(view, nullptr);
+    app.model->setModuleEnabled(TalvornModule::screenshots, true);
+
+    QList<TalvornDestination> rows;
+    SidebarRow* screenshotsRow = nullptr;
+    for (SidebarRow* row : view->sidebar()->rows()) {
+        rows.append(row->destination());
+        if (row->destination() == TalvornDestination::screenshots)
+            screenshotsRow = row;
+    }
+    ASSERT_NE(screenshotsRow, nullptr) << "no Screenshots row in the sidebar";
+    EXPECT_EQ(rows.indexOf(TalvornDestination::screenshots), rows.indexOf(TalvornDestination::capture) + 1);
+    screenshotsRow->click();
+    ASSERT_NE(view->destinationPage(), nullptr);
+    EXPECT_EQ(view->destinationPage()->destination(), TalvornDestination::screenshots);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Screenshots"));
+    EXPECT_NE(view->destinationPage()->findChild<ScreenshotsView*>(), nullptr) << "the page holds no screenshot session";
+    auto* note = view->destinationPage()->findChild<KitText*>(QStringLiteral("screenshotsEditorNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), screenshotsEditorNote);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("capture editor")));
+    QApplication::processEvents();
+    talvorn::testing::writeShot(window, QStringLiteral("screenshots-page-in-window"));
+
+    app.model->router().showDestination(TalvornDestination::home);
+    QAction* item = nullptr;
+    for (QAction* action : window.menuBar()->actions())
+        if (plain(action->text()) == QStringLiteral("Go"))
+            for (QAction* entry : action->menu()->actions())
+                if (plain(entry->text()) == QStringLiteral("Screenshots"))
+                    item = entry;
+    ASSERT_NE(item, nullptr) << "no Screenshots item in the Go menu";
+    item->trigger();
+    EXPECT_EQ(app.model->router().destination(), TalvornDestination::screenshots);
+    ASSERT_NE(view->destinationPage(), nullptr);
+    EXPECT_NE(view->destinationPage()->findChild<ScreenshotsView*>(), nullptr);
+
+    // A plain visit to Capture still asks it for nothing (no recording, no text recognition).
+    app.model->router().showDestination(TalvornDestination::capture);
+    EXPECT_EQ(app.model->router().module(), std::optional<TalvornModule>(TalvornModule::screenshots));
 }
 
 TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
