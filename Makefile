@@ -32,7 +32,9 @@ package: deps
 # Benchmarks run on the optimised build: the Google Benchmark programs, then the real start until the
 # first window is mapped, then typing shortcuts from the last key to the text in another window, then
 # an arrangement hot key until another process's window is confirmed at its new frame, then the
-# heaviest sheets from the click to their window painted, then ZIP create, list and extract against bsdtar.
+# heaviest sheets from the click to their window painted, then ZIP create, list and extract against bsdtar,
+# then the disk-space scan beside du, the duplicate finder beside its read floor, fdupes and rdfind, and
+# sound conversion beside the ffmpeg command line at the same settings.
 bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
@@ -46,6 +48,9 @@ bench: deps
 	@bash scripts/bench-sheets
 	@bash scripts/bench-capture
 	@bash scripts/bench-archives
+	@bash scripts/bench-diskspace
+	@bash scripts/bench-duplicates
+	@bash scripts/bench-filetools
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`, which only replays

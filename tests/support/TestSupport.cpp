@@ -47,8 +47,10 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds, std::so
         if (timer.elapsed() > milliseconds) {
             if (condition())
                 return true;
-            std::fprintf(stderr, "waitUntil: the condition waited for at %s:%u still did not hold after %lld ms\n",
-                         where.file_name(), unsigned(where.line()), qint64(timer.elapsed()));
+            // A short wait is often a check that something does not happen; only a real wait is named.
+            if (milliseconds >= 500)
+                std::fprintf(stderr, "waitUntil: the condition waited for at %s:%u still did not hold after %lld ms\n",
+                             where.file_name(), unsigned(where.line()), qint64(timer.elapsed()));
             return false;
         }
         // A turn of a real loop, not processEvents: deferred deletes and zero-time timers need one.

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,8 +38,10 @@ protected:
         file.write(QByteArray(bytes, 'x'));
         return path;
     }
-    static void age(const QString& path, qint64 seconds) {
-        const time_t when = time(nullptr) - seconds;
+    // Ages a file `seconds` before `reference`: a test that compares against its own "now" passes the
+    // same instant, so a busy machine's pause between the two can't move a file over a boundary.
+    static void age(const QString& path, qint64 seconds, time_t reference = time(nullptr)) {
+        const time_t when = reference - seconds;
         utimbuf times{when, when};
         ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
     }
@@ -168,10 +171,11 @@ TEST_F(StorageTest, ARunningProgramsLogsGiveUpOnlyFilesOlderThanADay) {
     const QString old = write(QStringLiteral("logs/app/old.log"));
     const QString day = write(QStringLiteral("logs/app/day.log"));
     const QString open = write(QStringLiteral("logs/app/open.log"));
-    age(old, 86'500);
-    age(day, 86'400);
-    age(open, 90'000);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const time_t reference = time(nullptr);
+    age(old, 86'500, reference);
+    age(day, 86'400, reference);
+    age(open, 90'000, reference);
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(reference, QTimeZone::utc());
     const QList<platform::FileInUse> uses{{open, 42, QStringLiteral("editor")}};
     const StorageCleanPlan plan = StorageCleanPlan::make(spot(QStringLiteral("logs"), QStringLiteral("logs")), uses, now);
     ASSERT_EQ(plan.items.size(), 1);

@@ -639,11 +639,14 @@ TEST(LauncherControllerTest, AFileArrivingAboveTheWebSearchTakesTheUntouchedSele
     EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
     EXPECT_EQ(f.opened, QList<QUrl>{QUrl::fromLocalFile(file)}) << "Return opens the file and no web address";
 
-    // Moved onto the web search before the files came, the selection stays there.
+    // Chosen by the user (the web search is the last row, whether or not the files came yet), the
+    // selection stays there when they arrive. A Down key is no such choice while the web search is
+    // the only row, and whether the files came first depends on how busy the machine is.
     f.launcher->show();
     f.opened.clear();
     f.launcher->setQuery(QStringLiteral("wombatnot"));
-    ASSERT_TRUE(f.launcher->handleKey(Qt::Key_Down, Qt::NoModifier));
+    f.launcher->setSelection(int(f.launcher->results().size()) - 1);
+    ASSERT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web"));
     ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
     EXPECT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web"));
 }
