@@ -291,7 +291,7 @@ void LauncherController::refreshIndex() {
             self->m_indexedAt = self->now();
             emit self->indexChanged();
             if (self->m_isShown)
-                self->updateResults();
+                self->refreshKeepingChoice();
         });
 }
 
@@ -357,7 +357,7 @@ QList<LauncherResult> LauncherController::instantAnswers(const QString& trimmed)
         if (const auto shared = rates.lock()) {
             shared->refreshIfNeeded([self] {
                 if (self && self->m_isShown)
-                    self->updateResults();
+                    self->refreshKeepingChoice();
             });
         }
     };
@@ -641,19 +641,22 @@ void LauncherController::runSlowSearch() {
             return;
         self->m_slowKey = search.key;
         self->m_slowItems = std::move(rows);
-        // The rows arrive below the quick ones; a selection the user moved stays on the row chosen.
-        // An untouched one stays on the top row, which a file may now be: were it kept by id on the
-        // web search below, Enter would send the text to the search engine while the field shows the file.
-        const std::optional<LauncherResult> selected =
-            self->m_selectionChosen ? self->selectedItem() : std::nullopt;
-        self->updateResults();
-        if (selected) {
-            const auto& results = self->m_results;
-            const auto found = std::ranges::find(results, selected->id, &LauncherResult::id);
-            if (found != results.cend())
-                self->setSelection(static_cast<int>(found - results.cbegin()));
-        }
+        self->refreshKeepingChoice();
     });
+}
+
+void LauncherController::refreshKeepingChoice() {
+    // Rows that arrive later (files, a finished index, fetched rates) land around the quick ones; a
+    // selection the user moved stays on the row chosen. An untouched one stays on the top row, which a
+    // file may now be: were it kept by id on the web search below, Enter would send the text to the
+    // search engine while the field shows the file.
+    const std::optional<LauncherResult> selected = m_selectionChosen ? selectedItem() : std::nullopt;
+    updateResults();
+    if (selected) {
+        const auto found = std::ranges::find(m_results, selected->id, &LauncherResult::id);
+        if (found != m_results.cend())
+            setSelection(static_cast<int>(found - m_results.cbegin()));
+    }
 }
 
 LauncherResult LauncherController::definitionRow(const QString& word, const QString& definition) {

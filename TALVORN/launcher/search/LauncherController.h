@@ -235,6 +235,8 @@ public:
 
     // The rows for the current query, mode and scope.
     void updateResults();
+    // Builds the list again for rows that came later, the user's chosen row kept by its id.
+    void refreshKeepingChoice();
     // The single row shown while a browser's web search is typed into.
     LauncherResult inAppRow(const LauncherResult& inApp, const QString& trimmedQuery) const;
 
