@@ -33,9 +33,9 @@ struct MemoryMetrics {
     // As `free` shows them: the page cache with reclaimable kernel caches (Cached + SReclaimable), the
     // block devices' buffers, and shared memory (Shmem, also counted in app); absent where the kernel
     // does not say.
-    std::optional<quint64> cached;
-    std::optional<quint64> buffers;
-    std::optional<quint64> shared;
+    std::optional<quint64> cached = std::nullopt;
+    std::optional<quint64> buffers = std::nullopt;
+    std::optional<quint64> shared = std::nullopt;
 
     quint64 used() const { return app + wired + compressed; }
     friend bool operator==(const MemoryMetrics&, const MemoryMetrics&) = default;

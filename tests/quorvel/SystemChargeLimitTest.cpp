@@ -211,8 +211,9 @@ TEST_F(SystemChargeLimitTest, AKillAtEveryCrashPointLeavesThresholdsAndJournalTh
         if (c.step != Step::set) {
             LimitHelper earlier(sys, state, "boot-1");
             ASSERT_TRUE(earlier.ask(Operation::set, 80).success);
-            if (c.step == Step::writeBack)
+            if (c.step == Step::writeBack) {
                 ASSERT_TRUE(earlier.ask(Operation::topUp).success);
+            }
         }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);

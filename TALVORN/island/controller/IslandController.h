@@ -97,7 +97,7 @@ QString dropTileTitle(IslandDropTarget target);
 struct IslandShelfOutcome {
     enum class Kind { added, refused, unusable };
     Kind kind = Kind::added;
-    QString message;
+    QString message{};
     int itemCount = 0;
 };
 

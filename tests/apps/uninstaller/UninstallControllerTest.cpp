@@ -311,7 +311,7 @@ TEST(UninstallSharedFolderTest, UninstallingOneAppLeavesTheOtherAppInTheSharedFo
 
     const QString tools = fixture.path("Applications/Tools");
     QStringList before;
-    for (const QString& name : {"other-app/other-app", "other-app/settings.json", "README.txt"})
+    for (const char* name : {"other-app/other-app", "other-app/settings.json", "README.txt"})
         before << tools + "/" + name;
     for (const UninstallCandidate& candidate : snapshot.candidates)
         if (candidate.isSelectable())

@@ -294,8 +294,9 @@ TEST_F(CapturePageTest, ATilesFailedCopySaysWhyOverTheCaptures) {
         EXPECT_TRUE(browser().noticeStrip()->isVisibleTo(page.get()));
         EXPECT_EQ(fixture.pasteboard.changeCount(), clipboardBefore) << "a failed copy touched the clipboard";
         for (CaptureItemTile* each : browser().tiles())
-            if (each->item().path == c.file)
+            if (each->item().path == c.file) {
                 EXPECT_FALSE(each->copied());
+            }
     }
     scrollToLibrary();
     QScrollArea* scroll = page->page().scrollArea();

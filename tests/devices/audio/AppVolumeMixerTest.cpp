@@ -337,13 +337,15 @@ TEST_F(AudioAppVolumeTest, AStreamEndingAtOurLevelLeavesTheNextOneAtTheUsersLeve
             server.setPlaybackStreams({});
         // A server that cannot be told still gives the next stream what the last one ended at.
         const QList<quint32> given = c.serverRemembers ? user : ours;
-        if (c.serverRemembers && !c.crashBeforeEnd)
+        if (c.serverRemembers && !c.crashBeforeEnd) {
             EXPECT_EQ(server.rememberedVolumeNow(key), user) << "mended as the stream ended";
+        }
 
         defaults.setValue(AppVolumeMixer::key, savedRecord(false, {{id, 0.44}}));
         auto next = start();
-        if (c.serverRemembers)
+        if (c.serverRemembers) {
             EXPECT_EQ(server.rememberedVolumeNow(key), user) << "mended at the latest at the next start";
+        }
         server.setPlaybackStreams({player(2, c.serverRemembers ? QList<quint32>{normal, normal} : given)});
         settle(*next);
         EXPECT_EQ(volumeOf(2), user) << "per-app off: the next stream plays at the user's level";

@@ -362,8 +362,9 @@ TEST_F(MicrophoneMuteTest, AHoldToTalkACrashLeftIsMutedAgainAtTheNextStart) {
             EXPECT_NE(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
             EXPECT_EQ(writes(), before) << "nothing written on a record that says nothing sure";
         }
-        if (std::string(c.what) == "a damaged record")
+        if (std::string(c.what) == "a damaged record") {
             EXPECT_EQ(defaults.data(MicrophoneMuteEngine::holdKey), damaged) << "kept, never rewritten";
+        }
         defaults.remove(MicrophoneMuteEngine::holdKey);
     }
 }

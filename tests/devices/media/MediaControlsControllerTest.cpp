@@ -515,8 +515,9 @@ TEST(MediaControlsArtwork, EveryBitDepthOfPaletteAndGreyCoversDecodesToItsColour
             EXPECT_EQ(right.rgb(), light.rgb()) << size.width() << ": " << right.name().toStdString();
             // No noise: every pixel of a row's half is its colour.
             for (int x = 0; x < shown.width(); x += 7) {
-                if (std::abs(x - shown.width() / 2) > 2)
+                if (std::abs(x - shown.width() / 2) > 2) {
                     ASSERT_EQ(image->pixelColor(x, 3).rgb(), (x < shown.width() / 2 ? dark : light).rgb()) << "x " << x;
+                }
             }
         }
     }

@@ -357,16 +357,18 @@ TEST(MenuBarPanelViewTest, theCaptureDetailStartsEachCaptureAndOpensItsPage) {
     EXPECT_TRUE(capturing || model.screenshots()->message().has_value()) << "Area asked the session for nothing";
     EXPECT_EQ(detail->statusText()->isVisibleTo(detail), model.screenshots()->message().has_value());
     EXPECT_EQ(model.router().destination(), D::screenshots);
-    if (capturing)
+    if (capturing) {
         EXPECT_FALSE(detail->areaButton()->isEnabled()) << "a running capture leaves Area on";
+    }
     model.screenshots()->cancel();
     ASSERT_TRUE(waitUntil([&] { return !model.screenshots()->isBusy(); })) << "the area capture never ended";
 
     detail->textButton()->click();
     const bool reading = model.ocr()->isBusy();
     EXPECT_TRUE(reading || model.ocr()->message().has_value()) << "Text started no reading";
-    if (reading)
+    if (reading) {
         EXPECT_FALSE(detail->textButton()->isEnabled()) << "a running reading leaves Text on";
+    }
     EXPECT_EQ(model.router().destination(), D::capture);
     EXPECT_EQ(model.router().module(), std::optional<M>(M::ocr));
     model.ocr()->cancel();
