@@ -105,11 +105,12 @@ TEST_F(CaptureMotionEditorTest, QuickChangesBuildOnePreviewButWriteEveryDraft) {
     EXPECT_FALSE(QFile::exists(CaptureMotionDraft::fileFor(recording)));
     EXPECT_EQ(document.previewBuilds(), 1);
     const int before = document.previewBuilds();
+    // Changes faster than the preview's delay: no event loop turn between them, so a busy machine's
+    // stall can't let the delay run out in the middle. Each draft is written at once regardless.
     for (int i = 1; i <= 50; ++i) {
         CaptureMotionSettings s = document.settings();
         s.padding = i * 0.5;
         document.setSettings(s);
-        QTest::qWait(5);
         auto draft = CaptureMotionDraft::load(recording);
         ASSERT_TRUE(draft.has_value() && draft->has_value());
         EXPECT_DOUBLE_EQ((*draft)->settings.padding, i * 0.5);
