@@ -653,9 +653,10 @@ void LauncherController::refreshKeepingChoice() {
     const std::optional<LauncherResult> selected = m_selectionChosen ? selectedItem() : std::nullopt;
     updateResults();
     if (selected) {
-        const auto found = std::ranges::find(m_results, selected->id, &LauncherResult::id);
-        if (found != m_results.cend())
-            setSelection(static_cast<int>(found - m_results.cbegin()));
+        const QList<LauncherResult>& results = m_results;
+        const auto found = std::ranges::find(results, selected->id, &LauncherResult::id);
+        if (found != results.cend())
+            setSelection(static_cast<int>(found - results.cbegin()));
     }
 }
 
