@@ -27,8 +27,8 @@ public:
                                             const char* device, const QString& refused,
                                             AudioSystem::Timeout timeout) {
         const PulseFunctions& pa = *m_c->pa;
-        pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(format.sampleRate), uint8_t(format.channels)};
-        m_stream = pa.pa_stream_new(m_c->context, streamName, &spec, nullptr);
+        pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+        m_stream = pa.pa_stream_new(m_c->context, streamName, &sampleFormat, nullptr);
         if (!m_stream)
             return std::unexpected(serverError(noServer));
         pa.pa_stream_set_state_callback(m_stream, &PulseRecording::stateChanged, this);

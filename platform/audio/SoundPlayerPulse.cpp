@@ -204,9 +204,9 @@ public:
         const auto& pa = pulseFunctions();
         if (!pa)
             return std::unexpected(pa.error());
-        pa_sample_spec spec{PA_SAMPLE_S16NE, quint32(std::max(format.sampleRate, 0)), quint8(std::clamp(format.channels, 0, 255))};
+        pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, quint32(std::max(format.sampleRate, 0)), quint8(std::clamp(format.channels, 0, 255))};
         if (!sound || format.sampleRate <= 0 || format.channels <= 0 || format.channels > int(PA_CHANNELS_MAX)
-            || !pa->pa_sample_spec_valid(&spec))
+            || !pa->pa_sample_spec_valid(&sampleFormat))
             return std::unexpected(PlatformError{QStringLiteral("This sound's format can't be played.")});
         auto playback = std::make_unique<PulsePlayback>(*pa, format, std::move(sound), from, title, std::move(handlers));
         if (!playback->begin())

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 using quorvel::testing::SocketClient;
@@ -119,12 +120,16 @@ pid_t churn(const QString& socket, const QByteArray& frame, uid_t user) {
     const gid_t group = gid_t(user);
     if (::setgroups(1, &group) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
         ::_exit(90);
-    while (true) {
+    // The parent kills it when the measure is taken; a deadline of its own ends it regardless.
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (timespec now = start; now.tv_sec - start.tv_sec < 120; ::clock_gettime(CLOCK_MONOTONIC, &now)) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
             (void)::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::close(fd);
     }
+    ::_exit(0);
 }
 
 // Seconds of processor time the process has used so far.
