@@ -10,6 +10,7 @@
 #include "platform/testing/FakeKeySender.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +44,7 @@ protected:
     QString passTool;
     QList<QProcess*> copiers;
     QList<qint64> groups;
+    QList<qint64> sessions;
 
     void SetUp() override {
         if (!xDisplay())
@@ -87,23 +89,61 @@ protected:
         file.write(content);
     }
 
-    // Ends the process groups the copies were started in, with what they forked.
+    // Ends the process groups the copies were started in, and the terminals' sessions with every job
+    // they ran and what those forked.
     void endGroups() {
         for (const qint64 group : groups)
             ::kill(pid_t(-group), SIGKILL);
         groups.clear();
+        for (const qint64 session : sessions)
+            for (const qint64 member : sessionMembers(session))
+                ::kill(pid_t(member), SIGKILL);
+        sessions.clear();
     }
 
-    // Starts the copier and waits until it owns the clipboard.
-    void copy(const QString& program, const QStringList& arguments, bool ownGroup, const QString& input = {}) {
+    static QList<qint64> sessionMembers(qint64 session) {
+        QList<qint64> members;
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& entry : entries) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!number || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // After the command's closing parenthesis: state, parent, group, session.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 3 && fields[3].toLongLong() == session)
+                members.append(pid);
+        }
+        return members;
+    }
+
+    // Starts the copier and waits until it owns the clipboard. `fromTerminal`: typed in a terminal, whose
+    // shell leads a session of its own and runs the command as a job (a process group) of its own; the
+    // shell goes on running after it, as a terminal's does. The copy never leans on the session this
+    // test runs in, whose leader may be gone or out of sight (a CI runner, a container).
+    void copy(const QString& program, const QStringList& arguments, bool fromTerminal, const QString& input = {}) {
         const qint64 before = board->changeCount();
-        QProcess* process = start(program, arguments, ownGroup);
+        QProcess* process = fromTerminal ? startFromTerminal(program, arguments) : start(program, arguments, false);
         ASSERT_TRUE(process->waitForStarted(5000));
         if (!input.isEmpty()) {
             process->write(input.toUtf8());
             process->closeWriteChannel();
         }
         ASSERT_TRUE(waitUntil([&] { return board->changeCount() != before; }, 5000)) << program.toStdString();
+    }
+
+    QProcess* startFromTerminal(const QString& program, const QStringList& arguments) {
+        auto* process = new QProcess;
+        copiers.append(process);
+        process->setChildProcessModifier([] { ::setsid(); });
+        process->start(QStandardPaths::findExecutable(QStringLiteral("bash")),
+                       QStringList{QStringLiteral("-c"), QStringLiteral("set -m; \"$@\"; sleep 60"), QStringLiteral("terminal"),
+                                   program} + arguments);
+        if (process->waitForStarted(5000))
+            sessions.append(process->processId());
+        return process;
     }
 
     QProcess* start(const QString& program, const QStringList& arguments, bool ownGroup) {
@@ -165,7 +205,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         const char* shape;
         QString program;
         QStringList arguments;
-        bool ownGroup;
+        bool fromTerminal;
         // The copier's identifier when what survives names it; none when nothing does.
         std::optional<QString> named;
         bool answers;
@@ -257,7 +297,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 QObject::connect(&controller, &ClipboardController::messageChanged,
                                  [&] { told.append(controller.message().value_or(QString())); });
 
-                copy(owner.program, owner.arguments, owner.ownGroup,
+                copy(owner.program, owner.arguments, owner.fromTerminal,
                      owner.program == xclip ? dirty : QString());
                 const bool kept = owner.named && owner.answers && !leftOut && owner.through.isEmpty();
                 const auto recorded = [&] {
@@ -337,7 +377,7 @@ TEST_F(ClipboardCopierX11Test, aStaleForkedCopierOnPrimaryNeverDropsTheOrdinaryC
     int kept = 0;
     for (int round = 1; round <= copies; ++round) {
         const QString text = QStringLiteral("ordinary copy %1").arg(round);
-        // As a shell with job control starts `xclip -selection clipboard -i`, reading what is typed.
+        // As typed in a terminal: `xclip -selection clipboard -i`, reading what is typed.
         copy(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, true, text);
         if (waitUntil([&] {
                 const auto& entries = controller.library().entries;
