@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
@@ -23,7 +24,13 @@ struct MemoryJournal final : UninstallJournaling {
     std::optional<UninstallReport> stored;
     std::optional<UninstallError> loadError;
     std::optional<UninstallError> saveError;
+    // When held, a load waits for a release: a load that ends before the caller looks is never taken
+    // for one that did not start.
+    bool held = false;
+    QSemaphore released;
     std::expected<std::optional<UninstallReport>, UninstallError> load() override {
+        if (held)
+            released.acquire();
         if (loadError)
             return std::unexpected(*loadError);
         return stored;
@@ -94,8 +101,10 @@ struct ControllerTest : ::testing::Test {
 };
 
 TEST_F(ControllerTest, SwitchingOnReadsTheRecordAndAScanPreselectsOnlyTheApplication) {
+    journal->held = true;
     controller.setEnabled(true);
     EXPECT_EQ(controller.phase(), Phase::loading);
+    journal->released.release();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(controller.journalReady());
     EXPECT_FALSE(controller.message());
