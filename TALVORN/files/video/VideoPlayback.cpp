@@ -4,6 +4,8 @@
 #include "TALVORN/files/output/FileOps.h"
 
 #include <QAudioOutput>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QPromise>
@@ -105,8 +107,13 @@ VideoPlaybackSession::VideoPlaybackSession(QString name, VideoPlaybackStorage::F
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
+    // With no sound output (no sound server, or one that did not answer) the player's audio thread
+    // writes into a device that never opened and the whole program goes down: the preview then plays
+    // without sound, and says so.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        m_audio = new QAudioOutput(this);
+        m_player->setAudioOutput(m_audio);
+    }
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         const bool playing = state == QMediaPlayer::PlayingState;
         if (playing != m_playing) {
@@ -150,7 +157,8 @@ void VideoPlaybackSession::togglePlayback()
 void VideoPlaybackSession::setMuted(bool muted)
 {
     m_muted = muted;
-    m_audio->setMuted(m_muted);
+    if (m_audio)
+        m_audio->setMuted(m_muted);
     Q_EMIT changed();
 }
 

@@ -79,6 +79,9 @@ public:
     const std::optional<QString>& error() const { return m_error; }
     bool isPlaying() const { return m_playing; }
     bool isMuted() const { return m_muted; }
+    // False where no sound output was there when the preview opened: it plays without sound.
+    bool hasSound() const { return m_audio != nullptr; }
+    static constexpr const char* soundlessMessage = "No sound output is available, so the preview plays without sound.";
     bool isClosed() const { return m_closed; }
 
     // Pauses a playing video; otherwise plays, from the start again once the end was reached.

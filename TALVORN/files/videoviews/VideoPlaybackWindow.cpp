@@ -85,6 +85,8 @@ VideoPlaybackView::VideoPlaybackView(VideoPlaybackSession& session, std::functio
             m_session->setMuted(muted);
     });
     controls->addWidget(m_mute);
+    m_soundless = ClassicToolPieces::caption(QString::fromLatin1(VideoPlaybackSession::soundlessMessage));
+    column->addWidget(m_soundless);
     controls->addWidget(ClassicToolPieces::caption(QStringLiteral("Space to play or pause")));
     controls->addStretch(1);
     m_done = new KitBorderedButton(QStringLiteral("Done"));
@@ -122,6 +124,9 @@ void VideoPlaybackView::refresh()
     m_error->setText(m_session->error().value_or(QString()));
     if (m_mute->isChecked() != m_session->isMuted())
         m_mute->setChecked(m_session->isMuted());
+    m_mute->setEnabled(m_session->hasSound());
+    m_mute->setToolTip(m_session->hasSound() ? QString() : QString::fromLatin1(VideoPlaybackSession::soundlessMessage));
+    m_soundless->setVisible(!m_session->hasSound());
 }
 
 void VideoPlaybackView::closeEvent(QCloseEvent* event)

@@ -27,6 +27,7 @@ public:
 
     KitBorderedButton* playButton() const { return m_play; }
     QCheckBox* muteSwitch() const { return m_mute; }
+    KitText* soundlessNote() const { return m_soundless; }
     KitBorderedButton* doneButton() const { return m_done; }
     QVideoWidget* videoWidget() const { return m_video; }
     QSlider* seekBar() const { return m_seek; }
@@ -41,6 +42,7 @@ private:
 
     QPointer<VideoPlaybackSession> m_session;
     KitText* m_error = nullptr;
+    KitText* m_soundless = nullptr;
     KitBorderedButton* m_play = nullptr;
     QCheckBox* m_mute = nullptr;
     KitBorderedButton* m_done = nullptr;

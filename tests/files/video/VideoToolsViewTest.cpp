@@ -5,6 +5,7 @@
 #include "TALVORN/files/video/VideoToolEngine.h"
 #include "TALVORN/files/videoviews/VideoPlaybackWindow.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitText.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -287,7 +288,12 @@ TEST(VideoToolsViewTest, ThePreviewPlaysEndsRestartsMutesAndLetsGoOfItsFile)
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "playing";
     window->muteSwitch()->setChecked(true);
     EXPECT_TRUE(session.isMuted());
-    EXPECT_TRUE(session.player()->audioOutput()->isMuted());
+    // The suite's own sound server may not answer on a loaded machine: the preview then has no output.
+    if (session.hasSound()) {
+        EXPECT_TRUE(session.player()->audioOutput()->isMuted());
+    } else {
+        EXPECT_EQ(session.player()->audioOutput(), nullptr);
+    }
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.isPlaying(); }, 15000)) << "the end";
     window->playButton()->click();
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "played again";
@@ -316,6 +322,39 @@ TEST(VideoToolsViewTest, ThePreviewPlaysEndsRestartsMutesAndLetsGoOfItsFile)
     EXPECT_FALSE(c.playback().open(c.preview()->results.first(), VideoToolFormat::mp4));
     c.dismissCleanupIssue();
     EXPECT_TRUE(c.canStartJob());
+}
+
+// Where no sound output answers (no sound server, or one too busy to), the preview still plays, without
+// sound, and says so; the player's audio thread used to write into a device that never opened.
+TEST(VideoToolsViewTest, WithoutASoundOutputThePreviewPlaysSilentlyAndSaysSo)
+{
+    if (!talvorn::testing::xDisplay())
+        GTEST_SKIP() << "the preview window needs the test display";
+    // Read by the sound library as the player first asks for devices, later in this process.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/talvorn-no-sound-server");
+    Tool tool;
+    VideoToolController& c = *tool.controller;
+    await(c.load({makeClip(tool.folder, QStringLiteral("Short.mp4"), QStringLiteral("320x240"), 1.0, 24)}));
+    ASSERT_EQ(c.inputs().size(), 1);
+    await(c.prepare());
+    ASSERT_TRUE(c.preview());
+    c.playPrepared(c.inputs().first().id());
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return c.playback().session() != nullptr && !c.playback().isPreparing(); }, 20000));
+    VideoPlaybackSession& session = *c.playback().session();
+    ASSERT_NE(tool.lastWindow, nullptr);
+    VideoPlaybackView* window = tool.lastWindow->view();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(session.hasSound());
+    EXPECT_FALSE(window->muteSwitch()->isEnabled());
+    EXPECT_FALSE(window->soundlessNote()->isHidden());
+    EXPECT_EQ(window->soundlessNote()->text(), QString::fromLatin1(VideoPlaybackSession::soundlessMessage));
+    window->playButton()->click();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "playing";
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.isPlaying(); }, 15000)) << "the end";
+    EXPECT_FALSE(session.error());
+    talvorn::testing::writeShot(*window, QStringLiteral("video-preview-without-sound"));
+    window->close();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !c.playback().isActive(); }, 10000));
 }
 
 } // namespace
