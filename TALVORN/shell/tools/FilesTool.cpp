@@ -267,9 +267,11 @@ ToolRegistration filesTool() {
              const auto follow = [host, &router, pages] {
                  if (!host)
                      return;
+                 // The sidebar opens Storage on its first module without asking for it: the overview
+                 // shows then, and a module's own screen only when one was asked for by name.
                  int index = 0;
                  for (const auto& [module, page] : pages)
-                     if (router.module() == module)
+                     if (router.isModuleAsked() && router.module() == module)
                          index = page;
                  host->setCurrentIndex(index);
              };

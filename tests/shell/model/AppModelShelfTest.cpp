@@ -5,6 +5,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfOutputSource.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
+#include "TALVORN/files/storage/StoragePage.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/island/views/IslandShelfTab.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 namespace talvorn::testing {
@@ -333,6 +335,62 @@ TEST_F(AppModelShelfTest, askingForTheFavoritesModuleOpensFavoriteFoldersOverThe
     EXPECT_EQ(router.module(), TalvornModule::shelf);
     ASSERT_TRUE(waitUntil([&] { return shelfPage->sheet() != nullptr; }, 2'000)) << "the folder manager again";
     shelfPage->sheet()->reject();
+}
+
+// The sidebar opens Storage on its first module without asking for it: the overview shows, with its
+// own heading and no "Storage" back button; a module's screen shows only when asked for by name.
+TEST_F(AppModelShelfTest, storageOpensOnItsOverviewAndAModuleScreenOnlyWhenAskedFor) {
+    auto model = makeModel();
+    settle();
+    NavigationRouter router;
+    router.showDestination(TalvornDestination::storage);
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::storage);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, router));
+    auto* screens = qobject_cast<QStackedWidget*>(page.get());
+    ASSERT_NE(screens, nullptr);
+    ASSERT_GT(screens->count(), 1) << "the module screens over the overview";
+    EXPECT_NE(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "the sidebar's Storage";
+
+    router.showDestination(TalvornDestination::storage, TalvornModule::diskSpace);
+    EXPECT_EQ(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "Storage › Largest Items";
+    auto* back = screens->currentWidget()->findChild<QAbstractButton*>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Storage"));
+    back->click();
+    EXPECT_NE(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "back on the overview";
+
+    router.showDestination(TalvornDestination::storage);
+    EXPECT_NE(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "the sidebar's Storage again";
+}
+
+// In a narrow window every button of the Shelf page stays in sight: the rows wrap instead of running
+// off the right edge.
+TEST_F(AppModelShelfTest, theShelfPagesButtonsStayInsideANarrowWindow) {
+    auto model = makeModel();
+    settle();
+    ASSERT_NE(model->shelf(), nullptr);
+    NavigationRouter router;
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::shelf);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, router));
+    page->resize(640, 900);
+    page->show();
+    auto* shelfPage = page->findChild<QWidget*>(QStringLiteral("shelfPage"));
+    ASSERT_NE(shelfPage, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shelfPage->width() > 0 && shelfPage->width() <= 640; }, 2'000))
+        << "the page to take the window's width, got " << shelfPage->width();
+    settle();
+    int checked = 0;
+    for (QAbstractButton* button : shelfPage->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(shelfPage) || button->text().isEmpty())
+            continue;
+        ++checked;
+        const QRect frame(button->mapTo(shelfPage, QPoint(0, 0)), button->size());
+        EXPECT_LE(frame.right(), shelfPage->width()) << qPrintable(button->text()) << " runs off the right edge";
+    }
+    EXPECT_GT(checked, 8) << "the page's buttons";
+    writeShot(*page, QStringLiteral("shelf-page-narrow"));
 }
 
 TEST_F(AppModelShelfTest, theShelfPanelHasAWindowOfItsOwnAndTheFileToolsOfferAddToShelf) {
