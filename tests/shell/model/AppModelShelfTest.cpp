@@ -6,12 +6,18 @@
 #include "TALVORN/files/shelf/ShelfOutputSource.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
 #include "TALVORN/files/storage/StoragePage.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Page.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/island/views/IslandShelfTab.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/testing/FakePower.h"
+#include "tests/kit/KitShots.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
@@ -350,18 +356,32 @@ TEST_F(AppModelShelfTest, storageOpensOnItsOverviewAndAModuleScreenOnlyWhenAsked
     auto* screens = qobject_cast<QStackedWidget*>(page.get());
     ASSERT_NE(screens, nullptr);
     ASSERT_GT(screens->count(), 1) << "the module screens over the overview";
-    EXPECT_NE(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "the sidebar's Storage";
+    // The page declares no meta-object of its own, so it is told by its type, not by findChild.
+    const auto overview = [screens]() -> StoragePage* {
+        for (QWidget* child : screens->currentWidget()->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<StoragePage*>(child))
+                return page;
+        return nullptr;
+    };
+    EXPECT_NE(overview(), nullptr) << "the sidebar's Storage";
+    auto* scaffold = qobject_cast<V3Page*>(screens->currentWidget());
+    ASSERT_NE(scaffold, nullptr) << "the page scaffold the other pages have";
+    EXPECT_EQ(scaffold->titleText()->text(), QStringLiteral("Storage"));
 
-    router.showDestination(TalvornDestination::storage, TalvornModule::diskSpace);
-    EXPECT_EQ(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "Storage › Largest Items";
+    // Whichever module screen this model has: the disk, the duplicates or the model data.
+    const TalvornModule asked = model->diskSpace()    ? TalvornModule::diskSpace
+                                : model->duplicates() ? TalvornModule::duplicates
+                                                      : TalvornModule::modelData;
+    router.showDestination(TalvornDestination::storage, asked);
+    EXPECT_EQ(overview(), nullptr) << "a module screen asked for by name";
     auto* back = screens->currentWidget()->findChild<QAbstractButton*>();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->text(), QStringLiteral("Storage"));
     back->click();
-    EXPECT_NE(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "back on the overview";
+    EXPECT_NE(overview(), nullptr) << "back on the overview";
 
     router.showDestination(TalvornDestination::storage);
-    EXPECT_NE(dynamic_cast<StoragePage*>(screens->currentWidget()), nullptr) << "the sidebar's Storage again";
+    EXPECT_NE(overview(), nullptr) << "the sidebar's Storage again";
 }
 
 // In a narrow window every button of the Shelf page stays in sight: the rows wrap instead of running
@@ -390,7 +410,11 @@ TEST_F(AppModelShelfTest, theShelfPagesButtonsStayInsideANarrowWindow) {
         EXPECT_LE(frame.right(), shelfPage->width()) << qPrintable(button->text()) << " runs off the right edge";
     }
     EXPECT_GT(checked, 8) << "the page's buttons";
-    writeShot(*page, QStringLiteral("shelf-page-narrow"));
+    for (const auto& [appearance, name] : {std::pair{lightAppearance(), "light"}, std::pair{darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(page.get(), appearance);
+        settle();
+        writeShot(*page, QStringLiteral("shelf-page-narrow-%1").arg(name));
+    }
 }
 
 TEST_F(AppModelShelfTest, theShelfPanelHasAWindowOfItsOwnAndTheFileToolsOfferAddToShelf) {
