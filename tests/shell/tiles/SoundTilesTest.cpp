@@ -196,6 +196,13 @@ TEST(SoundAbsenceTest, TheTilesAndTheSoundPageTellTheSameAbsence) {
         EXPECT_FALSE(page.findChild<V2Empty*>(QStringLiteral("soundLooking"))->isVisible())
             << "the page no longer looks for devices";
         EXPECT_EQ(page.findChild<V2Empty*>(QStringLiteral("soundUnavailable"))->isVisible(), !row.serverAnswers);
+        if (!row.serverAnswers) {
+            SoundDetail detail(controller, nullptr);
+            QStringList texts;
+            for (const KitText* text : detail.findChildren<KitText*>())
+                texts << text->text();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Sound is unavailable."))) << qPrintable(texts.join(QLatin1Char('|')));
+        }
         testing::writeShot(page, QStringLiteral("sound/absent-%1").arg(row.serverAnswers ? "microphone" : "server"));
     }
 }
