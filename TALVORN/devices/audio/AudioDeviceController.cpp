@@ -169,6 +169,63 @@ ModuleRuntimeState AudioDeviceController::runtimeState() const {
     return ModuleRuntimeState::ready;
 }
 
+const QString AudioDeviceController::noMicrophone = QStringLiteral("No microphone is connected.");
+
+AudioDeviceController::Availability AudioDeviceController::availability() const {
+    if (!m_enabled)
+        return Availability::off;
+    if (m_snapshot)
+        return Availability::ready;
+    // Without a read, only work under way or about to start is "reading": a read that failed or was
+    // cancelled waits for the user, and must not look as if it still runs.
+    if (m_busy || m_pendingRefresh || m_settling)
+        return Availability::reading;
+    return Availability::unavailable;
+}
+
+AudioDeviceController::MicrophoneAvailability AudioDeviceController::microphoneAvailability() const {
+    switch (availability()) {
+    case Availability::off:
+        return MicrophoneAvailability::off;
+    case Availability::reading:
+        return MicrophoneAvailability::reading;
+    case Availability::unavailable:
+        return MicrophoneAvailability::unavailable;
+    case Availability::ready:
+        break;
+    }
+    if (!m_microphone)
+        return MicrophoneAvailability::unavailable;
+    const std::optional<MicrophoneMuteState>& state = m_microphone->state();
+    if (!state) {
+        const std::optional<AudioRouteIdentity> input = m_snapshot->defaultOf(AudioDeviceRole::input);
+        const bool hasInput = input && input->objectID != 0;
+        return hasInput && m_microphone->isBusy() ? MicrophoneAvailability::reading
+                                                  : MicrophoneAvailability::unavailable;
+    }
+    if (!state->muted || !state->writable)
+        return MicrophoneAvailability::cannotMute;
+    return *state->muted ? MicrophoneAvailability::muted : MicrophoneAvailability::on;
+}
+
+QString AudioDeviceController::unavailableReason(bool microphone) const {
+    if (!m_enabled)
+        return QStringLiteral("Sound is turned off.");
+    if (!m_snapshot) {
+        if (m_failed && m_message)
+            return *m_message;
+        return QStringLiteral("Sound devices could not be read. Refresh to try again.");
+    }
+    if (!microphone)
+        return {};
+    if (!m_microphone)
+        return QStringLiteral("Microphone mute isn't available here.");
+    const std::optional<AudioRouteIdentity> input = m_snapshot->defaultOf(AudioDeviceRole::input);
+    if (!input || input->objectID == 0)
+        return noMicrophone;
+    return m_microphone->issue().value_or(QStringLiteral("The microphone could not be read."));
+}
+
 void AudioDeviceController::publish() {
     emit changed();
     if (onStateChanged)

@@ -52,6 +52,16 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     ModuleRuntimeState runtimeState() const;
+
+    // The one answer every view gives about the devices and the microphone, so the page, its tiles
+    // and Home never tell the same absence three ways. `unavailable` comes with unavailableReason().
+    enum class Availability { off, reading, unavailable, ready };
+    enum class MicrophoneAvailability { off, reading, unavailable, cannotMute, on, muted };
+    Availability availability() const;
+    MicrophoneAvailability microphoneAvailability() const;
+    // Why the devices (or, with `microphone`, the microphone) can't be had, in a sentence.
+    QString unavailableReason(bool microphone = false) const;
+    static const QString noMicrophone;
     // Device changes are heard (else the user refreshes by hand), and why not when they are not.
     bool isMonitoring() const { return m_monitoring; }
     const std::optional<QString>& monitoringIssue() const { return m_monitoringIssue; }

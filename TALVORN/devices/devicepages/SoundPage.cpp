@@ -208,8 +208,10 @@ void SoundPage::hideEvent(QHideEvent* event) {
 void SoundPage::refresh() {
     const AudioDeviceController& audio = m_dependencies.audio;
     const bool hasSnapshot = audio.snapshot().has_value();
-    m_looking->setVisible(!hasSnapshot && audio.isEnabled());
-    m_unavailable->setVisible(!hasSnapshot && !audio.isEnabled());
+    const AudioDeviceController::Availability availability = audio.availability();
+    m_looking->setVisible(availability == AudioDeviceController::Availability::reading);
+    m_unavailable->setVisible(availability == AudioDeviceController::Availability::off ||
+                              availability == AudioDeviceController::Availability::unavailable);
     m_outputGrid->setVisible(hasSnapshot);
     m_inputGrid->setVisible(hasSnapshot);
     fillGrid(static_cast<EqualGrid*>(m_outputGrid->layout()), m_outputRows, false);
@@ -224,19 +226,38 @@ void SoundPage::refreshMicrophone() {
     const MicrophoneMuteController* microphone = m_dependencies.audio.microphone();
     if (!microphone)
         return;
-    const std::optional<MicrophoneMuteState>& state = microphone->state();
-    const bool muted = state && state->muted.value_or(false);
+    using Mic = AudioDeviceController::MicrophoneAvailability;
+    const Mic availability = m_dependencies.audio.microphoneAvailability();
+    const bool muted = microphone->state() && microphone->state()->muted.value_or(false);
     const bool canToggle = microphone->canToggleMute();
-    m_microphoneTitle->setText(muted ? QStringLiteral("Microphone is muted") : QStringLiteral("Microphone is on"));
+    QString title;
     QString subtitle;
-    if (canToggle)
-        subtitle = muted ? QStringLiteral("Click to unmute.") : QStringLiteral("Click to mute.");
-    else if (!state)
-        subtitle = microphone->issue().value_or(QStringLiteral("Mute isn't available for this microphone."));
-    else if (!state->muted)
-        subtitle = QStringLiteral("Input Mute Unavailable");
-    else
-        subtitle = *state->muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");
+    switch (availability) {
+    case Mic::off:
+    case Mic::unavailable:
+        title = QStringLiteral("Microphone Unavailable");
+        subtitle = m_dependencies.audio.unavailableReason(true);
+        break;
+    case Mic::reading:
+        title = QStringLiteral("Microphone");
+        subtitle = QStringLiteral("Looking for sound devices…");
+        break;
+    case Mic::cannotMute:
+        title = muted ? QStringLiteral("Microphone is muted") : QStringLiteral("Microphone is on");
+        subtitle = microphone->state()->muted ? (*microphone->state()->muted ? QStringLiteral("Input Muted")
+                                                                             : QStringLiteral("Input Not Muted"))
+                                              : QStringLiteral("Input Mute Unavailable");
+        break;
+    case Mic::on:
+    case Mic::muted:
+        title = muted ? QStringLiteral("Microphone is muted") : QStringLiteral("Microphone is on");
+        if (canToggle)
+            subtitle = muted ? QStringLiteral("Click to unmute.") : QStringLiteral("Click to mute.");
+        else
+            subtitle = muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");
+        break;
+    }
+    m_microphoneTitle->setText(title);
     m_microphoneSubtitle->setText(subtitle);
     emptyLayout(m_shortcutLine->layout());
     const auto toggleShortcut = microphone->shortcuts().constFind(MicrophoneAction::toggle);

@@ -9,6 +9,7 @@
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -165,13 +166,15 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     setObjectName(QStringLiteral("shelfPage"));
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
-    auto* header = new QHBoxLayout;
+    // The title on its own line, the picker and the adding buttons under it in a row that wraps, so
+    // a narrow window cuts none of them.
+    auto* header = new DSFlow(6);
     m_title = new QLabel(this);
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_title->setFont(titleFont);
-    header->addWidget(m_title, 1);
+    layout->addWidget(m_title);
     m_collectionPicker = new QComboBox(this);
     m_collectionPicker->setAccessibleName(tr("Collection"));
     m_collectionPicker->setToolTip(tr("Where added items go"));
@@ -227,7 +230,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_list->setColumnHidden(1, m_dependencies.managed);
     layout->addWidget(m_list, 1);
 
-    auto* actions = new QHBoxLayout;
+    // The row wraps like words: at the narrowest window every button stays in sight, none is cut.
+    auto* actions = new DSFlow(6);
     const auto button = [&](const QString& label, void (ShelfPage::*slot)()) {
         auto* b = new QPushButton(label, this);
         connect(b, &QPushButton::clicked, this, slot);
@@ -273,7 +277,6 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
             m_shelf->cancelOperation();
     });
     actions->addWidget(stop);
-    actions->addStretch(1);
     layout->addLayout(actions);
 
     m_message = new QLabel(this);

@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -145,6 +146,11 @@ void MainWindowView::showRouterPage() {
     if (m_destinationPage && m_destinationPage->destination() == destination)
         return;
     if (m_destinationPage) {
+        // A focused control leaving with its page would hand the focus down the tab chain as if Tab
+        // had been pressed, and the first sidebar heading would take it with a ring: the page area
+        // keeps the focus instead, quietly, and the next Tab starts from there.
+        if (m_destinationPage->isAncestorOf(QApplication::focusWidget()))
+            m_pages->setFocus(Qt::OtherFocusReason);
         m_pages->removeWidget(m_destinationPage);
         // Ends the previous page with everything it kept.
         m_destinationPage->deleteLater();

@@ -13,6 +13,7 @@ void NavigationRouter::setDestination(TalvornDestination destination) {
 }
 
 void NavigationRouter::setModule(std::optional<TalvornModule> module) {
+    m_moduleAsked = module.has_value();
     m_module = module;
     emit moduleChanged();
 }
@@ -48,7 +49,9 @@ void NavigationRouter::showDestination(TalvornDestination destination, std::opti
     if (!picked && !sections.empty())
         picked = sections.front();
 
-    setModule(shown);
+    m_module = shown;
+    m_moduleAsked = module.has_value();
+    emit moduleChanged();
     setSection(picked);
     setDestination(destination);
 }

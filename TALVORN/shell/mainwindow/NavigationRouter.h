@@ -18,6 +18,9 @@ public:
 
     TalvornDestination destination() const override { return m_destination; }
     std::optional<TalvornModule> module() const override { return m_module; }
+    // Whether someone asked for module() by name, rather than the page opening on its first module:
+    // a page that shows a module's own screen over its overview shows it only when asked.
+    bool isModuleAsked() const { return m_moduleAsked; }
     std::optional<PageSection> section() const override { return m_section; }
     const std::optional<QString>& requestedSheet() const override { return m_requestedSheet; }
 
@@ -36,6 +39,7 @@ public:
 private:
     TalvornDestination m_destination = TalvornDestination::home;
     std::optional<TalvornModule> m_module;
+    bool m_moduleAsked = false;
     std::optional<PageSection> m_section;
     std::optional<QString> m_requestedSheet;
 };

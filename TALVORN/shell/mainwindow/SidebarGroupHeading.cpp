@@ -1,6 +1,5 @@
 #include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 
-#include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -9,6 +8,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -52,10 +52,26 @@ void SidebarGroupHeading::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
+void SidebarGroupHeading::focusInEvent(QFocusEvent* event) {
+    // The application's one focus ring stands around the heading for a keyboard user; the heading
+    // itself shows only its chevron then. Coming back from a menu or another window keeps what was.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void SidebarGroupHeading::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
 void SidebarGroupHeading::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (hasFocus())
-        KitBezel::paintFocusRing(painter, QRectF(rect()), 6, KitEnvironment::appearance(this));
     if (!showsChevron())
         return;
     painter.setRenderHint(QPainter::Antialiasing);

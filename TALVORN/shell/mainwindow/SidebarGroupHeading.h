@@ -23,8 +23,10 @@ public:
     const QString& id() const { return m_id; }
     bool isFolded() const { return m_folded; }
     bool isHovered() const { return m_hovered; }
-    // Whether the chevron is drawn now.
-    bool showsChevron() const { return m_folded || m_hovered || hasFocus(); }
+    // Whether the chevron is drawn now: folded, under the pointer, or reached from the keyboard.
+    bool showsChevron() const { return m_folded || m_hovered || hasKeyboardFocus(); }
+    // The focus came from Tab, Shift+Tab or a shortcut, not from the program or a click.
+    bool hasKeyboardFocus() const { return hasFocus() && m_keyboardFocus; }
     // 0 while folded, 90 while open.
     int chevronRotation() const { return m_folded ? 0 : 90; }
     KitText* title() const { return m_title; }
@@ -38,6 +40,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -45,6 +49,7 @@ private:
     QString m_id;
     bool m_folded;
     bool m_hovered;
+    bool m_keyboardFocus = false;
     KitText* m_title;
 };
 

@@ -58,9 +58,12 @@ void TalvornSidebar::rebuild() {
     const TalvornDestination current = m_router.destination();
     // The rows are built anew: a heading folded from the keyboard keeps the focus across it.
     std::optional<QString> focusedHeading;
+    bool keyboardFocus = false;
     for (SidebarGroupHeading* heading : m_headings) {
-        if (heading->hasFocus())
+        if (heading->hasFocus()) {
             focusedHeading = heading->id();
+            keyboardFocus = heading->hasKeyboardFocus();
+        }
     }
     m_outline = SidebarOutline::make(current, m_interface.preferences(), collapsedGroups(), m_pageExists);
     m_rows.clear();
@@ -97,8 +100,11 @@ void TalvornSidebar::rebuild() {
         column->addWidget(heading);
         m_headings.push_back(heading);
         if (focusedHeading == group.id)
-            QMetaObject::invokeMethod(heading, [heading] { heading->setFocus(Qt::TabFocusReason); },
-                                      Qt::QueuedConnection);
+            // Only a heading the keyboard reached comes back ringed.
+            QMetaObject::invokeMethod(
+                heading,
+                [heading, keyboardFocus] { heading->setFocus(keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason); },
+                Qt::QueuedConnection);
         for (TalvornDestination destination : group.rows)
             addRow(destination);
     }

@@ -97,7 +97,7 @@ void SoundDetail::rebuild() {
         return;
     AudioDeviceController& audio = *m_audio;
     if (!audio.snapshot()) {
-        const bool reading = audio.isEnabled() && !audio.failed();
+        const bool reading = audio.availability() == AudioDeviceController::Availability::reading;
         m_column->addWidget(new KitText(reading ? QStringLiteral("Reading devices…") : QStringLiteral("Sound is unavailable."),
                                         KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));
     } else {

@@ -20,6 +20,7 @@ BatteryTile::BatteryTile(BatteryController* battery, QWidget* parent)
     if (battery) {
         connect(battery, &BatteryController::snapshotChanged, this, &BatteryTile::refresh);
         connect(battery, &BatteryController::enabledChanged, this, &BatteryTile::refresh);
+        connect(battery, &BatteryController::monitoringStateChanged, this, &BatteryTile::refresh);
     }
     refresh();
 }
@@ -55,7 +56,7 @@ BatteryTile::Figure BatteryTile::figure(const Reading& reading) {
         return {QStringLiteral("—"), std::nullopt, name + QStringLiteral("Turned off")};
     // The absent states are the battery controller's, the same the Battery page and Home read: a
     // computer without a battery never waits for a reading.
-    switch (reading.snapshot ? BatteryController::readingState(reading.snapshot) : MonitoringState::waiting) {
+    switch (reading.snapshot ? BatteryController::readingState(reading.snapshot) : reading.state) {
     case MonitoringState::noBattery:
         return {QStringLiteral("—"), std::nullopt, name + QStringLiteral("No internal battery")};
     case MonitoringState::unavailable:
@@ -70,6 +71,7 @@ void BatteryTile::refresh() {
     if (m_battery) {
         reading.enabled = m_battery->isEnabled();
         reading.snapshot = m_battery->snapshot();
+        reading.state = m_battery->monitoringState();
     }
     showReading(reading);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/vocabulary/MonitoringState.h"
+
 #include "shared/BatterySnapshot.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,9 @@ public:
     struct Reading {
         bool enabled = false;
         std::optional<BatterySnapshot> snapshot;
+        // The controller's own state: with no snapshot, whether a read is still to come or came back
+        // with nothing.
+        MonitoringState state = MonitoringState::waiting;
     };
     // The figure: value, unit and caption.
     struct Figure {

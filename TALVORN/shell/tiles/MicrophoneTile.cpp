@@ -98,16 +98,22 @@ MicrophoneMuteController* MicrophoneTile::microphone() const {
 }
 
 QString MicrophoneTile::status(const AudioDeviceController* audio, bool compact) {
-    const MicrophoneMuteController* microphone = audio ? audio->microphone() : nullptr;
-    if (!audio || !audio->isEnabled() || !microphone || !microphone->state())
+    // The controller's one answer, the same the Sound page shows: no second guess here.
+    using Mic = AudioDeviceController::MicrophoneAvailability;
+    switch (audio ? audio->microphoneAvailability() : Mic::unavailable) {
+    case Mic::off:
+    case Mic::unavailable:
         return compact ? QStringLiteral("Mic Unavailable") : QStringLiteral("Unavailable");
-    const MicrophoneMuteState& state = *microphone->state();
-    if (state.writable && state.muted) {
-        if (*state.muted)
-            return compact ? QStringLiteral("Mic Muted") : QStringLiteral("Muted");
-        return compact ? QStringLiteral("Mic On") : QStringLiteral("On");
+    case Mic::reading:
+        return compact ? QStringLiteral("Reading…") : QStringLiteral("Reading devices…");
+    case Mic::cannotMute:
+        return compact ? QStringLiteral("Can't Mute") : QStringLiteral("This microphone can't be muted");
+    case Mic::muted:
+        return compact ? QStringLiteral("Mic Muted") : QStringLiteral("Muted");
+    case Mic::on:
+        break;
     }
-    return compact ? QStringLiteral("Can't Mute") : QStringLiteral("This microphone can't be muted");
+    return compact ? QStringLiteral("Mic On") : QStringLiteral("On");
 }
 
 QString MicrophoneTile::help(const AudioDeviceController* audio, bool compact) {

@@ -33,10 +33,11 @@ SoundTile::SoundTile(AudioDeviceController* audio, bool compact, QWidget* parent
 }
 
 QString SoundTile::outputName(const AudioDeviceController* audio) {
-    // A read that failed reads no further until something changes: it must not look as if it still runs.
+    // The controller's one answer: a read that failed reads no further, and must not look as if it runs.
     if (!audio || !audio->snapshot())
-        return audio && audio->isEnabled() && !audio->failed() ? QStringLiteral("Reading devices…")
-                                                               : QStringLiteral("Sound Unavailable");
+        return audio && audio->availability() == AudioDeviceController::Availability::reading
+                   ? QStringLiteral("Reading devices…")
+                   : QStringLiteral("Sound Unavailable");
     return audio->snapshot()->routeName(audio->snapshot()->defaultOutput);
 }
 

@@ -26,6 +26,7 @@
 #include "TALVORN/files/shelfviews/ShelfPanel.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/files/storage/StoragePage.h"
+#include "TALVORN/kit/V3Page.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -52,6 +53,34 @@ namespace {
 
 // The page a tool that took Shelf files is shown on; the screenshot markup opens its editor on the
 // picture it took.
+// The scaffold every other page has: the badge in the page's colour, the title and, for a module, the
+// header's switch, over a column that scrolls.
+QWidget* pageScaffold(AppModel& model, TalvornDestination page, QWidget* content,
+                      std::optional<TalvornModule> module = std::nullopt) {
+    V3Page::Inputs inputs;
+    inputs.destination = V3PageDestination{destinationName(page), destinationTitle(page), destinationSymbol(page),
+                                           destinationCategory(page)};
+    QPointer<AppModel> owner(&model);
+    if (module) {
+        inputs.moduleSwitch = V3PageSwitch{
+            V3Page::switchLabel(moduleCode(*module), moduleTitle(*module)),
+            [owner, m = *module] {
+                const std::optional<ModuleState> state = owner ? owner->moduleState(m) : std::nullopt;
+                return state && state->isEnabled;
+            },
+            [owner, m = *module](bool on) {
+                if (owner)
+                    owner->setModuleEnabled(m, on);
+            }};
+    }
+    inputs.openSheet = [](const V3SectionItem&) {};
+    inputs.content = content;
+    auto* scaffold = new V3Page(std::move(inputs), *model.settingsStore().defaults());
+    if (module)
+        QObject::connect(&model, &AppModel::moduleStatesChanged, scaffold, &V3Page::refreshModuleSwitch);
+    return scaffold;
+}
+
 void showToolPage(AppModel& model, ShelfFileTool tool) {
     NavigationRouter& router = model.router();
     switch (tool) {
@@ -210,15 +239,8 @@ ToolRegistration filesTool() {
              if (!model.shelf())
                  return new ModuleDetailView(model, TalvornModule::favorites);
              // The header's switch turns the Shelf on; every action of the page asks for it.
-             auto* page = new QWidget;
-             auto* layout = new QVBoxLayout(page);
-             layout->addWidget(new ModuleHeader(model, TalvornModule::shelf, page));
-             // The page's sections are taller than a small window: they scroll under the header.
-             auto* scroll = new QScrollArea(page);
-             scroll->setWidgetResizable(true);
-             scroll->setFrameShape(QFrame::NoFrame);
-             scroll->setWidget(new ShelfPage(shelfDependencies(model)));
-             layout->addWidget(scroll, 1);
+             QWidget* page = pageScaffold(model, TalvornDestination::shelf, new ShelfPage(shelfDependencies(model)),
+                                          TalvornModule::shelf);
              followFavoritesRequests(*page, router);
              return page;
          }},
@@ -241,7 +263,7 @@ ToolRegistration filesTool() {
              // "Storage › Duplicates" and "Storage › Largest Items" show their module's own page over
              // the Storage page, under the module's header, for as long as the router asks for it.
              auto* screens = new QStackedWidget;
-             screens->addWidget(new StoragePage(std::move(dependencies)));
+             screens->addWidget(pageScaffold(model, TalvornDestination::storage, new StoragePage(std::move(dependencies))));
              std::vector<std::pair<TalvornModule, int>> pages;
              const auto addPage = [&](TalvornModule module, QWidget* view) {
                  auto* page = new QWidget;
@@ -267,9 +289,11 @@ ToolRegistration filesTool() {
              const auto follow = [host, &router, pages] {
                  if (!host)
                      return;
+                 // The sidebar opens Storage on its first module without asking for it: the overview
+                 // shows then, and a module's own screen only when one was asked for by name.
                  int index = 0;
                  for (const auto& [module, page] : pages)
-                     if (router.module() == module)
+                     if (router.isModuleAsked() && router.module() == module)
                          index = page;
                  host->setCurrentIndex(index);
              };

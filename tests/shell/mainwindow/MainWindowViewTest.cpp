@@ -6,11 +6,13 @@
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/mainwindow/DestinationPage.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/mainwindow/PageHeader.h"
+#include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/shortcutspage/ShortcutManagerView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -326,6 +329,46 @@ TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFram
     EXPECT_EQ(view->pageArea()->currentWidget()->objectName(), QStringLiteral("noPage"));
     EXPECT_EQ(view->pageArea()->count(), 1);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
+}
+
+// Going to another page from the Go menu ends the page that held the focus; the focus must not fall
+// through the tab chain to the first sidebar heading and ring it as if the user had pressed Tab.
+TEST(MainWindowViewTest, LeavingThePageThatHeldTheFocusRingsNothing) {
+    SceneTestModel app;
+    KitFocusRing ring(*qApp);
+    std::vector<DestinationPageRow> rows;
+    for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes}) {
+        rows.push_back({destination, [destination](AppModel&, NavigationRouter&) -> QWidget* {
+                            auto* button = new QPushButton(destinationTitle(destination));
+                            button->setObjectName(destinationName(destination));
+                            return button;
+                        }});
+    }
+    QMainWindow window;
+    auto* view = new MainWindowView(*app.model, std::nullopt, rows);
+    window.setCentralWidget(view);
+    window.resize(1100, 720);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (bool fromKeyboard : {false, true}) {
+        SCOPED_TRACE(fromKeyboard ? "the page's control focused with Tab" : "the page's control clicked");
+        app.model->router().showDestination(TalvornDestination::battery);
+        auto* control = view->destinationPage()->findChild<QPushButton*>(QStringLiteral("battery"));
+        ASSERT_NE(control, nullptr);
+        control->setFocus(fromKeyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        app.model->router().showDestination(TalvornDestination::notes);
+        settle();
+        EXPECT_EQ(qobject_cast<SidebarGroupHeading*>(QApplication::focusWidget()), nullptr)
+            << "the focus fell to " << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                              : QStringLiteral("nothing"));
+        EXPECT_EQ(ring.control(), nullptr) << "no control stands ringed after the page change";
+        for (SidebarGroupHeading* heading : view->findChildren<SidebarGroupHeading*>())
+            EXPECT_FALSE(heading->showsChevron() && !heading->isFolded() && !heading->isHovered())
+                << qPrintable(heading->id()) << " draws its focus chevron";
+    }
+    talvorn::testing::writeShot(window, QStringLiteral("main-window-after-go-menu"));
 }
 
 TEST(MainWindowViewTest, NavigationRequestedWhileNoWindowWasOpenShowsWhenOneOpens) {

@@ -5,12 +5,19 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfOutputSource.h"
 #include "TALVORN/files/shelfviews/ShelfPage.h"
+#include "TALVORN/files/storage/StoragePage.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Page.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/island/views/IslandShelfTab.h"
 #include "TALVORN/shell/model/IslandTabPages.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "platform/testing/FakePower.h"
+#include "tests/kit/KitShots.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
@@ -22,6 +29,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 namespace talvorn::testing {
@@ -333,6 +341,80 @@ TEST_F(AppModelShelfTest, askingForTheFavoritesModuleOpensFavoriteFoldersOverThe
     EXPECT_EQ(router.module(), TalvornModule::shelf);
     ASSERT_TRUE(waitUntil([&] { return shelfPage->sheet() != nullptr; }, 2'000)) << "the folder manager again";
     shelfPage->sheet()->reject();
+}
+
+// The sidebar opens Storage on its first module without asking for it: the overview shows, with its
+// own heading and no "Storage" back button; a module's screen shows only when asked for by name.
+TEST_F(AppModelShelfTest, storageOpensOnItsOverviewAndAModuleScreenOnlyWhenAskedFor) {
+    auto model = makeModel();
+    settle();
+    NavigationRouter router;
+    router.showDestination(TalvornDestination::storage);
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::storage);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, router));
+    auto* screens = qobject_cast<QStackedWidget*>(page.get());
+    ASSERT_NE(screens, nullptr);
+    ASSERT_GT(screens->count(), 1) << "the module screens over the overview";
+    // The page declares no meta-object of its own, so it is told by its type, not by findChild.
+    const auto overview = [screens]() -> StoragePage* {
+        for (QWidget* child : screens->currentWidget()->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<StoragePage*>(child))
+                return page;
+        return nullptr;
+    };
+    EXPECT_NE(overview(), nullptr) << "the sidebar's Storage";
+    auto* scaffold = qobject_cast<V3Page*>(screens->currentWidget());
+    ASSERT_NE(scaffold, nullptr) << "the page scaffold the other pages have";
+    EXPECT_EQ(scaffold->titleText()->text(), QStringLiteral("Storage"));
+
+    // Whichever module screen this model has: the disk, the duplicates or the model data.
+    const TalvornModule asked = model->diskSpace()    ? TalvornModule::diskSpace
+                                : model->duplicates() ? TalvornModule::duplicates
+                                                      : TalvornModule::modelData;
+    router.showDestination(TalvornDestination::storage, asked);
+    EXPECT_EQ(overview(), nullptr) << "a module screen asked for by name";
+    auto* back = screens->currentWidget()->findChild<QAbstractButton*>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Storage"));
+    back->click();
+    EXPECT_NE(overview(), nullptr) << "back on the overview";
+
+    router.showDestination(TalvornDestination::storage);
+    EXPECT_NE(overview(), nullptr) << "the sidebar's Storage again";
+}
+
+// In a narrow window every button of the Shelf page stays in sight: the rows wrap instead of running
+// off the right edge.
+TEST_F(AppModelShelfTest, theShelfPagesButtonsStayInsideANarrowWindow) {
+    auto model = makeModel();
+    settle();
+    ASSERT_NE(model->shelf(), nullptr);
+    NavigationRouter router;
+    const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::shelf);
+    ASSERT_NE(row, nullptr);
+    std::unique_ptr<QWidget> page(row->make(*model, router));
+    page->resize(640, 900);
+    page->show();
+    auto* shelfPage = page->findChild<QWidget*>(QStringLiteral("shelfPage"));
+    ASSERT_NE(shelfPage, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shelfPage->width() > 0 && shelfPage->width() <= 640; }, 2'000))
+        << "the page to take the window's width, got " << shelfPage->width();
+    settle();
+    int checked = 0;
+    for (QAbstractButton* button : shelfPage->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(shelfPage) || button->text().isEmpty())
+            continue;
+        ++checked;
+        const QRect frame(button->mapTo(shelfPage, QPoint(0, 0)), button->size());
+        EXPECT_LE(frame.right(), shelfPage->width()) << qPrintable(button->text()) << " runs off the right edge";
+    }
+    EXPECT_GT(checked, 8) << "the page's buttons";
+    for (const auto& [appearance, name] : {std::pair{lightAppearance(), "light"}, std::pair{darkAppearance(), "dark"}}) {
+        KitEnvironment::setAppearance(page.get(), appearance);
+        settle();
+        writeShot(*page, QStringLiteral("shelf-page-narrow-%1").arg(name));
+    }
 }
 
 TEST_F(AppModelShelfTest, theShelfPanelHasAWindowOfItsOwnAndTheFileToolsOfferAddToShelf) {

@@ -3,7 +3,10 @@
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/entry/scenes/Scenes.h"
 #include "TALVORN/kit/KitScreenFit.h"
+#include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/settings/AdvancedSettings.h"
 #include "TALVORN/shell/settings/BackgroundActivitySettings.h"
@@ -14,12 +17,14 @@
 #include "TALVORN/shell/shortcutspage/ShortcutRowView.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace talvorn::testing {
 namespace {
@@ -112,6 +117,114 @@ TEST(SettingsViewTest, theShortcutsTabHoldsTheShortcutManagerAcrossItsColumnWith
     // Every row has the height its wrapped texts need: nothing is cut.
     for (const ShortcutRowView* row : manager->rows())
         EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << row->titleText()->text().toStdString();
+}
+
+// Why a control can't be used, where the user reads it: its own tip or description, or its row's hint.
+QString reasonFor(const QWidget& control) {
+    if (!control.toolTip().isEmpty())
+        return control.toolTip();
+    if (!control.accessibleDescription().isEmpty())
+        return control.accessibleDescription();
+    for (const QWidget* up = control.parentWidget(); up; up = up->parentWidget()) {
+        if (const auto* row = qobject_cast<const V3OptionRow*>(up))
+            return row->hintText() ? row->hintText()->text() : QString();
+    }
+    return {};
+}
+
+QString nameOf(const QWidget& control) {
+    for (const QWidget* up = &control; up; up = up->parentWidget()) {
+        if (const auto* row = qobject_cast<const V3OptionRow*>(up))
+            return row->titleText()->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control); button && !button->text().isEmpty())
+        return button->text();
+    return control.accessibleName().isEmpty() ? control.objectName() : control.accessibleName();
+}
+
+// Every tab opens, and every control on it either acts (a switch or a segment saves what it shows) or
+// is disabled with the reason beside it. The table names how many switches each tab must hold, so a
+// tab that lost its rows fails too.
+TEST(SettingsViewTest, everyTabOpensAndEachControlActsOrSaysWhyNot) {
+    struct Case {
+        SettingsTab tab;
+        int leastSwitches;
+    };
+    SettingsTestModel app;
+    SceneBridge bridge;
+    SettingsView view(*app.model, bridge);
+    view.resize(SettingsView::idealWidth, SettingsView::idealHeight);
+    view.show();
+    // A control that opens a modal dialog fails here within seconds instead of hanging the run.
+    QTimer watchdog;
+    QStringList modals;
+    QObject::connect(&watchdog, &QTimer::timeout, &view, [&modals] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modals << modal->windowTitle();
+            modal->close();
+        }
+    });
+    watchdog.start(200);
+    for (const Case& row : {Case{SettingsTab::general, 1}, Case{SettingsTab::shortcuts, 0},
+                            Case{SettingsTab::background, 4}, Case{SettingsTab::privacy, 0},
+                            Case{SettingsTab::advanced, 0}}) {
+        const QString tabName = SettingsView::tabItems()[*SettingsView::tabIndex(row.tab)].label;
+        SCOPED_TRACE(tabName.toStdString());
+        app.model->setSettingsTab(row.tab);
+        for (int turn = 0; turn < 5; ++turn)
+            QTest::qWait(1);
+        QWidget* content = view.content(row.tab);
+        ASSERT_NE(content, nullptr);
+        ASSERT_EQ(view.tabs()->currentWidget(), content);
+        ASSERT_TRUE(content->isVisible());
+
+        int switches = 0;
+        for (KitSwitch* control : content->findChildren<KitSwitch*>()) {
+            if (!control->isVisibleTo(content))
+                continue;
+            ++switches;
+            const QString name = nameOf(*control);
+            if (!control->isEnabled()) {
+                EXPECT_FALSE(reasonFor(*control).isEmpty()) << qPrintable(name) << " is disabled and says not why";
+                continue;
+            }
+            const bool before = control->isChecked();
+            const QVariantMap saved = app.defaults->persistentDomain();
+            const int loginRequests = app.launchAtLogin->requestCount();
+            control->click();
+            QTest::qWait(5);
+            const bool acted = app.defaults->persistentDomain() != saved ||
+                               app.launchAtLogin->requestCount() != loginRequests;
+            EXPECT_TRUE(acted) << qPrintable(name) << " flipped and nothing was saved or asked";
+            EXPECT_NE(control->isChecked(), before) << qPrintable(name) << " snapped back";
+            if (control->isEnabled() && control->isChecked() != before) {
+                control->click();
+                QTest::qWait(5);
+                EXPECT_EQ(control->isChecked(), before) << qPrintable(name) << " does not turn back";
+            }
+        }
+        EXPECT_GE(switches, row.leastSwitches);
+
+        for (KitSegmentedControl* control : content->findChildren<KitSegmentedControl*>()) {
+            if (!control->isVisibleTo(content) || !control->isEnabled())
+                continue;
+            const int before = control->currentIndex();
+            const QVariantMap saved = app.defaults->persistentDomain();
+            control->setCurrentIndex(before == 0 ? 1 : 0);
+            QTest::qWait(5);
+            EXPECT_NE(app.defaults->persistentDomain(), saved) << qPrintable(nameOf(*control)) << " chose and saved nothing";
+            control->setCurrentIndex(before);
+        }
+
+        for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(content) || qobject_cast<KitSwitch*>(button))
+                continue;
+            if (!button->isEnabled())
+                EXPECT_FALSE(reasonFor(*button).isEmpty())
+                    << qPrintable(nameOf(*button)) << " is disabled and says not why";
+        }
+    }
+    EXPECT_TRUE(modals.isEmpty()) << qPrintable(modals.join(QStringLiteral(", ")));
 }
 
 TEST(SettingsViewTest, everyTabInLightAndDark) {

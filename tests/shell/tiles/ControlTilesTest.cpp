@@ -57,6 +57,9 @@ TEST(BatteryTileTest, SymbolsFiguresAndTheSpokenChargeFollowTheReading) {
     tile.showReading({true, std::nullopt});
     EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Battery · Waiting for a reading"));
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("Battery, unavailable"));
+    tile.showReading({true, std::nullopt, MonitoringState::unavailable});
+    EXPECT_EQ(tile.shownFigure().caption, QStringLiteral("Battery · Data unavailable"))
+        << "a read that came back empty is not waited for";
     BatterySnapshot none;
     none.isPresent = false;
     none.isExternalPower = true;

@@ -2,6 +2,9 @@
 #include "TALVORN/shell/tiles/SoundTile.h"
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/devicepages/SoundPage.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/shell/panel/MenuBarPanelView.h"
 #include "TALVORN/shell/panel/PanelChoice.h"
@@ -9,6 +12,7 @@
 #include "TALVORN/shell/panel/SoundDetail.h"
 #include "TALVORN/shell/tiles/ControlTileView.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -140,6 +144,67 @@ TEST_F(SoundTilesTest, TheMicrophoneTileMutesAndItsLongestStatusFitsTheCompactCe
     ASSERT_TRUE(testing::waitUntil([this] { return controller.microphone()->canToggleMute(); }));
     EXPECT_TRUE(audio.calls().contains(QStringLiteral("setSourceMute mic 0")));
     EXPECT_EQ(compact.statusText(), QStringLiteral("Mic On"));
+}
+
+// One absence, told one way: the Home tiles and the Sound page read the controller's one answer, so
+// a failed read never leaves the page looking for devices or the card saying the microphone is on.
+TEST(SoundAbsenceTest, TheTilesAndTheSoundPageTellTheSameAbsence) {
+    using Availability = AudioDeviceController::Availability;
+    using Mic = AudioDeviceController::MicrophoneAvailability;
+    struct Case {
+        const char* name;
+        bool serverAnswers;
+        const char* reason;
+    };
+    for (const Case& row : {Case{"no sound server", false, "No sound server answers."},
+                            Case{"a server with no microphone", true, "No microphone is connected."}}) {
+        SCOPED_TRACE(row.name);
+        platform::FakeAudioSystem audio;
+        if (row.serverAnswers) {
+            platform::AudioSystem::ServerDevices server;
+            server.devices = {device(true, 0, QStringLiteral("builtin"), QStringLiteral("Speakers"))};
+            server.defaultSink = QStringLiteral("builtin");
+            audio.setServerDevices(server);
+        } else {
+            audio.setServerError(QString::fromUtf8(row.reason));
+        }
+        platform::FakeDefaults defaults;
+        AudioDeviceController controller{
+            std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio))};
+        SoundPage page(SoundPage::Dependencies{controller, defaults, nullptr, {}});
+        MicrophoneTile compact(&controller, true);
+        MicrophoneTile full(&controller, false);
+        SoundTile sound(&controller, false);
+        page.resize(900, 700);
+        page.show();
+        controller.setEnabled(true);
+        ASSERT_TRUE(testing::waitUntil([&controller] {
+            return controller.availability() != Availability::reading && !controller.microphone()->isBusy();
+        })) << "the first read to end";
+
+        EXPECT_EQ(controller.availability(), row.serverAnswers ? Availability::ready : Availability::unavailable);
+        EXPECT_EQ(controller.microphoneAvailability(), Mic::unavailable);
+        EXPECT_EQ(compact.statusText(), QStringLiteral("Mic Unavailable"));
+        EXPECT_EQ(full.statusText(), QStringLiteral("Unavailable"));
+        EXPECT_FALSE(compact.control()->isEnabled());
+        EXPECT_EQ(sound.title(), row.serverAnswers ? QStringLiteral("Speakers") : QStringLiteral("Sound Unavailable"));
+        auto text = [&page](const char* name) { return page.findChild<KitText*>(QString::fromLatin1(name))->text(); };
+        EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone Unavailable"));
+        EXPECT_EQ(text("microphoneSubtitle"), QString::fromUtf8(row.reason));
+        EXPECT_FALSE(page.findChild<QAbstractButton*>(QStringLiteral("microphoneMute"))->isEnabled());
+        EXPECT_FALSE(page.findChild<V2Empty*>(QStringLiteral("soundLooking"))->isVisible())
+            << "the page no longer looks for devices";
+        EXPECT_EQ(page.findChild<V2Empty*>(QStringLiteral("soundUnavailable"))->isVisible(), !row.serverAnswers);
+        if (!row.serverAnswers) {
+            SoundDetail detail(controller, nullptr);
+            QStringList texts;
+            for (const KitText* text : detail.findChildren<KitText*>())
+                texts << text->text();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Sound is unavailable."))) << qPrintable(texts.join(QLatin1Char('|')));
+        }
+        testing::writeShot(page, QStringLiteral("sound/absent-%1").arg(row.serverAnswers ? "microphone" : "server"));
+    }
 }
 
 TEST_F(SoundTilesTest, TheSoundDetailPicksEitherDefaultAndMutesTheMicrophone) {
