@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <atomic>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@ namespace {
 
 class WallpaperControllerTest : public ::testing::Test {
 protected:
+    // The walks and checks in the background read this fixture's fakes: they end before it goes.
+    ~WallpaperControllerTest() override { QThreadPool::globalInstance()->waitForDone(10'000); }
+
     std::unique_ptr<WallpaperController> make() {
         WallpaperController::Dependencies dependencies{defaults};
         dependencies.exists = [this](const QString& path) { return !missing.contains(path); };
