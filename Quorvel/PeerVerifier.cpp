@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
@@ -23,9 +24,11 @@ constexpr int peerPidfdOption = SO_PEERPIDFD;
 constexpr int peerPidfdOption = 77;
 #endif
 
-// Whether the process behind a pidfd is still running: an ended one no longer takes signal 0.
+// Whether the process behind a pidfd is still running: an ended one no longer takes signal 0. The
+// helper holds no right to signal other users' processes (its unit keeps CAP_SYS_PTRACE alone), so
+// the kernel answers a living peer of another user with EPERM; only ESRCH says it has gone.
 bool alive(const PeerVerifier::ProcessHandle& process) {
-    return ::syscall(SYS_pidfd_send_signal, *process, 0, nullptr, 0) == 0;
+    return ::syscall(SYS_pidfd_send_signal, *process, 0, nullptr, 0) == 0 || errno == EPERM;
 }
 
 } // namespace

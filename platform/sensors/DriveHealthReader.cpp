@@ -1,7 +1,9 @@
 #include "platform/sensors/DriveHealthReader.h"
 
+#include "platform/sensors/HwmonSensorReader.h"
 #include "platform/sensors/SysfsText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/sysmacros.h>
@@ -14,6 +16,24 @@ namespace {
 bool isDiskName(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral("^[a-z][a-z0-9]{0,31}$"));
     return pattern.match(name).hasMatch();
+}
+
+// The temperature the kernel's "drivetemp" monitor of the disk device `device` gives, in degrees Celsius.
+std::optional<double> driveTemperature(const QString& device) {
+    if (device.isEmpty())
+        return std::nullopt;
+    const QDir monitors(device + QStringLiteral("/hwmon"));
+    for (const QString& entry : monitors.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        const QString folder = monitors.filePath(entry);
+        if (sysfs::readText(folder + QStringLiteral("/name")) != QByteArray("drivetemp"))
+            continue;
+        const auto milli = sysfs::readInteger(folder + QStringLiteral("/temp1_input"));
+        if (!milli)
+            return std::nullopt;
+        const double celsius = double(*milli) / 1000;
+        return HwmonSensorReader::plausible(SensorUnit::celsius, celsius) ? std::optional(celsius) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -41,7 +61,7 @@ std::optional<DriveIdentity> DriveHealthReader::identity(const QString& bsdName)
 
 DriveHealthReading DriveHealthReader::read(const DriveIdentity& drive, const std::atomic_bool* cancelled) const {
     DriveHealthReading reading{drive.id, drive.name, drive.bsdName, QDateTime::currentDateTimeUtc(),
-                               HardwareReadState::unsupported, std::nullopt, std::nullopt};
+                               HardwareReadState::unsupported, std::nullopt, std::nullopt, std::nullopt};
     if ((cancelled && cancelled->load()) || !isDiskName(drive.bsdName))
         return reading;
     const QString block = m_root + QStringLiteral("/sys/block/") + drive.bsdName;
@@ -62,6 +82,7 @@ DriveHealthReading DriveHealthReader::read(const DriveIdentity& drive, const std
         return decided(HardwareReadState::failed);
 
     const QString device = QFileInfo(block + QStringLiteral("/device")).canonicalFilePath();
+    reading.temperature = driveTemperature(device);
     if (drive.bsdName.startsWith(QStringLiteral("nvme"))) {
         const QString controller = QFileInfo(device).fileName();
         if (!m_sources.nvmeLog || !controller.startsWith(QStringLiteral("nvme")))

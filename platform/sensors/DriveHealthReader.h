@@ -22,7 +22,8 @@ struct DriveIdentity {
 // diskseq in its id); an NVMe disk's SMART / Health log and an ATA disk's SMART verdict come from the
 // sources given, since both need privileges the application does not hold: the NVMe log needs
 // CAP_SYS_ADMIN and the ATA verdict CAP_SYS_RAWIO. A source that answers none leaves the drive
-// "unsupported"; one that fails makes it "failed". Runs on the statistics sampler's executor.
+// "unsupported"; one that fails makes it "failed". The disk's temperature comes with it where the kernel's
+// "drivetemp" monitor serves the disk, whatever the sources answer. Runs on the statistics sampler's executor.
 class DriveHealthReader final {
 public:
     enum class SourceFailure { unsupported, failed };

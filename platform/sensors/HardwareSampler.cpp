@@ -65,7 +65,7 @@ HardwareSnapshot HardwareSampler::read(const std::optional<Information>& informa
         }
         snapshot.drives.append({device.id, device.name, device.bsdName, date,
                                 preferences.smart ? HardwareReadState::failed : HardwareReadState::disabled,
-                                std::nullopt, std::nullopt});
+                                std::nullopt, std::nullopt, std::nullopt});
     }
     snapshot.gpu = m_readers.gpus.read(information ? information->gpus : QList<DrmGpuReader::KnownName>(), cancelled);
     if (m_sensors) {

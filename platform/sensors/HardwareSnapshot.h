@@ -109,6 +109,9 @@ struct DriveHealthReading {
     HardwareReadState state = HardwareReadState::unsupported;
     std::optional<NVMeHealth> nvme;
     std::optional<bool> ataThresholdExceeded;
+    // Degrees Celsius from the kernel's "drivetemp" monitor of an ATA disk, read with the health: asking
+    // it sends the disk a command, which can wake it.
+    std::optional<double> temperature;
 
     // The one line shown for the drive.
     QString statusText() const;

@@ -15,7 +15,8 @@ namespace talvorn::platform {
 // between boots); each sensor gets the shared four-character id of its chip and label. What the chips
 // offer (the metadata) is found again every 300 seconds of uptime, on a forced read, or when the uptime
 // went back; an attribute whose read failed is skipped until then. Values beyond fixed ranges per unit
-// are left out, never clamped. "drivetemp" is never read here: asking it can spin up a sleeping disk.
+// are left out, never clamped. "drivetemp" is never read here: asking it can spin up a sleeping disk, so
+// the drive health reader reads it, only as often as it reads the drive's health and only when asked to.
 // Used on one thread at a time (the statistics sampler's executor).
 class HwmonSensorReader final {
 public:

@@ -2,9 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -74,4 +79,59 @@ TEST(PeerVerifierTest, ThePeersUserMustBeTheOneProcNamesForIt) {
     EXPECT_FALSE(PeerVerifier::socketCredentials(pair[0], proc.path()));
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+// The packaged helper runs as root with CAP_SYS_PTRACE alone, so it may not signal another user's
+// process: a living peer of another user must still count as alive, and only one that ended is turned away.
+TEST(PeerVerifierTest, AnotherUsersLivePeerIsAdmittedWithoutTheRightToSignalIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a process of another user needs root";
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t peer = ::fork();
+    ASSERT_GE(peer, 0);
+    if (peer == 0) {
+        // The peer: this very program, as nobody, until it is told to end (or at most 30 s).
+        ::alarm(30);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        ::close(ready[0]);
+        (void)::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the peer did not drop to uid 65534";
+    ::close(ready[0]);
+    const int pidfd = int(::syscall(SYS_pidfd_open, peer, 0));
+    ASSERT_GE(pidfd, 0);
+    const PeerVerifier::ProcessHandle process(new int(pidfd), [](const int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    // The verdict of a helper that keeps CAP_SYS_PTRACE alone: 0 admitted, 1 refused, 2 no such helper.
+    const auto verdictWithoutKill = [&] {
+        const pid_t helper = ::fork();
+        if (helper == 0) {
+            ::alarm(10);
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[2]{};
+            data[CAP_SYS_PTRACE / 32].effective = data[CAP_SYS_PTRACE / 32].permitted = 1u << (CAP_SYS_PTRACE % 32);
+            if (::syscall(SYS_capset, &header, data) != 0)
+                ::_exit(2);
+            const PeerVerifier verifier({self}, 0);
+            ::_exit(verifier.verify({peer, 65534, process}) ? 0 : 1);
+        }
+        int status = 0;
+        if (helper < 0 || ::waitpid(helper, &status, 0) != helper || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    };
+    EXPECT_EQ(verdictWithoutKill(), 0) << "a living peer of another user was refused";
+    ::kill(peer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(peer, &status, 0), peer);
+    EXPECT_EQ(verdictWithoutKill(), 1) << "a peer that ended was admitted";
 }

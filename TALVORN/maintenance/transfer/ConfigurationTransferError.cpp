@@ -6,78 +6,93 @@ using Error = ConfigurationTransferError;
 
 Error Error::unreadableSection(const QString& title) {
     return {Kind::unreadableSection,
-            title + QStringLiteral(" could not be read. Resolve its recovery state before exporting it.")};
+            title + QStringLiteral(" could not be read. Resolve its recovery state before exporting it."), std::nullopt};
 }
 
 Error Error::unsupported() {
     return {Kind::unsupported,
-            QStringLiteral("This is not a supported TALVORN shared configuration. Nothing was changed.")};
+            QStringLiteral("This is not a supported TALVORN shared configuration. Nothing was changed."), std::nullopt};
 }
 
 Error Error::invalid() {
     return {Kind::invalid,
-            QStringLiteral("The configuration contains invalid or nonportable values. Nothing was changed.")};
+            QStringLiteral("The configuration contains invalid or nonportable values. Nothing was changed."), std::nullopt};
 }
 
 Error Error::tooLarge() {
     return {Kind::tooLarge,
-            QStringLiteral("The configuration exceeds the supported size limit. Nothing was changed.")};
+            QStringLiteral("The configuration exceeds the supported size limit. Nothing was changed."), std::nullopt};
 }
 
 Error Error::needsMapping() {
     return {Kind::needsMapping, QStringLiteral("Map the required applications, folders, displays and windows, "
-                                               "or deselect those sections.")};
+                                               "or deselect those sections."), std::nullopt};
 }
 
 Error Error::settingsChanged() {
     return {Kind::settingsChanged,
             QStringLiteral("Settings changed after the import was reviewed. Review the "
-                           "import again before applying it.")};
+                           "import again before applying it."), std::nullopt};
 }
 
 Error Error::storageUnavailable() {
     return {Kind::storageUnavailable, QStringLiteral("The local recovery or pending-import file could not be "
-                                                     "saved. Check storage access and try again.")};
+                                                     "saved. Check storage access and try again."), std::nullopt};
 }
 
 Error Error::pendingExists() {
     return {Kind::pendingExists, QStringLiteral("Another import is already prepared. Cancel it before "
-                                                "preparing a different import.")};
+                                                "preparing a different import."), std::nullopt};
 }
 
 Error Error::recoveryLimit() {
     return {Kind::recoveryLimit, QStringLiteral("TALVORN keeps up to 20 local recovery copies. Delete one "
-                                                "before preparing an import.")};
+                                                "before preparing an import."), std::nullopt};
 }
 
 Error Error::profilesNeedSelection() {
     return {Kind::profilesNeedSelection,
-            QStringLiteral("Select at least one profile to import, or deselect TALVORN Profiles.")};
+            QStringLiteral("Select at least one profile to import, or deselect TALVORN Profiles."), std::nullopt};
 }
 
 Error Error::profileLimit() {
     return {Kind::profileLimit, QStringLiteral("TALVORN keeps up to 32 profiles. Select fewer profiles, replace "
-                                               "existing ones, or delete profiles you no longer need.")};
+                                               "existing ones, or delete profiles you no longer need."), std::nullopt};
 }
 
 Error Error::profileEmpty() {
     return {Kind::profileEmpty, QStringLiteral("An imported profile would neither change audio nor keep the "
-                                               "computer awake. Choose a device for it or deselect it.")};
+                                               "computer awake. Choose a device for it or deselect it."), std::nullopt};
 }
 
 Error Error::profileNeedsDevice() {
     return {Kind::profileNeedsDevice,
             QStringLiteral("Choose one of this computer's audio devices for each selected profile, or leave "
                            "that audio route unchanged. If a device was connected or removed, use Refresh "
-                           "Audio Devices.")};
+                           "Audio Devices."), std::nullopt};
 }
 
 Error Error::system(const QString& description) {
-    return {Kind::system, description};
+    return {Kind::system, description, std::nullopt};
 }
 
 Error Error::undecodable() {
     return system(QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+}
+
+Error Error::unreadableField(const QString& path) {
+    Error error = system(
+        QStringLiteral("The data couldn't be read because “%1” is missing or isn't in the correct format.").arg(path));
+    error.field = path;
+    return error;
+}
+
+Error Error::within(const QString& place) const {
+    if (!field)
+        return *this;
+    if (field->isEmpty() || field->startsWith(QLatin1Char('[')))
+        return unreadableField(place + *field);
+    return unreadableField(place + QLatin1Char('.') + *field);
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace talvorn {
 
@@ -30,6 +31,9 @@ struct ConfigurationTransferError {
 
     Kind kind = Kind::invalid;
     QString message;
+    // The path in the shared file of the field that did not read ("favorites[2].kind"), empty while it is
+    // the record itself; none for every other failure.
+    std::optional<QString> field;
 
     // `title` followed directly by the fixed sentence, which begins with a space.
     static ConfigurationTransferError unreadableSection(const QString& title);
@@ -48,6 +52,11 @@ struct ConfigurationTransferError {
     static ConfigurationTransferError system(const QString& description);
     // The description of a record or value that does not decode.
     static ConfigurationTransferError undecodable();
+    // A field of the shared file that is missing or not of its form, named by its path.
+    static ConfigurationTransferError unreadableField(const QString& path);
+    // The same failure seen from the record that holds it: an unreadable field's path gains `place` in
+    // front (a name, or an index in brackets); any other failure stays as it is.
+    ConfigurationTransferError within(const QString& place) const;
 
     friend bool operator==(const ConfigurationTransferError&, const ConfigurationTransferError&) = default;
 };

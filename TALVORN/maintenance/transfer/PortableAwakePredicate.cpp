@@ -25,9 +25,21 @@ PortableAwakePredicate::fromJson(const QJsonValue& value) {
     const QJsonValue threshold = object.value(QStringLiteral("threshold"));
     const QJsonValue flag = object.value(QStringLiteral("flag"));
     const FieldPresence bundle = portable::presence(object, QStringLiteral("applicationBundleID"), QJsonValue::String);
-    if (!value.isObject() || !id || !object.value(QStringLiteral("kind")).isString() || !kind ||
-        !threshold.isDouble() || !flag.isBool() || bundle == FieldPresence::wrongType)
+    if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const char* field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
+    };
+    if (!id)
+        return bad("id");
+    if (!object.value(QStringLiteral("kind")).isString() || !kind)
+        return bad("kind");
+    if (!threshold.isDouble())
+        return bad("threshold");
+    if (!flag.isBool())
+        return bad("flag");
+    if (bundle == FieldPresence::wrongType)
+        return bad("applicationBundleID");
     PortableAwakePredicate predicate{*id, *kind, threshold.toDouble(), flag.toBool(), std::nullopt};
     if (bundle == FieldPresence::present)
         predicate.applicationBundleID = object.value(QStringLiteral("applicationBundleID")).toString();

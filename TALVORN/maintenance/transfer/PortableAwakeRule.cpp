@@ -122,15 +122,25 @@ QJsonObject PortableAwakeRule::toJson() const {
 }
 
 std::expected<PortableAwakeRule, ConfigurationTransferError> PortableAwakeRule::fromJson(const QJsonValue& value) {
-    const auto unreadable = std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const QString& field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(field));
+    };
     const QJsonObject object = value.toObject();
     const auto id = portable::uuidField(object, QStringLiteral("id"));
     const QJsonValue triggerText = object.value(QStringLiteral("trigger"));
     const auto trigger = triggerFromName(triggerText.toString());
     const auto minutes = configurationfields::integerFromJson(object.value(QStringLiteral("maximumMinutes")));
     const QJsonValue display = object.value(QStringLiteral("keepDisplayAwake"));
-    if (!value.isObject() || !id || !triggerText.isString() || !trigger || !minutes || !display.isBool())
-        return unreadable;
+    if (!value.isObject())
+        return std::unexpected(ConfigurationTransferError::undecodable());
+    if (!id)
+        return bad(QStringLiteral("id"));
+    if (!triggerText.isString() || !trigger)
+        return bad(QStringLiteral("trigger"));
+    if (!minutes)
+        return bad(QStringLiteral("maximumMinutes"));
+    if (!display.isBool())
+        return bad(QStringLiteral("keepDisplayAwake"));
     PortableAwakeRule rule;
     rule.id = *id;
     rule.trigger = *trigger;
@@ -139,7 +149,7 @@ std::expected<PortableAwakeRule, ConfigurationTransferError> PortableAwakeRule::
 
     switch (portable::presence(object, QStringLiteral("applicationBundleID"), QJsonValue::String)) {
     case FieldPresence::wrongType:
-        return unreadable;
+        return bad(QStringLiteral("applicationBundleID"));
     case FieldPresence::present:
         rule.applicationBundleID = object.value(QStringLiteral("applicationBundleID")).toString();
         break;
@@ -148,11 +158,11 @@ std::expected<PortableAwakeRule, ConfigurationTransferError> PortableAwakeRule::
     }
     switch (portable::presence(object, QStringLiteral("schedule"), QJsonValue::Object)) {
     case FieldPresence::wrongType:
-        return unreadable;
+        return bad(QStringLiteral("schedule"));
     case FieldPresence::present: {
         const auto schedule = KeepAwakeSchedule::fromJson(object.value(QStringLiteral("schedule")).toObject());
         if (!schedule)
-            return unreadable;
+            return bad(QStringLiteral("schedule"));
         rule.schedule = *schedule;
         break;
     }
@@ -161,11 +171,11 @@ std::expected<PortableAwakeRule, ConfigurationTransferError> PortableAwakeRule::
     }
     switch (portable::presence(object, QStringLiteral("mode"), QJsonValue::String)) {
     case FieldPresence::wrongType:
-        return unreadable;
+        return bad(QStringLiteral("mode"));
     case FieldPresence::present: {
         const auto mode = modeFromName(object.value(QStringLiteral("mode")).toString());
         if (!mode)
-            return unreadable;
+            return bad(QStringLiteral("mode"));
         rule.mode = *mode;
         break;
     }
@@ -174,13 +184,17 @@ std::expected<PortableAwakeRule, ConfigurationTransferError> PortableAwakeRule::
     }
     switch (portable::presence(object, QStringLiteral("predicates"), QJsonValue::Array)) {
     case FieldPresence::wrongType:
-        return unreadable;
+        return bad(QStringLiteral("predicates"));
     case FieldPresence::present: {
         QList<PortableAwakePredicate> predicates;
-        for (const QJsonValue& element : object.value(QStringLiteral("predicates")).toArray()) {
-            auto predicate = PortableAwakePredicate::fromJson(element);
+        const QJsonArray list = object.value(QStringLiteral("predicates")).toArray();
+        for (qsizetype index = 0; index < list.size(); ++index) {
+            const QString place = QStringLiteral("predicates[%1]").arg(index + 1);
+            if (!list.at(index).isObject())
+                return bad(place);
+            auto predicate = PortableAwakePredicate::fromJson(list.at(index));
             if (!predicate)
-                return std::unexpected(predicate.error());
+                return std::unexpected(predicate.error().within(place));
             predicates.append(*predicate);
         }
         rule.predicates = predicates;

@@ -123,15 +123,20 @@ QJsonObject objectOf(const QByteArray& bytes) {
     return QJsonDocument::fromJson(bytes).object();
 }
 
+// A section's list; a record that does not read is named by its place in the list, counted from 1.
 template <typename Item>
 std::expected<QList<Item>, Error> listOf(const QJsonValue& value) {
     if (!value.isArray())
-        return std::unexpected(Error::undecodable());
+        return std::unexpected(Error::unreadableField(QString()));
     QList<Item> items;
-    for (const QJsonValue& element : value.toArray()) {
-        auto item = Item::fromJson(element);
+    const QJsonArray list = value.toArray();
+    for (qsizetype index = 0; index < list.size(); ++index) {
+        const QString place = QStringLiteral("[%1]").arg(index + 1);
+        if (!list.at(index).isObject())
+            return std::unexpected(Error::unreadableField(place));
+        auto item = Item::fromJson(list.at(index));
         if (!item)
-            return std::unexpected(item.error());
+            return std::unexpected(item.error().within(place));
         items.append(*item);
     }
     return items;
@@ -158,7 +163,7 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
     }
     case ConfigurationSection::awake: {
         if (!value.isObject())
-            return std::unexpected(Error::undecodable());
+            return std::unexpected(Error::unreadableField(QString()));
         auto awake = KeepAwakePreferences::fromJson(value.toObject());
         if (!awake)
             return fail(awake.error().message);
@@ -174,7 +179,7 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
     }
     case ConfigurationSection::battery: {
         if (!value.isObject())
-            return std::unexpected(Error::undecodable());
+            return std::unexpected(Error::unreadableField(QString()));
         auto battery = BatteryPreferences::fromJson(value.toObject());
         if (!battery)
             return fail(battery.error().message);
@@ -183,7 +188,7 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
     }
     case ConfigurationSection::chargeProfiles: {
         if (!value.isObject())
-            return std::unexpected(Error::undecodable());
+            return std::unexpected(Error::unreadableField(QString()));
         auto library = ChargeProfileLibrary::decode(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
         if (!library)
             return fail(library.error().message);
@@ -195,13 +200,13 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
         const auto version = configurationfields::integerFromJson(object.value(QStringLiteral("version")));
         const QJsonValue profiles = object.value(QStringLiteral("profiles"));
         if (!value.isObject() || !version || !profiles.isArray())
-            return std::unexpected(Error::undecodable());
+            return std::unexpected(Error::unreadableField(QString()));
         FanProfileLibrary library;
         library.version = *version;
         for (const QJsonValue& element : profiles.toArray()) {
             auto profile = FanProfile::fromJson(element.toObject());
             if (!element.isObject() || !profile)
-                return profile ? std::unexpected(Error::undecodable()) : fail(profile.error().message);
+                return profile ? std::unexpected(Error::unreadableField(QStringLiteral("profiles"))) : fail(profile.error().message);
             library.profiles.append(*profile);
         }
         record.fanProfiles = library;
@@ -209,7 +214,7 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
     }
     case ConfigurationSection::statistics: {
         if (!value.isObject())
-            return std::unexpected(Error::undecodable());
+            return std::unexpected(Error::unreadableField(QString()));
         auto statistics = StatisticsPreferences::fromJson(value.toObject());
         if (!statistics)
             return fail(statistics.error());
@@ -245,7 +250,7 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
         return {};
     }
     }
-    return std::unexpected(Error::undecodable());
+    return std::unexpected(Error::unreadableField(QString()));
 }
 
 } // namespace
@@ -416,8 +421,12 @@ std::expected<PortableConfiguration, ConfigurationTransferError> PortableConfigu
     const QJsonValue format = object.value(QStringLiteral("format"));
     const auto version = configurationfields::integerFromJson(object.value(QStringLiteral("version")));
     const auto createdAt = dateFromJson(object.value(QStringLiteral("createdAt")));
-    if (!format.isString() || !version || !createdAt)
-        return std::unexpected(Error::undecodable());
+    if (!format.isString())
+        return std::unexpected(Error::unreadableField(QStringLiteral("format")));
+    if (!version)
+        return std::unexpected(Error::unreadableField(QStringLiteral("version")));
+    if (!createdAt)
+        return std::unexpected(Error::unreadableField(QStringLiteral("createdAt")));
 
     PortableConfiguration record;
     record.format = format.toString();
@@ -428,7 +437,7 @@ std::expected<PortableConfiguration, ConfigurationTransferError> PortableConfigu
         if (value.isUndefined() || value.isNull())
             continue;
         if (auto decoded = decodeSection(section, value, record); !decoded)
-            return std::unexpected(decoded.error());
+            return std::unexpected(decoded.error().within(configurationSectionName(section)));
     }
     if (auto accepted = validate(record); !accepted)
         return std::unexpected(accepted.error());

@@ -14,8 +14,15 @@ std::expected<PortableFavorite, ConfigurationTransferError> PortableFavorite::fr
     const auto id = portable::uuidField(object, QStringLiteral("id"));
     const QJsonValue kindText = object.value(QStringLiteral("kind"));
     const auto kind = savedFolderKind(kindText.toString());
-    if (!value.isObject() || !id || !kindText.isString() || !kind)
+    if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const char* field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
+    };
+    if (!id)
+        return bad("id");
+    if (!kindText.isString() || !kind)
+        return bad("kind");
     return PortableFavorite{*id, *kind};
 }
 

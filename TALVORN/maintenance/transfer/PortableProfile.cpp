@@ -39,9 +39,23 @@ std::expected<PortableProfile, ConfigurationTransferError> PortableProfile::from
     const QJsonValue input = object.value(QStringLiteral("usesInput"));
     const QJsonValue awake = object.value(QStringLiteral("keepAwake"));
     const QJsonValue display = object.value(QStringLiteral("keepDisplayAwake"));
-    if (!value.isObject() || !id || !minutes || !output.isBool() || !input.isBool() || !awake.isBool() ||
-        !display.isBool())
+    if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const char* field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
+    };
+    if (!id)
+        return bad("id");
+    if (!minutes)
+        return bad("maximumMinutes");
+    if (!output.isBool())
+        return bad("usesOutput");
+    if (!input.isBool())
+        return bad("usesInput");
+    if (!awake.isBool())
+        return bad("keepAwake");
+    if (!display.isBool())
+        return bad("keepDisplayAwake");
     return PortableProfile{*id, *minutes, output.toBool(), input.toBool(), awake.toBool(), display.toBool()};
 }
 

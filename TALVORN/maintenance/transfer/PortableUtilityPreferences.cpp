@@ -42,9 +42,23 @@ PortableUtilityPreferences::fromJson(const QJsonValue& value) {
     const auto digits = configurationfields::integerFromJson(object.value(QStringLiteral("numberDigits")));
     const QJsonValue transform = object.value(QStringLiteral("textTransform"));
     const QJsonValue metric = object.value(QStringLiteral("diskMetric"));
-    if (!value.isObject() || !preserves.isBool() || !numberingText.isString() || !numbering || !start || !digits ||
-        !transform.isString() || !metric.isString())
+    if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const char* field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
+    };
+    if (!preserves.isBool())
+        return bad("preservesExtension");
+    if (!numberingText.isString() || !numbering)
+        return bad("numbering");
+    if (!start)
+        return bad("numberStart");
+    if (!digits)
+        return bad("numberDigits");
+    if (!transform.isString())
+        return bad("textTransform");
+    if (!metric.isString())
+        return bad("diskMetric");
     return PortableUtilityPreferences{preserves.toBool(), *numbering, *start, *digits, transform.toString(),
                                       metric.toString()};
 }

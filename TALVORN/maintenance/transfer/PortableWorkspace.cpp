@@ -34,13 +34,24 @@ std::expected<PortableWorkspace, ConfigurationTransferError> PortableWorkspace::
     const QJsonObject object = value.toObject();
     const auto id = portable::uuidField(object, QStringLiteral("id"));
     const QJsonValue windows = object.value(QStringLiteral("windows"));
-    if (!value.isObject() || !id || !windows.isArray())
+    if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const QString& field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(field));
+    };
+    if (!id)
+        return bad(QStringLiteral("id"));
+    if (!windows.isArray())
+        return bad(QStringLiteral("windows"));
     PortableWorkspace workspace{*id, {}};
-    for (const QJsonValue& element : windows.toArray()) {
-        auto window = PortableWorkspaceWindow::fromJson(element);
+    const QJsonArray list = windows.toArray();
+    for (qsizetype index = 0; index < list.size(); ++index) {
+        const QString place = QStringLiteral("windows[%1]").arg(index + 1);
+        if (!list.at(index).isObject())
+            return bad(place);
+        auto window = PortableWorkspaceWindow::fromJson(list.at(index));
         if (!window)
-            return std::unexpected(window.error());
+            return std::unexpected(window.error().within(place));
         workspace.windows.append(*window);
     }
     return workspace;

@@ -19,8 +19,19 @@ PortableWorkspaceWindow::fromJson(const QJsonValue& value) {
     const QJsonValue bundle = object.value(QStringLiteral("bundleID"));
     const QJsonValue display = object.value(QStringLiteral("displayIdentity"));
     const auto region = NormalizedWindowRegion::fromJson(object.value(QStringLiteral("region")));
-    if (!value.isObject() || !id || !bundle.isString() || !display.isString() || !region)
+    if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
+    const auto bad = [](const char* field) {
+        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
+    };
+    if (!id)
+        return bad("id");
+    if (!bundle.isString())
+        return bad("bundleID");
+    if (!display.isString())
+        return bad("displayIdentity");
+    if (!region)
+        return bad("region");
     return PortableWorkspaceWindow{*id, bundle.toString(), display.toString(), *region};
 }
 

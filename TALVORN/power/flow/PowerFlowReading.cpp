@@ -1,5 +1,7 @@
 #include "TALVORN/power/flow/PowerFlowReading.h"
 
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
 #include "shared/BatterySnapshot.h"
 
 #include <cmath>
@@ -96,6 +98,23 @@ double PowerFlowReading::rest() const {
     for (const Part& part : this->parts)
         parts += part.watts;
     return atLeastZero(base - parts);
+}
+
+BatteryFlowFigures PowerFlowReading::figures() const {
+    BatteryFlowFigures result{adapter, adapterIsCalculated, system, systemIsCalculated, {}};
+    for (const Part& part : this->parts)
+        result.parts.append({part.name, part.watts});
+    return result;
+}
+
+QList<SensorReading> PowerFlowReading::statisticsSensors(const StatisticsController* statistics) {
+    QList<SensorReading> sensors;
+    if (!statistics || !statistics->snapshot() || !statistics->snapshot()->hardware)
+        return sensors;
+    // The two sensor records name the same units in the same order.
+    for (const platform::SensorReading& value : statistics->snapshot()->hardware->sensors.values)
+        sensors.append({value.id, value.name, SensorUnit(int(value.unit)), value.value, value.capturedAt});
+    return sensors;
 }
 
 } // namespace talvorn

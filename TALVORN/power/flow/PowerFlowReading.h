@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/sensors/SensorReading.h"
+#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,7 @@
 namespace talvorn {
 
 struct BatterySnapshot;
+class StatisticsController;
 
 // Where the computer's power comes from and goes at one moment, in watts, each value measured by a
 // sensor or worked out from the others. A plain value built from the battery reading and the sensor
@@ -39,6 +41,10 @@ struct PowerFlowReading {
     static std::optional<double> sensorWatts(const QStringList& keys, const QList<SensorReading>& sensors);
     // What the parts do not account for: max(0, (counted, else system, else 0) − the parts).
     double rest() const;
+    // The figures the battery details list.
+    BatteryFlowFigures figures() const;
+    // The statistics' latest sensor readings, in the flow's own record; none while they have none.
+    static QList<SensorReading> statisticsSensors(const StatisticsController* statistics);
 
     friend bool operator==(const PowerFlowReading&, const PowerFlowReading&) = default;
 };

@@ -187,7 +187,6 @@ void BatteryPageV2::buildContent() {
     auto* flowColumn = new QVBoxLayout(flowBody);
     flowColumn->setContentsMargins(0, 0, 0, 0);
     auto* card = new V3Card(16);
-    // The statistics controller's sensor readings are not built yet: the reading has the battery's alone.
     m_flow = new PowerFlowView(PowerFlowReading::make(std::nullopt, {}), 260, true);
     m_flow->setObjectName(QStringLiteral("powerFlow"));
     card->addContent(m_flow);
@@ -246,7 +245,8 @@ void BatteryPageV2::showReading() {
     if (!reading)
         return;
     const BatterySnapshot& s = *m_snapshot;
-    m_flow->setReading(PowerFlowReading::make(s, {}));
+    // The sensors are the statistics' latest, taken with each battery reading.
+    m_flow->setReading(PowerFlowReading::make(s, PowerFlowReading::statisticsSensors(m_dependencies.statistics)));
     if (m_chargeLimit) {
         // Other programs that control charging are the battery controller's finding.
         const BatteryController* battery = m_dependencies.battery;
@@ -288,16 +288,18 @@ void BatteryPageV2::showDetails() {
         return;
     const BatterySnapshot& s = *m_snapshot;
     const std::optional<double> temperature = BatteryDetails::batteryTemperature(s, m_dependencies.statistics);
+    const BatteryFlowFigures flow =
+        PowerFlowReading::make(s, PowerFlowReading::statisticsSensors(m_dependencies.statistics)).figures();
     // The details are a plain picture of their rows, so an unchanged reading keeps the one shown.
     QString key;
-    for (const auto& rows : {BatteryDetails::stateRows(s), BatteryDetails::batteryRows(s), BatteryDetails::derivedRows(s),
-                             BatteryDetails::sensorRows(s, temperature)})
+    for (const auto& rows : {BatteryDetails::stateRows(s), BatteryDetails::batteryRows(s),
+                             BatteryDetails::derivedRows(s, flow), BatteryDetails::sensorRows(s, temperature, flow)})
         for (const BatteryDetails::Row& row : rows)
             key += row.label + QChar(0) + row.value + QChar(1);
     if (key == m_detailsKey)
         return;
     m_detailsKey = key;
-    auto* details = new BatteryDetails(s, temperature, false);
+    auto* details = new BatteryDetails(s, temperature, flow, false);
     delete m_detailsHolder->layout()->replaceWidget(m_details, details);
     delete m_details;
     m_details = details;

@@ -101,6 +101,9 @@ ValueItemsSurface::ValueItemsSurface(AppModel& model, SceneBridge& bridge, platf
         connect(battery, &BatteryController::snapshotChanged, this, panelBattery);
         connect(battery, &BatteryController::enabledChanged, this, panelBattery);
         connect(battery, &BatteryController::recentChanged, this, panelBattery);
+        // The details' flow rows follow the sensors too.
+        if (statistics)
+            connect(statistics, &StatisticsController::snapshotChanged, this, panelBattery);
         connect(battery, &BatteryController::snapshotChanged, this, changed);
         connect(battery, &BatteryController::preferencesChanged, this, changed);
         connect(battery, &BatteryController::enabledChanged, this, changed);
@@ -145,13 +148,7 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
              if (!battery)
                  return nullptr;
              const auto reading = [battery, statistics] {
-                 QList<SensorReading> sensors;
-                 if (statistics && statistics->snapshot() && statistics->snapshot()->hardware) {
-                     // The two sensor records name the same units in the same order.
-                     for (const platform::SensorReading& value : statistics->snapshot()->hardware->sensors.values)
-                         sensors.append({value.id, value.name, SensorUnit(int(value.unit)), value.value, value.capturedAt});
-                 }
-                 return PowerFlowReading::make(battery->snapshot(), sensors);
+                 return PowerFlowReading::make(battery->snapshot(), PowerFlowReading::statisticsSensors(statistics));
              };
              auto* flow = new PowerFlowView(reading(), 170, false);
              QObject::connect(battery, &BatteryController::snapshotChanged, flow, [flow, reading] { flow->setReading(reading()); });
@@ -159,6 +156,11 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
                  QObject::connect(statistics, &StatisticsController::snapshotChanged, flow,
                                   [flow, reading] { flow->setReading(reading()); });
              return flow;
+         },
+         [battery, statistics]() -> std::optional<BatteryFlowFigures> {
+             if (!battery || !battery->snapshot())
+                 return std::nullopt;
+             return PowerFlowReading::make(battery->snapshot(), PowerFlowReading::statisticsSensors(statistics)).figures();
          }},
         [this](TalvornDestination page) {
             closePanel();

@@ -115,7 +115,7 @@ QList<BatteryDetails::Row> BatteryDetails::batteryRows(const BatterySnapshot& s)
     return rows;
 }
 
-QList<BatteryDetails::Row> BatteryDetails::derivedRows(const BatterySnapshot& s) {
+QList<BatteryDetails::Row> BatteryDetails::derivedRows(const BatterySnapshot& s, const Flow& flow) {
     QList<Row> rows;
     if (s.designCapacity && *s.designCapacity >= 1 && s.fullChargeCapacity)
         rows.append({QStringLiteral("Health"),
@@ -134,24 +134,35 @@ QList<BatteryDetails::Row> BatteryDetails::derivedRows(const BatterySnapshot& s)
             rows.append({QStringLiteral("Charge from capacity"), QLocale().toString(c, 'f', 1) + QStringLiteral(" %"),
                          QStringLiteral("percent")});
     }
+    if (flow && flow->systemIsCalculated && flow->system)
+        rows.append({QStringLiteral("Computer uses"), formatWatts(*flow->system, true), QStringLiteral("laptopcomputer")});
     return rows;
 }
 
-QList<BatteryDetails::Row> BatteryDetails::sensorRows(const BatterySnapshot& s, std::optional<double> temperature) {
+QList<BatteryDetails::Row> BatteryDetails::sensorRows(const BatterySnapshot& s, std::optional<double> temperature,
+                                                      const Flow& flow) {
     QList<Row> rows;
     if (!s.temperatureCelsius && temperature)
         rows.append({QStringLiteral("Battery temperature"), QLocale().toString(*temperature, 'f', 1) + QStringLiteral(" °C"),
                      QStringLiteral("thermometer.medium")});
+    if (flow) {
+        if (flow->adapter && !flow->adapterIsCalculated)
+            rows.append({QStringLiteral("Adapter input"), formatWatts(*flow->adapter, false), QStringLiteral("powerplug.fill")});
+        if (flow->system && !flow->systemIsCalculated)
+            rows.append({QStringLiteral("Computer uses"), formatWatts(*flow->system, false), QStringLiteral("laptopcomputer")});
+        for (const BatteryFlowFigures::Part& part : flow->parts)
+            rows.append({part.name, formatWatts(part.watts, false), QStringLiteral("cpu")});
+    }
     if (rows.isEmpty())
         rows.append({QStringLiteral("Sensors"), QStringLiteral("Turn on System sampling"), QStringLiteral("sensor")});
     return rows;
 }
 
-QList<BatteryDetails::Row> BatteryDetails::compactRows(const BatterySnapshot& sample) {
+QList<BatteryDetails::Row> BatteryDetails::compactRows(const BatterySnapshot& sample, const Flow& flow) {
     QList<Row> rows = stateRows(sample);
     rows.removeFirst();
     rows += batteryRows(sample).mid(0, 4);
-    rows += derivedRows(sample).mid(0, 2);
+    rows += derivedRows(sample, flow).mid(0, 2);
     return rows;
 }
 
@@ -175,14 +186,14 @@ std::optional<double> BatteryDetails::batteryTemperature(const std::optional<Bat
     return sum / count;
 }
 
-BatteryDetails::BatteryDetails(const BatterySnapshot& sample, std::optional<double> temperature, bool compact,
-                               QWidget* parent)
+BatteryDetails::BatteryDetails(const BatterySnapshot& sample, std::optional<double> temperature, const Flow& flow,
+                               bool compact, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("batteryDetails"));
     if (compact) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(linesOf(compactRows(sample), 6));
+        layout->addWidget(linesOf(compactRows(sample, flow), 6));
         return;
     }
     auto* grid = new EqualGrid(280, 12, 2, this);
@@ -191,9 +202,9 @@ BatteryDetails::BatteryDetails(const BatterySnapshot& sample, std::optional<doub
     grid->addWidget(sourceCard(QStringLiteral("battery.100"), QStringLiteral("From the battery"),
                                QStringLiteral("Reported by the battery's controller"), batteryRows(sample), this));
     grid->addWidget(sourceCard(QStringLiteral("function"), QStringLiteral("Worked out by TALVORN"),
-                               QStringLiteral("Calculated from the numbers above"), derivedRows(sample), this));
+                               QStringLiteral("Calculated from the numbers above"), derivedRows(sample, flow), this));
     grid->addWidget(sourceCard(QStringLiteral("sensor"), QStringLiteral("Measured by sensors"),
-                               QStringLiteral("The computer's own power and heat sensors"), sensorRows(sample, temperature),
+                               QStringLiteral("The computer's own power and heat sensors"), sensorRows(sample, temperature, flow),
                                this));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QList>
@@ -22,15 +23,20 @@ public:
         friend bool operator==(const Row&, const Row&) = default;
     };
 
-    BatteryDetails(const BatterySnapshot& sample, std::optional<double> temperature, bool compact,
+    using Flow = std::optional<BatteryFlowFigures>;
+
+    BatteryDetails(const BatterySnapshot& sample, std::optional<double> temperature, const Flow& flow, bool compact,
                    QWidget* parent = nullptr);
 
     static QList<Row> stateRows(const BatterySnapshot& sample);
     static QList<Row> batteryRows(const BatterySnapshot& sample);
-    static QList<Row> derivedRows(const BatterySnapshot& sample);
-    static QList<Row> sensorRows(const BatterySnapshot& sample, std::optional<double> temperature);
+    // The computer's draw is worked out here when the flow's figure is itself worked out.
+    static QList<Row> derivedRows(const BatterySnapshot& sample, const Flow& flow = std::nullopt);
+    // The computer's draw is a sensor's when the flow's figure is measured: never both.
+    static QList<Row> sensorRows(const BatterySnapshot& sample, std::optional<double> temperature,
+                                 const Flow& flow = std::nullopt);
     // What the compact form lists.
-    static QList<Row> compactRows(const BatterySnapshot& sample);
+    static QList<Row> compactRows(const BatterySnapshot& sample, const Flow& flow = std::nullopt);
     // The battery's own temperature, else the mean of the sensors whose id begins with "TB".
     static std::optional<double> batteryTemperature(const std::optional<BatterySnapshot>& sample,
                                                     const StatisticsController* statistics);

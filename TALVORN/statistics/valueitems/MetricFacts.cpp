@@ -299,6 +299,14 @@ QList<MetricFact> disk(const Inputs& inputs) {
                                                                  : QString::number(platform::NVMeHealth::warnings(h.warning).size())});
         break;
     }
+    // The disks the kernel's drive monitor measures; one alone needs no name.
+    QList<const platform::DriveHealthReading*> measured;
+    for (const platform::DriveHealthReading& drive : inputs.snapshot->hardware->drives)
+        if (drive.temperature)
+            measured.append(&drive);
+    for (const platform::DriveHealthReading* drive : measured)
+        facts.append({measured.size() == 1 ? QStringLiteral("Disk temperature") : drive->bsdName + QStringLiteral(" temperature"),
+                      platform::formatTemperature(*drive->temperature, fahrenheit)});
     return facts;
 }
 

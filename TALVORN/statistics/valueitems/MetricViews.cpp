@@ -770,9 +770,17 @@ void BatteryMenuInsight::refresh() {
     m_headline->setTexts(snapshot->percentage ? QStringLiteral("%1%").arg(*snapshot->percentage) : QStringLiteral("—"),
                          snapshot->statusText(), std::nullopt);
     m_statisticsNote->setVisible(m_dependencies.statisticsEnabled && !m_dependencies.statisticsEnabled());
-    clearLayout(m_facts->layout());
-    m_facts->layout()->addWidget(
-        new BatteryDetails(*snapshot, BatteryDetails::batteryTemperature(snapshot, m_dependencies.statistics), true));
+    // The facts follow the sensors as well as the battery; unchanged lines keep the ones shown.
+    const std::optional<BatteryFlowFigures> flow = m_dependencies.flow ? m_dependencies.flow() : std::nullopt;
+    QString factsKey;
+    for (const BatteryDetails::Row& row : BatteryDetails::compactRows(*snapshot, flow))
+        factsKey += row.label + QChar(0) + row.value + QChar(1);
+    if (factsKey != m_factsKey || m_facts->layout()->isEmpty()) {
+        m_factsKey = factsKey;
+        clearLayout(m_facts->layout());
+        m_facts->layout()->addWidget(new BatteryDetails(
+            *snapshot, BatteryDetails::batteryTemperature(snapshot, m_dependencies.statistics), flow, true));
+    }
     const QList<BatterySnapshot> recent = m_dependencies.recent ? m_dependencies.recent() : QList<BatterySnapshot>();
     m_recentDivider->setVisible(recent.size() >= 2);
     m_recent->setVisible(recent.size() >= 2);

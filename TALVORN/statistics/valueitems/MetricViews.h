@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QMap>
@@ -205,6 +206,8 @@ public:
         std::function<QList<BatterySnapshot>()> recent;
         // Makes the power-flow diagram, which follows its readings by itself; none where there is none.
         std::function<QWidget*()> makePowerFlow;
+        // The power-flow figures the details list; none where there is no flow.
+        std::function<std::optional<BatteryFlowFigures>()> flow;
     };
     explicit BatteryMenuInsight(Dependencies dependencies, QWidget* parent = nullptr);
     void refresh();
@@ -222,6 +225,7 @@ private:
     MetricHeadline* m_headline;
     KitText* m_statisticsNote;
     QWidget* m_facts;
+    QString m_factsKey;
     QWidget* m_recentDivider;
     BatteryRecentChart* m_recent;
 };

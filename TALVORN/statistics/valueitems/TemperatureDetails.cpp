@@ -39,7 +39,7 @@ constexpr std::array<GroupRow, 9> groupTable{{
     {"GPU", "Graphics", "square.stack.3d.up"},
     {"Memory", "Memory", "memorychip"},
     {"Battery", "Battery", "battery.75percent"},
-    {"Storage", "SSD", "internaldrive"},
+    {"Storage", "Storage", "internaldrive"},
     {"Mainboard", "Mainboard", "rectangle.connected.to.line.below"},
     {"Wireless", "Wi\u2011Fi", "wifi"},
     {"Ambient", "Inside the case", "thermometer.medium"},
@@ -249,7 +249,15 @@ void TemperatureDetails::refresh() {
     const bool hardware = snapshot && snapshot->hardware;
     const QList<platform::SensorReading>& readings = hardware ? snapshot->hardware->sensors.values : noReadings;
     const QList<platform::FanReading>& fans = hardware ? snapshot->hardware->sensors.fans : noFans;
-    const QList<SensorGroups::Group> groups = SensorGroups::groups(readings);
+    // The disks the kernel's drive monitor measures, read with their health, warm the storage group too.
+    QList<platform::SensorReading> grouped = readings;
+    if (hardware) {
+        for (const platform::DriveHealthReading& drive : snapshot->hardware->drives)
+            if (drive.temperature)
+                grouped.append({QString(), QStringLiteral("Storage ") + drive.name, platform::SensorUnit::celsius,
+                                *drive.temperature, drive.capturedAt});
+    }
+    const QList<SensorGroups::Group> groups = SensorGroups::groups(grouped);
     m_none->setVisible(groups.isEmpty());
     if (groups != m_shown || fahrenheit != m_shownFahrenheit) {
         auto* rows = m_rows->layout();

@@ -78,7 +78,11 @@ void StatisticsDriveHealthView::refresh() {
                                             "guarantee of remaining life. Lifetime data uses rounded 512,000-byte "
                                             "units and is separate from driver-session totals."));
                 rows.end();
-            } else if (drive.ataThresholdExceeded) {
+            } else if (drive.temperature) {
+                rows.row(key + QStringLiteral("temperature"), QStringLiteral("Temperature"),
+                         platform::formatTemperature(drive.temperature, hardware.fahrenheit));
+            }
+            if (!drive.nvme && drive.ataThresholdExceeded) {
                 rows.caption(key + QStringLiteral("ata"),
                              QStringLiteral("ATA SMART status. Vendor-specific temperature and wear attributes are not "
                                             "interpreted."));

@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <sys/stat.h>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 
 namespace talvorn {
 namespace {
@@ -201,6 +203,94 @@ TEST_F(PortableConfigurationTest, TheReaderHoldsTheFormatVersionDateAndSizeLimit
         else
             EXPECT_OK(result) << each.name;
     }
+}
+
+TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFile) {
+    PortableConfiguration record;
+    record.favorites = QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}};
+    record.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60, true}};
+    PortableAwakeRule rule;
+    rule.id = QUuid::createUuid();
+    rule.trigger = PortableAwakeRule::Trigger::systemConditions;
+    rule.mode = AwakeSystemConditions::Mode::all;
+    rule.predicates = QList<PortableAwakePredicate>{
+        PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::externalPower, 0, true, std::nullopt}};
+    record.rules = QList<PortableAwakeRule>{rule};
+    record.workspaces = QList<PortableWorkspace>{PortableWorkspace{
+        QUuid::createUuid(),
+        {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.example.Editor"), QStringLiteral("display-1"),
+                                 NormalizedWindowRegion{0, 0, 0.5, 1}}}}};
+    record.utilities = PortableUtilityPreferences{};
+    const QJsonObject file = record.toJson();
+    // Changes one value at a path of object keys and list places; a null value removes the key.
+    const auto edited = [&file](const QStringList& path, const QJsonValue& value) {
+        const std::function<QJsonValue(const QJsonValue&, qsizetype)> change = [&](const QJsonValue& at, qsizetype depth) {
+            const QString step = path.at(depth);
+            const bool last = depth + 1 == path.size();
+            if (at.isArray()) {
+                QJsonArray list = at.toArray();
+                const int index = step.toInt();
+                list[index] = last ? value : change(list.at(index), depth + 1);
+                return QJsonValue(list);
+            }
+            QJsonObject object = at.toObject();
+            if (last && value.isNull())
+                object.remove(step);
+            else
+                object.insert(step, last ? value : change(object.value(step), depth + 1));
+            return QJsonValue(object);
+        };
+        return compact(change(file, 0).toObject());
+    };
+    const QJsonObject localProfile{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                   {QStringLiteral("name"), QStringLiteral("Deep work")},
+                                   {QStringLiteral("outputDeviceUID"), QStringLiteral("alsa_output.usb-headset")}};
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString field;
+    };
+    const QList<Case> cases{
+        {"no format", edited({QStringLiteral("format")}, QJsonValue::Null), QStringLiteral("format")},
+        {"a saved folder with its path in place of its kind",
+         edited({QStringLiteral("favorites"), QStringLiteral("0"), QStringLiteral("kind")}, QStringLiteral("/home/ann/Work")),
+         QStringLiteral("favorites[1].kind")},
+        {"this computer's own profile record", edited({QStringLiteral("profiles"), QStringLiteral("0")}, localProfile),
+         QStringLiteral("profiles[1].maximumMinutes")},
+        {"a window with a title and no display",
+         edited({QStringLiteral("workspaces"), QStringLiteral("0"), QStringLiteral("windows"), QStringLiteral("0"),
+                 QStringLiteral("displayIdentity")},
+                QJsonValue::Null),
+         QStringLiteral("workspaces[1].windows[1].displayIdentity")},
+        {"a condition's flag as text",
+         edited({QStringLiteral("rules"), QStringLiteral("0"), QStringLiteral("predicates"), QStringLiteral("0"),
+                 QStringLiteral("flag")},
+                QStringLiteral("yes")),
+         QStringLiteral("rules[1].predicates[1].flag")},
+        {"numbering as a number", edited({QStringLiteral("utilities"), QStringLiteral("numbering")}, 2),
+         QStringLiteral("utilities.numbering")},
+        {"saved folders that are no list", edited({QStringLiteral("favorites")}, QJsonObject{}), QStringLiteral("favorites")},
+    };
+    for (const Case& each : cases) {
+        const auto read = PortableConfiguration::decode(each.bytes);
+        ASSERT_FALSE(read) << each.what;
+        EXPECT_EQ(read.error().kind, Kind::system) << each.what;
+        EXPECT_EQ(read.error().field, each.field) << each.what;
+        EXPECT_TRUE(read.error().message.contains(QStringLiteral("“") + each.field + QStringLiteral("”")))
+            << each.what << ": " << read.error().message.toStdString();
+    }
+    // A private value beside the fields a record reads is left behind, never carried in.
+    PortableConfiguration folders;
+    folders.favorites = record.favorites;
+    QJsonObject withPath = folders.toJson();
+    QJsonArray list = withPath.value(QStringLiteral("favorites")).toArray();
+    QJsonObject first = list.at(0).toObject();
+    first.insert(QStringLiteral("path"), QStringLiteral("/home/ann/Work"));
+    list[0] = first;
+    withPath.insert(QStringLiteral("favorites"), list);
+    const auto read = PortableConfiguration::decode(compact(withPath));
+    ASSERT_OK(read);
+    EXPECT_EQ(read->favorites, record.favorites);
 }
 
 TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {

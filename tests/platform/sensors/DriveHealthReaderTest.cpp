@@ -101,8 +101,21 @@ TEST(DriveHealthReaderTest, ReadsTheFixtureDisksThroughTheirSources) {
     const auto sata = reader.identity(QStringLiteral("sda"));
     ASSERT_TRUE(sata);
     EXPECT_EQ(sata->name, QStringLiteral("WDC WD40EFRX-68N"));
-    EXPECT_EQ(reader.read(*sata).ataThresholdExceeded, true);
+    const DriveHealthReading sataReading = reader.read(*sata);
+    EXPECT_EQ(sataReading.ataThresholdExceeded, true);
+    EXPECT_EQ(sataReading.temperature, 31.0) << "the disk's drivetemp monitor, read with its health";
+    EXPECT_FALSE(nvmeReading.temperature) << "the NVMe log has its own; the sensors read the nvme monitor";
     EXPECT_EQ(asked, (QStringList{QStringLiteral("nvme0"), QStringLiteral("sda")}));
+
+    // With no source answering, the temperature still comes; a disk that is no longer the one counted
+    // is never asked.
+    const DriveHealthReader alone(hardwareFixture(QStringLiteral("desktop")), {});
+    const DriveHealthReading unverdicted = alone.read(*sata);
+    EXPECT_EQ(unverdicted.state, HardwareReadState::unsupported);
+    EXPECT_EQ(unverdicted.temperature, 31.0);
+    const DriveHealthReading replaced = alone.read({sata->id + QStringLiteral("9"), sata->name, sata->bsdName});
+    EXPECT_EQ(replaced.state, HardwareReadState::failed);
+    EXPECT_FALSE(replaced.temperature);
 }
 
 TEST(DriveHealthReaderTest, AGoneReplacedOrForeignNameIsNeverAskedAbout) {

@@ -405,6 +405,9 @@ TEST_F(PowerPages, batteryReadingsSheetShowsTheLatestReadingsDetails) {
     ASSERT_EQ(widgetsOfType<BatteryDetails>(*page.page()->sheetFrame()).size(), 1) << "the full details of the reading";
     expectRowsOf(*page.snapshot());
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("72 %")));
+    // On battery the computer draws what the battery gives, 11.5 V at 1 A: a figure worked out.
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Computer uses")));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("≈ 11.5 W")));
     page.resize(980, 900);
     page.show();
     KitEnvironment::setAppearance(&page, testing::lightAppearance());

@@ -8,14 +8,19 @@
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
 #include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
+#include "platform/sensors/DriveHealthReader.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/platform/sensors/HardwareFixtures.h"
 #include "tests/statistics/StatisticsStandIns.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -65,6 +70,7 @@ struct Panels {
     StatisticsAlertsController alerts{notifications};
     StatisticsController controller{{store, sampler, monitor, clock, alerts, nullptr, false}};
     std::optional<BatterySnapshot> battery;
+    std::optional<BatteryFlowFigures> flow;
     bool batteryOn = true;
     QList<BatterySnapshot> recent;
     QList<TalvornDestination> opened;
@@ -123,7 +129,7 @@ struct Panels {
     MenuBarValuePanel::Dependencies dependencies() {
         return {&controller,
                 {[this] { return battery; }, [this] { return batteryOn; }, [this] { return controller.isEnabled(); }, &controller,
-                 [this] { return recent; }, {}},
+                 [this] { return recent; }, {}, [this] { return flow; }},
                 [this](TalvornDestination page) { opened.append(page); },
                 [](MenuBarValueKind kind) -> QWidget* {
                     if (kind != MenuBarValueKind::keepAwake)
@@ -297,6 +303,33 @@ TEST(MenuBarValuePanelTest, SensorsShowTheHottestFirstUpToTheLimitThenFansAndThe
     EXPECT_DOUBLE_EQ(SensorsInsight::barWidth(5), 6);
 }
 
+TEST(MenuBarValuePanelTest, ADiskTheDriveMonitorMeasuresIsAmongTheStorageFactsAndTemperatures) {
+    // The real reader on a fixture SATA disk whose drivetemp monitor reads 31 °C.
+    const platform::DriveHealthReader reader(testing::hardwareFixture(QStringLiteral("desktop")), {});
+    const auto sda = reader.identity(QStringLiteral("sda"));
+    ASSERT_TRUE(sda);
+    Panels p;
+    p.sampler.next.hardware->drives = {reader.read(*sda)};
+    p.sampler.next.hardware->sensors.values = {sensor("TC0P", "CPU Package", 45.0)};
+    QWidget sheet;
+    auto* column = new QVBoxLayout(&sheet);
+    auto* facts = new MetricFactsView(p.controller, MetricFactsView::Metric::disk);
+    auto* temperatures = new TemperatureDetails(p.controller);
+    column->addWidget(facts);
+    column->addWidget(temperatures);
+    p.read(1);
+    const QString warm = platform::formatTemperature(31, false);
+    EXPECT_TRUE(facts->grid()->facts().contains(MetricFact{QStringLiteral("Disk temperature"), warm}));
+    const QStringList rows = temperatures->rows();
+    EXPECT_TRUE(std::any_of(rows.cbegin(), rows.cend(),
+                            [&](const QString& row) { return row.startsWith(QStringLiteral("Storage\t") + warm + QLatin1Char('\t')); }))
+        << rows.join(QLatin1Char('|')).toStdString();
+    sheet.resize(420, 360);
+    sheet.show();
+    QCoreApplication::processEvents();
+    testing::writeShot(sheet, QStringLiteral("storage-drive-temperature"));
+}
+
 TEST(MenuBarValuePanelTest, TheBatteryInsightSaysWhenMonitoringIsOffOrNoReadingCameYet) {
     Panels p;
     p.batteryOn = false;
@@ -314,6 +347,20 @@ TEST(MenuBarValuePanelTest, TheBatteryInsightSaysWhenMonitoringIsOffOrNoReadingC
     EXPECT_EQ(insight.facts().value(QStringLiteral("Charge cycles")), QStringLiteral("212"));
     EXPECT_FALSE(insight.facts().contains(QStringLiteral("State"))) << "the headline says it";
     EXPECT_FALSE(insight.recentChart());
+
+    // The computer's draw follows the flow, worked out; a measured one is a sensor's, which the short
+    // list leaves out.
+    EXPECT_FALSE(insight.facts().contains(QStringLiteral("Computer uses")));
+    p.flow = BatteryFlowFigures{std::nullopt, false, 9.5, true, {}};
+    insight.refresh();
+    EXPECT_EQ(insight.facts().value(QStringLiteral("Computer uses")), QStringLiteral("≈ 9.5 W"));
+    p.flow->system = 10.4;
+    insight.refresh();
+    EXPECT_EQ(insight.facts().value(QStringLiteral("Computer uses")), QStringLiteral("≈ 10.4 W"));
+    p.flow->systemIsCalculated = false;
+    insight.refresh();
+    EXPECT_FALSE(insight.facts().contains(QStringLiteral("Computer uses")));
+    p.flow.reset();
 
     // Two recent readings bring the last hour's chart.
     BatterySnapshot earlier = *p.battery;

@@ -147,6 +147,20 @@ TEST(MetricFactsTest, ListsLeaveOutWhatIsMissing) {
     const QList<MetricFact> ssd = disk(inputs);
     EXPECT_EQ(valueOf(ssd, QStringLiteral("SSD life left")), QStringLiteral("0 %"));
     EXPECT_EQ(valueOf(ssd, QStringLiteral("Warnings")), QStringLiteral("None"));
+    EXPECT_FALSE(labels(ssd).contains(QStringLiteral("Disk temperature")));
+    // Disks measured by the kernel's drive monitor: one needs no name, several are told apart.
+    platform::DriveHealthReading sda;
+    sda.bsdName = QStringLiteral("sda");
+    sda.temperature = 31;
+    snapshot.hardware->drives = {drive, sda};
+    EXPECT_EQ(valueOf(disk(inputs), QStringLiteral("Disk temperature")), platform::formatTemperature(31, false));
+    platform::DriveHealthReading sdb = sda;
+    sdb.bsdName = QStringLiteral("sdb");
+    sdb.temperature = 44;
+    snapshot.hardware->drives = {sda, sdb};
+    EXPECT_EQ(labels(disk(inputs)), (QStringList{QStringLiteral("sda temperature"), QStringLiteral("sdb temperature")}));
+    EXPECT_EQ(valueOf(disk(inputs), QStringLiteral("sdb temperature")), platform::formatTemperature(44, false));
+    snapshot.hardware = hardware;
     const QList<MetricFact> graphics = gpu(inputs);
     EXPECT_EQ(valueOf(graphics, QStringLiteral("Frequency")), QStringLiteral("1300 MHz"));
     EXPECT_EQ(valueOf(graphics, QStringLiteral("Temperature")), platform::formatTemperature(48, false))
@@ -188,10 +202,10 @@ TEST(TemperatureDetailsTest, SensorsGatherIntoGroupsWithTheirFacts) {
     ASSERT_EQ(groups.size(), 2) << "a watt reading never joins a temperature group";
     EXPECT_EQ(groups[0].id, QStringLiteral("CPU"));
     EXPECT_EQ(groups[0].count, 3) << "a Celsius reading named CPU power is a CPU temperature";
-    EXPECT_EQ(groups[1].id, QStringLiteral("SSD"));
+    EXPECT_EQ(groups[1].id, QStringLiteral("Storage"));
     const SensorGroups::Group pair{QStringLiteral("CPU"), QStringLiteral("cpu"), 54.2, 58.4, 2};
     EXPECT_EQ(SensorGroups::tooltip(pair, false), QStringLiteral("Average of 2 sensors, the warmest at 58.4 °C"));
-    EXPECT_EQ(SensorGroups::tooltip(groups[1], false), QStringLiteral("SSD"));
+    EXPECT_EQ(SensorGroups::tooltip(groups[1], false), QStringLiteral("Storage"));
     EXPECT_DOUBLE_EQ(SensorGroups::barFill({{}, {}, 0, 110, 1}, 60), 60);
     EXPECT_DOUBLE_EQ(SensorGroups::barFill({{}, {}, 0, 2, 1}, 60), 6);
 
@@ -249,6 +263,46 @@ TEST(BatteryDetailsTest, RowsFollowTheReadingAndLeaveOutWhatIsMissing) {
     EXPECT_EQ(rowLabels(BatteryDetails::sensorRows(s, 31)), QStringList{QStringLiteral("Sensors=Turn on System sampling")});
     EXPECT_EQ(BatteryDetails::batteryTemperature(s, nullptr), 30);
     QLocale::setDefault(QLocale::c());
+}
+
+TEST(BatteryDetailsTest, TheFlowsDrawIsWorkedOutOrMeasuredNeverBoth) {
+    English english;
+    BatterySnapshot s;
+    s.designCapacity = 5000;
+    s.fullChargeCapacity = 4600;
+    s.temperatureCelsius = 30;
+    using Part = BatteryFlowFigures::Part;
+    const struct {
+        const char* what;
+        std::optional<BatteryFlowFigures> flow;
+        QStringList derived;
+        QStringList sensors;
+    } cases[] = {
+        {"no flow", std::nullopt, {QStringLiteral("Health=92 % of new")}, {QStringLiteral("Sensors=Turn on System sampling")}},
+        {"a flow without figures", BatteryFlowFigures{}, {QStringLiteral("Health=92 % of new")},
+         {QStringLiteral("Sensors=Turn on System sampling")}},
+        {"worked out from the battery", BatteryFlowFigures{std::nullopt, false, 11.5, true, {}},
+         {QStringLiteral("Health=92 % of new"), QStringLiteral("Computer uses=≈ 11.5 W")},
+         {QStringLiteral("Sensors=Turn on System sampling")}},
+        {"measured, with an adapter worked out from it",
+         BatteryFlowFigures{18.0, true, 131.6, false, {Part{QStringLiteral("CPU"), 4.24}, Part{QStringLiteral("GPU"), 0.4}}},
+         {QStringLiteral("Health=92 % of new")},
+         {QStringLiteral("Computer uses=132 W"), QStringLiteral("CPU=4.2 W"), QStringLiteral("GPU=0.4 W")}},
+        {"a measured adapter and a draw worked out from it", BatteryFlowFigures{60.0, false, 57.5, true, {}},
+         {QStringLiteral("Health=92 % of new"), QStringLiteral("Computer uses=≈ 57.5 W")},
+         {QStringLiteral("Adapter input=60.0 W")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rowLabels(BatteryDetails::derivedRows(s, c.flow)), c.derived) << c.what;
+        EXPECT_EQ(rowLabels(BatteryDetails::sensorRows(s, 31, c.flow)), c.sensors) << c.what;
+    }
+    // The short list takes the first two worked-out rows: the draw comes in after the health.
+    const BatteryFlowFigures workedOut{std::nullopt, false, 11.5, true, {}};
+    EXPECT_TRUE(rowLabels(BatteryDetails::compactRows(s, workedOut)).contains(QStringLiteral("Computer uses=≈ 11.5 W")));
+    s.voltageMillivolts = 11'500;
+    s.currentMilliamps = -1'000;
+    EXPECT_FALSE(rowLabels(BatteryDetails::compactRows(s, workedOut)).contains(QStringLiteral("Computer uses=≈ 11.5 W")))
+        << "health and battery power come first";
 }
 
 } // namespace
