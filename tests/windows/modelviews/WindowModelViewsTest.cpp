@@ -161,6 +161,7 @@ TEST_F(WindowModelViewsTest, TheChooserSheetCountsTheSelectionAndArrangesOnlyFro
                                                               QStringLiteral("DP-1")}),
               QStringLiteral("DP-1 · 1920 × 1055"))
         << "named as the desktop names the monitor, never by its output number";
+    runUntil([&sheet] { return sheet.toggles().size() == 5; });
     ASSERT_EQ(sheet.toggles().size(), 5);
     EXPECT_EQ(sheet.toggles().first()->text(), "Editor · Untitled window");
     EXPECT_FALSE(sheet.arrangeButton()->isEnabled()) << "nothing selected";
@@ -181,6 +182,9 @@ TEST_F(WindowModelViewsTest, ArrangingFromTheSheetRunsTheBatchClosesTheSheetAndO
     WindowBatchControls controls(windowPageDependencies(*model, model->router()));
     WindowBatchEditor sheet(windowPageDependencies(*model, model->router()));
     sheet.show();
+    // The list follows the model's window refresh, which a busy machine may bring a turn later.
+    runUntil([&sheet] { return sheet.toggles().size() >= 2; });
+    ASSERT_GE(sheet.toggles().size(), 2);
     sheet.toggles()[0]->click();
     sheet.toggles()[1]->click();
     sheet.setLayoutChoice(WindowBatchLayout::tile);
