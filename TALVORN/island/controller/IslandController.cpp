@@ -1246,7 +1246,7 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
     // Nothing here hands files to KDE Connect's daemon, and turning on Wi-Fi and Bluetooth would not
     // help, so the notice says what does pass them on.
     case IslandDropTarget::kdeConnect:
-        problem(QStringLiteral("Sending with KDE Connect isn't available"),
+        problem(QStringLiteral("KDE Connect isn't available"),
                 QStringLiteral("Use Copy or Mail to pass it on."));
         return;
     case IslandDropTarget::messages:

@@ -574,7 +574,7 @@ TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     island.performDropTile(IslandDropTarget::copy, {url});
     EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
     island.performDropTile(IslandDropTarget::kdeConnect, {url});
-    EXPECT_EQ(island.notice()->title, QStringLiteral("Sending with KDE Connect isn't available"));
+    EXPECT_EQ(island.notice()->title, QStringLiteral("KDE Connect isn't available"));
     EXPECT_EQ(island.notice()->detail, QStringLiteral("Use Copy or Mail to pass it on."));
 }
 
