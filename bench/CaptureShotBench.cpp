@@ -156,9 +156,30 @@ int main(int argc, char** argv) {
     while (!waitForPicture(notify, 0).isEmpty()) {
     }
 
+    // The peer is timed the same way and in turns with ours, so a busy moment of the machine falls on
+    // both: from starting `maim | xclip` until this client holds its PNG.
+    std::vector<double> peer;
+    const bool hasPeer = !QStandardPaths::findExecutable(QStringLiteral("maim")).isEmpty() &&
+                         !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+    const auto peerShot = [&] {
+        const qint64 before = board->changeCount();
+        QElapsedTimer timer;
+        timer.start();
+        // xclip stays to serve the picture until the next owner takes the clipboard.
+        if (!QProcess::startDetached(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("maim | xclip -selection clipboard -t image/png")}))
+            return;
+        if (waitForClipboardPicture(*board, before, timer, 5000))
+            peer.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QThread::msleep(700);
+    };
+
     std::vector<double> toFile, toClipboard, total;
     int missed = 0;
     for (int i = 0; i < shots; ++i) {
+        if (hasPeer)
+            peerShot();
         const qint64 before = board->changeCount();
         QElapsedTimer timer;
         timer.start();
@@ -186,23 +207,6 @@ int main(int argc, char** argv) {
     if (!talvorn.waitForFinished(5000))
         talvorn.kill();
 
-    // The peer the same way: from starting `maim | xclip` until this client holds its PNG.
-    std::vector<double> peer;
-    const bool hasPeer = !QStandardPaths::findExecutable(QStringLiteral("maim")).isEmpty() &&
-                         !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
-    for (int i = 0; hasPeer && i < shots; ++i) {
-        const qint64 before = board->changeCount();
-        QElapsedTimer timer;
-        timer.start();
-        // xclip stays to serve the picture until the next owner takes the clipboard.
-        if (!QProcess::startDetached(QStringLiteral("sh"),
-                                     {QStringLiteral("-c"),
-                                      QStringLiteral("maim | xclip -selection clipboard -t image/png")}))
-            break;
-        if (waitForClipboardPicture(*board, before, timer, 5000))
-            peer.push_back(double(timer.nsecsElapsed()) / 1e6);
-        QThread::msleep(700);
-    }
     if (total.empty())
         return fail("no shot reached the clipboard.");
     std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms\n",

@@ -12,5 +12,4 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureThumbnails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureReminders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureDetailsView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryView.cpp
 )

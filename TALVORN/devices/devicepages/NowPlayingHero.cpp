@@ -2,13 +2,12 @@
 
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
-#include "TALVORN/devices/devicepages/RoundSymbolButton.h"
 #include "TALVORN/devices/media/LyricsController.h"
-#include "TALVORN/devices/media/MediaCommand.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/NowPlayingArt.h"
 #include "TALVORN/devices/media/NowPlayingLyricsLine.h"
 #include "TALVORN/devices/media/NowPlayingProgress.h"
+#include "TALVORN/devices/media/NowPlayingTransport.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
 #include "TALVORN/devices/media/SpotifyConnectCard.h"
 #include "TALVORN/devices/media/SpotifyUpNextWatch.h"
@@ -29,8 +28,6 @@
 namespace talvorn {
 
 namespace {
-
-const AdaptiveColor playFill{QColor(0x0E8C80), QColor(0x0E8C80), QColor(0x0A7369), QColor(0x0A7369)};
 
 QWidget* switchRow(KitSwitch*& control, const QString& title) {
     auto* holder = new QWidget;
@@ -99,20 +96,8 @@ NowPlayingHero::NowPlayingHero(MediaControlsController& media, AdaptiveColor tin
     }
     top->addLayout(texts, 1);
     top->addSpacing(12);
-    auto* transport = new QHBoxLayout;
-    transport->setSpacing(8);
-    for (const MediaCommand command : allMediaCommands) {
-        const bool play = command == MediaCommand::playPause;
-        auto* button = new RoundSymbolButton(mediaCommandSymbol(command), play ? 20 : 16, play ? 56 : 46,
-                                             KitSystemColors::label(), DevicePageColors::neutralFill);
-        button->setObjectName(QStringLiteral("hero-") + mediaCommandRawValue(command));
-        button->setToolTip(mediaCommandTitle(command));
-        button->setAccessibleName(mediaCommandTitle(command));
-        connect(button, &QAbstractButton::clicked, this, [this, command] { m_media.requestCommand(command); });
-        transport->addWidget(button, 0, Qt::AlignVCenter);
-        m_transport.push_back(button);
-    }
-    top->addLayout(transport);
+    m_transport = new NowPlayingTransport(media, NowPlayingTransport::Style::round, QStringLiteral("hero"));
+    top->addWidget(m_transport, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
     column->addWidget(switchRow(m_shows, QStringLiteral("Show what's playing")));
@@ -225,16 +210,6 @@ void NowPlayingHero::refresh() {
     const std::optional<QColor>& artColor = m_media.artworkColor();
     if (glow)
         glow->setColor(DevicePageColors::withAlpha(artColor.value_or(m_tint.light), 0.45));
-    if (m_transport.size() == 3) {
-        RoundSymbolButton* play = m_transport[1];
-        const NowPlaying* shown = m_media.state() ? m_media.state()->record() : nullptr;
-        const QString symbol = playPauseSymbol(shown && shown->isPlaying);
-        if (artColor)
-            play->setLook(symbol, AdaptiveColor::fixed(QColor(0, 0, 0, 209)),
-                          AdaptiveColor::fixed(DevicePageColors::withAlpha(*artColor, 0.9)));
-        else
-            play->setLook(symbol, AdaptiveColor::fixed(Qt::white), playFill);
-    }
     // Not blocked: each handler ignores an unchanged value.
     m_shows->setChecked(shows);
     if (m_lyricsToggle) {

@@ -13,7 +13,7 @@ namespace talvorn {
 class KitSwitch;
 class KitText;
 class MediaControlsController;
-class RoundSymbolButton;
+class NowPlayingTransport;
 class SpotifyUpNextWatch;
 
 // The Sound page's "Playing now" card: artwork, what plays and where, its progress and lyric lines,
@@ -35,8 +35,8 @@ public:
     static QString subtitle(const MediaControlsController& media);
     QString titleText() const;
     QString subtitleText() const;
-    // The transport, in the order previous, play or pause, next.
-    QList<RoundSymbolButton*> transport() const { return m_transport; }
+    // The transport: previous, play or pause, next.
+    NowPlayingTransport* transport() const { return m_transport; }
     KitSwitch* showsSwitch() const { return m_shows; }
     KitSwitch* lyricsSwitch() const { return m_lyricsSwitch; }
     QWidget* lyricsToggle() const { return m_lyricsToggle; }
@@ -55,7 +55,7 @@ private:
     QWidget* m_art = nullptr;
     KitText* m_title = nullptr;
     KitText* m_subtitle = nullptr;
-    QList<RoundSymbolButton*> m_transport;
+    NowPlayingTransport* m_transport = nullptr;
     KitSwitch* m_shows = nullptr;
     QWidget* m_lyricsToggle = nullptr;
     KitSwitch* m_lyricsSwitch = nullptr;

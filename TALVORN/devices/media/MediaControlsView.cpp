@@ -3,6 +3,7 @@
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/MediaPlainLabel.h"
 #include "TALVORN/devices/media/NowPlayingLyricsLine.h"
+#include "TALVORN/devices/media/NowPlayingTransport.h"
 #include "TALVORN/devices/media/NowPlayingViewer.h"
 #include "TALVORN/devices/media/SpotifyConnectCard.h"
 #include "TALVORN/devices/media/SpotifyUpNextWatch.h"
@@ -14,7 +15,6 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Card.h"
-#include "TALVORN/kit/V3IconButton.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
@@ -129,14 +129,8 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     column->addWidget(m_section);
 
     QWidget* buttons = row(8);
-    for (const MediaCommand command : allMediaCommands) {
-        auto* button = new V3IconButton(mediaCommandSymbol(command), mediaCommandTitle(command), KitSystemColors::label());
-        button->setObjectName(QStringLiteral("media-") + mediaCommandRawValue(command));
-        if (command == MediaCommand::playPause)
-            m_playPause = button;
-        connect(button, &QAbstractButton::clicked, this, [this, command] { m_controller.requestCommand(command); });
-        buttons->layout()->addWidget(button);
-    }
+    m_transport = new NowPlayingTransport(controller, NowPlayingTransport::Style::icons, QStringLiteral("media"));
+    buttons->layout()->addWidget(m_transport);
     static_cast<QHBoxLayout*>(buttons->layout())->addStretch(1);
     m_allowKeys = new KitBorderedButton(QStringLiteral("Allow Media Keys…"));
     m_allowKeys->setObjectName(QStringLiteral("allowMediaKeys"));
@@ -236,8 +230,6 @@ void MediaControlsView::refresh() {
     const NowPlaying* record = state ? state->record() : nullptr;
     m_status->setVisible(!record);
     m_playing->setVisible(record != nullptr);
-    if (m_playPause)
-        m_playPause->setSymbol(playPauseSymbol(record && record->isPlaying));
     if (!state)
         m_status->setText(QStringLiteral("Reading Now Playing…"));
     else if (state->isUnavailable())

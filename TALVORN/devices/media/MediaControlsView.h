@@ -14,9 +14,9 @@ class KitSwitch;
 class KitText;
 class MediaControlsController;
 class NowPlayingLyricsLine;
+class NowPlayingTransport;
 class NowPlayingViewer;
 class SpotifyUpNextWatch;
-class V3IconButton;
 
 // The media card: what plays now (while the user lets it show), the three media buttons, the notice
 // for media keys, the controller's last message and the switch for Now Playing. One viewer of the
@@ -49,8 +49,7 @@ private:
     QLabel* m_status = nullptr;
     QWidget* m_playing = nullptr;
     QLabel* m_playIcon = nullptr;
-    // The play/pause button, whose symbol says what a click does now.
-    V3IconButton* m_playPause = nullptr;
+    NowPlayingTransport* m_transport = nullptr;
     KitText* m_title = nullptr;
     QLabel* m_artist = nullptr;
     QWidget* m_positionRow = nullptr;

@@ -10,6 +10,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MediaPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaSchedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingArt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NowPlayingTransport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingHelperChannel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NowPlayingHelperRun.cpp

@@ -303,6 +303,7 @@ void IslandController::turnOff() {
     m_noticeTask.reset();
     m_dropEndTask.reset();
     m_clockTask.reset();
+    m_pressPoll.reset();
     m_contentDrag = m_dragCandidate = false;
     m_pointerWatch.reset();
     m_preferredPrimary.reset();
@@ -830,6 +831,7 @@ void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, boo
         dragMoved(point);
         break;
     case E::leftMouseUp:
+        m_pressPoll.reset();
         m_dragCandidate = false;
         if (std::exchange(m_contentDrag, false) && m_isDropping)
             scheduleDropEnd(dropEndAfterRelease);
@@ -840,6 +842,9 @@ void IslandController::handlePointerEvent(IslandDesktop::PointerEvent event, boo
         m_dragReads = 0;
         m_dragBoardCount = m_deps.drags ? m_deps.drags->changeCountAt(serverTime) : 0;
         m_contentDrag = m_dragCandidate = false;
+        m_pressPolls = 0;
+        m_polledPointer = point;
+        m_pressPoll = after(pressedPointerPoll, [this] { pollPressedPointer(); });
         const QSizeF size = islandSize();
         if (m_isOpen && !fromPanel && !containsPoint(m_geometry->islandRect(size.width(), size.height()), point))
             close();
@@ -970,8 +975,8 @@ QString dropTileTitle(IslandDropTarget target) {
     switch (target) {
     case IslandDropTarget::shelf:
         return QStringLiteral("Shelf");
-    case IslandDropTarget::airDrop:
-        return QStringLiteral("AirDrop");
+    case IslandDropTarget::kdeConnect:
+        return QStringLiteral("KDE Connect");
     case IslandDropTarget::copy:
         return QStringLiteral("Copy");
     case IslandDropTarget::mail:
@@ -998,6 +1003,22 @@ QRectF IslandController::dropZone() const {
     const QRectF n = m_geometry->notchArea();
     const double top = IslandGeometry::top(m_geometry->screenFrame);
     return QRectF(n.x() - 70, top - n.height() - 36, n.width() + 140, n.height() + 37);
+}
+
+void IslandController::pollPressedPointer() {
+    retire(m_pressPoll);
+    if (!m_geometry || !m_deps.drags || ++m_pressPolls * pressedPointerPoll > longestPolledPress)
+        return;
+    // Until a drag takes the drag selection, a held button costs one comparison a look.
+    if (m_contentDrag || m_dragCandidate || m_deps.drags->changeCount() != m_dragBoardCount) {
+        const QPointF point = pointer();
+        if (point != m_polledPointer) {
+            m_polledPointer = point;
+            dragMoved(point);
+            updateSurface();
+        }
+    }
+    m_pressPoll = after(pressedPointerPoll, [this] { pollPressedPointer(); });
 }
 
 void IslandController::dragMoved(QPointF point) {
@@ -1222,9 +1243,11 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
         }
         return;
     }
-    // Linux has neither: turning on Wi-Fi and Bluetooth would not help, so the notice says what does.
-    case IslandDropTarget::airDrop:
-        problem(QStringLiteral("AirDrop isn't available"), QStringLiteral("Use Copy or Mail to pass it on."));
+    // Nothing here hands files to KDE Connect's daemon, and turning on Wi-Fi and Bluetooth would not
+    // help, so the notice says what does pass them on.
+    case IslandDropTarget::kdeConnect:
+        problem(QStringLiteral("KDE Connect isn't available"),
+                QStringLiteral("Use Copy or Mail to pass it on."));
         return;
     case IslandDropTarget::messages:
         problem(QStringLiteral("Messages isn't available"));

@@ -226,6 +226,11 @@ public:
     static constexpr int maxDragReads = 3;
     static constexpr std::chrono::milliseconds dropEndAfterLeaving{250};
     static constexpr std::chrono::milliseconds dropEndAfterRelease{450};
+    // While the button is down and a drag has taken the drag selection, how often the pointer is
+    // looked at: a pointer moved by a program (a warp) makes no device motion for the session's watch.
+    static constexpr std::chrono::milliseconds pressedPointerPoll{50};
+    // A press held longer stops being looked at; a hand's own motion still reaches the island.
+    static constexpr std::chrono::minutes longestPolledPress{2};
     static constexpr std::chrono::seconds clockTick{1};
     static constexpr std::chrono::seconds slowClockTick{30};
     static constexpr std::chrono::seconds leaveConfirmation{3};
@@ -444,6 +449,7 @@ private:
     void setBubbleHovering(bool hovering);
     void pointerMoved();
     void dragMoved(QPointF point);
+    void pollPressedPointer();
     void followDragZone(QPointF point);
     void scheduleDropEnd(std::chrono::milliseconds delay);
     // Keeps elapsed and remaining times of running activities current while one shows them.
@@ -515,6 +521,9 @@ private:
     Task m_noticeTask;
     Task m_dropEndTask;
     Task m_clockTask;
+    Task m_pressPoll;
+    int m_pressPolls = 0;
+    std::optional<QPointF> m_polledPointer;
     quint64 m_dragBoardCount = 0;
     bool m_contentDrag = false;
     // The drag selection has a new owner since the press, near the top: perhaps a drag of content.

@@ -59,8 +59,12 @@ constexpr std::array<const char*, 11> earControlHelp{"Play or Pause",
                                                      "Turn the Camera On or Off",
                                                      "Leave the Call"};
 
-constexpr std::array<const char*, 8> dropTileNames{"shelf", "airDrop", "copy", "fitting",
-                                                   "zip",   "cutOut",  "mail", "messages"};
+constexpr std::array<const char*, 8> dropTileNames{"shelf", "kdeConnect", "copy", "fitting",
+                                                   "zip",   "cutOut",     "mail", "messages"};
+
+// The sharing tile was stored under this name before it took the desktop's own sharing service's name;
+// lists saved then must keep their tile where the user put it.
+constexpr auto formerSharingTileName = "airDrop";
 
 // The user-perceived characters of a text, as the island counts them.
 QStringList graphemes(const QString& text) {
@@ -114,6 +118,8 @@ QString islandEarControlHelp(IslandEarControl control) {
 
 QString notchDropTileName(NotchDropTile tile) { return QLatin1String(dropTileNames.at(std::size_t(tile))); }
 std::optional<NotchDropTile> notchDropTileFromName(const QString& name) {
+    if (name == QLatin1String(formerSharingTileName))
+        return NotchDropTile::kdeConnect;
     return fromName<NotchDropTile>(dropTileNames, name);
 }
 

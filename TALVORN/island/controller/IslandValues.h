@@ -136,13 +136,13 @@ struct IslandDragged {
 // Where a drop on the island goes. `fitting` runs the recipe that suits what was dropped (making
 // pictures, films or PDFs smaller, else zipping them), `zip` zips the files, `cutOut` removes the
 // pictures' backgrounds; each saves its output beside the files.
-enum class IslandDropTarget { shelf, airDrop, copy, mail, messages, fitting, zip, cutOut };
+enum class IslandDropTarget { shelf, kdeConnect, copy, mail, messages, fitting, zip, cutOut };
 
 // The one-drop file recipes the island's drop tiles run, by the file tools.
 enum class IslandRecipe { smallerImages, smallerVideo, smallerPDF, zip, cutOut };
 
 // The drop tiles the user arranges in the notch settings, stored by name.
-enum class NotchDropTile { shelf, airDrop, copy, fitting, zip, cutOut, mail, messages };
+enum class NotchDropTile { shelf, kdeConnect, copy, fitting, zip, cutOut, mail, messages };
 QString notchDropTileName(NotchDropTile tile);
 std::optional<NotchDropTile> notchDropTileFromName(const QString& name);
 

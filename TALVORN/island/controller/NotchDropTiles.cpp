@@ -41,8 +41,8 @@ QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::op
     QList<std::pair<NotchDropTile, IslandDropTarget>> offered;
     for (NotchDropTile tile : notchDropTiles(saved)) {
         switch (tile) {
-        case NotchDropTile::airDrop:
-            offered.push_back({tile, IslandDropTarget::airDrop});
+        case NotchDropTile::kdeConnect:
+            offered.push_back({tile, IslandDropTarget::kdeConnect});
             break;
         case NotchDropTile::copy:
             offered.push_back({tile, IslandDropTarget::copy});

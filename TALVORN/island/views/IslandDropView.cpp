@@ -20,8 +20,8 @@ NotchDropTile tileOf(IslandDropTarget target) {
     switch (target) {
     case IslandDropTarget::shelf:
         return NotchDropTile::shelf;
-    case IslandDropTarget::airDrop:
-        return NotchDropTile::airDrop;
+    case IslandDropTarget::kdeConnect:
+        return NotchDropTile::kdeConnect;
     case IslandDropTarget::copy:
         return NotchDropTile::copy;
     case IslandDropTarget::mail:
@@ -42,7 +42,7 @@ AdaptiveColor tintOf(NotchDropTile tile) {
     switch (tile) {
     case NotchDropTile::shelf:
         return AdaptiveColor{QColor(0x2F7FEA), QColor(0x4BA3FF), QColor(0x1F68CC), QColor(0x4BA3FF)};
-    case NotchDropTile::airDrop:
+    case NotchDropTile::kdeConnect:
         return AdaptiveColor{QColor(0x32ADE6), QColor(0x64D2FF), QColor(0x0071A4), QColor(0x70D7FF)};
     case NotchDropTile::copy:
         return KitSystemColors::green();

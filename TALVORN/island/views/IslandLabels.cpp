@@ -18,7 +18,7 @@ constexpr std::array tabLabels{Label{"sparkles", "Now", ""}, Label{"tray.full.fi
 
 constexpr std::array tileLabels{
     Label{"tray.and.arrow.down.fill", "Shelf", "Keep for later"},
-    Label{"dot.radiowaves.left.and.right", "AirDrop", "Send to a device"},
+    Label{"dot.radiowaves.left.and.right", "KDE Connect", "Send to a device"},
     Label{"doc.on.doc.fill", "Copy", "Paste it anywhere"},
     Label{"arrow.down.right.and.arrow.up.left", "Make Smaller",
           "Make Smaller for pictures, videos or PDFs; Zip for anything else"},

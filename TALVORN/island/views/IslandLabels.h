@@ -10,7 +10,7 @@ namespace talvorn {
 // How the island's pages and drop tiles are named and drawn wherever they are listed: the open
 // island's tab buttons, its layout editor and the Notch page's cards.
 // Every drop tile, in tile order.
-inline constexpr std::array allNotchDropTiles{NotchDropTile::shelf, NotchDropTile::airDrop, NotchDropTile::copy,
+inline constexpr std::array allNotchDropTiles{NotchDropTile::shelf, NotchDropTile::kdeConnect, NotchDropTile::copy,
                                               NotchDropTile::fitting, NotchDropTile::zip,    NotchDropTile::cutOut,
                                               NotchDropTile::mail,  NotchDropTile::messages};
 

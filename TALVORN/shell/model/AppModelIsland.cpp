@@ -569,26 +569,33 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     connect(settings, &InterfaceSettings::preferencesChanged, controller,
             [controller, settings] { controller->applyOptions(islandOptions(settings->preferences())); });
 
-    // A burst of changes of the other tools costs one refresh.
+    // A burst of changes of the other tools costs one refresh, 60 ms after its first change. A change
+    // does not put the refresh off again: tools that change more often than that would hold the island
+    // back to its own one-second clock.
     auto* debounce = new QTimer(controller);
     debounce->setSingleShot(true);
     debounce->setInterval(60);
     connect(debounce, &QTimer::timeout, controller, [controller] { controller->refreshActivities(true); });
+    const auto soon = [debounce] {
+        if (!debounce->isActive())
+            debounce->start();
+    };
     if (awake)
-        connect(awake.data(), &KeepAwakeController::changed, debounce, qOverload<>(&QTimer::start));
-    connect(this, &AppModel::moduleStatesChanged, debounce, qOverload<>(&QTimer::start));
+        connect(awake.data(), &KeepAwakeController::changed, debounce, soon);
+    connect(this, &AppModel::moduleStatesChanged, debounce, soon);
     if (m_profiles)
-        connect(m_profiles.get(), &TalvornProfileController::changed, debounce, qOverload<>(&QTimer::start));
+        connect(m_profiles.get(), &TalvornProfileController::changed, debounce, soon);
     // An agent starting or stopping to wait for the user.
     if (m_taskMonitor)
-        connect(m_taskMonitor.get(), &TaskMonitorController::changed, debounce, qOverload<>(&QTimer::start));
+        connect(m_taskMonitor.get(), &TaskMonitorController::changed, debounce, soon);
     if (timer)
-        connect(timer.data(), &TimerController::runChanged, debounce, qOverload<>(&QTimer::start));
+        connect(timer.data(), &TimerController::runChanged, debounce, soon);
+    // The recording's clock is shown beside the capture bar's own: it moves on the same tick.
     if (recording)
-        connect(recording.data(), &ScreenRecordingController::stateChanged, debounce, qOverload<>(&QTimer::start));
+        connect(recording.data(), &ScreenRecordingController::stateChanged, controller,
+                [controller] { controller->refreshActivities(true); });
     if (clipboard)
-        connect(&clipboard->pasteSequence(), &ClipboardPasteSequence::positionChanged, debounce,
-                qOverload<>(&QTimer::start));
+        connect(&clipboard->pasteSequence(), &ClipboardPasteSequence::positionChanged, debounce, soon);
 
     // The first reading and the library as it stands are only remembered.
     if (BatteryController* battery = m_battery.get()) {

@@ -1,6 +1,6 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
-#include "TALVORN/capture/library/CaptureLibraryView.h"
+#include "TALVORN/capture/library/CaptureDetailsView.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/page/CapturePageTextRecognition.h"
 #include "TALVORN/capture/page/CapturePageV2.h"

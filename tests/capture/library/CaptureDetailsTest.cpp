@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -152,6 +154,41 @@ TEST_F(CaptureDetailsTest, NotesAndTagsAreSavedAQuarterSecondAndABitAfterTheLast
     view.notesEditor()->insertPlainText(QStringLiteral("!"));
     view.hide();
     EXPECT_EQ(library.metadata(item.path).notes, QStringLiteral("Fix the header!"));
+}
+
+TEST_F(CaptureDetailsTest, CopyDecodesALargePictureOffTheMainThreadWhileTheViewKeepsAnswering) {
+    // A large picture, stored uncompressed so that making it is quick and decoding it is not.
+    QImage picture(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = 0xff000000u | static_cast<quint32>(x * 2654435761u ^ y * 40503u);
+    }
+    const QString path = QDir(folder.path).filePath(QStringLiteral("Screenshot Large.png"));
+    QImageWriter writer(path, "png");
+    writer.setQuality(100);
+    ASSERT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+    CaptureDetailsView view(*CaptureLibrary::makeItem(folder.path, QStringLiteral("Screenshot Large.png")), deps());
+    view.show();
+
+    int turns = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&turns] { ++turns; });
+    ticking.start(1);
+    view.copyButton()->click();
+    // The click returns before the picture is read: nothing is on the clipboard yet, and the view says so.
+    EXPECT_FALSE(pasteboard.contents()) << "the picture was decoded on the main thread";
+    EXPECT_EQ(view.feedback(), QStringLiteral("Copying…"));
+    ASSERT_TRUE(testing::waitUntil([&] { return view.feedback() == QStringLiteral("Copied."); }, 20000))
+        << "the copy never ended; the view says: " << view.feedback().toStdString();
+    EXPECT_GT(turns, 0) << "the main loop stood still while the picture was decoded";
+    ASSERT_TRUE(pasteboard.contents());
+    const auto& entries = pasteboard.contents()->entries;
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].first, QStringLiteral("image/png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(entries[0].second, file.readAll());
 }
 
 TEST_F(CaptureDetailsTest, TextInItIsReadAndSearchFindsItOnlyOnceSaved) {

@@ -3,6 +3,5 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureMetadataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureDetailsTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureLibraryCrashTest.cpp
 )

@@ -1,11 +1,11 @@
 #include "TALVORN/devices/devicepages/NowPlayingHero.h"
+#include "TALVORN/devices/media/NowPlayingTransport.h"
 
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/RoundSymbolButton.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/MediaControlsView.h"
 #include "TALVORN/devices/media/MediaKeySender.h"
-#include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "platform/testing/FakeDefaults.h"
@@ -52,12 +52,14 @@ TEST_F(NowPlayingHeroTest, TheTitleAndSubtitleFollowTheSwitchAndWhatPlays) {
     EXPECT_EQ(hero.titleText(), QStringLiteral("Media keys"));
     EXPECT_EQ(hero.subtitleText(), QStringLiteral("Control the app that's playing"));
     EXPECT_FALSE(hero.showsSwitch()->isChecked());
-    ASSERT_EQ(hero.transport().size(), 3);
-    EXPECT_EQ(hero.transport()[0]->accessibleName(), QStringLiteral("Previous Track"));
-    EXPECT_EQ(hero.transport()[1]->width(), 56);
-    EXPECT_EQ(hero.transport()[2]->width(), 46);
-    EXPECT_EQ(hero.transport()[1]->circleColor().light, QColor(0x0E8C80)) << "the accent fill without artwork";
-    EXPECT_EQ(hero.transport()[1]->symbolColor().light, QColor(Qt::white));
+    const auto round = [&hero](MediaCommand command) {
+        return static_cast<RoundSymbolButton*>(hero.transport()->button(command));
+    };
+    EXPECT_EQ(round(MediaCommand::previous)->accessibleName(), QStringLiteral("Previous Track"));
+    EXPECT_EQ(round(MediaCommand::playPause)->width(), 56);
+    EXPECT_EQ(round(MediaCommand::next)->width(), 46);
+    EXPECT_EQ(round(MediaCommand::playPause)->circleColor().light, QColor(0x0E8C80)) << "the accent fill without artwork";
+    EXPECT_EQ(round(MediaCommand::playPause)->symbolColor().light, QColor(Qt::white));
 
     hero.showsSwitch()->click();
     EXPECT_TRUE(media->preferences().showsNowPlaying);
@@ -84,7 +86,7 @@ TEST_F(NowPlayingHeroTest, TheTitleAndSubtitleFollowTheSwitchAndWhatPlays) {
     testing::waitUntil([] { return false; }, 50);
     testing::writeShot(hero, QStringLiteral("sound-now-playing"));
 
-    hero.transport()[2]->click();
+    hero.transport()->button(MediaCommand::next)->click();
     ASSERT_TRUE(testing::waitUntil([this] { return !reader->sends.isEmpty(); })) << "the command to reach the player";
     EXPECT_EQ(reader->sends.first().first, MediaCommand::next);
 }
@@ -95,9 +97,9 @@ TEST_F(NowPlayingHeroTest, ThePlayPauseButtonShowsPauseWhilePlayingAndPlayOtherw
     media->setShowsNowPlaying(true);
     NowPlayingHero hero(*media, DevicePageColors::accentMark);
     MediaControlsView card(*media);
-    auto* cardButton = card.findChild<V3IconButton*>(QStringLiteral("media-playPause"));
-    ASSERT_TRUE(cardButton);
-    ASSERT_EQ(hero.transport().size(), 3);
+    auto* cardTransport = card.findChild<NowPlayingTransport*>();
+    ASSERT_TRUE(cardTransport) << "the card shows the same transport as the hero";
+    ASSERT_TRUE(card.findChild<QAbstractButton*>(QStringLiteral("media-playPause")));
     NowPlaying track;
     track.title = QStringLiteral("A Song");
     track.readAt = QDateTime::currentDateTimeUtc();
@@ -110,9 +112,11 @@ TEST_F(NowPlayingHeroTest, ThePlayPauseButtonShowsPauseWhilePlayingAndPlayOtherw
         } else {
             media->deliver(NowPlayingState::nothingPlaying());
         }
-        EXPECT_EQ(hero.transport()[1]->symbol(), QLatin1String(symbol)) << "playing " << state.value_or(false);
-        EXPECT_EQ(cardButton->symbol(), QLatin1String(symbol)) << "playing " << state.value_or(false);
-        EXPECT_EQ(hero.transport()[1]->accessibleName(), QStringLiteral("Play or Pause"));
+        EXPECT_EQ(hero.transport()->symbol(MediaCommand::playPause), QLatin1String(symbol))
+            << "playing " << state.value_or(false);
+        EXPECT_EQ(cardTransport->symbol(MediaCommand::playPause), QLatin1String(symbol))
+            << "playing " << state.value_or(false);
+        EXPECT_EQ(hero.transport()->button(MediaCommand::playPause)->accessibleName(), QStringLiteral("Play or Pause"));
     }
 }
 

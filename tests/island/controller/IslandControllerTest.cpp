@@ -489,6 +489,31 @@ TEST_F(IslandControllerTest, AFileDraggedUpTurnsTheIslandIntoDropTilesUntilRelea
     EXPECT_EQ(island.phase(), Phase::closed);
 }
 
+TEST_F(IslandControllerTest, AFileDraggedByAProgramThatMovesThePointerWithoutMotionStillGetsTheTiles) {
+    IslandController& island = make();
+    // The press is a device's; the moves are warps, which the session's pointer watch never hears.
+    press(QPointF(900, 500));
+    desktop.pointer = QPointF(960, 1060);
+    advance(IslandController::pressedPointerPoll);
+    EXPECT_EQ(drags.reads, 0) << "no drag took the drag selection: the held button is only a press";
+    drags.startDrag(file(QStringLiteral("/home/ann/notes.txt")));
+    desktop.pointer = QPointF(960, 1040);
+    advance(IslandController::pressedPointerPoll);
+    EXPECT_EQ(drags.reads, 1);
+    EXPECT_EQ(island.phase(), Phase::drop) << "20 points under the top, inside the drop zone";
+    EXPECT_EQ(island.dragged().name, QStringLiteral("notes.txt"));
+
+    desktop.pointer = QPointF(100, 500);
+    advance(IslandController::pressedPointerPoll);
+    advance(IslandController::dropEndAfterLeaving);
+    EXPECT_EQ(island.phase(), Phase::closed) << "the warped pointer left the zone";
+    release();
+    desktop.pointer = QPointF(960, 1060);
+    advance(1s);
+    EXPECT_EQ(island.phase(), Phase::closed) << "after the release the pointer is no longer followed";
+    EXPECT_EQ(drags.reads, 1);
+}
+
 TEST_F(IslandControllerTest, AnAnswerForAnEarlierPressIsNotTakenForTheNextOne) {
     IslandController& island = make();
     drags.holdReads = true;
@@ -548,8 +573,9 @@ TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     pasteboard.refuseWrites(true);
     island.performDropTile(IslandDropTarget::copy, {url});
     EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
-    island.performDropTile(IslandDropTarget::airDrop, {url});
-    EXPECT_EQ(island.notice()->title, QStringLiteral("AirDrop isn't available"));
+    island.performDropTile(IslandDropTarget::kdeConnect, {url});
+    EXPECT_EQ(island.notice()->title, QStringLiteral("KDE Connect isn't available"));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Use Copy or Mail to pass it on."));
 }
 
 TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFileTools) {
@@ -568,7 +594,7 @@ TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFi
         recipeDone = std::move(done);
         return recipe == IslandRecipe::zip ? QStringLiteral("Zip Files") : QStringLiteral("Smaller Images");
     };
-    options.dropTiles = QStringList{"shelf", "fitting", "zip", "cutOut", "airDrop"};
+    options.dropTiles = QStringList{"shelf", "fitting", "zip", "cutOut", "kdeConnect"};
     IslandController& island = make();
     press(QPointF(900, 500));
     drags.startDrag(file(QStringLiteral("/tmp/beach.png")));
@@ -579,7 +605,7 @@ TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFi
         offered.push_back(target);
     EXPECT_EQ(offered, (QList<IslandDropTarget>{IslandDropTarget::shelf, IslandDropTarget::fitting,
                                                 IslandDropTarget::zip, IslandDropTarget::cutOut,
-                                                IslandDropTarget::airDrop}));
+                                                IslandDropTarget::kdeConnect}));
 
     const QUrl picture = QUrl::fromLocalFile(QStringLiteral("/tmp/beach.png"));
     island.dropAt(island.dropTiles()[0].second.center(), {picture});

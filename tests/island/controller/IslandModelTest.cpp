@@ -185,12 +185,16 @@ TEST(NotchDropTiles, SavedListsDecodeLenientlyAndOnlyTilesThatActAreOffered) {
     EXPECT_TRUE(notchDropTiles(QStringList{}).isEmpty());
     EXPECT_EQ(notchDropTiles(QStringList{"zip", "zip", "kettle", "mail"}),
               (QList<NotchDropTile>{NotchDropTile::zip, NotchDropTile::mail}));
+    // Lists saved under the sharing tile's former name keep it in place, and it is saved under its own.
+    EXPECT_EQ(notchDropTiles(QStringList{"copy", "airDrop", "kdeConnect"}),
+              (QList<NotchDropTile>{NotchDropTile::copy, NotchDropTile::kdeConnect}));
+    EXPECT_EQ(notchDropTileName(NotchDropTile::kdeConnect), QStringLiteral("kdeConnect"));
 
     using T = IslandDropTarget;
     const IslandDragged pictures{2, QStringLiteral("a.png"), true, true};
     const IslandDragged documents{2, QStringLiteral("a.txt"), true, false};
     const IslandDragged link{1, QStringLiteral("example.org"), false, false};
-    const QStringList all{"shelf", "airDrop", "copy", "fitting", "zip", "cutOut", "mail", "messages"};
+    const QStringList all{"shelf", "kdeConnect", "copy", "fitting", "zip", "cutOut", "mail", "messages"};
     const struct {
         const char* what;
         std::optional<QStringList> saved;
@@ -202,9 +206,9 @@ TEST(NotchDropTiles, SavedListsDecodeLenientlyAndOnlyTilesThatActAreOffered) {
         {"without a Shelf or file tools only Copy acts", std::nullopt, {documents, IslandRecipe::zip, false, false, false},
          {T::copy}},
         {"every tile for pictures stops at five", all, {pictures, IslandRecipe::smallerImages, true, true, true},
-         {T::shelf, T::airDrop, T::copy, T::fitting, T::zip}},
+         {T::shelf, T::kdeConnect, T::copy, T::fitting, T::zip}},
         {"files the fitting recipe zips get no second Zip, nor Remove Background", all,
-         {documents, IslandRecipe::zip, false, true, true}, {T::shelf, T::airDrop, T::copy, T::fitting, T::messages}},
+         {documents, IslandRecipe::zip, false, true, true}, {T::shelf, T::kdeConnect, T::copy, T::fitting, T::messages}},
         {"a link gets no recipe", QStringList{"fitting", "zip", "cutOut", "shelf"}, {link, std::nullopt, false, true, true},
          {T::shelf}},
         {"Remove Background for pictures", QStringList{"cutOut", "zip"}, {pictures, IslandRecipe::smallerImages, false, true, true},

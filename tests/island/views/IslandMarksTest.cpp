@@ -176,7 +176,7 @@ TEST(IslandDropView, SaysWhatIsDraggedAndWhatLettingGoOnEachTileDoes) {
     using T = IslandDropTarget;
     for (const auto& [target, idle, lit] : {std::tuple{T::shelf, "Keep for later", "Release to keep"},
                                             std::tuple{T::copy, "Paste it anywhere", "Release to copy"},
-                                            std::tuple{T::airDrop, "Send to a device", "Release to go"},
+                                            std::tuple{T::kdeConnect, "Send to a device", "Release to go"},
                                             std::tuple{T::mail, "New email", "Release to go"}}) {
         const IslandDropView::Tile tile = IslandDropView::tile(target);
         EXPECT_EQ(IslandDropView::caption(tile, false), QLatin1String(idle));
@@ -193,7 +193,7 @@ TEST(IslandView, TheDropViewDrawsTheOfferedTilesAndLightsTheOneUnderTheDrag) {
     const double top = 24 + IslandDropView::rowTop;
     const double width = (560 - 52 - 16) / 3.0;
     QList<IslandOutlineTile> tiles;
-    const IslandDropTarget targets[] = {IslandDropTarget::shelf, IslandDropTarget::airDrop, IslandDropTarget::copy};
+    const IslandDropTarget targets[] = {IslandDropTarget::shelf, IslandDropTarget::kdeConnect, IslandDropTarget::copy};
     for (int index = 0; index < 3; ++index)
         tiles.push_back({QString(), QRectF(126 + index * (width + 8), top, width, 104), targets[index]});
     struct Shot {

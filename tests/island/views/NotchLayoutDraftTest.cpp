@@ -80,12 +80,12 @@ TEST(NotchLayoutDraftTest, TogglesTurnWhatIsShownOffAndWhatIsNotShownOn) {
 TEST(NotchLayoutDraftTest, DropTilesStayBetweenOneAndFiveAndMovesStopAtTheEnds) {
     NotchLayoutDraft draft = draftOf();
     draft.toggleDropTile(T::zip);
-    draft.toggleDropTile(T::airDrop);
+    draft.toggleDropTile(T::kdeConnect);
     EXPECT_EQ(draft.dropTiles.size(), 5);
     const NotchLayoutDraft five = draft;
     draft.toggleDropTile(T::mail);
     EXPECT_EQ(draft, five) << "no sixth tile";
-    for (T tile : {T::shelf, T::airDrop, T::copy, T::fitting})
+    for (T tile : {T::shelf, T::kdeConnect, T::copy, T::fitting})
         draft.toggleDropTile(tile);
     EXPECT_EQ(draft.dropTiles, QList<T>{T::zip});
     draft.toggleDropTile(T::zip);

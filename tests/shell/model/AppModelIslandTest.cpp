@@ -24,7 +24,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QTimer>
 #include <QUuid>
+#include <algorithm>
 
 namespace talvorn::testing {
 namespace {
@@ -107,6 +109,27 @@ TEST(AppModelIslandTest, aStartedTimerJoinsTheIslandsActivities) {
     app.model->timer().pause();
     ASSERT_TRUE(waitUntil([&] { return timerShown() && timerShown()->paused; }, 2000)) << "waited for the pause";
     EXPECT_EQ(timerShown()->title, QStringLiteral("Stopwatch \u00b7 paused"));
+}
+
+// Another tool changing all the time (here the modules' states, twenty times a second) does not hold
+// the island's refresh back: a started stopwatch shows as soon as when all is quiet.
+TEST(AppModelIslandTest, ChangesThatNeverStopDoNotHoldBackTheIslandsActivities) {
+    SettingsTestModel app;
+    std::unique_ptr<IslandController> island = makeIsland(app);
+    ASSERT_TRUE(island);
+    ASSERT_TRUE(app.model->interfaceSettings().turnOnNotch(false).has_value());
+    ASSERT_TRUE(waitUntil([&] { return island->isRunning(); }, 2000));
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, app.model.get(), [&app] { emit app.model->moduleStatesChanged(); });
+    busy.start(20);
+    app.model->timer().startStopwatch();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::ranges::any_of(island->activities(),
+                                       [](const IslandActivity& a) { return a.kind == IslandActivityKind::timer; });
+        },
+        1500))
+        << "waited for the stopwatch on the island while another tool kept changing";
 }
 
 // The open island's pages act on the application: the Clipboard page turns history on and opens its

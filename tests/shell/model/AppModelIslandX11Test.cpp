@@ -140,6 +140,36 @@ TEST_F(AppModelIslandX11Child, HoverOpensItAndAnXdndDragReachesTheDropPhase) {
         << "the drag source's drag did not end";
     EXPECT_TRUE(waitUntil([&] { return island->phase() == IslandPhase::closed; }, 5000))
         << "the drop phase ends with the drag";
+
+    // The same drag moved by a program (xdotool's mousedown, mousemove, mouseup): the press and the
+    // release are a device's, each move a warp that no raw motion tells of. Held 20 pixels under the
+    // top, inside the drop zone but below the closed island's own row.
+    QProcess warpedSource;
+    warpedSource.start(QStringLiteral(TALVORN_ISLAND_DRAG_SOURCE),
+                       {QString::number(screen.x() + 300), QString::number(screen.y() + 500), path});
+    ASSERT_TRUE(warpedSource.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return warpedSource.canReadLine(); }, 10000)) << "the second drag source shows";
+    warp(user, start);
+    QTest::qWait(100);
+    fake(user, XCB_BUTTON_PRESS, 1);
+    for (int step = 1; step <= 10; ++step) {
+        warp(user, start + (nearNotch - start) * step / 10);
+        QTest::qWait(30);
+    }
+    QElapsedTimer held;
+    held.start();
+    for (int wiggle = 0; island->phase() != IslandPhase::drop && held.elapsed() < 15000; ++wiggle) {
+        warp(user, nearNotch + QPoint(wiggle % 2 ? 2 : -2, 0));
+        QTest::qWait(60);
+    }
+    const IslandPhase warpedReached = island->phase();
+    warp(user, start);
+    QTest::qWait(100);
+    fake(user, XCB_BUTTON_RELEASE, 1);
+    ASSERT_EQ(warpedReached, IslandPhase::drop) << "a warped drag 20 pixels under the top gives the drop phase";
+    ASSERT_TRUE(warpedSource.state() == QProcess::NotRunning || warpedSource.waitForFinished(20000))
+        << "the second drag did not end";
+    EXPECT_TRUE(waitUntil([&] { return island->phase() == IslandPhase::closed; }, 5000));
 }
 
 } // namespace

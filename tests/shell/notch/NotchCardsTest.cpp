@@ -87,7 +87,7 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
         return shownTitles;
     };
     // No other platform's file sharing among the standard tiles.
-    EXPECT_EQ(titles(), (QStringList{"Shelf", "Copy", "Make Smaller", "AirDrop", "Zip", "Remove Background", "Mail",
+    EXPECT_EQ(titles(), (QStringList{"Shelf", "Copy", "Make Smaller", "KDE Connect", "Zip", "Remove Background", "Mail",
                                      "Messages"}));
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(checked(card->rows()[i]), i < 3) << i;
@@ -100,11 +100,11 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
 
     flip(card->rows()[3]);
     flip(card->rows()[4]);
-    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "airDrop", "zip"}));
+    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "kdeConnect", "zip"}));
     for (int i = 5; i < 8; ++i)
         EXPECT_FALSE(card->rows()[i]->toggle()->isEnabled()) << i;
     card->rows()[4]->upButton()->click();
-    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "zip", "airDrop"}));
+    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "zip", "kdeConnect"}));
 
     for (int left = 5; left > 0; --left)
         flip(card->rows()[0]);
@@ -115,11 +115,11 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
     }
 
     ASSERT_TRUE(interface.update([](InterfacePreferences& p) {
-        p.notchDropTiles = QStringList{"zip", "teleport", "zip", "mail"};
+        p.notchDropTiles = QStringList{"zip", "teleport", "zip", "airDrop", "mail"};
     }).value_or(false));
-    EXPECT_EQ(titles().mid(0, 2), (QStringList{"Zip", "Mail"}));
-    card->rows()[1]->upButton()->click();
-    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"mail", "zip"}));
+    EXPECT_EQ(titles().mid(0, 3), (QStringList{"Zip", "KDE Connect", "Mail"})) << "a list saved before the rename";
+    card->rows()[2]->upButton()->click();
+    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"zip", "mail", "kdeConnect"}));
 }
 
 TEST_F(NotchCardsTest, TabOrderMovesTheWholeOrderAndHidesPagesSortedOrNotAtAll) {

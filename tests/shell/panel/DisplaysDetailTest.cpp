@@ -107,6 +107,25 @@ TEST_F(DisplaysDetailTest, APreviewLocksEveryChipUntilKeptAndTheKeptLevelIsSelec
     EXPECT_FALSE(view.chip(70, 20)->isEnabled());
 }
 
+// The panel gives its detail 336 points: a preview for a display with a long name still fits them, so
+// nothing on the right (the last level, Undo) is cut off.
+TEST_F(DisplaysDetailTest, APreviewForALongDisplayNameStillFitsThePanelsWidth) {
+    constexpr int panelContentWidth = 336;
+    displays.setEnabled(true);
+    DisplaysDetail& view = open();
+    view.chip(80, 40)->click();
+    ASSERT_TRUE(dimming.preview());
+    EXPECT_EQ(view.previewText()->text(), QStringLiteral("Keep 40% on Built-in Display? 15 s"));
+    EXPECT_LE(view.minimumSizeHint().width(), panelContentWidth) << "the detail is wider than the panel";
+    view.resize(panelContentWidth, view.heightForWidth(panelContentWidth));
+    waitUntil([] { return false; }, 30);
+    const QRect lastChip(view.chip(80, 60)->mapTo(&view, QPoint(0, 0)), view.chip(80, 60)->size());
+    EXPECT_LE(lastChip.right(), panelContentWidth - 1);
+    const QRect undo(view.undoButton()->mapTo(&view, QPoint(0, 0)), view.undoButton()->size());
+    EXPECT_LE(undo.right(), panelContentWidth - 1);
+    testing::writeShot(view, QStringLiteral("panel-displays-detail-long-name"));
+}
+
 TEST_F(DisplaysDetailTest, WithoutDisplaysItSaysWhyAndOpeningWithASnapshotReadsNothing) {
     DisplaysDetail& off = open(false);
     EXPECT_EQ(off.fallbackText()->text(), QStringLiteral("Displays are unavailable."));
