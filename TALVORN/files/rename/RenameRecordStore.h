@@ -42,6 +42,8 @@ struct RenameReceipt {
     // What the record says happened: its message, or, for a batch that was stopped before it could
     // write one (the program was killed), how many files were renamed and how many were not.
     QString summary() const;
+    // How far the batch got: "48 of 119 files renamed, 71 not renamed", and how many are to check.
+    QString counts() const;
 
     QByteArray encoded() const;
     static std::optional<RenameReceipt> decode(const QByteArray& json);
