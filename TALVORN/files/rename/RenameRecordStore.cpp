@@ -183,14 +183,17 @@ bool RenameReceipt::hasOpenItems() const {
     });
 }
 
+bool RenameReceipt::hasUnfinishedItems() const {
+    return std::ranges::any_of(items, [](const RenameReceiptItem& item) {
+        return item.outcome == RenameOutcome::pending || item.outcome == RenameOutcome::uncertain ||
+               item.outcome == RenameOutcome::failed;
+    });
+}
+
 QString RenameReceipt::summary() const {
     if (message)
         return *message;
-    const auto open = [](const RenameReceiptItem& item) {
-        return item.outcome == RenameOutcome::pending || item.outcome == RenameOutcome::uncertain ||
-               item.outcome == RenameOutcome::failed;
-    };
-    if (std::ranges::none_of(items, open)) {
+    if (!hasUnfinishedItems()) {
         const auto renamed = std::ranges::count_if(items, [](const RenameReceiptItem& item) { return item.outcome == RenameOutcome::renamed; });
         return renamed == 1 ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed %1 files.").arg(renamed);
     }

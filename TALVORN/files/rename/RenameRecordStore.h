@@ -39,6 +39,8 @@ struct RenameReceipt {
     bool isValid() const;
     // Some file is not known to have its original name: pending, renamed or to be checked.
     bool hasOpenItems() const;
+    // Some file is not where the last operation meant it to be: not reached, failed or to be checked.
+    bool hasUnfinishedItems() const;
     // What the record says happened: its message, or, for a batch that was stopped before it could
     // write one (the program was killed), how many files were renamed and how many were not.
     QString summary() const;
