@@ -5,11 +5,16 @@
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/kit/DSCategory.h"
+#include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPanelPieces.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
 
 #include <QColor>
 #include <QDir>
@@ -123,8 +128,23 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
                                                                     showOverview();
                                                                 }}));
     auto* stack = new QVBoxLayout(overview);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // Below the window's top edge, as every page's header is.
+    stack->setContentsMargins(0, 16, 0, 0);
     stack->setSpacing(14);
+
+    // The page's header: the destination's badge and title, as the pages built on the page frame show them.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new DSIconBadge(destinationSymbol(TalvornDestination::storage), DSCategory::forPage(u"storage"), true, 44),
+                      0, Qt::AlignVCenter);
+    auto* title = new KitText(destinationTitle(TalvornDestination::storage), KitFont::make(26, QFont::Bold, KitFont::Design::rounded),
+                              KitSystemColors::label());
+    title->setObjectName(QStringLiteral("storage-title"));
+    title->setMaxLines(1);
+    title->setHeading(true);
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    stack->addLayout(header);
 
     auto* diskRow = new QHBoxLayout;
     diskRow->addWidget(sectionTitle(QStringLiteral("This computer")), 1);
