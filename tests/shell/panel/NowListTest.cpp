@@ -9,6 +9,8 @@
 #include "TALVORN/files/rename/RenameRecordStore.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/files/rules/FileRuleStore.h"
+#include "TALVORN/files/video/VideoToolController.h"
+#include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/kit/DSNowRow.h"
 #include "TALVORN/kit/KitText.h"
@@ -24,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPromise>
 #include <QPushButton>
 
 namespace talvorn::testing {
@@ -247,6 +250,39 @@ TEST_F(NowListTest, ListsWhatAKillLeftInsteadOfAllQuietUntilItIsResolved) {
         return std::ranges::none_of(notices, [&](const QString& id) { return list.row(id) != nullptr; });
     })) << "waited for the resolved records' rows to go";
     EXPECT_EQ(list.showsEmptyState(), list.effects().isEmpty());
+}
+
+// A video preparation the user asked to track reaches the Task Monitor through the model's wiring, and
+// so Home, while it runs; its end is reported back as the task's outcome.
+TEST_F(NowListTest, ATrackedVideoPreparationIsATaskOnHomeUntilItEnds) {
+    platform.paths = platform::Paths::under(temporaryFolder());
+    saveEnabled({QStringLiteral("TASKS"), QStringLiteral("VIDEOS")});
+    auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    VideoToolController* videos = model->videos();
+    TaskMonitorController* monitor = model->taskMonitor();
+    ASSERT_TRUE(videos && monitor && monitor->isEnabled());
+    NowList list(*model, model->router(), false, 3, {});
+    list.show();
+    videos->setTaskTracking(true, false);
+    QPromise<VideoToolController::Outcome> preparing;
+    QFuture<VideoToolController::Outcome> work = preparing.future();
+    ASSERT_TRUE(videos->runJob(QStringLiteral("Preparing"), true,
+                               [work](const ArchiveCancellation&, const FileJob<VideoToolController::Outcome>::Progress&) { return work; }));
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    EXPECT_EQ(monitor->tasks()[0].title, QStringLiteral("Video Preparation"));
+    EXPECT_EQ(monitor->tasks()[0].reporter, TrackedTask::Reporter::videoPreparation);
+    ASSERT_TRUE(waitUntil([&] { return list.row(QStringLiteral("tasks")); })) << "waited for the task's row on Home";
+
+    preparing.start();
+    // A preparation ends with its preview; this one met no target, which is still an end.
+    preparing.addResult(VideoToolController::Outcome(VideoToolPreview{}));
+    preparing.finish();
+    ASSERT_TRUE(waitUntil([&] { return !videos->isBusy() && !list.row(QStringLiteral("tasks")); }))
+        << "waited for the preparation to end and its row to go";
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    EXPECT_EQ(monitor->tasks()[0].state, TrackedTaskState::completed);
 }
 
 TEST(NowListButtonsTest, GivesEachEffectItsOwnButtons) {
