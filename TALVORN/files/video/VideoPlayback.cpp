@@ -3,7 +3,9 @@
 #include "TALVORN/files/output/FileJobExecution.h"
 #include "TALVORN/files/output/FileOps.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QPromise>
@@ -105,8 +107,13 @@ VideoPlaybackSession::VideoPlaybackSession(QString name, VideoPlaybackStorage::F
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
+    // Qt's FFmpeg backend opens a sink on the output device it is given and writes to it from its
+    // render thread without checking that it opened: with no device (none here, or a sound server
+    // that did not answer in time) that write crashes the program. Without one the preview is silent.
+    if (!QMediaDevices::defaultAudioOutput().isNull()) {
+        m_audio = new QAudioOutput(this);
+        m_player->setAudioOutput(m_audio);
+    }
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
         const bool playing = state == QMediaPlayer::PlayingState;
         if (playing != m_playing) {
@@ -150,7 +157,8 @@ void VideoPlaybackSession::togglePlayback()
 void VideoPlaybackSession::setMuted(bool muted)
 {
     m_muted = muted;
-    m_audio->setMuted(m_muted);
+    if (m_audio)
+        m_audio->setMuted(m_muted);
     Q_EMIT changed();
 }
 

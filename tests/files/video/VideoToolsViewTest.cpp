@@ -21,6 +21,9 @@
 #include <QSemaphore>
 #include <QSlider>
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -287,7 +290,14 @@ TEST(VideoToolsViewTest, ThePreviewPlaysEndsRestartsMutesAndLetsGoOfItsFile)
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "playing";
     window->muteSwitch()->setChecked(true);
     EXPECT_TRUE(session.isMuted());
-    EXPECT_TRUE(session.player()->audioOutput()->isMuted());
+    // A system without a sound output gets a silent preview, not a sink that was never opened (the
+    // player's render thread would write to it and crash).
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+        EXPECT_EQ(session.player()->audioOutput(), nullptr);
+    } else {
+        ASSERT_NE(session.player()->audioOutput(), nullptr);
+        EXPECT_TRUE(session.player()->audioOutput()->isMuted());
+    }
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !session.isPlaying(); }, 15000)) << "the end";
     window->playButton()->click();
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return session.isPlaying(); }, 10000)) << "played again";
