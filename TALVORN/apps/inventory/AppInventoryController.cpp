@@ -238,8 +238,13 @@ AppInventoryController::UpdateCheckScope AppInventoryController::updateCheckScop
             AppUpdatePlan::readsPackageCache(m_snapshot->apps)};
 }
 
+bool AppInventoryController::canCheckForUpdates() const {
+    return m_enabled && !m_scanning && !m_checking && m_snapshot && !m_snapshot->apps.isEmpty() && m_deps.checker &&
+           updateCheckScope().count > 0;
+}
+
 bool AppInventoryController::checkForUpdates() {
-    if (!m_enabled || m_scanning || m_checking || !m_snapshot || m_snapshot->apps.isEmpty() || !m_deps.checker)
+    if (!canCheckForUpdates())
         return false;
     const QUuid token = m_updateGeneration = QUuid::createUuid();
     const UpdateCheckScope scope = updateCheckScope();

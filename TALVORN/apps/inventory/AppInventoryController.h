@@ -79,8 +79,10 @@ public:
     // Whether an open request was started.
     bool openApplication(const InstalledApplication& app);
     void stopWaiting();
-    // Starts a check of the whole scan unless the module is off, a scan or check runs, or the scan is
-    // empty; whether one started.
+    // Whether a check can start now: on, not finding apps or checking already, and at least one app of
+    // the scan has a source to ask. Every control that offers a check reads this.
+    bool canCheckForUpdates() const;
+    // Starts a check of the whole scan when one can start; whether one started.
     bool checkForUpdates();
     // Ends the running check; the results so far are kept.
     void cancelUpdateCheck();

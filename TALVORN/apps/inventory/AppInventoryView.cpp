@@ -306,7 +306,8 @@ QMessageBox* AppInventoryView::askToCheck() {
     if (m_confirmation)
         return m_confirmation;
     m_confirmation = AppUpdateConfirmation::ask(this, m_controller);
-    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
+    if (m_confirmation)
+        connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
     return m_confirmation;
 }
 
@@ -352,9 +353,9 @@ void AppInventoryView::rebuildSummary() {
         m_checkButton->setIcon({});
         m_checkButton->setEnabled(true);
     } else {
-        m_checkButton->setText(m_controller.updatesCheckedAt() ? QStringLiteral("Check Again") : QStringLiteral("Check for Updates"));
+        m_checkButton->setText(AppUpdateConfirmation::checkTitle(m_controller));
         m_checkButton->setIcon(QIcon(KitSymbols::pixmap(QStringLiteral("arrow.clockwise"), 14, QColor(0x2F7FEA), devicePixelRatioF())));
-        m_checkButton->setEnabled(m_controller.snapshot() && !m_controller.isScanning() && m_controller.updateCheckScope().count > 0);
+        m_checkButton->setEnabled(m_controller.canCheckForUpdates());
     }
     const qsizetype hosts = m_controller.contactedHosts().size();
     m_serversButton->setText(QStringLiteral("Servers (%1)").arg(hosts));

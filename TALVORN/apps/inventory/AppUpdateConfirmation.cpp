@@ -17,6 +17,8 @@ QMessageBox* AppUpdateConfirmation::ask(QWidget* parent, AppInventoryController&
     for (QMessageBox* open : parent->findChildren<QMessageBox*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly))
         if (open->isVisible())
             return open;
+    if (!controller.canCheckForUpdates())
+        return nullptr;
     const AppInventoryController::UpdateCheckScope scope = controller.updateCheckScope();
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Check for updates?"),
                                 QStringLiteral("Check for updates?"), QMessageBox::NoButton, parent);
@@ -34,6 +36,10 @@ QMessageBox* AppUpdateConfirmation::ask(QWidget* parent, AppInventoryController&
     box->setWindowModality(Qt::WindowModal);
     box->show();
     return box;
+}
+
+QString AppUpdateConfirmation::checkTitle(const AppInventoryController& controller) {
+    return controller.updatesCheckedAt() ? QStringLiteral("Check Again") : QStringLiteral("Check for Updates");
 }
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QMessageBox;
 class QWidget;
 
@@ -13,8 +15,10 @@ class AppInventoryController;
 class AppUpdateConfirmation final {
 public:
     // Shows the question window-modally over `parent` without blocking, or returns the one already
-    // showing there.
+    // showing there; none while the controller can't start a check.
     static QMessageBox* ask(QWidget* parent, AppInventoryController& controller);
+    // The title of a control that offers a check: "Check Again" once one ran, else "Check for Updates".
+    static QString checkTitle(const AppInventoryController& controller);
 };
 
 } // namespace talvorn

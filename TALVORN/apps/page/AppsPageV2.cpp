@@ -43,8 +43,12 @@ const PageSheet updatesSheet{QStringLiteral("all"), QStringLiteral("App Updates"
 void clear(QWidget* container) {
     QLayout* layout = container->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Out of sight at once: the delete waits for the event loop, and a control taken out must
+            // not still be drawn or found until then.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -254,9 +258,9 @@ void AppsPageV2::refreshUpdateControl() {
         connect(button, &QPushButton::clicked, this, [this] { m_page->setSheet(updatesSheet); });
         m_updateControl->layout()->addWidget(button);
     } else {
-        auto* button = new QPushButton(inventory.updatesCheckedAt() ? QStringLiteral("Check Again") : QStringLiteral("Check for Updates"),
-                                       m_updateControl);
+        auto* button = new QPushButton(AppUpdateConfirmation::checkTitle(inventory), m_updateControl);
         button->setToolTip(QStringLiteral("Asks each app's update server. Nothing is installed."));
+        button->setEnabled(inventory.canCheckForUpdates());
         connect(button, &QPushButton::clicked, this, [this] { AppUpdateConfirmation::ask(this, m_deps.inventory); });
         m_updateControl->layout()->addWidget(button);
     }

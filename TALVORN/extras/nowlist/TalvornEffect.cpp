@@ -1,5 +1,7 @@
 #include "TALVORN/extras/nowlist/TalvornEffect.h"
 
+#include <algorithm>
+
 namespace talvorn {
 
 namespace {
@@ -94,6 +96,35 @@ QList<TalvornEffect> TalvornEffect::effects(const TalvornEffectInputs& in) {
         add("tasks", Kind::watching, QStringLiteral("Tracking ") + counted(in.runningTasks, "running task", "running tasks"),
             QStringLiteral("Task Monitor follows the tasks you started until they finish."), "checklist",
             TalvornModule::tasks, "Open Task Monitor");
+    if (const qsizetype moved = in.movedUnfinishedOutputs.size(); moved >= 1) {
+        // A long list would push everything else off the page: the first few names, then a count.
+        constexpr qsizetype namesShown = 3;
+        QStringList names;
+        for (const QString& name : in.movedUnfinishedOutputs.first(std::min(moved, namesShown)))
+            names.append(quoted(name));
+        QString left = names.join(QStringLiteral(", "));
+        if (moved > namesShown)
+            left += QStringLiteral(" and %1 more").arg(moved - namesShown);
+        add("unfinished-outputs", Kind::notice,
+            counted(int(moved), "unfinished output was", "unfinished outputs were") + QStringLiteral(" moved to the Trash"),
+            QStringLiteral("A file job that was stopped left ") + left +
+                (moved == 1 ? QStringLiteral(". It is in the Trash now.") : QStringLiteral(". They are in the Trash now.")),
+            "trash", Window{QStringLiteral("trash")}, "Dismiss");
+    }
+    if (in.interruptedRename)
+        add("interrupted-rename", Kind::notice, QStringLiteral("Batch Rename was interrupted"),
+            *in.interruptedRename + QStringLiteral(". Put the old names back or keep the new ones."),
+            "character.cursor.ibeam", TalvornModule::rename, "Open Batch Rename");
+    if (in.fileRuleToReview)
+        add("file-rule-result", Kind::notice, QStringLiteral("A File Rules result needs review"),
+            quoted(*in.fileRuleToReview) +
+                QStringLiteral(" has files that failed or aren't confirmed. Review them before the next run."),
+            "folder.badge.gearshape", TalvornModule::fileRules, "Open File Rules");
+    if (in.removalToReview)
+        add("removal-record", Kind::notice, QStringLiteral("A removal needs review"),
+            quoted(*in.removalToReview) +
+                QStringLiteral(" left items that failed or aren't confirmed as moved. Review them and the Trash."),
+            "trash", TalvornModule::uninstaller, "Open Uninstaller");
     return list;
 }
 

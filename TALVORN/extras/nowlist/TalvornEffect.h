@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <variant>
 
@@ -37,13 +38,22 @@ struct TalvornEffectInputs {
     bool sleepEvents = false;
     bool followsAgents = false;
     int runningTasks = 0;
+    // What ended without the user (a kill, a crash, a failed step) and waits for them: the names of the
+    // unfinished outputs the start-up sweep moved to the Trash, how far a batch rename stopped part-way
+    // got ("2 of 3 files renamed, 1 not renamed"), and the rule of a File Rules result and the application of a removal that still have
+    // files to check.
+    QStringList movedUnfinishedOutputs;
+    std::optional<QString> interruptedRename;
+    std::optional<QString> fileRuleToReview;
+    std::optional<QString> removalToReview;
 
     friend bool operator==(const TalvornEffectInputs&, const TalvornEffectInputs&) = default;
 };
 
 // One thing TALVORN changes or watches right now.
 struct TalvornEffect {
-    enum class Kind { changing, watching };
+    // `notice`: nothing runs, but something left from before waits for the user.
+    enum class Kind { changing, watching, notice };
     // A place that is not a module's page ("talvorn-profiles", "sleep-diagnostics").
     struct Window {
         QString name;
@@ -61,8 +71,8 @@ struct TalvornEffect {
 
     friend bool operator==(const TalvornEffect&, const TalvornEffect&) = default;
 
-    // The effects of `inputs`, everything TALVORN changes first, then what it watches; at most one per
-    // kind of effect. Pure.
+    // The effects of `inputs`, everything TALVORN changes first, then what it watches, then the notices;
+    // at most one per kind of effect. Pure.
     static QList<TalvornEffect> effects(const TalvornEffectInputs& inputs);
 };
 

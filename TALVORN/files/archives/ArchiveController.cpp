@@ -79,6 +79,22 @@ void ArchiveController::publish()
     Q_EMIT stateChanged();
 }
 
+void ArchiveController::noteMovedUnfinishedOutputs(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    m_movedUnfinishedOutputs.append(paths);
+    publish();
+}
+
+void ArchiveController::dismissMovedUnfinishedOutputs()
+{
+    if (m_movedUnfinishedOutputs.isEmpty())
+        return;
+    m_movedUnfinishedOutputs.clear();
+    publish();
+}
+
 void ArchiveController::notifyRuntime()
 {
     if (onStateChanged)

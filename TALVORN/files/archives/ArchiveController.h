@@ -132,6 +132,12 @@ public:
     void copyOutputPath();
     bool canReveal() const { return static_cast<bool>(m_reveal); }
 
+    // What the start-up sweep of the file tools' unfinished outputs moved to the Trash (the paths
+    // they had), held until the user dismisses it, so Home can say so.
+    const QStringList& movedUnfinishedOutputs() const { return m_movedUnfinishedOutputs; }
+    void noteMovedUnfinishedOutputs(const QStringList& paths);
+    void dismissMovedUnfinishedOutputs();
+
     static QString defaultOutputName(ArchiveMode mode);
     // The title of the job that reads an archive: "Reading " and its extension in upper case.
     static QString readingTitle(const QString& path);
@@ -177,6 +183,7 @@ private:
 
     FileJob<Outcome> m_job;
     std::optional<QString> m_lastArchive;
+    QStringList m_movedUnfinishedOutputs;
 };
 
 } // namespace talvorn

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QApplication>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -58,6 +60,44 @@ public:
         const QRect text = item.fontMetrics.boundingRect(QRect(0, 0, textWidth, 1 << 20),
                                                           Qt::AlignLeft | Qt::TextWordWrap, item.text);
         return QSize(width, std::max(standard.height(), text.height() + 2 * margin));
+    }
+
+    // The name in the text colour, the lines under it (the path, when it was opened) in the secondary
+    // one, a warning in orange; all of them in the highlighted text colour on a selected row.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
+        // The display text has its line breaks as line separators.
+        const QStringList lines = QString(item.text).replace(QChar::LineSeparator, QLatin1Char('\n')).split(QLatin1Char('\n'));
+        item.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const bool selected = item.state.testFlag(QStyle::State_Selected);
+        const QPalette::ColorGroup group = item.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        int height = 0;
+        QList<QRect> bounds;
+        for (const QString& line : lines) {
+            bounds.append(item.fontMetrics.boundingRect(QRect(0, 0, area.width(), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, line));
+            height += bounds.back().height();
+        }
+        painter->save();
+        painter->setFont(item.font);
+        int top = area.top() + std::max(0, (area.height() - height) / 2);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QColor colour = item.palette.color(group, selected ? QPalette::HighlightedText
+                                                      : i == 0 ? QPalette::Text
+                                                               : QPalette::PlaceholderText);
+            if (!selected && lines[i].startsWith(QStringLiteral("⚠ ")))
+                colour = QColor(0xC9, 0x6A, 0x00);
+            painter->setPen(colour);
+            const QRect line(area.left(), top, area.width(), bounds[i].height());
+            painter->drawText(line, Qt::AlignLeft | Qt::TextWordWrap, lines[i]);
+            top += bounds[i].height();
+        }
+        painter->restore();
     }
 };
 
@@ -404,8 +444,6 @@ void FolderFavoritesView::refreshList() {
                                                           QIcon::fromTheme(QStringLiteral("folder"), ownFolder)),
                                          lines.join(QLatin1Char('\n')));
         item->setData(idRole, folder.id);
-        if (!seen.isEmpty() && seen != FolderFavoritesController::availableText)
-            item->setForeground(QColor(0xC9, 0x6A, 0x00));
         m_list->addItem(item);
         if (m_selectedID && folder.id == *m_selectedID)
             m_list->setCurrentItem(item);

@@ -183,26 +183,37 @@ bool RenameReceipt::hasOpenItems() const {
     });
 }
 
+bool RenameReceipt::hasUnfinishedItems() const {
+    return std::ranges::any_of(items, [](const RenameReceiptItem& item) {
+        return item.outcome == RenameOutcome::pending || item.outcome == RenameOutcome::uncertain ||
+               item.outcome == RenameOutcome::failed;
+    });
+}
+
 QString RenameReceipt::summary() const {
     if (message)
         return *message;
-    qsizetype renamed = 0, pending = 0, uncertain = 0, failed = 0;
+    if (!hasUnfinishedItems()) {
+        const auto renamed = std::ranges::count_if(items, [](const RenameReceiptItem& item) { return item.outcome == RenameOutcome::renamed; });
+        return renamed == 1 ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed %1 files.").arg(renamed);
+    }
+    return QStringLiteral("The rename was interrupted: ") + counts() + QLatin1Char('.');
+}
+
+QString RenameReceipt::counts() const {
+    qsizetype renamed = 0, notRenamed = 0, uncertain = 0;
     for (const RenameReceiptItem& item : items) {
         renamed += item.outcome == RenameOutcome::renamed ? 1 : 0;
-        pending += item.outcome == RenameOutcome::pending ? 1 : 0;
+        notRenamed += item.outcome == RenameOutcome::pending || item.outcome == RenameOutcome::failed ? 1 : 0;
         uncertain += item.outcome == RenameOutcome::uncertain ? 1 : 0;
-        failed += item.outcome == RenameOutcome::failed ? 1 : 0;
     }
-    const auto files = [](qsizetype n) { return n == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(n); };
-    if (pending == 0 && uncertain == 0 && failed == 0)
-        return QStringLiteral("Renamed %1.").arg(files(renamed));
-    QString text = QStringLiteral("The rename was interrupted: %1 of %2 renamed, %3 not renamed")
+    QString text = QStringLiteral("%1 of %2 renamed, %3 not renamed")
                        .arg(renamed)
-                       .arg(files(items.size()))
-                       .arg(pending + failed);
+                       .arg(items.size() == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(items.size()))
+                       .arg(notRenamed);
     if (uncertain > 0)
         text += QStringLiteral(", %1 to check").arg(uncertain);
-    return text + QLatin1Char('.');
+    return text;
 }
 
 QByteArray RenameReceipt::encoded() const {

@@ -39,9 +39,13 @@ struct RenameReceipt {
     bool isValid() const;
     // Some file is not known to have its original name: pending, renamed or to be checked.
     bool hasOpenItems() const;
+    // Some file is not where the last operation meant it to be: not reached, failed or to be checked.
+    bool hasUnfinishedItems() const;
     // What the record says happened: its message, or, for a batch that was stopped before it could
     // write one (the program was killed), how many files were renamed and how many were not.
     QString summary() const;
+    // How far the batch got: "48 of 119 files renamed, 71 not renamed", and how many are to check.
+    QString counts() const;
 
     QByteArray encoded() const;
     static std::optional<RenameReceipt> decode(const QByteArray& json);

@@ -122,8 +122,8 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     auto* card = new QHBoxLayout(m_recordCard);
     card->setContentsMargins(12, 12, 12, 12);
     card->setSpacing(12);
-    auto* check = text(QStringLiteral("✓"), 22, KitSystemColors::green(), QFont::Bold);
-    card->addWidget(check);
+    m_recordMark = text(QStringLiteral("✓"), 22, KitSystemColors::green(), QFont::Bold);
+    card->addWidget(m_recordMark);
     auto* cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(1);
     m_recordMessage = new KitText(QString(), KitFont::make(13.5, QFont::DemiBold), KitSystemColors::label());
@@ -452,8 +452,16 @@ void RenameStudioView::refresh() {
     m_off->setVisible(!controller.isEnabled());
     const std::optional<RenameReceipt>& receipt = controller.receipt();
     m_recordCard->setVisible(receipt && receipt->hasOpenItems());
-    if (receipt)
+    if (receipt) {
         m_recordMessage->setText(receipt->summary());
+        // Only a batch whose every file was renamed reads as done; one stopped part-way, or with a
+        // file that failed or is to check, is a warning.
+        const bool whole = !receipt->hasUnfinishedItems();
+        m_recordMark->setText(whole ? QStringLiteral("✓") : QStringLiteral("!"));
+        m_recordMark->setColor(whole ? KitSystemColors::green() : KitSystemColors::orange());
+        m_recordCard->setStyleSheet(whole ? QStringLiteral("#renameRecordCard { background: rgba(52, 199, 89, 26); border-radius: 14px; }")
+                                          : QStringLiteral("#renameRecordCard { background: rgba(255, 149, 0, 31); border-radius: 14px; }"));
+    }
     m_undo->setEnabled(!working);
     m_keep->setEnabled(!working);
 

@@ -67,6 +67,9 @@ public:
     StudioChips* digits() const { return m_digits; }
     QSpinBox* startStepper() const { return m_start; }
     bool showsRecordCard() const;
+    // The record card's mark ("✓" for a batch whose every file was renamed, "!" otherwise) and line.
+    const KitText* recordMark() const { return m_recordMark; }
+    const KitText* recordMessage() const { return m_recordMessage; }
     bool showsOffNotice() const;
     bool showsEditing() const;
     BatchRenameView* classicView() const { return m_classic; }
@@ -91,6 +94,7 @@ private:
     QAbstractButton* m_turnOn = nullptr;
     QWidget* m_recordCard = nullptr;
     KitText* m_recordMessage = nullptr;
+    KitText* m_recordMark = nullptr;
     QAbstractButton* m_undo = nullptr;
     QAbstractButton* m_keep = nullptr;
     StudioFiles* m_drop = nullptr;

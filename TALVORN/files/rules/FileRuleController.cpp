@@ -48,6 +48,14 @@ bool FileRuleController::canEdit() const {
     return m_enabled && m_loaded && !m_busy && !m_watching && !m_unsaved && !m_terminating;
 }
 
+bool FileRuleController::canChooseRule() const {
+    return canEdit() && !hasEdits();
+}
+
+bool FileRuleController::canStartRule() const {
+    return canChooseRule() && m_book.rules.size() < FileRuleBook::maxRules;
+}
+
 bool FileRuleController::canSimulate() const {
     return canEdit() && !hasEdits() && std::find(m_book.rules.cbegin(), m_book.rules.cend(), m_draft) != m_book.rules.cend();
 }
@@ -173,7 +181,7 @@ std::optional<FileRuleController::Task> FileRuleController::load() {
 }
 
 void FileRuleController::startNewRule() {
-    if (!canEdit() || hasEdits() || m_book.rules.size() >= FileRuleBook::maxRules)
+    if (!canStartRule())
         return;
     m_draft = FileRule::newRule();
     m_baseline = m_draft;
@@ -183,7 +191,7 @@ void FileRuleController::startNewRule() {
 }
 
 void FileRuleController::startRuleFromTemplate(const FileRule& rule) {
-    if (!canEdit() || hasEdits() || m_book.rules.size() >= FileRuleBook::maxRules)
+    if (!canStartRule())
         return;
     FileRule copy = rule;
     copy.id = QUuid::createUuid();
@@ -198,7 +206,7 @@ void FileRuleController::startRuleFromTemplate(const FileRule& rule) {
 }
 
 void FileRuleController::selectRule(const QUuid& id) {
-    if (!canEdit() || hasEdits())
+    if (!canChooseRule())
         return;
     const auto same = std::find_if(m_book.rules.cbegin(), m_book.rules.cend(), [&](const FileRule& rule) { return rule.id == id; });
     if (same == m_book.rules.cend())

@@ -60,6 +60,11 @@ public:
     bool hasEdits() const { return m_draft != m_baseline; }
 
     bool canEdit() const;
+    // What either File Rules page may offer, and what the calls behind it accept: another saved rule
+    // as the draft (editing is possible and the draft has no unsaved edits), or a new one (the same,
+    // with room for one more rule).
+    bool canChooseRule() const;
+    bool canStartRule() const;
     bool canSimulate() const;
     bool canReview() const;
     ModuleRuntimeState runtimeState() const;

@@ -458,7 +458,7 @@ void FileRulesView::sync() {
 void FileRulesView::rebuildRuleStrip() {
     const FileRuleController& c = m_controller;
     clearLayout(m_chips);
-    const bool choosable = c.canEdit() && !c.hasEdits();
+    const bool choosable = c.canChooseRule();
     bool draftSaved = false;
     for (const FileRule& rule : c.book().rules) {
         const bool selected = rule.id == c.draft().id;
@@ -480,7 +480,7 @@ void FileRulesView::rebuildRuleStrip() {
         fresh->show();
     }
     m_chips->addStretch(1);
-    m_newRule->setEnabled(choosable && c.book().rules.size() < FileRuleBook::maxRules);
+    m_newRule->setEnabled(c.canStartRule());
 
     QMenu* menu = m_more->menu();
     menu->clear();

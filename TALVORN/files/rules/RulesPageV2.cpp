@@ -159,6 +159,7 @@ RulesPageV2::RulesPageV2(V3PageDestination destination, Dependencies dependencie
         auto* card = new V3Idea(each.symbol, each.title, each.text, accent(), QStringLiteral("Use"));
         connect(card, &QAbstractButton::clicked, this, [this, index] { useIdea(index); });
         gridLayout->addWidget(card);
+        m_ideaCards.append(card);
     }
     ideasColumn->addWidget(grid);
     column->addWidget(new V3Section(QStringLiteral("ideas"), QStringLiteral("Start from an idea"), ideasBody));
@@ -238,7 +239,18 @@ void RulesPageV2::useIdea(int index) {
     openEditor();
 }
 
+bool RulesPageV2::offersNewRule() const {
+    return !m_controller.isEnabled() || m_controller.canStartRule();
+}
+
+bool RulesPageV2::offersRule(const QUuid& id) const {
+    return !m_controller.isEnabled() || m_controller.canChooseRule() || m_controller.draft().id == id;
+}
+
 void RulesPageV2::refresh() {
+    m_newButton->setEnabled(offersNewRule());
+    for (V3Idea* card : std::as_const(m_ideaCards))
+        card->setEnabled(offersNewRule());
     const std::optional<FileRule>& watching = m_controller.watching();
     if (m_hero) {
         m_hero->hide();
@@ -270,6 +282,7 @@ void RulesPageV2::refresh() {
     if (rules.isEmpty()) {
         auto* create = new V2Button(QStringLiteral("New Rule"), std::nullopt, V2Button::Role::primary,
                                     DSCategory(DSCategory::automation).solid());
+        create->setEnabled(offersNewRule());
         connect(create, &QAbstractButton::clicked, this, &RulesPageV2::newRule);
         column->addWidget(new V2Empty(QStringLiteral("wand.and.rays"),
                                       QStringLiteral("No rules yet. Start from an idea below. You always see the files first."),
@@ -287,6 +300,7 @@ void RulesPageV2::refresh() {
                                            return nullptr;
                                        auto* button = new KitBorderedButton(watched ? QStringLiteral("Pause")
                                                                                     : QStringLiteral("Open"));
+                                       button->setEnabled(watched || self->offersRule(id));
                                        QObject::connect(button, &QAbstractButton::clicked, self, [self, watched, id] {
                                            if (!self)
                                                return;

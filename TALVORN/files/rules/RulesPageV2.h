@@ -17,6 +17,7 @@ class Defaults;
 }
 class KitBorderedButton;
 class V2Hero;
+class V3Idea;
 } // namespace talvorn
 
 namespace talvorn::files {
@@ -59,6 +60,10 @@ public:
 private:
     void refresh();
     void openEditor();
+    // As the editor's own controls are: a new draft or another rule only when the controller takes
+    // it. While the tool is off, they still open the editor, where it is turned on.
+    bool offersNewRule() const;
+    bool offersRule(const QUuid& id) const;
 
     Dependencies m_dependencies;
     FileRuleController& m_controller;
@@ -68,6 +73,7 @@ private:
     QWidget* m_hero = nullptr;
     QWidget* m_list = nullptr;
     KitBorderedButton* m_newButton = nullptr;
+    QList<V3Idea*> m_ideaCards;
     QPointer<FileRulesView> m_view;
 };
 

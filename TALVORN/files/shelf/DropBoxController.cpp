@@ -368,6 +368,9 @@ namespace {
 // The drop box's own folder, made owner-only when missing; a folder or link planted there by anyone
 // else is refused. Blocks on the disk.
 std::expected<void, QString> ownFolder(const QString& folder) {
+    // Without a runtime folder the box lives in the cache ("TALVORN/Drop Box"), whose TALVORN folder a
+    // fresh account has not made yet.
+    QDir().mkpath(QFileInfo(folder).path());
     const QByteArray top = QFile::encodeName(folder);
     if (::mkdir(top.constData(), 0700) != 0 && errno != EEXIST)
         return std::unexpected(QCoreApplication::translate("DropBoxController", "The drop box's folder couldn't be made."));

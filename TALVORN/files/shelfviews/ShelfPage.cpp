@@ -8,6 +8,7 @@
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
+#include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
@@ -772,7 +773,28 @@ void ShelfPage::reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen) {
         return;
     }
     const ShelfToolReviewDraft review{*selection, tool, *receipt};
-    present(new ShelfToolReviewView(review, [this, review] { return confirmHandoff(review); }, this));
+    auto* sheet = new ShelfToolReviewView(review, [this, review] { return confirmHandoff(review); }, this);
+    present(sheet);
+    // The sheet names each file where it is now: one renamed or moved since it was shelved is found by
+    // its reference, off the main thread, and its line changed once that is known.
+    const std::shared_ptr<ShelfFileAccessing> files = m_shelf->fileAccess();
+    if (!files)
+        return;
+    QList<std::pair<QUuid, ShelfFileReference>> references;
+    for (const ShelfItem& item : review.selection.items)
+        if (const auto* reference = std::get_if<ShelfFileReference>(&item.payload))
+            references.append({item.id, *reference});
+    QPointer<ShelfToolReviewView> shown(sheet);
+    QtConcurrent::run([files, references] {
+        QHash<QUuid, QString> paths;
+        for (const auto& [id, reference] : references)
+            if (const auto path = files->resolve(reference))
+                paths.insert(id, *path);
+        return paths;
+    }).then(this, [shown](const QHash<QUuid, QString>& paths) {
+        if (shown)
+            shown->showCurrentPaths(paths);
+    });
 }
 
 std::optional<QString> ShelfPage::confirmHandoff(const ShelfToolReviewDraft& review) {

@@ -85,6 +85,8 @@ ShelfToolReviewView::ShelfToolReviewView(ShelfToolReviewDraft review, Confirm co
         auto* detail = plain(detailOf(item), items);
         detail->setForegroundRole(QPalette::PlaceholderText);
         detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (std::holds_alternative<ShelfFileReference>(item.payload))
+            m_paths.insert(item.id, detail);
         auto* block = new QVBoxLayout;
         block->setSpacing(2);
         block->addWidget(name);
@@ -149,6 +151,12 @@ QStringList ShelfToolReviewView::shownTexts() const {
         if (!label->text().isEmpty() && label->isVisibleTo(this))
             texts.append(label->text());
     return texts;
+}
+
+void ShelfToolReviewView::showCurrentPaths(const QHash<QUuid, QString>& paths) {
+    for (auto path = paths.cbegin(); path != paths.cend(); ++path)
+        if (QLabel* line = m_paths.value(path.key()))
+            line->setText(path.value());
 }
 
 void ShelfToolReviewView::confirm() {

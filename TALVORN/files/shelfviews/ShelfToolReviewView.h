@@ -3,6 +3,8 @@
 #include "TALVORN/files/shelf/ShelfFileTool.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QUuid>
 #include <functional>
 #include <optional>
 
@@ -30,6 +32,9 @@ public:
     QStringList shownTexts() const;
 
     void confirm();
+    // Shows where the files are now, by item id: a file renamed or moved since it was shelved is named
+    // by its current path instead of the one it had then. Items not given keep their line.
+    void showCurrentPaths(const QHash<QUuid, QString>& paths);
 
 private:
     ShelfToolReviewDraft m_review;
@@ -37,6 +42,7 @@ private:
     QLabel* m_count;
     QLabel* m_error;
     QPushButton* m_confirm;
+    QHash<QUuid, QLabel*> m_paths;
 };
 
 } // namespace talvorn

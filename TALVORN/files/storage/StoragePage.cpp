@@ -5,9 +5,16 @@
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/kit/DSCategory.h"
+#include "TALVORN/kit/DSIconBadge.h"
+#include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPanelPieces.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2BigChoice.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
 
 #include <QColor>
 #include <QDir>
@@ -121,8 +128,23 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
                                                                     showOverview();
                                                                 }}));
     auto* stack = new QVBoxLayout(overview);
-    stack->setContentsMargins(0, 0, 0, 0);
+    // Below the window's top edge, as every page's header is.
+    stack->setContentsMargins(0, 16, 0, 0);
     stack->setSpacing(14);
+
+    // The page's header: the destination's badge and title, as the pages built on the page frame show them.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new DSIconBadge(destinationSymbol(TalvornDestination::storage), DSCategory::forPage(u"storage"), true, 44),
+                      0, Qt::AlignVCenter);
+    auto* title = new KitText(destinationTitle(TalvornDestination::storage), KitFont::make(26, QFont::Bold, KitFont::Design::rounded),
+                              KitSystemColors::label());
+    title->setObjectName(QStringLiteral("storage-title"));
+    title->setMaxLines(1);
+    title->setHeading(true);
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    stack->addLayout(header);
 
     auto* diskRow = new QHBoxLayout;
     diskRow->addWidget(sectionTitle(QStringLiteral("This computer")), 1);
@@ -173,26 +195,28 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
     m_largestLayout->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_largest);
     stack->addWidget(sectionTitle(QStringLiteral("More tools")));
-    auto* exploreCard =
-        new QPushButton(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Explore a folder"));
-    exploreCard->setToolTip(QStringLiteral("See which folders take the most space, then look inside them"));
-    stack->addWidget(exploreCard, 0, Qt::AlignLeft);
-    connect(exploreCard, &QPushButton::clicked, this, [this] { explore(); });
-    if (m_deps.showModelData) {
-        auto* modelDataCard =
-            new QPushButton(QIcon::fromTheme(QStringLiteral("drive-harddisk")), QStringLiteral("Model Data"));
-        modelDataCard->setObjectName(QStringLiteral("storage-model-data"));
-        modelDataCard->setToolTip(QStringLiteral("See how much space local AI models take, store by store"));
-        stack->addWidget(modelDataCard, 0, Qt::AlignLeft);
-        connect(modelDataCard, &QPushButton::clicked, this, [this] { m_deps.showModelData(); });
-    }
+    // The tools open in place of the page; each is a card of one grid, as the other pages' choices are.
+    static const AdaptiveColor storageAccent{QColor(0x2F7FEA), QColor(0x4BA3FF), QColor(0x1F68CC), QColor(0x4BA3FF)};
+    auto* tools = new QWidget;
+    auto* toolGrid = new EqualGrid(200, 12, 6, tools);
+    const auto toolCard = [&](const QString& title, const QString& symbol, const QString& subtitle, const QString& name,
+                              std::function<void()> open) {
+        auto* card = new V2BigChoice(title, symbol, subtitle, false, storageAccent, nullptr);
+        card->setObjectName(name);
+        card->setAccessibleName(title);
+        toolGrid->addWidget(card);
+        connect(card, &QAbstractButton::clicked, this, std::move(open));
+    };
+    toolCard(QStringLiteral("Explore a folder"), QStringLiteral("folder.badge.questionmark"),
+             QStringLiteral("Any folder, largest items first"), QStringLiteral("storage-explorer"), [this] { explore(); });
+    if (m_deps.duplicates)
+        toolCard(QStringLiteral("Find duplicates"), QStringLiteral("doc.on.doc"), QStringLiteral("Identical files you can let go"),
+                 QStringLiteral("storage-duplicates"), [this] { findDuplicates(); });
+    if (m_deps.showModelData)
+        toolCard(QStringLiteral("AI model files"), QStringLiteral("cpu"), QStringLiteral("Every downloaded model, by size"),
+                 QStringLiteral("storage-model-data"), [this] { m_deps.showModelData(); });
+    stack->addWidget(tools);
     if (m_deps.duplicates) {
-        auto* duplicatesCard =
-            new QPushButton(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Find duplicates"));
-        duplicatesCard->setToolTip(QStringLiteral("Find files with the same content and keep one of each"));
-        stack->addWidget(duplicatesCard, 0, Qt::AlignLeft);
-        connect(duplicatesCard, &QPushButton::clicked, this, &StoragePage::findDuplicates);
-
         auto* screen = new QWidget;
         auto* column = new QVBoxLayout(screen);
         column->setContentsMargins(0, 0, 0, 0);

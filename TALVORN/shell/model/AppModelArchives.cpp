@@ -26,7 +26,12 @@ void AppModel::startArchives(bool enabled) {
         ops, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
     // What a job killed last time left under its working name goes to the Trash before any new job.
     engine->sweepWorkingNames(trash).then(qApp, [self = QPointer<AppModel>(this)](const QStringList& moved) {
-        if (self && !moved.isEmpty() && self->m_platform.notifications)
+        if (!self || moved.isEmpty())
+            return;
+        // Home lists it too, until dismissed: a notification can go by unseen.
+        if (self->m_archives)
+            self->m_archives->noteMovedUnfinishedOutputs(moved);
+        if (self->m_platform.notifications)
             self->m_platform.notifications->post({QStringLiteral("Unfinished Output Moved to the Trash"),
                                                   ArchiveWorkingNames::sweepNotice(moved), {}});
     });

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/panel/NowList.h"
 
+#include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/automation/agents/AgentActivityController.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
@@ -11,6 +12,9 @@
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/kit/DSNowRow.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -30,6 +34,7 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +72,10 @@ Look lookOf(const TalvornEffect& effect) {
         {QStringLiteral("statistics-history"), {"chart.xyaxis.line", DSCategory::power}},
         {QStringLiteral("agents"), {"checklist", DSCategory::automation}},
         {QStringLiteral("tasks"), {"checklist", DSCategory::automation}},
+        {QStringLiteral("unfinished-outputs"), {"trash.fill", DSCategory::files}},
+        {QStringLiteral("interrupted-rename"), {"character.cursor.ibeam", DSCategory::files}},
+        {QStringLiteral("file-rule-result"), {"folder.fill.badge.gearshape", DSCategory::automation}},
+        {QStringLiteral("removal-record"), {"trash.fill", DSCategory::files}},
     };
     return looks.value(effect.id, Look{nullptr, std::nullopt});
 }
@@ -132,6 +141,22 @@ TalvornEffectInputs readEffectInputs(AppModel& model) {
     if (isOn(model, TalvornModule::fileRules))
         if (files::FileRuleController* rules = model.fileRules(); rules && rules->watching())
             in.fileRuleName = rules->watching()->name;
+    // What was left from before is listed whatever is switched on now: it waits for the user either way.
+    if (ArchiveController* archives = model.archives())
+        for (const QString& path : archives->movedUnfinishedOutputs())
+            in.movedUnfinishedOutputs.append(ArchiveWorkingNames::finalNameOf(QFileInfo(path).fileName()));
+    // A record without its closing message is one the program did not live to finish.
+    if (files::BatchRenameController* rename = model.rename(); rename && !rename->isBusy())
+        if (const std::optional<files::RenameReceipt>& receipt = rename->receipt();
+            receipt && !receipt->message && receipt->hasOpenItems())
+            in.interruptedRename = receipt->counts();
+    if (files::FileRuleController* rules = model.fileRules(); rules && !rules->isBusy())
+        if (const std::optional<files::FileRuleReport>& report = rules->book().report; report && report->needsReview())
+            in.fileRuleToReview = report->rule;
+    if (UninstallController* uninstaller = model.uninstaller();
+        uninstaller && uninstaller->phase() == UninstallController::Phase::idle)
+        if (const std::optional<UninstallReport>& report = uninstaller->report(); report && report->needsAttention())
+            in.removalToReview = report->application;
     return in;
 }
 
@@ -175,6 +200,9 @@ NowList::NowList(AppModel& model, Navigation& router, bool compact, int limit, s
     follow(model.taskMonitor(), &TaskMonitorController::changed);
     follow(model.agentActivity(), &AgentActivityController::changed);
     follow(model.fileRules(), &files::FileRuleController::stateChanged);
+    follow(model.archives(), &ArchiveController::stateChanged);
+    follow(model.rename(), &files::BatchRenameController::stateChanged);
+    follow(model.uninstaller(), &UninstallController::changed);
     redraw();
 }
 
@@ -197,6 +225,8 @@ QStringList NowList::buttonTitles(const QString& id) {
         return {QStringLiteral("Turn Off")};
     if (id == QStringLiteral("file-rule"))
         return {QStringLiteral("Pause")};
+    if (id == QStringLiteral("unfinished-outputs"))
+        return {QStringLiteral("Dismiss")};
     return {QStringLiteral("Open")};
 }
 
@@ -357,6 +387,9 @@ void NowList::act(const TalvornEffect& effect, const QString& button) {
     } else if (id == QStringLiteral("file-rule")) {
         if (files::FileRuleController* rules = m_model.fileRules())
             rules->stopWatching();
+    } else if (id == QStringLiteral("unfinished-outputs")) {
+        if (ArchiveController* archives = m_model.archives())
+            archives->dismissMovedUnfinishedOutputs();
     } else {
         open(effect);
     }

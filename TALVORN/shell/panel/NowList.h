@@ -19,8 +19,9 @@ class Navigation;
 TalvornEffectInputs readEffectInputs(AppModel& model);
 
 // What TALVORN runs now, on the Home page in full and in the panel in its compact form: one row per effect with the button that ends, stops,
-// clears, pauses, skips or opens it, or "All quiet" when nothing runs. Redrawn whenever one of the
-// controllers it reads announces a change. Main thread.
+// clears, pauses, skips or opens it, then what was left from before and waits for the user (outputs a
+// killed job left, an interrupted rename, a result or removal record to review), or "All quiet" when
+// there is none of these. Redrawn whenever one of the controllers it reads announces a change. Main thread.
 class NowList final : public QWidget {
 public:
     // `compact`: only what TALVORN changes, at most `limit` rows, nothing at all when none is left.

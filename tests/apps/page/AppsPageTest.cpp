@@ -1,4 +1,6 @@
 #include "TALVORN/apps/inventory/AppInventoryController.h"
+#include "TALVORN/apps/inventory/AppInventoryView.h"
+#include "TALVORN/apps/inventory/AppUpdateConfirmation.h"
 #include "TALVORN/apps/inventory/AppUpdateChecker.h"
 #include "TALVORN/apps/page/AppDetailCard.h"
 #include "TALVORN/apps/page/AppInsights.h"
@@ -369,6 +371,71 @@ TEST(AppsPageTest, ItsCheckForUpdatesAsksNamingTheServersBeforeAnyRequest) {
     EXPECT_TRUE(inventory.isCheckingUpdates() || inventory.updatesCheckedAt());
     ASSERT_TRUE(waitUntil([&] { return inventory.updatesCheckedAt().has_value(); }, 30000)) << "the check to end";
     EXPECT_GE(requests.load(), 1);
+}
+
+// The Apps page and the Installed Apps view offer a check through the one controller question: while
+// apps are still being found, or when no app of the scan has a source to ask, neither page's button
+// can be pressed and no confirmation opens; once one can, both can.
+TEST(AppsPageTest, BothPagesOfferAnUpdateCheckOnlyWhenOneCanStart) {
+    auto reader = std::make_shared<GateReader>();
+    reader->next.apps = {app("Notes")};
+    reader->next.capturedAt = now;
+    reader->gate.release();
+    AppUpdateChecker::ListUpdates none = [](const QStringList&, const std::atomic<bool>&)
+        -> std::expected<QHash<QString, QString>, QString> { return QHash<QString, QString>{}; };
+    AppInventoryController::Dependencies deps;
+    deps.reader = reader;
+    deps.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{nullptr, none, none});
+    AppInventoryController inventory(std::move(deps));
+    inventory.setEnabled(true);
+    inventory.refresh();
+    ASSERT_TRUE(waitUntil([&] { return inventory.snapshot().has_value() && !inventory.isScanning(); })) << "the scan to end";
+    AppInsights::Sources sources;
+    sources.dpkgStatus = temporaryFolder() + "/none";
+    AppInsights insights(sources);
+    FakeNavigation navigation;
+    platform::FakeDefaults defaults;
+    AppsPageV2 page(AppsPageV2::Dependencies{inventory, insights, navigation, defaults, nullptr, nullptr, {},
+                                             "app.talvorn.mac", [] { return now; }});
+    page.resize(1000, 900);
+    page.show();
+    AppInventoryView view(AppInventoryView::Dependencies{inventory});
+    view.resize(900, 700);
+    view.show();
+    settle();
+    const auto checkButton = [](QWidget& in) -> QPushButton* {
+        for (QPushButton* button : in.findChildren<QPushButton*>())
+            if (button->text() == "Check for Updates" && button->isVisibleTo(&in))
+                return button;
+        return nullptr;
+    };
+    const auto offered = [&](QWidget& in) {
+        QPushButton* button = checkButton(in);
+        return button && button->isEnabled();
+    };
+    ASSERT_TRUE(checkButton(page) && checkButton(view));
+    // A scan whose one app names no update source.
+    EXPECT_FALSE(inventory.canCheckForUpdates());
+    EXPECT_FALSE(offered(page));
+    EXPECT_FALSE(offered(view));
+    EXPECT_FALSE(AppUpdateConfirmation::ask(&page, inventory));
+    EXPECT_FALSE(inventory.checkForUpdates());
+
+    InstalledApplication paint = app("Paint", "org.example.Paint");
+    paint.updater = AppUpdater::appStore;
+    paint.package = "org.example.Paint";
+    paint.sourceHint = "Flatpak";
+    reader->next.apps = {paint};
+    inventory.refresh();
+    ASSERT_TRUE(waitUntil([&] { return inventory.isScanning(); })) << "the second scan to start";
+    EXPECT_FALSE(offered(page));
+    EXPECT_FALSE(offered(view));
+    reader->gate.release();
+    ASSERT_TRUE(waitUntil([&] { return !inventory.isScanning() && offered(page) && offered(view); }))
+        << "both buttons to be offered once a checkable scan is in";
+    QMessageBox* box = AppUpdateConfirmation::ask(&page, inventory);
+    ASSERT_TRUE(box);
+    box->reject();
 }
 
 } // namespace

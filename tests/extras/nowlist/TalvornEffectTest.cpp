@@ -88,5 +88,42 @@ TEST(TalvornEffectTest, WritesCountsNamesAndPluralsIntoItsTexts) {
     }
 }
 
+// What was left from before comes after everything that runs, each with where it is resolved, and
+// says how much it is about.
+TEST(TalvornEffectTest, ListsWhatWaitsFromBeforeLastAsNotices) {
+    TalvornEffectInputs in;
+    in.clipboardHistory = true;
+    in.movedUnfinishedOutputs = {QStringLiteral("Clip (converted).mp4")};
+    in.interruptedRename = QStringLiteral("48 of 119 files renamed, 71 not renamed");
+    in.fileRuleToReview = QStringLiteral("Inbox");
+    in.removalToReview = QStringLiteral("Demo");
+    in.awakeSessions = 1;
+    const QList<TalvornEffect> effects = TalvornEffect::effects(in);
+    ASSERT_EQ(ids(effects), (QStringList{"awake", "clipboard-history", "unfinished-outputs", "interrupted-rename",
+                                         "file-rule-result", "removal-record"}));
+    for (qsizetype i = 2; i < effects.size(); ++i)
+        EXPECT_EQ(effects[i].kind, TalvornEffect::Kind::notice) << i;
+    EXPECT_EQ(effects[2].title, QStringLiteral("1 unfinished output was moved to the Trash"));
+    EXPECT_EQ(effects[2].detail,
+              QStringLiteral("A file job that was stopped left \u201CClip (converted).mp4\u201D. It is in the Trash now."));
+    EXPECT_EQ(effects[3].title, QStringLiteral("Batch Rename was interrupted"));
+    EXPECT_EQ(effects[3].detail,
+              QStringLiteral("48 of 119 files renamed, 71 not renamed. Put the old names back or keep the new ones."));
+    EXPECT_EQ(effects[3].destination, TalvornEffect::Destination(TalvornModule::rename));
+    EXPECT_EQ(effects[4].destination, TalvornEffect::Destination(TalvornModule::fileRules));
+    EXPECT_TRUE(effects[4].detail.startsWith(QStringLiteral("\u201CInbox\u201D has files that failed"))) << effects[4].detail.toStdString();
+    EXPECT_EQ(effects[5].destination, TalvornEffect::Destination(TalvornModule::uninstaller));
+    EXPECT_TRUE(effects[5].detail.contains(QStringLiteral("\u201CDemo\u201D"))) << effects[5].detail.toStdString();
+
+    // Many outputs: a few names and a count of the rest, so the row stays a row.
+    in = {};
+    in.movedUnfinishedOutputs = {"a.zip", "b.zip", "c.zip", "d.zip", "e.zip"};
+    const QList<TalvornEffect> many = TalvornEffect::effects(in);
+    ASSERT_EQ(many.size(), 1);
+    EXPECT_EQ(many[0].title, QStringLiteral("5 unfinished outputs were moved to the Trash"));
+    EXPECT_EQ(many[0].detail, QStringLiteral("A file job that was stopped left \u201Ca.zip\u201D, \u201Cb.zip\u201D, "
+                                             "\u201Cc.zip\u201D and 2 more. They are in the Trash now."));
+}
+
 } // namespace
 } // namespace talvorn

@@ -228,5 +228,39 @@ TEST_F(FolderFavoritesViewTest, RowsWithAWarningHoldTheirWholeTextWithoutOverpri
     }
 }
 
+// A row reads as a name with its path under it: the path's ink is lighter than the name's.
+TEST_F(FolderFavoritesViewTest, ARowsPathIsInTheSecondaryStyleUnderItsName) {
+    FolderFavoritesArchive archive;
+    archive.folders = {folder(1, QStringLiteral("Projects"), SavedFolderKind::favorite, QStringLiteral("/home/al/Projects"))};
+    store(archive);
+    auto controller = make();
+    FolderFavoritesView view(FolderFavoritesView::Dependencies{*controller});
+    view.resize(640, 720);
+    view.show();
+    auto* list = view.findChild<QListWidget*>();
+    ASSERT_TRUE(list && list->count() == 1);
+    ASSERT_FALSE(list->item(0)->isSelected());
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualItemRect(list->item(0)) & shot.rect();
+    const QRgb background = shot.pixel(row.right() - 2, row.center().y());
+    // Each run of pixel rows holding ink right of the icon is one line of text; its darkest grey.
+    QList<int> darkest;
+    bool inLine = false;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        int least = 256;
+        for (int x = row.left() + 40; x < row.right() - 40; ++x)
+            if (shot.pixel(x, y) != background)
+                least = std::min(least, qGray(shot.pixel(x, y)));
+        if (least < 256 && !inLine)
+            darkest.append(least);
+        else if (least < 256)
+            darkest.back() = std::min(darkest.back(), least);
+        inLine = least < 256;
+    }
+    ASSERT_EQ(darkest.size(), 2) << "the name and the path, each on a line of its own";
+    EXPECT_GT(darkest[1], darkest[0] + 40) << "name ink " << darkest[0] << ", path ink " << darkest[1];
+    testing::writeShot(view, QStringLiteral("favorites-path-secondary"));
+}
+
 } // namespace
 } // namespace talvorn

@@ -8,6 +8,7 @@
 #include "TALVORN/files/rename/RenameStudioView.h"
 #include "TALVORN/files/studio/StudioChips.h"
 #include "TALVORN/files/studio/StudioFiles.h"
+#include "TALVORN/kit/KitText.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -337,6 +338,36 @@ TEST_F(RenameViewsTest, KeepNewNamesClearsTheRecordWithoutAsking) {
     EXPECT_FALSE(studio.showsRecordCard());
     EXPECT_TRUE(names().contains("old-notes.txt"));
     EXPECT_EQ(studio.statusText(), "Last rename record cleared. Files were not changed.");
+}
+
+// A batch the program did not live to finish is no success: the card counts what was and was not
+// renamed under a warning mark, while a whole batch keeps its check.
+TEST_F(RenameViewsTest, TheStudioCardOfAnInterruptedBatchCountsAndWarns) {
+    RenameStudioView studio(RenameStudioView::Dependencies{*controller, {}, {}, {}, {}});
+    studio.show();
+    studio.chooseFiles({at("notes.txt"), at("map.png")});
+    type(studio.prefixField(), "old-");
+    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    studio.renameButton()->click();
+    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    ASSERT_TRUE(studio.showsRecordCard());
+    EXPECT_EQ(studio.recordMark()->text(), "✓");
+
+    // The same record as a kill after the first file leaves it: no closing message, one file pending.
+    RenameReceipt killed = *controller->receipt();
+    killed.message.reset();
+    killed.items[1].outcome = RenameOutcome::pending;
+    ASSERT_TRUE(RenameRecordStore(root + "/state/LastRename.json").save(killed));
+    BatchRenameController restarted(defaults, std::make_shared<BatchRenameEngine>(RenameRecordStore(root + "/state/LastRename.json"),
+                                                                                  std::make_unique<SystemRenameFiles>()));
+    restarted.setEnabled(true);
+    settle([&] { return restarted.receipt() && !restarted.isBusy(); }, "the record load after the restart");
+    RenameStudioView after(RenameStudioView::Dependencies{restarted, {}, {}, {}, {}});
+    after.show();
+    ASSERT_TRUE(after.showsRecordCard());
+    EXPECT_EQ(after.recordMessage()->text(), "The rename was interrupted: 1 of 2 files renamed, 1 not renamed.");
+    EXPECT_EQ(after.recordMark()->text(), "!");
+    testing::writeShot(after, "rename-studio-interrupted");
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include "TALVORN/files/rules/FileRulesView.h"
 #include "TALVORN/files/rules/RulesPageV2.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Idea.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/files/rules/FakeRuleFiles.h"
 #include "tests/support/TestSupport.h"
@@ -243,6 +245,54 @@ TEST_F(FileRulesViewTest, TheRulesPageListsRulesAndOpensTheEditorFromAnIdea) {
     EXPECT_TRUE(page.rulesView()) << "the editor sheet opened";
     EXPECT_EQ(RulesPageV2::summaryLine(fakeRule()), QStringLiteral("From Downloads \u00B7 Copy"));
     talvorn::testing::writeShot(page, "rules-page");
+}
+
+// The editor and the Rules page offer a new rule through the same controller question: while the
+// draft has unsaved edits neither page's New Rule or idea can be pressed (the call would be refused
+// and the editor would show the old draft), and both can again once the edits are discarded.
+TEST_F(FileRulesViewTest, BothPagesOfferANewRuleOnlyWhenTheControllerTakesIt) {
+    saveRule();
+    platform::FakeDefaults defaults;
+    RulesPageV2 page(V3PageDestination{QStringLiteral("rules"), QStringLiteral("File Rules"),
+                                       QStringLiteral("folder.badge.gearshape"), std::nullopt},
+                     RulesPageV2::Dependencies{*controller, defaults, {}});
+    page.resize(1000, 1400);
+    page.show();
+    QCoreApplication::processEvents();
+    // Every idea card and New Rule button of the page (its editor sheet's included): how many are
+    // shown, and how many of them can be pressed.
+    const auto pageOffers = [&page] {
+        std::pair<int, int> shownAndEnabled{0, 0};
+        for (QAbstractButton* each : page.findChildren<QAbstractButton*>())
+            if (each->isVisibleTo(&page) && (dynamic_cast<V3Idea*>(each) || each->text() == QStringLiteral("+ New Rule"))) {
+                ++shownAndEnabled.first;
+                shownAndEnabled.second += each->isEnabled() ? 1 : 0;
+            }
+        return shownAndEnabled;
+    };
+    ASSERT_TRUE(controller->canStartRule());
+    const int offers = pageOffers().first;
+    EXPECT_GE(offers, 7) << "six ideas and New Rule";
+    EXPECT_EQ(pageOffers().second, offers);
+    EXPECT_TRUE(button("+ New Rule")->isEnabled());
+
+    FileRule edited = controller->draft();
+    edited.name = QStringLiteral("Edited, not saved");
+    controller->updateDraft(edited);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(controller->hasEdits());
+    EXPECT_FALSE(controller->canStartRule());
+    EXPECT_FALSE(button("+ New Rule")->isEnabled());
+    EXPECT_EQ(pageOffers(), std::pair(offers, 0));
+    page.useIdea(0);
+    EXPECT_EQ(controller->draft().name, QStringLiteral("Edited, not saved"));
+
+    controller->discardChanges();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(button("+ New Rule")->isEnabled());
+    // The idea pressed above opened the editor sheet, whose New Rule counts now as well.
+    EXPECT_GT(pageOffers().first, offers);
+    EXPECT_EQ(pageOffers().second, pageOffers().first);
 }
 
 } // namespace

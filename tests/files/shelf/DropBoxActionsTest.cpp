@@ -57,6 +57,18 @@ protected:
     int cutOuts = 0;
 };
 
+// Without a runtime folder the box's folder is in a cache whose TALVORN folder may not be there yet.
+TEST_F(DropBoxActionsTest, TheBoxMakesItsFolderWhereItsParentIsMissing) {
+    folder = QDir(root.path()).filePath(QStringLiteral("cache/TALVORN/Drop Box"));
+    auto box = make();
+    box->add({QUrl::fromLocalFile(file(QStringLiteral("a/Photo.jpeg"))), QUrl::fromLocalFile(file(QStringLiteral("a/Two.png")))});
+    box->makeZIP();
+    ASSERT_TRUE(settled(*box));
+    ASSERT_FALSE(box->items().isEmpty());
+    ASSERT_TRUE(box->items().first().url) << box->message().value_or(QString()).toStdString();
+    EXPECT_TRUE(box->items().first().url->toLocalFile().startsWith(folder + QLatin1Char('/')));
+}
+
 TEST_F(DropBoxActionsTest, AZipOfTheFilesTakesTheirPlaceAtTheTopInAnOwnerOnlyFolder) {
     auto box = make();
     const QStringList photos{file(QStringLiteral("a/Photo.jpeg")), file(QStringLiteral("a/Two.png")),

@@ -32,7 +32,7 @@ public:
             gate.acquire();
         if (deleted.contains(reference.lastKnownPath))
             return std::unexpected(ShelfError::unavailable());
-        return reference.lastKnownPath;
+        return movedTo.value(reference.lastKnownPath, reference.lastKnownPath);
     }
     static ShelfFileReference reference(const QString& path) {
         static quint64 inode = 10;
@@ -41,6 +41,8 @@ public:
     std::atomic_bool holding = false;
     QSemaphore gate;
     QSet<QString> deleted;
+    // Where a file was renamed or moved to since it was shelved.
+    QHash<QString, QString> movedTo;
 };
 
 ShelfItem fileItem(const QString& path) {
@@ -171,6 +173,18 @@ TEST_F(ShelfHandoffViewsTest, aHandoffFromThePageSwitchesTheToolOnLoadsTheFilesA
     page->reviewHandoff(ShelfFileTool::images);
     EXPECT_EQ(page->sheet(), nullptr);
     EXPECT_EQ(page->messageText(), ShelfToolHandoffError::unsupported(ShelfFileTool::images).message);
+}
+
+// A file renamed after it was shelved: the review names it where it is now, not where it was.
+TEST_F(ShelfHandoffViewsTest, theReviewShowsARenamedFileAtItsCurrentPath) {
+    files->movedTo.insert(QStringLiteral("/files/a.png"), QStringLiteral("/files/Trip 1.png"));
+    makePage().selectRows({0, 1});
+    page->reviewHandoff(ShelfFileTool::images);
+    ASSERT_NE(review(), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return review()->shownTexts().contains(QStringLiteral("/files/Trip 1.png")); }, 5'000))
+        << "the renamed file's current path";
+    EXPECT_FALSE(review()->shownTexts().contains(QStringLiteral("/files/a.png")));
+    EXPECT_TRUE(review()->shownTexts().contains(QStringLiteral("/files/b.jpg")));
 }
 
 TEST_F(ShelfHandoffViewsTest, aChangeOfTheToolOrAShelfCommitAfterTheReviewAsksForANewOne) {

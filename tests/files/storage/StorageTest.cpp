@@ -3,6 +3,8 @@
 #include "TALVORN/files/storage/StoragePage.h"
 #include "TALVORN/files/storage/StorageScanner.h"
 #include "TALVORN/kit/KitFocusRing.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V2BigChoice.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeTrash.h"
 #include "tests/support/TestSupport.h"
@@ -257,20 +259,36 @@ TEST_F(StoragePageTest, MeasuresAFixtureHomeReviewsACleanupAndMovesItToTheTrash)
     EXPECT_TRUE(controller.message()->startsWith(QStringLiteral("Moved 1 item (")));
 }
 
-TEST_F(StoragePageTest, ModelDataIsAToolOfMoreToolsWhereTheShellOffersIt) {
+TEST_F(StoragePageTest, TheHeaderComesFirstAndModelDataIsACardOfMoreToolsWhereTheShellOffersIt) {
     const auto made = makeController();
     int shown = 0;
     StoragePage::Dependencies dependencies{*made, {}, {}};
     dependencies.showModelData = [&] { ++shown; };
     StoragePage page(std::move(dependencies));
-    auto* tool = page.findChild<QPushButton*>(QStringLiteral("storage-model-data"));
+    auto* tool = page.findChild<V2BigChoice*>(QStringLiteral("storage-model-data"));
     ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(tool->text(), QStringLiteral("Model Data"));
+    EXPECT_EQ(tool->accessibleName(), QStringLiteral("AI model files"));
+    ASSERT_TRUE(tool->subtitleView());
+    EXPECT_EQ(tool->subtitleView()->text(), QStringLiteral("Every downloaded model, by size"));
+    // A card beside the explorer's in one grid, not a plain button on a line of its own.
+    auto* explorer = page.findChild<V2BigChoice*>(QStringLiteral("storage-explorer"));
+    ASSERT_NE(explorer, nullptr);
+    EXPECT_EQ(explorer->parentWidget(), tool->parentWidget());
     tool->click();
     EXPECT_EQ(shown, 1);
 
+    // The page opens under its header, clear of the window's top edge, as the other pages do.
+    page.resize(900, 900);
+    page.show();
+    auto* title = page.findChild<KitText*>(QStringLiteral("storage-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Storage"));
+    ASSERT_TRUE(testing::waitUntil([&] { return title->isVisible(); }, 5000)) << "the header to show";
+    EXPECT_GE(title->mapTo(&page, QPoint(0, 0)).y(), 16);
+
     StoragePage without(StoragePage::Dependencies{*made, {}, {}});
-    EXPECT_EQ(without.findChild<QPushButton*>(QStringLiteral("storage-model-data")), nullptr);
+    EXPECT_EQ(without.findChild<V2BigChoice*>(QStringLiteral("storage-model-data")), nullptr);
+    EXPECT_NE(without.findChild<V2BigChoice*>(QStringLiteral("storage-explorer")), nullptr);
 }
 
 // In the main window the page is a pane of a splitter beside the sidebar. Choosing "Measure Them Too"

@@ -1,6 +1,16 @@
 #include "TALVORN/shell/panel/NowList.h"
 
+#include "TALVORN/apps/uninstaller/UninstallController.h"
+#include "TALVORN/apps/uninstaller/UninstallJournal.h"
 #include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/files/rename/BatchRenameController.h"
+#include "TALVORN/files/rename/RenameRecordStore.h"
+#include "TALVORN/files/rules/FileRuleController.h"
+#include "TALVORN/files/rules/FileRuleStore.h"
+#include "TALVORN/files/video/VideoToolController.h"
+#include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 #include "TALVORN/kit/DSNowRow.h"
 #include "TALVORN/kit/KitText.h"
@@ -9,11 +19,14 @@
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/power/Power.h"
 #include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeTrash.h"
 #include "platform/testing/FakeSystemReadings.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QPromise>
 #include <QPushButton>
 
 namespace talvorn::testing {
@@ -150,6 +163,128 @@ TEST_F(NowListTest, ListsTheRunningProfileAndAgentFollowingReadFromTheModel) {
     ASSERT_TRUE(waitUntil([&] { return !list.row(QStringLiteral("agents")); })) << "waited for following to stop";
 }
 
+// A start after a kill: a job's hidden output, a batch rename stopped part-way, a File Rules run and a
+// removal stopped between their steps. Home lists each where "All quiet" would stand, until the user
+// resolves it; the panel's compact list stays about what runs.
+TEST_F(NowListTest, ListsWhatAKillLeftInsteadOfAllQuietUntilItIsResolved) {
+    const QString root = temporaryFolder();
+    platform.paths = platform::Paths::under(root);
+    auto trash = std::make_unique<platform::FakeTrash>();
+    platform::FakeTrash* trashed = trash.get();
+    platform.trash = std::move(trash);
+    const QString& support = platform.paths.applicationSupport;
+
+    // A converter's hidden output and its note, as a killed process leaves them.
+    const QString working = root + "/" + ArchiveWorkingNames::workingName("Clip (converted).mp4");
+    const QString notes = QDir(support).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName));
+    ASSERT_TRUE(QDir().mkpath(notes));
+    for (const auto& [path, bytes] : {std::pair{working, QByteArray("half a video")}, {notes + "/k1.partial", working.toUtf8()}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
+    }
+    // Two of three files renamed when the batch was killed: no closing message.
+    files::RenameReceipt receipt;
+    for (int i = 0; i < 3; ++i) {
+        const files::RenameIdentity identity{"f3c1-ext4", quint64(42 + i), 1, 2, 10, 3, 4};
+        receipt.items.append({files::RenameEntry{QUuid::createUuid(), root, "ref", identity, identity,
+                                                 QStringLiteral("Shot %1.png").arg(i), QStringLiteral("Trip %1.png").arg(i), {}},
+                              i < 2 ? files::RenameOutcome::renamed : files::RenameOutcome::pending, std::nullopt});
+    }
+    ASSERT_TRUE(QDir().mkpath(support + "/BatchRename"));
+    ASSERT_OK(files::RenameRecordStore(support + "/BatchRename/LastRename.json").save(receipt));
+    // A rule run stopped before it confirmed its one file.
+    files::FileRuleStore rules(support + "/FileRules");
+    ASSERT_OK(rules.load());
+    files::FileRuleBook book;
+    files::FileRuleReport report;
+    report.rule = QStringLiteral("Inbox");
+    report.items = {{root + "/a.pdf", root + "/out/a.pdf", files::FileRuleResultState::pending, std::nullopt}};
+    book.report = report;
+    ASSERT_OK(rules.save(book));
+    // A removal that had written its intent for an item but not the outcome.
+    UninstallReport removal{QStringLiteral("Demo"), QDateTime::currentDateTimeUtc(),
+                            {{QUuid::createUuid(), root + "/.config/demo", UninstallOutcome::uncertain, std::nullopt,
+                              std::nullopt}}};
+    const std::unique_ptr<UninstallJournal> journal = UninstallJournal::makeDefault(support);
+    ASSERT_TRUE(journal->load());
+    const auto saved = journal->save(removal);
+    ASSERT_TRUE(saved) << saved.error().message().toStdString();
+
+    saveEnabled({QStringLiteral("RENAME"), QStringLiteral("FILERULES"), QStringLiteral("UNINSTALL")});
+    auto model = makeModel();
+    model->switchOnModules();
+    NowList list(*model, model->router(), false, 3, {});
+    list.resize(720, 420);
+    list.show();
+    const QStringList notices{"unfinished-outputs", "interrupted-rename", "file-rule-result", "removal-record"};
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::all_of(notices, [&](const QString& id) { return list.row(id) != nullptr; });
+    })) << "waited for the four notices";
+    EXPECT_FALSE(list.showsEmptyState());
+    EXPECT_EQ(trashed->trashed(), QStringList{working});
+    const TalvornEffectInputs in = readEffectInputs(*model);
+    EXPECT_EQ(in.movedUnfinishedOutputs, QStringList{"Clip (converted).mp4"});
+    EXPECT_EQ(in.interruptedRename, QStringLiteral("2 of 3 files renamed, 1 not renamed"));
+    EXPECT_EQ(in.fileRuleToReview, QStringLiteral("Inbox"));
+    EXPECT_EQ(in.removalToReview, QStringLiteral("Demo"));
+    writeShot(list, QStringLiteral("now-list-left-from-before"));
+    NowList compact(*model, model->router(), true, 3, {});
+    for (const QString& id : notices)
+        EXPECT_FALSE(compact.row(id)) << id.toStdString();
+
+    // Dismissed, the moved outputs go; Open leads to the page that resolves a record.
+    QPushButton* dismiss = button(list.row("unfinished-outputs"), QStringLiteral("Dismiss"));
+    ASSERT_TRUE(dismiss);
+    dismiss->click();
+    ASSERT_TRUE(waitUntil([&] { return !list.row("unfinished-outputs"); })) << "waited for the dismissed row to go";
+    QPushButton* open = button(list.row("interrupted-rename"), QStringLiteral("Open"));
+    ASSERT_TRUE(open);
+    open->click();
+    EXPECT_EQ(model->router().module(), TalvornModule::rename);
+
+    // Each record resolved where it is kept takes its row with it; nothing left, Home is quiet again.
+    ASSERT_TRUE(model->rename()->clearRecord());
+    ASSERT_TRUE(model->fileRules()->acknowledgeResult(true));
+    ASSERT_TRUE(model->uninstaller()->clearRecord(true));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::ranges::none_of(notices, [&](const QString& id) { return list.row(id) != nullptr; });
+    })) << "waited for the resolved records' rows to go";
+    EXPECT_EQ(list.showsEmptyState(), list.effects().isEmpty());
+}
+
+// A video preparation the user asked to track reaches the Task Monitor through the model's wiring, and
+// so Home, while it runs; its end is reported back as the task's outcome.
+TEST_F(NowListTest, ATrackedVideoPreparationIsATaskOnHomeUntilItEnds) {
+    platform.paths = platform::Paths::under(temporaryFolder());
+    saveEnabled({QStringLiteral("TASKS"), QStringLiteral("VIDEOS")});
+    auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    VideoToolController* videos = model->videos();
+    TaskMonitorController* monitor = model->taskMonitor();
+    ASSERT_TRUE(videos && monitor && monitor->isEnabled());
+    NowList list(*model, model->router(), false, 3, {});
+    list.show();
+    videos->setTaskTracking(true, false);
+    QPromise<VideoToolController::Outcome> preparing;
+    QFuture<VideoToolController::Outcome> work = preparing.future();
+    ASSERT_TRUE(videos->runJob(QStringLiteral("Preparing"), true,
+                               [work](const ArchiveCancellation&, const FileJob<VideoToolController::Outcome>::Progress&) { return work; }));
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    EXPECT_EQ(monitor->tasks()[0].title, QStringLiteral("Video Preparation"));
+    EXPECT_EQ(monitor->tasks()[0].reporter, TrackedTask::Reporter::videoPreparation);
+    ASSERT_TRUE(waitUntil([&] { return list.row(QStringLiteral("tasks")); })) << "waited for the task's row on Home";
+
+    preparing.start();
+    // A preparation ends with its preview; this one met no target, which is still an end.
+    preparing.addResult(VideoToolController::Outcome(VideoToolPreview{}));
+    preparing.finish();
+    ASSERT_TRUE(waitUntil([&] { return !videos->isBusy() && !list.row(QStringLiteral("tasks")); }))
+        << "waited for the preparation to end and its row to go";
+    ASSERT_EQ(monitor->tasks().size(), 1);
+    EXPECT_EQ(monitor->tasks()[0].state, TrackedTaskState::completed);
+}
+
 TEST(NowListButtonsTest, GivesEachEffectItsOwnButtons) {
     EXPECT_EQ(NowList::buttonTitles(QStringLiteral("awake")), QStringList{QStringLiteral("End")});
     EXPECT_EQ(NowList::buttonTitles(QStringLiteral("paste-sequence")),
@@ -157,6 +292,8 @@ TEST(NowListButtonsTest, GivesEachEffectItsOwnButtons) {
     EXPECT_EQ(NowList::buttonTitles(QStringLiteral("clipboard-history")), QStringList{QStringLiteral("Turn Off")});
     EXPECT_EQ(NowList::buttonTitles(QStringLiteral("recording")), QStringList{QStringLiteral("Stop")});
     EXPECT_EQ(NowList::buttonTitles(QStringLiteral("battery-history")), QStringList{QStringLiteral("Open")});
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("unfinished-outputs")), QStringList{QStringLiteral("Dismiss")});
+    EXPECT_EQ(NowList::buttonTitles(QStringLiteral("removal-record")), QStringList{QStringLiteral("Open")});
 }
 
 } // namespace
