@@ -166,7 +166,7 @@ MousePage::MousePage(Dependencies dependencies, QWidget* parent)
     }
     sections.append({QStringLiteral("keys"), QStringLiteral("Keyboard & mouse"), QStringLiteral("keyboard"), false});
     sections.append({QStringLiteral("more"), QStringLiteral("Pointer and touchpad"), QStringLiteral("cursorarrow"), false});
-    sections.append({QStringLiteral("dock"), QStringLiteral("Dock and windows"), QStringLiteral("dock.rectangle"), false});
+    sections.append({QStringLiteral("dock"), QStringLiteral("Taskbar and windows"), QStringLiteral("dock.rectangle"), false});
     layout->addStretch(1);
 
     V3Page::Inputs inputs;
@@ -194,7 +194,7 @@ void MousePage::showSheet(const QString& id) {
     else if (id == QLatin1String("more"))
         m_page->setSheet(PageSheet{QStringLiteral("more"), QStringLiteral("Pointer & Touchpad"), false});
     else if (id == QLatin1String("dock"))
-        m_page->setSheet(PageSheet{QStringLiteral("dock"), QStringLiteral("Dock & Windows"), false});
+        m_page->setSheet(PageSheet{QStringLiteral("dock"), QStringLiteral("Taskbar & Windows"), false});
     else
         m_page->setSheet(std::nullopt);
 }
