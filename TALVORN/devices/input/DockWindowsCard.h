@@ -19,9 +19,10 @@ class KitText;
 class V2Button;
 class V3OptionRow;
 
-// The Taskbar & Windows sheet of the Mouse page: window previews over the dock or taskbar, what a click on the icon
-// of the application in front does, and the applications that quit once their last window closes. It
-// keeps no settings: each control hands the controller a copy of its record with one field changed.
+// The Taskbar & Windows sheet of the Mouse page: window previews over the dock or taskbar, what a click
+// on the icon of the application in front does, and the applications that quit once their last window
+// closes. It keeps no settings: each control hands the controller a copy of its record with one field
+// changed.
 class DockWindowsCard final : public QWidget {
     Q_OBJECT
 public:
