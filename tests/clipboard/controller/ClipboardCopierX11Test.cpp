@@ -70,6 +70,7 @@ protected:
         identity = std::make_unique<platform::ApplicationIdentityLinux>(
             std::make_shared<platform::DesktopEntryIndex>(locations), platform::ProcApplicationReader(),
             std::make_shared<platform::WindowPropertyReaderXcb>(properties));
+        ASSERT_TRUE(identity->catchCopiersAsTheyConnect()) << "the test server announces no clients (RECORD)";
     }
     void TearDown() override {
         endGroups();
@@ -214,37 +215,36 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         // What "left out" puts on the list, when not the copier itself; the name its skip shows.
         QString excludes = {};
         QString shown = {};
-        // A copier for others (xclip, xsel) that nothing still running tells the application of: never
-        // kept while some applications are left out, and the built-in list always leaves some out.
-        QString through = {};
     } owners[] = {
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
          QStringLiteral("local.xclip"), true},
-        // The pipeline's job has ended by the time the copy is read: its leader might have been a script.
+        // The pipeline's job has ended by the time the copy is read: what ran it was read as it connected.
         {"echo secret | xclip -selection clipboard, its job ended", bash,
-         pipeline(QStringLiteral("xclip -selection clipboard")), true, QStringLiteral("local.xclip"), true, {}, {}, {},
-         QStringLiteral("xclip")},
-        {"echo secret | xsel -ib: it leaves its session as it forks, and nothing tells who ran it", bash,
-         pipeline(QStringLiteral("xsel -ib")), true, QStringLiteral("local.xsel"), true, {}, {}, {}, QStringLiteral("xsel")},
+         pipeline(QStringLiteral("xclip -selection clipboard")), true, QStringLiteral("local.xclip"), true},
+        {"echo secret | xsel -ib: it leaves its session as it forks", bash, pipeline(QStringLiteral("xsel -ib")), true,
+         QStringLiteral("local.xsel"), true},
         {"a left-out application copying through forking xclip, and staying (clearing the copy later)", passTool,
          {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, true, QStringLiteral("org.example.PassTool"), true, {},
          QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
         {"a left-out application copying through xclip -quiet", passTool, {dirty, QStringLiteral("quiet")}, true,
          QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
-        // Its group leads on to the caller, not to it: found among the group's processes, credited to none.
+        // Started without job control: its group leads on to the caller, not to it.
         {"a left-out application copying through forking xclip, started in its caller's group", passTool,
-         {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, false, QStringLiteral("local.xclip"), true, {},
+         {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, false, QStringLiteral("org.example.PassTool"), true, {},
+         QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
+        {"a left-out application started in its caller's group, exiting right after forking xclip", passTool,
+         {dirty, QStringLiteral("fork")}, false, QStringLiteral("org.example.PassTool"), true, {},
          QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
         {"a left-out application copying through xsel", passTool, {dirty, QStringLiteral("xsel"), QStringLiteral("stay")},
          true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
-         QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
+         QStringLiteral("Pass Tool")},
         {"a left-out application whose helper (forking xclip) outlives it", passTool, {dirty, QStringLiteral("fork")},
          true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
-         QStringLiteral("Pass Tool"), QStringLiteral("xclip")},
+         QStringLiteral("Pass Tool")},
         {"a left-out application whose helper (xsel) outlives it", passTool, {dirty, QStringLiteral("xsel")}, true,
          QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
-         QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
+         QStringLiteral("Pass Tool")},
         {"a copier forking in its caller's group, naming no process in _NET_WM_PID", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false, helperID,
          true},
@@ -299,7 +299,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
 
                 copy(owner.program, owner.arguments, owner.fromTerminal,
                      owner.program == xclip ? dirty : QString());
-                const bool kept = owner.named && owner.answers && !leftOut && owner.through.isEmpty();
+                const bool kept = owner.named && owner.answers && !leftOut;
                 const auto recorded = [&] {
                     QStringList texts;
                     for (const ClipboardEntry& entry : controller.library().entries)
@@ -308,14 +308,8 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 };
                 // What the copy comes to: recorded (a cleaned copy only once clean paste's rewrite has
                 // been read), else skipped, saying why.
-                const bool throughUnknown =
-                    !owner.through.isEmpty() && !(leftOut && excludes == QStringLiteral("local.") + owner.through);
                 const QString skipped =
-                    !owner.named   ? unidentified
-                    : throughUnknown ? QStringLiteral("Skipped a copy made through %1: nothing still running tells which "
-                                                      "application ran it. While some applications are left out of "
-                                                      "history, such copies are not kept.")
-                                           .arg(owner.through)
+                    !owner.named ? unidentified
                     : leftOut ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
                                     .arg(owner.shown.isEmpty() ? owner.named->mid(6) : owner.shown)
                               : QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
