@@ -276,8 +276,12 @@ void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint6
         if (const std::optional<Visited> connected = visit(*pid); connected && connected->generic) {
             CopierIdentity walked = walkStarters(*connected);
             // Its parent had exited already: this tells no more than a later look.
+            qCDebug(lcCopierIdentity) << "client" << base << "made by copier" << *pid << "run by" << walked.starters
+                                      << (walked.startersUnknown ? "and nothing that still runs tells who ran it" : "");
             if (!walked.startersUnknown)
                 copier = std::move(walked);
+        } else {
+            qCDebug(lcCopierIdentity) << "client" << base << "made by" << *pid << (connected ? "" : ", which has ended");
         }
     {
         const std::lock_guard lock(m_caughtMutex);

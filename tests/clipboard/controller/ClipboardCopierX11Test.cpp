@@ -55,11 +55,14 @@ protected:
         ASSERT_EQ(xcb_connection_has_error(properties), 0);
         // Every other copier is known by its executable's name ("local.xclip").
         passTool = applications.filePath(QStringLiteral("passtool"));
+        // The secret comes a moment after the copier started, as it does from a decrypting tool
+        // (`gpg -d … | xclip`): what ran the copier is read while the copier waits for it.
         writeFile(passTool, "#!/bin/bash\n"
+                            "secret() { sleep 0.3; printf '%s' \"$1\"; }\n"
                             "case \"$2\" in\n"
-                            "quiet) printf '%s' \"$1\" | xclip -selection clipboard -quiet ;;\n"
-                            "xsel) printf '%s' \"$1\" | xsel -ib ;;\n"
-                            "*) printf '%s' \"$1\" | xclip -selection clipboard ;;\n"
+                            "quiet) secret \"$1\" | xclip -selection clipboard -quiet ;;\n"
+                            "xsel) secret \"$1\" | xsel -ib ;;\n"
+                            "*) secret \"$1\" | xclip -selection clipboard ;;\n"
                             "esac\n"
                             "if [ \"$3\" = stay ]; then sleep 20; fi\n");
         ASSERT_TRUE(QFile::setPermissions(passTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -91,8 +94,12 @@ protected:
     }
 
     // Ends the process groups the copies were started in, and the terminals' sessions with every job
-    // they ran and what those forked.
+    // they ran and what those forked. The clipboard is taken from them first: one ended while it owns
+    // the clipboard empties it, which the next copy's controller would hear of.
     void endGroups() {
+        if (board && (!groups.isEmpty() || !sessions.isEmpty())) {
+            EXPECT_TRUE(board->write(platform::Pasteboard::plainTextItem(QStringLiteral("between copies"))));
+        }
         for (const qint64 group : groups)
             ::kill(pid_t(-group), SIGKILL);
         groups.clear();
@@ -102,7 +109,10 @@ protected:
         sessions.clear();
     }
 
-    static QList<qint64> sessionMembers(qint64 session) {
+    static QList<qint64> sessionMembers(qint64 session) { return members(session, 3); }
+
+    // The processes whose group (`field` 2) or session (3) is `id`.
+    static QList<qint64> members(qint64 id, int field) {
         QList<qint64> members;
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
@@ -114,7 +124,7 @@ protected:
             // After the command's closing parenthesis: state, parent, group, session.
             const QByteArray line = stat.readAll();
             const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 3 && fields[3].toLongLong() == session)
+            if (fields.size() > 3 && fields[field].toLongLong() == id)
                 members.append(pid);
         }
         return members;
@@ -198,7 +208,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
     // A terminal's shell with job control runs a pipeline as a process group led by its first command:
     // the copier's parent leads nothing, and its forked child is the only one left holding the copy.
     const auto pipeline = [](const QString& copier) {
-        return QStringList{QStringLiteral("-c"), QStringLiteral("set -m; printf %s \"$1\" | ") + copier,
+        return QStringList{QStringLiteral("-c"), QStringLiteral("set -m; { sleep 0.3; printf %s \"$1\"; } | ") + copier,
                            QStringLiteral("copier"), dirty};
     };
     const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
