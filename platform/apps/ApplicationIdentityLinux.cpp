@@ -313,9 +313,10 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::caughtCopier(qint64 pid,
         return found == m_caught.cend() ? !wait : !found->pending;
     };
     m_caughtChanged.wait_until(lock, now + (m_caught.contains(base) ? caughtWait : announcedWait), ready);
-    if (const auto found = m_caught.constFind(base); found != m_caught.cend() && !found->pending && found->pid == pid)
-        return found->copier;
-    // Contents another client carries on for it (a cleaned copy) name its process, not its window.
+    if (const auto found = m_caught.constFind(base); found != m_caught.cend())
+        return !found->pending && found->pid == pid ? found->copier : std::nullopt;
+    // Contents carried on by a client that connected before the announcements began (our own, for a
+    // cleaned copy) name the copier's process, not its window.
     for (const Caught& caught : m_caught)
         if (!caught.pending && caught.pid == pid && caught.copier)
             return caught.copier;
