@@ -228,9 +228,12 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             new WindowPropertyReaderXcb(platform.x11->get()),
             [x = platform.x11](const WindowPropertyReader* reader) { delete reader; });
     }
-    platform.applicationIdentity = std::make_unique<ApplicationIdentityLinux>(
+    auto identity = std::make_unique<ApplicationIdentityLinux>(
         std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment()),
         ProcApplicationReader(), std::move(windows));
+    if (platform.x11)
+        identity->catchCopiersAsTheyConnect();
+    platform.applicationIdentity = std::move(identity);
     platform.runningApplications = std::make_unique<RunningApplicationsProc>(
         paths.runtime, QStringLiteral("/proc"), platform.x11, platform.applicationIdentity.get());
 

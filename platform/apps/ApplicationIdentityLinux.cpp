@@ -154,8 +154,9 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std
     QSet<qint64> seen{copier.pid};
     Visited current = copier;
     bool reached = false;
-    // A job whose leader has ended that the copier did not lead itself: a script or a pipeline ran it,
-    // and what that was no longer tells. The session's leader goes on past it, but it only typed the job.
+    // A job the copier was left in by what ran it, which it did not lead itself: a script or a
+    // pipeline ran it, and what that was no longer tells. The job's or the session's leader goes on
+    // past it, but it only started the job.
     bool jobEnded = false;
     for (int step = 0; step < ancestryDepth; ++step) {
         const ProcApplicationReader::Stat& stat = current.stat;
@@ -185,12 +186,14 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std
             for (const qint64 leader : {stat.group, stat.session}) {
                 if (leader <= 1 || seen.contains(leader))
                     continue;
+                // Left in a job it was not started as: whatever ran it inside the job (a script run
+                // without job control) has exited, whether or not the job's leader still runs.
+                if (current.pid == copier.pid && leader == stat.group && leader != connected.value_or(copier.pid))
+                    jobEnded = true;
                 if (auto found = visit(leader); found && startedBefore(*found, current)) {
                     next = found;
                     break;
                 }
-                if (current.pid == copier.pid && leader == stat.group && leader != connected.value_or(copier.pid))
-                    jobEnded = true;
             }
         }
         if (!next)
@@ -226,6 +229,108 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeLive(qint64 pid,
 }
 
 std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::optional<qint64> pid, quint32 window) const {
+    std::optional<CopierIdentity> copier = describeFromWhatRuns(pid, window);
+    if (!pid || !window)
+        return copier;
+    // What ran it, read as it connected: it tells when what still runs no longer does (a script that
+    // exited right after running xclip, xsel leaving its session), and adds what had exited since.
+    const std::optional<CopierIdentity> caught =
+        caughtCopier(*pid, window, !copier || copier->startersUnknown);
+    if (!caught)
+        return copier;
+    if (!copier)
+        return caught;
+    CopierIdentity merged = *copier;
+    if (merged.id == merged.starters.value(0) && caught->id != caught->starters.value(0))
+        merged.id = caught->id;
+    for (const QString& starter : caught->starters)
+        if (!merged.starters.contains(starter))
+            merged.starters.append(starter);
+    merged.startersUnknown = false;
+    qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters << "as it connected";
+    // Contents carried on under its pid (a cleaned copy, on our own window) are told by it too.
+    {
+        const std::lock_guard lock(m_copiersMutex);
+        m_copiers.insert(*pid, {merged, std::chrono::steady_clock::now()});
+    }
+    return merged;
+}
+
+void ApplicationIdentityLinux::clientConnecting(quint32 base) {
+    const std::lock_guard lock(m_caughtMutex);
+    const auto now = std::chrono::steady_clock::now();
+    m_caught.removeIf([now](const auto& item) { return item.value().gone && now - *item.value().gone > copierMemory; });
+    if (m_caught.size() >= caughtLimit) {
+        const auto oldest = std::min_element(m_caught.begin(), m_caught.end(),
+                                             [](const Caught& a, const Caught& b) { return a.at < b.at; });
+        m_caught.erase(oldest);
+    }
+    // Its ids are a new client's now, whatever an earlier one with them was.
+    m_caught.insert(base, Caught{0, true, std::nullopt, now, std::nullopt});
+}
+
+void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint64> pid) {
+    std::optional<CopierIdentity> copier;
+    // Only a copier for others needs what ran it read now; any other program names itself.
+    if (pid)
+        if (const std::optional<Visited> connected = visit(*pid); connected && connected->generic) {
+            CopierIdentity walked = walkStarters(*connected);
+            // Its parent had exited already: this tells no more than a later look.
+            qCDebug(lcCopierIdentity) << "client" << base << "made by copier" << *pid << "run by" << walked.starters
+                                      << (walked.startersUnknown ? "and nothing that still runs tells who ran it" : "");
+            if (!walked.startersUnknown)
+                copier = std::move(walked);
+        } else {
+            qCDebug(lcCopierIdentity) << "client" << base << "made by" << *pid << (connected ? "" : ", which has ended");
+        }
+    {
+        const std::lock_guard lock(m_caughtMutex);
+        if (const auto found = m_caught.find(base); found != m_caught.end()) {
+            found->pid = pid.value_or(0);
+            found->pending = false;
+            found->copier = std::move(copier);
+        }
+    }
+    m_caughtChanged.notify_all();
+}
+
+void ApplicationIdentityLinux::clientGone(quint32 base) {
+    const std::lock_guard lock(m_caughtMutex);
+    if (const auto found = m_caught.find(base); found != m_caught.end() && !found->gone)
+        found->gone = std::chrono::steady_clock::now();
+}
+
+std::optional<CopierIdentity> ApplicationIdentityLinux::caughtCopier(qint64 pid, quint32 window, bool wait) const {
+    if (!m_clientStarts)
+        return std::nullopt;
+    const quint32 base = window & ~m_clientStarts->resourceMask();
+    const auto now = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_caughtMutex);
+    // A client still being read is waited for; one not announced yet only when what runs tells
+    // nothing: the announcement comes on another connection, and may be read after the copy.
+    const auto ready = [&] {
+        const auto found = m_caught.constFind(base);
+        return found == m_caught.cend() ? !wait : !found->pending;
+    };
+    m_caughtChanged.wait_until(lock, now + (m_caught.contains(base) ? caughtWait : announcedWait), ready);
+    if (const auto found = m_caught.constFind(base); found != m_caught.cend())
+        return !found->pending && found->pid == pid ? found->copier : std::nullopt;
+    // Contents carried on by a client that connected before the announcements began (our own, for a
+    // cleaned copy) name the copier's process, not its window.
+    for (const Caught& caught : m_caught)
+        if (!caught.pending && caught.pid == pid && caught.copier)
+            return caught.copier;
+    return std::nullopt;
+}
+
+bool ApplicationIdentityLinux::catchCopiersAsTheyConnect(const QString& display) {
+    if (m_clientStarts)
+        return true;
+    m_clientStarts = X11ClientStarts::open(*this, display);
+    return m_clientStarts != nullptr;
+}
+
+std::optional<CopierIdentity> ApplicationIdentityLinux::describeFromWhatRuns(std::optional<qint64> pid, quint32 window) const {
     using Clock = std::chrono::steady_clock;
     const auto remembered = [this](qint64 key) -> std::optional<CopierIdentity> {
         const std::lock_guard lock(m_copiersMutex);

@@ -3,9 +3,11 @@
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/apps/ApplicationIdentityFacts.h"
 #include "platform/apps/ProcApplicationReader.h"
+#include "platform/apps/X11ClientStarts.h"
 
 #include <QHash>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -16,7 +18,7 @@ class DesktopEntryIndex;
 class WindowPropertyReader;
 
 // Identifies windows and processes from their X properties, /proc and the installed desktop entries.
-class ApplicationIdentityLinux final : public ApplicationIdentity {
+class ApplicationIdentityLinux final : public ApplicationIdentity, private X11ClientStarts::Listener {
 public:
     // `windows`: null without an X server (windows are then not identified).
     ApplicationIdentityLinux(std::shared_ptr<const DesktopEntryIndex> index, ProcApplicationReader processes,
@@ -38,6 +40,11 @@ public:
     // session's leader and on up, each held by a pidfd while it is read and taken only when it started
     // before the process it ran. Credited to the nearest installed application among them.
     std::optional<CopierIdentity> describeCopier(std::optional<qint64> pid, quint32 window) const override;
+    // Reads what ran each copier (xclip, xsel …) as it connects to the X server, while what ran it
+    // still runs: describeCopier then tells it once they have all exited. False when the server can't
+    // announce its clients (no RECORD or X-Resource); copies are then judged by what still runs when
+    // they are read. `display` empty: $DISPLAY.
+    bool catchCopiersAsTheyConnect(const QString& display = {});
     // A program that copies for whoever runs it: xclip, xsel, wl-copy, a shell.
     static bool copiesForOthers(const QString& program);
     static constexpr int ancestryDepth = 64;
@@ -79,6 +86,13 @@ public:
     std::optional<QList<qint64>> connectionHolders(qint64 gone) const;
     static constexpr std::chrono::milliseconds keptClientAge{2000};
 
+    // How long a look at a copier waits for what was read as its client connected: while that read
+    // goes on, and when it has not been announced yet (the server announces on another connection).
+    static constexpr std::chrono::milliseconds caughtWait{1000};
+    static constexpr std::chrono::milliseconds announcedWait{250};
+    // How many connected clients' copiers are kept at most; the oldest are let go first.
+    static constexpr int caughtLimit = 512;
+
 private:
     // The id, else the executable's name, of a live process, with the window's facts beside it.
     std::optional<QString> identifyLive(qint64 pid, quint32 window) const;
@@ -100,6 +114,15 @@ private:
     CopierIdentity walkStarters(const Visited& copier, std::optional<qint64> connected = std::nullopt) const;
     std::optional<CopierIdentity> describeLive(qint64 pid, quint32 window,
                                                std::optional<qint64> connected = std::nullopt) const;
+    std::optional<CopierIdentity> describeFromWhatRuns(std::optional<qint64> pid, quint32 window) const;
+
+    // What was read of a copier as its client connected.
+    void clientConnecting(quint32 base) override;
+    void clientConnected(quint32 base, std::optional<qint64> pid) override;
+    void clientGone(quint32 base) override;
+    // The copier read as the owner window's client connected, when that client was made by `pid`;
+    // `wait`: also waits a moment for a client not announced yet.
+    std::optional<CopierIdentity> caughtCopier(qint64 pid, quint32 window, bool wait) const;
 
     std::shared_ptr<const DesktopEntryIndex> m_index;
     ProcApplicationReader m_processes;
@@ -113,6 +136,20 @@ private:
     // When each gone client other than the one asked about was first seen listed.
     mutable std::mutex m_goneClientsMutex;
     mutable QHash<qint64, std::chrono::steady_clock::time_point> m_goneClientsSince;
+    // By the client's id base: the process that made it, and what ran that process as it connected
+    // (nothing while it is read, or when it was no copier or had exited already).
+    struct Caught {
+        qint64 pid = 0;
+        bool pending = true;
+        std::optional<CopierIdentity> copier;
+        std::chrono::steady_clock::time_point at;
+        std::optional<std::chrono::steady_clock::time_point> gone;
+    };
+    mutable std::mutex m_caughtMutex;
+    mutable std::condition_variable m_caughtChanged;
+    QHash<quint32, Caught> m_caught;
+    // Last: its thread, which calls in, ends before the rest goes.
+    std::unique_ptr<X11ClientStarts> m_clientStarts;
 };
 
 } // namespace talvorn::platform

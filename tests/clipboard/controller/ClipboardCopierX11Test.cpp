@@ -55,11 +55,14 @@ protected:
         ASSERT_EQ(xcb_connection_has_error(properties), 0);
         // Every other copier is known by its executable's name ("local.xclip").
         passTool = applications.filePath(QStringLiteral("passtool"));
+        // The secret comes a moment after the copier started, as it does from a decrypting tool
+        // (`gpg -d … | xclip`): what ran the copier is read while the copier waits for it.
         writeFile(passTool, "#!/bin/bash\n"
+                            "secret() { sleep 0.3; printf '%s' \"$1\"; }\n"
                             "case \"$2\" in\n"
-                            "quiet) printf '%s' \"$1\" | xclip -selection clipboard -quiet ;;\n"
-                            "xsel) printf '%s' \"$1\" | xsel -ib ;;\n"
-                            "*) printf '%s' \"$1\" | xclip -selection clipboard ;;\n"
+                            "quiet) secret \"$1\" | xclip -selection clipboard -quiet ;;\n"
+                            "xsel) secret \"$1\" | xsel -ib ;;\n"
+                            "*) secret \"$1\" | xclip -selection clipboard ;;\n"
                             "esac\n"
                             "if [ \"$3\" = stay ]; then sleep 20; fi\n");
         ASSERT_TRUE(QFile::setPermissions(passTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -70,6 +73,7 @@ protected:
         identity = std::make_unique<platform::ApplicationIdentityLinux>(
             std::make_shared<platform::DesktopEntryIndex>(locations), platform::ProcApplicationReader(),
             std::make_shared<platform::WindowPropertyReaderXcb>(properties));
+        ASSERT_TRUE(identity->catchCopiersAsTheyConnect()) << "the test server announces no clients (RECORD)";
     }
     void TearDown() override {
         endGroups();
@@ -90,8 +94,12 @@ protected:
     }
 
     // Ends the process groups the copies were started in, and the terminals' sessions with every job
-    // they ran and what those forked.
+    // they ran and what those forked. The clipboard is taken from them first: one ended while it owns
+    // the clipboard empties it, which the next copy's controller would hear of.
     void endGroups() {
+        if (board && (!groups.isEmpty() || !sessions.isEmpty())) {
+            EXPECT_TRUE(board->write(platform::Pasteboard::plainTextItem(QStringLiteral("between copies"))));
+        }
         for (const qint64 group : groups)
             ::kill(pid_t(-group), SIGKILL);
         groups.clear();
@@ -101,7 +109,10 @@ protected:
         sessions.clear();
     }
 
-    static QList<qint64> sessionMembers(qint64 session) {
+    static QList<qint64> sessionMembers(qint64 session) { return members(session, 3); }
+
+    // The processes whose group (`field` 2) or session (3) is `id`.
+    static QList<qint64> members(qint64 id, int field) {
         QList<qint64> members;
         const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
@@ -113,7 +124,7 @@ protected:
             // After the command's closing parenthesis: state, parent, group, session.
             const QByteArray line = stat.readAll();
             const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 3 && fields[3].toLongLong() == session)
+            if (fields.size() > 3 && fields[field].toLongLong() == id)
                 members.append(pid);
         }
         return members;
@@ -197,7 +208,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
     // A terminal's shell with job control runs a pipeline as a process group led by its first command:
     // the copier's parent leads nothing, and its forked child is the only one left holding the copy.
     const auto pipeline = [](const QString& copier) {
-        return QStringList{QStringLiteral("-c"), QStringLiteral("set -m; printf %s \"$1\" | ") + copier,
+        return QStringList{QStringLiteral("-c"), QStringLiteral("set -m; { sleep 0.3; printf %s \"$1\"; } | ") + copier,
                            QStringLiteral("copier"), dirty};
     };
     const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
@@ -214,37 +225,36 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
         // What "left out" puts on the list, when not the copier itself; the name its skip shows.
         QString excludes = {};
         QString shown = {};
-        // A copier for others (xclip, xsel) that nothing still running tells the application of: never
-        // kept while some applications are left out, and the built-in list always leaves some out.
-        QString through = {};
     } owners[] = {
         {"xclip forking, started as a shell starts it", xclip, xclipIn, true, QStringLiteral("local.xclip"), true},
         {"xclip not forking (-quiet)", xclip, xclipIn + QStringList{QStringLiteral("-quiet")}, false,
          QStringLiteral("local.xclip"), true},
-        // The pipeline's job has ended by the time the copy is read: its leader might have been a script.
+        // The pipeline's job has ended by the time the copy is read: what ran it was read as it connected.
         {"echo secret | xclip -selection clipboard, its job ended", bash,
-         pipeline(QStringLiteral("xclip -selection clipboard")), true, QStringLiteral("local.xclip"), true, {}, {}, {},
-         QStringLiteral("xclip")},
-        {"echo secret | xsel -ib: it leaves its session as it forks, and nothing tells who ran it", bash,
-         pipeline(QStringLiteral("xsel -ib")), true, QStringLiteral("local.xsel"), true, {}, {}, {}, QStringLiteral("xsel")},
+         pipeline(QStringLiteral("xclip -selection clipboard")), true, QStringLiteral("local.xclip"), true},
+        {"echo secret | xsel -ib: it leaves its session as it forks", bash, pipeline(QStringLiteral("xsel -ib")), true,
+         QStringLiteral("local.xsel"), true},
         {"a left-out application copying through forking xclip, and staying (clearing the copy later)", passTool,
          {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, true, QStringLiteral("org.example.PassTool"), true, {},
          QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
         {"a left-out application copying through xclip -quiet", passTool, {dirty, QStringLiteral("quiet")}, true,
          QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
-        // Its group leads on to the caller, not to it: found among the group's processes, credited to none.
+        // Started without job control: its group leads on to the caller, not to it.
         {"a left-out application copying through forking xclip, started in its caller's group", passTool,
-         {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, false, QStringLiteral("local.xclip"), true, {},
+         {dirty, QStringLiteral("fork"), QStringLiteral("stay")}, false, QStringLiteral("org.example.PassTool"), true, {},
+         QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
+        {"a left-out application started in its caller's group, exiting right after forking xclip", passTool,
+         {dirty, QStringLiteral("fork")}, false, QStringLiteral("org.example.PassTool"), true, {},
          QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool")},
         {"a left-out application copying through xsel", passTool, {dirty, QStringLiteral("xsel"), QStringLiteral("stay")},
          true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
-         QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
+         QStringLiteral("Pass Tool")},
         {"a left-out application whose helper (forking xclip) outlives it", passTool, {dirty, QStringLiteral("fork")},
          true, QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
-         QStringLiteral("Pass Tool"), QStringLiteral("xclip")},
+         QStringLiteral("Pass Tool")},
         {"a left-out application whose helper (xsel) outlives it", passTool, {dirty, QStringLiteral("xsel")}, true,
          QStringLiteral("org.example.PassTool"), true, {}, QStringLiteral("org.example.PassTool"),
-         QStringLiteral("Pass Tool"), QStringLiteral("xsel")},
+         QStringLiteral("Pass Tool")},
         {"a copier forking in its caller's group, naming no process in _NET_WM_PID", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false, helperID,
          true},
@@ -299,7 +309,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
 
                 copy(owner.program, owner.arguments, owner.fromTerminal,
                      owner.program == xclip ? dirty : QString());
-                const bool kept = owner.named && owner.answers && !leftOut && owner.through.isEmpty();
+                const bool kept = owner.named && owner.answers && !leftOut;
                 const auto recorded = [&] {
                     QStringList texts;
                     for (const ClipboardEntry& entry : controller.library().entries)
@@ -308,14 +318,8 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 };
                 // What the copy comes to: recorded (a cleaned copy only once clean paste's rewrite has
                 // been read), else skipped, saying why.
-                const bool throughUnknown =
-                    !owner.through.isEmpty() && !(leftOut && excludes == QStringLiteral("local.") + owner.through);
                 const QString skipped =
-                    !owner.named   ? unidentified
-                    : throughUnknown ? QStringLiteral("Skipped a copy made through %1: nothing still running tells which "
-                                                      "application ran it. While some applications are left out of "
-                                                      "history, such copies are not kept.")
-                                           .arg(owner.through)
+                    !owner.named ? unidentified
                     : leftOut ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
                                     .arg(owner.shown.isEmpty() ? owner.named->mid(6) : owner.shown)
                               : QStringLiteral("Skipped a copy: the application that made it did not answer in time.");

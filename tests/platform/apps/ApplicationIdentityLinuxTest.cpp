@@ -342,7 +342,8 @@ TEST(ApplicationIdentityLinuxTest, ACopierThatForkedIsNamedByWhatSurvivesItOrNot
 
 // What ran a copier, walked through /proc: its parents while they share its session, else the leader
 // of its job, then of its session. A copier for others (xclip, xsel) that nothing running tells the
-// starter of, or whose job has ended under a leader other than itself, tells nothing of who ran it.
+// starter of, or that was left in a job it did not lead (whether or not the job's leader runs on),
+// tells nothing of who ran it.
 TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNothing) {
     QTemporaryDir root;
     const auto process = [&](int pid, const QByteArray& stat, const QString& executable) {
@@ -359,6 +360,10 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
     // Left its session as it forked (xsel): nothing of who ran it still runs.
     process(931, "xsel) S 1 930 930 0", QStringLiteral("/usr/bin/xsel"));
     process(941, "tool) S 1 940 150 0", QStringLiteral("/usr/bin/tool"));
+    // Forked and left to init inside a launcher's job, whose leader still runs: what ran it there (a
+    // script run without job control) has ended.
+    process(950, "launcher) S 150 950 150 0", QStringLiteral("/usr/bin/launcher"));
+    process(951, "xclip) S 1 950 150 0", QStringLiteral("/usr/bin/xclip"));
     DesktopEntryIndex::Locations locations;
     locations.applicationFolders = {root.path() + QStringLiteral("/none")};
     const ApplicationIdentityLinux identity(std::make_shared<DesktopEntryIndex>(locations),
@@ -371,6 +376,7 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
     } cases[] = {
         {"run by a script that still runs, in a terminal", 901, {"xclip", "perl", "bash"}, false},
         {"forked, its job ended under another leader", 911, {"xclip", "bash"}, true},
+        {"forked inside a job whose leader runs on but did not run it", 951, {"xclip", "launcher", "bash"}, true},
         {"forked from the leader of its own job, which ended", 920, {"xclip", "bash"}, false},
         {"forked out of its session", 931, {"xsel"}, true},
         {"a program that copies for itself", 941, {"tool", "bash"}, false},
