@@ -105,6 +105,8 @@ struct DriveHealthReading {
     QString id;
     QString name;
     QString bsdName;
+    // As the disk's activity names it: the model, " · ", the kernel's name, or the kernel's name alone.
+    QString shownName() const { return name == bsdName || name.isEmpty() ? bsdName : name + QStringLiteral(" \u00B7 ") + bsdName; }
     QDateTime capturedAt;
     HardwareReadState state = HardwareReadState::unsupported;
     std::optional<NVMeHealth> nvme;

@@ -18,6 +18,10 @@ struct DiskCounter {
     std::optional<quint64> bytesRead;
     std::optional<quint64> bytesWritten;
 
+    // The model, " · ", the kernel's name; a disk that reports no model is named by the kernel alone,
+    // said once, not twice.
+    QString shownName() const { return name == bsdName || name.isEmpty() ? bsdName : name + QStringLiteral(" \u00B7 ") + bsdName; }
+
     friend bool operator==(const DiskCounter&, const DiskCounter&) = default;
 };
 

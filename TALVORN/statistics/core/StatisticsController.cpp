@@ -376,7 +376,7 @@ void StatisticsController::selectDisk(const QString& id) {
     for (const DiskActivityMetric& device : m_snapshot->diskActivity->devices) {
         if (device.counter.id != id)
             continue;
-        DiskActivitySelection next{id, device.counter.name + QStringLiteral(" · ") + device.counter.bsdName};
+        DiskActivitySelection next{id, device.counter.shownName()};
         if (m_diskSelection == next)
             return;
         m_diskSelection = std::move(next);

@@ -113,7 +113,7 @@ void DiskActivityView::refresh() {
             m_picker->addItem(selection->title + QStringLiteral(" (unavailable)"), selection->id);
         for (const DiskActivityMetric& metric : disks->devices)
             m_picker->addItem(
-                metric.counter.name + QStringLiteral(" · ") + metric.counter.bsdName + QStringLiteral(" · ") +
+                metric.counter.shownName() + QStringLiteral(" · ") +
                     (metric.counter.isExternal ? QStringLiteral("External") : QStringLiteral("Internal")),
                 metric.counter.id);
         const int current = m_picker->findData(selection ? selection->id : QString());
@@ -139,7 +139,7 @@ void DiskActivityView::refresh() {
         m_chart->setDisk(selected->counter.id);
         m_chart->setHistory(m_controller.history(), units, false);
         m_chart->setSummary(
-            selected->counter.name + QStringLiteral(" · ") + selected->counter.bsdName +
+            selected->counter.shownName() +
             QStringLiteral(". Read ") + formatDataRate(selected->read, ByteUnitBase::binary, false) +
             QStringLiteral(", write ") + formatDataRate(selected->write, ByteUnitBase::binary, false) +
             QStringLiteral("."));

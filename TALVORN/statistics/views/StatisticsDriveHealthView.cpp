@@ -48,7 +48,7 @@ void StatisticsDriveHealthView::refresh() {
         for (const platform::DriveHealthReading& drive : drives) {
             const QString key = drive.id + QLatin1Char('-');
             const bool available = drive.state == platform::HardwareReadState::available;
-            rows.headline(key + QStringLiteral("name"), drive.name + QStringLiteral(" \u00B7 ") + drive.bsdName);
+            rows.headline(key + QStringLiteral("name"), drive.shownName());
             rows.notice(key + QStringLiteral("status"),
                         available ? QStringLiteral("info.circle") : QStringLiteral("questionmark.circle"),
                         drive.statusText());

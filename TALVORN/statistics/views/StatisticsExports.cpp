@@ -167,10 +167,7 @@ QString SystemSnapshotExport::csvText(const StatisticsSnapshot& snapshot) {
 
     if (snapshot.diskActivity)
         for (const DiskActivityMetric& metric : snapshot.diskActivity->devices) {
-            // A disk that reports no model is named by the kernel alone: said once, not twice.
-            const QString item = metric.counter.name == metric.counter.bsdName
-                                     ? metric.counter.name
-                                     : metric.counter.name + QStringLiteral(" \u00B7 ") + metric.counter.bsdName;
+            const QString item = metric.counter.shownName();
             const QDateTime time = snapshot.diskActivity->capturedAt;
             rows.add(QStringLiteral("Disk Activity"), item, QStringLiteral("read_rate"), number(metric.read),
                      QStringLiteral("bytes_per_second"), time);

@@ -148,6 +148,9 @@ TEST(StatisticsReadsLinuxTest, DiskCountersAreThePhysicalDisksInBytes) {
     EXPECT_TRUE(counters->devices[1].isExternal);
     // A virtual disk gives only its vendor's PCI number: it goes by its kernel name.
     EXPECT_EQ(counters->devices[2].name, QStringLiteral("vda"));
+    // Shown by its model and kernel name, or the kernel's name once where there is no model.
+    EXPECT_EQ(nvme.shownName(), QStringLiteral("Samsung SSD 980 PRO 1TB \u00B7 nvme0n1"));
+    EXPECT_EQ(counters->devices[2].shownName(), QStringLiteral("vda"));
     // loop0 and zram0 are block devices but no disk a user owns: left out, not counted as unidentified.
     EXPECT_EQ(counters->unclassifiedDevices, 0);
     EXPECT_FALSE(counters->isTruncated);
