@@ -17,6 +17,7 @@
 #include "platform/testing/FakeRunningApplications.h"
 #include "tests/support/TestSupport.h"
 
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QFuture>
 #include <QThreadPool>
@@ -30,6 +31,8 @@ namespace talvorn::testing {
 class AppModelTest : public ::testing::Test {
 protected:
     AppModelTest() {
+        // The model's stores live below a scratch root, never in whatever folder the test runs from.
+        platform.paths = platform::Paths::under(pathsRoot.path());
         platform.defaults = defaults;
         auto hotKeyFake = std::make_unique<platform::FakeHotKeys>();
         hotKeys = hotKeyFake.get();
@@ -119,6 +122,7 @@ protected:
     }
 
     std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
+    QTemporaryDir pathsRoot;
     platform::Platform platform;
     platform::FakeHotKeys* hotKeys = nullptr;
     platform::FakeRunningApplications* applications = nullptr;
