@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -67,8 +70,13 @@ bool openInput(Input& in, const QString& path) {
     in.codec = decoder ? ff().avcodec_alloc_context3(decoder) : nullptr;
     in.packet = ff().av_packet_alloc();
     in.frame = ff().av_frame_alloc();
-    return in.codec && in.packet && in.frame && ff().avcodec_parameters_to_context(in.codec, stream->codecpar) >= 0 &&
-           ff().avcodec_open2(in.codec, decoder, nullptr) >= 0;
+    if (!in.codec || !in.packet || !in.frame || ff().avcodec_parameters_to_context(in.codec, stream->codecpar) < 0)
+        return false;
+    // Decoders that can (FLAC among them) decode several frames at once, one per core: the read-back
+    // of a new lossless file decodes all of it, and on one core that took longer than encoding it.
+    in.codec->thread_count = 0;
+    in.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    return ff().avcodec_open2(in.codec, decoder, nullptr) >= 0;
 }
 
 // Feeds every decoded frame to `take` (false stops with `unwritable`). Damaged packets are skipped.
@@ -542,10 +550,25 @@ std::expected<QString, AudioConvertFailure> convert(const QString& source, Audio
 }
 
 void sweepScratchFolders(const QString& temporary) {
-    const QDir folder(temporary);
-    for (const QFileInfo& found : folder.entryInfoList({QStringLiteral("TALVORN-mp3-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-        if (found.ownerId() == ::geteuid())
-            QDir(found.filePath()).removeRecursively();
+    // The temporary folder is shared with every program of the machine and often holds thousands of
+    // entries: the names are read as they come and only ours are looked at, where a filtered listing
+    // looked each entry up first and held the start for tens of milliseconds.
+    DIR* listing = ::opendir(QFile::encodeName(temporary).constData());
+    if (!listing)
+        return;
+    constexpr std::string_view prefix = "TALVORN-mp3-";
+    QStringList ours;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix)
+            continue;
+        struct stat facts {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(facts.st_mode) &&
+            facts.st_uid == ::geteuid())
+            ours.append(QDir(temporary).filePath(QFile::decodeName(entry->d_name)));
+    }
+    ::closedir(listing);
+    for (const QString& folder : std::as_const(ours))
+        QDir(folder).removeRecursively();
 }
 
 } // namespace AudioConverter
