@@ -345,8 +345,47 @@ HiddenOutputFile::NameFor soundNames(const QString& base, const QString& extensi
     };
 }
 
+// The frames of a written file counted from its packets, each read to the end of the file as the
+// demuxer finds it: a file cut short, or one whose frames cannot be found, has fewer. Decoding them
+// all as well took as long as encoding a lossless file. None when a packet does not say how long it
+// is, or the stream has no rate, so the count must come from decoding.
+std::optional<AudioConverter::SoundShape> packetShape(const QString& path, const ArchiveCancellation& cancellation) {
+    Input in;
+    if (!openInput(in, path))
+        return std::nullopt;
+    const AVStream* stream = in.context->streams[in.stream];
+    const int rate = stream->codecpar->sample_rate;
+    if (rate <= 0)
+        return std::nullopt;
+    AudioConverter::SoundShape shape{0, rate, stream->codecpar->ch_layout.nb_channels};
+    for (;;) {
+        if (isCancelled(cancellation))
+            return std::nullopt;
+        const int read = ff().av_read_frame(in.context, in.packet);
+        if (read == AVERROR_EOF)
+            return shape;
+        if (read < 0)
+            return std::nullopt;
+        const bool ours = in.packet->stream_index == in.stream;
+        const int64_t duration = in.packet->duration;
+        ff().av_packet_unref(in.packet);
+        if (!ours)
+            continue;
+        if (duration <= 0)
+            return std::nullopt;
+        shape.frames += ff().av_rescale_q(duration, stream->time_base, AVRational{1, rate});
+    }
+}
+
+// What a new file reads back as: counted from its packets, else decoded.
+std::expected<AudioConverter::SoundShape, AudioConvertFailure> readBack(const QString& path, const ArchiveCancellation& cancellation) {
+    if (const auto counted = packetShape(path, cancellation))
+        return *counted;
+    return AudioConverter::readShape(path, cancellation);
+}
+
 bool readsBackComplete(const QString& path, qint64 frames, qint64 tolerance, const ArchiveCancellation& cancellation) {
-    const auto shape = AudioConverter::readShape(path, cancellation);
+    const auto shape = readBack(path, cancellation);
     return shape && shape->frames >= frames - tolerance;
 }
 
@@ -416,7 +455,7 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
         return fail(AudioConvertError::unwritable);
     // MP3 has no rate above 48 kHz, so the encoder resamples a 96 kHz sound: the same length holds
     // fewer frames at the rate the file reads back at.
-    const auto shape = AudioConverter::readShape(mp3, cancellation);
+    const auto shape = readBack(mp3, cancellation);
     const qint64 expected = shape && sourceRate > 0 && shape->sampleRate > 0 && shape->sampleRate != sourceRate
                                 ? *frames * shape->sampleRate / sourceRate
                                 : *frames;
