@@ -4,7 +4,11 @@
 // milliseconds. A window is mapped before its program has drawn anything in it: what the user waits
 // for is the drawn window, so that is the figure that counts; the mapped one is printed beside it.
 //
-//   talvorn_start_timer [--runs N] [--timeout-ms M] -- program [arguments...]
+//   talvorn_start_timer [--runs N] [--timeout-ms M] [--used-profile] -- program [arguments...]
+//
+// With --used-profile every run starts with the folders an earlier run of the program left behind:
+// one untimed start first makes them, and each timed run after it is stopped the way a session ends
+// it (SIGTERM, waited for) so that what the program saves on the way out is there for the next.
 //
 // The root window's SubstructureNotify events say when anything is mapped; under a window manager
 // the mapped window is the manager's frame, so the frame's children are searched for the window
@@ -100,7 +104,7 @@ void stop(pid_t child) {
 // or nothing on a timeout or when the program ended first.
 std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidAtom, uint8_t damageEvent,
                                    char** program,
-                                   const std::filesystem::path& home, int timeoutMs) {
+                                   const std::filesystem::path& home, int timeoutMs, bool keepHome) {
     for (const char* folder : {"config", "data", "cache", "runtime"})
         std::filesystem::create_directories(home / folder);
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
@@ -212,7 +216,8 @@ std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
     for (const xcb_damage_damage_t damage : watches)
         xcb_damage_destroy(connection, damage);
     xcb_flush(connection);
-    std::filesystem::remove_all(home);
+    if (!keepHome)
+        std::filesystem::remove_all(home);
     return elapsed;
 }
 
@@ -221,16 +226,20 @@ std::optional<Timing> timeOneStart(xcb_connection_t* connection, xcb_atom_t pidA
 int main(int argc, char** argv) {
     int runs = 10;
     int timeoutMs = 20000;
+    bool usedProfile = false;
     int first = 1;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
-        if (std::strcmp(argv[first], "--runs") == 0 && first + 1 < argc)
+        if (std::strcmp(argv[first], "--used-profile") == 0)
+            usedProfile = true;
+        else if (std::strcmp(argv[first], "--runs") == 0 && first + 1 < argc)
             runs = std::max(1, std::atoi(argv[++first]));
         else if (std::strcmp(argv[first], "--timeout-ms") == 0 && first + 1 < argc)
             timeoutMs = std::max(1, std::atoi(argv[++first]));
     }
     if (first + 1 >= argc) {
         std::fprintf(stderr,
-                     "usage: talvorn_start_timer [--runs N] [--timeout-ms M] -- program [arguments...]\n");
+                     "usage: talvorn_start_timer [--runs N] [--timeout-ms M] [--used-profile] -- program "
+                     "[arguments...]\n");
         return 2;
     }
     char** program = argv + first + 1;
@@ -264,15 +273,27 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("talvorn-start-" + std::to_string(::getpid()));
     std::vector<double> times;
     std::vector<double> mappedTimes;
+    // The profile every run of a used-profile measurement shares, made by a first start that is not timed.
+    const std::filesystem::path profile = base / "profile";
+    if (usedProfile &&
+        !timeOneStart(connection, pidAtom, damageEvent, program, profile, timeoutMs, true)) {
+        std::fprintf(stderr, "talvorn_start_timer: the start that makes the profile of %s drew no window that stayed "
+                             "within %d ms.\n",
+                     program[0], timeoutMs);
+        xcb_disconnect(connection);
+        std::filesystem::remove_all(base);
+        return 1;
+    }
     for (int run = 0; run < runs; ++run) {
-        const auto elapsed =
-            timeOneStart(connection, pidAtom, damageEvent, program, base / std::to_string(run), timeoutMs);
+        const auto elapsed = timeOneStart(connection, pidAtom, damageEvent, program,
+                                          usedProfile ? profile : base / std::to_string(run), timeoutMs, usedProfile);
         if (!elapsed) {
             std::fprintf(stderr,
                          "talvorn_start_timer: run %d of %s mapped and drew no window that stayed within %d "
                          "ms.\n",
                          run + 1, program[0], timeoutMs);
             xcb_disconnect(connection);
+            std::filesystem::remove_all(base);
             return 1;
         }
         if (elapsed->fleetingWindows > 0)

@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -67,8 +70,13 @@ bool openInput(Input& in, const QString& path) {
     in.codec = decoder ? ff().avcodec_alloc_context3(decoder) : nullptr;
     in.packet = ff().av_packet_alloc();
     in.frame = ff().av_frame_alloc();
-    return in.codec && in.packet && in.frame && ff().avcodec_parameters_to_context(in.codec, stream->codecpar) >= 0 &&
-           ff().avcodec_open2(in.codec, decoder, nullptr) >= 0;
+    if (!in.codec || !in.packet || !in.frame || ff().avcodec_parameters_to_context(in.codec, stream->codecpar) < 0)
+        return false;
+    // Decoders that can (FLAC among them) decode several frames at once, one per core: the read-back
+    // of a new lossless file decodes all of it, and on one core that took longer than encoding it.
+    in.codec->thread_count = 0;
+    in.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    return ff().avcodec_open2(in.codec, decoder, nullptr) >= 0;
 }
 
 // Feeds every decoded frame to `take` (false stops with `unwritable`). Damaged packets are skipped.
@@ -337,8 +345,47 @@ HiddenOutputFile::NameFor soundNames(const QString& base, const QString& extensi
     };
 }
 
+// The frames of a written file counted from its packets, each read to the end of the file as the
+// demuxer finds it: a file cut short, or one whose frames cannot be found, has fewer. Decoding them
+// all as well took as long as encoding a lossless file. None when a packet does not say how long it
+// is, or the stream has no rate, so the count must come from decoding.
+std::optional<AudioConverter::SoundShape> packetShape(const QString& path, const ArchiveCancellation& cancellation) {
+    Input in;
+    if (!openInput(in, path))
+        return std::nullopt;
+    const AVStream* stream = in.context->streams[in.stream];
+    const int rate = stream->codecpar->sample_rate;
+    if (rate <= 0)
+        return std::nullopt;
+    AudioConverter::SoundShape shape{0, rate, stream->codecpar->ch_layout.nb_channels};
+    for (;;) {
+        if (isCancelled(cancellation))
+            return std::nullopt;
+        const int read = ff().av_read_frame(in.context, in.packet);
+        if (read == AVERROR_EOF)
+            return shape;
+        if (read < 0)
+            return std::nullopt;
+        const bool ours = in.packet->stream_index == in.stream;
+        const int64_t duration = in.packet->duration;
+        ff().av_packet_unref(in.packet);
+        if (!ours)
+            continue;
+        if (duration <= 0)
+            return std::nullopt;
+        shape.frames += ff().av_rescale_q(duration, stream->time_base, AVRational{1, rate});
+    }
+}
+
+// What a new file reads back as: counted from its packets, else decoded.
+std::expected<AudioConverter::SoundShape, AudioConvertFailure> readBack(const QString& path, const ArchiveCancellation& cancellation) {
+    if (const auto counted = packetShape(path, cancellation))
+        return *counted;
+    return AudioConverter::readShape(path, cancellation);
+}
+
 bool readsBackComplete(const QString& path, qint64 frames, qint64 tolerance, const ArchiveCancellation& cancellation) {
-    const auto shape = AudioConverter::readShape(path, cancellation);
+    const auto shape = readBack(path, cancellation);
     return shape && shape->frames >= frames - tolerance;
 }
 
@@ -408,7 +455,7 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
         return fail(AudioConvertError::unwritable);
     // MP3 has no rate above 48 kHz, so the encoder resamples a 96 kHz sound: the same length holds
     // fewer frames at the rate the file reads back at.
-    const auto shape = AudioConverter::readShape(mp3, cancellation);
+    const auto shape = readBack(mp3, cancellation);
     const qint64 expected = shape && sourceRate > 0 && shape->sampleRate > 0 && shape->sampleRate != sourceRate
                                 ? *frames * shape->sampleRate / sourceRate
                                 : *frames;
@@ -542,10 +589,25 @@ std::expected<QString, AudioConvertFailure> convert(const QString& source, Audio
 }
 
 void sweepScratchFolders(const QString& temporary) {
-    const QDir folder(temporary);
-    for (const QFileInfo& found : folder.entryInfoList({QStringLiteral("TALVORN-mp3-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-        if (found.ownerId() == ::geteuid())
-            QDir(found.filePath()).removeRecursively();
+    // The temporary folder is shared with every program of the machine and often holds thousands of
+    // entries: the names are read as they come and only ours are looked at, where a filtered listing
+    // looked each entry up first and held the start for tens of milliseconds.
+    DIR* listing = ::opendir(QFile::encodeName(temporary).constData());
+    if (!listing)
+        return;
+    constexpr std::string_view prefix = "TALVORN-mp3-";
+    QStringList ours;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name).substr(0, prefix.size()) != prefix)
+            continue;
+        struct stat facts {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(facts.st_mode) &&
+            facts.st_uid == ::geteuid())
+            ours.append(QDir(temporary).filePath(QFile::decodeName(entry->d_name)));
+    }
+    ::closedir(listing);
+    for (const QString& folder : std::as_const(ours))
+        QDir(folder).removeRecursively();
 }
 
 } // namespace AudioConverter

@@ -35,7 +35,6 @@ ShelfTile::ShelfTile(ShelfController* shelf, DropBoxController* dropBox, bool co
         m_chip = new DSChip(QStringLiteral("Show Drop Box"), QStringLiteral("tray.and.arrow.down"), false);
         m_chip->setToolTip(QStringLiteral("A small box to drop files, text and links into while you work"));
         m_chip->setFocusPolicy(Qt::TabFocus);
-        m_chip->setVisible(dropBox != nullptr);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
@@ -44,6 +43,9 @@ ShelfTile::ShelfTile(ShelfController* shelf, DropBoxController* dropBox, bool co
         chips->addWidget(m_chip, 0, Qt::AlignVCenter);
         chips->addStretch(1);
         column->addLayout(chips);
+        // Only once it has a parent: shown before, the chip was a window of its own for a moment,
+        // which flashed on the screen while the first window was built.
+        m_chip->setVisible(dropBox != nullptr);
         column->addStretch(1);
         connect(m_chip, &QAbstractButton::clicked, this, [this] {
             if (m_dropBox)

@@ -207,5 +207,24 @@ TEST_F(AudioConverterTest, AFailingOrCancelledEncoderLeavesNoMp3AndNoFolder) {
     }
 }
 
+TEST_F(AudioConverterTest, TheSweepRemovesOnlyThePrivateFoldersAKilledConversionLeft) {
+    const QDir temporary(scratch.path());
+    ASSERT_TRUE(temporary.mkpath(QStringLiteral("TALVORN-mp3-left/inner")));
+    writeWav(temporary.filePath(QStringLiteral("TALVORN-mp3-left/inner/sound.wav")), 8000, 1, 800);
+    ASSERT_TRUE(temporary.mkpath(QStringLiteral("TALVORN-other")));
+    // A file of the prefix's name and a link to another folder are no folders of a conversion.
+    QFile plain(temporary.filePath(QStringLiteral("TALVORN-mp3-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("kept")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("kept")), temporary.filePath(QStringLiteral("TALVORN-mp3-link"))));
+
+    AudioConverter::sweepScratchFolders(scratch.path());
+
+    EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({QStringLiteral("TALVORN-mp3-file"), QStringLiteral("TALVORN-mp3-link"), QStringLiteral("TALVORN-other")}));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("kept"))).isDir());
+}
+
 } // namespace
 } // namespace talvorn

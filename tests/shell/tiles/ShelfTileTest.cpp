@@ -7,6 +7,9 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QEvent>
+
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -45,6 +48,30 @@ TEST(ShelfTileTest, theTileCountsTheShelfAndItsChipShowsAndHidesTheDropBox) {
     EXPECT_EQ(compact.text(), QStringLiteral("Shelf · 1"));
     EXPECT_EQ(compact.dropBoxChip(), nullptr);
     testing::writeShot(compact, QStringLiteral("tiles/shelf-compact"));
+}
+
+// A child shown before it has its parent is a window of its own for that moment, which flashes on the
+// screen while the first window is built.
+TEST(ShelfTileTest, buildingTheTileShowsNoWindowOfItsOwn) {
+    platform::FakeDefaults defaults;
+    platform::FakeContinuousClock clock;
+    ShelfController shelf(ShelfController::Dependencies{defaults, nullptr});
+    DropBoxController box(DropBoxController::Dependencies{defaults, clock});
+    struct ShownWindows final : QObject {
+        QStringList shown;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show)
+                if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow())
+                    shown.append(QString::fromLatin1(widget->metaObject()->className()));
+            return false;
+        }
+    } windows;
+    qApp->installEventFilter(&windows);
+    const ShelfTile tile(&shelf, &box, false);
+    qApp->removeEventFilter(&windows);
+    EXPECT_TRUE(windows.shown.isEmpty()) << qPrintable(windows.shown.join(QStringLiteral(", ")));
+    ASSERT_NE(tile.dropBoxChip(), nullptr);
+    EXPECT_FALSE(tile.dropBoxChip()->isHidden());
 }
 
 } // namespace
