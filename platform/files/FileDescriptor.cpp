@@ -18,13 +18,15 @@ FileDescriptor FileDescriptor::holdingLock(int fd) noexcept {
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
-    , m_locked(std::exchange(other.m_locked, false)) {}
+    , m_locked(std::exchange(other.m_locked, false))
+    , m_closer(std::exchange(other.m_closer, nullptr)) {}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
         close();
         m_fd = std::exchange(other.m_fd, -1);
         m_locked = std::exchange(other.m_locked, false);
+        m_closer = std::exchange(other.m_closer, nullptr);
     }
     return *this;
 }
@@ -52,6 +54,10 @@ bool FileDescriptor::close() noexcept {
     const int fd = std::exchange(m_fd, -1);
     if (std::exchange(m_locked, false))
         ::flock(fd, LOCK_UN);
+    if (m_closer) {
+        m_closer->closeDescriptor(fd);
+        return true;
+    }
     return ::close(fd) == 0;
 }
 

@@ -12,11 +12,25 @@ namespace talvorn::platform {
 // the lock goes at once even while a forked child still holds a copy of the descriptor.
 class FileDescriptor final {
 public:
+    // Code whose file calls sit behind a seam that must see every close (so a test can follow which
+    // descriptors are open) hands that seam in; the owner then closes through it.
+    class Closer {
+    public:
+        virtual void closeDescriptor(int fd) = 0;
+
+    protected:
+        ~Closer() = default;
+    };
+
     FileDescriptor() = default;
     // Takes `fd`, which may be negative (a failed open): then the owner holds nothing and errno is left
     // as the open set it.
     explicit FileDescriptor(int fd) noexcept
         : m_fd(fd) {}
+    // `closer` must outlive the owner and every owner it is moved into.
+    FileDescriptor(int fd, Closer& closer) noexcept
+        : m_fd(fd)
+        , m_closer(&closer) {}
     static FileDescriptor holdingLock(int fd) noexcept;
 
     FileDescriptor(FileDescriptor&& other) noexcept;
@@ -32,7 +46,7 @@ public:
     // Closes what it holds and takes `fd` in its place.
     void reset(int fd = -1) noexcept;
     // Closes now, for a writer that must know its data reached the file: false when close() failed
-    // (errno says why). Holding nothing is no failure.
+    // (errno says why). Holding nothing is no failure; a Closer reports none.
     bool close() noexcept;
 
     // Opens through no link at the last name, close-on-exec: open(2) and openat(2) with O_NOFOLLOW and
@@ -46,6 +60,7 @@ public:
 private:
     int m_fd = -1;
     bool m_locked = false;
+    Closer* m_closer = nullptr;
 };
 
 } // namespace talvorn::platform

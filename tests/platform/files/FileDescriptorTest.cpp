@@ -1,6 +1,7 @@
 #include "platform/files/FileDescriptor.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -65,6 +66,26 @@ TEST_F(FileDescriptorTest, ClosesOnceWhenItsLastOwnerGoesAndNotAfterRelease) {
     replaced.reset();
     EXPECT_FALSE(isOpen(kept));
     EXPECT_TRUE(replaced.close()) << "closing nothing is no failure";
+}
+
+TEST_F(FileDescriptorTest, AnOwnerHandedASeamClosesThroughItWhereverItIsMoved) {
+    struct Counting final : FileDescriptor::Closer {
+        QList<int> closed;
+        void closeDescriptor(int fd) override {
+            closed.append(fd);
+            ::close(fd);
+        }
+    } seam;
+    const int first = ::dup(STDERR_FILENO);
+    const int second = ::dup(STDERR_FILENO);
+    {
+        FileDescriptor owner(first, seam);
+        FileDescriptor moved(std::move(owner));
+        moved.reset(second);
+        EXPECT_EQ(seam.closed, QList<int>{first});
+    }
+    EXPECT_EQ(seam.closed, (QList<int>{first, second}));
+    EXPECT_FALSE(isOpen(second));
 }
 
 TEST_F(FileDescriptorTest, OpensCloseOnExecAndThroughNoLinkLeavingErrnoOnFailure) {
