@@ -75,12 +75,20 @@ TEST(EmojiCatalog, FindsNamesByTheirStartOrAWordFirst) {
         EXPECT_NE(entry.emoji, QString(QChar(0x2764)));
 }
 
+// The launcher's catalogue, as the shell hands it to the controller.
+QList<EmojiTypingModel::Match> catalogue(const QString& query, int limit) {
+    QList<EmojiTypingModel::Match> matches;
+    for (const EmojiCatalog::Entry& entry : EmojiCatalog::search(query, limit))
+        matches.append({entry.emoji, entry.name});
+    return matches;
+}
+
 class EmojiTypingControllerTest : public ::testing::Test {
 protected:
     EmojiTypingControllerTest() {
         defaults.setValue(QString::fromLatin1(EmojiTypingController::key), true);
         controller = std::make_unique<EmojiTypingController>(
-            EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret});
+            EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, {}, catalogue});
         controller->replacement().setTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(1), 3, std::chrono::milliseconds(5000)});
         pasteboard.copyTextElsewhere(QStringLiteral("before"));
     }
@@ -208,7 +216,8 @@ TEST(EmojiTypingPlacementTest, WithoutACaretThePanelOpensAtTheFocusedWindowsCent
     // Within the offscreen screen, so the panel is not pushed back inside it.
     const QRect frame(100, 80, 400, 300);
     EmojiTypingController controller(
-        EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, [frame] { return std::optional(frame); }});
+        EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, [frame] { return std::optional(frame); },
+                                            catalogue});
     keys.setFocusedWindow(3);
     listener.typeText(QStringLiteral(" :smil"), 3);
     QTest::qWait(20);
