@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/launcher/search/EmojiCatalog.h"
+#include "CatalogueSearch.h"
 #include "platform/testing/FakeCaretLocator.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeKeyListener.h"
@@ -75,20 +76,12 @@ TEST(EmojiCatalog, FindsNamesByTheirStartOrAWordFirst) {
         EXPECT_NE(entry.emoji, QString(QChar(0x2764)));
 }
 
-// The launcher's catalogue, as the shell hands it to the controller.
-QList<EmojiTypingModel::Match> catalogue(const QString& query, int limit) {
-    QList<EmojiTypingModel::Match> matches;
-    for (const EmojiCatalog::Entry& entry : EmojiCatalog::search(query, limit))
-        matches.append({entry.emoji, entry.name});
-    return matches;
-}
-
 class EmojiTypingControllerTest : public ::testing::Test {
 protected:
     EmojiTypingControllerTest() {
         defaults.setValue(QString::fromLatin1(EmojiTypingController::key), true);
         controller = std::make_unique<EmojiTypingController>(
-            EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, {}, catalogue});
+            EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, {}, testing::catalogueSearch});
         controller->replacement().setTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(1), 3, std::chrono::milliseconds(5000)});
         pasteboard.copyTextElsewhere(QStringLiteral("before"));
     }
@@ -217,7 +210,7 @@ TEST(EmojiTypingPlacementTest, WithoutACaretThePanelOpensAtTheFocusedWindowsCent
     const QRect frame(100, 80, 400, 300);
     EmojiTypingController controller(
         EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, [frame] { return std::optional(frame); },
-                                            catalogue});
+                                            testing::catalogueSearch});
     keys.setFocusedWindow(3);
     listener.typeText(QStringLiteral(" :smil"), 3);
     QTest::qWait(20);
