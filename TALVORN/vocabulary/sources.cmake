@@ -1,4 +1,5 @@
 list(APPEND VOCABULARY_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleCapability.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEnums.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleState.cpp

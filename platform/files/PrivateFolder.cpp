@@ -1,5 +1,6 @@
 #include "platform/files/PrivateFolder.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/FileWriting.h"
 
 #include <QDir>
@@ -24,33 +25,7 @@ namespace {
 // descriptors.
 constexpr int deepestFolder = 64;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : m_fd(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
+using Descriptor = FileDescriptor;
 
 QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -85,7 +60,7 @@ std::expected<bool, PrivateFolderError> narrowFolder(int fd, const QString& fold
 }
 
 std::expected<Descriptor, PrivateFolderError> openFolder(const QString& folder) {
-    Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor fd = Descriptor::openFolder(folder);
     if (fd.valid())
         return fd;
     const int error = errno;
@@ -118,7 +93,7 @@ std::expected<int, PrivateFolderError> narrowBelow(int folderFd, const QString& 
             continue;
         const QString path = folder + u'/' + QFile::decodeName(name);
         if (S_ISDIR(status.st_mode)) {
-            Descriptor child(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Descriptor child = Descriptor::openFolderAt(folderFd, name);
             if (!child.valid())
                 continue;
             auto narrowed = narrowFolder(child.get(), path);
@@ -131,7 +106,7 @@ std::expected<int, PrivateFolderError> narrowBelow(int folderFd, const QString& 
             changed += int(*narrowed) + *below;
         } else if (S_ISREG(status.st_mode) && (status.st_mode & 077) != 0) {
             // Opened, never chmod'ed by name: the name could be swapped for a link between the two.
-            Descriptor file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            Descriptor file = Descriptor::openAt(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
             struct stat opened {};
             if (!file.valid() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
                 continue;

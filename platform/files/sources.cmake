@@ -1,4 +1,5 @@
 list(APPEND PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FileDescriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileWriting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmallFileReading.cpp

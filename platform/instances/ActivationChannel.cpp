@@ -1,5 +1,6 @@
 #include "platform/instances/ActivationChannel.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/sockets/LocalListener.h"
 #include "platform/sockets/LocalStream.h"
 
@@ -72,18 +73,6 @@ std::expected<void, PlatformError> ensurePrivateFolder(const QString& runtimeFol
             QStringLiteral("TALVORN could not make the folder %1 private, so it does not use it.").arg(folder)});
     return {};
 }
-
-struct FileDescriptor {
-    explicit FileDescriptor(int value)
-        : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int fd;
-};
 
 int millisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -215,12 +204,12 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
 
         // The running copy may still be starting: its socket appears once it listens.
         FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (socket.fd < 0)
+        if (socket.get() < 0)
             return std::unexpected(notAnswering());
         // A Unix socket connects at once or not at all (EAGAIN: the listener's queue is full).
-        if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             continue;
-        const auto peer = LocalStream::peerCredentials(socket.fd);
+        const auto peer = LocalStream::peerCredentials(socket.get());
         if (!peer)
             continue;
         if (peer->uid != ::getuid())
@@ -232,7 +221,7 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
         qsizetype written = 0;
         bool broken = false;
         while (written < bytes.size() && !broken) {
-            if (!waitBriefly(socket.fd, POLLOUT, deadline)) {
+            if (!waitBriefly(socket.get(), POLLOUT, deadline)) {
                 if (Clock::now() >= deadline || tryLock().value_or(false)) {
                     broken = true;
                     break;
@@ -240,7 +229,7 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
                 continue;
             }
             const ssize_t count =
-                ::send(socket.fd, bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
+                ::send(socket.get(), bytes.constData() + written, size_t(bytes.size() - written), MSG_NOSIGNAL);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (count <= 0)
@@ -250,7 +239,7 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
         }
         QByteArray received;
         while (!broken) {
-            if (!waitBriefly(socket.fd, POLLIN, deadline)) {
+            if (!waitBriefly(socket.get(), POLLIN, deadline)) {
                 if (Clock::now() >= deadline || tryLock().value_or(false))
                     break;
                 continue;
@@ -258,7 +247,7 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
             char buffer[512];
             // A plain acknowledgement is one byte: read no further than it, as before.
             const size_t wanted = received.isEmpty() || !expectsCommandReply ? 1 : sizeof buffer;
-            const ssize_t count = ::recv(socket.fd, buffer, wanted, 0);
+            const ssize_t count = ::recv(socket.get(), buffer, wanted, 0);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (count <= 0)
@@ -302,13 +291,13 @@ std::optional<qint64> ActivationChannel::otherHolder() const {
         return std::nullopt;
     const FileDescriptor lock(
         ::open(QFile::encodeName(lockPath(m_runtimeFolder)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (lock.fd < 0)
+    if (lock.get() < 0)
         return std::nullopt;
     // A lock nobody holds names nobody, whatever pid it still records.
-    if (::flock(lock.fd, LOCK_SH | LOCK_NB) == 0)
+    if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0)
         return std::nullopt;
     char buffer[32] = {};
-    const ssize_t count = ::pread(lock.fd, buffer, sizeof buffer - 1, 0);
+    const ssize_t count = ::pread(lock.get(), buffer, sizeof buffer - 1, 0);
     if (count <= 0)
         return std::nullopt;
     bool ok = false;

@@ -1,5 +1,7 @@
 #include "platform/sockets/ListeningSocketsLinux.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "platform/sysstats/KernelFile.h"
 #include "platform/sysstats/ProcessReadsLinux.h"
 
@@ -36,17 +38,7 @@ namespace {
 
 constexpr int listenState = 10; // TCP_LISTEN in the kernel's numbering
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value)
-        : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
+using Descriptor = FileDescriptor;
 
 PlatformError scanError(int error) {
     return PlatformError{QStringLiteral("TALVORN couldn't ask the system for its listening ports (%1).")
@@ -55,7 +47,7 @@ PlatformError scanError(int error) {
 
 std::expected<void, PlatformError> dump(int family, QList<ListeningSocket>& into) {
     Descriptor socket(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (socket.fd < 0)
+    if (socket.get() < 0)
         return std::unexpected(scanError(errno));
     struct {
         nlmsghdr header;
@@ -70,13 +62,13 @@ std::expected<void, PlatformError> dump(int family, QList<ListeningSocket>& into
     message.request.idiag_states = 1u << listenState;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket.fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel),
+    if (::sendto(socket.get(), &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel),
                  sizeof(kernel)) < 0)
         return std::unexpected(scanError(errno));
     // The kernel answers in buffers of a page or so; 32 KiB holds several, and a dump never stalls.
     QByteArray buffer(32 * 1024, Qt::Uninitialized);
     for (int rounds = 0; rounds < 100000; ++rounds) {
-        pollfd wait{socket.fd, POLLIN, 0};
+        pollfd wait{socket.get(), POLLIN, 0};
         const int ready = ::poll(&wait, 1, 2000);
         if (ready == 0)
             return std::unexpected(PlatformError{QStringLiteral(
@@ -86,7 +78,7 @@ std::expected<void, PlatformError> dump(int family, QList<ListeningSocket>& into
                 continue;
             return std::unexpected(scanError(errno));
         }
-        const ssize_t length = ::recv(socket.fd, buffer.data(), size_t(buffer.size()), 0);
+        const ssize_t length = ::recv(socket.get(), buffer.data(), size_t(buffer.size()), 0);
         if (length < 0) {
             if (errno == EINTR)
                 continue;
@@ -233,10 +225,10 @@ namespace {
 // included). None when it cannot be read.
 std::optional<qint64> lastAllocatedPid(int proc) {
     Descriptor file(::openat(proc, "loadavg", O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0)
+    if (file.get() < 0)
         return std::nullopt;
     char text[128];
-    const ssize_t length = ::read(file.fd, text, sizeof text - 1);
+    const ssize_t length = ::read(file.get(), text, sizeof text - 1);
     if (length <= 0)
         return std::nullopt;
     std::string_view line(text, size_t(length));
@@ -403,12 +395,12 @@ std::expected<QList<OwnedSocket>, PlatformError> ListeningSocketsLinux::scan() {
     // Listing /proc is most of a later scan's cost on a machine with thousands of processes; when no
     // pid was handed out since the last listing, no process can have started, and the kept list
     // stands (a process gone since fails its link and is read as moved).
-    const std::optional<qint64> lastPid = proc.fd < 0 ? std::nullopt : lastAllocatedPid(proc.fd);
+    const std::optional<qint64> lastPid = proc.get() < 0 ? std::nullopt : lastAllocatedPid(proc.get());
     const bool unchanged = cache.scanned && lastPid && cache.lastPid == lastPid;
     cache.listed.clear();
     if (unchanged) {
         cache.listed = cache.processes;
-    } else if (proc.fd < 0 || !forEachEntry(proc.fd, cache.entries, [&](const char* name) {
+    } else if (proc.get() < 0 || !forEachEntry(proc.get(), cache.entries, [&](const char* name) {
                    if (const std::optional<qint64> pid = wholeNumber(name);
                        pid && *pid <= std::numeric_limits<qint32>::max())
                        cache.listed.push_back(qint32(*pid));
@@ -427,7 +419,7 @@ std::expected<QList<OwnedSocket>, PlatformError> ListeningSocketsLinux::scan() {
             return true;
         std::snprintf(path, sizeof path, "%d", int(pid));
         struct stat info {};
-        return ::fstatat(proc.fd, path, &info, 0) == 0 && info.st_uid == user;
+        return ::fstatat(proc.get(), path, &info, 0) == 0 && info.st_uid == user;
     };
     QHash<quint64, std::vector<Held>> found;
     const auto hold = [&found](quint64 inode, qint32 pid, int descriptor) {
@@ -439,11 +431,11 @@ std::expected<QList<OwnedSocket>, PlatformError> ListeningSocketsLinux::scan() {
     const auto readProcess = [&](qint32 pid) {
         ++walk.processesRead;
         std::snprintf(path, sizeof path, "%d/fd", int(pid));
-        Descriptor folder(::openat(proc.fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.fd < 0)
+        Descriptor folder(::openat(proc.get(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0)
             return;
-        forEachEntry(folder.fd, cache.entries, [&](const char* name) {
-            if (const std::optional<quint64> inode = socketOfLink(folder.fd, name);
+        forEachEntry(folder.get(), cache.entries, [&](const char* name) {
+            if (const std::optional<quint64> inode = socketOfLink(folder.get(), name);
                 inode && inodes.contains(*inode))
                 hold(*inode, pid, int(wholeNumber(name).value_or(-1)));
         });
@@ -470,7 +462,7 @@ std::expected<QList<OwnedSocket>, PlatformError> ListeningSocketsLinux::scan() {
                     continue;
                 ++walk.linksConfirmed;
                 std::snprintf(path, sizeof path, "%d/fd/%d", int(held.pid), held.descriptor);
-                if (socketOfLink(proc.fd, path) == it.key())
+                if (socketOfLink(proc.get(), path) == it.key())
                     hold(it.key(), held.pid, held.descriptor);
                 else if (std::find(moved.begin(), moved.end(), held.pid) == moved.end())
                     moved.push_back(held.pid);
@@ -508,7 +500,7 @@ std::expected<QList<OwnedSocket>, PlatformError> ListeningSocketsLinux::scan() {
         for (const Held& held : it.value()) {
             auto known = owners.find(held.pid);
             if (known == owners.end())
-                known = owners.insert(held.pid, ownerOf(proc.fd, held.pid, cache.file));
+                known = owners.insert(held.pid, ownerOf(proc.get(), held.pid, cache.file));
             if (*known)
                 byInode[it.key()].append(**known);
         }
@@ -533,20 +525,20 @@ StopOutcome ListeningSocketsLinux::stop(qint32 pid, quint64 launch) {
     if (pid < 2 || pid == ::getpid())
         return StopOutcome::refused;
     Descriptor pidfd(int(::syscall(SYS_pidfd_open, pid_t(pid), 0)));
-    if (pidfd.fd < 0)
+    if (pidfd.get() < 0)
         return errno == EPERM ? StopOutcome::notPermitted : StopOutcome::alreadyGone;
     // Checked after the pidfd exists: if the pid was taken by a newcomer before the open, its start time
     // differs; if the process ends after it, the pidfd keeps pointing at it and reaches nobody else.
     std::optional<ProcessReadsLinux::Stat> parsed = statOf(m_root, pid);
     if (!parsed || parsed->launch != launch)
         return StopOutcome::alreadyGone;
-    if (pidfdSignal(pidfd.fd, SIGTERM) != 0)
+    if (pidfdSignal(pidfd.get(), SIGTERM) != 0)
         return errno == EPERM ? StopOutcome::notPermitted : StopOutcome::alreadyGone;
-    if (exitsWithin(pidfd.fd, quitWait))
+    if (exitsWithin(pidfd.get(), quitWait))
         return StopOutcome::stopped;
-    if (pidfdSignal(pidfd.fd, SIGKILL) != 0)
+    if (pidfdSignal(pidfd.get(), SIGKILL) != 0)
         return errno == ESRCH ? StopOutcome::stopped : StopOutcome::stillRunning;
-    return exitsWithin(pidfd.fd, killWait) ? StopOutcome::stopped : StopOutcome::stillRunning;
+    return exitsWithin(pidfd.get(), killWait) ? StopOutcome::stopped : StopOutcome::stillRunning;
 }
 
 } // namespace talvorn::platform

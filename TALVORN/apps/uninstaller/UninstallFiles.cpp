@@ -44,20 +44,6 @@ QByteArray unescapeMountPath(const QByteArray& field) {
 
 } // namespace
 
-UninstallFiles::Descriptor& UninstallFiles::Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-UninstallFiles::Descriptor::~Descriptor() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 bool UninstallFiles::Facts::isDirectory() const { return S_ISDIR(mode); }
 bool UninstallFiles::Facts::isRegular() const { return S_ISREG(mode); }
 bool UninstallFiles::Facts::isLink() const { return S_ISLNK(mode); }

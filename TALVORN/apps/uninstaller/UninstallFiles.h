@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/output/ArchiveStamp.h"
 
 #include <QByteArray>
@@ -16,21 +18,7 @@ namespace talvorn {
 class UninstallFiles final {
 public:
     // An owned descriptor, closed on destruction.
-    class Descriptor {
-    public:
-        Descriptor() = default;
-        explicit Descriptor(int fd) : m_fd(fd) {}
-        Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-        Descriptor& operator=(Descriptor&& other) noexcept;
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        ~Descriptor();
-        int get() const { return m_fd; }
-        bool valid() const { return m_fd >= 0; }
-
-    private:
-        int m_fd = -1;
-    };
+    using Descriptor = platform::FileDescriptor;
 
     // What statx tells of one name, a final link never followed.
     struct Facts {

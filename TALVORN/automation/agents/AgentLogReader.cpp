@@ -1,5 +1,7 @@
 #include "TALVORN/automation/agents/AgentLogReader.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -14,20 +16,7 @@ namespace talvorn {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 // Never through a link, never blocking on a pipe someone put in a log's place.
 int openLog(const QString& path) {

@@ -1,5 +1,7 @@
 #include "TALVORN/automation/aiscanner/AIUsageScanner.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/automation/aiusage/AIServiceRequests.h"
 #include "platform/paths/Paths.h"
 
@@ -42,20 +44,7 @@ constexpr qint64 largestSummary = 512LL * 1024 * 1024;
 constexpr double largestCount = 1e15;
 constexpr qint64 furthestMSecs = 1000000000000000LL;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 QDateTime fromStat(const struct timespec& time) {
     return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, QTimeZone::utc());

@@ -1,5 +1,7 @@
 #include "TALVORN/automation/modeldata/ModelStoreLocator.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/diskactivity/DiskSpaceModel.h"
 #include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/files/favorites/FolderFavoritesError.h"
@@ -20,22 +22,7 @@ namespace {
 constexpr int folderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 // Closes a descriptor when it goes, so every exit of a check leaves none open.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 std::optional<bool> defaultLocality(int fd, const QString& path) {
     struct statfs info {};

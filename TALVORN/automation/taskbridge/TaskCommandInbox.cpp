@@ -1,5 +1,7 @@
 #include "TALVORN/automation/taskbridge/TaskCommandInbox.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -16,24 +18,7 @@ namespace {
 
 const QByteArray sessionName = QByteArrayLiteral("session");
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 QString directoryFailure() {
     return errorDescription(TaskCommandError::directory);
@@ -222,8 +207,7 @@ std::expected<void, QString> TaskCommandInbox::writeAtomically(const QByteArray&
         return std::unexpected(opened.error());
     Descriptor folder(*opened);
     const QByteArray temporary = uuidName(QUuid::createUuid(), ".tmp");
-    Descriptor file(::openat(folder.get(), temporary.constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor file = Descriptor::openAt(folder.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!file.valid())
         return std::unexpected(directoryFailure());
     const ssize_t written = ::write(file.get(), bytes.constData(), size_t(bytes.size()));

@@ -1,7 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 
 #include "TALVORN/capture/library/CaptureThumbnails.h"
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"

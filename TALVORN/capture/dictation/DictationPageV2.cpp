@@ -13,9 +13,6 @@
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
-#include "TALVORN/maintenance/onboarding/DictationScene.h"
-#include "TALVORN/maintenance/onboarding/ScenePalette.h"
-#include "TALVORN/maintenance/onboarding/V3DemoEmpty.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/V3List.h"
@@ -335,10 +332,10 @@ void DictationPageV2::fillStart() {
             m_deps.dictation.setEnabled(true);
             m_deps.dictation.requestPermissions();
         });
-        m_startColumn->addWidget(new V3DemoEmpty(
-            ScenePalette::dictation(), SceneThumb::Anchor::centre,
-            QStringLiteral("Off. Nothing listens until you hold the key, and nothing you say leaves this computer."),
-            std::make_unique<DictationScene>(DictationScene::demoWords()), turnOn));
+        const QString offText =
+            QStringLiteral("Off. Nothing listens until you hold the key, and nothing you say leaves this computer.");
+        m_startColumn->addWidget(m_deps.offCard ? m_deps.offCard(offText, turnOn)
+                                                : new V2Empty(QStringLiteral("mic"), offText, turnOn));
         return;
     }
     auto* card = new V3Card(16);

@@ -52,6 +52,9 @@ public:
         platform::ApplicationIdentity* applications = nullptr;
         // Keeps a transcript as a new note and answers whether one was made; none: no "Save as Note".
         std::function<bool(const QString& text)> saveNote;
+        // The card shown while dictation is off: a scene of dictation at work above `text` and the Turn
+        // On button `action`, which it takes; none: the text and the button on a plain empty card.
+        std::function<QWidget*(const QString& text, QWidget* action)> offCard = {};
     };
 
     static const QList<V3SectionItem>& sections();

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/library/CaptureFolderFiles.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,13 +16,7 @@
 namespace talvorn {
 namespace {
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using Descriptor = platform::FileDescriptor;
 
 std::expected<void, int> writeAll(int fd, const QByteArray& data) {
     qint64 written = 0;
@@ -61,11 +57,11 @@ void CaptureFolderFiles::reach(const char* step) {
 }
 
 std::expected<QByteArray, int> CaptureFolderFiles::readRegular(const QString& path, qint64 limit) {
-    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0)
+    Descriptor file = Descriptor::open(path, O_RDONLY | O_NONBLOCK);
+    if (file.get() < 0)
         return std::unexpected(errno);
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0)
+    if (::fstat(file.get(), &status) != 0)
         return std::unexpected(errno);
     if (!S_ISREG(status.st_mode))
         return std::unexpected(EINVAL);
@@ -74,7 +70,7 @@ std::expected<QByteArray, int> CaptureFolderFiles::readRegular(const QString& pa
     QByteArray data;
     char buffer[65536];
     for (;;) {
-        const ssize_t step = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t step = ::read(file.get(), buffer, sizeof buffer);
         if (step < 0) {
             if (errno == EINTR)
                 continue;
@@ -93,36 +89,35 @@ std::expected<QByteArray, int> CaptureFolderFiles::readRegular(const QString& pa
 std::expected<void, int> CaptureFolderFiles::replace(const QString& folder, const QString& name,
                                                      const QByteArray& data) {
     Descriptor directory{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (directory.fd < 0)
+    if (directory.get() < 0)
         return std::unexpected(errno);
     const QByteArray partial = partialName(QStringLiteral(".json"));
     {
-        Descriptor file{::openat(directory.fd, partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 0644)};
-        if (file.fd < 0)
+        Descriptor file = Descriptor::openAt(directory.get(), partial.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (file.get() < 0)
             return std::unexpected(errno);
         reach("index.afterCreate");
         const qsizetype half = data.size() / 2;
-        auto written = writeAll(file.fd, data.left(half));
+        auto written = writeAll(file.get(), data.left(half));
         reach("index.midWrite");
         if (written)
-            written = writeAll(file.fd, data.mid(half));
-        if (written && ::fsync(file.fd) != 0)
+            written = writeAll(file.get(), data.mid(half));
+        if (written && ::fsync(file.get()) != 0)
             written = std::unexpected(errno);
         reach("index.afterSync");
         if (!written) {
-            ::unlinkat(directory.fd, partial.constData(), 0);
+            ::unlinkat(directory.get(), partial.constData(), 0);
             return written;
         }
     }
     // Replacing is the point here, so a plain rename: the index is ours and a reader sees old or new.
-    if (::renameat(directory.fd, partial.constData(), directory.fd, QFile::encodeName(name).constData()) != 0) {
+    if (::renameat(directory.get(), partial.constData(), directory.get(), QFile::encodeName(name).constData()) != 0) {
         const int error = errno;
-        ::unlinkat(directory.fd, partial.constData(), 0);
+        ::unlinkat(directory.get(), partial.constData(), 0);
         return std::unexpected(error);
     }
     reach("index.afterRename");
-    ::fsync(directory.fd);
+    ::fsync(directory.get());
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/ocr/OCRImage.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -155,10 +157,7 @@ std::expected<OCRImage, OCRError> OCRImage::fromFile(const QString& path, const 
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(OCRError::of(Kind::unavailableFile));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const platform::FileDescriptor closer(fd);
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size < 1)
         return std::unexpected(OCRError::of(Kind::unavailableFile));

@@ -5,7 +5,7 @@
 #include "TALVORN/capture/library/CaptureThumbnails.h"
 #include "TALVORN/capture/page/CapturePageColors.h"
 #include "TALVORN/capture/pins/CapturePins.h"
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"

@@ -3,7 +3,7 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/page/CapturePageColors.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/capture/page/CaptureRecordingHUD.h"
 
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"

@@ -4,7 +4,6 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
-#include "TALVORN/launcher/search/EmojiCatalog.h"
 #include "TALVORN/shortcuts/TextLength.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/CaretLocator.h"
@@ -89,12 +88,10 @@ void EmojiTypingController::handleState(const EmojiTypingState& state, quint32 w
     }
     QString query = state.query;
     query.replace(u'_', u' ').replace(u'-', u' ');
-    const QList<EmojiCatalog::Entry> found = EmojiCatalog::search(query, suggestions);
-    if (found.isEmpty())
+    const QList<EmojiTypingModel::Match> matches =
+        m_dependencies.searchEmoji ? m_dependencies.searchEmoji(query, suggestions) : QList<EmojiTypingModel::Match>{};
+    if (matches.isEmpty())
         return hidePanel();
-    QList<EmojiTypingModel::Match> matches;
-    for (const auto& entry : found)
-        matches.append({entry.emoji, entry.name});
     m_model->setMatches(matches);
     m_model->setSelected(0);
     m_shownDeleting = int(userPerceivedLength(state.query)) + 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingState.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingTap.h"
 
@@ -52,6 +53,9 @@ public:
         // The frame of the focused window, root pixels: the panel opens at its centre where the
         // application tells no caret; nothing (or null) leaves the pointer.
         std::function<std::optional<QRect>()> focusedWindowFrame = {};
+        // At most `limit` emoji whose names match `query`, best first: the launcher's catalogue, which
+        // the shell hands in. None: nothing is ever offered.
+        std::function<QList<EmojiTypingModel::Match>(const QString& query, int limit)> searchEmoji = {};
     };
 
     explicit EmojiTypingController(Dependencies dependencies, QObject* parent = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/archives/ArchiveStamp.h"
+#include "TALVORN/files/output/ArchiveStamp.h"
 
 #include <QByteArray>
 

@@ -52,38 +52,6 @@ constexpr unsigned int statxMask = STATX_BASIC_STATS | STATX_BTIME;
 
 } // namespace
 
-ClipboardStoreFiles::Descriptor::Descriptor(Descriptor&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_locked(std::exchange(other.m_locked, false))
-{
-}
-
-ClipboardStoreFiles::Descriptor& ClipboardStoreFiles::Descriptor::operator=(Descriptor&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_locked = std::exchange(other.m_locked, false);
-    }
-    return *this;
-}
-
-ClipboardStoreFiles::Descriptor::~Descriptor()
-{
-    close();
-}
-
-void ClipboardStoreFiles::Descriptor::close()
-{
-    if (m_fd < 0)
-        return;
-    if (m_locked)
-        ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = -1;
-    m_locked = false;
-}
-
 std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::status(int fd)
 {
     struct statx s {};
@@ -125,7 +93,7 @@ std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
 ClipboardStoreFiles::openFolderAt(int parentFd, const QByteArray& name)
 {
     Descriptor folder(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.isOpen()) {
+    if (!folder.valid()) {
         if (errno == ENOENT)
             return std::optional<Descriptor>();
         return fail(Kind::storage);
@@ -155,7 +123,7 @@ std::expected<std::optional<ClipboardStoreFiles::OpenFile>, ClipboardError>
 ClipboardStoreFiles::openPrivateFile(int folderFd, const QByteArray& name, qint64 limit)
 {
     Descriptor file(::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.isOpen()) {
+    if (!file.valid()) {
         if (errno == ENOENT)
             return std::optional<OpenFile>();
         return fail(Kind::storage);
@@ -261,7 +229,7 @@ std::expected<void, ClipboardError> ClipboardStoreFiles::checkFolderIdentity(int
 std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFiles::takeLock(int folderFd)
 {
     Descriptor lock(::openat(folderFd, "library.lock", O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock.isOpen())
+    if (!lock.valid())
         return fail(Kind::storage);
     const auto lockStatus = status(lock.get());
     if (!lockStatus || !isPrivateFile(*lockStatus))
@@ -271,14 +239,14 @@ std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFil
             continue;
         return fail(errno == EWOULDBLOCK ? Kind::changed : Kind::storage);
     }
-    return Descriptor(lock.release(), true);
+    return Descriptor::holdingLock(lock.release());
 }
 
 std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFiles::createNew(int folderFd,
                                                                                            const QByteArray& name)
 {
     Descriptor file(::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isOpen())
+    if (!file.valid())
         return fail(Kind::storage);
     return file;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/clipboard/store/ClipboardError.h"
-#include "TALVORN/files/archives/ArchiveStamp.h"
+#include "TALVORN/files/output/ArchiveStamp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,30 +23,7 @@ public:
     using Cancelled = std::function<bool()>;
 
     // One open descriptor, closed when it goes; a lock descriptor is unlocked first.
-    class Descriptor final {
-    public:
-        Descriptor() = default;
-        explicit Descriptor(int fd, bool locked = false) : m_fd(fd), m_locked(locked) {}
-        Descriptor(Descriptor&& other) noexcept;
-        Descriptor& operator=(Descriptor&& other) noexcept;
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        ~Descriptor();
-
-        int get() const { return m_fd; }
-        bool isOpen() const { return m_fd >= 0; }
-        void close();
-        // Gives up ownership without closing.
-        int release()
-        {
-            m_locked = false;
-            return std::exchange(m_fd, -1);
-        }
-
-    private:
-        int m_fd = -1;
-        bool m_locked = false;
-    };
+    using Descriptor = platform::FileDescriptor;
 
     struct Status {
         ArchiveStamp stamp;

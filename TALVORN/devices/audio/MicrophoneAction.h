@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 
 namespace talvorn {
 
@@ -16,5 +17,9 @@ enum class MicrophoneAction {
 // "toggle", "talk", "mute": the action's id in the saved shortcuts and the hot-key registry.
 QString microphoneActionID(MicrophoneAction action);
 std::optional<MicrophoneAction> microphoneActionFromID(const QString& id);
+
+// The action's raw value (its id), as the shortcuts page names it, and every action in its fixed order.
+QString rawValue(MicrophoneAction action);
+std::span<const MicrophoneAction> allMicrophoneActions();
 
 } // namespace talvorn

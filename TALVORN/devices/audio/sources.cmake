@@ -3,6 +3,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceMonitor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneMuteController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneSleep.cpp

@@ -1,5 +1,7 @@
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/files/output/FileOps.h"
 #include "platform/files/MountTable.h"
@@ -51,19 +53,7 @@ bool sameFolder(const FileStatus& a, const FileStatus& b) {
 }
 
 // Closes a descriptor of the seam on every way out.
-class Descriptor final {
-public:
-    Descriptor(FileOps& ops, int fd) : m_ops(ops), m_fd(fd) {}
-    ~Descriptor() { m_ops.close(m_fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    FileOps& m_ops;
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 struct EvpDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -74,7 +64,6 @@ bool validUtf8(const char* name) {
     const QString decoded = decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
     return !decoder.hasError() && !decoded.isNull();
 }
-
 
 // What a worker read for the files of one size, in their order: each file's digest, the bytes it
 // read, and the file its bytes were found equal to.
@@ -264,7 +253,7 @@ std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader:
             m_ops.close(std::exchange(current, -1));
         if (!next)
             return fail(E::changed);
-        Descriptor opened(m_ops, *next);
+        Descriptor opened(*next, m_ops);
         const auto status = m_ops.status(*next, {});
         if (!status || status->device != file.stamp.device)
             return fail(E::changed);
@@ -315,7 +304,7 @@ std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const Dup
     auto fd = m_ops.openForReading(*parent, name);
     if (!fd)
         return fail(E::unavailable);
-    Descriptor opened(m_ops, *fd);
+    Descriptor opened(*fd, m_ops);
     if (auto checked = verify(*fd, file); !checked)
         return std::unexpected(checked.error());
     return opened.release();
@@ -355,7 +344,7 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digest(const Dupli
     auto fd = openVerified(file, rootFd);
     if (!fd)
         return std::unexpected(fd.error());
-    Descriptor opened(m_ops, *fd);
+    Descriptor opened(*fd, m_ops);
     return digestOpen(*fd, file, budget, record, progress);
 }
 
@@ -410,11 +399,11 @@ std::expected<bool, DuplicateFailure> DuplicateFileReader::contentsMatch(const D
     auto a = openVerified(first, rootFd);
     if (!a)
         return std::unexpected(a.error());
-    Descriptor left(m_ops, *a);
+    Descriptor left(*a, m_ops);
     auto b = openVerified(second, rootFd);
     if (!b)
         return std::unexpected(b.error());
-    Descriptor right(m_ops, *b);
+    Descriptor right(*b, m_ops);
     char* one = firstBuffer();
     char* two = secondBuffer();
     auto lastReport = Clock::now();
@@ -695,7 +684,7 @@ std::expected<int, DuplicateFailure> DuplicateScanner::openRoot(FileOps& ops, co
     auto fd = ops.openFolder(AT_FDCWD, QFile::encodeName(path));
     if (!fd)
         return fail(E::unavailable);
-    Descriptor root(ops, *fd);
+    Descriptor root(*fd, ops);
     const auto status = ops.status(*fd, {});
     if (!status || status->inode != reference.identity.inode || status->birthSeconds != reference.identity.birthSeconds ||
         status->birthNanoseconds != reference.identity.birthNanoseconds)
@@ -1008,7 +997,7 @@ std::expected<DuplicateSnapshot, DuplicateFailure> DuplicateScanner::scan(const 
     auto fd = openRoot(m_deps.ops, *resolved, reference);
     if (!fd)
         return std::unexpected(fd.error());
-    Descriptor root(m_deps.ops, *fd);
+    Descriptor root(*fd, m_deps.ops);
     const auto rootStatus = m_deps.ops.status(root.get(), {});
     if (!rootStatus)
         return fail(E::rootChanged);

@@ -1,5 +1,7 @@
 #include "TALVORN/files/output/ArchiveCreatePlan.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
@@ -22,27 +24,7 @@ namespace {
 
 using Unexpected = std::unexpected<ArchiveError>;
 
-class Descriptor final {
-public:
-    Descriptor(FileOps& ops, int fd)
-        : m_ops(ops)
-        , m_fd(fd)
-    {
-    }
-    ~Descriptor() { m_ops.close(m_fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        m_ops.close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    FileOps& m_ops;
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 struct Capture {
     FileOps& ops;
@@ -106,7 +88,7 @@ struct Capture {
             const auto opened = ops.openForReading(folderFd, raw);
             if (!opened)
                 return Unexpected(ArchiveError::unsupportedSource(archivePath));
-            Descriptor child(ops, *opened);
+            Descriptor child(*opened, ops);
             const auto stamp = ArchiveStamp::ofDescriptor(ops, child.get());
             if (!stamp || !(*stamp == *byName))
                 return Unexpected(ArchiveError::unsupportedSource(archivePath));
@@ -186,7 +168,7 @@ std::expected<ArchiveCreatePlan, ArchiveError> ArchiveCreatePlan::capture(FileOp
         const auto opened = ops.openForReading(AT_FDCWD, path.toUtf8());
         if (!opened)
             return Unexpected(ArchiveError::inaccessible());
-        Descriptor item(ops, *opened);
+        Descriptor item(*opened, ops);
         const auto stamp = ArchiveStamp::ofDescriptor(ops, item.get());
         if (!stamp || !(*stamp == *first))
             return Unexpected(ArchiveError::changed());
@@ -240,7 +222,7 @@ ArchiveCreatePlan::verifySources(FileOps& ops, const ArchiveSourceEntry& entry, 
     const auto opened = ops.openForReading(AT_FDCWD, path->toUtf8());
     if (!opened)
         return Unexpected(ArchiveError::inaccessible());
-    Descriptor current(ops, *opened);
+    Descriptor current(*opened, ops);
     const auto rootStamp = ArchiveStamp::ofDescriptor(ops, current.get());
     if (!rootStamp || !rootStamp->sameItem(root.stamp) || (!root.stamp.directory && !(*rootStamp == root.stamp)))
         return Unexpected(ArchiveError::changed());

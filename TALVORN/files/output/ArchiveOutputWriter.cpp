@@ -1,5 +1,7 @@
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
@@ -29,22 +31,7 @@ QString companion(const QString& name)
 }
 
 // Closes a descriptor on every way out of a scope.
-class Descriptor final {
-public:
-    Descriptor(FileOps& ops, int fd)
-        : m_ops(ops)
-        , m_fd(fd)
-    {
-    }
-    ~Descriptor() { m_ops.close(m_fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    FileOps& m_ops;
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 // A folder that cannot be flushed (EINVAL, EOPNOTSUPP) offers nothing to wait for.
 std::expected<void, ArchiveError> syncFolder(FileOps& ops, int fd)
@@ -269,7 +256,7 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& 
             return std::unexpected(ArchiveError::unsafePath(path));
         folderFd = *copy;
     }
-    Descriptor folder(m_ops, folderFd);
+    Descriptor folder(folderFd, m_ops);
     const QString last = m_folder ? components->last() : m_workingName;
     if (m_folder) {
         if (auto free = requireAbsent(folderFd, companion(last)); !free)
@@ -285,7 +272,7 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& 
     }
     if (!m_folder)
         m_createdRoot = true;
-    Descriptor file(m_ops, *created);
+    Descriptor file(*created, m_ops);
     const auto firstStamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
     if (!firstStamp)
         return std::unexpected(ArchiveError::inaccessible());
@@ -343,7 +330,7 @@ bool ArchiveOutputWriter::fileMatches(int folderFd, const QByteArray& name, cons
     const auto opened = m_ops.openForReading(folderFd, name);
     if (!opened)
         return false;
-    Descriptor file(m_ops, *opened);
+    Descriptor file(*opened, m_ops);
     const auto before = ArchiveStamp::ofDescriptor(m_ops, file.get());
     if (!before || !(*before == *byName))
         return false;
@@ -424,7 +411,7 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::publish()
         const auto opened = m_ops.openForReading(m_parent, encoded(m_workingName));
         if (!opened)
             return std::unexpected(ArchiveError::changed());
-        Descriptor file(m_ops, *opened);
+        Descriptor file(*opened, m_ops);
         const auto stamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
         if (!stamp || !m_outputStamp || !(*stamp == *m_outputStamp))
             return std::unexpected(ArchiveError::changed());
@@ -477,7 +464,7 @@ bool ArchiveOutputWriter::removeReceipt(const Receipt& receipt)
     const auto folderFd = containingFolder(*components);
     if (!folderFd)
         return false;
-    Descriptor folder(m_ops, *folderFd);
+    Descriptor folder(*folderFd, m_ops);
     const QByteArray name = encoded(m_folder ? components->last() : placedName());
     const auto byName = ArchiveStamp::ofName(m_ops, folder.get(), name);
     if (!byName || !byName->sameItem(receipt.stamp))

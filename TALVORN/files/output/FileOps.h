@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -28,7 +30,7 @@ struct FileStatus {
 // (EIO, ENOSPC, EOPNOTSUPP) or kill the process at a chosen call. Every call answers errno on failure.
 // Names are single components relative to an open folder; nothing here follows a final link, and every
 // descriptor is close-on-exec. Callable from any thread; an instance holds no per-call state.
-class FileOps {
+class FileOps : public platform::FileDescriptor::Closer {
 public:
     virtual ~FileOps() = default;
 
@@ -51,6 +53,7 @@ public:
     virtual std::expected<void, int> renameNew(int folderFd, const QByteArray& from, const QByteArray& to) = 0;
     virtual std::expected<int, int> duplicate(int fd) = 0;
     virtual void close(int fd) = 0;
+    void closeDescriptor(int fd) final { close(fd); }
     // Extended attributes of an open descriptor; ENODATA when the attribute is absent.
     virtual std::expected<qint64, int> attributeSize(int fd, const char* name) = 0;
     virtual std::expected<QByteArray, int> readAttribute(int fd, const char* name, qint64 size) = 0;

@@ -1,5 +1,7 @@
 #include "TALVORN/files/rename/SystemRenameFiles.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,20 +49,7 @@ std::optional<Facts> factsAt(int folder, const QByteArray& name, int flags = AT_
     return read;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 } // namespace
 
@@ -140,7 +129,7 @@ std::expected<RenameEntry, RenameError> SystemRenameFiles::makeEntry(const QStri
     entry.identity.volume = reference->identity.volume;
     entry.originalName = chosen.fileName();
     entry.proposedName = proposedName;
-    Descriptor descriptor(::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor descriptor = Descriptor::openFolder(parent);
     const RenameVolumeSupport support = descriptor.get() >= 0 ? volumeSupport(descriptor.get()) : RenameVolumeSupport{};
     if (!support.exclusiveRename || !support.lastingInodes)
         entry.issue = RenameError::messageOf(Code::unsupported);
@@ -160,8 +149,7 @@ std::expected<void, RenameError> SystemRenameFiles::withParentDirectory(const Re
     // Found elsewhere (renamed or moved near its old place): the preview's paths no longer hold.
     if (QDir::cleanPath(*found) != entry.parentPath)
         return std::unexpected(failure(Code::changed));
-    Descriptor folder(::open(QFile::encodeName(entry.parentPath).constData(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor folder = Descriptor::openFolder(entry.parentPath);
     if (folder.get() < 0)
         return std::unexpected(failure(Code::system, errno));
     const RenameVolumeSupport support = volumeSupport(folder.get());

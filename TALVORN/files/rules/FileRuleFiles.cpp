@@ -1,5 +1,7 @@
 #include "TALVORN/files/rules/FileRuleFiles.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
 #include "TALVORN/files/output/ArchiveCreatePlan.h"
@@ -48,16 +50,7 @@ std::unexpected<FileRuleError> fail(const ImageToolError& error) {
 }
 
 // Closes a descriptor on every way out.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using Fd = platform::FileDescriptor;
 
 int renameNoReplace(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to) {
     return ::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
@@ -200,7 +193,7 @@ std::expected<QStringList, FileRuleError> FileRuleFiles::tagsOf(int folder, cons
     if (!opened)
         return fail(Code::changed);
     const Fd file(*opened);
-    const auto size = m_ops->attributeSize(file.fd, fileTagsAttribute);
+    const auto size = m_ops->attributeSize(file.get(), fileTagsAttribute);
     if (!size) {
         if (size.error() == ENODATA)
             return QStringList();
@@ -214,7 +207,7 @@ std::expected<QStringList, FileRuleError> FileRuleFiles::tagsOf(int folder, cons
     }
     if (*size > maxTagAttributeBytes)
         return fail(Code::changed);
-    const auto value = m_ops->readAttribute(file.fd, fileTagsAttribute, *size);
+    const auto value = m_ops->readAttribute(file.get(), fileTagsAttribute, *size);
     if (!value || value->size() != *size)
         return fail(Code::changed);
     const QStringList tags = fileTagsFromAttribute(*value);
@@ -516,19 +509,19 @@ std::expected<QString, FileRuleError> FileRuleFiles::addTag(const FileRuleCandid
         return fail(Code::changed);
     const Fd file(*opened);
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || status.st_nlink != 1)
+    if (::fstat(file.get(), &status) != 0 || status.st_nlink != 1)
         return fail(Code::changed);
-    const auto first = ArchiveStamp::ofDescriptor(*m_ops, file.fd);
+    const auto first = ArchiveStamp::ofDescriptor(*m_ops, file.get());
     if (!first)
         return fail(ArchiveError::inaccessible());
     if (*first != candidate.stamp)
         return fail(Code::changed);
-    const auto size = m_ops->attributeSize(file.fd, fileTagsAttribute);
+    const auto size = m_ops->attributeSize(file.get(), fileTagsAttribute);
     QByteArray stored;
     if (size) {
         if (*size > maxTagAttributeBytes)
             return fail(Code::changed);
-        const auto value = m_ops->readAttribute(file.fd, fileTagsAttribute, *size);
+        const auto value = m_ops->readAttribute(file.get(), fileTagsAttribute, *size);
         if (!value)
             return fail(Code::changed);
         stored = *value;
@@ -542,17 +535,17 @@ std::expected<QString, FileRuleError> FileRuleFiles::addTag(const FileRuleCandid
     if (storedTags != expected)
         return fail(Code::changed);
     const QByteArray updated = stored.isEmpty() ? rule.addedTag.toUtf8() : stored + ',' + rule.addedTag.toUtf8();
-    const auto before = ArchiveStamp::ofDescriptor(*m_ops, file.fd);
+    const auto before = ArchiveStamp::ofDescriptor(*m_ops, file.get());
     if (!before)
         return fail(ArchiveError::inaccessible());
     if (*before != candidate.stamp)
         return fail(Code::changed);
-    if (!m_ops->setAttribute(file.fd, fileTagsAttribute, updated))
+    if (!m_ops->setAttribute(file.get(), fileTagsAttribute, updated))
         return fail(Code::write);
-    const auto readBack = m_ops->readAttribute(file.fd, fileTagsAttribute, updated.size());
-    if (!readBack || *readBack != updated || !m_ops->sync(file.fd))
+    const auto readBack = m_ops->readAttribute(file.get(), fileTagsAttribute, updated.size());
+    if (!readBack || *readBack != updated || !m_ops->sync(file.get()))
         return fail(Code::write);
-    const auto after = ArchiveStamp::ofDescriptor(*m_ops, file.fd);
+    const auto after = ArchiveStamp::ofDescriptor(*m_ops, file.get());
     if (!after)
         return fail(ArchiveError::inaccessible());
     const auto named = ArchiveStamp::ofName(*m_ops, source.fd, encoded(candidate.name));

@@ -1,5 +1,7 @@
 #include "TALVORN/files/rules/FileRuleStore.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/files/output/FileOpsLinux.h"
 
 #include <QCryptographicHash>
@@ -24,16 +26,7 @@ FileRuleError storeError() {
 }
 
 // Closes a descriptor on every way out.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using Fd = platform::FileDescriptor;
 
 bool writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
@@ -101,20 +94,20 @@ std::expected<int, FileRuleError> FileRuleStore::openFolder(bool create) const {
 
 std::expected<std::optional<FileRuleStore::Stored>, FileRuleError> FileRuleStore::readStored(int folder) const {
     const QByteArray name = QByteArray(fileName.data(), fileName.size());
-    const Fd file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (file.fd < 0) {
+    const Fd file = Fd::openAt(folder, name.constData(), O_RDONLY | O_NONBLOCK);
+    if (file.get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
         return std::unexpected(storeError());
     }
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1
         || status.st_uid != ::geteuid() || status.st_size > byteLimit)
         return std::unexpected(storeError());
     QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        const ssize_t got = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -122,10 +115,10 @@ std::expected<std::optional<FileRuleStore::Stored>, FileRuleError> FileRuleStore
         done += got;
     }
     char extra = 0;
-    if (::read(file.fd, &extra, 1) != 0)
+    if (::read(file.get(), &extra, 1) != 0)
         return std::unexpected(storeError()); // grew while read
     FileOpsLinux ops;
-    const auto stamp = ArchiveStamp::ofDescriptor(ops, file.fd);
+    const auto stamp = ArchiveStamp::ofDescriptor(ops, file.get());
     if (!stamp)
         return std::unexpected(storeError());
     return Stored{bytes, {*stamp, digestOf(bytes)}};
@@ -173,8 +166,8 @@ std::expected<void, FileRuleError> FileRuleStore::save(const FileRuleBook& book)
         return std::unexpected(folder.error());
     const Fd guard(*folder);
     const QByteArray lock = QByteArray(lockName.data(), lockName.size());
-    const Fd lockFile(::openat(*folder, lock.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (lockFile.fd < 0 || ::flock(lockFile.fd, LOCK_EX | LOCK_NB) != 0)
+    const Fd lockFile = Fd::openAt(*folder, lock.constData(), O_RDWR | O_CREAT, 0600);
+    if (lockFile.get() < 0 || ::flock(lockFile.get(), LOCK_EX | LOCK_NB) != 0)
         return std::unexpected(storeError());
     reach(Step::afterLock);
 
@@ -197,17 +190,17 @@ std::expected<void, FileRuleError> FileRuleStore::save(const FileRuleBook& book)
 std::expected<void, FileRuleError> FileRuleStore::commit(int folder, const QByteArray& bytes) {
     const QByteArray name = QByteArray(fileName.data(), fileName.size());
     const QByteArray temp = "." + name + "." + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".tmp";
-    const Fd file(::openat(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.fd < 0)
+    const Fd file = Fd::openAt(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (file.get() < 0)
         return std::unexpected(storeError());
     const auto abandon = [&] {
         ::unlinkat(folder, temp.constData(), 0);
         return std::unexpected(storeError());
     };
-    if (fault(Call::write) != 0 || !writeAll(file.fd, bytes))
+    if (fault(Call::write) != 0 || !writeAll(file.get(), bytes))
         return abandon();
     reach(Step::afterTempWrite);
-    if (fault(Call::syncFile) != 0 || ::fsync(file.fd) != 0)
+    if (fault(Call::syncFile) != 0 || ::fsync(file.get()) != 0)
         return abandon();
     reach(Step::afterTempSync);
     // Our own file is replaced as a whole; no user file is ever renamed over here.
@@ -217,7 +210,7 @@ std::expected<void, FileRuleError> FileRuleStore::commit(int folder, const QByte
     FileOpsLinux ops;
     std::expected<ArchiveStamp, ArchiveError> stamp = std::unexpected(ArchiveError::inaccessible());
     if (fault(Call::stampAfterRename) == 0)
-        stamp = ArchiveStamp::ofDescriptor(ops, file.fd);
+        stamp = ArchiveStamp::ofDescriptor(ops, file.get());
     if (!stamp) {
         // Reading the stored revision again at the next save lets a retry succeed without a relaunch.
         m_unconfirmedDigest = digestOf(bytes);

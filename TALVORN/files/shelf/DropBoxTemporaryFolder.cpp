@@ -1,5 +1,7 @@
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,17 +38,7 @@ QString jobFolderOf(const QString& folder, const QString& path) {
 namespace {
 
 // Closes a descriptor on every path out.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int descriptor)
-        : fd(descriptor) {}
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
+using Descriptor = platform::FileDescriptor;
 
 std::optional<QDateTime> creationDate(int dirfd, const char* name) {
     struct statx sx {};
@@ -65,10 +57,10 @@ bool removeAt(int dirfd, const char* name) {
         return true;
     if (errno != EISDIR && errno != EPERM)
         return false;
-    Descriptor sub(::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sub.fd < 0)
+    Descriptor sub = Descriptor::openFolderAt(dirfd, name);
+    if (sub.get() < 0)
         return false;
-    DIR* listing = ::fdopendir(::dup(sub.fd));
+    DIR* listing = ::fdopendir(::dup(sub.get()));
     if (!listing)
         return false;
     bool whole = true;
@@ -76,7 +68,7 @@ bool removeAt(int dirfd, const char* name) {
         const std::string_view entryName(entry->d_name);
         if (entryName == "." || entryName == "..")
             continue;
-        whole = removeAt(sub.fd, entry->d_name) && whole;
+        whole = removeAt(sub.get(), entry->d_name) && whole;
     }
     ::closedir(listing);
     return whole && ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
@@ -87,12 +79,12 @@ bool removeAt(int dirfd, const char* name) {
 int removeStale(const QString& folder, const QDateTime& now, std::chrono::seconds maxAge, const QSet<QString>& spared) {
     const QByteArray path = QFile::encodeName(folder);
     Descriptor top(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (top.fd < 0)
+    if (top.get() < 0)
         return 0;
     struct stat own {};
-    if (::fstat(top.fd, &own) != 0 || own.st_uid != ::getuid())
+    if (::fstat(top.get(), &own) != 0 || own.st_uid != ::getuid())
         return 0;
-    DIR* listing = ::fdopendir(::dup(top.fd));
+    DIR* listing = ::fdopendir(::dup(top.get()));
     if (!listing)
         return 0;
     QList<QByteArray> stale;
@@ -102,14 +94,14 @@ int removeStale(const QString& folder, const QDateTime& now, std::chrono::second
             continue;
         if (spared.contains(QFile::decodeName(entry->d_name)))
             continue;
-        const std::optional<QDateTime> created = creationDate(top.fd, entry->d_name);
+        const std::optional<QDateTime> created = creationDate(top.get(), entry->d_name);
         if (created && created->secsTo(now) >= maxAge.count())
             stale.append(QByteArray(entry->d_name));
     }
     ::closedir(listing);
     int removed = 0;
     for (const QByteArray& name : stale)
-        removed += removeAt(top.fd, name.constData()) ? 1 : 0;
+        removed += removeAt(top.get(), name.constData()) ? 1 : 0;
     return removed;
 }
 

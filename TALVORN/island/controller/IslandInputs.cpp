@@ -1,6 +1,6 @@
 #include "TALVORN/island/controller/IslandInputs.h"
 
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 
 #include <QSet>
 #include <QTextBoundaryFinder>

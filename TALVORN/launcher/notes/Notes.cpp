@@ -1,5 +1,7 @@
 #include "TALVORN/launcher/notes/Notes.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "platform/defaults/Defaults.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/PrivateFolder.h"
@@ -158,25 +160,7 @@ std::optional<std::pair<Note, NoteFileStamp>> readNote(const QString& path) {
     return result;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool closeChecked() {
-        const int fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 // Replaces `path` with `bytes` so that a reader, or a crash at any moment, sees the old or the new
 // text whole: a hidden temporary file beside it, written, synced, renamed over it, the folder synced.
@@ -189,7 +173,7 @@ std::optional<NoteFileStamp> replaceFile(const QString& path, const QByteArray& 
         return std::nullopt;
     struct stat written {};
     const bool ok = ::fchmod(file.get(), platform::PrivateFolder::fileMode) == 0 && platform::FileWriting::writeAll(file.get(), bytes) &&
-                    ::fsync(file.get()) == 0 && ::fstat(file.get(), &written) == 0 && file.closeChecked() &&
+                    ::fsync(file.get()) == 0 && ::fstat(file.get(), &written) == 0 && file.close() &&
                     ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
         const int saved = errno;

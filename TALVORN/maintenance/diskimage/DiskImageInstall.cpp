@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/diskimage/DiskImageInstall.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/maintenance/update/AppInfo.h"
 #include "platform/files/MountTable.h"
 
@@ -43,17 +45,7 @@ bool naturalLess(const QString& a, const QString& b) {
     return folded != 0 ? folded < 0 : a < b;
 }
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int fd)
-        : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+using Descriptor = platform::FileDescriptor;
 
 // A copy error: the errno, or 0 with a sentence of its own.
 struct CopyError {
@@ -64,8 +56,8 @@ struct CopyError {
 std::optional<CopyError> failed(int code) { return CopyError{code, {}}; }
 
 std::optional<CopyError> copyFile(int sourceFd, int targetFolder, const char* name, mode_t mode) {
-    const Descriptor target(::openat(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (target.fd < 0)
+    const Descriptor target = Descriptor::openAt(targetFolder, name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (target.get() < 0)
         return failed(errno);
     char buffer[1 << 16];
     for (;;) {
@@ -77,7 +69,7 @@ std::optional<CopyError> copyFile(int sourceFd, int targetFolder, const char* na
         if (got == 0)
             break;
         for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(target.fd, buffer + written, size_t(got - written));
+            const ssize_t put = ::write(target.get(), buffer + written, size_t(got - written));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)
@@ -87,7 +79,7 @@ std::optional<CopyError> copyFile(int sourceFd, int targetFolder, const char* na
     }
     // The permission bits as they are (an executable stays one); set-id bits of a file from outside
     // never come along.
-    if (::fchmod(target.fd, mode & 0777) != 0)
+    if (::fchmod(target.get(), mode & 0777) != 0)
         return failed(errno);
     return std::nullopt;
 }
@@ -107,10 +99,10 @@ std::optional<CopyError> copyEntry(int sourceFolder, const char* name, int targe
         return ::symlinkat(target.data(), targetFolder, name) == 0 ? std::nullopt : failed(errno);
     }
     if (S_ISREG(info.st_mode)) {
-        const Descriptor source(::openat(sourceFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-        if (source.fd < 0)
+        const Descriptor source = Descriptor::openAt(sourceFolder, name, O_RDONLY | O_NONBLOCK);
+        if (source.get() < 0)
             return failed(errno);
-        return copyFile(source.fd, targetFolder, name, info.st_mode);
+        return copyFile(source.get(), targetFolder, name, info.st_mode);
     }
     if (!S_ISDIR(info.st_mode))
         return CopyError{0, QStringLiteral("it holds a device, pipe or socket, which is never copied.")};
@@ -126,8 +118,8 @@ std::optional<CopyError> copyEntry(int sourceFolder, const char* name, int targe
     }
     if (::mkdirat(targetFolder, name, 0700) != 0)
         return failed(errno);
-    const Descriptor targetChild(::openat(targetFolder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (targetChild.fd < 0)
+    const Descriptor targetChild = Descriptor::openFolderAt(targetFolder, name);
+    if (targetChild.get() < 0)
         return failed(errno);
     for (;;) {
         errno = 0;
@@ -139,12 +131,12 @@ std::optional<CopyError> copyEntry(int sourceFolder, const char* name, int targe
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        if (std::optional<CopyError> error = copyEntry(::dirfd(listing.get()), entry->d_name, targetChild.fd, depth + 1))
+        if (std::optional<CopyError> error = copyEntry(::dirfd(listing.get()), entry->d_name, targetChild.get(), depth + 1))
             return error;
     }
     // Its own permissions only once everything is inside: a folder without write permission still
     // fills.
-    return ::fchmod(targetChild.fd, info.st_mode & 0777) == 0 ? std::nullopt : failed(errno);
+    return ::fchmod(targetChild.get(), info.st_mode & 0777) == 0 ? std::nullopt : failed(errno);
 }
 
 QString sentenceFor(const CopyError& error) {
@@ -186,13 +178,13 @@ int moveInto(int folder, const char* staged, const char* target) {
 }
 
 QByteArray readSmall(const QString& path, qsizetype limit) {
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const Descriptor file = Descriptor::open(path, O_RDONLY | O_NONBLOCK);
     QByteArray data;
-    if (file.fd < 0)
+    if (file.get() < 0)
         return data;
     char chunk[8192];
     while (data.size() < limit) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -353,31 +345,31 @@ std::optional<QString> copyIntoApplications(const QString& source, const QString
     if (::mkdir(QFile::encodeName(folderPath).constData(), 0755) != 0 && errno != EEXIST)
         return sentenceFor({errno, {}});
     const Descriptor folder(::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd < 0)
+    if (folder.get() < 0)
         return sentenceFor({errno, {}});
     QByteArray tempTemplate = QFile::encodeName(QDir(folderPath).filePath(QStringLiteral(".talvorn-install-XXXXXX")));
     if (!::mkdtemp(tempTemplate.data()))
         return sentenceFor({errno, {}});
     const QByteArray tempName = QFile::encodeName(QFileInfo(QFile::decodeName(tempTemplate)).fileName());
     const auto removeTemp = [&] { removeTree(tempTemplate); };
-    const Descriptor temp(::openat(folder.fd, tempName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor temp = Descriptor::openFolderAt(folder.get(), tempName.constData());
     const Descriptor sourceFolder(::open(QFile::encodeName(from.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::optional<CopyError> error;
-    if (temp.fd < 0 || sourceFolder.fd < 0)
+    if (temp.get() < 0 || sourceFolder.get() < 0)
         error = failed(errno);
     else
-        error = copyEntry(sourceFolder.fd, sourceName.constData(), temp.fd, 0);
+        error = copyEntry(sourceFolder.get(), sourceName.constData(), temp.get(), 0);
     if (!error) {
         // The staged copy under the destination's own name, so the exchange only has to swap.
         const QByteArray staged = tempName + '/' + sourceName;
         const QByteArray renamed = tempName + '/' + name;
-        if (sourceName != name && ::renameat(folder.fd, staged.constData(), folder.fd, renamed.constData()) != 0)
+        if (sourceName != name && ::renameat(folder.get(), staged.constData(), folder.get(), renamed.constData()) != 0)
             error = failed(errno);
         struct stat existing {};
-        const bool installed = ::fstatat(folder.fd, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool installed = ::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (!error) {
-            const int code = installed ? exchange(folder.fd, renamed.constData(), name.constData(), temp.fd, "previous")
-                                       : moveInto(folder.fd, renamed.constData(), name.constData());
+            const int code = installed ? exchange(folder.get(), renamed.constData(), name.constData(), temp.get(), "previous")
+                                       : moveInto(folder.get(), renamed.constData(), name.constData());
             if (code != 0)
                 error = failed(code);
         }

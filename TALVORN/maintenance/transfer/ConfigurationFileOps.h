@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <memory>
@@ -16,7 +18,7 @@ namespace talvorn {
 // The calls that change what is on disk are the mutating ones: creating a folder or a file, writing,
 // flushing a file or the folder, renaming and removing. Threading: the store calls them from
 // whichever thread runs it; an implementation keeps no state that two stores could share unsafely.
-class ConfigurationFileOps {
+class ConfigurationFileOps : public platform::FileDescriptor::Closer {
 public:
     virtual ~ConfigurationFileOps() = default;
 
@@ -36,6 +38,7 @@ public:
     // An exclusive lock that never waits (flock LOCK_EX | LOCK_NB).
     virtual int lockExclusive(int file);
     virtual int close(int file);
+    void closeDescriptor(int file) final { close(file); }
     virtual int statusOf(int file, struct stat* status);
     // The status of a name in the folder without following a final link.
     virtual int statusAt(int folder, const QByteArray& name, struct stat* status);

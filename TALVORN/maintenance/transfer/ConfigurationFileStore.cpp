@@ -19,27 +19,6 @@ namespace talvorn {
 using Error = ConfigurationTransferError;
 
 // An open descriptor, closed through the store's calls when it goes.
-class ConfigurationFileStore::Descriptor final {
-public:
-    Descriptor(ConfigurationFileOps& ops, int descriptor)
-        : m_ops(&ops)
-        , m_descriptor(descriptor) {}
-    Descriptor(Descriptor&& other) noexcept
-        : m_ops(other.m_ops)
-        , m_descriptor(std::exchange(other.m_descriptor, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor() {
-        if (m_descriptor >= 0)
-            m_ops->close(m_descriptor);
-    }
-    int get() const { return m_descriptor; }
-    bool isOpen() const { return m_descriptor >= 0; }
-
-private:
-    ConfigurationFileOps* m_ops;
-    int m_descriptor;
-};
-
 namespace {
 
 QByteArray encodedPath(const QString& path) {
@@ -102,8 +81,8 @@ bool ConfigurationFileStore::hasPending() const {
 }
 
 std::expected<ConfigurationFileStore::Descriptor, Error> ConfigurationFileStore::openFolder() const {
-    Descriptor folder(*m_ops, m_ops->openFolder(encodedPath(m_directory)));
-    if (!folder.isOpen())
+    Descriptor folder(m_ops->openFolder(encodedPath(m_directory)), *m_ops);
+    if (!folder.valid())
         return std::unexpected(Error::storageUnavailable());
     return folder;
 }
@@ -143,9 +122,9 @@ std::expected<QByteArray, Error> ConfigurationFileStore::readFile(const QString&
     if (!folder)
         return std::unexpected(folder.error());
     // Non-blocking, so a FIFO under a record's name cannot hold the launch.
-    Descriptor file(*m_ops, m_ops->openAt(folder->get(), encodedPath(name),
-                                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0));
-    if (!file.isOpen())
+    Descriptor file(m_ops->openAt(folder->get(), encodedPath(name),
+                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0), *m_ops);
+    if (!file.valid())
         return std::unexpected(Error::storageUnavailable());
     struct stat status;
     if (m_ops->statusOf(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -206,9 +185,9 @@ std::expected<void, Error> ConfigurationFileStore::writeAtomically(const QJsonOb
 
     const QByteArray temporary =
         encodedPath(temporaryPrefix + configurationfields::uuidText(QUuid::createUuid()));
-    Descriptor file(*m_ops, m_ops->openAt(folder->get(), temporary,
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isOpen())
+    Descriptor file(m_ops->openAt(folder->get(), temporary,
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600), *m_ops);
+    if (!file.valid())
         return std::unexpected(Error::storageUnavailable());
 
     bool written = true;
@@ -507,9 +486,9 @@ ConfigurationFileStore::withTransaction(const std::function<std::expected<void, 
     if (!folder)
         return std::unexpected(folder.error());
     // Closing the descriptor releases the lock, on every path out.
-    Descriptor lock(*m_ops, m_ops->openAt(folder->get(), encodedPath(lockFileName),
-                                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock.isOpen())
+    Descriptor lock(m_ops->openAt(folder->get(), encodedPath(lockFileName),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600), *m_ops);
+    if (!lock.valid())
         return std::unexpected(Error::storageUnavailable());
     struct stat status;
     if (m_ops->statusOf(lock.get(), &status) != 0 || !S_ISREG(status.st_mode) ||

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/FileDescriptor.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileOps.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecoverySummary.h"
@@ -124,7 +125,7 @@ public:
     std::expected<void, Error> withTransaction(const std::function<std::expected<void, Error>()>& body) const;
 
 private:
-    class Descriptor;
+    using Descriptor = platform::FileDescriptor;
 
     std::expected<Descriptor, Error> openFolder() const;
     bool exists(const QString& name) const;

@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/update/DiagnosticSources.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
@@ -92,12 +94,6 @@ std::optional<quint64> ioCount(const QByteArray& io, const QByteArray& key) {
     return std::nullopt;
 }
 
-// Closes the file on every path; a failure to close changes nothing read.
-struct FileCloser {
-    int descriptor;
-    ~FileCloser() { ::close(descriptor); }
-};
-
 struct Digest {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -188,7 +184,8 @@ std::expected<QString, DiagnosticSources::DigestFailure> DiagnosticSources::sha2
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return std::unexpected(DigestFailure::unreadable);
-    const FileCloser closing{descriptor};
+    // Closes the file on every path; a failure to close changes nothing read.
+    const platform::FileDescriptor closing(descriptor);
     struct stat info {};
     if (::fstat(descriptor, &info) != 0)
         return std::unexpected(DigestFailure::unreadable);

@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/update/UpdateInstaller.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/maintenance/update/UpdateManifest.h"
 
 #include <QDir>
@@ -31,13 +33,7 @@ std::unexpected<UpdateFailure> failure(Kind kind) {
     return std::unexpected(UpdateFailure{kind});
 }
 
-struct Descriptor {
-    int value = -1;
-    ~Descriptor() {
-        if (value >= 0)
-            ::close(value);
-    }
-};
+using Descriptor = platform::FileDescriptor;
 
 bool exists(const QString& path) {
     struct stat info {};
@@ -46,14 +42,14 @@ bool exists(const QString& path) {
 
 // A small file inside a folder being checked, never through a link at its name.
 std::optional<QByteArray> readPlainFile(const QString& path, qsizetype limit) {
-    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    Descriptor file = Descriptor::open(path, O_RDONLY | O_NONBLOCK);
     struct stat info {};
-    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit)
         return std::nullopt;
     QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t got = ::pread(file.value, data.data() + done, size_t(data.size() - done), done);
+        const ssize_t got = ::pread(file.get(), data.data() + done, size_t(data.size() - done), done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -215,14 +211,14 @@ std::expected<void, UpdateFailure> UpdateInstaller::verify(const QString& archiv
         return failure(Kind::untrustedKey);
     if (release.bytes < 0 || release.bytes > largestArchive)
         return failure(Kind::badDownload);
-    Descriptor file{::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+    Descriptor file = Descriptor::open(archive, O_RDONLY | O_NONBLOCK);
     struct stat info {};
-    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != release.bytes)
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != release.bytes)
         return failure(Kind::badDownload);
     QByteArray data(qsizetype(release.bytes), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t got = ::pread(file.value, data.data() + done, size_t(data.size() - done), done);
+        const ssize_t got = ::pread(file.get(), data.data() + done, size_t(data.size() - done), done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -230,7 +226,7 @@ std::expected<void, UpdateFailure> UpdateInstaller::verify(const QString& archiv
         done += got;
     }
     char extra = 0;
-    if (::pread(file.value, &extra, 1, done) != 0)
+    if (::pread(file.get(), &extra, 1, done) != 0)
         return failure(Kind::badDownload);
     if (UpdateSignature::sha256Hex(data) != release.sha256.toLower())
         return failure(Kind::badDownload);
@@ -310,21 +306,21 @@ std::expected<void, UpdateFailure> UpdateInstaller::assessWithGatekeeper(const Q
     const QString path = QDir(app).filePath(executable);
     Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat info {};
-    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR))
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR))
         return failure(Kind::notNotarized);
     unsigned char ident[EI_NIDENT] = {};
-    if (::pread(file.value, ident, sizeof ident, 0) != ssize_t(sizeof ident) || ident[EI_MAG0] != ELFMAG0 ||
+    if (::pread(file.get(), ident, sizeof ident, 0) != ssize_t(sizeof ident) || ident[EI_MAG0] != ELFMAG0 ||
         ident[EI_MAG1] != ELFMAG1 || ident[EI_MAG2] != ELFMAG2 || ident[EI_MAG3] != ELFMAG3 ||
         ident[EI_CLASS] != hostClass)
         return failure(Kind::notNotarized);
     if constexpr (hostClass == ELFCLASS64) {
         Elf64_Ehdr header {};
-        if (::pread(file.value, &header, sizeof header, 0) != ssize_t(sizeof header) || header.e_machine != hostMachine ||
+        if (::pread(file.get(), &header, sizeof header, 0) != ssize_t(sizeof header) || header.e_machine != hostMachine ||
             header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum > 4096)
             return failure(Kind::notNotarized);
         for (int i = 0; i < header.e_phnum; ++i) {
             Elf64_Phdr program {};
-            if (::pread(file.value, &program, sizeof program, off_t(header.e_phoff + quint64(i) * sizeof program)) !=
+            if (::pread(file.get(), &program, sizeof program, off_t(header.e_phoff + quint64(i) * sizeof program)) !=
                 ssize_t(sizeof program))
                 return failure(Kind::notNotarized);
             if (program.p_type != PT_INTERP)
@@ -332,7 +328,7 @@ std::expected<void, UpdateFailure> UpdateInstaller::assessWithGatekeeper(const Q
             if (program.p_filesz < 2 || program.p_filesz > 4096)
                 return failure(Kind::notNotarized);
             QByteArray interpreter(qsizetype(program.p_filesz), '\0');
-            if (::pread(file.value, interpreter.data(), size_t(program.p_filesz), off_t(program.p_offset)) !=
+            if (::pread(file.get(), interpreter.data(), size_t(program.p_filesz), off_t(program.p_offset)) !=
                 ssize_t(program.p_filesz))
                 return failure(Kind::notNotarized);
             interpreter.truncate(interpreter.indexOf('\0') < 0 ? interpreter.size() : interpreter.indexOf('\0'));

@@ -14,6 +14,15 @@ namespace talvorn {
 
 namespace {
 
+// The stored names of the kinds, as the interface preferences keep them: the kinds' raw values.
+QString menuBarValueKindName(MenuBarValueKind kind) {
+    return rawValue(kind);
+}
+
+std::optional<MenuBarValueKind> menuBarValueKindFromName(const QString& name) {
+    return menuBarValueKind(name);
+}
+
 using Prefs = InterfacePreferences;
 
 struct SwitchField {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TALVORN/shell/mainwindow/ControlTile.h"
-#include "TALVORN/shell/mainwindow/MenuBarLook.h"
-#include "TALVORN/shell/mainwindow/MenuBarValueKind.h"
+#include "TALVORN/statistics/valueitems/MenuBarLook.h"
+#include "TALVORN/statistics/valueitems/MenuBarValueKind.h"
 #include "TALVORN/shell/mainwindow/NotchPresence.h"
 #include "TALVORN/shell/mainwindow/NotchScreen.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"

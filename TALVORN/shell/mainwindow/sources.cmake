@@ -12,7 +12,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LiveStatisticsViewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueKind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEmblem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NavigationRouter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchPresence.cpp

@@ -4,6 +4,7 @@
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/launcher/search/EmojiCatalog.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "TALVORN/launcher/textactions/TextRecipe.h"
 #include "TALVORN/launcher/textpage/TextRecipeBook.h"
@@ -47,6 +48,12 @@ EmojiTypingController& AppModel::emojiTyping() {
                 const auto active = windows ? windows->activeWindow() : std::nullopt;
                 const auto window = active ? windows->window(*active) : std::nullopt;
                 return window ? std::optional(window->frame) : std::nullopt;
+            },
+            [](const QString& query, int limit) {
+                QList<EmojiTypingModel::Match> matches;
+                for (const EmojiCatalog::Entry& entry : EmojiCatalog::search(query, limit))
+                    matches.append({entry.emoji, entry.name});
+                return matches;
             }});
     return *m_emojiTyping;
 }

@@ -4,7 +4,7 @@
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
 #include "TALVORN/clipboard/controller/ClipboardShortcutAction.h"
-#include "TALVORN/shell/shortcutspage/MicrophoneAction.h"
+#include "TALVORN/devices/audio/MicrophoneAction.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 
 #include <QHashFunctions>

@@ -1,7 +1,6 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LauncherShortcutRows.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MicrophoneAction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegionShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutActionID.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutCatalogEntry.cpp

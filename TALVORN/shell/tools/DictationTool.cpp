@@ -1,6 +1,9 @@
 // Dictation's registration: its page and its control tile.
 #include "TALVORN/capture/dictation/DictationPageV2.h"
 #include "TALVORN/launcher/notes/Notes.h"
+#include "TALVORN/maintenance/onboarding/DictationScene.h"
+#include "TALVORN/maintenance/onboarding/ScenePalette.h"
+#include "TALVORN/maintenance/onboarding/V3DemoEmpty.h"
 #include "TALVORN/shell/mainwindow/ControlTile.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tiles/DictationTile.h"
@@ -23,7 +26,13 @@ ToolRegistration dictationTool() {
                                                model.platform().pasteboard.get(), {}, {}, {},
                                                model.platform().applicationIdentity.get(),
                                                // The notes controller reports its own failure.
-                                               [&model](const QString& text) { return model.notes().addNote(text).has_value(); }});
+                                               [&model](const QString& text) { return model.notes().addNote(text).has_value(); },
+                                               // The onboarding's scene of dictation at work.
+                                               [](const QString& text, QWidget* action) -> QWidget* {
+                                                   return new V3DemoEmpty(ScenePalette::dictation(), SceneThumb::Anchor::centre, text,
+                                                                          std::make_unique<DictationScene>(DictationScene::demoWords()),
+                                                                          action);
+                                               }});
          }},
     };
     tool.tiles = {

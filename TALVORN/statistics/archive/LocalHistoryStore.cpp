@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/archive/LocalHistoryStore.h"
 
+#include "platform/files/FileDescriptor.h"
+
 #include "TALVORN/statistics/archive/HistoryJournal.h"
 #include "platform/files/PrivateFolder.h"
 
@@ -41,23 +43,7 @@ bool isRemote(unsigned long type) {
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
+using Descriptor = platform::FileDescriptor;
 
 QString errnoText(int error) { return QString::fromLocal8Bit(::strerror(error)); }
 
@@ -156,11 +142,9 @@ QFuture<void> LocalHistoryStore::closeFolder() {
     return QtConcurrent::run(&m_executor, [this] { closeFolderNow(); });
 }
 
-
 std::expected<std::optional<LocalHistoryStore::Read>, StatisticsArchiveError>
 LocalHistoryStore::readFile(int folder, const QString& name, const QString& noun) {
-    const Descriptor file(::openat(folder, QFile::encodeName(name).constData(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor file = Descriptor::openAt(folder, QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file.valid()) {
         const int error = errno;
         if (error == ENOENT)
@@ -206,8 +190,7 @@ LocalHistoryStore::openFolderWithJournalNow(const QByteArray& bookmark) {
     auto path = resolveBookmark(bookmark);
     if (!path)
         return std::unexpected(path.error());
-    Descriptor folder(::open(QFile::encodeName(*path).constData(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor folder = Descriptor::open(*path, O_RDONLY | O_DIRECTORY | O_NONBLOCK);
     struct stat folderStatus {};
     struct statfs volume {};
     if (!folder.valid() || ::fstat(folder.get(), &folderStatus) != 0 || ::fstatfs(folder.get(), &volume) != 0 ||
@@ -327,8 +310,8 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int fo
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history file could not be written: %1.").arg(errnoText(error))));
     };
-    const Descriptor out(::openat(folder, temporary.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, platform::PrivateFolder::fileMode));
+    const Descriptor out = Descriptor::openAt(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK,
+                                              platform::PrivateFolder::fileMode);
     if (!out.valid())
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
@@ -373,10 +356,9 @@ bool LocalHistoryStore::writeSynced(int fd, const QByteArray& bytes, Step half) 
 std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder, const QByteArray& record) {
     const QByteArray name = QFile::encodeName(m_format.journal->fileName);
     const bool creating = !m_journal.stamp;
-    const Descriptor out(::openat(folder, name.constData(),
-                                  creating ? O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
-                                           : O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                                  platform::PrivateFolder::fileMode));
+    const Descriptor out = Descriptor::openAt(folder, name.constData(),
+                                              creating ? O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK : O_WRONLY | O_APPEND | O_NONBLOCK,
+                                              platform::PrivateFolder::fileMode);
     if (!out.valid())
         return std::unexpected(StatisticsArchiveError::unavailable(
             QStringLiteral("The history journal could not be written: %1.").arg(errnoText(errno))));

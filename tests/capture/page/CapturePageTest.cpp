@@ -11,7 +11,7 @@
 #include "TALVORN/capture/page/CaptureSharing.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCREngine.h"
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DefaultApplicationLookup.h"
 #include "TALVORN/kit/KitEnvironment.h"

@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/launcher/search/EmojiCatalog.h"
+#include "CatalogueSearch.h"
 #include "platform/testing/FakeCaretLocator.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeKeyListener.h"
@@ -80,7 +81,7 @@ protected:
     EmojiTypingControllerTest() {
         defaults.setValue(QString::fromLatin1(EmojiTypingController::key), true);
         controller = std::make_unique<EmojiTypingController>(
-            EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret});
+            EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, {}, testing::catalogueSearch});
         controller->replacement().setTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(1), 3, std::chrono::milliseconds(5000)});
         pasteboard.copyTextElsewhere(QStringLiteral("before"));
     }
@@ -208,7 +209,8 @@ TEST(EmojiTypingPlacementTest, WithoutACaretThePanelOpensAtTheFocusedWindowsCent
     // Within the offscreen screen, so the panel is not pushed back inside it.
     const QRect frame(100, 80, 400, 300);
     EmojiTypingController controller(
-        EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, [frame] { return std::optional(frame); }});
+        EmojiTypingController::Dependencies{defaults, listener, keys, pasteboard, caret, [frame] { return std::optional(frame); },
+                                            testing::catalogueSearch});
     keys.setFocusedWindow(3);
     listener.typeText(QStringLiteral(" :smil"), 3);
     QTest::qWait(20);

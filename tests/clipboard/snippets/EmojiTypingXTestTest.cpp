@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
+#include "CatalogueSearch.h"
 #include "XtermTyping.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/KeyListenerXcb.h"
@@ -28,7 +29,7 @@ TEST(EmojiTypingXTest, ReturnHeldAsPeopleHoldItInsertsTheChosenEmojiIntoXterm) {
     ASSERT_TRUE(keys && pasteboard);
     platform::FakeDefaults defaults({{QString::fromLatin1(EmojiTypingController::key), true}});
     platform::FakeCaretLocator caret;
-    EmojiTypingController controller({defaults, listener, *keys, *pasteboard, caret});
+    EmojiTypingController controller({defaults, listener, *keys, *pasteboard, caret, {}, testing::catalogueSearch});
     ASSERT_EQ(controller.state(), EmojiTypingController::State::working);
 
     xterm.type(QStringLiteral("ok :rocke"));

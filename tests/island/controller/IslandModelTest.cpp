@@ -2,7 +2,7 @@
 #include "TALVORN/island/controller/IslandGeometry.h"
 #include "TALVORN/island/controller/IslandInputs.h"
 #include "TALVORN/island/controller/NotchDropTiles.h"
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 
 #include <gtest/gtest.h>
 

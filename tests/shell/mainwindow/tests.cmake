@@ -1,6 +1,7 @@
 list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AwakeBadgeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardRowsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationPageRowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfacePreferencesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterfaceSettingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowViewTest.cpp

@@ -1,4 +1,4 @@
-#include "TALVORN/shell/shortcutspage/MicrophoneAction.h"
+#include "TALVORN/devices/audio/MicrophoneAction.h"
 
 #include <array>
 

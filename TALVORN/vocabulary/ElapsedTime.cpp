@@ -1,4 +1,4 @@
-#include "TALVORN/island/notch/ElapsedTime.h"
+#include "TALVORN/vocabulary/ElapsedTime.h"
 
 #include <cmath>
 

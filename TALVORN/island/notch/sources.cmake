@@ -1,3 +1,0 @@
-list(APPEND ISLAND_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
-)

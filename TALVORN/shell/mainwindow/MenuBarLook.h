@@ -1,3 +1,0 @@
-#pragma once
-
-#include "TALVORN/statistics/valueitems/MenuBarLook.h"
