@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/output/HiddenOutputFile.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/libraries/FFmpegLibrary.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
@@ -418,6 +421,11 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TALVORN-mp3-XXXXXX"));
     if (!scratch.isValid())
         return std::unexpected(AudioConvertFailure{AudioConvertError::temporaryFolder, scratch.errorString()});
+    // Locked while in use: another TALVORN starting meanwhile sweeps only the folders no conversion holds.
+    platform::FileDescriptor inUse = platform::FileDescriptor::openFolder(scratch.path());
+    if (!inUse.valid() || ::flock(inUse.get(), LOCK_EX) != 0)
+        return std::unexpected(AudioConvertFailure{AudioConvertError::temporaryFolder, QString::fromLocal8Bit(std::strerror(errno))});
+    inUse = platform::FileDescriptor::holdingLock(inUse.release());
     const QString wav = scratch.filePath(QStringLiteral("sound.wav"));
     const QString mp3 = scratch.filePath(QStringLiteral("sound.mp3"));
     const int fd = ::open(QFile::encodeName(wav).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -606,8 +614,15 @@ void sweepScratchFolders(const QString& temporary) {
             ours.append(QDir(temporary).filePath(QFile::decodeName(entry->d_name)));
     }
     ::closedir(listing);
-    for (const QString& folder : std::as_const(ours))
+    for (const QString& folder : std::as_const(ours)) {
+        // A conversion of another running TALVORN holds its folder locked: only a left one is removed,
+        // under the lock, so no conversion can take it up meanwhile.
+        platform::FileDescriptor held = platform::FileDescriptor::openFolder(folder);
+        if (!held.valid() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        held = platform::FileDescriptor::holdingLock(held.release());
         QDir(folder).removeRecursively();
+    }
 }
 
 } // namespace AudioConverter

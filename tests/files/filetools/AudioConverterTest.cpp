@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <signal.h>
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -219,11 +222,23 @@ TEST_F(AudioConverterTest, TheSweepRemovesOnlyThePrivateFoldersAKilledConversion
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("kept")));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("kept")), temporary.filePath(QStringLiteral("TALVORN-mp3-link"))));
 
+    // Another running TALVORN's conversion holds its folder locked: it is not a left one.
+    ASSERT_TRUE(temporary.mkpath(QStringLiteral("TALVORN-mp3-busy")));
+    const int busy = ::open(QFile::encodeName(temporary.filePath(QStringLiteral("TALVORN-mp3-busy"))).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
     AudioConverter::sweepScratchFolders(scratch.path());
 
     EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              QStringList({QStringLiteral("TALVORN-mp3-file"), QStringLiteral("TALVORN-mp3-link"), QStringLiteral("TALVORN-other")}));
+              QStringList({QStringLiteral("TALVORN-mp3-busy"), QStringLiteral("TALVORN-mp3-file"),
+                           QStringLiteral("TALVORN-mp3-link"), QStringLiteral("TALVORN-other")}));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("kept"))).isDir());
+    // Once its conversion has let go, it is swept.
+    ::close(busy);
+    AudioConverter::sweepScratchFolders(scratch.path());
+    EXPECT_FALSE(QFileInfo::exists(temporary.filePath(QStringLiteral("TALVORN-mp3-busy"))));
 }
 
 } // namespace
