@@ -121,6 +121,14 @@ QString QuickAction::title() const {
         return QStringLiteral("Clear All Software Dimming");
     case Kind::recognizeImage:
         return QStringLiteral("Recognize Text in Current Image");
+    case Kind::rescanModelData:
+        return QStringLiteral("Scan Model Data Again");
+    case Kind::rescanDuplicates:
+        return QStringLiteral("Find Duplicates Again");
+    case Kind::rescanDiskSpace:
+        return QStringLiteral("Scan Selected Folder Again");
+    case Kind::profiles:
+        return QStringLiteral("TALVORN Profiles");
     case Kind::startKeepAwake:
         return QStringLiteral("Start Keep Awake Session");
     case Kind::endKeepAwake:
@@ -204,6 +212,14 @@ QString QuickAction::symbol() const {
         return QStringLiteral("sun.max");
     case Kind::recognizeImage:
         return QStringLiteral("text.viewfinder");
+    case Kind::rescanModelData:
+        return QStringLiteral("externaldrive");
+    case Kind::rescanDuplicates:
+        return QStringLiteral("doc.on.doc");
+    case Kind::rescanDiskSpace:
+        return QStringLiteral("internaldrive");
+    case Kind::profiles:
+        return QStringLiteral("slider.horizontal.3");
     case Kind::startKeepAwake:
         return QStringLiteral("play.fill");
     case Kind::endKeepAwake:
@@ -306,6 +322,14 @@ QString QuickAction::keywords() const {
                               "software dimming brightness clear reset");
     case Kind::recognizeImage:
         return QStringLiteral("ocr recognize image screenshot screen area scan text vision");
+    case Kind::rescanModelData:
+        return navigateKeywords(TalvornModule::modelData);
+    case Kind::rescanDuplicates:
+        return navigateKeywords(TalvornModule::duplicates);
+    case Kind::rescanDiskSpace:
+        return navigateKeywords(TalvornModule::diskSpace);
+    case Kind::profiles:
+        return QStringLiteral("profile desk travel call audio awake preset preview rollback");
     case Kind::toggleManualSession:
         return QStringLiteral("toggle awake global shortcut manual independent session");
     case Kind::awakeRules:

@@ -35,6 +35,10 @@ struct QuickAction {
         stopCameraPreview,
         clearSoftwareDimming,
         recognizeImage,
+        // Each measures its tool's chosen folder again; offered once the tool has one.
+        rescanModelData,
+        rescanDuplicates,
+        rescanDiskSpace,
         refreshFans,
         // Hands the fans back to the firmware's own control.
         automaticFans,
@@ -55,6 +59,8 @@ struct QuickAction {
         shortcutSettings,
         // Opens the Configuration window: settings exported, imported and kept as recovery copies.
         configuration,
+        // The Profiles page, which no module hosts.
+        profiles,
         // Opens the first-run tour; it neither reads nor changes how far the tour got.
         welcome,
         // A Shelf collection (`itemID`, named `itemName`): shown on the Shelf page.

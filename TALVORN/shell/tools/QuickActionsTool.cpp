@@ -1,6 +1,7 @@
 // The command palette's actions on the application: what it offers from the live state of the model
 // and the tools, why an action cannot run now, and what running it does.
 #include "TALVORN/apps/inventory/AppInventoryController.h"
+#include "TALVORN/automation/modeldata/ModelDataController.h"
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
@@ -9,6 +10,8 @@
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
@@ -136,6 +139,9 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         actions.append(QuickAction::of(Kind::refreshBattery));
     if (moduleOn(model, TalvornModule::windows) || moduleOn(model, TalvornModule::switcher))
         actions.append(QuickAction::of(Kind::refreshWindows));
+    if (const ModelDataController* data = model.modelData();
+        data && moduleOn(model, TalvornModule::modelData) && data->selectedFolder())
+        actions.append(QuickAction::of(Kind::rescanModelData));
     if (moduleOn(model, TalvornModule::displays))
         actions.append(QuickAction::of(Kind::refreshDisplays));
     if (const MicrophoneMuteController* mic = microphone(model)) {
@@ -156,6 +162,12 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
         actions.append(QuickAction::of(Kind::stopCameraPreview));
     if (const DisplayInventoryController* displays = model.displays(); displays && displays->dimming().hasActiveDimming())
         actions.append(QuickAction::of(Kind::clearSoftwareDimming));
+    if (const DuplicateController* duplicates = model.duplicates();
+        duplicates && moduleOn(model, TalvornModule::duplicates) && duplicates->selectedFolder())
+        actions.append(QuickAction::of(Kind::rescanDuplicates));
+    if (const DiskSpaceController* disk = model.diskSpace();
+        disk && moduleOn(model, TalvornModule::diskSpace) && disk->selectedFolder())
+        actions.append(QuickAction::of(Kind::rescanDiskSpace));
     if (moduleOn(model, TalvornModule::statistics) && model.statistics())
         actions.append(QuickAction::of(Kind::refreshMetrics));
     if (const FanControlController* fans = model.fans()) {
@@ -196,8 +208,8 @@ QList<QuickAction> quickActionCatalogue(const AppModel& model) {
             for (const InstalledApplication& app : inventory->snapshot()->apps)
                 actions.append(QuickAction::appOf(app.id(), app.name));
     }
-    for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::settings, Kind::shortcutSettings, Kind::configuration,
-                       Kind::welcome})
+    for (Kind always : {Kind::sleepDiagnostics, Kind::awakeRules, Kind::profiles, Kind::settings, Kind::shortcutSettings,
+                        Kind::configuration, Kind::welcome})
         actions.append(QuickAction::of(always));
     return actions;
 }
@@ -214,6 +226,24 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
             const DisplayInventoryController* displays = owner->displays();
             if (!displays || !displays->isEnabled() || displays->isReading())
                 return QStringLiteral("Enable Display Inventory and wait for the current refresh to finish.");
+            return std::nullopt;
+        }
+        if (action.kind == Kind::rescanModelData) {
+            const ModelDataController* data = owner->modelData();
+            if (!data || !data->isEnabled() || data->isBusy() || !data->selectedFolder())
+                return QStringLiteral("Choose a folder in Model Data and wait for the current work to finish.");
+            return std::nullopt;
+        }
+        if (action.kind == Kind::rescanDuplicates) {
+            const DuplicateController* duplicates = owner->duplicates();
+            if (!duplicates || !duplicates->isEnabled() || duplicates->isScanning() || !duplicates->selectedFolder())
+                return QStringLiteral("Choose a folder in Duplicate Finder and wait for the current scan to finish.");
+            return std::nullopt;
+        }
+        if (action.kind == Kind::rescanDiskSpace) {
+            const DiskSpaceController* disk = owner->diskSpace();
+            if (!disk || !disk->isEnabled() || disk->isScanning() || !disk->selectedFolder())
+                return QStringLiteral("Choose a folder in Disk Space and wait for the current scan to finish.");
             return std::nullopt;
         }
         if (action.kind == Kind::startKeepAwake) {
@@ -440,6 +470,31 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
             if (OCRController* ocr = model.ocr())
                 ocr->recognize(false);
             show(destinationForModule(TalvornModule::ocr), TalvornModule::ocr);
+            return closes;
+        // A rescan without a chosen folder still brings up its page, where the folder is chosen.
+        case Kind::rescanModelData:
+            if (ModelDataController* data = model.modelData(); data && data->selectedFolder()) {
+                const std::optional<SavedFolderReference> folder = data->selectedFolder();
+                static_cast<void>(data->scan(std::nullopt, folder, data->selectedKind()));
+            }
+            show(destinationForModule(TalvornModule::modelData), TalvornModule::modelData);
+            return closes;
+        case Kind::rescanDuplicates:
+            if (DuplicateController* duplicates = model.duplicates(); duplicates && duplicates->selectedFolder()) {
+                const std::optional<SavedFolderReference> folder = duplicates->selectedFolder();
+                duplicates->scan(std::nullopt, folder);
+            }
+            show(destinationForModule(TalvornModule::duplicates), TalvornModule::duplicates);
+            return closes;
+        case Kind::rescanDiskSpace:
+            if (DiskSpaceController* disk = model.diskSpace(); disk && disk->selectedFolder()) {
+                const std::optional<SavedFolderReference> folder = disk->selectedFolder();
+                disk->scan(std::nullopt, folder);
+            }
+            show(destinationForModule(TalvornModule::diskSpace), TalvornModule::diskSpace);
+            return closes;
+        case Kind::profiles:
+            show(TalvornDestination::profiles, std::nullopt);
             return closes;
         case Kind::startKeepAwake:
         case Kind::endKeepAwake:

@@ -1,4 +1,8 @@
+#include "TALVORN/automation/modeldata/ModelDataController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -12,7 +16,10 @@
 #include "tests/power/keepawake/PowerTestFixture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace talvorn::testing {
@@ -273,6 +280,155 @@ TEST_F(QuickActionsKeepAwakeTest, RefreshingTheBatteryDescribesTheReadingItWaite
     EXPECT_TRUE(*feedback == QStringLiteral("Battery status refreshed.") ||
                 *feedback == QStringLiteral("Battery data is unavailable. Check that Battery is on and try again."))
         << feedback->toStdString();
+}
+
+// Every entry the palette lists, run as the palette runs it, must be seen to do something: a page shown
+// in the main window, a window or the settings opened, a scan started, or words or a task handed back.
+// A kind the list offers with no row here fails, so a new entry can't be added that does nothing.
+TEST_F(QuickActionsToolTest, EveryActionThePaletteOffersActs) {
+    const auto model = makeModel();
+    settle();
+    for (TalvornModule module : {TalvornModule::modelData, TalvornModule::duplicates, TalvornModule::diskSpace,
+                                 TalvornModule::displays, TalvornModule::statistics, TalvornModule::snippets})
+        model->setModuleEnabled(module, true);
+    // Installed apps and saved folders would start the machine's own programs; the arrangements need a
+    // window to move and are run against one by the window tests.
+    for (TalvornModule module : {TalvornModule::apps, TalvornModule::favorites, TalvornModule::windows})
+        model->setModuleEnabled(module, false);
+    ModelDataController* data = model->modelData();
+    DuplicateController* duplicates = model->duplicates();
+    DiskSpaceController* disk = model->diskSpace();
+    ASSERT_TRUE(data && duplicates && disk);
+    const auto idle = [&] { return !data->isBusy() && !duplicates->isScanning() && !disk->isScanning(); };
+    // The rescans are listed once their tool has a folder: each measures one first.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.gguf", "b.gguf"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("same bytes");
+    }
+    const QList<QuickAction> before = quickActionCatalogue(*model);
+    for (Kind rescan : {Kind::rescanModelData, Kind::rescanDuplicates, Kind::rescanDiskSpace})
+        EXPECT_EQ(countOf(before, rescan), 0) << "a rescan listed before its tool has a folder";
+    ASSERT_TRUE(data->scan(folder.path(), std::nullopt, std::nullopt));
+    duplicates->scan(folder.path(), std::nullopt);
+    disk->scan(folder.path(), std::nullopt);
+    ASSERT_TRUE(waitUntil(idle, 20'000)) << "the first scans of the folder";
+    ASSERT_TRUE(data->selectedFolder() && duplicates->selectedFolder() && disk->selectedFolder());
+
+    SceneBridge bridge;
+    QStringList opened;
+    int settingsOpened = 0;
+    bridge.setOpenWindowAction([&opened](const QString& identifier) { opened.append(identifier); });
+    bridge.setOpenSettingsAction([&settingsOpened] { ++settingsOpened; });
+    const auto source = quickActionSource(*model, bridge);
+    NavigationRouter& router = model->router();
+    QSet<Kind> seen;
+    for (const QuickAction& action : source.catalogue()) {
+        SCOPED_TRACE(action.title().toStdString());
+        // Each starts away from the page it should show, with nothing opened.
+        const TalvornDestination away =
+            action.kind == Kind::overview ? TalvornDestination::launcher : TalvornDestination::home;
+        router.showDestination(away);
+        opened.clear();
+        settingsOpened = 0;
+        QuickActionPalette::Outcome outcome = source.run(action, std::nullopt);
+        seen.insert(action.kind);
+        const auto showsPage = [&](TalvornDestination page) {
+            EXPECT_EQ(router.destination(), page);
+            EXPECT_EQ(opened, QStringList{QStringLiteral("main")}) << "the main window was not brought up";
+            EXPECT_TRUE(outcome.closes);
+        };
+        const auto answers = [&] {
+            EXPECT_TRUE(outcome.feedback.has_value() || outcome.task.has_value()) << "nothing to say or wait for";
+            if (outcome.task)
+                outcome.task->cancel();
+        };
+        switch (action.kind) {
+        case Kind::overview:
+            showsPage(TalvornDestination::home);
+            break;
+        case Kind::navigate:
+            showsPage(destinationForModule(*action.module));
+            EXPECT_EQ(router.module(), action.module);
+            break;
+        case Kind::page:
+            showsPage(*action.destination);
+            break;
+        case Kind::profiles:
+            showsPage(TalvornDestination::profiles);
+            break;
+        case Kind::rescanModelData:
+            EXPECT_TRUE(data->isBusy()) << "no scan started";
+            showsPage(destinationForModule(TalvornModule::modelData));
+            break;
+        case Kind::rescanDuplicates:
+            EXPECT_TRUE(duplicates->isScanning()) << "no scan started";
+            showsPage(destinationForModule(TalvornModule::duplicates));
+            break;
+        case Kind::rescanDiskSpace:
+            EXPECT_TRUE(disk->isScanning()) << "no scan started";
+            showsPage(destinationForModule(TalvornModule::diskSpace));
+            break;
+        case Kind::refreshDisplays:
+            showsPage(destinationForModule(TalvornModule::displays));
+            break;
+        case Kind::snippet:
+            showsPage(destinationForModule(TalvornModule::snippets));
+            break;
+        case Kind::shelfCollection:
+            showsPage(destinationForModule(TalvornModule::shelf));
+            break;
+        case Kind::recognizeImage:
+            showsPage(destinationForModule(TalvornModule::ocr));
+            break;
+        case Kind::awakeRules:
+        case Kind::sleepDiagnostics:
+            EXPECT_EQ(router.section(), action.kind == Kind::awakeRules ? PageSection::awakeRules : PageSection::awakeSleep);
+            showsPage(destinationForModule(TalvornModule::awake));
+            break;
+        case Kind::settings:
+        case Kind::shortcutSettings:
+            EXPECT_EQ(settingsOpened, 1);
+            EXPECT_TRUE(outcome.closes);
+            break;
+        case Kind::configuration:
+        case Kind::welcome:
+            EXPECT_EQ(opened, QStringList{action.kind == Kind::welcome ? QStringLiteral("welcome")
+                                                                       : QStringLiteral("configuration")});
+            EXPECT_TRUE(outcome.closes);
+            break;
+        case Kind::refreshBattery:
+        case Kind::refreshWindows:
+        case Kind::refreshMetrics:
+        case Kind::refreshFans:
+        case Kind::automaticFans:
+        case Kind::startKeepAwake:
+        case Kind::endKeepAwake:
+        case Kind::toggleManualSession:
+        case Kind::pauseAwakeRules:
+            answers();
+            break;
+        default:
+            ADD_FAILURE() << "offered here with no check that it acts";
+        }
+        // A rescan started by one row ends before the next row's page is measured.
+        ASSERT_TRUE(waitUntil(idle, 20'000)) << "the rescan to end";
+    }
+    for (Kind listed : {Kind::rescanModelData, Kind::rescanDuplicates, Kind::rescanDiskSpace, Kind::profiles,
+                        Kind::overview, Kind::navigate, Kind::page, Kind::settings})
+        EXPECT_TRUE(seen.contains(listed)) << "not offered: " << QuickAction::of(listed).title().toStdString();
+    // Busy or without a folder, the rescans say what they wait for.
+    ASSERT_TRUE(data->scan(folder.path(), std::nullopt, std::nullopt));
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::rescanModelData), std::nullopt),
+              QStringLiteral("Choose a folder in Model Data and wait for the current work to finish."));
+    ASSERT_TRUE(waitUntil(idle, 20'000)) << "the last scan to end";
+    EXPECT_FALSE(source.unavailableReason(QuickAction::of(Kind::rescanModelData), std::nullopt).has_value());
+    disk->clear();
+    EXPECT_EQ(source.unavailableReason(QuickAction::of(Kind::rescanDiskSpace), std::nullopt),
+              QStringLiteral("Choose a folder in Disk Space and wait for the current scan to finish."));
+    EXPECT_EQ(countOf(quickActionCatalogue(*model), Kind::rescanDiskSpace), 0);
 }
 
 TEST_F(QuickActionsToolTest, EachRequestOpensAFreshPaletteAndResetsTheFlag) {
