@@ -499,7 +499,13 @@ void ModelDataView::refresh() {
     for (const auto& [kind, status] : m_locationStatus) {
         const auto found = std::ranges::find(m_controller.locations(), kind, &ModelStoreLocation::kind);
         const bool has = found != m_controller.locations().end();
-        status->setText(has ? found->status + QLatin1Char('\n') + QLocale().toString(found->checkedAt.toLocalTime().time(), QLocale::ShortFormat)
+        // The store the report was made of is no longer "not scanned": the check's word gives way to the scan's.
+        const auto& report = m_controller.report();
+        const bool scanned = has && found->reference && report && report->scan.root.identity == found->reference->identity;
+        const QString said = !scanned ? (has ? found->status : QString())
+                             : report->scan.isIncomplete() ? QStringLiteral("Available · partly scanned")
+                                                           : QStringLiteral("Available · scanned");
+        status->setText(has ? said + QLatin1Char('\n') + QLocale().toString(found->checkedAt.toLocalTime().time(), QLocale::ShortFormat)
                             : QStringLiteral("Not checked"));
         for (const auto& [scanKind, scan] : m_scanButtons)
             if (scanKind == kind)

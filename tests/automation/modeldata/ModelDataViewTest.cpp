@@ -60,6 +60,9 @@ TEST_F(ModelDataViewTest, fromTheStoresToARankedFilteredReportAndItsExport) {
     testing::writeShot(*view, QStringLiteral("model-data-scanning"));
     ASSERT_TRUE(testing::waitUntil([&] { return controller->report().has_value() && !controller->isBusy(); }, 10'000));
     EXPECT_EQ(view->ownerText()->text(), QStringLiteral("Probable Manager: Ollama"));
+    EXPECT_TRUE(view->locationStatus(ModelStoreKind::ollama)->text().startsWith(QStringLiteral("Available · scanned")))
+        << view->locationStatus(ModelStoreKind::ollama)->text().toStdString();
+    EXPECT_TRUE(view->locationStatus(ModelStoreKind::lmStudio)->text().startsWith(QStringLiteral("Not found at this location")));
     EXPECT_EQ(view->logicalTotal()->title()->text(), QStringLiteral("Folder Logical Size"));
     EXPECT_FALSE(view->logicalTotal()->value()->text().isEmpty());
     EXPECT_FALSE(view->allocatedTotal()->value()->text().isEmpty());
