@@ -272,7 +272,7 @@ void ApplicationIdentityLinux::clientConnecting(quint32 base) {
 void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint64> pid) {
     std::optional<CopierIdentity> copier;
     // Only a copier for others needs what ran it read now; any other program names itself.
-    if (pid)
+    if (pid) {
         if (const std::optional<Visited> connected = visit(*pid); connected && connected->generic) {
             CopierIdentity walked = walkStarters(*connected);
             // Its parent had exited already: this tells no more than a later look.
@@ -283,6 +283,7 @@ void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint6
         } else {
             qCDebug(lcCopierIdentity) << "client" << base << "made by" << *pid << (connected ? "" : ", which has ended");
         }
+    }
     {
         const std::lock_guard lock(m_caughtMutex);
         if (const auto found = m_caught.find(base); found != m_caught.end()) {
