@@ -217,11 +217,12 @@ TEST(SettingsViewTest, everyTabOpensAndEachControlActsOrSaysWhyNot) {
         }
 
         for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(content) || qobject_cast<KitSwitch*>(button))
+            if (!button->isVisibleTo(content) || dynamic_cast<KitSwitch*>(button))
                 continue;
-            if (!button->isEnabled())
+            if (!button->isEnabled()) {
                 EXPECT_FALSE(reasonFor(*button).isEmpty())
                     << qPrintable(nameOf(*button)) << " is disabled and says not why";
+            }
         }
     }
     EXPECT_TRUE(modals.isEmpty()) << qPrintable(modals.join(QStringLiteral(", ")));
