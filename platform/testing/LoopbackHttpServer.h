@@ -19,7 +19,7 @@ public:
     struct Answer {
         int status = 200;
         QByteArray body;
-        QByteArray extraHeaders;
+        QByteArray extraHeaders = {};
     };
 
     LoopbackHttpServer() {
