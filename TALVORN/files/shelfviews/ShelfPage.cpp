@@ -784,17 +784,19 @@ void ShelfPage::reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen) {
     for (const ShelfItem& item : review.selection.items)
         if (const auto* reference = std::get_if<ShelfFileReference>(&item.payload))
             references.append({item.id, *reference});
-    QPointer<ShelfToolReviewView> shown(sheet);
-    QtConcurrent::run([files, references] {
+    // Watched by the sheet itself: a sheet or page gone before the answer takes the answer with it.
+    auto* watcher = new QFutureWatcher<QHash<QUuid, QString>>(sheet);
+    connect(watcher, &QFutureWatcherBase::finished, sheet, [sheet, watcher] {
+        sheet->showCurrentPaths(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([files, references] {
         QHash<QUuid, QString> paths;
         for (const auto& [id, reference] : references)
             if (const auto path = files->resolve(reference))
                 paths.insert(id, *path);
         return paths;
-    }).then(this, [shown](const QHash<QUuid, QString>& paths) {
-        if (shown)
-            shown->showCurrentPaths(paths);
-    });
+    }));
 }
 
 std::optional<QString> ShelfPage::confirmHandoff(const ShelfToolReviewDraft& review) {

@@ -198,7 +198,8 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
     // The tools open in place of the page; each is a card of one grid, as the other pages' choices are.
     static const AdaptiveColor storageAccent{QColor(0x2F7FEA), QColor(0x4BA3FF), QColor(0x1F68CC), QColor(0x4BA3FF)};
     auto* tools = new QWidget;
-    auto* toolGrid = new EqualGrid(200, 12, 6, tools);
+    // Wide enough for the longest subtitle whole, at any scale: a narrower window takes fewer columns.
+    auto* toolGrid = new EqualGrid(260, 12, 6, tools);
     const auto toolCard = [&](const QString& title, const QString& symbol, const QString& subtitle, const QString& name,
                               std::function<void()> open) {
         auto* card = new V2BigChoice(title, symbol, subtitle, false, storageAccent, nullptr);

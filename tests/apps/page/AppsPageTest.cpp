@@ -348,7 +348,8 @@ TEST(AppsPageTest, ItsCheckForUpdatesAsksNamingTheServersBeforeAnyRequest) {
             if (button->text() == text)
                 button->click();
     };
-    ASSERT_TRUE(checkButton());
+    // The page builds its update control as the inventory's news reaches it, a turn later on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return checkButton() && checkButton()->isEnabled(); })) << "no Check for Updates";
     checkButton()->click();
     QMessageBox* box = question();
     ASSERT_TRUE(box) << "no confirmation after Check for Updates";

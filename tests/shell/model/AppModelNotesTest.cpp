@@ -4,6 +4,7 @@
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace talvorn::testing {
@@ -17,7 +18,7 @@ TEST_F(AppModelNotesTest, NotesAndTimerAreMadeOnceWithPagesAndQuittingWritesTheL
     NotesController& notes = model->notes();
     EXPECT_EQ(&model->notes(), &notes);
     EXPECT_EQ(&model->timer(), &model->timer());
-    EXPECT_EQ(notes.folder(), NotesController::defaultFolder());
+    EXPECT_EQ(notes.folder(), QDir(platform.paths.applicationSupport).filePath(QStringLiteral("Notes")));
     EXPECT_TRUE(hasDestinationPage(TalvornDestination::notes));
     EXPECT_TRUE(hasDestinationPage(TalvornDestination::timer));
 

@@ -179,8 +179,10 @@ TEST(SettingsViewTest, everyTabOpensAndEachControlActsOrSaysWhyNot) {
         ASSERT_TRUE(content->isVisible());
 
         int switches = 0;
-        for (KitSwitch* control : content->findChildren<KitSwitch*>()) {
-            if (!control->isVisibleTo(content))
+        // KitSwitch carries no meta-object of its own, so a search by its type would find every button.
+        for (QAbstractButton* button : content->findChildren<QAbstractButton*>()) {
+            auto* control = dynamic_cast<KitSwitch*>(button);
+            if (!control || !control->isVisibleTo(content))
                 continue;
             ++switches;
             const QString name = nameOf(*control);
