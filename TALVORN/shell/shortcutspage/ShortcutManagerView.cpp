@@ -255,6 +255,9 @@ void ShortcutManagerView::refreshErrorBanner() {
 void ShortcutManagerView::refreshFooter() {
     m_checkAgain->setEnabled(!m_pageModel->isRecording());
     m_restoreDefaults->setEnabled(m_pageModel->canRestoreWindowDefaults());
+    m_restoreDefaults->setToolTip(m_pageModel->canRestoreWindowDefaults() ? QString()
+                                  : m_pageModel->isRecording()            ? QStringLiteral("Finish recording the shortcut first.")
+                                                                          : QStringLiteral("The window shortcuts are already the defaults."));
 }
 
 void ShortcutManagerView::refreshUtilitiesNote() {

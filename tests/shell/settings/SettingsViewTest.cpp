@@ -17,6 +17,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutRowView.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QScreen>
 #include <QCoreApplication>
@@ -132,6 +133,22 @@ QString reasonFor(const QWidget& control) {
     return {};
 }
 
+// What a tab shows as it stands: the widgets visible in it, by class, with their texts.
+QStringList shownIn(const QWidget& content) {
+    QStringList shown;
+    for (const QWidget* widget : content.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&content))
+            continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            text = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        shown.append(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(':') + text);
+    }
+    return shown;
+}
+
 QString nameOf(const QWidget& control) {
     for (const QWidget* up = &control; up; up = up->parentWidget()) {
         if (const auto* row = qobject_cast<const V3OptionRow*>(up))
@@ -212,9 +229,12 @@ TEST(SettingsViewTest, everyTabOpensAndEachControlActsOrSaysWhyNot) {
                 continue;
             const int before = control->currentIndex();
             const QVariantMap saved = app.defaults->persistentDomain();
+            const QStringList shown = shownIn(*content);
             control->setCurrentIndex(before == 0 ? 1 : 0);
             QTest::qWait(5);
-            EXPECT_NE(app.defaults->persistentDomain(), saved) << qPrintable(nameOf(*control)) << " chose and saved nothing";
+            // A setting saves its choice; a filter (which shortcuts to show) changes what the tab shows.
+            EXPECT_TRUE(app.defaults->persistentDomain() != saved || shownIn(*content) != shown)
+                << qPrintable(nameOf(*control)) << " chose and neither saved nor showed anything";
             control->setCurrentIndex(before);
         }
 
