@@ -202,6 +202,10 @@ private:
             const char c = m_text[m_at++];
             if (c == '"') {
                 flush();
+                // An escape may name half of a surrogate pair alone: no text, and nothing UTF-8 can write
+                // back as it was read.
+                if (!QStringView(result).isValidUtf16())
+                    return std::nullopt;
                 return result;
             }
             if (static_cast<unsigned char>(c) < 0x20)
