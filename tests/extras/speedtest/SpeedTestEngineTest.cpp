@@ -163,7 +163,11 @@ TEST(SpeedTestEngineTest, WarnsOfASlowReaderAndOfLatencyLostUnderLoad) {
         LoopbackSpeedServer server;
         // Each worker's first chunk is taken; the next ones are never read.
         server.modes.uploadStallAfter = 4;
-        Rig rig(quick(server.base()));
+        // Long enough for the first chunks to complete on a loaded machine under the sanitizers: the
+        // stall is what must end the stage, not a slow start.
+        SpeedTestSettings settings = quick(server.base());
+        settings.stageSeconds = 4;
+        Rig rig(settings);
         rig.run();
         ASSERT_EQ(rig.controller.phase().kind, Kind::done) << rig.failure().toStdString();
         EXPECT_EQ(rig.controller.phase().result->warning,
