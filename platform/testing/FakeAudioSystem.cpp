@@ -10,12 +10,17 @@ class FakeAudioSystem::FakeRecording final : public AudioSystem::Recording {
 public:
     FakeRecording(FakeAudioSystem& owner, RecordingHandlers handlers)
         : m_owner(owner)
+        , m_alive(owner.m_alive)
         , m_handlers(std::move(handlers)) {}
     ~FakeRecording() override {
+        if (!*m_alive)
+            return;
         std::lock_guard guard(m_owner.m_mutex);
         std::erase(m_owner.m_recordings, this);
     }
     FakeAudioSystem& m_owner;
+    // False once the fake has gone: a watch a pending result still holds then touches nothing of it.
+    std::shared_ptr<const bool> m_alive;
     RecordingHandlers m_handlers;
 };
 
@@ -23,21 +28,26 @@ class FakeAudioSystem::FakeStreamMeter final : public AudioSystem::StreamMeter {
 public:
     FakeStreamMeter(FakeAudioSystem& owner, quint32 stream)
         : m_owner(owner)
+        , m_alive(owner.m_alive)
         , m_stream(stream) {}
     ~FakeStreamMeter() override {
+        if (!*m_alive)
+            return;
         std::lock_guard guard(m_owner.m_mutex);
         std::erase(m_owner.m_meters, this);
     }
     std::shared_ptr<const PeakLevel> level() const override { return m_level; }
     bool ended() const override { return m_ended.load(); }
     FakeAudioSystem& m_owner;
+    // False once the fake has gone: a watch a pending result still holds then touches nothing of it.
+    std::shared_ptr<const bool> m_alive;
     quint32 m_stream = 0;
     std::shared_ptr<PeakLevel> m_level = std::make_shared<PeakLevel>();
     std::atomic<bool> m_ended = false;
 };
 
 FakeAudioSystem::FakeAudioSystem() = default;
-FakeAudioSystem::~FakeAudioSystem() = default;
+FakeAudioSystem::~FakeAudioSystem() { *m_alive = false; }
 
 std::expected<bool, PlatformError> FakeAudioSystem::hasDefaultSource(Timeout) {
     std::lock_guard guard(m_mutex);
@@ -138,13 +148,18 @@ class FakeAudioSystem::FakeDeviceWatch final : public AudioSystem::DeviceWatch {
 public:
     FakeDeviceWatch(FakeAudioSystem& owner, DeviceWatchHandlers handlers)
         : m_owner(owner)
+        , m_alive(owner.m_alive)
         , m_handlers(std::move(handlers)) {}
     ~FakeDeviceWatch() override {
+        if (!*m_alive)
+            return;
         std::lock_guard guard(m_owner.m_mutex);
         if (m_owner.m_watch == this)
             m_owner.m_watch = nullptr;
     }
     FakeAudioSystem& m_owner;
+    // False once the fake has gone: a watch a pending result still holds then touches nothing of it.
+    std::shared_ptr<const bool> m_alive;
     DeviceWatchHandlers m_handlers;
 };
 
@@ -190,13 +205,18 @@ class FakeAudioSystem::FakeStreamWatch final : public AudioSystem::DeviceWatch {
 public:
     FakeStreamWatch(FakeAudioSystem& owner, StreamWatchHandlers handlers)
         : m_owner(owner)
+        , m_alive(owner.m_alive)
         , m_handlers(std::move(handlers)) {}
     ~FakeStreamWatch() override {
+        if (!*m_alive)
+            return;
         std::lock_guard guard(m_owner.m_mutex);
         if (m_owner.m_streamWatch == this)
             m_owner.m_streamWatch = nullptr;
     }
     FakeAudioSystem& m_owner;
+    // False once the fake has gone: a watch a pending result still holds then touches nothing of it.
+    std::shared_ptr<const bool> m_alive;
     StreamWatchHandlers m_handlers;
 };
 
@@ -227,13 +247,18 @@ class FakeAudioSystem::FakeLevelWatch final : public AudioSystem::DeviceWatch {
 public:
     FakeLevelWatch(FakeAudioSystem& owner, OutputLevelHandlers handlers)
         : m_owner(owner)
+        , m_alive(owner.m_alive)
         , m_handlers(std::move(handlers)) {}
     ~FakeLevelWatch() override {
+        if (!*m_alive)
+            return;
         std::lock_guard guard(m_owner.m_mutex);
         if (m_owner.m_levelWatch == this)
             m_owner.m_levelWatch = nullptr;
     }
     FakeAudioSystem& m_owner;
+    // False once the fake has gone: a watch a pending result still holds then touches nothing of it.
+    std::shared_ptr<const bool> m_alive;
     OutputLevelHandlers m_handlers;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSystem.h"
 
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -134,6 +135,7 @@ private:
     bool m_ignoreDefaultChanges = false;
     QHash<QString, bool> m_sourceMutes;
     bool m_ignoreSourceMutes = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     class FakeDeviceWatch;
     FakeDeviceWatch* m_watch = nullptr;
     class FakeLevelWatch;

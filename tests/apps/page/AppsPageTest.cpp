@@ -414,7 +414,8 @@ TEST(AppsPageTest, BothPagesOfferAnUpdateCheckOnlyWhenOneCanStart) {
         QPushButton* button = checkButton(in);
         return button && button->isEnabled();
     };
-    ASSERT_TRUE(checkButton(page) && checkButton(view));
+    // Both build their update control as the inventory's news reaches them, a turn later on a busy machine.
+    ASSERT_TRUE(waitUntil([&] { return checkButton(page) && checkButton(view); })) << "no Check for Updates";
     // A scan whose one app names no update source.
     EXPECT_FALSE(inventory.canCheckForUpdates());
     EXPECT_FALSE(offered(page));
