@@ -60,15 +60,22 @@ std::expected<QImage, QString> CapturePins::read(const CaptureItem& item) {
 
 void CapturePins::pin(const CaptureItem& item, std::function<void(std::optional<QString> failure)> done) {
     const QPointer<CapturePins> self(this);
-    QtConcurrent::run([item] { return read(item); })
-        .then(qApp, [self, item, done = std::move(done)](std::expected<QImage, QString> image) {
-            if (!self)
-                return;
-            if (image)
-                self->open(item, *image);
-            if (done)
-                done(image ? std::nullopt : std::optional<QString>(image.error()));
-        });
+    // Posted from the worker, never run in place: a continuation attached to a read that has already
+    // ended would open the pin and answer inside this call, before its caller is ready for either.
+    static_cast<void>(QtConcurrent::run([self, item, done = std::move(done)]() mutable {
+        std::expected<QImage, QString> image = read(item);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, item, done = std::move(done), image = std::move(image)] {
+                if (!self)
+                    return;
+                if (image)
+                    self->open(item, *image);
+                if (done)
+                    done(image ? std::nullopt : std::optional<QString>(image.error()));
+            },
+            Qt::QueuedConnection);
+    }));
 }
 
 void CapturePins::open(const CaptureItem& item, const QImage& image) {
