@@ -237,7 +237,8 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
         if (action.kind == Kind::rescanDuplicates) {
             const DuplicateController* duplicates = owner->duplicates();
             if (!duplicates || !duplicates->isEnabled() || duplicates->isScanning() || !duplicates->selectedFolder())
-                return QStringLiteral("Choose a folder in Duplicate Finder and wait for the current scan to finish.");
+                return QStringLiteral("Choose a folder on the Duplicates page and wait for the current scan to "
+                                      "finish.");
             return std::nullopt;
         }
         if (action.kind == Kind::rescanDiskSpace) {
