@@ -100,6 +100,17 @@ protected:
         return QRectF(platform.windowSystem->window(window.windowID)->frame);
     }
 
+    // A terminal's character cell is its resize increment. xterm can publish its size hints a moment
+    // after its title, so reading them as soon as the window is listed may still give one pixel.
+    QSize cellOf(const WindowSnapshot& window) const {
+        QSize cell;
+        waitUntil([&] {
+            cell = platform.windowSystem->window(window.windowID)->resizeIncrement;
+            return cell.width() > 1 && cell.height() > 1;
+        });
+        return cell;
+    }
+
     // The chord of the built-in window shortcuts (Ctrl+Alt+Super) with `keysym`, as the user types it.
     // A press while the last arrangement is still being wound up would be dropped, as it should: a user
     // presses the next one later.
@@ -177,7 +188,7 @@ TEST_F(AppModelWindowsX11Test, HotKeysArrangeAnotherApplicationsTerminalAndResto
     ASSERT_TRUE(terminal);
     const QRectF before = frameOf(*terminal);
     // Its character cell is its resize increment: it lands up to one cell short of the target.
-    const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
+    const QSize cell = cellOf(*terminal);
     ASSERT_GT(cell.width(), 1);
     const QSizeF slack(cell.width(), cell.height());
 
@@ -218,8 +229,9 @@ TEST_F(AppModelWindowsX11Test, ThePaletteArrangesTheTerminalInFrontAndEscapeGive
                                 QStringLiteral("60x20+150+120")},
                                QStringLiteral("TalvornPaletteTarget"));
     ASSERT_TRUE(terminal);
-    const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
-    const QSizeF slack(std::max(cell.width(), 1), std::max(cell.height(), 1));
+    const QSize cell = cellOf(*terminal);
+    ASSERT_GT(cell.width(), 1);
+    const QSizeF slack(cell.width(), cell.height());
     SceneBridge bridge;
     QObject owner;
     QuickActionsPanel* palette = installQuickActionsPanel(*model, bridge, &owner);
@@ -298,7 +310,7 @@ TEST_F(AppModelWindowsX11Test, ATerminalCyclesThroughItsHalvesAndRestores) {
     WindowManagementPreferences cycling = model->windowBehavior();
     cycling.cyclesRepeatedHalves = true;
     ASSERT_TRUE(model->updateWindowBehavior(cycling));
-    const QSize cell = platform.windowSystem->window(terminal->windowID)->resizeIncrement;
+    const QSize cell = cellOf(*terminal);
     ASSERT_GT(cell.width(), 1);
     const QSizeF slack(cell.width(), cell.height());
     const QRectF before = frameOf(*terminal);
