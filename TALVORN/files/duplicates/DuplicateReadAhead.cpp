@@ -1,0 +1,39 @@
+#include "TALVORN/files/duplicates/DuplicateReadAhead.h"
+
+#include "TALVORN/files/duplicates/DuplicateReadSupport.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace talvorn::duplicates {
+
+std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const std::vector<const DuplicateFile*>& files,
+                                                              int rootFd, int threads, std::stop_token stop) {
+    std::vector<std::expected<void, DuplicateFailure>> outcomes(files.size());
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        DuplicateFileReader reader(ops, stop);
+        for (size_t i = next++; i < files.size() && !stop.stop_requested(); i = next++) {
+            auto fd = reader.openVerified(*files[i], rootFd);
+            if (fd)
+                ops.close(*fd);
+            else
+                outcomes[i] = std::unexpected(fd.error());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < std::min<qsizetype>(threads, qsizetype(files.size())); ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    return outcomes;
+}
+
+int readerThreads(int asked) {
+    if (asked > 0)
+        return asked;
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+} // namespace talvorn::duplicates
