@@ -23,8 +23,11 @@ char* DuplicateFileReader::firstBuffer() {
 
 char* DuplicateFileReader::windowBuffer(qint64 bytes) {
     if (bytes > m_windowBytes) {
-        m_window.reset(new char[size_t(bytes)]);
-        m_windowBytes = bytes;
+        // Made at the block's full size at once: sizes come smallest first, and a block replaced at
+        // every larger size had its fresh pages faulted in again each time.
+        const qint64 made = std::max(bytes, windowBlockBytes);
+        m_window.reset(new char[size_t(made)]);
+        m_windowBytes = made;
     }
     return m_window.get();
 }
@@ -98,7 +101,7 @@ std::expected<int, DuplicateFailure> DuplicateFileReader::heldParent(const Dupli
     return parent->first;
 }
 
-std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const DuplicateFile& file, int rootFd) {
+std::expected<int, DuplicateFailure> DuplicateFileReader::openUnchecked(const DuplicateFile& file, int rootFd) {
     QByteArray name;
     auto parent = heldParent(file, rootFd, name);
     if (!parent)
@@ -106,10 +109,30 @@ std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const Dup
     auto fd = m_ops.openForReading(*parent, name);
     if (!fd)
         return fail(E::unavailable);
+    return *fd;
+}
+
+std::expected<int, DuplicateFailure> DuplicateFileReader::openVerified(const DuplicateFile& file, int rootFd) {
+    auto fd = openUnchecked(file, rootFd);
+    if (!fd)
+        return fd;
     Descriptor opened(*fd, m_ops);
     if (auto checked = verify(*fd, file); !checked)
         return std::unexpected(checked.error());
     return opened.release();
+}
+
+std::expected<void, DuplicateFailure> DuplicateFileReader::checkInPlace(const DuplicateFile& file, int rootFd) {
+    QByteArray name;
+    auto parent = heldParent(file, rootFd, name);
+    if (!parent)
+        return std::unexpected(parent.error());
+    const auto status = m_ops.status(*parent, name);
+    if (!status)
+        return fail(E::unavailable); // as a file that no longer opens
+    if (!S_ISREG(status->mode) || stampOf(*status) != file.stamp)
+        return fail(E::changed);
+    return {};
 }
 
 std::expected<void, DuplicateFailure> DuplicateFileReader::verify(int fd, const DuplicateFile& file) {

@@ -22,6 +22,8 @@ class FileOps;
 class DuplicateFileReader final {
 public:
     static constexpr qint64 chunkBytes = 262144;
+    // The most that the files of one size read in step hold at once.
+    static constexpr qint64 windowBlockBytes = 4194304;
     using Progress = std::function<void(const DuplicateProgress&)>;
 
     DuplicateFileReader(FileOps& ops, std::stop_token stop) : m_ops(ops), m_stop(std::move(stop)) {}
@@ -33,6 +35,12 @@ public:
     // device; the last component's name is returned beside it. The caller closes the descriptor.
     std::expected<std::pair<int, QByteArray>, DuplicateFailure> openParent(const DuplicateFile& file, int rootFd);
     std::expected<int, DuplicateFailure> openVerified(const DuplicateFile& file, int rootFd);
+    // The file opened the same way but not yet checked: for a caller that verifies the descriptor
+    // once it has read it, before the bytes count.
+    std::expected<int, DuplicateFailure> openUnchecked(const DuplicateFile& file, int rootFd);
+    // Whether the name still gives a regular file with the recorded stamp, looked at in its folder
+    // (reached as `openVerified` reaches it) without opening the file.
+    std::expected<void, DuplicateFailure> checkInPlace(const DuplicateFile& file, int rootFd);
     // The file behind `fd` is a regular file with the recorded stamp.
     std::expected<void, DuplicateFailure> verify(int fd, const DuplicateFile& file);
     // SHA-256 of exactly the recorded size, as 64 lower-case hexadecimal digits. `progress` (may be

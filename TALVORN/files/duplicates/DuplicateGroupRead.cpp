@@ -24,14 +24,27 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     qint64 spent = 0;
     for (; fitting < files.size() && allowance - spent >= size; ++fitting)
         spent += size;
+    // A few files that fit the block together are held whole: the first 256 KiB of each is read and
+    // compared, the rest only of the files still matching another, and a kind of contents is hashed
+    // once all its bytes compared equal, so files that differ only near their end (a re-saved copy,
+    // a changed tail) are told apart before any of their bytes is hashed. Longer files go in rounds
+    // of 256 KiB, hashed as they go, keeping their descriptors open from round to round; files of one
+    // round are closed as soon as they are read, so only the block bounds how many are held at once.
+    // The block stays small: every reader faults its pages in once, and several readers doing so at
+    // once queue on the process's memory map.
+    constexpr qint64 blockBytes = windowBlockBytes;
+    const qsizetype together = std::min<qsizetype>(fitting, 16);
+    const bool whole = together > 0 && size <= blockBytes / together;
     const qint64 chunk = std::min(size, chunkBytes);
-    const qint64 rounds = std::max<qint64>(1, (size + chunkBytes - 1) / chunkBytes);
-    // Files of one chunk are closed as soon as they are read, so only memory bounds how many are
-    // held at once; longer files keep their descriptors open from round to round. The block stays
-    // small: every reader faults its pages in once, and several readers doing so at once queue on
-    // the process's memory map.
+    const qint64 stride = whole ? size : chunk; // of one file's place in the block
+    const qint64 rounds = whole ? (size > chunkBytes ? 2 : 1) : std::max<qint64>(1, (size + chunk - 1) / chunk);
+    const auto span = [&](qint64 round) -> std::pair<qint64, qint64> { // offset in the place, length
+        if (whole)
+            return round == 0 ? std::pair{qint64(0), chunk} : std::pair{chunk, size - chunk};
+        return {0, std::min(chunk, size - round * chunk)};
+    };
     const qsizetype window =
-        rounds == 1 ? std::max<qsizetype>(16, qsizetype(4194304 / std::max<qint64>(chunk, 1))) : qsizetype(16);
+        size <= chunkBytes ? std::max<qsizetype>(16, qsizetype(blockBytes / std::max<qint64>(size, 1))) : qsizetype(16);
     // With every file in one window, a file whose bytes no other file shares is left as soon as that
     // shows: it cannot be a duplicate. Across windows each file is read to its end and digested.
     const bool leaveUnique = fitting <= window;
@@ -55,8 +68,8 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
         // One digest per kind of contents, kept by the kind's first member: its members' bytes are
         // equal, so the digest is taken once for all of them.
         std::vector<std::unique_ptr<EVP_MD_CTX, EvpDeleter>> digests(static_cast<size_t>(count));
-        char* const slab = windowBuffer(chunk * count);
-        const auto slot = [&](qsizetype m) { return slab + chunk * m; };
+        char* const slab = windowBuffer(stride * count);
+        const auto slot = [&](qsizetype m) { return slab + stride * m; };
         const auto closeAll = [&] {
             for (Member& each : members)
                 if (each.fd >= 0)
@@ -79,7 +92,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             digests[0] = std::move(start);
         }
         for (qint64 round = 0; round < rounds; ++round) {
-            const qint64 length = std::min(chunkBytes, size - round * chunkBytes);
+            const auto [offset, length] = span(round);
             for (qsizetype m = 0; m < count; ++m) {
                 Member& member = members[size_t(m)];
                 if (!member.live)
@@ -89,7 +102,9 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                     return stopAll();
                 }
                 if (member.fd < 0) {
-                    auto fd = openVerified(files.at(begin + m), rootFd);
+                    // Its stamp is checked once its bytes are read, before they count for anything:
+                    // a file replaced in between is told apart there.
+                    auto fd = openUnchecked(files.at(begin + m), rootFd);
                     if (!fd) {
                         drop(m, fd.error());
                         continue;
@@ -97,7 +112,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                     member.fd = *fd;
                 }
                 DuplicateProgress counted;
-                const auto got = fill(member.fd, slot(m), length, counted);
+                const auto got = fill(member.fd, slot(m) + offset, length, counted);
                 out[size_t(begin + m)].bytes += counted.bytesRead;
                 total += counted.bytesRead;
                 if (!got) {
@@ -127,7 +142,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                     continue;
                 std::vector<qsizetype>& found = split[member.kind];
                 const auto same = std::find_if(found.begin(), found.end(), [&](qsizetype other) {
-                    return length == 0 || std::memcmp(slot(other), slot(m), size_t(length)) == 0;
+                    return length == 0 || std::memcmp(slot(other) + offset, slot(m) + offset, size_t(length)) == 0;
                 });
                 if (same == found.end()) {
                     found.push_back(m);
@@ -155,6 +170,8 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                         }
                         continue;
                     }
+                    if (whole)
+                        continue; // hashed once its last bytes compared
                     std::unique_ptr<EVP_MD_CTX, EvpDeleter> next;
                     if (k + 1 == made.size() && before) {
                         next = std::move(before);
@@ -193,8 +210,12 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             if (checksum == checksums.end()) {
                 unsigned char value[EVP_MAX_MD_SIZE];
                 unsigned int length = 0;
+                // Held whole, the kind's bytes are hashed here at once: its first member's place
+                // holds them even when that file itself changed after its bytes were read.
                 EVP_MD_CTX* context = digests[size_t(member.kind)].get();
-                if (!context || EVP_DigestFinal_ex(context, value, &length) != 1) {
+                const bool made = whole ? EVP_Digest(slot(member.kind), size_t(size), value, &length, sha256(), nullptr) == 1
+                                        : context && EVP_DigestFinal_ex(context, value, &length) == 1;
+                if (!made) {
                     drop(m, DuplicateFailure::of(E::unavailable));
                     continue;
                 }

@@ -14,11 +14,8 @@ std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const 
     const auto work = [&] {
         DuplicateFileReader reader(ops, stop);
         for (size_t i = next++; i < files.size() && !stop.stop_requested(); i = next++) {
-            auto fd = reader.openVerified(*files[i], rootFd);
-            if (fd)
-                ops.close(*fd);
-            else
-                outcomes[i] = std::unexpected(fd.error());
+            if (auto checked = reader.checkInPlace(*files[i], rootFd); !checked)
+                outcomes[i] = std::unexpected(checked.error());
         }
     };
     std::vector<std::thread> workers;

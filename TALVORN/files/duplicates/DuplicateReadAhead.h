@@ -125,8 +125,9 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-// Whether each file still opens as recorded, looked at by `threads` readers at once; in the files'
-// order.
+// Whether each file is still as recorded, in its folder, looked at by `threads` readers at once; in
+// the files' order. Every file was verified through its descriptor as it was read: this catches a
+// file changed or replaced since, which its stamp in the folder shows without opening it.
 std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const std::vector<const DuplicateFile*>& files,
                                                               int rootFd, int threads, std::stop_token stop);
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,12 @@ bool sameFolder(const FileStatus& a, const FileStatus& b) {
 }
 
 bool validUtf8(const char* name) {
+    // Most names are plain ASCII: no decoder is made for them.
+    bool ascii = true;
+    for (const char* c = name; *c && ascii; ++c)
+        ascii = static_cast<unsigned char>(*c) < 0x80;
+    if (ascii)
+        return true;
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
     return !decoder.hasError() && !decoded.isNull();
@@ -76,8 +83,10 @@ struct DuplicateScanner::Scan {
     struct Frame {
         DIR* stream = nullptr;
         QString path;
-        Frame(DIR* s, QString p) : stream(s), path(std::move(p)) {}
-        Frame(Frame&& other) noexcept : stream(std::exchange(other.stream, nullptr)), path(std::move(other.path)) {}
+        qint64 pathBytes = 0; // of `path` in UTF-8
+        Frame(DIR* s, QString p, qint64 bytes) : stream(s), path(std::move(p)), pathBytes(bytes) {}
+        Frame(Frame&& other) noexcept
+            : stream(std::exchange(other.stream, nullptr)), path(std::move(other.path)), pathBytes(other.pathBytes) {}
         Frame& operator=(Frame&&) = delete;
         ~Frame() {
             if (stream)
@@ -92,7 +101,21 @@ struct DuplicateScanner::Scan {
     DuplicateProgress record;
     QList<DuplicateFile> files;
     qint64 pathBytes = 0;
-    QSet<QString> seen;
+    // The identities recorded (device, inode, birth time): a second name of one is a hard link.
+    struct Identity {
+        quint64 device;
+        quint64 inode;
+        qint64 birthSeconds;
+        qint64 birthNanoseconds;
+        bool operator==(const Identity&) const = default;
+    };
+    struct IdentityHash {
+        size_t operator()(const Identity& id) const {
+            return std::hash<quint64>()(id.inode * 0x9e3779b97f4a7c15ULL ^ id.device) ^
+                   std::hash<qint64>()(id.birthSeconds * 31 + id.birthNanoseconds);
+        }
+    };
+    std::unordered_set<Identity, IdentityHash> seen;
     Clock::time_point lastReport = Clock::now();
 
     void issue(const QString& path, const QString& message) {
@@ -126,7 +149,7 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
             ops.close(*copy);
             return fail(E::unavailable);
         }
-        stack.emplace_back(stream, QString());
+        stack.emplace_back(stream, QString(), 0);
     }
     while (!stack.empty()) {
         Frame& top = stack.back();
@@ -158,6 +181,7 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
         }
         const QByteArray name(rawName);
         const QString nameText = QString::fromUtf8(name);
+        const qint64 bytes = top.path.isEmpty() ? name.size() : top.pathBytes + 1 + name.size();
         const QString path = top.path.isEmpty() ? nameText : top.path + QLatin1Char('/') + nameText;
         const int folderFd = ::dirfd(top.stream);
         const auto status = ops.status(folderFd, name);
@@ -197,7 +221,7 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
                 issue(path, QStringLiteral("Could not read this folder."));
                 continue;
             }
-            stack.emplace_back(stream, path); // `top` is not used past this point
+            stack.emplace_back(stream, path, bytes); // `top` is not used past this point
             reportWhenDue();
             continue;
         }
@@ -208,13 +232,10 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
         }
         // Linux has no alias files: a symbolic link is the only kind, counted above.
         const DuplicateFileStamp stamp = stampOf(*status);
-        const QString key = stamp.identityKey();
-        if (seen.contains(key)) {
+        if (!seen.insert(Identity{stamp.device, stamp.inode, stamp.birthSeconds, stamp.birthNanoseconds}).second) {
             ++result.skippedHardLinks;
             continue;
         }
-        seen.insert(key);
-        const qint64 bytes = path.toUtf8().size();
         if (qint64(files.size()) >= limits.files || pathBytes + bytes > limits.pathBytes) {
             result.limitReached = true;
             return {};
