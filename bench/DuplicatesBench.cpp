@@ -9,7 +9,8 @@
 //   talvorn_duplicates_bench floor <folder>         the bare statx walk, then every same-size file read
 //                                                   once in 256 KiB reads; prints both times
 //   talvorn_duplicates_bench sha <mebibytes>        SHA-256 over 256 KiB blocks in memory, in MB/s
-//   talvorn_duplicates_bench evict <folder>         drops the folder's files from the page cache
+//   talvorn_duplicates_bench evict <folder>         writes the folder's files out, then drops them from
+//                                                   the page cache
 //   talvorn_duplicates_bench entries <folder> <n>   a tree of n entries (folders of 100 small files)
 //   talvorn_duplicates_bench space <folder>         one disk space scan; prints its time and totals
 // Exits 2 with the error's sentence when the scan fails.
@@ -131,6 +132,9 @@ int evict(const QString& folder) {
     for (const auto& [path, size] : walkFiles(folder)) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
+            // Pages still waiting to be written are not dropped: a tree just made stayed cached
+            // through the first cold runs, and only for whichever tool ran first.
+            ::fdatasync(fd);
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
             ::close(fd);
         }

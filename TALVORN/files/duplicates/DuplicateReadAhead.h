@@ -16,6 +16,14 @@ class FileOps;
 
 namespace duplicates {
 
+// Gives the calling thread a descriptor table of its own, for a reader thread made for one scan and
+// joined at its end: every open and close takes the table's lock, and readers sharing one table spent
+// more time queued on it than reading. Of the process's descriptors the copy keeps only `keep` (the
+// scanned folder) and the standard three, so it holds no pipe or socket of the rest of the program
+// open behind its back; what the thread opens afterwards is its own, and it closes that itself. When
+// the system refuses, the thread goes on sharing the table, with the same results.
+void ownDescriptorTable(int keep);
+
 // What a worker read for the files of one size, in their order: each file's digest, the bytes it
 // read, and the file its bytes were found equal to.
 struct ReadAhead {
@@ -35,7 +43,10 @@ public:
         : m_ops(ops), m_sizes(std::move(sizes)), m_rootFd(rootFd), m_budget(budget), m_ahead(m_sizes.size()),
           m_forward(std::move(scanStop), Forward{m_stop}) {
         for (int i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { work(); });
+            m_workers.emplace_back([this] {
+                ownDescriptorTable(m_rootFd);
+                work();
+            });
     }
     ~ReadAheadPool() {
         m_stop.request_stop();
@@ -130,6 +141,7 @@ private:
 // file changed or replaced since, which its stamp in the folder shows without opening it.
 std::vector<std::expected<void, DuplicateFailure>> checkAll(FileOps& ops, const std::vector<const DuplicateFile*>& files,
                                                               int rootFd, int threads, std::stop_token stop);
+
 
 // Readers for `asked` (0: one per core, at most 8).
 int readerThreads(int asked);
