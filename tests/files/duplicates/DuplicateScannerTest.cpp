@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <sys/socket.h>
@@ -271,6 +272,7 @@ TEST_F(DuplicateScannerTest, ReaderThreadsHoldNoneOfTheProgramsOtherDescriptors)
     const auto before = openDescriptors();
     const std::thread::id scanning = std::this_thread::get_id();
     std::mutex lock;
+    std::condition_variable readAhead;
     int offThread = 0;
     int pipeSeen = 0;
     // Every first copy's first read looks at the pipe from the thread that reads it.
@@ -278,10 +280,15 @@ TEST_F(DuplicateScannerTest, ReaderThreadsHoldNoneOfTheProgramsOtherDescriptors)
         put(QStringLiteral("s%1/first%1.bin").arg(size), QByteArray(1'000 + size, char('a' + size % 26)));
     for (int size = 0; size < 40; ++size)
         m_ops.beforeFirstRead.insert(QStringLiteral("first%1.bin").arg(size).toUtf8(), [&] {
-            if (std::this_thread::get_id() == scanning)
+            std::unique_lock guard(lock);
+            if (std::this_thread::get_id() == scanning) {
+                // The scanning thread can outrun readers that have not started yet: it waits here,
+                // a bounded while, for one of them to read a file of its own.
+                readAhead.wait_for(guard, std::chrono::seconds(10), [&] { return offThread > 0; });
                 return;
-            const std::lock_guard guard(lock);
+            }
             ++offThread;
+            readAhead.notify_all();
             // The numbers may name the reader's own files by now: only a pipe there is the program's.
             for (const int end : ends)
                 if (struct stat facts {}; ::fstat(end, &facts) == 0 && S_ISFIFO(facts.st_mode))
