@@ -2,13 +2,15 @@
 // outside beside the floor it cannot beat (the walk plus reading the candidate bytes once):
 //   talvorn_duplicates_bench make <folder> <seed>   a seeded tree: ~9,000 files, 30 % repeated in groups
 //                                                   of 2-5, and same-size decoys that differ in one byte
-//   talvorn_duplicates_bench scan <folder>          one scan; prints groups, files, candidates, bytes read
+//   talvorn_duplicates_bench scan <folder> [threads] one scan; prints groups, files, candidates, bytes read
+//                                                   (readers as the scanner picks them unless given)
 //   talvorn_duplicates_bench groups <folder>        one scan; prints the groups' paths, sorted, a blank
 //                                                   line after each group
 //   talvorn_duplicates_bench floor <folder>         the bare statx walk, then every same-size file read
 //                                                   once in 256 KiB reads; prints both times
 //   talvorn_duplicates_bench sha <mebibytes>        SHA-256 over 256 KiB blocks in memory, in MB/s
-//   talvorn_duplicates_bench evict <folder>         drops the folder's files from the page cache
+//   talvorn_duplicates_bench evict <folder>         writes the folder's files out, then drops them from
+//                                                   the page cache
 //   talvorn_duplicates_bench entries <folder> <n>   a tree of n entries (folders of 100 small files)
 //   talvorn_duplicates_bench space <folder>         one disk space scan; prints its time and totals
 // Exits 2 with the error's sentence when the scan fails.
@@ -130,6 +132,9 @@ int evict(const QString& folder) {
     for (const auto& [path, size] : walkFiles(folder)) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
+            // Pages still waiting to be written are not dropped: a tree just made stayed cached
+            // through the first cold runs, and only for whichever tool ran first.
+            ::fdatasync(fd);
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
             ::close(fd);
         }
@@ -184,7 +189,7 @@ int groups(const QString& folder) {
     return 0;
 }
 
-int scan(const QString& folder) {
+int scan(const QString& folder, int threads) {
     auto access = std::make_shared<FolderAccess>();
     const auto reference = access->makeReference(QDir(folder).absolutePath());
     if (!reference) {
@@ -192,7 +197,9 @@ int scan(const QString& folder) {
         return 2;
     }
     FileOpsLinux ops;
-    DuplicateScanner scanner(DuplicateScanner::Dependencies{access, ops});
+    DuplicateScanner::Limits limits;
+    limits.threads = threads;
+    DuplicateScanner scanner(DuplicateScanner::Dependencies{access, ops, {}, limits});
     const auto start = Clock::now();
     const auto result = scanner.scan(*reference, {});
     if (!result) {
@@ -246,8 +253,8 @@ int main(int argc, char** argv) {
     const QString command = arguments.value(0);
     if (command == QStringLiteral("make") && arguments.size() == 3)
         return make(arguments[1], arguments[2].toUInt());
-    if (command == QStringLiteral("scan") && arguments.size() == 2)
-        return scan(arguments[1]);
+    if (command == QStringLiteral("scan") && (arguments.size() == 2 || arguments.size() == 3))
+        return scan(arguments[1], arguments.value(2).toInt());
     if (command == QStringLiteral("groups") && arguments.size() == 2)
         return groups(arguments[1]);
     if (command == QStringLiteral("floor") && arguments.size() == 2)
@@ -260,7 +267,7 @@ int main(int argc, char** argv) {
         return space(arguments[1]);
     if (command == QStringLiteral("sha") && arguments.size() == 2)
         return sha(arguments[1].toLongLong());
-    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> | groups <folder> | floor <folder> | "
+    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> [threads] | groups <folder> | floor <folder> | "
                          "evict <folder> | entries <folder> <n> | space <folder> | sha <mebibytes>\n");
     return 1;
 }

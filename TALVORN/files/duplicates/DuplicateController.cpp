@@ -2,12 +2,19 @@
 
 #include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/kit/FileByteCount.h"
 #include "platform/files/Trash.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <limits>
 #include <sys/stat.h>
 
 namespace talvorn {
@@ -419,6 +426,88 @@ DuplicateController::MoveOutcome DuplicateController::moveCopies(DuplicateScanne
         }
     }
     return outcome;
+}
+
+bool DuplicateController::chooseFolderAndScan(QWidget* parent) {
+    if (!m_enabled || m_scanning)
+        return false;
+    std::optional<QString> folder;
+    if (m_deps.chooseFolder) {
+        folder = m_deps.chooseFolder(parent);
+    } else {
+        QFileDialog dialog(parent, QStringLiteral("Compare visible regular files in one local folder. TALVORN reads their "
+                                                  "contents without changing them."));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Find Duplicates"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            folder = dialog.selectedFiles().first();
+    }
+    // The dialog ran its own loop: the module may be off, or a scan running, by now.
+    if (!folder || !m_enabled || m_scanning)
+        return false;
+    scan(*folder, std::nullopt);
+    return true;
+}
+
+void DuplicateController::rescan() {
+    if (m_selectedFolder)
+        scan(std::nullopt, m_selectedFolder);
+}
+
+qint64 DuplicateController::extraCopyCount() const {
+    qint64 count = 0;
+    if (m_snapshot)
+        for (const DuplicateGroup& group : m_snapshot->groups)
+            count += std::max<qint64>(0, group.files.size() - 1);
+    return count;
+}
+
+qint64 DuplicateController::plannedBytes(const QHash<QString, QString>& plan) const {
+    if (!m_snapshot)
+        return 0;
+    qint64 total = 0;
+    for (const DuplicateGroup& group : m_snapshot->groups) {
+        const auto planned = plan.find(group.id());
+        if (planned == plan.end())
+            continue;
+        if (std::none_of(group.files.begin(), group.files.end(), [&](const DuplicateFile& f) { return f.relativePath == *planned; }))
+            continue;
+        if (__builtin_add_overflow(total, group.extraBytes(), &total))
+            return std::numeric_limits<qint64>::max();
+    }
+    return total;
+}
+
+QString DuplicateController::moveConfirmationTitle() const {
+    return QStringLiteral("Move %1 copies to the Trash?").arg(extraCopyCount());
+}
+
+QString DuplicateController::moveConfirmationMessage(const QHash<QString, QString>& plan) const {
+    // Only what the plan moves: sets whose clicked copy is no longer theirs keep every copy.
+    return QStringLiteral("One copy of each set stays: the one marked Keep. About %1 goes to the Trash.")
+        .arg(fileByteCount(plannedBytes(plan)));
+}
+
+bool DuplicateController::confirmAndMove(const QHash<QString, QString>& plan, QWidget* parent, std::function<void()> done) {
+    if (!m_enabled || m_scanning || m_moving || !m_snapshot || extraCopyCount() == 0)
+        return false;
+    const QString title = moveConfirmationTitle();
+    const QString message = moveConfirmationMessage(plan);
+    const QString label = QStringLiteral("Move to the Trash");
+    bool confirmed = false;
+    if (m_deps.confirm) {
+        confirmed = m_deps.confirm(title, message, label);
+    } else {
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
+        QPushButton* move = box.addButton(label, QMessageBox::DestructiveRole);
+        box.exec();
+        confirmed = box.clickedButton() == move;
+    }
+    if (!confirmed)
+        return false;
+    moveExtraCopiesToTrash(plan, std::move(done));
+    return true;
 }
 
 void DuplicateController::moveExtraCopiesToTrash(const QHash<QString, QString>& plan, std::function<void()> done) {

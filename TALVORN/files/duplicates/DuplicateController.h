@@ -14,6 +14,8 @@
 #include <optional>
 #include <stop_token>
 
+class QWidget;
+
 namespace talvorn {
 
 namespace platform {
@@ -38,6 +40,10 @@ public:
         std::function<void(const QString& path)> reveal = {};
         // Puts text on the clipboard; answers whether the clipboard took it.
         std::function<bool(const QString& text)> copyText = {};
+        // Asks for the folder to scan; none when the user cancels. Null: the folder dialog.
+        std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
+        // Asks to confirm a move: title, message, the confirming label. Null: a message box.
+        std::function<bool(const QString& title, const QString& message, const QString& label)> confirm = {};
     };
     // What a move to the Trash did.
     struct MoveOutcome {
@@ -68,6 +74,11 @@ public:
     // Scans the reference when one is given, else the folder just chosen. Refused while off or
     // scanning; while copies move it starts when they are done.
     void scan(const std::optional<QString>& folder, const std::optional<SavedFolderReference>& reference);
+    // Choose Folder… on either page: asks for a folder and scans it. Answers whether a scan of a
+    // chosen folder was asked for.
+    bool chooseFolderAndScan(QWidget* parent);
+    // Scan Again: the selected folder once more, when there is one.
+    void rescan();
     void cancelScan();
     void clearResults();
     void keep(const DuplicateFile& file, const DuplicateGroup& group);
@@ -81,6 +92,16 @@ public:
     // Moves every copy but the planned keeper of each planned group to the Trash, each only after it
     // and its keeper pass a fresh check; `done` runs when every copy is handled (also when refused).
     void moveExtraCopiesToTrash(const QHash<QString, QString>& plan, std::function<void()> done = {});
+    // The one confirmed move of a keep plan, whichever page asks: the confirmation names the extra
+    // copies of the result and the bytes the plan moves; only on "Move to the Trash" do the copies
+    // move. Answers whether the user confirmed; `done` runs once the move is over, only then.
+    bool confirmAndMove(const QHash<QString, QString>& plan, QWidget* parent, std::function<void()> done = {});
+    // Copies beyond the first of every group of the result.
+    qint64 extraCopyCount() const;
+    // Bytes of the copies that `plan` moves: groups whose planned copy is one of theirs.
+    qint64 plannedBytes(const QHash<QString, QString>& plan) const;
+    QString moveConfirmationTitle() const;
+    QString moveConfirmationMessage(const QHash<QString, QString>& plan) const;
     bool isCurrent(const DuplicateFile& file, const DuplicateGroup& group) const;
 
     // The check before a reveal or a move, off the main thread: the root still the folder of the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/duplicates/DuplicateFileReader.h"
 #include "TALVORN/files/duplicates/DuplicateModel.h"
 
 #include <QByteArray>
@@ -18,81 +19,6 @@ namespace talvorn {
 class FileOps;
 class FolderAccessing;
 
-// Reads the recorded files of a scan again through descriptors: every folder of a relative path is
-// opened below the scanned folder without following a link, and a file is used only while its status
-// still gives the stamp the walk recorded. Any thread; holds only what it is given.
-class DuplicateFileReader final {
-public:
-    static constexpr qint64 chunkBytes = 262144;
-    using Progress = std::function<void(const DuplicateProgress&)>;
-
-    DuplicateFileReader(FileOps& ops, std::stop_token stop) : m_ops(ops), m_stop(std::move(stop)) {}
-    ~DuplicateFileReader();
-    DuplicateFileReader(const DuplicateFileReader&) = delete;
-    DuplicateFileReader& operator=(const DuplicateFileReader&) = delete;
-
-    // The folder that holds the file, opened component by component from `rootFd` on the file's
-    // device; the last component's name is returned beside it. The caller closes the descriptor.
-    std::expected<std::pair<int, QByteArray>, DuplicateFailure> openParent(const DuplicateFile& file, int rootFd);
-    std::expected<int, DuplicateFailure> openVerified(const DuplicateFile& file, int rootFd);
-    // The file behind `fd` is a regular file with the recorded stamp.
-    std::expected<void, DuplicateFailure> verify(int fd, const DuplicateFile& file);
-    // SHA-256 of exactly the recorded size, as 64 lower-case hexadecimal digits. `progress` (may be
-    // null) is told at most every 0.15 s; `record.bytesRead` counts every byte against `budget`.
-    std::expected<QString, DuplicateFailure> digest(const DuplicateFile& file, int rootFd, qint64 budget,
-                                                    DuplicateProgress& record, const Progress& progress);
-    // The same digest of an already verified descriptor, which stays open.
-    std::expected<QString, DuplicateFailure> digestOpen(int fd, const DuplicateFile& file, qint64 budget,
-                                                        DuplicateProgress& record, const Progress& progress);
-    // Whether the two files hold the same bytes, compared in full; a changed file is `changed`, never
-    // a mismatch.
-    std::expected<bool, DuplicateFailure> contentsMatch(const DuplicateFile& first, const DuplicateFile& second, int rootFd,
-                                                        qint64 budget, DuplicateProgress& record, const Progress& progress);
-
-    // What reading one file of a same-size group gave: its digest (or why it could not be read; an
-    // empty digest when no other file of the group has its bytes, so it was left unfinished), the
-    // bytes read, and the earlier file of the list whose bytes it equals, compared byte for byte
-    // (-1 when it is the first of its contents).
-    struct GroupRead {
-        std::expected<QString, DuplicateFailure> digest = std::unexpected(DuplicateFailure::of(DuplicateError::budget));
-        qint64 bytes = 0;
-        qsizetype sameAs = -1;
-    };
-    // Digests and compares the files of one size, all of them in step, so each byte is read at most
-    // once: every chunk is compared with the chunk of the file it has matched so far, and hashed once
-    // for the files that still match each other; a file that matches none is left there. Files past
-    // `allowance` bytes are not read and answer `budget`. `progress` (may be null) is told the bytes
-    // read so far at most every 0.15 s.
-    std::vector<GroupRead> readGroup(const QList<DuplicateFile>& files, int rootFd, qint64 allowance,
-                                     const std::function<void(qint64)>& progress);
-
-private:
-    // Reads up to `size` bytes, retrying an interrupted read after a cancellation check; fewer bytes
-    // only at the end of the file.
-    std::expected<qint64, DuplicateFailure> fill(int fd, char* buffer, qint64 size, DuplicateProgress& record);
-
-    // The read buffers, made once per reader and left unfilled: zeroing and faulting in 256 KiB for
-    // each of thousands of small files cost more than reading them.
-    char* firstBuffer();
-    char* secondBuffer();
-    // The chunks of the files read in step, grown as needed and kept for the reader's life: a
-    // fresh block per size was mapped, faulted in and unmapped again for every one of thousands.
-    char* windowBuffer(qint64 bytes);
-
-    // The folder holding the file, borrowed from the folders this reader opened before: files of
-    // one folder are read by the thousand, and opening each folder of the path again for every
-    // one of them cost more than reading the small ones. Kept for the one root it was opened from.
-    std::expected<int, DuplicateFailure> heldParent(const DuplicateFile& file, int rootFd, QByteArray& name);
-
-    FileOps& m_ops;
-    std::stop_token m_stop;
-    int m_heldRoot = -1;
-    QHash<QByteArray, int> m_held;
-    std::unique_ptr<char[]> m_first;
-    std::unique_ptr<char[]> m_second;
-    std::unique_ptr<char[]> m_window;
-    qint64 m_windowBytes = 0;
-};
 
 // Finds files with identical contents in one folder the user chose: a descriptor walk within the
 // limits, SHA-256 of every file whose size occurs twice taken while the files of one size are compared

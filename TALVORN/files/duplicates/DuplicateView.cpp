@@ -228,10 +228,7 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     DuplicateController& controller = m_deps.controller;
     connect(m_choose, &QPushButton::clicked, this, &DuplicateView::chooseFolder);
     connect(m_cancelScan, &QPushButton::clicked, &controller, &DuplicateController::cancelScan);
-    connect(m_scanAgain, &QPushButton::clicked, this, [this] {
-        if (m_deps.controller.selectedFolder())
-            m_deps.controller.scan(std::nullopt, m_deps.controller.selectedFolder());
-    });
+    connect(m_scanAgain, &QPushButton::clicked, &controller, &DuplicateController::rescan);
     connect(m_clear, &QPushButton::clicked, &controller, &DuplicateController::clearResults);
     connect(m_export, &QPushButton::clicked, this, &DuplicateView::exportReview);
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -361,25 +358,10 @@ void DuplicateView::selectFile(const std::optional<QString>& path) {
 }
 
 void DuplicateView::chooseFolder() {
-    std::optional<QString> folder;
-    if (m_deps.chooseFolder) {
-        folder = m_deps.chooseFolder(this);
-    } else {
-        QFileDialog dialog(
-            this,
-            QStringLiteral("Compare visible regular files in one local folder. TALVORN reads their contents "
-                           "without changing them."));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Find Duplicates"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().first();
-    }
-    if (!folder)
+    if (!m_deps.controller.chooseFolderAndScan(this))
         return;
     m_exportMessage.reset();
     setQuery(QString());
-    m_deps.controller.scan(*folder, std::nullopt);
 }
 
 void DuplicateView::exportReview() {

@@ -30,9 +30,8 @@ class V2Empty;
 class DuplicateView final : public QWidget {
 public:
     struct Dependencies {
+        // Also asks for the folder to scan, as the Storage page's duplicates workspace does.
         DuplicateController& controller;
-        // Asks for the folder to scan; none when the user cancels. Null: the folder dialog.
-        std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
         // Asks where to save the review; none when the user cancels. Null: the save dialog.
         std::function<std::optional<QString>(QWidget* parent, const QString& name)> chooseSavePath = {};
     };

@@ -12,13 +12,11 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -27,7 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
+#include <memory>
 
 namespace talvorn {
 
@@ -125,18 +123,7 @@ DuplicatesWorkspace::DuplicatesWorkspace(Dependencies dependencies, QWidget* par
     pills->addWidget(m_chooseFolder);
     pills->addStretch(1);
     column->addLayout(pills);
-    connect(m_chooseFolder, &QPushButton::clicked, this, [this] {
-        std::optional<QString> folder;
-        if (m_deps.chooseFolder) {
-            folder = m_deps.chooseFolder(this);
-        } else {
-            const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose"));
-            if (!chosen.isEmpty())
-                folder = chosen;
-        }
-        if (folder)
-            pickPlace(*folder);
-    });
+    connect(m_chooseFolder, &QPushButton::clicked, this, &DuplicatesWorkspace::chooseFolder);
 
     auto* scanning = new V3Card(16);
     m_scanning = scanning;
@@ -187,10 +174,7 @@ QList<DuplicateGroup> DuplicatesWorkspace::sortedGroups() const {
 }
 
 qint64 DuplicatesWorkspace::extraCopyCount() const {
-    qint64 count = 0;
-    for (const DuplicateGroup& group : sortedGroups())
-        count += std::max<qint64>(0, group.files.size() - 1);
-    return count;
+    return m_deps.controller.extraCopyCount();
 }
 
 QHash<QString, QString> DuplicatesWorkspace::keepPlan() const {
@@ -206,18 +190,7 @@ QHash<QString, QString> DuplicatesWorkspace::keepPlan() const {
 }
 
 qint64 DuplicatesWorkspace::plannedBytes() const {
-    const QHash<QString, QString> plan = keepPlan();
-    qint64 total = 0;
-    for (const DuplicateGroup& group : sortedGroups()) {
-        const auto planned = plan.find(group.id());
-        if (planned == plan.end())
-            continue;
-        if (std::none_of(group.files.begin(), group.files.end(), [&](const DuplicateFile& f) { return f.relativePath == *planned; }))
-            continue;
-        if (__builtin_add_overflow(total, group.extraBytes(), &total))
-            return std::numeric_limits<qint64>::max();
-    }
-    return total;
+    return m_deps.controller.plannedBytes(keepPlan());
 }
 
 void DuplicatesWorkspace::setRule(DuplicateKeepRule rule) {
@@ -245,40 +218,40 @@ void DuplicatesWorkspace::showMore() {
     rebuild();
 }
 
+void DuplicatesWorkspace::chooseFolder() {
+    if (m_working || !m_deps.controller.chooseFolderAndScan(this))
+        return;
+    m_chosen.clear();
+    m_limit = pageSize;
+    rebuild();
+}
+
 QString DuplicatesWorkspace::confirmationTitle() const {
-    return QStringLiteral("Move %1 copies to the Trash?").arg(extraCopyCount());
+    return m_deps.controller.moveConfirmationTitle();
 }
 
 QString DuplicatesWorkspace::confirmationMessage() const {
-    // Only what the plan moves: sets whose clicked copy is no longer theirs keep every copy.
-    return QStringLiteral("One copy of each set stays: the one marked Keep. About %1 goes to the Trash.").arg(fileByteCount(plannedBytes()));
+    return m_deps.controller.moveConfirmationMessage(keepPlan());
 }
 
 void DuplicatesWorkspace::requestMove() {
     if (m_working || extraCopyCount() == 0)
         return;
-    const QString label = QStringLiteral("Move to the Trash");
-    bool confirmed = false;
-    if (m_deps.confirm) {
-        confirmed = m_deps.confirm(confirmationTitle(), confirmationMessage(), label);
-    } else {
-        QMessageBox box(QMessageBox::Warning, confirmationTitle(), confirmationMessage(), QMessageBox::Cancel, this);
-        QPushButton* move = box.addButton(label, QMessageBox::DestructiveRole);
-        box.exec();
-        confirmed = box.clickedButton() == move;
-    }
-    if (!confirmed)
-        return;
-    m_working = true;
-    refresh();
     QPointer<DuplicatesWorkspace> self(this);
-    m_deps.controller.moveExtraCopiesToTrash(keepPlan(), [self] {
+    // A move the controller refuses at once reports back before the call returns.
+    auto finished = std::make_shared<bool>(false);
+    const bool confirmed = m_deps.controller.confirmAndMove(keepPlan(), this, [self, finished] {
+        *finished = true;
         if (!self)
             return;
         self->m_chosen.clear();
         self->m_working = false;
         self->refresh();
     });
+    if (!confirmed || *finished)
+        return;
+    m_working = true;
+    refresh();
 }
 
 void DuplicatesWorkspace::refresh() {

@@ -29,12 +29,9 @@ public:
     };
     struct Dependencies {
         DuplicateController& controller;
-        // Downloads, Documents, Desktop, Pictures and Home, in that order.
+        // Downloads, Documents, Desktop, Pictures and Home, in that order. The folder chooser and
+        // the move's confirmation are the controller's, the same as the Duplicate Finder page's.
         QList<Place> places;
-        // Asks for a folder; none when the user cancels. Null: the folder dialog.
-        std::function<std::optional<QString>(QWidget* parent)> chooseFolder = {};
-        // Asks to confirm: title, message, the confirming label. Null: a message box.
-        std::function<bool(const QString&, const QString&, const QString&)> confirm = {};
     };
     static constexpr int pageSize = 40;
 
@@ -56,8 +53,10 @@ public:
     void pickPlace(const QString& path);
     void choose(const DuplicateGroup& group, const DuplicateFile& file);
     void showMore();
-    // Asks, then moves every extra copy of the plan.
+    // Asks, then moves every extra copy of the plan: the controller's one confirmed move.
     void requestMove();
+    // Choose Folder…: the controller's chooser, then a scan of the folder.
+    void chooseFolder();
     QString confirmationTitle() const;
     QString confirmationMessage() const;
     // The texts the workspace shows now.

@@ -233,8 +233,8 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(new DuplicatesWorkspace(DuplicatesWorkspace::Dependencies{
-            *m_deps.duplicates, DuplicatesWorkspace::standardPlaces(), {}, m_deps.confirm}));
+        scroll->setWidget(new DuplicatesWorkspace(
+            DuplicatesWorkspace::Dependencies{*m_deps.duplicates, DuplicatesWorkspace::standardPlaces()}));
         column->addWidget(scroll, 1);
         m_screens->addWidget(screen);
         connect(back, &QPushButton::clicked, this, &StoragePage::showOverview);

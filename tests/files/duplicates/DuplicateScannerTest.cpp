@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -252,6 +257,58 @@ TEST_F(DuplicateScannerTest, FilesThatChangeAfterTheWalkAreLeftOutAndARootSwappe
     const auto swapped = scan(serial);
     ASSERT_FALSE(swapped.has_value());
     EXPECT_EQ(swapped.error(), DuplicateFailure::of(DuplicateError::rootChanged));
+}
+
+// Readers working ahead keep descriptor tables of their own: the program's other descriptors (here a
+// pipe's ends) are not held open in them, so a reader ending a pipe's writer early or late cannot
+// happen, and the scan leaves the program holding exactly the descriptors it held before.
+TEST_F(DuplicateScannerTest, ReaderThreadsHoldNoneOfTheProgramsOtherDescriptors) {
+    for (int size = 0; size < 40; ++size)
+        for (int copy = 0; copy < 2; ++copy)
+            put(QStringLiteral("s%1/c%2.bin").arg(size).arg(copy), QByteArray(1'000 + size, char('a' + size % 26)));
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); };
+    const auto before = openDescriptors();
+    const std::thread::id scanning = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable readAhead;
+    int offThread = 0;
+    int pipeSeen = 0;
+    // Every first copy's first read looks at the pipe from the thread that reads it.
+    for (int size = 0; size < 40; ++size)
+        put(QStringLiteral("s%1/first%1.bin").arg(size), QByteArray(1'000 + size, char('a' + size % 26)));
+    for (int size = 0; size < 40; ++size)
+        m_ops.beforeFirstRead.insert(QStringLiteral("first%1.bin").arg(size).toUtf8(), [&] {
+            std::unique_lock guard(lock);
+            if (std::this_thread::get_id() == scanning) {
+                // The scanning thread can outrun readers that have not started yet: it waits here,
+                // a bounded while, for one of them to read a file of its own.
+                readAhead.wait_for(guard, std::chrono::seconds(10), [&] { return offThread > 0; });
+                return;
+            }
+            ++offThread;
+            readAhead.notify_all();
+            // The numbers may name the reader's own files by now: only a pipe there is the program's.
+            for (const int end : ends)
+                if (struct stat facts {}; ::fstat(end, &facts) == 0 && S_ISFIFO(facts.st_mode))
+                    ++pipeSeen;
+        });
+    DuplicateScanner::Limits limits;
+    limits.threads = 4;
+    const auto result = scan(limits);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->groups.size(), 40);
+    EXPECT_GT(offThread, 0) << "no file was read ahead of the scanning thread";
+    EXPECT_EQ(pipeSeen, 0) << "a reader thread held the program's pipe open";
+    EXPECT_EQ(openDescriptors(), before);
+    // The program's own descriptors are untouched.
+    EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    ::close(ends[1]);
+    char got[2] = {};
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 1);
+    EXPECT_EQ(::read(ends[0], got, sizeof got), 0) << "the pipe's writer is still open somewhere";
+    ::close(ends[0]);
 }
 
 TEST_F(DuplicateScannerTest, ReadersWorkingAheadGiveTheSerialScansResult) {

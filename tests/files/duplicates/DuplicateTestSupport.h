@@ -86,7 +86,7 @@ public:
         auto fd = m_real.openForReading(folderFd, name);
         const std::lock_guard lock(m_lock);
         if (fd && beforeFirstRead.contains(name))
-            m_pending.insert(*fd, name);
+            m_pending.insert(key(*fd), name);
         return fd;
     }
     std::expected<int, int> createFile(int f, const QByteArray& n, quint32 m) override { return m_real.createFile(f, n, m); }
@@ -97,7 +97,7 @@ public:
         std::function<void()> hook;
         {
             const std::lock_guard lock(m_lock);
-            if (const auto name = m_pending.take(fd); !name.isEmpty())
+            if (const auto name = m_pending.take(key(fd)); !name.isEmpty())
                 hook = beforeFirstRead.take(name);
         }
         if (hook)
@@ -111,7 +111,7 @@ public:
     void close(int fd) override {
         {
             const std::lock_guard lock(m_lock);
-            m_pending.remove(fd);
+            m_pending.remove(key(fd));
         }
         m_real.close(fd);
     }
@@ -121,9 +121,13 @@ public:
     std::expected<qint64, int> availableBytes(int fd) override { return m_real.availableBytes(fd); }
 
 private:
+    // Reader threads keep descriptor tables of their own, where one number can name different files
+    // at once: a descriptor is known by its thread and number. Each thread reads and closes what it opened.
+    static std::pair<size_t, int> key(int fd) { return {std::hash<std::thread::id>()(std::this_thread::get_id()), fd}; }
+
     FileOpsLinux m_real;
     std::mutex m_lock;
-    QHash<int, QByteArray> m_pending;
+    QHash<std::pair<size_t, int>, QByteArray> m_pending;
 };
 
 inline void writeFile(const QString& path, const QByteArray& contents) {

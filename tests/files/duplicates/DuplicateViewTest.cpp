@@ -61,13 +61,27 @@ protected:
     std::shared_ptr<TestFolderAccess> m_access = std::make_shared<TestFolderAccess>();
     ScriptedFileOps m_ops;
     platform::TrashFreedesktop m_trash{QDir(QDir(m_dir.path()).canonicalPath()).filePath(QStringLiteral("data"))};
+    // The one folder chooser and the one move confirmation, which both pages reach through the controller.
+    QList<QWidget*> m_choosers;
+    QString m_folder;
+    QStringList m_asked;
+    bool m_answer = true;
     DuplicateController m_controller{DuplicateController::Dependencies{
         std::make_shared<DuplicateScanner>(testing::scannerDependencies(m_access, m_ops)), m_access, &m_trash, {},
-        [](const QString&) { return true; }}};
+        [](const QString&) { return true; },
+        [this](QWidget* parent) {
+            m_choosers.append(parent);
+            return m_folder.isEmpty() ? std::nullopt : std::optional<QString>(m_folder);
+        },
+        [this](const QString& title, const QString& message, const QString& label) {
+            m_asked = {title, message, label};
+            return m_answer;
+        }}};
 };
 
 TEST_F(DuplicateViewTest, ThePageFollowsTheModuleTheScanAndItsResult) {
-    DuplicateView view(DuplicateView::Dependencies{m_controller, [this](QWidget*) { return std::optional<QString>(m_root); }});
+    m_folder = m_root;
+    DuplicateView view(DuplicateView::Dependencies{m_controller});
     view.resize(900, 1100);
     EXPECT_TRUE(showsText(view, QStringLiteral("Duplicate Finder Is Off")));
     testing::writeShot(view, QStringLiteral("duplicates-off"));
@@ -119,7 +133,7 @@ TEST_F(DuplicateViewTest, ThePageFollowsTheModuleTheScanAndItsResult) {
     testing::writeShot(view, QStringLiteral("duplicates-details"));
 
     const QString saved = m_base + QStringLiteral("/review.csv");
-    DuplicateView exporter(DuplicateView::Dependencies{m_controller, {}, [&](QWidget*, const QString& name) {
+    DuplicateView exporter(DuplicateView::Dependencies{m_controller, [&](QWidget*, const QString& name) {
                                                            EXPECT_EQ(name, QStringLiteral("TALVORN-Duplicate-Review.csv"));
                                                            return std::optional<QString>(saved);
                                                        }});
@@ -136,13 +150,9 @@ TEST_F(DuplicateViewTest, ThePageFollowsTheModuleTheScanAndItsResult) {
 }
 
 TEST_F(DuplicateViewTest, TheWorkspaceKeepsByRuleOrClickAndMovesOnlyThePlannedCopiesAfterAsking) {
-    QStringList asked;
-    DuplicatesWorkspace workspace(DuplicatesWorkspace::Dependencies{
-        m_controller, {{QStringLiteral("Downloads"), m_root}, {QStringLiteral("Home"), m_base}}, {},
-        [&](const QString& title, const QString& message, const QString& label) {
-            asked = {title, message, label};
-            return true;
-        }});
+    const QStringList& asked = m_asked;
+    DuplicatesWorkspace workspace(
+        DuplicatesWorkspace::Dependencies{m_controller, {{QStringLiteral("Downloads"), m_root}, {QStringLiteral("Home"), m_base}}});
     workspace.resize(860, 1000);
     m_controller.setEnabled(true);
     EXPECT_TRUE(workspace.shownTexts().join('\n').contains(QStringLiteral("Pick where to look.")));
@@ -184,6 +194,82 @@ TEST_F(DuplicateViewTest, TheWorkspaceKeepsByRuleOrClickAndMovesOnlyThePlannedCo
     EXPECT_TRUE(QFileInfo::exists(m_root + "/old/Resume copy.pdf"));
     EXPECT_TRUE(workspace.shownTexts().join('\n').contains(QStringLiteral("Moved 2 copies to the Trash.")));
     EXPECT_EQ(workspace.sortedGroups().size(), 1);
+}
+
+// Both pages of the duplicate finder press through to the controller's one action per button: the
+// same folder chooser, the same scan, the same stop and the one confirmation before copies move, so
+// either page shows what the other did.
+TEST_F(DuplicateViewTest, BothPagesReachTheControllersOneChooserScanStopAndConfirmedMove) {
+    DuplicateView page(DuplicateView::Dependencies{m_controller});
+    DuplicatesWorkspace workspace(DuplicatesWorkspace::Dependencies{m_controller, {{QStringLiteral("Downloads"), m_root}}});
+    m_controller.setEnabled(true);
+    m_folder = m_root;
+    const auto pressed = [](QPushButton* pushed) {
+        EXPECT_TRUE(pushed && pushed->isVisibleTo(pushed->window()) && pushed->isEnabled());
+        if (pushed)
+            pushed->click();
+    };
+
+    // Choose Folder… on either page: the one chooser, asked with that page as its parent, and the same result.
+    pressed(button(page, QStringLiteral("Choose Folder…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !m_controller.isScanning(); }, 30'000));
+    ASSERT_TRUE(m_controller.snapshot().has_value());
+    const QStringList firstGroups = [&] {
+        QStringList ids;
+        for (const DuplicateGroup& group : m_controller.snapshot()->groups)
+            ids.append(group.id());
+        return ids;
+    }();
+    EXPECT_EQ(firstGroups.size(), 2);
+    pressed(button(workspace, QStringLiteral("Choose Folder…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !m_controller.isScanning(); }, 30'000));
+    ASSERT_EQ(m_choosers.size(), 2);
+    EXPECT_EQ(m_choosers[0], &page);
+    EXPECT_EQ(m_choosers[1], &workspace);
+    EXPECT_EQ(page.filteredGroups().size(), 2);
+    EXPECT_EQ(workspace.sortedGroups().size(), 2);
+    // A cancelled chooser scans nothing on either page.
+    m_folder.clear();
+    pressed(button(page, QStringLiteral("Choose Folder…")));
+    pressed(button(workspace, QStringLiteral("Choose Folder…")));
+    EXPECT_FALSE(m_controller.isScanning());
+    m_folder = m_root;
+
+    // Stopping a running scan from either page stops the one scan, and both leave the result shown.
+    for (const bool fromPage : {true, false}) {
+        m_access->hold = true;
+        pressed(button(page, QStringLiteral("Scan Again")));
+        ASSERT_TRUE(m_controller.isScanning());
+        pressed(fromPage ? button(page, QStringLiteral("Cancel Scan")) : button(workspace, QStringLiteral("Stop")));
+        EXPECT_FALSE(m_controller.isScanning()) << (fromPage ? "the page's Cancel Scan" : "the workspace's Stop");
+        m_access->hold = false;
+        EXPECT_EQ(page.filteredGroups().size(), 2);
+        EXPECT_EQ(workspace.sortedGroups().size(), 2);
+    }
+
+    // The page offers no move of its own; the workspace's move asks the controller's one confirmation,
+    // and declining it moves nothing.
+    for (const QPushButton* each : page.findChildren<QPushButton*>())
+        EXPECT_FALSE(each->text().contains(QStringLiteral("Trash"))) << each->text().toStdString();
+    m_answer = false;
+    pressed(button(workspace, QStringLiteral("Move 3 to Trash…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !m_asked.isEmpty(); }, 30'000)) << "no confirmation after the move button";
+    EXPECT_EQ(m_asked, (QStringList{m_controller.moveConfirmationTitle(), workspace.confirmationMessage(),
+                                    QStringLiteral("Move to the Trash")}));
+    EXPECT_EQ(m_asked.value(0), QStringLiteral("Move 3 copies to the Trash?"));
+    EXPECT_FALSE(m_controller.isMoving());
+    EXPECT_TRUE(QFileInfo::exists(m_root + "/photo.jpg") && QFileInfo::exists(m_root + "/backup/photo.jpg"));
+
+    m_asked.clear();
+    m_answer = true;
+    pressed(button(workspace, QStringLiteral("Move 3 to Trash…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return !m_asked.isEmpty() && !workspace.working() && !m_controller.isMoving(); }, 30'000));
+    EXPECT_EQ(m_controller.message(), QStringLiteral("Moved 3 copies to the Trash."));
+    // Both pages show the one outcome: no set is left to review on either.
+    EXPECT_TRUE(page.filteredGroups().isEmpty());
+    EXPECT_TRUE(workspace.sortedGroups().isEmpty());
+    EXPECT_TRUE(showsText(page, QStringLiteral("Moved 3 copies to the Trash.")));
+    EXPECT_TRUE(workspace.shownTexts().join('\n').contains(QStringLiteral("Moved 3 copies to the Trash.")));
 }
 
 } // namespace

@@ -1,0 +1,261 @@
+// Reading the files of one size in step: each chunk is compared with the chunk of the file it has
+// matched so far and hashed once per kind of contents, so every byte is read at most once.
+#include "TALVORN/files/duplicates/DuplicateFileReader.h"
+
+#include "TALVORN/files/duplicates/DuplicateReadSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace talvorn {
+
+using namespace duplicates;
+
+std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const QList<DuplicateFile>& files, int rootFd,
+                                                                          qint64 allowance,
+                                                                          const std::function<void(qint64)>& progress) {
+    std::vector<GroupRead> out(size_t(files.size()));
+    if (files.isEmpty())
+        return out;
+    const qint64 size = files.first().stamp.size;
+    qsizetype fitting = 0;
+    qint64 spent = 0;
+    for (; fitting < files.size() && allowance - spent >= size; ++fitting)
+        spent += size;
+    // A few files that fit the block together are held whole: the first 256 KiB of each is read and
+    // compared, the rest only of the files still matching another, and a kind of contents is hashed
+    // once all its bytes compared equal, so files that differ only near their end (a re-saved copy,
+    // a changed tail) are told apart before any of their bytes is hashed. Longer files go in rounds
+    // of 256 KiB, hashed as they go, keeping their descriptors open from round to round; files of one
+    // round are closed as soon as they are read, so only the block bounds how many are held at once.
+    // The block stays small: every reader faults its pages in once, and several readers doing so at
+    // once queue on the process's memory map.
+    constexpr qint64 blockBytes = windowBlockBytes;
+    const qsizetype together = std::min<qsizetype>(fitting, 16);
+    const bool whole = together > 0 && size <= blockBytes / together;
+    const qint64 chunk = std::min(size, chunkBytes);
+    const qint64 stride = whole ? size : chunk; // of one file's place in the block
+    const qint64 rounds = whole ? (size > chunkBytes ? 2 : 1) : std::max<qint64>(1, (size + chunk - 1) / chunk);
+    const auto span = [&](qint64 round) -> std::pair<qint64, qint64> { // offset in the place, length
+        if (whole)
+            return round == 0 ? std::pair{qint64(0), chunk} : std::pair{chunk, size - chunk};
+        return {0, std::min(chunk, size - round * chunk)};
+    };
+    const qsizetype window =
+        size <= chunkBytes ? std::max<qsizetype>(16, qsizetype(blockBytes / std::max<qint64>(size, 1))) : qsizetype(16);
+    // With every file in one window, a file whose bytes no other file shares is left as soon as that
+    // shows: it cannot be a duplicate. Across windows each file is read to its end and digested.
+    const bool leaveUnique = fitting <= window;
+    const auto stopAll = [&] {
+        for (GroupRead& read : out)
+            read.digest = cancelled();
+        return std::move(out);
+    };
+    qint64 total = 0;
+    auto lastReport = Clock::now();
+    QHash<QString, qsizetype> firsts; // digest to the first file of those contents, across windows
+    for (qsizetype begin = 0; begin < fitting; begin += window) {
+        const qsizetype end = std::min(fitting, begin + window);
+        const qsizetype count = end - begin;
+        struct Member {
+            int fd = -1;
+            qsizetype kind = 0; // the first member whose bytes this one has equalled so far
+            bool live = true;
+        };
+        std::vector<Member> members(static_cast<size_t>(count));
+        // One digest per kind of contents, kept by the kind's first member: its members' bytes are
+        // equal, so the digest is taken once for all of them.
+        std::vector<std::unique_ptr<EVP_MD_CTX, EvpDeleter>> digests(static_cast<size_t>(count));
+        char* const slab = windowBuffer(stride * count);
+        const auto slot = [&](qsizetype m) { return slab + stride * m; };
+        const auto closeAll = [&] {
+            for (Member& each : members)
+                if (each.fd >= 0)
+                    m_ops.close(std::exchange(each.fd, -1));
+        };
+        const auto drop = [&](qsizetype m, DuplicateFailure failure) {
+            Member& member = members[size_t(m)];
+            if (member.fd >= 0)
+                m_ops.close(std::exchange(member.fd, -1));
+            member.live = false;
+            out[size_t(begin + m)].digest = std::unexpected(failure);
+        };
+        {
+            std::unique_ptr<EVP_MD_CTX, EvpDeleter> start(EVP_MD_CTX_new());
+            if (!start || !sha256() || EVP_DigestInit_ex(start.get(), sha256(), nullptr) != 1) {
+                for (qsizetype m = 0; m < count; ++m)
+                    drop(m, DuplicateFailure::of(E::unavailable));
+                continue;
+            }
+            digests[0] = std::move(start);
+        }
+        for (qint64 round = 0; round < rounds; ++round) {
+            const auto [offset, length] = span(round);
+            for (qsizetype m = 0; m < count; ++m) {
+                Member& member = members[size_t(m)];
+                if (!member.live)
+                    continue;
+                if (m_stop.stop_requested()) {
+                    closeAll();
+                    return stopAll();
+                }
+                if (member.fd < 0) {
+                    // Its stamp is checked once its bytes are read, before they count for anything:
+                    // a file replaced in between is told apart there.
+                    auto fd = openUnchecked(files.at(begin + m), rootFd);
+                    if (!fd) {
+                        drop(m, fd.error());
+                        continue;
+                    }
+                    member.fd = *fd;
+                }
+                DuplicateProgress counted;
+                const auto got = fill(member.fd, slot(m) + offset, length, counted);
+                out[size_t(begin + m)].bytes += counted.bytesRead;
+                total += counted.bytesRead;
+                if (!got) {
+                    if (got.error().isCancelled()) {
+                        closeAll();
+                        return stopAll();
+                    }
+                    drop(m, got.error());
+                    continue;
+                }
+                if (*got < length) {
+                    drop(m, DuplicateFailure::of(E::changed));
+                    continue;
+                }
+                if (progress && Clock::now() - lastReport >= reportInterval) {
+                    progress(total);
+                    lastReport = Clock::now();
+                }
+            }
+            // Each file meets the files that matched its match so far, in path order: the first of
+            // them whose chunk it equals is its match from now on, else it starts a kind of its own.
+            std::map<qsizetype, std::vector<qsizetype>> split; // earlier kind to the kinds made from it
+            std::vector<qsizetype> sizes(static_cast<size_t>(count), 0);
+            for (qsizetype m = 0; m < count; ++m) {
+                Member& member = members[size_t(m)];
+                if (!member.live)
+                    continue;
+                std::vector<qsizetype>& found = split[member.kind];
+                const auto same = std::find_if(found.begin(), found.end(), [&](qsizetype other) {
+                    return length == 0 || std::memcmp(slot(other) + offset, slot(m) + offset, size_t(length)) == 0;
+                });
+                if (same == found.end()) {
+                    found.push_back(m);
+                    member.kind = m;
+                } else {
+                    member.kind = *same;
+                }
+                ++sizes[size_t(member.kind)];
+            }
+            // A kind's digest so far goes on with each kind made from it, then takes this chunk.
+            for (auto& [parent, made] : split) {
+                std::unique_ptr<EVP_MD_CTX, EvpDeleter> before = std::move(digests[size_t(parent)]);
+                for (size_t k = 0; k < made.size(); ++k) {
+                    const qsizetype kind = made[k];
+                    if (leaveUnique && sizes[size_t(kind)] == 1) {
+                        // No other file has these bytes: the rest is not read, but a file that
+                        // changed since the walk is still told apart from one that is unique.
+                        const auto checked = verify(members[size_t(kind)].fd, files.at(begin + kind));
+                        if (checked) {
+                            m_ops.close(std::exchange(members[size_t(kind)].fd, -1));
+                            members[size_t(kind)].live = false;
+                            out[size_t(begin + kind)].digest = QString();
+                        } else {
+                            drop(kind, checked.error());
+                        }
+                        continue;
+                    }
+                    if (whole)
+                        continue; // hashed once its last bytes compared
+                    std::unique_ptr<EVP_MD_CTX, EvpDeleter> next;
+                    if (k + 1 == made.size() && before) {
+                        next = std::move(before);
+                    } else {
+                        next.reset(EVP_MD_CTX_new());
+                        if (next && (!before || EVP_MD_CTX_copy_ex(next.get(), before.get()) != 1))
+                            next.reset();
+                    }
+                    if (!next) {
+                        for (qsizetype m = 0; m < count; ++m)
+                            if (members[size_t(m)].live && members[size_t(m)].kind == kind)
+                                drop(m, DuplicateFailure::of(E::unavailable));
+                        continue;
+                    }
+                    EVP_DigestUpdate(next.get(), slot(kind), size_t(length));
+                    digests[size_t(kind)] = std::move(next);
+                }
+            }
+        }
+        // A kind's checksum is given to each of its files that is still as the walk recorded it; the
+        // first of them is the match of the others: equality is transitive, so the files that met
+        // one that changed later still equal each other.
+        std::map<qsizetype, qsizetype> firstOfKind;
+        std::map<qsizetype, QString> checksums;
+        for (qsizetype m = 0; m < count; ++m) {
+            Member& member = members[size_t(m)];
+            if (!member.live)
+                continue;
+            const auto checked = verify(member.fd, files.at(begin + m));
+            m_ops.close(std::exchange(member.fd, -1));
+            if (!checked) {
+                drop(m, checked.error());
+                continue;
+            }
+            auto checksum = checksums.find(member.kind);
+            if (checksum == checksums.end()) {
+                unsigned char value[EVP_MAX_MD_SIZE];
+                unsigned int length = 0;
+                // Held whole, the kind's bytes are hashed here at once: its first member's place
+                // holds them even when that file itself changed after its bytes were read.
+                EVP_MD_CTX* context = digests[size_t(member.kind)].get();
+                const bool made = whole ? EVP_Digest(slot(member.kind), size_t(size), value, &length, sha256(), nullptr) == 1
+                                        : context && EVP_DigestFinal_ex(context, value, &length) == 1;
+                if (!made) {
+                    drop(m, DuplicateFailure::of(E::unavailable));
+                    continue;
+                }
+                checksum = checksums.emplace(member.kind, QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex())).first;
+            }
+            out[size_t(begin + m)].digest = checksum->second;
+            const auto first = firstOfKind.find(member.kind);
+            if (first == firstOfKind.end())
+                firstOfKind.emplace(member.kind, begin + m);
+            else
+                out[size_t(begin + m)].sameAs = first->second;
+        }
+        // Files of the same contents in an earlier window were not read beside these: the two first
+        // files are compared once more in full, and the later contents join the earlier on a match.
+        for (qsizetype m = 0; m < count; ++m) {
+            const qsizetype index = begin + m;
+            GroupRead& read = out[size_t(index)];
+            if (!read.digest || read.digest->isEmpty() || read.sameAs >= 0)
+                continue;
+            const auto earlier = firsts.constFind(*read.digest);
+            if (earlier == firsts.cend()) {
+                firsts.insert(*read.digest, index);
+                continue;
+            }
+            DuplicateProgress compared;
+            const auto same = contentsMatch(files.at(*earlier), files.at(index), rootFd, std::max<qint64>(0, allowance - spent),
+                                            compared, {});
+            read.bytes += compared.bytesRead;
+            total += compared.bytesRead;
+            spent += compared.bytesRead;
+            if (!same && same.error().isCancelled())
+                return stopAll();
+            if (!same || !*same)
+                continue; // kept apart: the scan reports the two contents behind one checksum
+            for (qsizetype later = index; later < end; ++later)
+                if (later == index || out[size_t(later)].sameAs == index)
+                    out[size_t(later)].sameAs = *earlier;
+        }
+    }
+    return out;
+}
+
+} // namespace talvorn
