@@ -255,6 +255,39 @@ auto withContext(AudioSystemPulse::Connection& connection, AudioSystem::Timeout 
     return use(**c);
 }
 
+// With the lock held: asks the server with `start` (given the answer's callback and its data) for its
+// `Info` records and hands each to `each` as it comes, on the main loop's thread; done when the list
+// has ended.
+template <class Info, class Start, class Each>
+std::expected<void, PlatformError> forEachListed(AudioSystemPulse::Connection& c,
+                                                 AudioSystem::Timeout timeout, Start start, Each each) {
+    struct Listing {
+        AudioSystemPulse::Connection* c = nullptr;
+        Each* each = nullptr;
+    } listing{&c, &each};
+    void (*const answered)(pa_context*, const Info*, int, void*) = [](pa_context*, const Info* i, int eol,
+                                                                      void* data) {
+        auto* l = static_cast<Listing*>(data);
+        if (i && eol == 0)
+            (*l->each)(*i);
+        else
+            l->c->signal();
+    };
+    return c.await(start(answered, &listing), timeout);
+}
+
+// With the lock held: every record of the server's whole list `list` (a pa_context_get_…_list
+// function), handed to `each` as forEachListed does.
+template <class Info, class Each>
+std::expected<void, PlatformError>
+forEachListedIn(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout,
+                pa_operation* (*list)(pa_context*, void (*)(pa_context*, const Info*, int, void*), void*),
+                Each each) {
+    return forEachListed<Info>(
+        c, timeout, [&](auto answered, void* data) { return list(c.context, answered, data); },
+        std::move(each));
+}
+
 inline QString propertyText(const PulseFunctions& pa, const pa_proplist* properties, const char* key) {
     const char* value = properties ? pa.pa_proplist_gets(properties, key) : nullptr;
     return value ? QString::fromUtf8(value) : QString();
@@ -278,6 +311,19 @@ std::expected<bool, PlatformError> change(AudioSystemPulse::Connection& c, Audio
     return answer.success;
 }
 
+// With the lock held: makes a change as `change` does, failing with the sentence `refusal` gives (asked
+// only then, so it can name the server's error) when the server refuses it.
+template <class Start, class Refusal>
+std::expected<void, PlatformError>
+changeOrRefuse(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout, Start start, Refusal refusal) {
+    auto done = change(c, timeout, start);
+    if (!done)
+        return std::unexpected(done.error());
+    if (!*done)
+        return std::unexpected(PlatformError{refusal()});
+    return {};
+}
+
 // With the lock held: the context tells every watch of the server's events from now on, or why not.
 inline std::expected<void, PlatformError> subscribeToEvents(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout,
                                                      const QString& refused) {
@@ -298,23 +344,108 @@ inline void tellLost(const QPointer<QObject>& context, const std::function<void(
         context, [ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); }, Qt::QueuedConnection);
 }
 
+// Something on the connection (a watch, a recording, a meter): made by `make` once the main
+// loop runs, then opened by `open` with the lock held and the context ready.
+template <class Base, class Make, class Open>
+std::expected<std::unique_ptr<Base>, PlatformError>
+openOn(AudioSystemPulse::Connection& connection, AudioSystem::Timeout timeout, Make make, Open open) {
+    auto c = started(connection);
+    if (!c)
+        return std::unexpected(c.error());
+    auto made = make();
+    {
+        AudioSystemPulse::Connection::Lock lock(**c);
+        if (auto ok = (*c)->ready(timeout); !ok)
+            return std::unexpected(ok.error());
+        if (auto opened = open(*made); !opened)
+            return std::unexpected(opened.error());
+    }
+    return std::unique_ptr<Base>(std::move(made));
+}
+
 // A watch of kind `W` on the connection, started with the context ready.
 template <class W, class Handlers>
 std::expected<std::unique_ptr<AudioSystem::DeviceWatch>, PlatformError>
 openWatch(const std::shared_ptr<AudioSystemPulse::Connection>& connection, Handlers handlers,
           AudioSystem::Timeout timeout) {
-    auto c = started(*connection);
-    if (!c)
-        return std::unexpected(c.error());
-    auto watch = std::make_unique<W>(connection, std::move(handlers));
-    {
-        AudioSystemPulse::Connection::Lock lock(**c);
-        if (auto ok = (*c)->ready(timeout); !ok)
-            return std::unexpected(ok.error());
-        if (auto watching = watch->start(timeout); !watching)
-            return std::unexpected(watching.error());
+    return openOn<AudioSystem::DeviceWatch>(
+        *connection, timeout, [&] { return std::make_unique<W>(connection, std::move(handlers)); },
+        [&](W& watch) { return watch.start(timeout); });
+}
+
+// What the connection's watches share: the connection, the owner's handlers, and the one slot of the
+// connection (`slot`) through which it is told of the server's events. Each watch clears the slot in
+// its own destructor (`release`), under the lock, so no event reaches a watch that is going.
+template <class Handlers, class Slot, Slot* AudioSystemPulse::Connection::*slot>
+class PulseWatch : public AudioSystem::DeviceWatch, public Slot {
+public:
+    PulseWatch(std::shared_ptr<AudioSystemPulse::Connection> c, Handlers handlers)
+        : m_c(std::move(c))
+        , m_handlers(std::move(handlers)) {}
+
+    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
+
+protected:
+    void release() {
+        AudioSystemPulse::Connection::Lock lock(*m_c);
+        if ((*m_c).*slot != this)
+            return;
+        (*m_c).*slot = nullptr;
+        m_c->watchGone();
     }
-    return std::unique_ptr<AudioSystem::DeviceWatch>(std::move(watch));
+
+    // With the lock held: takes the slot once the server tells of its events; `taken` is the sentence
+    // when another watch holds it, `refused` when the server will not tell.
+    std::expected<void, PlatformError> take(AudioSystem::Timeout timeout, const QString& taken,
+                                            const QString& refused) {
+        AudioSystemPulse::Connection& c = *m_c;
+        if (c.*slot)
+            return std::unexpected(PlatformError{taken});
+        if (auto subscribed = subscribeToEvents(c, timeout, refused); !subscribed)
+            return subscribed;
+        c.*slot = this;
+        return {};
+    }
+
+    std::shared_ptr<AudioSystemPulse::Connection> m_c;
+    Handlers m_handlers;
+};
+
+// With the lock held: stops `stream`'s callbacks and lets it go. A recording's and a meter's streams
+// end this way, so none calls back into an owner that is going.
+inline void dropRecordStream(const PulseFunctions& pa, pa_stream*& stream) {
+    if (!stream)
+        return;
+    pa.pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa.pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa.pa_stream_disconnect(stream);
+    pa.pa_stream_unref(stream);
+    stream = nullptr;
+}
+
+// On the main loop's thread: hands each reading `stream` holds to `take` (its bytes, null for a hole,
+// and its length) and drops it.
+template <class Take> void drainReadings(const PulseFunctions& pa, pa_stream* stream, Take take) {
+    const void* bytes = nullptr;
+    size_t length = 0;
+    while (pa.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+        take(bytes, length);
+        pa.pa_stream_drop(stream);
+    }
+}
+
+// With the lock held: waits while `stream` connects, until the deadline or the context's loss; whether
+// it is ready, with `passed` saying whether the deadline ended the wait.
+inline bool awaitStreamReady(AudioSystemPulse::Connection& c, pa_stream* stream, AudioSystem::Timeout timeout,
+                             bool& passed) {
+    const PulseFunctions& pa = *c.pa;
+    AudioSystemPulse::Connection::Deadline deadline;
+    c.armDeadline(deadline, timeout);
+    while (pa.pa_stream_get_state(stream) == PA_STREAM_CREATING && !c.contextGone() && !deadline.passed)
+        pa.pa_threaded_mainloop_wait(c.loop);
+    c.disarm(deadline);
+    passed = deadline.passed;
+    return pa.pa_stream_get_state(stream) == PA_STREAM_READY;
 }
 
 struct SourceState {
@@ -326,24 +457,15 @@ struct SourceState {
 
 // With the lock held: every source with its state.
 inline std::expected<QList<SourceState>, PlatformError> sources(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout) {
-    struct Found {
-        AudioSystemPulse::Connection* c = nullptr;
-        QList<SourceState> sources;
-    } found{&c, {}};
-    pa_operation* op = c.pa->pa_context_get_source_info_list(
-        c.context,
-        [](pa_context*, const pa_source_info* i, int eol, void* data) {
-            auto* out = static_cast<Found*>(data);
-            if (i && eol == 0)
-                out->sources.push_back({i->index, QByteArray(i->name ? i->name : ""), i->state == PA_SOURCE_RUNNING,
-                                        i->monitor_of_sink != PA_INVALID_INDEX});
-            else
-                out->c->signal();
-        },
-        &found);
-    if (auto waited = c.await(op, timeout); !waited)
-        return std::unexpected(waited.error());
-    return found.sources;
+    QList<SourceState> found;
+    auto listed =
+        forEachListedIn(c, timeout, c.pa->pa_context_get_source_info_list, [&](const pa_source_info& i) {
+            found.push_back({i.index, QByteArray(i.name ? i.name : ""), i.state == PA_SOURCE_RUNNING,
+                             i.monitor_of_sink != PA_INVALID_INDEX});
+        });
+    if (!listed)
+        return std::unexpected(listed.error());
+    return found;
 }
 
 } // namespace pulse

@@ -12,42 +12,33 @@ std::expected<bool, PlatformError> AudioSystemPulse::hasDefaultSource(Timeout ti
                                return std::unexpected(info.error());
                            if (info->defaultSource.isEmpty())
                                return false;
-                           struct Found {
-                               Connection* c = nullptr;
-                               bool exists = false;
-                               bool monitor = false;
-                           } found{&c};
-                           pa_operation* op = c.pa->pa_context_get_source_info_by_name(
-                               c.context, info->defaultSource.constData(),
-                               [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                                   auto* out = static_cast<Found*>(data);
-                                   if (i && eol == 0) {
-                                       out->exists = true;
-                                       out->monitor = i->monitor_of_sink != PA_INVALID_INDEX;
-                                   }
-                                   out->c->signal();
+                           bool exists = false;
+                           bool monitor = false;
+                           auto listed = forEachListed<pa_source_info>(
+                               c, timeout,
+                               [&](auto answered, void* data) {
+                                   return c.pa->pa_context_get_source_info_by_name(
+                                       c.context, info->defaultSource.constData(), answered, data);
                                },
-                               &found);
-                           if (auto waited = c.await(op, timeout); !waited)
-                               return std::unexpected(waited.error());
-                           return found.exists && !found.monitor;
+                               [&](const pa_source_info& i) {
+                                   exists = true;
+                                   monitor = i.monitor_of_sink != PA_INVALID_INDEX;
+                               });
+                           if (!listed)
+                               return std::unexpected(listed.error());
+                           return exists && !monitor;
                        });
 }
 
 namespace {
 
-struct DeviceListing {
-    AudioSystemPulse::Connection* c = nullptr;
-    AudioSystem::ServerDevices* out = nullptr;
-};
-
 // Keeps one listed device unless the listing is full; the rest are only counted as "more".
-void keepDevice(DeviceListing& listing, AudioSystem::ServerDevice device) {
-    if (listing.out->devices.size() >= AudioSystem::ServerDevices::maxListedDevices) {
-        listing.out->more = true;
+void keepDevice(AudioSystem::ServerDevices& listing, AudioSystem::ServerDevice device) {
+    if (listing.devices.size() >= AudioSystem::ServerDevices::maxListedDevices) {
+        listing.more = true;
         return;
     }
-    listing.out->devices.push_back(std::move(device));
+    listing.devices.push_back(std::move(device));
 }
 
 template <class Info>
@@ -82,32 +73,19 @@ std::expected<AudioSystem::ServerDevices, PlatformError> AudioSystemPulse::devic
         ServerDevices result;
         result.defaultSink = QString::fromUtf8(info->defaultSink);
         result.defaultSource = QString::fromUtf8(info->defaultSource);
-        DeviceListing listing{&c, &result};
-        pa_operation* sinks = c.pa->pa_context_get_sink_info_list(
-            c.context,
-            [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                auto* l = static_cast<DeviceListing*>(data);
-                if (i && eol == 0)
-                    keepDevice(*l, serverDevice(*l->c->pa, *i, true));
-                else
-                    l->c->signal();
-            },
-            &listing);
-        if (auto waited = c.await(sinks, timeout); !waited)
-            return std::unexpected(waited.error());
-        pa_operation* sources = c.pa->pa_context_get_source_info_list(
-            c.context,
-            [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                auto* l = static_cast<DeviceListing*>(data);
+        auto sinks =
+            forEachListedIn(c, timeout, c.pa->pa_context_get_sink_info_list,
+                            [&](const pa_sink_info& i) { keepDevice(result, serverDevice(*c.pa, i, true)); });
+        if (!sinks)
+            return std::unexpected(sinks.error());
+        auto sources =
+            forEachListedIn(c, timeout, c.pa->pa_context_get_source_info_list, [&](const pa_source_info& i) {
                 // An output's monitor is what it plays, not a microphone: it is no input to choose.
-                if (i && eol == 0 && i->monitor_of_sink == PA_INVALID_INDEX)
-                    keepDevice(*l, serverDevice(*l->c->pa, *i, false));
-                else if (!i || eol != 0)
-                    l->c->signal();
-            },
-            &listing);
-        if (auto waited = c.await(sources, timeout); !waited)
-            return std::unexpected(waited.error());
+                if (i.monitor_of_sink == PA_INVALID_INDEX)
+                    keepDevice(result, serverDevice(*c.pa, i, false));
+            });
+        if (!sources)
+            return std::unexpected(sources.error());
         return result;
     });
 }
@@ -116,47 +94,36 @@ std::expected<void, PlatformError> AudioSystemPulse::setDefaultDevice(bool outpu
                                                                       Timeout timeout) {
     const QByteArray device = name.toUtf8();
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return output ? c.pa->pa_context_set_default_sink(c.context, device.constData(), answered, answer)
-                          : c.pa->pa_context_set_default_source(c.context, device.constData(), answered, answer);
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        if (!*done)
-            return std::unexpected(PlatformError{
-                QStringLiteral("The sound server refused to make “%1” the default %2 (error %3).")
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return output ? c.pa->pa_context_set_default_sink(c.context, device.constData(), answered,
+                                                                  answer)
+                              : c.pa->pa_context_set_default_source(c.context, device.constData(), answered,
+                                                                    answer);
+            },
+            [&] {
+                return QStringLiteral("The sound server refused to make “%1” the default %2 (error %3).")
                     .arg(name, output ? QStringLiteral("output") : QStringLiteral("input"))
-                    .arg(c.pa->pa_context_errno(c.context))});
-        return {};
+                    .arg(c.pa->pa_context_errno(c.context));
+            });
     });
 }
 
 
 namespace {
 
-class PulseDeviceWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
+class PulseDeviceWatch final
+    : public PulseWatch<AudioSystem::DeviceWatchHandlers, AudioSystemPulse::Connection::Watcher,
+                        &AudioSystemPulse::Connection::watcher> {
 public:
-    PulseDeviceWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::DeviceWatchHandlers handlers)
-        : m_c(std::move(c))
-        , m_handlers(std::move(handlers)) {}
-    ~PulseDeviceWatch() override {
-        AudioSystemPulse::Connection::Lock lock(*m_c);
-        if (m_c->watcher != this)
-            return;
-        m_c->watcher = nullptr;
-        m_c->watchGone();
-    }
+    using PulseWatch::PulseWatch;
+    ~PulseDeviceWatch() override { release(); }
 
     // With the lock held.
     std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
-        AudioSystemPulse::Connection& c = *m_c;
-        if (c.watcher)
-            return std::unexpected(PlatformError{QStringLiteral("The sound devices are watched already.")});
-        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of device changes."));
-            !subscribed)
-            return subscribed;
-        c.watcher = this;
-        return {};
+        return take(timeout, QStringLiteral("The sound devices are watched already."),
+                    QStringLiteral("The sound server refused to tell of device changes."));
     }
 
     void event(pa_subscription_event_type_t type) override {
@@ -183,12 +150,6 @@ public:
             m_handlers.context, [changed = m_handlers.changed, value = *topology] { changed(value); },
             Qt::QueuedConnection);
     }
-
-    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
-
-private:
-    std::shared_ptr<AudioSystemPulse::Connection> m_c;
-    AudioSystem::DeviceWatchHandlers m_handlers;
 };
 
 } // namespace

@@ -42,31 +42,17 @@ public:
             detach();
             return std::unexpected(serverError(noServer));
         }
-        AudioSystemPulse::Connection::Deadline deadline;
-        m_c->armDeadline(deadline, timeout);
-        while (pa.pa_stream_get_state(m_stream) == PA_STREAM_CREATING && !m_c->contextGone() &&
-               !deadline.passed)
-            pa.pa_threaded_mainloop_wait(m_c->loop);
-        m_c->disarm(deadline);
-        if (pa.pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        bool passed = false;
+        if (awaitStreamReady(*m_c, m_stream, timeout, passed)) {
             m_opened = true;
             return {};
         }
         detach();
-        return std::unexpected(serverError(deadline.passed ? timedOut : refused));
+        return std::unexpected(serverError(passed ? timedOut : refused));
     }
 
 private:
-    void detach() {
-        if (!m_stream)
-            return;
-        const PulseFunctions& pa = *m_c->pa;
-        pa.pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa.pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa.pa_stream_disconnect(m_stream);
-        pa.pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
+    void detach() { dropRecordStream(*m_c->pa, m_stream); }
 
     static void stateChanged(pa_stream* stream, void* data) {
         auto* self = static_cast<PulseRecording*>(data);
@@ -88,16 +74,12 @@ private:
 
     static void readable(pa_stream* stream, size_t, void* data) {
         auto* self = static_cast<PulseRecording*>(data);
-        const PulseFunctions& pa = *self->m_c->pa;
-        const void* bytes = nullptr;
-        size_t length = 0;
-        while (pa.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+        drainReadings(*self->m_c->pa, stream, [self](const void* bytes, size_t length) {
             // A hole in the stream (no data, only a length) is dropped like data.
             if (bytes && self->m_handlers.samples)
                 self->m_handlers.samples(static_cast<const qint16*>(bytes),
                                          qsizetype(length / sizeof(qint16)));
-            pa.pa_stream_drop(stream);
-        }
+        });
     }
 
     std::shared_ptr<AudioSystemPulse::Connection> m_c;
@@ -115,19 +97,12 @@ std::expected<std::unique_ptr<AudioSystem::Recording>, PlatformError>
 record(const std::shared_ptr<AudioSystemPulse::Connection>& connection, AudioSystem::RecordingFormat format,
        AudioSystem::RecordingHandlers handlers, const char* streamName, const char* device, const QString& refused,
        AudioSystem::Timeout timeout) {
-    using Connection = AudioSystemPulse::Connection;
-    auto c = started(*connection);
-    if (!c)
-        return std::unexpected(c.error());
-    auto recording = std::make_unique<PulseRecording>(connection, std::move(handlers));
-    {
-        Connection::Lock lock(**c);
-        if (auto ok = (*c)->ready(timeout); !ok)
-            return std::unexpected(ok.error());
-        if (auto opened = recording->open(format, streamName, device, refused, timeout); !opened)
-            return std::unexpected(opened.error());
-    }
-    return std::unique_ptr<AudioSystem::Recording>(std::move(recording));
+    return openOn<AudioSystem::Recording>(
+        *connection, timeout,
+        [&] { return std::make_unique<PulseRecording>(connection, std::move(handlers)); },
+        [&](PulseRecording& recording) {
+            return recording.open(format, streamName, device, refused, timeout);
+        });
 }
 
 } // namespace
@@ -192,15 +167,11 @@ public:
             detach();
             return std::unexpected(PlatformError{gone()});
         }
-        AudioSystemPulse::Connection::Deadline deadline;
-        c.armDeadline(deadline, timeout);
-        while (pa.pa_stream_get_state(m_stream) == PA_STREAM_CREATING && !c.contextGone() && !deadline.passed)
-            pa.pa_threaded_mainloop_wait(c.loop);
-        c.disarm(deadline);
-        if (pa.pa_stream_get_state(m_stream) == PA_STREAM_READY)
+        bool passed = false;
+        if (awaitStreamReady(c, m_stream, timeout, passed))
             return {};
         detach();
-        return std::unexpected(PlatformError{deadline.passed ? timedOut : gone()});
+        return std::unexpected(PlatformError{passed ? timedOut : gone()});
     }
 
 private:
@@ -211,51 +182,36 @@ private:
     // With the lock held: the monitor source of the output the stream plays through.
     std::expected<quint32, PlatformError> monitorOf(quint32 stream, AudioSystem::Timeout timeout) {
         AudioSystemPulse::Connection& c = *m_c;
-        struct Found {
-            AudioSystemPulse::Connection* c = nullptr;
-            quint32 index = PA_INVALID_INDEX;
-        } sink{&c}, monitor{&c};
-        pa_operation* input = c.pa->pa_context_get_sink_input_info(
-            c.context, stream,
-            [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
-                auto* out = static_cast<Found*>(data);
-                if (i && eol == 0)
-                    out->index = i->sink;
-                else
-                    out->c->signal();
+        auto sink = indexFrom<pa_sink_input_info>(
+            c, timeout,
+            [&](auto answered, void* data) {
+                return c.pa->pa_context_get_sink_input_info(c.context, stream, answered, data);
             },
-            &sink);
-        if (auto waited = c.await(input, timeout); !waited)
-            return std::unexpected(waited.error());
-        if (sink.index == PA_INVALID_INDEX)
-            return std::unexpected(PlatformError{gone()});
-        pa_operation* output = c.pa->pa_context_get_sink_info_by_index(
-            c.context, sink.index,
-            [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                auto* out = static_cast<Found*>(data);
-                if (i && eol == 0)
-                    out->index = i->monitor_source;
-                else
-                    out->c->signal();
+            [](const pa_sink_input_info& i) { return i.sink; });
+        if (!sink)
+            return sink;
+        return indexFrom<pa_sink_info>(
+            c, timeout,
+            [&](auto answered, void* data) {
+                return c.pa->pa_context_get_sink_info_by_index(c.context, *sink, answered, data);
             },
-            &monitor);
-        if (auto waited = c.await(output, timeout); !waited)
-            return std::unexpected(waited.error());
-        if (monitor.index == PA_INVALID_INDEX)
-            return std::unexpected(PlatformError{gone()});
-        return monitor.index;
+            [](const pa_sink_info& i) { return i.monitor_source; });
     }
 
-    void detach() {
-        if (!m_stream)
-            return;
-        const PulseFunctions& pa = *m_c->pa;
-        pa.pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa.pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa.pa_stream_disconnect(m_stream);
-        pa.pa_stream_unref(m_stream);
-        m_stream = nullptr;
+    // With the lock held: `pick` of the record `start` asks for; the stream is gone when there is none.
+    template <class Info, class Start, class Pick>
+    static std::expected<quint32, PlatformError>
+    indexFrom(AudioSystemPulse::Connection& c, AudioSystem::Timeout timeout, Start start, Pick pick) {
+        quint32 index = PA_INVALID_INDEX;
+        auto listed = forEachListed<Info>(c, timeout, start, [&](const Info& i) { index = pick(i); });
+        if (!listed)
+            return std::unexpected(listed.error());
+        if (index == PA_INVALID_INDEX)
+            return std::unexpected(PlatformError{gone()});
+        return index;
     }
+
+    void detach() { dropRecordStream(*m_c->pa, m_stream); }
 
     static void stateChanged(pa_stream* stream, void* data) {
         auto* self = static_cast<PulseStreamMeter*>(data);
@@ -267,18 +223,14 @@ private:
 
     static void readable(pa_stream* stream, size_t, void* data) {
         auto* self = static_cast<PulseStreamMeter*>(data);
-        const PulseFunctions& pa = *self->m_c->pa;
-        const void* bytes = nullptr;
-        size_t length = 0;
-        while (pa.pa_stream_peek(stream, &bytes, &length) == 0 && length > 0) {
+        drainReadings(*self->m_c->pa, stream, [self](const void* bytes, size_t length) {
             // Each float is the loudest sample since the one before; a hole carries none.
             if (bytes && length >= sizeof(float)) {
                 const auto* levels = static_cast<const float*>(bytes);
                 const size_t count = length / sizeof(float);
                 self->m_level->add(*std::max_element(levels, levels + count), AudioSystem::PeakLevel::nowMs());
             }
-            pa.pa_stream_drop(stream);
-        }
+        });
     }
 
     std::shared_ptr<AudioSystemPulse::Connection> m_c;
@@ -291,17 +243,8 @@ private:
 
 std::expected<std::unique_ptr<AudioSystem::StreamMeter>, PlatformError> AudioSystemPulse::meterPlayback(quint32 stream,
                                                                                                       Timeout timeout) {
-    auto c = started(*m_connection);
-    if (!c)
-        return std::unexpected(c.error());
-    auto meter = std::make_unique<PulseStreamMeter>(m_connection);
-    {
-        Connection::Lock lock(**c);
-        if (auto ok = (*c)->ready(timeout); !ok)
-            return std::unexpected(ok.error());
-        if (auto opened = meter->open(stream, timeout); !opened)
-            return std::unexpected(opened.error());
-    }
-    return std::unique_ptr<AudioSystem::StreamMeter>(std::move(meter));
+    return openOn<AudioSystem::StreamMeter>(
+        *m_connection, timeout, [&] { return std::make_unique<PulseStreamMeter>(m_connection); },
+        [&](PulseStreamMeter& meter) { return meter.open(stream, timeout); });
 }
 } // namespace talvorn::platform

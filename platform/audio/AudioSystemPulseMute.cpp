@@ -9,41 +9,35 @@ using namespace pulse;
 std::expected<bool, PlatformError> AudioSystemPulse::sourceMuted(const QString& name, Timeout timeout) {
     const QByteArray source = name.toUtf8();
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<bool, PlatformError> {
-        struct Found {
-            Connection* c = nullptr;
-            std::optional<bool> muted;
-        } found{&c, std::nullopt};
-        pa_operation* op = c.pa->pa_context_get_source_info_by_name(
-            c.context, source.constData(),
-            [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                auto* out = static_cast<Found*>(data);
-                if (i && eol == 0)
-                    out->muted = i->mute != 0;
-                else
-                    out->c->signal();
+        std::optional<bool> muted;
+        auto listed = forEachListed<pa_source_info>(
+            c, timeout,
+            [&](auto answered, void* data) {
+                return c.pa->pa_context_get_source_info_by_name(c.context, source.constData(), answered,
+                                                                data);
             },
-            &found);
-        if (auto waited = c.await(op, timeout); !waited)
-            return std::unexpected(waited.error());
-        if (!found.muted)
+            [&](const pa_source_info& i) { muted = i.mute != 0; });
+        if (!listed)
+            return std::unexpected(listed.error());
+        if (!muted)
             return std::unexpected(PlatformError{QStringLiteral("The sound server has no input “%1”.").arg(name)});
-        return *found.muted;
+        return *muted;
     });
 }
 
 std::expected<void, PlatformError> AudioSystemPulse::setSourceMute(const QString& name, bool muted, Timeout timeout) {
     const QByteArray source = name.toUtf8();
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_context_set_source_mute_by_name(c.context, source.constData(), muted ? 1 : 0, answered,
-                                                            answer);
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        if (!*done)
-            return std::unexpected(PlatformError{
-                QStringLiteral("The sound server refused to change the input's mute (error %1).").arg(c.pa->pa_context_errno(c.context))});
-        return {};
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return c.pa->pa_context_set_source_mute_by_name(c.context, source.constData(), muted ? 1 : 0,
+                                                                answered, answer);
+            },
+            [&] {
+                return QStringLiteral("The sound server refused to change the input's mute (error %1).")
+                    .arg(c.pa->pa_context_errno(c.context));
+            });
     });
 }
 
@@ -59,30 +53,20 @@ AudioSystem::OutputLevel outputLevel(const PulseFunctions& pa, const pa_sink_inf
 
 // Reads the default output after every event, without waiting: the reads are chained on the main
 // loop's thread, each answer reaching whichever level watch stands when it comes.
-class PulseLevelWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::LevelWatcher {
+class PulseLevelWatch final
+    : public PulseWatch<AudioSystem::OutputLevelHandlers, AudioSystemPulse::Connection::LevelWatcher,
+                        &AudioSystemPulse::Connection::levelWatcher> {
 public:
-    PulseLevelWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::OutputLevelHandlers handlers)
-        : m_c(std::move(c))
-        , m_handlers(std::move(handlers)) {}
-    ~PulseLevelWatch() override {
-        AudioSystemPulse::Connection::Lock lock(*m_c);
-        if (m_c->levelWatcher != this)
-            return;
-        m_c->levelWatcher = nullptr;
-        m_c->watchGone();
-    }
+    using PulseWatch::PulseWatch;
+    ~PulseLevelWatch() override { release(); }
 
     // With the lock held.
     std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
-        AudioSystemPulse::Connection& c = *m_c;
-        if (c.levelWatcher)
-            return std::unexpected(PlatformError{QStringLiteral("The output's volume is watched already.")});
-        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of volume changes."));
-            !subscribed)
-            return subscribed;
-        c.levelWatcher = this;
-        readDefaultOutput(c);
-        return {};
+        auto taken = take(timeout, QStringLiteral("The output's volume is watched already."),
+                          QStringLiteral("The sound server refused to tell of volume changes."));
+        if (taken)
+            readDefaultOutput(*m_c);
+        return taken;
     }
 
     void event(pa_subscription_event_type_t type) override {
@@ -98,8 +82,6 @@ public:
         QMetaObject::invokeMethod(
             m_handlers.context, [changed = m_handlers.changed, level] { changed(level); }, Qt::QueuedConnection);
     }
-
-    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
 
 private:
     // With the lock held; the answers come on the main loop's thread, also with it held.
@@ -126,9 +108,6 @@ private:
         if (op)
             c.pa->pa_operation_unref(op);
     }
-
-    std::shared_ptr<AudioSystemPulse::Connection> m_c;
-    AudioSystem::OutputLevelHandlers m_handlers;
 };
 
 } // namespace
@@ -193,29 +172,26 @@ std::expected<void, PlatformError> AudioSystemPulse::setOutputVolume(const QStri
             return std::unexpected(reading.error());
         pa_cvolume volume = reading->volume;
         c.pa->pa_cvolume_scale(&volume, pa_volume_t(std::lround(std::clamp(level, 0.0, 1.0) * PA_VOLUME_NORM)));
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_context_set_sink_volume_by_name(c.context, name.constData(), &volume, answered, answer);
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        if (!*done)
-            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the volume.")});
-        return {};
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return c.pa->pa_context_set_sink_volume_by_name(c.context, name.constData(), &volume,
+                                                                answered, answer);
+            },
+            [&] { return QStringLiteral("The sound server refused to change the volume."); });
     });
 }
 
 std::expected<void, PlatformError> AudioSystemPulse::setOutputMute(const QString& sink, bool muted, Timeout timeout) {
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
         const QByteArray name = sink.toUtf8();
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_context_set_sink_mute_by_name(c.context, name.constData(), muted ? 1 : 0, answered,
-                                                          answer);
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        if (!*done)
-            return std::unexpected(PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
-        return {};
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return c.pa->pa_context_set_sink_mute_by_name(c.context, name.constData(), muted ? 1 : 0,
+                                                              answered, answer);
+            },
+            [&] { return QStringLiteral("The sound server refused to change the output's mute."); });
     });
 }
 
@@ -225,50 +201,36 @@ std::expected<AudioSystem::SinkMute, PlatformError> AudioSystemPulse::defaultSin
             auto info = serverInfo(c, timeout);
             if (!info)
                 return std::unexpected(info.error());
-            struct Found {
-                Connection* c = nullptr;
-                std::optional<SinkMute> sink;
-            } found{&c, std::nullopt};
+            std::optional<SinkMute> sink;
             const QByteArray name =
                 info->defaultSink.isEmpty() ? QByteArrayLiteral("@DEFAULT_SINK@") : info->defaultSink;
-            pa_operation* op = c.pa->pa_context_get_sink_info_by_name(
-                c.context, name.constData(),
-                [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                    auto* out = static_cast<Found*>(data);
-                    if (i && eol == 0)
-                        out->sink = SinkMute{i->index, i->mute != 0};
-                    out->c->signal();
+            auto listed = forEachListed<pa_sink_info>(
+                c, timeout,
+                [&](auto answered, void* data) {
+                    return c.pa->pa_context_get_sink_info_by_name(c.context, name.constData(), answered,
+                                                                  data);
                 },
-                &found);
-            if (auto waited = c.await(op, timeout); !waited)
-                return std::unexpected(waited.error());
-            if (!found.sink)
+                [&](const pa_sink_info& i) {
+                    sink = SinkMute{i.index, i.mute != 0};
+                });
+            if (!listed)
+                return std::unexpected(listed.error());
+            if (!sink)
                 return std::unexpected(
                     PlatformError{QStringLiteral("The sound server has no output to mute.")});
-            return *found.sink;
+            return *sink;
         });
 }
 
 std::expected<void, PlatformError> AudioSystemPulse::setSinkMute(quint32 sink, bool muted, Timeout timeout) {
     return withContext(*m_connection, timeout, [=](Connection& c) -> std::expected<void, PlatformError> {
-        struct Result {
-            Connection* c = nullptr;
-            bool success = false;
-        } result{&c};
-        pa_operation* op = c.pa->pa_context_set_sink_mute_by_index(
-            c.context, sink, muted ? 1 : 0,
-            [](pa_context*, int success, void* data) {
-                auto* out = static_cast<Result*>(data);
-                out->success = success != 0;
-                out->c->signal();
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return c.pa->pa_context_set_sink_mute_by_index(c.context, sink, muted ? 1 : 0, answered,
+                                                               answer);
             },
-            &result);
-        if (auto waited = c.await(op, timeout); !waited)
-            return std::unexpected(waited.error());
-        if (!result.success)
-            return std::unexpected(
-                PlatformError{QStringLiteral("The sound server refused to change the output's mute.")});
-        return {};
+            [&] { return QStringLiteral("The sound server refused to change the output's mute."); });
     });
 }
 

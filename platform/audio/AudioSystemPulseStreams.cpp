@@ -16,6 +16,27 @@ qint64 streamPid(const Text& text) {
     return text(PA_PROP_APPLICATION_PROCESS_ID).toLongLong();
 }
 
+// A program's stream (a recording or a playing stream) as the program described itself. The server
+// makes some streams itself (a loopback): they belong to no program.
+template <class Stream, class Info>
+std::optional<Stream> programStream(const PulseFunctions& pa, const Info& i) {
+    if (i.client == PA_INVALID_INDEX)
+        return std::nullopt;
+    const auto text = [&](const char* key) {
+        return propertyText(pa, i.proplist, key);
+    };
+    Stream stream;
+    stream.index = i.index;
+    stream.pid = streamPid(text);
+    stream.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
+    stream.applicationName = text(PA_PROP_APPLICATION_NAME);
+    stream.applicationId = text("pipewire.access.portal.app_id");
+    if (stream.applicationId.isEmpty())
+        stream.applicationId = text(PA_PROP_APPLICATION_ID);
+    stream.corked = i.corked != 0;
+    return stream;
+}
+
 } // namespace
 
 std::expected<QList<AudioSystem::InputUse>, PlatformError> AudioSystemPulse::inputUses(Timeout timeout) {
@@ -24,77 +45,42 @@ std::expected<QList<AudioSystem::InputUse>, PlatformError> AudioSystemPulse::inp
             auto all = sources(c, timeout);
             if (!all)
                 return std::unexpected(all.error());
-            struct Found {
-                Connection* c = nullptr;
-                QList<InputUse> uses;
-                QList<quint32> sourceOf;
-            } found{&c, {}, {}};
-            pa_operation* op = c.pa->pa_context_get_source_output_info_list(
-                c.context,
-                [](pa_context*, const pa_source_output_info* i, int eol, void* data) {
-                    auto* out = static_cast<Found*>(data);
-                    if (!i || eol != 0) {
-                        out->c->signal();
-                        return;
-                    }
-                    // A stream the server made itself (a loopback) belongs to no program.
-                    if (i->client == PA_INVALID_INDEX)
-                        return;
-                    const auto text = [&](const char* key) {
-                        const char* value = out->c->pa->pa_proplist_gets(i->proplist, key);
-                        return value ? QString::fromUtf8(value) : QString();
-                    };
-                    InputUse use;
-                    use.index = i->index;
-                    use.pid = streamPid(text);
-                    use.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
-                    use.applicationName = text(PA_PROP_APPLICATION_NAME);
-                    use.applicationId = text("pipewire.access.portal.app_id");
-                    if (use.applicationId.isEmpty())
-                        use.applicationId = text(PA_PROP_APPLICATION_ID);
-                    use.corked = i->corked != 0;
-                    out->uses.push_back(use);
-                    out->sourceOf.push_back(i->source);
-                },
-                &found);
-            if (auto waited = c.await(op, timeout); !waited)
-                return std::unexpected(waited.error());
-            for (qsizetype n = 0; n < found.uses.size(); ++n) {
+            QList<InputUse> uses;
+            QList<quint32> sourceOf;
+            auto listed =
+                forEachListedIn(c, timeout, c.pa->pa_context_get_source_output_info_list,
+                                [&](const pa_source_output_info& i) {
+                                    if (std::optional<InputUse> use = programStream<InputUse>(*c.pa, i)) {
+                                        uses.push_back(*use);
+                                        sourceOf.push_back(i.source);
+                                    }
+                                });
+            if (!listed)
+                return std::unexpected(listed.error());
+            for (qsizetype n = 0; n < uses.size(); ++n) {
                 for (const SourceState& source : *all) {
-                    if (source.index == found.sourceOf[n])
-                        found.uses[n].fromMonitor = source.monitor;
+                    if (source.index == sourceOf[n])
+                        uses[n].fromMonitor = source.monitor;
                 }
             }
-            return found.uses;
+            return uses;
         });
 }
 
 namespace {
 
 // Tells of streams that came or went; a stream's own changes (each volume step, ours too) are not told.
-class PulseStreamWatch final : public AudioSystem::DeviceWatch, public AudioSystemPulse::Connection::Watcher {
+class PulseStreamWatch final
+    : public PulseWatch<AudioSystem::StreamWatchHandlers, AudioSystemPulse::Connection::Watcher,
+                        &AudioSystemPulse::Connection::streamWatcher> {
 public:
-    PulseStreamWatch(std::shared_ptr<AudioSystemPulse::Connection> c, AudioSystem::StreamWatchHandlers handlers)
-        : m_c(std::move(c))
-        , m_handlers(std::move(handlers)) {}
-    ~PulseStreamWatch() override {
-        AudioSystemPulse::Connection::Lock lock(*m_c);
-        if (m_c->streamWatcher != this)
-            return;
-        m_c->streamWatcher = nullptr;
-        m_c->watchGone();
-    }
+    using PulseWatch::PulseWatch;
+    ~PulseStreamWatch() override { release(); }
 
     // With the lock held.
     std::expected<void, PlatformError> start(AudioSystem::Timeout timeout) {
-        AudioSystemPulse::Connection& c = *m_c;
-        if (c.streamWatcher)
-            return std::unexpected(PlatformError{QStringLiteral("The programs' sound streams are watched already.")});
-        if (auto subscribed = subscribeToEvents(c, timeout, QStringLiteral("The sound server refused to tell of new streams."));
-            !subscribed)
-            return subscribed;
-        c.streamWatcher = this;
-        return {};
+        return take(timeout, QStringLiteral("The programs' sound streams are watched already."),
+                    QStringLiteral("The sound server refused to tell of new streams."));
     }
 
     void event(pa_subscription_event_type_t type) override {
@@ -105,12 +91,6 @@ public:
             return;
         QMetaObject::invokeMethod(m_handlers.context, m_handlers.changed, Qt::QueuedConnection);
     }
-
-    void lost() override { tellLost(m_handlers.context, m_handlers.ended); }
-
-private:
-    std::shared_ptr<AudioSystemPulse::Connection> m_c;
-    AudioSystem::StreamWatchHandlers m_handlers;
 };
 
 } // namespace
@@ -215,58 +195,39 @@ std::expected<void, PlatformError> AudioSystemPulse::setRememberedVolume(const Q
         for (qsizetype n = 0; n < volume.size(); ++n)
             e.info.volume.values[n] = std::min<quint32>(volume[n], PA_VOLUME_MAX);
         // Replace, not merge: a merge leaves a record that exists as it was.
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_ext_stream_restore_write(c.context, PA_UPDATE_REPLACE, &e.info, 1, 0, answered, answer);
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        if (!*done)
-            return std::unexpected(PlatformError{noRestoreMemory});
-        return {};
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return c.pa->pa_ext_stream_restore_write(c.context, PA_UPDATE_REPLACE, &e.info, 1, 0,
+                                                         answered, answer);
+            },
+            [&] { return noRestoreMemory; });
     });
 }
 
 std::expected<QList<AudioSystem::PlaybackStream>, PlatformError> AudioSystemPulse::playbackStreams(Timeout timeout) {
     return withContext(
-        *m_connection, timeout, [timeout](Connection& c) -> std::expected<QList<PlaybackStream>, PlatformError> {
-            struct Found {
-                Connection* c = nullptr;
-                QList<PlaybackStream> streams;
-            } found{&c, {}};
-            pa_operation* op = c.pa->pa_context_get_sink_input_info_list(
-                c.context,
-                [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
-                    auto* out = static_cast<Found*>(data);
-                    if (!i || eol != 0) {
-                        out->c->signal();
+        *m_connection, timeout,
+        [timeout](Connection& c) -> std::expected<QList<PlaybackStream>, PlatformError> {
+            QList<PlaybackStream> streams;
+            auto listed = forEachListedIn(
+                c, timeout, c.pa->pa_context_get_sink_input_info_list, [&](const pa_sink_input_info& i) {
+                    if (streams.size() >= maxListedStreams)
                         return;
-                    }
-                    // A stream the server made itself (a loopback) belongs to no program.
-                    if (i->client == PA_INVALID_INDEX || out->streams.size() >= maxListedStreams)
+                    std::optional<PlaybackStream> stream = programStream<PlaybackStream>(*c.pa, i);
+                    if (!stream)
                         return;
-                    const auto text = [&](const char* key) {
-                        const char* value = out->c->pa->pa_proplist_gets(i->proplist, key);
-                        return value ? QString::fromUtf8(value) : QString();
-                    };
-                    PlaybackStream stream;
-                    stream.index = i->index;
-                    stream.pid = streamPid(text);
-                    stream.binary = text(PA_PROP_APPLICATION_PROCESS_BINARY);
-                    stream.applicationName = text(PA_PROP_APPLICATION_NAME);
-                    stream.applicationId = text("pipewire.access.portal.app_id");
-                    if (stream.applicationId.isEmpty())
-                        stream.applicationId = text(PA_PROP_APPLICATION_ID);
-                    stream.corked = i->corked != 0;
-                    for (quint8 channel = 0; channel < i->volume.channels && channel < PA_CHANNELS_MAX; ++channel)
-                        stream.volume.push_back(i->volume.values[channel]);
-                    stream.volumeWritable = i->volume_writable != 0;
-                    stream.restoreKey = restoreKey(text);
-                    out->streams.push_back(std::move(stream));
-                },
-                &found);
-            if (auto waited = c.await(op, timeout); !waited)
-                return std::unexpected(waited.error());
-            return found.streams;
+                    for (quint8 channel = 0; channel < i.volume.channels && channel < PA_CHANNELS_MAX;
+                         ++channel)
+                        stream->volume.push_back(i.volume.values[channel]);
+                    stream->volumeWritable = i.volume_writable != 0;
+                    stream->restoreKey =
+                        restoreKey([&](const char* key) { return propertyText(*c.pa, i.proplist, key); });
+                    streams.push_back(std::move(*stream));
+                });
+            if (!listed)
+                return std::unexpected(listed.error());
+            return streams;
         });
 }
 
@@ -279,17 +240,17 @@ std::expected<void, PlatformError> AudioSystemPulse::setPlaybackVolume(quint32 s
     for (qsizetype n = 0; n < volume.size(); ++n)
         values.values[n] = std::min<quint32>(volume[n], PA_VOLUME_MAX);
     return withContext(*m_connection, timeout, [&](Connection& c) -> std::expected<void, PlatformError> {
-        auto done = change(c, timeout, [&](pa_context_success_cb_t answered, void* answer) {
-            return c.pa->pa_context_set_sink_input_volume(c.context, stream, &values, answered, answer);
-        });
-        if (!done)
-            return std::unexpected(done.error());
-        if (!*done)
-            return std::unexpected(PlatformError{
-                QStringLiteral("The sound server refused to change the volume of stream %1 (error %2).")
+        return changeOrRefuse(
+            c, timeout,
+            [&](pa_context_success_cb_t answered, void* answer) {
+                return c.pa->pa_context_set_sink_input_volume(c.context, stream, &values, answered, answer);
+            },
+            [&] {
+                return QStringLiteral(
+                           "The sound server refused to change the volume of stream %1 (error %2).")
                     .arg(stream)
-                    .arg(c.pa->pa_context_errno(c.context))});
-        return {};
+                    .arg(c.pa->pa_context_errno(c.context));
+            });
     });
 }
 } // namespace talvorn::platform

@@ -13,6 +13,8 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeystrokeOverlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureFramePulse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorShortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorShots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureOptionsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoTrimmer.cpp
 )

@@ -1,7 +1,10 @@
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VideoBoxReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickConverter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoQuickChoices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoQuickEncoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickMedia.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoQuickSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolInfo.cpp

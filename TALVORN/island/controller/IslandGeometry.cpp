@@ -35,4 +35,11 @@ bool rectsNearlyEqual(const QRectF& a, const QRectF& b) {
            std::abs(a.height() - b.height()) <= 1;
 }
 
+QRectF grown(const QRectF& rect, double dx, double dy) { return rect.adjusted(-dx, -dy, dx, dy); }
+
+bool containsPoint(const QRectF& rect, QPointF point) {
+    return point.x() >= rect.left() && point.x() <= rect.right() && point.y() >= rect.top() &&
+           point.y() <= rect.bottom();
+}
+
 } // namespace talvorn

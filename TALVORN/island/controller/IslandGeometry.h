@@ -33,4 +33,9 @@ struct IslandGeometry {
 // minX, minY, width and height each within one point.
 bool rectsNearlyEqual(const QRectF& a, const QRectF& b);
 
+// `rect` made larger by `dx` on the left and right and by `dy` above and below.
+QRectF grown(const QRectF& rect, double dx, double dy);
+// Contains with the edges included, as the island's hit tests count a pointer on the top row.
+bool containsPoint(const QRectF& rect, QPointF point);
+
 } // namespace talvorn

@@ -5,6 +5,10 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandIncomingCalls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandBehavior.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandControllerDrops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandControllerEarControls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandControllerNotices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandControllerPointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandInputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandFeedNotices.cpp

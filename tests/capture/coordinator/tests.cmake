@@ -2,6 +2,8 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureShortcutMapTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CapturePanelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorRecordingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorFixture.h
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorImportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureCoordinatorInFolder.h
   ${CMAKE_CURRENT_LIST_DIR}/CaptureBarCardTest.cpp
