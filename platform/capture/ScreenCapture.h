@@ -67,8 +67,9 @@ public:
     // The pointer's position now; nothing when the session cannot tell.
     virtual std::optional<QPoint> pointer() const = 0;
     // Returns once the display server has taken `windows` (X window numbers of ours, just hidden) off
-    // the screen, so that a shot taken next cannot hold them; at the latest after `limit`. True when
-    // the server confirmed it. A session that cannot tell answers at once with false.
+    // the screen and what lay beneath has been drawn over their places, so that a shot taken next
+    // cannot hold them; at the latest after `limit`. True when the server confirmed they are gone. A
+    // session that cannot tell answers at once with false.
     virtual bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const {
         (void)windows;
         (void)limit;

@@ -5,6 +5,7 @@
 #include "platform/x11/XcbClientProcess.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -522,15 +524,82 @@ bool ScreenCaptureXcb::waitUntilOffScreen(const QList<quint32>& windows, std::ch
     auto session = connect(m_displayName);
     if (!session)
         return false;
+    xcb_connection_t* c = session->get();
+    const xcb_window_t root = session->screen->root;
     const auto deadline = std::chrono::steady_clock::now() + limit;
+
+    // Gone from the server is not yet gone from the screen: without a compositor, the windows beneath
+    // draw the uncovered place again only when they next paint, and until then the screen still shows
+    // what was hidden. Where each window stands is read while it shows; its unmap is heard as an event,
+    // in order with the drawing the root reports, so what is drawn after it is the repaint of its place.
+    struct Hidden {
+        quint32 window = 0;
+        QRegion place; // still to be drawn over, once the window is gone
+        bool gone = false;
+    };
+    const QRect screen(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
+    QList<Hidden> hidden;
+    for (const quint32 window : windows) {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+        if (!viewable(c, window))
+            continue;
+        const auto place = placement(c, window, root);
+        hidden.append({window, place ? QRegion(place->frame & screen) : QRegion(), false});
+    }
+    if (hidden.isEmpty())
+        return true;
+    uint8_t damageEvent = 0;
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+    if (damage && damage->present) {
+        const Reply<xcb_damage_query_version_reply_t> version(
+            xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        if (version) {
+            damageEvent = uint8_t(damage->first_event + XCB_DAMAGE_NOTIFY);
+            xcb_damage_create(c, xcb_generate_id(c), root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        }
+    }
+    // One that went between the first look and the watch may have been drawn over unseen: its place
+    // waits for drawing heard from now on, or the rest of the time.
+    for (Hidden& one : hidden)
+        one.gone = !viewable(c, one.window);
+    xcb_flush(c);
+
+    const auto settled = [&] {
+        return std::all_of(hidden.cbegin(), hidden.cend(),
+                           [&](const Hidden& one) { return one.gone && (!damageEvent || one.place.isEmpty()); });
+    };
     for (;;) {
-        const bool shown = std::any_of(windows.cbegin(), windows.cend(),
-                                       [&](quint32 window) { return viewable(session->get(), window); });
-        if (!shown)
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const uint8_t type = event->response_type & 0x7f;
+            const auto mark = [&](xcb_window_t window) {
+                for (Hidden& one : hidden)
+                    if (one.window == window)
+                        one.gone = true;
+            };
+            if (type == XCB_UNMAP_NOTIFY)
+                mark(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
+            else if (type == XCB_DESTROY_NOTIFY)
+                mark(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            else if (damageEvent && type == damageEvent) {
+                // Drawing heard before a window's unmap was drawing on that window, not beneath it.
+                const auto* notice = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                const QRect drawn(notice->area.x, notice->area.y, notice->area.width, notice->area.height);
+                for (Hidden& one : hidden)
+                    if (one.gone)
+                        one.place -= drawn;
+            }
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c))
+            return false;
+        if (settled())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        // The toolkit sends the unmap when its event loop next turns, which is a moment away.
+            // Off the server but perhaps not yet drawn over: the shot goes ahead, as it would without DAMAGE.
+            return std::all_of(hidden.cbegin(), hidden.cend(), [](const Hidden& one) { return one.gone; });
+        // The toolkit sends the unmap when its event loop next turns, and the windows beneath repaint a
+        // moment after it.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -80,7 +80,8 @@ public:
     static constexpr std::chrono::milliseconds preselectedWait{150};
     static constexpr std::chrono::milliseconds settleWait{120};
     static constexpr std::chrono::milliseconds coveredSettleWait{220};
-    // How long a shot waits at most for the server to take our hidden panels off the screen.
+    // How long a shot waits at most for the server to take our hidden panels off the screen and for what
+    // lay beneath them to be drawn again.
     static constexpr std::chrono::milliseconds offScreenLimit{250};
     static constexpr std::chrono::milliseconds countdownTick{1000};
     static constexpr std::chrono::milliseconds countdownClearWait{80};

@@ -4,7 +4,9 @@
 // the selection overlay as a user does (xdotool), and checks that the picture holds only the window
 // beneath: neither the card nor the overlay. With the argument "marked" it shows, instead of the card,
 // a window of another tool marked to be left out of captures (as the teleprompter's strip is), takes a
-// screenshot of the screen, and checks that the window is in no shot and shows again after it. Prints
+// screenshot of the screen, and checks that the window is in no shot and shows again after it; the
+// backdrop then repaints what the window uncovered a tenth of a second late, as a busy application
+// does, so a shot that only waits for the window to leave the server still holds it. Prints
 // one line ("area" also says how long the picture took from the release to its file); exits 0 when
 // all held.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
@@ -14,6 +16,7 @@
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/testing/FakeDefaults.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QScreen>
 #include <QDir>
@@ -23,7 +26,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <xcb/xcb.h>
 
 using namespace talvorn;
 
@@ -46,6 +52,18 @@ bool xdotool(const QStringList& arguments) {
     tool.start(QStringLiteral("xdotool"), arguments);
     return tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
+
+// Holds this process back a moment on each exposure once armed, before the toolkit can draw over it.
+class LateRepaint : public QAbstractNativeEventFilter {
+public:
+    bool armed = false;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (armed && type == "xcb_generic_event_t" &&
+            (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_EXPOSE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return false;
+    }
+};
 
 int finish(int code, const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -100,6 +118,8 @@ int main(int argc, char** argv) {
         ++shownAgain;
         strip.show();
     });
+    LateRepaint lateRepaint;
+    application.installNativeEventFilter(&lateRepaint);
     if (marked) {
         QTimer::singleShot(1000, [&] {
             strip.show();
@@ -125,6 +145,7 @@ int main(int argc, char** argv) {
                                    .arg(strip.isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
                     });
                 });
+                lateRepaint.armed = true;
                 coordinator.beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
             });
         });
