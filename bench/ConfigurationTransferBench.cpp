@@ -12,6 +12,7 @@
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
 #include "TALVORN/shell/entry/InterruptedImport.h"
+#include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
@@ -30,6 +31,9 @@
 namespace {
 
 using namespace talvorn;
+
+// As at launch: the values are checked by the tools' own sections.
+const bool sectionsRegistered = (registerSettingsSections(), true);
 
 // The real calls, each one counted by its name.
 class CountingFileOps final : public ConfigurationFileOps {

@@ -28,6 +28,11 @@ enum class ConfigurationSection {
 std::span<const ConfigurationSection> allConfigurationSections();
 
 QString configurationSectionName(ConfigurationSection section);
+
+// Whether the section's records are read, checked and written by the section its tool registers under
+// the section's name (see SettingsSection); the others need this computer's mappings and are the
+// transfer's own.
+bool isLentSection(ConfigurationSection section);
 // Exact, case-sensitive case name; nothing for any other text.
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name);
 
