@@ -4,7 +4,7 @@
 // Boolean value or data over its key's limit.
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
-include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/LentSections.h"
 
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // ("pending.json"), a recovery copy and the last transfer's status. Each input is laid down under all
 // three names in a scratch folder and read through the store itself, size limits and checks included.
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
-include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/LentSections.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
-include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/LentSections.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // has an arrangement and a valid shortcut, and a plan over the built-in shortcuts whose changes, when
 // it makes any, the settings' own checks accept.
 #include "TALVORN/maintenance/importers/RectangleMigration.h"
-include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/LentSections.h"
 
 #include <cstddef>
