@@ -3,6 +3,7 @@
 #include "BenchFailure.h"
 #include "CallCounting.h"
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
+#include "TALVORN/automation/profiles/TalvornProfile.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
@@ -12,6 +13,7 @@
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
 #include "TALVORN/shell/entry/InterruptedImport.h"
+#include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
@@ -30,6 +32,9 @@
 namespace {
 
 using namespace talvorn;
+
+// As at launch: the values are checked by the tools' own sections.
+const bool sectionsRegistered = (registerSettingsSections(), true);
 
 // The real calls, each one counted by its name.
 class CountingFileOps final : public ConfigurationFileOps {
@@ -95,7 +100,9 @@ ConfigurationMutation::List fifteenKeysAtTheirLimits() {
     const auto favorites = FolderFavoritesArchive{}.encoded();
     if (!favorites)
         bench::endRun("an empty folder archive does not encode");
-    const QByteArray emptyObject("{}");
+    const auto profiles = TalvornProfileLibrary{}.encode();
+    if (!profiles)
+        bench::endRun("an empty profile library does not encode");
     ConfigurationMutation::List changes{
         atLimit(QStringLiteral("talvorn.windowBehavior"), WindowManagementPreferences{}.toJsonData()),
         atLimit(QStringLiteral("talvorn.windowShortcuts"), QByteArray("[]")),
@@ -111,7 +118,7 @@ ConfigurationMutation::List fifteenKeysAtTheirLimits() {
         atLimit(QStringLiteral("talvorn.rename.options.v1"), rename.encoded()),
         {QStringLiteral("talvorn.textActions.transform.v1"), ConfigurationValue{QStringLiteral("uppercase")}},
         {QStringLiteral("talvorn.diskSpace.metric"), ConfigurationValue{QStringLiteral("Allocated Size")}},
-        atLimit(QStringLiteral("talvorn.profiles.v1"), emptyObject),
+        atLimit(TalvornProfileLibrary::key, *profiles),
     };
     if (!ConfigurationMutation::validateChanges(changes))
         bench::endRun("the fifteen values at their limits are refused");

@@ -6,6 +6,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/LentSections.h"
 
 #include <cstddef>
 #include <cstdint>

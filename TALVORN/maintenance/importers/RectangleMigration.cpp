@@ -1,6 +1,6 @@
 #include "TALVORN/maintenance/importers/RectangleMigration.h"
 
-#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 

@@ -1,11 +1,10 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
-#include "TALVORN/files/rename/RenamePlanning.h"
-#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "platform/defaults/Defaults.h"
 
@@ -75,116 +74,30 @@ auto jsonReader(Read read, bool object) {
     };
 }
 
-Built<QString> storedText(const platform::Defaults& defaults, const QString& key, const QString& fallback) {
-    const auto stored = defaults.value(key);
-    if (!stored)
-        return fallback;
-    if (stored->typeId() != QMetaType::QString || stored->toString().toUtf8().size() > textByteLimit)
-        return std::unexpected(Unreadable{});
-    return stored->toString();
-}
+// The settings as a tool's section reads them: data within its key's limit, text within 128 bytes.
+class DefaultsSource final : public SettingsSectionSource {
+public:
+    explicit DefaultsSource(const platform::Defaults& defaults) : m_defaults(defaults) {}
 
-QString label(const char* word, qsizetype position) {
-    return QString::fromLatin1(word) + QString::number(position + 1);
-}
-
-QSet<QString> reverseDNSOnly(const QSet<QString>& identifiers) {
-    QSet<QString> kept;
-    for (const QString& identifier : identifiers)
-        if (portable::isValidReverseDNSIdentifier(identifier))
-            kept.insert(identifier);
-    return kept;
-}
-
-Built<WindowConfiguration> windowsSection(const platform::Defaults& defaults) {
-    WindowManagementPreferences behaviour;
-    const auto behaviourData = storedData(defaults, QStringLiteral("talvorn.windowBehavior"));
-    if (!behaviourData)
-        return std::unexpected(behaviourData.error());
-    if (*behaviourData) {
-        auto decoded = WindowManagementPreferences::fromJsonData(**behaviourData);
-        if (!decoded)
-            return std::unexpected(Unreadable{});
-        behaviour = *decoded;
+    Read<QByteArray> data(const QString& key) const override {
+        const auto stored = storedData(m_defaults, key);
+        if (!stored)
+            return std::unexpected(SettingsSectionSource::Unreadable{});
+        return *stored;
     }
-    QMap<QString, KeyboardShortcut> table;
-    const auto shortcutData = storedData(defaults, QStringLiteral("talvorn.windowShortcuts"));
-    if (!shortcutData)
-        return std::unexpected(shortcutData.error());
-    if (*shortcutData) {
-        const auto value = parsed(**shortcutData);
-        if (!value || !value->isArray() || value->toArray().size() % 2 != 0)
-            return std::unexpected(Unreadable{});
-        const QJsonArray pairs = value->toArray();
-        for (qsizetype index = 0; index < pairs.size(); index += 2) {
-            const auto arrangement = windowArrangementFromRaw(pairs.at(index).toString());
-            const auto shortcut = KeyboardShortcut::fromJson(pairs.at(index + 1));
-            if (!arrangement || !shortcut)
-                return std::unexpected(Unreadable{});
-            table.insert(rawValue(*arrangement), *shortcut);
-        }
-    } else {
-        const auto& defaults = defaultWindowShortcuts();
-        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
-            table.insert(rawValue(it.key()), it.value());
+
+    Read<QString> text(const QString& key) const override {
+        const auto stored = m_defaults.value(key);
+        if (!stored)
+            return std::optional<QString>{};
+        if (stored->typeId() != QMetaType::QString || stored->toString().toUtf8().size() > textByteLimit)
+            return std::unexpected(SettingsSectionSource::Unreadable{});
+        return std::optional<QString>(stored->toString());
     }
-    if (!behaviour.isValid())
-        return std::unexpected(Unreadable{});
-    for (const KeyboardShortcut& shortcut : table)
-        if (!shortcut.isValid())
-            return std::unexpected(Unreadable{});
 
-    WindowConfiguration windows;
-    windows.behavior = behaviour;
-    windows.behavior.excludedBundleIDs = reverseDNSOnly(behaviour.excludedBundleIDs);
-    for (qsizetype index = 0; index < windows.behavior.regions.size(); ++index) {
-        SavedWindowRegion& region = windows.behavior.regions[index];
-        region.name = label("Region ", index);
-        if (region.shortcut)
-            region.shortcut = portable::normalized(*region.shortcut);
-    }
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        windows.shortcuts.insert(it.key(), portable::normalized(it.value()));
-    return windows;
-}
-
-Built<SwitcherPreferences> switcherSection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(
-        defaults, QStringLiteral("talvorn.windowSwitcher.v1"), SwitcherPreferences{},
-        jsonReader<SwitcherPreferences>([](const QJsonValue& value) { return SwitcherPreferences::fromJson(value); }, false));
-    if (!stored)
-        return std::unexpected(stored.error());
-    SwitcherPreferences switcher = *stored;
-    if (!switcher.isValid())
-        return std::unexpected(Unreadable{});
-    if (switcher.shortcut)
-        switcher.shortcut = portable::normalized(*switcher.shortcut);
-    if (switcher.advanced && switcher.advanced->currentAppShortcut)
-        switcher.advanced->currentAppShortcut = portable::normalized(*switcher.advanced->currentAppShortcut);
-    switcher.excludedBundleIDs = reverseDNSOnly(switcher.excludedBundleIDs);
-    if (switcher.previewExcludedBundleIDs)
-        switcher.previewExcludedBundleIDs = reverseDNSOnly(*switcher.previewExcludedBundleIDs);
-    return switcher;
-}
-
-Built<KeepAwakePreferences> awakeSection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(
-        defaults, QStringLiteral("talvorn.keepAwakePreferences"), KeepAwakePreferences{},
-        jsonReader<KeepAwakePreferences>(
-            [](const QJsonValue& value) { return KeepAwakePreferences::fromJson(value.toObject()); }, true));
-    if (!stored)
-        return std::unexpected(stored.error());
-    KeepAwakePreferences awake = *stored;
-    if (awake.lowBatteryPercentage < KeepAwakePreferences::lowestBatteryLimit ||
-        awake.lowBatteryPercentage > KeepAwakePreferences::highestBatteryLimit ||
-        (awake.shortcuts && !awake.shortcuts->isValid()))
-        return std::unexpected(Unreadable{});
-    if (awake.shortcuts && awake.shortcuts->toggle)
-        awake.shortcuts->toggle = portable::normalized(*awake.shortcuts->toggle);
-    if (awake.shortcuts && awake.shortcuts->endAll)
-        awake.shortcuts->endAll = portable::normalized(*awake.shortcuts->endAll);
-    return awake;
-}
+private:
+    const platform::Defaults& m_defaults;
+};
 
 Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults) {
     const auto stored = storedRecord(
@@ -204,74 +117,6 @@ Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults)
         rules.append(*portable);
     }
     return rules;
-}
-
-Built<BatteryPreferences> batterySection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(defaults, QStringLiteral("talvorn.battery.preferences"), BatteryPreferences{},
-                                     [](const QByteArray& data) { return BatteryPreferences::decode(data); });
-    if (!stored)
-        return std::unexpected(stored.error());
-    BatteryPreferences battery = *stored;
-    if (!(battery.normalized() == battery))
-        return std::unexpected(Unreadable{});
-    battery.recordsHistory = false;
-    battery.notifications = false;
-    return battery;
-}
-
-Built<ChargeProfileLibrary> chargeSection(const platform::Defaults& defaults) {
-    const auto stored =
-        storedRecord(defaults, QStringLiteral("talvorn.battery.chargeProfiles"), ChargeProfileLibrary::makeDefault(),
-                     [](const QByteArray& data) { return ChargeProfileLibrary::decode(data); });
-    if (!stored)
-        return std::unexpected(stored.error());
-    ChargeProfileLibrary library = *stored;
-    if (!library.isValid())
-        return std::unexpected(Unreadable{});
-    for (qsizetype index = 0; index < library.profiles.size(); ++index)
-        library.profiles[index].name = label("Charge Profile ", index);
-    return library;
-}
-
-Built<FanProfileLibrary> fanSection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(defaults, QStringLiteral("talvorn.fanProfiles.v1"), FanProfileLibrary{},
-                                     [](const QByteArray& data) { return FanProfileLibrary::validated(data); });
-    if (!stored)
-        return std::unexpected(stored.error());
-    FanProfileLibrary library = *stored;
-    if (!FanProfileLibrary::validated(library.encode()))
-        return std::unexpected(Unreadable{});
-    for (qsizetype index = 0; index < library.profiles.size(); ++index) {
-        FanProfile& profile = library.profiles[index];
-        profile.name = label("Fan Profile ", index);
-        for (FanControlRule& rule : profile.rules)
-            if (rule.mode == FanControlRule::Mode::manual)
-                rule.sensorID.clear();
-    }
-    return library;
-}
-
-Built<StatisticsPreferences> statisticsSection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(
-        defaults, QStringLiteral("talvorn.statisticsPreferences"), StatisticsPreferences{},
-        jsonReader<StatisticsPreferences>(
-            [](const QJsonValue& value) { return StatisticsPreferences::fromJson(value.toObject()); }, true));
-    if (!stored)
-        return std::unexpected(stored.error());
-    StatisticsPreferences statistics = *stored;
-    if (!(statistics.normalized() == statistics))
-        return std::unexpected(Unreadable{});
-    StatisticsOptions options = statistics.advanced ? statistics.advanced->normalized() : StatisticsOptions{};
-    options.recordsHistory = false;
-    options.alerts.notifications = false;
-    platform::HardwarePreferences hardware = options.effectiveHardware();
-    hardware.smart = false;
-    hardware.showSensorInMenuBar = false;
-    hardware.sensorID.clear();
-    options.hardware = hardware;
-    statistics.networkInterface.clear();
-    statistics.advanced = options;
-    return statistics;
 }
 
 Built<QList<PortableFavorite>> favoritesSection(const platform::Defaults& defaults) {
@@ -326,23 +171,6 @@ Built<QList<PortableWorkspace>> workspacesSection(const platform::Defaults& defa
         portable.append(exported);
     }
     return portable;
-}
-
-Built<PortableUtilityPreferences> utilitiesSection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(defaults, QStringLiteral("talvorn.rename.options.v1"), files::RenameOptions{},
-                                     [](const QByteArray& data) { return files::RenameOptions::decode(data); });
-    if (!stored)
-        return std::unexpected(stored.error());
-    const files::RenameOptions& options = *stored;
-    if (!options.isValid())
-        return std::unexpected(Unreadable{});
-    const auto transform = storedText(defaults, QStringLiteral("talvorn.textActions.transform.v1"),
-                                      QStringLiteral("plain"));
-    const auto metric = storedText(defaults, QStringLiteral("talvorn.diskSpace.metric"), QStringLiteral("Logical Size"));
-    if (!transform || !metric)
-        return std::unexpected(Unreadable{});
-    return PortableUtilityPreferences{options.preserveExtension, options.numbering, options.start, options.digits,
-                                      *transform, *metric};
 }
 
 // What each saved profile does, without its name or devices; nothing stored is no profiles.
@@ -400,6 +228,7 @@ std::expected<PortableAwakeRule, ConfigurationTransferError> ConfigurationExport
 std::expected<PortableConfiguration, ConfigurationTransferError>
 ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QSet<ConfigurationSection>& sections) {
     PortableConfiguration record;
+    const DefaultsSource source(defaults);
     for (ConfigurationSection section : allConfigurationSections()) {
         if (!sections.contains(section))
             continue;
@@ -410,30 +239,18 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
                 built = true;
             }
         };
+        if (isLentSection(section)) {
+            const auto lender = settingssections::find(configurationSectionName(section));
+            if (lender) {
+                if (auto exported = lender->exported(source)) {
+                    record.lent.insert(section, *exported);
+                    built = true;
+                }
+            }
+        }
         switch (section) {
-        case ConfigurationSection::windows:
-            take(windowsSection(defaults), record.windows);
-            break;
-        case ConfigurationSection::switcher:
-            take(switcherSection(defaults), record.switcher);
-            break;
-        case ConfigurationSection::awake:
-            take(awakeSection(defaults), record.awake);
-            break;
         case ConfigurationSection::rules:
             take(rulesSection(defaults), record.rules);
-            break;
-        case ConfigurationSection::battery:
-            take(batterySection(defaults), record.battery);
-            break;
-        case ConfigurationSection::chargeProfiles:
-            take(chargeSection(defaults), record.chargeProfiles);
-            break;
-        case ConfigurationSection::fanProfiles:
-            take(fanSection(defaults), record.fanProfiles);
-            break;
-        case ConfigurationSection::statistics:
-            take(statisticsSection(defaults), record.statistics);
             break;
         case ConfigurationSection::favorites:
             take(favoritesSection(defaults), record.favorites);
@@ -441,11 +258,10 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
         case ConfigurationSection::workspaces:
             take(workspacesSection(defaults), record.workspaces);
             break;
-        case ConfigurationSection::utilities:
-            take(utilitiesSection(defaults), record.utilities);
-            break;
         case ConfigurationSection::profiles:
             take(profilesSection(defaults), record.profiles);
+            break;
+        default:
             break;
         }
         if (!built)

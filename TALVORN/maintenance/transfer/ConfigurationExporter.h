@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/power/awakerules/KeepAwakeRule.h"

@@ -4,7 +4,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationFileOps.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecoverySummary.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/ConfigurationTransferStatus.h"
 #include "TALVORN/maintenance/transfer/PendingConfiguration.h"
 

@@ -3,11 +3,9 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
-#include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,17 +25,6 @@ void append(ConfigurationMutation::List& changes, const QString& key, const QByt
     changes.append({key, ConfigurationValue{data}});
 }
 
-// The stored form of the window shortcuts, written by the codec the application reads them back with;
-// names that are no arrangement are left out.
-QByteArray windowShortcuts(const WindowConfiguration& windows) {
-    QMap<WindowArrangement, KeyboardShortcut> shortcuts;
-    for (auto it = windows.shortcuts.cbegin(); it != windows.shortcuts.cend(); ++it) {
-        if (const std::optional<WindowArrangement> arrangement = windowArrangementFromRaw(it.key()))
-            shortcuts.insert(*arrangement, it.value());
-    }
-    return windowShortcutsData(shortcuts);
-}
-
 } // namespace
 
 std::expected<ConfigurationMutation::List, ConfigurationTransferError>
@@ -46,22 +33,22 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
     if (auto accepted = PortableConfiguration::validate(record); !accepted)
         return std::unexpected(accepted.error());
     List changes;
-    if (record.windows) {
-        append(changes, QStringLiteral("talvorn.windowBehavior"), record.windows->behavior.toJsonData());
-        append(changes, QStringLiteral("talvorn.windowShortcuts"), windowShortcuts(*record.windows));
+    for (auto section = record.lent.cbegin(); section != record.lent.cend(); ++section) {
+        const auto lender = settingssections::find(configurationSectionName(section.key()));
+        if (!lender)
+            return std::unexpected(Error::unsupported());
+        const auto written = lender->imported(section.value());
+        if (!written)
+            return std::unexpected(written.error());
+        // A section writes only the keys the transfer lists for it.
+        const QStringList keys = configurationSectionKeys(section.key());
+        for (const SettingsSectionChange& change : *written) {
+            if (!keys.contains(change.key))
+                return std::unexpected(Error::invalid());
+            std::visit([&](const auto& value) { changes.append({change.key, ConfigurationValue{value}}); },
+                       change.value);
+        }
     }
-    if (record.switcher)
-        append(changes, QStringLiteral("talvorn.windowSwitcher.v1"), compact(record.switcher->toJson()));
-    if (record.awake)
-        append(changes, QStringLiteral("talvorn.keepAwakePreferences"), compact(record.awake->toJson()));
-    if (record.battery)
-        append(changes, QStringLiteral("talvorn.battery.preferences"), compact(record.battery->toJson()));
-    if (record.chargeProfiles)
-        append(changes, QStringLiteral("talvorn.battery.chargeProfiles"), record.chargeProfiles->encode());
-    if (record.fanProfiles)
-        append(changes, QStringLiteral("talvorn.fanProfiles.v1"), record.fanProfiles->encode());
-    if (record.statistics)
-        append(changes, QStringLiteral("talvorn.statisticsPreferences"), compact(record.statistics->toJson()));
     if (record.rules) {
         KeepAwakeRuleConfiguration configuration;
         configuration.version = 1;
@@ -101,19 +88,6 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
         }
         append(changes, QStringLiteral("talvorn.windowWorkspaces.v1"),
                compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), workspaces}}));
-    }
-    if (record.utilities) {
-        files::RenameOptions options;
-        options.preserveExtension = record.utilities->preservesExtension;
-        options.numbering = record.utilities->numbering;
-        options.start = record.utilities->numberStart;
-        options.digits = record.utilities->numberDigits;
-        options.addDate = false;
-        options.date = QDateTime::currentDateTimeUtc();
-        append(changes, QStringLiteral("talvorn.rename.options.v1"), options.encoded());
-        changes.append({QStringLiteral("talvorn.textActions.transform.v1"),
-                        ConfigurationValue{record.utilities->textTransform}});
-        changes.append({QStringLiteral("talvorn.diskSpace.metric"), ConfigurationValue{record.utilities->diskMetric}});
     }
     if (record.profiles) {
         // Without this computer's saved profiles there is nothing to merge the imported ones into.

@@ -1,7 +1,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
-#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/power/awakerules/AwakePredicate.h"
 
 #include <QSet>

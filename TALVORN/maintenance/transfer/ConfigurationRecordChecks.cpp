@@ -1,21 +1,11 @@
 #include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
+
 #include "TALVORN/automation/profiles/TalvornProfile.h"
-
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
-
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
-#include "TALVORN/files/rename/RenamePlanning.h"
+#include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
-#include "TALVORN/power/battery/BatteryPreferences.h"
-#include "TALVORN/power/charge/ChargeProfileLibrary.h"
-#include "TALVORN/power/keepawake/KeepAwakePreferences.h"
-#include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/statistics/core/StatisticsPreferences.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
-#include "TALVORN/windows/switcher/SwitcherPreferences.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
-#include "shared/FanProfileLibrary.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -56,34 +46,6 @@ std::expected<void, Error> accepted(bool holds) {
     return {};
 }
 
-// A map keyed by arrangement is stored as one array alternating the arrangement's raw value and its
-// shortcut; a name that is no arrangement does not decode.
-std::expected<void, Error> checkWindowShortcuts(const QByteArray& data) {
-    auto value = parsed(data);
-    if (!value)
-        return std::unexpected(value.error());
-    if (!value->isArray() || value->toArray().size() % 2 != 0)
-        return std::unexpected(Error::undecodable());
-    const QJsonArray pairs = value->toArray();
-    QSet<QString> names;
-    for (qsizetype index = 0; index < pairs.size(); index += 2) {
-        const QString name = pairs.at(index).toString();
-        if (!pairs.at(index).isString() || !windowArrangementFromRaw(name))
-            return std::unexpected(Error::undecodable());
-        const auto shortcut = KeyboardShortcut::fromJson(pairs.at(index + 1));
-        if (!shortcut)
-            return std::unexpected(Error::system(shortcut.error().message));
-        if (!shortcut->isValid())
-            return std::unexpected(Error::invalid());
-        names.insert(name);
-    }
-    // What the application itself would read back at launch, so an import never stores shortcuts
-    // it then ignores.
-    if (!windowShortcutsFromData(data))
-        return std::unexpected(Error::invalid());
-    return accepted(names.size() <= mostWindowShortcuts);
-}
-
 std::expected<void, Error> checkWorkspaces(const QByteArray& data) {
     auto object = parsedObject(data);
     if (!object)
@@ -106,36 +68,6 @@ std::expected<void, Error> checkWorkspaces(const QByteArray& data) {
 
 const QHash<QString, Check>& checks() {
     static const QHash<QString, Check> table{
-        {QStringLiteral("talvorn.windowBehavior"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto behaviour = WindowManagementPreferences::fromJsonData(data);
-             if (!behaviour)
-                 return std::unexpected(Error::system(behaviour.error().message));
-             return accepted(behaviour->isValid());
-         }},
-        {QStringLiteral("talvorn.windowShortcuts"), &checkWindowShortcuts},
-        {QStringLiteral("talvorn.windowSwitcher.v1"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             auto value = parsed(data);
-             if (!value)
-                 return std::unexpected(value.error());
-             const auto switcher = SwitcherPreferences::fromJson(*value);
-             if (!switcher)
-                 return std::unexpected(Error::system(switcher.error().message));
-             return accepted(switcher->isValid());
-         }},
-        {QStringLiteral("talvorn.keepAwakePreferences"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             auto object = parsedObject(data);
-             if (!object)
-                 return std::unexpected(object.error());
-             const auto awake = KeepAwakePreferences::fromJson(*object);
-             if (!awake)
-                 return std::unexpected(Error::system(awake.error().message));
-             return accepted(awake->lowBatteryPercentage >= KeepAwakePreferences::lowestBatteryLimit &&
-                             awake->lowBatteryPercentage <= KeepAwakePreferences::highestBatteryLimit &&
-                             (!awake->shortcuts || awake->shortcuts->isValid()));
-         }},
         {QStringLiteral("talvorn.keepAwakeRules"),
          [](const QByteArray& data) -> std::expected<void, Error> {
              auto object = parsedObject(data);
@@ -145,40 +77,6 @@ const QHash<QString, Check>& checks() {
              if (!rules)
                  return std::unexpected(Error::system(rules.error().message));
              return accepted(rules->isValid());
-         }},
-        {QStringLiteral("talvorn.battery.preferences"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto battery = BatteryPreferences::decode(data);
-             if (!battery)
-                 return std::unexpected(Error::system(battery.error().message));
-             return accepted(battery->normalized() == *battery);
-         }},
-        {QStringLiteral("talvorn.battery.chargeProfiles"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto library = ChargeProfileLibrary::decode(data);
-             if (!library)
-                 return std::unexpected(Error::system(library.error().message));
-             return accepted(library->isValid());
-         }},
-        {QStringLiteral("talvorn.fanProfiles.v1"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto library = FanProfileLibrary::validated(data);
-             if (library)
-                 return {};
-             if (const auto* reading = std::get_if<RecordError>(&library.error()))
-                 return std::unexpected(Error::system(reading->message));
-             // The fan library's own refusal has no sentence of its own.
-             return std::unexpected(Error::system(QStringLiteral("The fan profiles are not valid.")));
-         }},
-        {QStringLiteral("talvorn.statisticsPreferences"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             auto object = parsedObject(data);
-             if (!object)
-                 return std::unexpected(object.error());
-             const auto statistics = StatisticsPreferences::fromJson(*object);
-             if (!statistics)
-                 return std::unexpected(Error::system(statistics.error()));
-             return accepted(statistics->normalized() == *statistics);
          }},
         {QStringLiteral("talvorn.finderFavorites.v1"),
          [](const QByteArray& data) -> std::expected<void, Error> {
@@ -198,13 +96,6 @@ const QHash<QString, Check>& checks() {
                  return std::unexpected(Error::system(library.error().message));
              return {};
          }},
-        {QStringLiteral("talvorn.rename.options.v1"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto options = files::RenameOptions::decode(data);
-             if (!options)
-                 return std::unexpected(Error::undecodable());
-             return accepted(options->isValid());
-         }},
     };
     return table;
 }
@@ -212,6 +103,16 @@ const QHash<QString, Check>& checks() {
 } // namespace
 
 std::expected<void, ConfigurationTransferError> checkStoredRecord(const QString& key, const QByteArray& data) {
+    // A key of a lent section is checked by the tool that registered that section, or refused when none
+    // did: nothing is written that its tool could not read back.
+    for (ConfigurationSection section : allConfigurationSections()) {
+        if (!isLentSection(section) || !configurationSectionKeys(section).contains(key))
+            continue;
+        const auto lender = settingssections::find(configurationSectionName(section));
+        if (!lender)
+            return std::unexpected(Error::invalid());
+        return lender->checkStored(key, data);
+    }
     const auto check = checks().constFind(key);
     if (check == checks().cend())
         return {};

@@ -42,24 +42,6 @@ QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-std::optional<QUuid> uuidFromText(const QString& text) {
-    if (text.size() != 36)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return id;
-}
-
-std::optional<qint64> integerFromJson(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) >= 9.2e18)
-        return std::nullopt;
-    return qint64(number);
-}
-
 QJsonArray sectionsToJson(const QList<ConfigurationSection>& sections) {
     QJsonArray array;
     for (ConfigurationSection section : sections)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -24,11 +25,9 @@ std::optional<QDateTime> dateFromJson(const QJsonValue& value);
 bool isDateInRange(const QDateTime& date);
 
 QString uuidText(const QUuid& id);
-// Hyphenated text of 36 characters, either case.
-std::optional<QUuid> uuidFromText(const QString& text);
+using portable::uuidFromText;
 
-// A JSON number that is a whole 64-bit integer.
-std::optional<qint64> integerFromJson(const QJsonValue& value);
+using portable::integerFromJson;
 
 QJsonArray sectionsToJson(const QList<ConfigurationSection>& sections);
 std::expected<QList<ConfigurationSection>, ConfigurationTransferError>

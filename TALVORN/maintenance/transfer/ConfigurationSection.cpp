@@ -84,6 +84,26 @@ QString configurationSectionName(ConfigurationSection section) {
     return rowOf(section).name;
 }
 
+bool isLentSection(ConfigurationSection section) {
+    switch (section) {
+    case ConfigurationSection::rules:
+    case ConfigurationSection::favorites:
+    case ConfigurationSection::workspaces:
+    case ConfigurationSection::profiles:
+        return false;
+    case ConfigurationSection::windows:
+    case ConfigurationSection::switcher:
+    case ConfigurationSection::awake:
+    case ConfigurationSection::battery:
+    case ConfigurationSection::chargeProfiles:
+    case ConfigurationSection::fanProfiles:
+    case ConfigurationSection::statistics:
+    case ConfigurationSection::utilities:
+        return true;
+    }
+    return false;
+}
+
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name) {
     for (const SectionRow& row : sectionTable())
         if (name == row.name)

@@ -28,8 +28,14 @@ enum class ConfigurationSection {
 std::span<const ConfigurationSection> allConfigurationSections();
 
 QString configurationSectionName(ConfigurationSection section);
+
 // Exact, case-sensitive case name; nothing for any other text.
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name);
+
+// Whether the section's records are read, checked and written by the section its tool registers under
+// the section's name (see SettingsSection); the others need this computer's mappings and are the
+// transfer's own.
+bool isLentSection(ConfigurationSection section);
 
 // The title a user chooses the section by; messages that name a section use it.
 QString configurationSectionTitle(ConfigurationSection section);

@@ -1,5 +1,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
 
+#include "TALVORN/vocabulary/SettingsSection.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QFileInfo>
@@ -253,12 +254,9 @@ void ConfigurationTransferController::matchApplications() {
         return;
     const PortableConfiguration& file = *m_shared;
     QSet<QString> named;
-    if (file.windows)
-        named.unite(file.windows->behavior.excludedBundleIDs);
-    if (file.switcher) {
-        named.unite(file.switcher->excludedBundleIDs);
-        named.unite(file.switcher->previewExcludedBundleIDs.value_or(QSet<QString>{}));
-    }
+    for (auto section = file.lent.cbegin(); section != file.lent.cend(); ++section)
+        if (const auto lender = settingssections::find(configurationSectionName(section.key())))
+            named.unite(lender->namedApplications(section.value()));
     for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{})) {
         if (rule.applicationBundleID)
             named.insert(*rule.applicationBundleID);

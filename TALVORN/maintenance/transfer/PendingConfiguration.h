@@ -2,7 +2,7 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
 #include <QDateTime>
 #include <QJsonObject>

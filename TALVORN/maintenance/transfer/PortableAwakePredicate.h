@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/power/awakerules/AwakePredicateKind.h"
 
 #include <QJsonObject>

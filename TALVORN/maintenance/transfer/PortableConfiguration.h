@@ -1,23 +1,17 @@
 #pragma once
 
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableFavorite.h"
 #include "TALVORN/maintenance/transfer/PortableProfile.h"
-#include "TALVORN/maintenance/transfer/PortableUtilityPreferences.h"
 #include "TALVORN/maintenance/transfer/PortableWorkspace.h"
-#include "TALVORN/power/battery/BatteryPreferences.h"
-#include "TALVORN/power/charge/ChargeProfileLibrary.h"
-#include "TALVORN/power/keepawake/KeepAwakePreferences.h"
-#include "TALVORN/statistics/core/StatisticsPreferences.h"
-#include "TALVORN/windows/core/WindowConfiguration.h"
-#include "TALVORN/windows/switcher/SwitcherPreferences.h"
-#include "shared/FanProfileLibrary.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <expected>
@@ -43,21 +37,16 @@ struct PortableConfiguration {
     QString format = formatName;
     qint64 version = 1;
     QDateTime createdAt = QDateTime::currentDateTimeUtc();
-    std::optional<WindowConfiguration> windows;
-    std::optional<SwitcherPreferences> switcher;
-    std::optional<KeepAwakePreferences> awake;
+    // The present sections a tool lends the transfer, each as the file holds it (see isLentSection).
+    QMap<ConfigurationSection, QJsonValue> lent;
     std::optional<QList<PortableAwakeRule>> rules;
-    std::optional<BatteryPreferences> battery;
-    std::optional<ChargeProfileLibrary> chargeProfiles;
-    std::optional<FanProfileLibrary> fanProfiles;
-    std::optional<StatisticsPreferences> statistics;
     std::optional<QList<PortableFavorite>> favorites;
     std::optional<QList<PortableWorkspace>> workspaces;
-    std::optional<PortableUtilityPreferences> utilities;
     std::optional<QList<PortableProfile>> profiles;
 
     // The acceptance test: format, version, date and at least one section (`unsupported`), then each
-    // section's own rules (`invalid`; the fan library's own refusal is passed on).
+    // section's own rules (`invalid`; a tool's own refusal is passed on). A lent section that no tool
+    // registered is `unsupported`.
     static std::expected<void, ConfigurationTransferError> validate(const PortableConfiguration& record);
     // More than 1,048,576 bytes are `tooLarge` unread; JSON that is not this record is the reader's
     // failure; then the acceptance test.

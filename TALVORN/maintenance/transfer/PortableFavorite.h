@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/favorites/SavedFolder.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
 #include <QJsonObject>
 #include <QUuid>

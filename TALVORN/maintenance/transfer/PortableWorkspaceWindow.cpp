@@ -1,7 +1,7 @@
 #include "TALVORN/maintenance/transfer/PortableWorkspaceWindow.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
-#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
 
 namespace talvorn {
 

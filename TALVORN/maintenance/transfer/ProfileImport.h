@@ -2,7 +2,7 @@
 
 #include "TALVORN/automation/profiles/TalvornProfile.h"
 #include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableProfile.h"
 
 #include <QHash>

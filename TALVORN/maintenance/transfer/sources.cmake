@@ -1,5 +1,4 @@
 list(APPEND MAINTENANCE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationValue.cpp
@@ -15,13 +14,11 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileWorker.cpp
 )
 list(APPEND MAINTENANCE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableAwakePredicate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableAwakeRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableFavorite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableWorkspaceWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableWorkspace.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortableUtilityPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationExporter.cpp

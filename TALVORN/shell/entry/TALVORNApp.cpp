@@ -11,6 +11,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
 
+#include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -585,6 +586,8 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
                                             const QStringList& arguments,
                                             const ConfigurationFileStore& store) {
     const std::shared_ptr<platform::Defaults> defaults = platform.defaults;
+    // The pending import the guard applies is checked by the tools' own sections.
+    registerSettingsSections();
     std::optional<SafeModeReason> reason =
         LaunchGuard::begin(defaults, arguments, *platform.keyboardState, watchdog, store);
     // Every other service the model can be given is left to its default.

@@ -6,6 +6,7 @@
 #include "TALVORN/maintenance/transfer/PendingConfiguration.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
+#include "tests/maintenance/transfer/LentSections.h"
 
 #include <QDir>
 #include <QFile>

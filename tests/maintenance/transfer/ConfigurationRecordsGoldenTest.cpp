@@ -8,6 +8,7 @@
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
+#include "tests/maintenance/transfer/LentSections.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -66,9 +67,10 @@ TEST(ConfigurationRecordsGoldenTest, TheWindowShortcutsHaveOneStoredFormThatImpo
     EXPECT_EQ(windowShortcutsFromData(stored), defaultWindowShortcuts());
 
     PortableConfiguration record;
-    record.windows = WindowConfiguration{};
+    WindowConfiguration windows;
     for (auto it = defaultWindowShortcuts().cbegin(); it != defaultWindowShortcuts().cend(); ++it)
-        record.windows->shortcuts.insert(rawValue(it.key()), it.value());
+        windows.shortcuts.insert(rawValue(it.key()), it.value());
+    setLent(record, windows);
     const auto changes = ConfigurationMutation::importChanges(record, {});
     ASSERT_OK(changes);
     const auto imported = std::find_if(changes->cbegin(), changes->cend(), [](const ConfigurationMutation& change) {

@@ -3,6 +3,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
+#include "tests/maintenance/transfer/LentSections.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,8 @@ protected:
         platform::FakeDefaults other;
         auto record = ConfigurationExporter::fromDefaults(other, {Section::utilities});
         EXPECT_OK(record);
-        record->utilities->textTransform = QStringLiteral("uppercase");
+        testing::editLent<PortableUtilityPreferences>(
+            *record, [](auto& utilities) { utilities.textTransform = QStringLiteral("uppercase"); });
         const QString path = temporaryFolder() + QStringLiteral("/shared.json");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -345,7 +347,7 @@ protected:
     void SetUp() override {
         PortableConfiguration file;
         file.favorites = QList<PortableFavorite>{favorite};
-        file.utilities = PortableUtilityPreferences{};
+        testing::setLent(file, PortableUtilityPreferences{});
         const QString path = root + QStringLiteral("/shared.json");
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -4,6 +4,7 @@
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 
 #include "platform/testing/FakeDefaults.h"
+#include "tests/maintenance/transfer/LentSections.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -17,6 +18,9 @@ namespace {
 
 using Kind = ConfigurationTransferError::Kind;
 using Section = ConfigurationSection;
+using testing::editLent;
+using testing::lentRecord;
+using testing::setLent;
 
 QSet<Section> every() {
     QSet<Section> all;
@@ -63,13 +67,15 @@ TEST_F(PortableConfigurationTest, AnExportOfEverySectionReadsBackEqualAndIsAccep
     ASSERT_OK(back);
     EXPECT_EQ(*back, record);
 
-    ASSERT_TRUE(record.chargeProfiles);
-    ASSERT_EQ(record.chargeProfiles->profiles.size(), 1);
-    EXPECT_EQ(record.chargeProfiles->profiles[0].name, QStringLiteral("Charge Profile 1"));
-    EXPECT_EQ(record.chargeProfiles->selectedID, record.chargeProfiles->profiles[0].id);
+    const auto charge = lentRecord<ChargeProfileLibrary>(record);
+    ASSERT_TRUE(charge);
+    ASSERT_EQ(charge->profiles.size(), 1);
+    EXPECT_EQ(charge->profiles[0].name, QStringLiteral("Charge Profile 1"));
+    EXPECT_EQ(charge->selectedID, charge->profiles[0].id);
     EXPECT_EQ(record.rules, QList<PortableAwakeRule>{}) << "no stored rules still lists the section";
-    ASSERT_TRUE(record.statistics && record.statistics->advanced);
-    EXPECT_FALSE(record.statistics->advanced->recordsHistory);
+    const auto statistics = lentRecord<StatisticsPreferences>(record);
+    ASSERT_TRUE(statistics && statistics->advanced);
+    EXPECT_FALSE(statistics->advanced->recordsHistory);
     EXPECT_EQ(ConfigurationExporter::fromDefaults(defaults, {}).error().kind, Kind::unsupported);
 }
 
@@ -91,15 +97,16 @@ TEST_F(PortableConfigurationTest, TheExportLeavesOutWhatBelongsToThisComputer) {
     ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.statisticsPreferences"), compact(statistics.toJson())));
 
     const PortableConfiguration record = exported({Section::windows, Section::battery, Section::statistics});
-    ASSERT_TRUE(record.windows);
-    EXPECT_EQ(record.windows->behavior.excludedBundleIDs, QSet<QString>{QStringLiteral("org.gnome.Nautilus")});
-    EXPECT_EQ(record.windows->behavior.regions[0].name, QStringLiteral("Region 1"));
-    EXPECT_EQ(record.windows->behavior.regions[1].name, QStringLiteral("Region 2"));
-    EXPECT_EQ(record.windows->behavior.regions[0].shortcut->keyLabel, QStringLiteral("Key 7"));
-    EXPECT_EQ(record.windows->shortcuts.size(), 5) << "no stored shortcuts export the built-in table";
-    EXPECT_FALSE(record.battery->recordsHistory);
-    EXPECT_FALSE(record.battery->notifications);
-    EXPECT_EQ(record.statistics->networkInterface, QString());
+    const auto windows = lentRecord<WindowConfiguration>(record);
+    ASSERT_TRUE(windows);
+    EXPECT_EQ(windows->behavior.excludedBundleIDs, QSet<QString>{QStringLiteral("org.gnome.Nautilus")});
+    EXPECT_EQ(windows->behavior.regions[0].name, QStringLiteral("Region 1"));
+    EXPECT_EQ(windows->behavior.regions[1].name, QStringLiteral("Region 2"));
+    EXPECT_EQ(windows->behavior.regions[0].shortcut->keyLabel, QStringLiteral("Key 7"));
+    EXPECT_EQ(windows->shortcuts.size(), 5) << "no stored shortcuts export the built-in table";
+    EXPECT_FALSE(lentRecord<BatteryPreferences>(record)->recordsHistory);
+    EXPECT_FALSE(lentRecord<BatteryPreferences>(record)->notifications);
+    EXPECT_EQ(lentRecord<StatisticsPreferences>(record)->networkInterface, QString());
 }
 
 TEST_F(PortableConfigurationTest, AnUnreadableSectionEndsTheExportWithItsTitle) {
@@ -115,7 +122,7 @@ TEST_F(PortableConfigurationTest, AnUnreadableSectionEndsTheExportWithItsTitle) 
                              "exporting it."));
     awake.lowBatteryPercentage = 50;
     ASSERT_OK(defaults.setValue(QStringLiteral("talvorn.keepAwakePreferences"), compact(awake.toJson())));
-    EXPECT_EQ(exported({Section::awake}).awake->lowBatteryPercentage, 50);
+    EXPECT_EQ(lentRecord<KeepAwakePreferences>(exported({Section::awake}))->lowBatteryPercentage, 50);
 
     BatteryPreferences battery;
     battery.lowPercentage = 70;
@@ -220,7 +227,7 @@ TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFil
         QUuid::createUuid(),
         {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.example.Editor"), QStringLiteral("display-1"),
                                  NormalizedWindowRegion{0, 0, 0.5, 1}}}}};
-    record.utilities = PortableUtilityPreferences{};
+    setLent(record, PortableUtilityPreferences{});
     const QJsonObject file = record.toJson();
     // Changes one value at a path of object keys and list places; a null value removes the key.
     const auto edited = [&file](const QStringList& path, const QJsonValue& value) {
@@ -305,16 +312,35 @@ TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {
         std::function<void(PortableConfiguration&)> change;
     };
     const QList<Case> cases{
-        {"a region named out of its place", [&](auto& r) { r.windows->behavior = behaviour; }},
+        {"a region named out of its place",
+         [&](auto& r) { editLent<WindowConfiguration>(r, [&](auto& windows) { windows.behavior = behaviour; }); }},
         {"a charge profile label in lower case",
-         [](auto& r) { r.chargeProfiles->profiles[0].name = QStringLiteral("charge profile 1"); }},
+         [](auto& r) {
+             editLent<ChargeProfileLibrary>(
+                 r, [](auto& library) { library.profiles[0].name = QStringLiteral("charge profile 1"); });
+         }},
         {"an excluded identifier with a space",
-         [](auto& r) { r.switcher->excludedBundleIDs = {QStringLiteral("has space.app")}; }},
+         [](auto& r) {
+             editLent<SwitcherPreferences>(
+                 r, [](auto& switcher) { switcher.excludedBundleIDs = {QStringLiteral("has space.app")}; });
+         }},
         {"a shortcut label not in its portable form",
-         [](auto& r) { r.windows->shortcuts.insert(QStringLiteral("center"), shortcut(49, QStringLiteral("space"))); }},
-        {"battery history recorded", [](auto& r) { r.battery->recordsHistory = true; }},
-        {"a network interface", [](auto& r) { r.statistics->networkInterface = QStringLiteral("eth0"); }},
-        {"statistics history recorded", [](auto& r) { r.statistics->advanced->recordsHistory = true; }},
+         [](auto& r) {
+             editLent<WindowConfiguration>(r, [](auto& windows) {
+                 windows.shortcuts.insert(QStringLiteral("center"), shortcut(49, QStringLiteral("space")));
+             });
+         }},
+        {"battery history recorded",
+         [](auto& r) { editLent<BatteryPreferences>(r, [](auto& battery) { battery.recordsHistory = true; }); }},
+        {"a network interface",
+         [](auto& r) {
+             editLent<StatisticsPreferences>(
+                 r, [](auto& statistics) { statistics.networkInterface = QStringLiteral("eth0"); });
+         }},
+        {"statistics history recorded",
+         [](auto& r) {
+             editLent<StatisticsPreferences>(r, [](auto& statistics) { statistics.advanced->recordsHistory = true; });
+         }},
         {"a profile that does nothing",
          [](auto& r) { r.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60}}; }},
         {"a profile of 721 minutes",
@@ -341,7 +367,7 @@ TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {
 TEST_F(PortableConfigurationTest, SectionsAreListedAndFilteredInTheirFixedOrder) {
     PortableConfiguration record;
     record.profiles = QList<PortableProfile>{};
-    record.windows = exported({Section::windows}).windows;
+    record.lent = exported({Section::windows}).lent;
     EXPECT_EQ(record.sections(), (QList<Section>{Section::windows, Section::profiles}));
     const PortableConfiguration none = record.filtered({});
     EXPECT_TRUE(none.sections().isEmpty());
@@ -353,8 +379,10 @@ TEST_F(PortableConfigurationTest, TheDefaultExportKeepsItsGoldenForm) {
     PortableConfiguration record = exported();
     record.createdAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250LL, Qt::UTC);
     const QUuid fixed = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
-    record.chargeProfiles->profiles[0].id = fixed;
-    record.chargeProfiles->selectedID = fixed;
+    editLent<ChargeProfileLibrary>(record, [&](auto& library) {
+        library.profiles[0].id = fixed;
+        library.selectedID = fixed;
+    });
     const auto bytes = PortableConfiguration::encoded(record);
     ASSERT_OK(bytes);
     const QString path = QStringLiteral(TALVORN_TRANSFER_GOLDEN "/portable-defaults.json");

@@ -1,7 +1,7 @@
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableFavorite.h"
-#include "TALVORN/maintenance/transfer/PortableUtilityPreferences.h"
-#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
+#include "TALVORN/files/FilesSettingsSections.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/maintenance/transfer/PortableWorkspace.h"
 
 #include "tests/support/TestSupport.h"

@@ -7,6 +7,7 @@
 #include "TALVORN/maintenance/transferpage/ConfigurationJSONView.h"
 #include "TALVORN/maintenance/transferpage/ConfigurationSectionPicker.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/maintenance/transfer/LentSections.h"
 #include "tests/maintenance/transfer/ProfileTransferFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -122,7 +123,8 @@ protected:
         platform::FakeDefaults other;
         auto record = ConfigurationExporter::fromDefaults(other, {Section::utilities});
         EXPECT_TRUE(record.has_value());
-        record->utilities->textTransform = QStringLiteral("uppercase");
+        testing::editLent<PortableUtilityPreferences>(
+            *record, [](auto& utilities) { utilities.textTransform = QStringLiteral("uppercase"); });
         return sharedFile(*record);
     }
 

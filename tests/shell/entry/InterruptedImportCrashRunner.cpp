@@ -13,6 +13,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/shell/entry/InterruptedImport.h"
+#include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "platform/defaults/DefaultsSqlite.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     if (const char* killAt = std::getenv("TALVORN_TEST_KILL_AT_OP"))
         counter.killAt = std::strtol(killAt, nullptr, 10);
     const bool failStatus = std::getenv("TALVORN_TEST_FAIL_STATUS") != nullptr;
+    // As at launch: the import's values are checked by the tools' own sections.
+    registerSettingsSections();
 
     platform::DefaultsSqlite database(QString::fromLocal8Bit(argv[2]));
     CountingDefaults defaults(database, counter);

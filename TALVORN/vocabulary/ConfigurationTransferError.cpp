@@ -1,4 +1,4 @@
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
 namespace talvorn {
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "TALVORN/files/rename/RenamePlanning.h"
-#include "TALVORN/maintenance/transfer/ConfigurationTransferError.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <expected>
+#include <memory>
 
 namespace talvorn {
 
@@ -28,5 +29,9 @@ struct PortableUtilityPreferences {
 
     friend bool operator==(const PortableUtilityPreferences&, const PortableUtilityPreferences&) = default;
 };
+
+// The renamer's, text actions' and disk-space tool's settings ("utilities") as the settings transfer
+// moves them, in the record above.
+std::shared_ptr<const SettingsSection> utilitiesSettingsSection();
 
 } // namespace talvorn

@@ -31,4 +31,10 @@ FieldPresence presence(const QJsonObject& object, const QString& key, QJsonValue
 
 std::optional<QUuid> uuidField(const QJsonObject& object, const QString& key);
 
+// Hyphenated text of 36 characters, either case.
+std::optional<QUuid> uuidFromText(const QString& text);
+
+// A JSON number that is a whole 64-bit integer.
+std::optional<qint64> integerFromJson(const QJsonValue& value);
+
 } // namespace talvorn::portable

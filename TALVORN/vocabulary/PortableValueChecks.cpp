@@ -1,9 +1,8 @@
-#include "TALVORN/maintenance/transfer/PortableValueChecks.h"
-
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/vocabulary/PortableValueChecks.h"
 
 #include <QTextBoundaryFinder>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace talvorn::portable {
@@ -67,7 +66,7 @@ bool isValidReverseDNSIdentifier(const QString& identifier) {
 }
 
 bool isValidDisplayIdentity(const QString& identity) {
-    if (configurationfields::uuidFromText(identity))
+    if (uuidFromText(identity))
         return true;
     if (!identity.startsWith(displayPrefix))
         return false;
@@ -102,7 +101,25 @@ std::optional<QUuid> uuidField(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     if (!value.isString())
         return std::nullopt;
-    return configurationfields::uuidFromText(value.toString());
+    return uuidFromText(value.toString());
+}
+
+std::optional<QUuid> uuidFromText(const QString& text) {
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<qint64> integerFromJson(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) >= 9.2e18)
+        return std::nullopt;
+    return qint64(number);
 }
 
 } // namespace talvorn::portable

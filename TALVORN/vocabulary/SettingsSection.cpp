@@ -1,0 +1,55 @@
+#include "TALVORN/vocabulary/SettingsSection.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <mutex>
+
+namespace talvorn {
+
+QSet<QString> SettingsSection::namedApplications(const QJsonValue&) const {
+    return {};
+}
+
+namespace settingssections {
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    QHash<QString, std::shared_ptr<const SettingsSection>> sections;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+} // namespace
+
+std::optional<QJsonValue> storedJson(const QByteArray& data) {
+    // Wrapped in an array, so that a stored text, number or Boolean reads as well as an object.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + data + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first();
+}
+
+void add(std::shared_ptr<const SettingsSection> section) {
+    if (!section)
+        return;
+    Registry& sections = registry();
+    const std::lock_guard guard(sections.lock);
+    sections.sections.insert(section->key(), std::move(section));
+}
+
+std::shared_ptr<const SettingsSection> find(const QString& key) {
+    Registry& sections = registry();
+    const std::lock_guard guard(sections.lock);
+    return sections.sections.value(key);
+}
+
+} // namespace settingssections
+
+} // namespace talvorn

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace talvorn {
+
+// This computer's settings as the settings transfer lets a section read them: a key's stored data
+// within the key's size limit, or its text of at most 128 bytes of UTF-8; nothing when the key holds
+// nothing, and unreadable (an empty error) for anything else stored there.
+class SettingsSectionSource {
+public:
+    struct Unreadable {};
+    template <typename T>
+    using Read = std::expected<std::optional<T>, Unreadable>;
+
+    virtual ~SettingsSectionSource() = default;
+    virtual Read<QByteArray> data(const QString& key) const = 0;
+    virtual Read<QString> text(const QString& key) const = 0;
+};
+
+// One value a section writes back under one of its keys: data or text.
+struct SettingsSectionChange {
+    QString key;
+    std::variant<QByteArray, QString> value;
+
+    friend bool operator==(const SettingsSectionChange&, const SettingsSectionChange&) = default;
+};
+
+// What a tool lends the settings transfer for its part of the shared settings file. The tool owns its
+// records' codecs and the rule a record is accepted by; the transfer owns the file, the order and
+// titles of its sections, their keys' limits, and the review and writing of the changes. A section
+// keeps no state, so the transfer may use it from any thread.
+class SettingsSection {
+public:
+    virtual ~SettingsSection() = default;
+
+    // The member of the file the section is stored in ("windows").
+    virtual QString key() const = 0;
+
+    // The section as the file holds it, read from this computer's settings and stripped of what belongs
+    // to this computer; unreadable when a stored record is of the wrong kind, over its limit,
+    // undecodable or refused by the tool.
+    virtual std::expected<QJsonValue, SettingsSectionSource::Unreadable>
+    exported(const SettingsSectionSource& settings) const = 0;
+
+    // The file's member read with the tool's own reader, in the form the section exports: the reader's
+    // description when it does not read (a field that does not is named by its path).
+    virtual std::expected<QJsonValue, ConfigurationTransferError> decoded(const QJsonValue& value) const = 0;
+
+    // Whether a decoded member may be imported by the tool's rule: `invalid` when it breaks the rule
+    // or carries what is not portable (a tool whose reader refuses with a sentence of its own says it).
+    virtual std::expected<void, ConfigurationTransferError> accepted(const QJsonValue& value) const = 0;
+
+    // The values an accepted member writes under the section's keys, each key's value as a whole.
+    virtual std::expected<QList<SettingsSectionChange>, ConfigurationTransferError>
+    imported(const QJsonValue& value) const = 0;
+
+    // The tool's own check of data about to be stored under one of its keys: `invalid` for a record that
+    // breaks the tool's rule, the reader's description for bytes that do not decode. A key the section
+    // keeps no record under is accepted.
+    virtual std::expected<void, ConfigurationTransferError> checkStored(const QString& key,
+                                                                        const QByteArray& data) const = 0;
+
+    // The application identifiers a decoded member names, which an import looks for on this computer.
+    virtual QSet<QString> namedApplications(const QJsonValue& value) const;
+};
+
+// The sections the tools lend the settings transfer, keyed by their member's name. The shell registers
+// every tool's section at launch, whether or not that tool's module is on, so a file is read and
+// imported alike either way; the transfer only looks sections up. Safe to read from any thread.
+namespace settingssections {
+
+// Stored data as the one JSON value it holds, of any kind; nothing when it holds anything else.
+std::optional<QJsonValue> storedJson(const QByteArray& data);
+
+// Replaces a section registered under the same key.
+void add(std::shared_ptr<const SettingsSection> section);
+// Nothing when no tool registered a section under `key`.
+std::shared_ptr<const SettingsSection> find(const QString& key);
+
+} // namespace settingssections
+
+} // namespace talvorn

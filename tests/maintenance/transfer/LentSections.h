@@ -1,0 +1,116 @@
+#pragma once
+
+// The sections the tools lend the settings transfer, registered for the tests as the shell registers
+// them at launch, and the typed records of a file's lent sections for tests that read or change one.
+#include "TALVORN/files/FilesSettingsSections.h"
+#include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "TALVORN/power/PowerSettingsSections.h"
+#include "TALVORN/power/battery/BatteryPreferences.h"
+#include "TALVORN/power/charge/ChargeProfileLibrary.h"
+#include "TALVORN/power/keepawake/KeepAwakePreferences.h"
+#include "TALVORN/statistics/StatisticsSettingsSections.h"
+#include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
+#include "TALVORN/windows/WindowsSettingsSections.h"
+#include "TALVORN/windows/core/WindowConfiguration.h"
+#include "TALVORN/windows/switcher/SwitcherPreferences.h"
+
+#include <QJsonDocument>
+
+namespace talvorn::testing {
+
+inline void registerLentSections() {
+    for (const auto& section : windowsSettingsSections())
+        settingssections::add(section);
+    for (const auto& section : powerSettingsSections())
+        settingssections::add(section);
+    settingssections::add(statisticsSettingsSection());
+    settingssections::add(utilitiesSettingsSection());
+}
+
+// Registered once in every test program that includes this header, before any test runs.
+inline const bool lentSectionsRegistered = (registerLentSections(), true);
+
+template <typename Record>
+struct LentCodec;
+
+template <>
+struct LentCodec<WindowConfiguration> {
+    static constexpr ConfigurationSection section = ConfigurationSection::windows;
+    static WindowConfiguration read(const QJsonValue& value) { return *WindowConfiguration::fromJson(value); }
+    static QJsonValue write(const WindowConfiguration& record) { return record.toJson(); }
+};
+
+template <>
+struct LentCodec<SwitcherPreferences> {
+    static constexpr ConfigurationSection section = ConfigurationSection::switcher;
+    static SwitcherPreferences read(const QJsonValue& value) { return *SwitcherPreferences::fromJson(value); }
+    static QJsonValue write(const SwitcherPreferences& record) { return record.toJson(); }
+};
+
+template <>
+struct LentCodec<KeepAwakePreferences> {
+    static constexpr ConfigurationSection section = ConfigurationSection::awake;
+    static KeepAwakePreferences read(const QJsonValue& value) {
+        return *KeepAwakePreferences::fromJson(value.toObject());
+    }
+    static QJsonValue write(const KeepAwakePreferences& record) { return record.toJson(); }
+};
+
+template <>
+struct LentCodec<BatteryPreferences> {
+    static constexpr ConfigurationSection section = ConfigurationSection::battery;
+    static BatteryPreferences read(const QJsonValue& value) { return *BatteryPreferences::fromJson(value.toObject()); }
+    static QJsonValue write(const BatteryPreferences& record) { return record.toJson(); }
+};
+
+template <>
+struct LentCodec<ChargeProfileLibrary> {
+    static constexpr ConfigurationSection section = ConfigurationSection::chargeProfiles;
+    static ChargeProfileLibrary read(const QJsonValue& value) {
+        return *ChargeProfileLibrary::decode(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    static QJsonValue write(const ChargeProfileLibrary& record) {
+        return QJsonDocument::fromJson(record.encode()).object();
+    }
+};
+
+template <>
+struct LentCodec<StatisticsPreferences> {
+    static constexpr ConfigurationSection section = ConfigurationSection::statistics;
+    static StatisticsPreferences read(const QJsonValue& value) {
+        return *StatisticsPreferences::fromJson(value.toObject());
+    }
+    static QJsonValue write(const StatisticsPreferences& record) { return record.toJson(); }
+};
+
+template <>
+struct LentCodec<PortableUtilityPreferences> {
+    static constexpr ConfigurationSection section = ConfigurationSection::utilities;
+    static PortableUtilityPreferences read(const QJsonValue& value) { return *PortableUtilityPreferences::fromJson(value); }
+    static QJsonValue write(const PortableUtilityPreferences& record) { return record.toJson(); }
+};
+
+// The typed record of a lent section; nothing when the file leaves the section out.
+template <typename Record>
+std::optional<Record> lentRecord(const PortableConfiguration& file) {
+    const auto found = file.lent.constFind(LentCodec<Record>::section);
+    if (found == file.lent.cend())
+        return std::nullopt;
+    return LentCodec<Record>::read(*found);
+}
+
+template <typename Record>
+void setLent(PortableConfiguration& file, const Record& record) {
+    file.lent.insert(LentCodec<Record>::section, LentCodec<Record>::write(record));
+}
+
+// Changes the typed record of a lent section the file holds.
+template <typename Record, typename Change>
+void editLent(PortableConfiguration& file, Change change) {
+    Record record = *lentRecord<Record>(file);
+    change(record);
+    setLent(file, record);
+}
+
+} // namespace talvorn::testing
