@@ -6,12 +6,16 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace talvorn {
 
+class ArchiveSelectableText;
+class KitBorderedButton;
 class KitText;
 
 // The pieces the classic tool pages (pictures, PDFs) are built of, so both read and look alike.
@@ -35,6 +39,51 @@ QPixmap pixmapOf(const QByteArray& png);
 QString progressLine(const QString& phase, qint64 completed, qint64 total);
 // The folder panel for a new output; `explanation` is its window title. Nothing when cancelled.
 std::optional<QString> chooseOutputFolder(QWidget* parent, const QString& explanation);
+
+// What a tool's frame shows of its controller.
+struct FrameState {
+    std::optional<QString> cleanupIssue;
+    bool busy = false;
+    bool cancelling = false;
+    QString progress;
+    QString item;
+    bool enabled = false;
+};
+
+// The frame a classic tool page stands in: the notice of output a job could not remove, the running
+// job's line with its Cancel (Ctrl+. too), and the page shown while the tool is off and while it is on.
+// The page builds each part where it stands in its own column, and shows them all with `show`.
+struct Frame {
+    QWidget* cleanup = nullptr;
+    ArchiveSelectableText* cleanupPath = nullptr;
+    QWidget* busyRow = nullptr;
+    KitText* progress = nullptr;
+    KitText* progressItem = nullptr;
+    KitBorderedButton* cancel = nullptr;
+    QWidget* off = nullptr;
+    QWidget* on = nullptr;
+
+    // The notice: `title`, `sentence`, the path the page made (`path`) and its button to dismiss it.
+    // `spacing` below zero keeps the style's.
+    QWidget* buildCleanup(const QString& title, const QString& sentence, ArchiveSelectableText* path,
+                          KitBorderedButton* keep, int spacing);
+    // The running job's line, after `spinner` when there is one: its phase, `cancelButton`, and the
+    // current item below. Both the button and Ctrl+. on `page` run `cancelJob`.
+    QWidget* buildBusy(QWidget* page, KitBorderedButton* cancelButton, const std::function<void()>& cancelJob,
+                       QWidget* spinner = nullptr);
+    // The placeholder of a tool that is off, with `enable` below it when the page can switch it on.
+    QWidget* buildOff(const QString& symbol, const QString& title, const QString& description,
+                      KitBorderedButton* enable, const std::function<void()>& enableModule);
+    // The page while the tool is on: a column without margins, its parts 16 apart.
+    QVBoxLayout* buildOn();
+
+    // Shows the notice, the running job (when `state.busy`; a Cancel already asked reads "Cancelling…")
+    // and the off or on page.
+    void show(const FrameState& state) const;
+};
+
+// Shows `label` with `text`, hidden while there is none.
+void showSentence(ArchiveSelectableText* label, const std::optional<QString>& text);
 
 } // namespace ClassicToolPieces
 

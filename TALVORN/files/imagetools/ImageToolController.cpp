@@ -11,17 +11,10 @@ namespace talvorn {
 
 namespace {
 
-const QString cancelledMessage =
-    QStringLiteral("Cancelled. Any unfinished output created by this operation was removed.");
-
 template <typename Value>
 QFuture<ImageToolController::Outcome> asOutcome(QFuture<std::expected<Value, ImageToolFailure>> future)
 {
-    return future.then([](std::expected<Value, ImageToolFailure> value) -> ImageToolController::Outcome {
-        if (!value)
-            return std::unexpected(value.error());
-        return ImageToolController::Result(std::move(*value));
-    });
+    return asFileToolOutcome<ImageToolController::Outcome>(std::move(future));
 }
 
 std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
@@ -42,9 +35,25 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
     : QObject(parent)
     , m_defaults(dependencies.defaults)
     , m_engine(std::move(dependencies.engine))
-    , m_reveal(std::move(dependencies.reveal))
-    , m_copyText(std::move(dependencies.copyText))
     , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
+    , m_run(this, {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.")},
+            {.published = [this] { Q_EMIT stateChanged(); },
+             .progressed = [this] { Q_EMIT progressChanged(); },
+             .runtimeChanged = [this] { if (onStateChanged) onStateChanged(); },
+             .applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
+             .cleared = [this] {
+                 m_inputs.clear();
+                 m_preview.reset();
+                 m_destination.reset();
+                 m_outputName = defaultOutputName();
+             },
+             .dropped = [this] {
+                 m_inputs.clear();
+                 m_preview.reset();
+                 m_destination.reset();
+             },
+             .reveal = std::move(dependencies.reveal),
+             .copyText = std::move(dependencies.copyText)})
 {
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(previewDelayMilliseconds);
@@ -57,17 +66,6 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
 }
 
 ImageToolController::~ImageToolController() = default;
-
-void ImageToolController::publish()
-{
-    Q_EMIT stateChanged();
-}
-
-void ImageToolController::notifyRuntime()
-{
-    if (onStateChanged)
-        onStateChanged();
-}
 
 void ImageToolController::setOptions(const ImageToolOptions& options)
 {
@@ -87,40 +85,17 @@ void ImageToolController::setOutputName(const QString& name)
 
 void ImageToolController::setEnabled(bool on)
 {
-    m_enabled = on;
-    if (!on) {
-        cancel();
-        m_job.clearWhenSettled();
-        m_inputs.clear();
-        m_preview.reset();
-        m_destination.reset();
-        m_output.reset();
-        if (!m_job.isBusy())
-            reset();
-    }
-    publish();
-    notifyRuntime();
+    m_run.setEnabled(on);
 }
 
 ModuleRuntimeState ImageToolController::runtimeState() const
 {
-    return m_job.runtimeState(m_enabled, m_failed);
+    return m_run.runtimeState();
 }
 
 std::optional<ImageToolController::Task> ImageToolController::runJob(const QString& title, Work work)
 {
-    if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
-        return std::nullopt;
-    m_trackingIssue.reset();
-    m_job.begin(title);
-    m_failed = false;
-    m_message.reset();
-    m_actionMessage.reset();
-    publish();
-    Q_EMIT progressChanged();
-    notifyRuntime();
-    return m_job.run(this, work, &ImageToolController::progressChanged, &ImageToolController::applyResult,
-                     &ImageToolController::applyFailure, &ImageToolController::finishJob);
+    return m_run.run(title, work);
 }
 
 std::optional<ImageToolController::Task> ImageToolController::load(const QStringList& paths)
@@ -166,105 +141,64 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
                        });
     // Only the job that writes the output is tracked.
     if (task)
-        startExportTracking();
+        m_run.startExportTracking(trackExport);
     return task;
 }
 
 void ImageToolController::cancel()
 {
-    if (!m_job.cancel())
-        return;
-    m_message = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.");
-    publish();
-    notifyRuntime();
+    m_run.cancel();
 }
 
 void ImageToolController::terminate()
 {
-    m_job.terminate();
-    cancel();
+    m_run.terminate();
 }
 
 void ImageToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the output stands even when the job was cancelled meanwhile.
-        m_output = *output;
-        reportExport(ExportEnd::finished);
-        m_message = QStringLiteral("Export completed: %1 %2.")
-                        .arg(output->fileCount)
-                        .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images"));
+        m_run.complete(*output, QStringLiteral("Export completed: %1 %2.")
+                                    .arg(output->fileCount)
+                                    .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images")));
         return;
     }
     if (cancelled) {
-        applyFailure(ImageToolError::cancelled());
+        m_run.fail(ImageToolError::cancelled());
         return;
     }
-    if (!m_enabled)
+    if (!m_run.isEnabled())
         return;
     if (const auto* inputs = std::get_if<QList<ImageToolInput>>(&result)) {
         m_inputs = *inputs;
         m_preview.reset();
-        m_output.reset();
-        m_message = QStringLiteral("Images selected. Choose output settings and prepare a preview.");
+        m_run.clearOutput();
+        m_run.setMessage(QStringLiteral("Images selected. Choose output settings and prepare a preview."));
     } else if (const auto* preview = std::get_if<ImageToolPreview>(&result)) {
         m_preview = *preview;
-        m_message = preview->meetsTarget()
+        m_run.setMessage(preview->meetsTarget()
                         ? QStringLiteral("Preview ready. Review every image before export.")
                         : QStringLiteral("Closest we could get. Review the dimensions and quality; raise the limit or "
-                                         "choose another format to save.");
+                                         "choose another format to save."));
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_message = QStringLiteral("Destination selected. Export creates a new folder.");
+        m_run.setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
     }
-}
-
-void ImageToolController::applyFailure(const ImageToolFailure& failure)
-{
-    const bool cancelled = failure.isCancellation();
-    reportExport(cancelled ? ExportEnd::cancelled : ExportEnd::failed);
-    m_failed = !cancelled;
-    if (const ArchiveError* archive = failure.archiveError(); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
-        m_cleanupIssue = archive->path;
-    m_message = cancelled ? cancelledMessage : failure.message;
-}
-
-void ImageToolController::finishJob()
-{
-    if (m_job.settle() || !m_enabled)
-        reset();
-    publish();
-    notifyRuntime();
 }
 
 void ImageToolController::removeInput(const QUuid& id)
 {
-    if (m_job.isBusy())
+    if (m_run.job().isBusy())
         return;
     m_inputs.removeIf([&](const ImageToolInput& input) { return input.id() == id; });
     m_preview.reset();
-    m_message.reset();
-    m_failed = false;
-    publish();
-    notifyRuntime();
+    m_run.say(std::nullopt, false);
 }
 
 void ImageToolController::reset()
 {
-    m_inputs.clear();
-    m_preview.reset();
-    m_destination.reset();
-    m_output.reset();
-    m_outputName = defaultOutputName();
-    m_job.clearProgress();
-    m_actionMessage.reset();
-    m_trackingIssue.reset();
-    if (!m_cleanupIssue) {
-        m_message.reset();
-        m_failed = false;
-    }
-    publish();
-    Q_EMIT progressChanged();
+    m_run.reset();
 }
 
 void ImageToolController::saveOptions()
@@ -285,16 +219,12 @@ void ImageToolController::saveOptions()
 
 void ImageToolController::dismissCleanupIssue()
 {
-    m_cleanupIssue.reset();
-    m_failed = false;
-    m_message.reset();
-    publish();
-    notifyRuntime();
+    m_run.dismissCleanupIssue();
 }
 
 bool ImageToolController::canPreparePreview() const
 {
-    return m_enabled && m_job.canBegin() && !m_cleanupIssue && !m_inputs.isEmpty() && m_options.isValid();
+    return m_run.canBegin() && !m_inputs.isEmpty() && m_options.isValid();
 }
 
 bool ImageToolController::isPreviewCurrent() const
@@ -346,7 +276,7 @@ QString ImageToolController::attemptKey() const
 void ImageToolController::scheduleAutomaticPreview()
 {
     m_previewTimer.stop();
-    if (m_heldByRecipe || !m_enabled || m_job.isBusy() || m_inputs.isEmpty() || m_cleanupIssue)
+    if (m_heldByRecipe || !m_run.isEnabled() || m_run.job().isBusy() || m_inputs.isEmpty() || m_run.cleanupIssue())
         return;
     if (!m_destination) {
         // Checked once per folder: a folder the output rules refuse is not asked about again and
@@ -380,46 +310,12 @@ void ImageToolController::clearAttempted()
 
 void ImageToolController::revealOutput()
 {
-    if (m_output && m_reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
-        m_reveal(m_output->url.toLocalFile());
-        m_actionMessage = QStringLiteral("Asked the file manager to reveal the current item at the output path.");
-    } else {
-        m_actionMessage = QStringLiteral("The completed output is no longer at its original path.");
-    }
-    publish();
+    m_run.revealOutput();
 }
 
 void ImageToolController::copyOutputPath()
 {
-    if (!m_output)
-        return;
-    const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
-    m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
-    publish();
-}
-
-
-void ImageToolController::startExportTracking()
-{
-    if (!trackExport)
-        return;
-    auto started = trackExport();
-    if (!started) {
-        // The export still runs, untracked.
-        m_trackingIssue = QStringLiteral("This export is not tracked. ") + started.error();
-        publish();
-        return;
-    }
-    m_exportFinish = std::move(*started);
-}
-
-void ImageToolController::reportExport(ExportEnd end)
-{
-    if (!m_exportFinish)
-        return;
-    const ExportFinish finish = std::exchange(m_exportFinish, {});
-    if (const std::optional<QString> issue = finish(end))
-        m_trackingIssue = *issue;
+    m_run.copyOutputPath();
 }
 
 } // namespace talvorn

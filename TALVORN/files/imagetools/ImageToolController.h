@@ -6,7 +6,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>
@@ -41,8 +41,9 @@ class ImageToolController final : public QObject {
 public:
     using Result = std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>;
     using Outcome = std::expected<Result, ImageToolFailure>;
-    using Work = FileJob<Outcome>::Work;
-    using Task = FileJob<Outcome>::Task;
+    using Runner = FileToolRunner<Outcome>;
+    using Work = Runner::Work;
+    using Task = Runner::Task;
 
     static constexpr const char* optionsKey = "talvorn.images.options.v1";
 
@@ -64,23 +65,23 @@ public:
     // tracked).
     ExportTracking trackExport;
 
-    bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_job.isBusy(); }
-    bool isCancelling() const { return m_job.isCancelling(); }
+    bool isEnabled() const { return m_run.isEnabled(); }
+    bool isBusy() const { return m_run.job().isBusy(); }
+    bool isCancelling() const { return m_run.job().isCancelling(); }
     const QList<ImageToolInput>& inputs() const { return m_inputs; }
     const std::optional<ImageToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_job.progress(); }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
+    const std::optional<ArchiveOutput>& output() const { return m_run.output(); }
+    const ArchiveProgress& progress() const { return m_run.job().progress(); }
+    const std::optional<QString>& message() const { return m_run.message(); }
+    const std::optional<QString>& actionMessage() const { return m_run.actionMessage(); }
+    const std::optional<QString>& trackingIssue() const { return m_run.trackingIssue(); }
+    const std::optional<QString>& cleanupIssue() const { return m_run.cleanupIssue(); }
+    bool failed() const { return m_run.failed(); }
     const QString& outputName() const { return m_outputName; }
     const ImageToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_job.isTerminating(); }
-    const std::optional<Task>& task() const { return m_job.task(); }
+    bool isTerminating() const { return m_run.job().isTerminating(); }
+    const std::optional<Task>& task() const { return m_run.job().task(); }
 
     // The pages and recipes set these directly; `saveOptions` stores the options.
     void setOptions(const ImageToolOptions& options);
@@ -113,12 +114,12 @@ public:
 
     void revealOutput();
     void copyOutputPath();
-    bool canReveal() const { return static_cast<bool>(m_reveal); }
+    bool canReveal() const { return m_run.canReveal(); }
 
     // The quit routine's first step: no job starts any more, and the running one is asked to stop.
     void terminate();
     // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
+    void resumeAfterCancelledQuit() { m_run.resumeAfterCancelledQuit(); }
 
     static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
     // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
@@ -145,36 +146,21 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void startExportTracking();
-    void reportExport(ExportEnd end);
-    void publish();
-    void notifyRuntime();
+    void publish() { m_run.publish(); }
+    void notifyRuntime() { m_run.notifyRuntime(); }
     void applyResult(const Result& result, bool cancelled);
-    void applyFailure(const ImageToolFailure& failure);
-    void finishJob();
     QString attemptKey() const;
 
     platform::Defaults& m_defaults;
     std::shared_ptr<ImageToolEngine> m_engine;
-    std::function<void(const QString&)> m_reveal;
-    std::function<bool(const QString&)> m_copyText;
 
-    bool m_enabled = false;
     QList<ImageToolInput> m_inputs;
     std::optional<ImageToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    std::optional<ArchiveOutput> m_output;
-    std::optional<QString> m_message;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_trackingIssue;
-    // The open export's report; none while no export is tracked.
-    ExportFinish m_exportFinish;
-    std::optional<QString> m_cleanupIssue;
-    bool m_failed = false;
     QString m_outputName = defaultOutputName();
     ImageToolOptions m_options;
 
-    FileJob<Outcome> m_job;
+    Runner m_run;
     bool m_heldByRecipe = false;
 
     QTimer m_previewTimer;

@@ -4,7 +4,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -37,8 +37,9 @@ class PDFToolController final : public QObject {
 public:
     using Result = std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>;
     using Outcome = std::expected<Result, PDFToolFailure>;
-    using Work = FileJob<Outcome>::Work;
-    using Task = FileJob<Outcome>::Task;
+    using Runner = FileToolRunner<Outcome>;
+    using Work = Runner::Work;
+    using Task = Runner::Task;
 
     static constexpr int historyLimit = 20;
 
@@ -59,25 +60,25 @@ public:
     // tracked).
     ExportTracking trackExport;
 
-    bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_job.isBusy(); }
-    bool isCancelling() const { return m_job.isCancelling(); }
+    bool isEnabled() const { return m_run.isEnabled(); }
+    bool isBusy() const { return m_run.job().isBusy(); }
+    bool isCancelling() const { return m_run.job().isCancelling(); }
     const QList<PDFToolSource>& sources() const { return m_sources; }
     const QList<PDFToolPage>& pages() const { return m_pages; }
     int undoCount() const { return int(m_history.size()); }
     const std::optional<PDFToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_job.progress(); }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
+    const std::optional<ArchiveOutput>& output() const { return m_run.output(); }
+    const ArchiveProgress& progress() const { return m_run.job().progress(); }
+    const std::optional<QString>& message() const { return m_run.message(); }
+    const std::optional<QString>& actionMessage() const { return m_run.actionMessage(); }
+    const std::optional<QString>& trackingIssue() const { return m_run.trackingIssue(); }
+    const std::optional<QString>& cleanupIssue() const { return m_run.cleanupIssue(); }
+    bool failed() const { return m_run.failed(); }
     const QString& outputName() const { return m_outputName; }
     const PDFToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_job.isTerminating(); }
-    const std::optional<Task>& task() const { return m_job.task(); }
+    bool isTerminating() const { return m_run.job().isTerminating(); }
+    const std::optional<Task>& task() const { return m_run.job().task(); }
 
     // The views and the file tools' recipes write these at any time.
     void setOptions(const PDFToolOptions& options);
@@ -120,9 +121,9 @@ public:
     // The quit routine's first step: no job or edit starts any more, and the running job is asked to stop.
     void terminate();
     // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
+    void resumeAfterCancelledQuit() { m_run.resumeAfterCancelledQuit(); }
     // Pending for the quit: a job runs or a partial-output notice waits.
-    bool hasPendingWork() const { return m_job.isBusy() || m_cleanupIssue.has_value(); }
+    bool hasPendingWork() const { return m_run.job().isBusy() || m_run.cleanupIssue().has_value(); }
 
     static QString defaultOutputName() { return QStringLiteral("Combined.pdf"); }
 
@@ -145,38 +146,22 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void startExportTracking();
-    void reportExport(ExportEnd end);
-    void publish();
-    void notifyRuntime();
+    void publish() { m_run.publish(); }
     bool canEdit() const;
     void applyResult(const Result& result, bool cancelled);
-    void applyFailure(const PDFToolFailure& failure);
-    void settleJob();
     void editFailed(const PDFToolError& error);
 
     std::shared_ptr<PDFToolEngine> m_engine;
-    std::function<void(const QString&)> m_reveal;
-    std::function<bool(const QString&)> m_copyText;
 
-    bool m_enabled = false;
     QList<PDFToolSource> m_sources;
     QList<PDFToolPage> m_pages;
     QList<QList<PDFToolPage>> m_history;
     std::optional<PDFToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    std::optional<ArchiveOutput> m_output;
-    std::optional<QString> m_message;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_trackingIssue;
-    // The open export's report; none while no export is tracked.
-    ExportFinish m_exportFinish;
-    std::optional<QString> m_cleanupIssue;
-    bool m_failed = false;
     QString m_outputName = defaultOutputName();
     PDFToolOptions m_options;
 
-    FileJob<Outcome> m_job;
+    Runner m_run;
 
     QTimer m_previewTimer;
     QString m_scheduledKey;

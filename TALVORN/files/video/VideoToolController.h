@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/files/video/VideoPlayback.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -36,8 +36,9 @@ class VideoToolController final : public QObject {
 public:
     using Result = std::variant<QList<VideoToolInput>, VideoToolPreview, ArchiveDestination, ArchiveOutput>;
     using Outcome = std::expected<Result, VideoToolFailure>;
-    using Work = FileJob<Outcome>::Work;
-    using Task = FileJob<Outcome>::Task;
+    using Runner = FileToolRunner<Outcome>;
+    using Work = Runner::Work;
+    using Task = Runner::Task;
 
     // The task monitor as the tool sees it; the application wires it, tests fake it.
     struct Tracker {
@@ -65,25 +66,25 @@ public:
 
     std::function<void()> onStateChanged;
 
-    bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_job.isBusy(); }
-    bool isCancelling() const { return m_job.isCancelling(); }
-    bool isTerminating() const { return m_job.isTerminating(); }
+    bool isEnabled() const { return m_run.isEnabled(); }
+    bool isBusy() const { return m_run.job().isBusy(); }
+    bool isCancelling() const { return m_run.job().isCancelling(); }
+    bool isTerminating() const { return m_run.job().isTerminating(); }
     const QList<VideoToolInput>& inputs() const { return m_inputs; }
     const std::optional<VideoToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_job.progress(); }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
+    const std::optional<ArchiveOutput>& output() const { return m_run.output(); }
+    const ArchiveProgress& progress() const { return m_run.job().progress(); }
+    const std::optional<QString>& message() const { return m_run.message(); }
+    const std::optional<QString>& actionMessage() const { return m_run.actionMessage(); }
+    const std::optional<QString>& trackingIssue() const { return m_run.trackingIssue(); }
+    const std::optional<QString>& cleanupIssue() const { return m_run.cleanupIssue(); }
+    bool failed() const { return m_run.failed(); }
     const QString& outputName() const { return m_outputName; }
     const VideoToolOptions& options() const { return m_options; }
     const VideoPreparationPreferences& taskPreferences() const { return m_taskPreferences; }
     VideoPlaybackController& playback() const { return *m_playback; }
-    const std::optional<Task>& task() const { return m_job.task(); }
+    const std::optional<Task>& task() const { return m_run.job().task(); }
 
     void setOptions(const VideoToolOptions& options);
     void setOutputName(const QString& name);
@@ -109,7 +110,7 @@ public:
     void cancelForQuit(std::function<void()> done);
     // The quit's name for the first step, for the shared quit component.
     void terminate() { cancelForQuit({}); }
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
+    void resumeAfterCancelledQuit() { m_run.resumeAfterCancelledQuit(); }
     void reset();
     void removeInput(const QUuid& id);
     void playPrepared(const QUuid& id);
@@ -125,35 +126,23 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void publish();
-    void notifyRuntime();
+    void publish() { m_run.publish(); }
     void applyResult(const Result& result, bool cancelled);
-    void applyFailure(const VideoToolFailure& failure);
-    void finishJob();
     void finishReport(bool targetMet, const std::optional<VideoToolFailure>& failure);
 
     platform::Defaults& m_defaults;
     std::shared_ptr<VideoToolEngine> m_engine;
     std::shared_ptr<VideoPlaybackController> m_playback;
-    std::function<void(const QString&)> m_reveal;
-    std::function<bool(const QString&)> m_copyText;
     Tracker m_tracker;
 
-    bool m_enabled = false;
     QList<VideoToolInput> m_inputs;
     std::optional<VideoToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    std::optional<ArchiveOutput> m_output;
-    std::optional<QString> m_message;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_trackingIssue;
-    std::optional<QString> m_cleanupIssue;
-    bool m_failed = false;
     QString m_outputName = defaultOutputName();
     VideoToolOptions m_options;
     VideoPreparationPreferences m_taskPreferences;
     std::optional<QUuid> m_report;
-    FileJob<Outcome> m_job;
+    Runner m_run;
 };
 
 } // namespace talvorn
