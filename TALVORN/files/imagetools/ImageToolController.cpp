@@ -37,21 +37,13 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
     , m_engine(std::move(dependencies.engine))
     , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
     , m_run(this, {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.")},
-            {.published = [this] { Q_EMIT stateChanged(); },
-             .progressed = [this] { Q_EMIT progressChanged(); },
-             .runtimeChanged = [this] { if (onStateChanged) onStateChanged(); },
-             .applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
-             .cleared = [this] {
-                 m_inputs.clear();
-                 m_preview.reset();
-                 m_destination.reset();
-                 m_outputName = defaultOutputName();
-             },
+            {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .dropped = [this] {
                  m_inputs.clear();
                  m_preview.reset();
                  m_destination.reset();
              },
+             .cleared = [this] { m_outputName = defaultOutputName(); },
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})
 {

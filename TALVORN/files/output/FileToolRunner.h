@@ -61,21 +61,16 @@ public:
     };
 
     struct Hooks {
-        // The owner's signals: any published value but the progress changed; the progress changed.
-        std::function<void()> published;
-        std::function<void()> progressed;
-        // After every change that can alter the owner's runtime state.
-        std::function<void()> runtimeChanged;
         // A job's value, with whether cancel was asked meanwhile.
         std::function<void(const Value& value, bool cancelled)> applied;
         // A job's failure, before the runner applies it. Null: nothing more to do.
         std::function<void(const Failure& failure)> failing = {};
-        // Clears what the owner read and prepared (a reset, or a switch-off once the job is settled).
+        // Drops what the owner read and prepared: at a switch-off at once, and with every reset.
+        std::function<void()> dropped;
+        // A reset's further step: the owner's names and options go back to their defaults.
         std::function<void()> cleared;
         // The switch-off's first step, before the job is asked to stop. Null: none.
         std::function<void()> stopping = {};
-        // The switch-off drops what the owner read and prepared at once, keeping its names and options.
-        std::function<void()> dropped;
         // The facts of a failure; null for failures that answer `isCancellation`, `archiveError` and
         // `message` themselves.
         std::function<FileToolFailureFacts(const Failure& failure)> describe = {};
@@ -85,10 +80,20 @@ public:
         std::function<bool(const QString& text)> copyText = {};
     };
 
-    FileToolRunner(QObject* owner, Sentences sentences, Hooks hooks)
+    // `Owner` publishes through its signals `stateChanged` (any value but the progress) and
+    // `progressChanged`, and tells the application through its `onStateChanged` after every change that
+    // can alter its runtime state.
+    template <typename Owner>
+    FileToolRunner(Owner* owner, Sentences sentences, Hooks hooks)
         : m_owner(owner)
         , m_sentences(std::move(sentences))
         , m_hooks(std::move(hooks))
+        , m_published([owner] { Q_EMIT owner->stateChanged(); })
+        , m_progressed([owner] { Q_EMIT owner->progressChanged(); })
+        , m_runtimeChanged([owner] {
+            if (owner->onStateChanged)
+                owner->onStateChanged();
+        })
     {
         if (!m_hooks.describe) {
             if constexpr (requires(const Failure& failure) {
@@ -118,16 +123,8 @@ public:
     // On, free, not quitting, and no clean-up notice waits.
     bool canBegin() const { return m_enabled && m_job.canBegin() && !m_cleanupIssue; }
 
-    void publish()
-    {
-        if (m_hooks.published)
-            m_hooks.published();
-    }
-    void notifyRuntime()
-    {
-        if (m_hooks.runtimeChanged)
-            m_hooks.runtimeChanged();
-    }
+    void publish() { m_published(); }
+    void notifyRuntime() { m_runtimeChanged(); }
 
     // Off: a running job is cancelled and the tool cleared once it settled; what was read is dropped now.
     void setEnabled(bool on)
@@ -162,11 +159,10 @@ public:
         m_message.reset();
         m_actionMessage.reset();
         publish();
-        if (m_hooks.progressed)
-            m_hooks.progressed();
+        m_progressed();
         notifyRuntime();
         return m_job.start(
-            m_owner, work, m_hooks.progressed,
+            m_owner, work, m_progressed,
             [this](const Value& value, bool cancelled) { m_hooks.applied(value, cancelled); },
             [this](const Failure& failure) { fail(failure); }, [this] { settle(); });
     }
@@ -244,6 +240,8 @@ public:
     // Clears the tool; a waiting clean-up notice, its message and the failure stay.
     void reset()
     {
+        if (m_hooks.dropped)
+            m_hooks.dropped();
         if (m_hooks.cleared)
             m_hooks.cleared();
         m_output.reset();
@@ -255,8 +253,7 @@ public:
             m_failed = false;
         }
         publish();
-        if (m_hooks.progressed)
-            m_hooks.progressed();
+        m_progressed();
     }
 
     void revealOutput()
@@ -315,6 +312,9 @@ private:
     QObject* m_owner;
     Sentences m_sentences;
     Hooks m_hooks;
+    std::function<void()> m_published;
+    std::function<void()> m_progressed;
+    std::function<void()> m_runtimeChanged;
     bool m_enabled = false;
     std::optional<ArchiveOutput> m_output;
     std::optional<QString> m_message;

@@ -22,25 +22,17 @@ PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
     , m_engine(std::move(dependencies.engine))
     , m_run(this,
             {.cancelling = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish.")},
-            {.published = [this] { Q_EMIT stateChanged(); },
-             .progressed = [this] { Q_EMIT progressChanged(); },
-             .runtimeChanged = [this] { if (onStateChanged) onStateChanged(); },
-             .applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
-             .cleared = [this] {
-                 m_sources.clear();
-                 m_pages.clear();
-                 m_history.clear();
-                 m_preview.reset();
-                 m_destination.reset();
-                 m_outputName = defaultOutputName();
-                 m_options = PDFToolOptions{};
-             },
+            {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .dropped = [this] {
                  m_sources.clear();
                  m_pages.clear();
                  m_history.clear();
                  m_preview.reset();
                  m_destination.reset();
+             },
+             .cleared = [this] {
+                 m_outputName = defaultOutputName();
+                 m_options = PDFToolOptions{};
              },
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})

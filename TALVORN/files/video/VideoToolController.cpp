@@ -50,26 +50,20 @@ VideoToolController::VideoToolController(Dependencies dependencies, QObject* par
              .cancelled = QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed."),
              .revealed = QStringLiteral("Asked the file manager to reveal the output folder."),
              .outputGone = QStringLiteral("The completed folder is no longer at its original path.")},
-            {.published = [this] { Q_EMIT stateChanged(); },
-             .progressed = [this] { Q_EMIT progressChanged(); },
-             .runtimeChanged = [this] { if (onStateChanged) onStateChanged(); },
-             .applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
+            {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .failing = [this](const VideoToolFailure& failure) { finishReport(false, failure); },
-             .cleared = [this] {
+             .dropped = [this] {
                  m_inputs.clear();
                  m_preview.reset();
                  m_destination.reset();
+             },
+             .cleared = [this] {
                  m_outputName = defaultOutputName();
                  m_options = VideoToolOptions{};
              },
              .stopping = [this] {
                  if (m_playback->isActive())
                      m_playback->close();
-             },
-             .dropped = [this] {
-                 m_inputs.clear();
-                 m_preview.reset();
-                 m_destination.reset();
              },
              .describe = factsOf,
              .reveal = std::move(dependencies.reveal),

@@ -37,27 +37,36 @@ using Runner = FileToolRunner<Outcome>;
 
 // A tool's owner as the runner sees it: it counts what the runner told it, in order.
 class Owner : public QObject {
+    Q_OBJECT
+
 public:
     Owner()
         : run(this, {.cancelling = QStringLiteral("Cancelling the test job.")},
-              {.published = [this] { events.append(QStringLiteral("published")); },
-               .progressed = [this] { progress.append(run.job().progress().completedItems); },
-               .runtimeChanged = [this] { events.append(QStringLiteral("runtime")); },
-               .applied = [this](const ArchiveOutput& output, bool cancelled) {
-                   appliedCancelled = cancelled;
-                   run.complete(output, QStringLiteral("Written."));
-               },
-               .cleared = [this] { ++cleared; },
-               .dropped = [] {}})
+              {.applied =
+                   [this](const ArchiveOutput& output, bool cancelled) {
+                       appliedCancelled = cancelled;
+                       run.complete(output, QStringLiteral("Written."));
+                   },
+               .dropped = [] {},
+               .cleared = [this] { ++cleared; }})
     {
+        connect(this, &Owner::stateChanged, this, [this] { events.append(QStringLiteral("published")); });
+        connect(this, &Owner::progressChanged, this, [this] { progress.append(run.job().progress().completedItems); });
+        onStateChanged = [this] { events.append(QStringLiteral("runtime")); };
         run.setEnabled(true);
     }
+
+    std::function<void()> onStateChanged;
 
     QStringList events;
     QList<qint64> progress;
     std::optional<bool> appliedCancelled;
     int cleared = 0;
     Runner run;
+
+Q_SIGNALS:
+    void stateChanged();
+    void progressChanged();
 };
 
 // A job on its own thread whose steps the test releases one at a time.
@@ -266,3 +275,5 @@ TEST(FileToolRunnerTest, OutputIsWrittenUnderAWorkingNameUntilTheJobPublishesIt)
 
 } // namespace
 } // namespace talvorn
+
+#include "FileToolRunnerTest.moc"
