@@ -33,10 +33,7 @@ std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
 
 ImageToolController::ImageToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
-    , m_defaults(dependencies.defaults)
-    , m_engine(std::move(dependencies.engine))
-    , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
-    , m_run(this, {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.")},
+    , Runner(this, {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.")},
             {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .dropped = [this] {
                  m_inputs.clear();
@@ -46,6 +43,9 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
              .cleared = [this] { m_outputName = defaultOutputName(); },
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})
+    , m_defaults(dependencies.defaults)
+    , m_engine(std::move(dependencies.engine))
+    , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
 {
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(previewDelayMilliseconds);
@@ -75,19 +75,9 @@ void ImageToolController::setOutputName(const QString& name)
     publish();
 }
 
-void ImageToolController::setEnabled(bool on)
-{
-    m_run.setEnabled(on);
-}
-
-ModuleRuntimeState ImageToolController::runtimeState() const
-{
-    return m_run.runtimeState();
-}
-
 std::optional<ImageToolController::Task> ImageToolController::runJob(const QString& title, Work work)
 {
-    return m_run.run(title, work);
+    return run(title, work);
 }
 
 std::optional<ImageToolController::Task> ImageToolController::load(const QStringList& paths)
@@ -133,64 +123,49 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
                        });
     // Only the job that writes the output is tracked.
     if (task)
-        m_run.startExportTracking(trackExport);
+        startExportTracking(trackExport);
     return task;
-}
-
-void ImageToolController::cancel()
-{
-    m_run.cancel();
-}
-
-void ImageToolController::terminate()
-{
-    m_run.terminate();
 }
 
 void ImageToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the output stands even when the job was cancelled meanwhile.
-        m_run.complete(*output, QStringLiteral("Export completed: %1 %2.")
+        complete(*output, QStringLiteral("Export completed: %1 %2.")
                                     .arg(output->fileCount)
                                     .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images")));
         return;
     }
     if (cancelled) {
-        m_run.fail(ImageToolError::cancelled());
+        fail(ImageToolError::cancelled());
         return;
     }
-    if (!m_run.isEnabled())
+    if (!isEnabled())
         return;
     if (const auto* inputs = std::get_if<QList<ImageToolInput>>(&result)) {
         m_inputs = *inputs;
         m_preview.reset();
-        m_run.clearOutput();
-        m_run.setMessage(QStringLiteral("Images selected. Choose output settings and prepare a preview."));
+        clearOutput();
+        setMessage(QStringLiteral("Images selected. Choose output settings and prepare a preview."));
     } else if (const auto* preview = std::get_if<ImageToolPreview>(&result)) {
         m_preview = *preview;
-        m_run.setMessage(preview->meetsTarget()
+        setMessage(preview->meetsTarget()
                         ? QStringLiteral("Preview ready. Review every image before export.")
                         : QStringLiteral("Closest we could get. Review the dimensions and quality; raise the limit or "
                                          "choose another format to save."));
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_run.setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
+        setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
     }
 }
 
 void ImageToolController::removeInput(const QUuid& id)
 {
-    if (m_run.job().isBusy())
+    if (job().isBusy())
         return;
     m_inputs.removeIf([&](const ImageToolInput& input) { return input.id() == id; });
     m_preview.reset();
-    m_run.say(std::nullopt, false);
-}
-
-void ImageToolController::reset()
-{
-    m_run.reset();
+    say(std::nullopt, false);
 }
 
 void ImageToolController::saveOptions()
@@ -209,14 +184,9 @@ void ImageToolController::saveOptions()
     (void)m_defaults.setValue(key, m_options.encoded());
 }
 
-void ImageToolController::dismissCleanupIssue()
-{
-    m_run.dismissCleanupIssue();
-}
-
 bool ImageToolController::canPreparePreview() const
 {
-    return m_run.canBegin() && !m_inputs.isEmpty() && m_options.isValid();
+    return canBegin() && !m_inputs.isEmpty() && m_options.isValid();
 }
 
 bool ImageToolController::isPreviewCurrent() const
@@ -268,7 +238,7 @@ QString ImageToolController::attemptKey() const
 void ImageToolController::scheduleAutomaticPreview()
 {
     m_previewTimer.stop();
-    if (m_heldByRecipe || !m_run.isEnabled() || m_run.job().isBusy() || m_inputs.isEmpty() || m_run.cleanupIssue())
+    if (m_heldByRecipe || !isEnabled() || job().isBusy() || m_inputs.isEmpty() || cleanupIssue())
         return;
     if (!m_destination) {
         // Checked once per folder: a folder the output rules refuse is not asked about again and
@@ -298,16 +268,6 @@ void ImageToolController::clearAttempted()
 {
     m_attempted.reset();
     m_checkedFolder.reset();
-}
-
-void ImageToolController::revealOutput()
-{
-    m_run.revealOutput();
-}
-
-void ImageToolController::copyOutputPath()
-{
-    m_run.copyOutputPath();
 }
 
 } // namespace talvorn

@@ -31,16 +31,20 @@ class Defaults;
 
 class ImageToolEngine;
 
+// What a job of the image tool ends with.
+using ImageToolJobOutcome =
+    std::expected<std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>, ImageToolFailure>;
+
 // The one model of the image tool: the pictures read in, the options, the preview, the destination
 // and the last output, with at most one titled job at a time whose work runs on the image engine.
 // Main thread only. Progress reports of a job that ended or was replaced are dropped; a job holds the
 // controller weakly, so a controller that goes away applies nothing.
-class ImageToolController final : public QObject {
+class ImageToolController final : public QObject, public FileToolRunner<ImageToolJobOutcome> {
     Q_OBJECT
 
 public:
-    using Result = std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>;
-    using Outcome = std::expected<Result, ImageToolFailure>;
+    using Outcome = ImageToolJobOutcome;
+    using Result = Outcome::value_type;
     using Runner = FileToolRunner<Outcome>;
     using Work = Runner::Work;
     using Task = Runner::Task;
@@ -65,30 +69,15 @@ public:
     // tracked).
     ExportTracking trackExport;
 
-    bool isEnabled() const { return m_run.isEnabled(); }
-    bool isBusy() const { return m_run.job().isBusy(); }
-    bool isCancelling() const { return m_run.job().isCancelling(); }
     const QList<ImageToolInput>& inputs() const { return m_inputs; }
     const std::optional<ImageToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_run.output(); }
-    const ArchiveProgress& progress() const { return m_run.job().progress(); }
-    const std::optional<QString>& message() const { return m_run.message(); }
-    const std::optional<QString>& actionMessage() const { return m_run.actionMessage(); }
-    const std::optional<QString>& trackingIssue() const { return m_run.trackingIssue(); }
-    const std::optional<QString>& cleanupIssue() const { return m_run.cleanupIssue(); }
-    bool failed() const { return m_run.failed(); }
     const QString& outputName() const { return m_outputName; }
     const ImageToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_run.job().isTerminating(); }
-    const std::optional<Task>& task() const { return m_run.job().task(); }
 
     // The pages and recipes set these directly; `saveOptions` stores the options.
     void setOptions(const ImageToolOptions& options);
     void setOutputName(const QString& name);
-
-    void setEnabled(bool on);
-    ModuleRuntimeState runtimeState() const;
 
     // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
     std::optional<Task> runJob(const QString& title, Work work);
@@ -96,30 +85,16 @@ public:
     std::optional<Task> chooseDestination(const QString& folder);
     std::optional<Task> preparePreview();
     std::optional<Task> exportPreview();
-    void cancel();
 
     void removeInput(const QUuid& id);
-    // Clears the work; a waiting clean-up notice, its message and the failure stay. Callers check
-    // `isBusy` first and call `onStateChanged` after.
-    void reset();
     // Stores valid options; an undecodable stored record is first kept under the key's ".recovery".
     void saveOptions();
-    void dismissCleanupIssue();
 
     bool canPreparePreview() const;
     bool isPreviewCurrent() const;
     bool canExport() const;
     std::optional<QString> outputNameIssue() const;
     std::optional<QString> plannedOutputPath() const;
-
-    void revealOutput();
-    void copyOutputPath();
-    bool canReveal() const { return m_run.canReveal(); }
-
-    // The quit routine's first step: no job starts any more, and the running one is asked to stop.
-    void terminate();
-    // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_run.resumeAfterCancelledQuit(); }
 
     static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
     // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
@@ -146,8 +121,6 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void publish() { m_run.publish(); }
-    void notifyRuntime() { m_run.notifyRuntime(); }
     void applyResult(const Result& result, bool cancelled);
     QString attemptKey() const;
 
@@ -160,7 +133,6 @@ private:
     QString m_outputName = defaultOutputName();
     ImageToolOptions m_options;
 
-    Runner m_run;
     bool m_heldByRecipe = false;
 
     QTimer m_previewTimer;

@@ -40,9 +40,10 @@ QFuture<Outcome> asFileToolOutcome(QFuture<std::expected<Value, Failure>> future
 // Runs the jobs of a file tool that reads files in, previews its work and exports through the output
 // layer: whether the tool is on, its one job (begin, progress, cancel, the quit's hold), the sentences
 // the tool shows of it (the last outcome, the last action on the output, the export's tracking), a
-// clean-up the output layer could not finish, and the last output. The owning controller keeps what
-// it has read and prepared and applies a job's value through `Hooks::applied`; the runner applies its
-// failure and settles it, then publishes. Main thread only, like its owner, which it must not outlive.
+// clean-up the output layer could not finish, and the last output. A tool's controller derives from
+// it, so that its public part is the controller's; the controller keeps what it has read and prepared
+// and applies a job's value through `Hooks::applied`, and the runner applies a failure, settles the job
+// and publishes. Main thread only, like the controller.
 template <typename Outcome>
 class FileToolRunner {
 public:
@@ -80,6 +81,112 @@ public:
         std::function<bool(const QString& text)> copyText = {};
     };
 
+    FileToolRunner(const FileToolRunner&) = delete;
+    FileToolRunner& operator=(const FileToolRunner&) = delete;
+
+    bool isEnabled() const { return m_enabled; }
+    bool isBusy() const { return m_job.isBusy(); }
+    bool isCancelling() const { return m_job.isCancelling(); }
+    bool isTerminating() const { return m_job.isTerminating(); }
+    const ArchiveProgress& progress() const { return m_job.progress(); }
+    const std::optional<Task>& task() const { return m_job.task(); }
+    const std::optional<ArchiveOutput>& output() const { return m_output; }
+    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
+    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
+    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
+    bool failed() const { return m_failed; }
+    ModuleRuntimeState runtimeState() const { return m_job.runtimeState(m_enabled, m_failed); }
+    bool canReveal() const { return static_cast<bool>(m_hooks.reveal); }
+
+    // Off: a running job is cancelled and the tool cleared once it settled; what was read is dropped now.
+    void setEnabled(bool on)
+    {
+        m_enabled = on;
+        if (!on) {
+            if (m_hooks.stopping)
+                m_hooks.stopping();
+            cancel();
+            m_job.clearWhenSettled();
+            if (m_hooks.dropped)
+                m_hooks.dropped();
+            m_output.reset();
+            if (!m_job.isBusy())
+                reset();
+        }
+        publish();
+        notifyRuntime();
+    }
+
+    // Asks the running job to stop; nothing when none runs.
+    void cancel()
+    {
+        if (!m_job.cancel())
+            return;
+        m_message = m_sentences.cancelling;
+        publish();
+        notifyRuntime();
+    }
+
+    // The quit routine's first step: no job begins any more, and the running one is asked to stop.
+    void terminate()
+    {
+        m_job.terminate();
+        cancel();
+    }
+    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
+
+    // The user read the clean-up notice: the tool works again.
+    void dismissCleanupIssue()
+    {
+        m_cleanupIssue.reset();
+        m_failed = false;
+        m_message.reset();
+        publish();
+        notifyRuntime();
+    }
+
+    // Clears the tool; a waiting clean-up notice, its message and the failure stay. Callers check `isBusy`
+    // first and tell the application after.
+    void reset()
+    {
+        if (m_hooks.dropped)
+            m_hooks.dropped();
+        if (m_hooks.cleared)
+            m_hooks.cleared();
+        m_output.reset();
+        m_job.clearProgress();
+        m_actionMessage.reset();
+        m_trackingIssue.reset();
+        if (!m_cleanupIssue) {
+            m_message.reset();
+            m_failed = false;
+        }
+        publish();
+        m_progressed();
+    }
+
+    void revealOutput()
+    {
+        if (m_output && m_hooks.reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
+            m_hooks.reveal(m_output->url.toLocalFile());
+            m_actionMessage = m_sentences.revealed;
+        } else {
+            m_actionMessage = m_sentences.outputGone;
+        }
+        publish();
+    }
+
+    void copyOutputPath()
+    {
+        if (!m_output)
+            return;
+        const bool copied = m_hooks.copyText && m_hooks.copyText(m_output->url.toLocalFile());
+        m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
+        publish();
+    }
+
+protected:
     // `Owner` publishes through its signals `stateChanged` (any value but the progress) and
     // `progressChanged`, and tells the application through its `onStateChanged` after every change that
     // can alter its runtime state.
@@ -107,43 +214,12 @@ public:
             }
         }
     }
-    FileToolRunner(const FileToolRunner&) = delete;
-    FileToolRunner& operator=(const FileToolRunner&) = delete;
 
     const Job& job() const { return m_job; }
-    bool isEnabled() const { return m_enabled; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
-    ModuleRuntimeState runtimeState() const { return m_job.runtimeState(m_enabled, m_failed); }
-
     // On, free, not quitting, and no clean-up notice waits.
     bool canBegin() const { return m_enabled && m_job.canBegin() && !m_cleanupIssue; }
-
     void publish() { m_published(); }
     void notifyRuntime() { m_runtimeChanged(); }
-
-    // Off: a running job is cancelled and the tool cleared once it settled; what was read is dropped now.
-    void setEnabled(bool on)
-    {
-        m_enabled = on;
-        if (!on) {
-            if (m_hooks.stopping)
-                m_hooks.stopping();
-            cancel();
-            m_job.clearWhenSettled();
-            if (m_hooks.dropped)
-                m_hooks.dropped();
-            m_output.reset();
-            if (!m_job.isBusy())
-                reset();
-        }
-        publish();
-        notifyRuntime();
-    }
 
     // Begins a job under `title` unless `canBegin` refuses (none, nothing changed). `beforeBegin` runs
     // once the last tracking sentence is gone and before anything is published.
@@ -166,24 +242,6 @@ public:
             [this](const Value& value, bool cancelled) { m_hooks.applied(value, cancelled); },
             [this](const Failure& failure) { fail(failure); }, [this] { settle(); });
     }
-
-    // Asks the running job to stop; nothing when none runs.
-    void cancel()
-    {
-        if (!m_job.cancel())
-            return;
-        m_message = m_sentences.cancelling;
-        publish();
-        notifyRuntime();
-    }
-
-    // The quit routine's first step: no job begins any more, and the running one is asked to stop.
-    void terminate()
-    {
-        m_job.terminate();
-        cancel();
-    }
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
 
     // A job wrote its output: it stands even when the job was cancelled or the tool switched off meanwhile.
     void complete(const ArchiveOutput& output, const QString& message)
@@ -226,56 +284,6 @@ public:
         m_cleanupIssue = path;
         m_failed = true;
     }
-
-    // The user read the clean-up notice: the tool works again.
-    void dismissCleanupIssue()
-    {
-        m_cleanupIssue.reset();
-        m_failed = false;
-        m_message.reset();
-        publish();
-        notifyRuntime();
-    }
-
-    // Clears the tool; a waiting clean-up notice, its message and the failure stay.
-    void reset()
-    {
-        if (m_hooks.dropped)
-            m_hooks.dropped();
-        if (m_hooks.cleared)
-            m_hooks.cleared();
-        m_output.reset();
-        m_job.clearProgress();
-        m_actionMessage.reset();
-        m_trackingIssue.reset();
-        if (!m_cleanupIssue) {
-            m_message.reset();
-            m_failed = false;
-        }
-        publish();
-        m_progressed();
-    }
-
-    void revealOutput()
-    {
-        if (m_output && m_hooks.reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
-            m_hooks.reveal(m_output->url.toLocalFile());
-            m_actionMessage = m_sentences.revealed;
-        } else {
-            m_actionMessage = m_sentences.outputGone;
-        }
-        publish();
-    }
-
-    void copyOutputPath()
-    {
-        if (!m_output)
-            return;
-        const bool copied = m_hooks.copyText && m_hooks.copyText(m_output->url.toLocalFile());
-        m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
-        publish();
-    }
-    bool canReveal() const { return static_cast<bool>(m_hooks.reveal); }
 
     // Tracks the job just begun as an export task; a refusal leaves it running untracked, said so.
     void startExportTracking(const ExportTracking& track)

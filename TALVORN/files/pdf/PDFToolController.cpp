@@ -19,8 +19,7 @@ QFuture<PDFToolController::Outcome> asOutcome(QFuture<std::expected<Value, PDFTo
 
 PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
-    , m_engine(std::move(dependencies.engine))
-    , m_run(this,
+    , Runner(this,
             {.cancelling = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish.")},
             {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .dropped = [this] {
@@ -36,6 +35,7 @@ PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
              },
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})
+    , m_engine(std::move(dependencies.engine))
 {
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(previewDelayMilliseconds);
@@ -65,22 +65,12 @@ void PDFToolController::setOutputName(const QString& name)
     publish();
 }
 
-void PDFToolController::setEnabled(bool on)
-{
-    m_run.setEnabled(on);
-}
-
-ModuleRuntimeState PDFToolController::runtimeState() const
-{
-    return m_run.runtimeState();
-}
-
 std::optional<PDFToolController::Task> PDFToolController::runJob(const QString& title, bool tracked, Work work)
 {
-    auto task = m_run.run(title, work);
+    auto task = run(title, work);
     // Only the job that writes the output is tracked.
     if (task && tracked)
-        m_run.startExportTracking(trackExport);
+        startExportTracking(trackExport);
     return task;
 }
 
@@ -126,60 +116,40 @@ std::optional<PDFToolController::Task> PDFToolController::exportPreview()
                   });
 }
 
-void PDFToolController::cancel()
-{
-    m_run.cancel();
-}
-
-void PDFToolController::terminate()
-{
-    m_run.terminate();
-}
-
 void PDFToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the file exists even when the job was cancelled or the module switched off meanwhile.
-        m_run.complete(*output, QStringLiteral("PDF export completed."));
+        complete(*output, QStringLiteral("PDF export completed."));
         return;
     }
     if (cancelled) {
-        m_run.fail(PDFToolError::cancelled());
+        fail(PDFToolError::cancelled());
         return;
     }
-    if (!m_run.isEnabled())
+    if (!isEnabled())
         return;
     if (const auto* workspace = std::get_if<PDFToolWorkspace>(&result)) {
         m_sources = workspace->sources;
         m_pages = workspace->pages;
         m_history.clear();
         m_preview.reset();
-        m_run.clearOutput();
-        m_run.setMessage(QStringLiteral("PDFs selected. Arrange pages and prepare a preview."));
+        clearOutput();
+        setMessage(QStringLiteral("PDFs selected. Arrange pages and prepare a preview."));
     } else if (const auto* preview = std::get_if<PDFToolPreview>(&result)) {
         m_preview = *preview;
-        m_run.setMessage(preview->meetsTarget()
+        setMessage(preview->meetsTarget()
                              ? QStringLiteral("Preview ready. Review the pages and image quality before exporting.")
                              : PDFToolError::targetNotMet().message);
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_run.setMessage(QStringLiteral("Destination selected. Export creates a new PDF."));
+        setMessage(QStringLiteral("Destination selected. Export creates a new PDF."));
     }
-}
-
-void PDFToolController::reset()
-{
-    m_run.reset();
-}
-
-void PDFToolController::keepPartialOutput()
-{
-    m_run.dismissCleanupIssue();
 }
 
 bool PDFToolController::canPreparePreview() const
 {
-    return m_run.canBegin() && !m_pages.isEmpty() && m_options.isValid();
+    return canBegin() && !m_pages.isEmpty() && m_options.isValid();
 }
 
 bool PDFToolController::isPreviewCurrent() const
@@ -210,24 +180,14 @@ std::optional<QString> PDFToolController::plannedOutputPath() const
     return pathInFolder(m_destination->path, *name);
 }
 
-void PDFToolController::revealOutput()
-{
-    m_run.revealOutput();
-}
-
-void PDFToolController::copyOutputPath()
-{
-    m_run.copyOutputPath();
-}
-
 bool PDFToolController::canEdit() const
 {
-    return m_run.canBegin();
+    return canBegin();
 }
 
 void PDFToolController::editFailed(const PDFToolError& error)
 {
-    m_run.say(error.message, true);
+    say(error.message, true);
 }
 
 void PDFToolController::commitPages(const QList<PDFToolPage>& pages)
@@ -244,7 +204,7 @@ void PDFToolController::commitPages(const QList<PDFToolPage>& pages)
     while (m_history.size() > historyLimit)
         m_history.removeFirst();
     m_pages = pages;
-    m_run.say(QStringLiteral("Page order updated. Prepare a new preview before export."), false);
+    say(QStringLiteral("Page order updated. Prepare a new preview before export."), false);
 }
 
 void PDFToolController::movePage(const QUuid& id, int offset)
@@ -275,7 +235,7 @@ void PDFToolController::turnPage(const QUuid& id, bool clockwise)
 
 std::optional<QUuid> PDFToolController::duplicatePage(const QUuid& id)
 {
-    if (m_run.job().isBusy() || m_pages.size() >= PDFToolLimits::maximumPages)
+    if (job().isBusy() || m_pages.size() >= PDFToolLimits::maximumPages)
         return std::nullopt;
     for (qsizetype i = 0; i < m_pages.size(); ++i) {
         if (m_pages.at(i).id != id)
@@ -301,7 +261,7 @@ void PDFToolController::removePage(const QUuid& id)
 
 void PDFToolController::keepPages(const QString& rangeText)
 {
-    if (!m_run.isEnabled() || m_run.job().isBusy())
+    if (!isEnabled() || job().isBusy())
         return;
     const auto positions = parsePDFPageRange(rangeText, int(m_pages.size()));
     if (!positions) {
@@ -322,7 +282,7 @@ void PDFToolController::undo()
     if (!canEdit() || m_history.isEmpty())
         return;
     m_pages = m_history.takeLast();
-    m_run.say(QStringLiteral("Last page edit undone."), false);
+    say(QStringLiteral("Last page edit undone."), false);
 }
 
 QString PDFToolController::attemptKey() const
@@ -340,7 +300,7 @@ QString PDFToolController::attemptKey() const
 void PDFToolController::scheduleAutomaticPreview()
 {
     m_previewTimer.stop();
-    if (!m_run.isEnabled() || m_run.job().isBusy() || m_pages.isEmpty() || m_run.cleanupIssue())
+    if (!isEnabled() || job().isBusy() || m_pages.isEmpty() || cleanupIssue())
         return;
     if (!m_destination && !m_sources.isEmpty()) {
         QStringList tried;

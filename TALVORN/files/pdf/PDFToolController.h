@@ -27,16 +27,20 @@ namespace talvorn {
 
 class PDFToolEngine;
 
+// What a job of the PDF tools ends with.
+using PDFToolJobOutcome =
+    std::expected<std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>, PDFToolFailure>;
+
 // The one model of the PDF tools: the sources and their pages in the user's arrangement with twenty
 // undo steps, the options, the last preview, the destination and the last output, with at most one
 // titled job at a time whose work runs on the PDF engine. Main thread only. Progress of a job that
 // ended or was replaced is dropped; a job holds the controller weakly.
-class PDFToolController final : public QObject {
+class PDFToolController final : public QObject, public FileToolRunner<PDFToolJobOutcome> {
     Q_OBJECT
 
 public:
-    using Result = std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>;
-    using Outcome = std::expected<Result, PDFToolFailure>;
+    using Outcome = PDFToolJobOutcome;
+    using Result = Outcome::value_type;
     using Runner = FileToolRunner<Outcome>;
     using Work = Runner::Work;
     using Task = Runner::Task;
@@ -60,32 +64,17 @@ public:
     // tracked).
     ExportTracking trackExport;
 
-    bool isEnabled() const { return m_run.isEnabled(); }
-    bool isBusy() const { return m_run.job().isBusy(); }
-    bool isCancelling() const { return m_run.job().isCancelling(); }
     const QList<PDFToolSource>& sources() const { return m_sources; }
     const QList<PDFToolPage>& pages() const { return m_pages; }
     int undoCount() const { return int(m_history.size()); }
     const std::optional<PDFToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_run.output(); }
-    const ArchiveProgress& progress() const { return m_run.job().progress(); }
-    const std::optional<QString>& message() const { return m_run.message(); }
-    const std::optional<QString>& actionMessage() const { return m_run.actionMessage(); }
-    const std::optional<QString>& trackingIssue() const { return m_run.trackingIssue(); }
-    const std::optional<QString>& cleanupIssue() const { return m_run.cleanupIssue(); }
-    bool failed() const { return m_run.failed(); }
     const QString& outputName() const { return m_outputName; }
     const PDFToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_run.job().isTerminating(); }
-    const std::optional<Task>& task() const { return m_run.job().task(); }
 
     // The views and the file tools' recipes write these at any time.
     void setOptions(const PDFToolOptions& options);
     void setOutputName(const QString& name);
-
-    void setEnabled(bool on);
-    ModuleRuntimeState runtimeState() const;
 
     // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
     std::optional<Task> runJob(const QString& title, bool tracked, Work work);
@@ -95,19 +84,13 @@ public:
     std::optional<Task> checkDestination(const QString& folder);
     std::optional<Task> preparePreview();
     std::optional<Task> exportPreview();
-    void cancel();
-    // Clears the tool; a waiting clean-up notice, its message and the failure stay. Callers call
-    // `onStateChanged` after.
-    void reset();
-    void keepPartialOutput();
+    // The partial output's notice was read: the tool works again.
+    void keepPartialOutput() { dismissCleanupIssue(); }
 
     bool canPreparePreview() const;
     bool isPreviewCurrent() const;
     bool canExport() const;
     std::optional<QString> plannedOutputPath() const;
-
-    void revealOutput();
-    void copyOutputPath();
 
     // The page arrangement. Every edit ends in `commitPages`; all are refused while a job runs.
     void movePage(const QUuid& id, int offset);
@@ -118,12 +101,8 @@ public:
     void undo();
     void commitPages(const QList<PDFToolPage>& pages);
 
-    // The quit routine's first step: no job or edit starts any more, and the running job is asked to stop.
-    void terminate();
-    // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_run.resumeAfterCancelledQuit(); }
     // Pending for the quit: a job runs or a partial-output notice waits.
-    bool hasPendingWork() const { return m_run.job().isBusy() || m_run.cleanupIssue().has_value(); }
+    bool hasPendingWork() const { return isBusy() || cleanupIssue().has_value(); }
 
     static QString defaultOutputName() { return QStringLiteral("Combined.pdf"); }
 
@@ -146,7 +125,6 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void publish() { m_run.publish(); }
     bool canEdit() const;
     void applyResult(const Result& result, bool cancelled);
     void editFailed(const PDFToolError& error);
@@ -161,7 +139,6 @@ private:
     QString m_outputName = defaultOutputName();
     PDFToolOptions m_options;
 
-    Runner m_run;
 
     QTimer m_previewTimer;
     QString m_scheduledKey;

@@ -40,12 +40,7 @@ VideoPreparationPreferences storedPreferences(const platform::Defaults& defaults
 
 VideoToolController::VideoToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
-    , m_defaults(dependencies.defaults)
-    , m_engine(std::move(dependencies.engine))
-    , m_playback(std::move(dependencies.playback))
-    , m_tracker(std::move(dependencies.tracker))
-    , m_taskPreferences(storedPreferences(m_defaults))
-    , m_run(this,
+    , Runner(this,
             {.cancelling = QStringLiteral("Cancelling. Waiting for the video operation and its cleanup to finish."),
              .cancelled = QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed."),
              .revealed = QStringLiteral("Asked the file manager to reveal the output folder."),
@@ -68,15 +63,20 @@ VideoToolController::VideoToolController(Dependencies dependencies, QObject* par
              .describe = factsOf,
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})
+    , m_defaults(dependencies.defaults)
+    , m_engine(std::move(dependencies.engine))
+    , m_playback(std::move(dependencies.playback))
+    , m_tracker(std::move(dependencies.tracker))
+    , m_taskPreferences(storedPreferences(m_defaults))
 {
     QPointer<VideoToolController> self(this);
     m_playback->onStateChanged = [self] {
         if (!self)
             return;
         if (const std::optional<QString>& issue = self->m_playback->cleanupIssue(); issue && !issue->isEmpty())
-            self->m_run.holdCleanupIssue(*issue);
-        self->m_run.publish();
-        self->m_run.notifyRuntime();
+            self->holdCleanupIssue(*issue);
+        self->publish();
+        self->notifyRuntime();
     };
 }
 
@@ -102,26 +102,21 @@ void VideoToolController::setOutputName(const QString& name)
     publish();
 }
 
-void VideoToolController::setEnabled(bool on)
-{
-    m_run.setEnabled(on);
-}
-
 ModuleRuntimeState VideoToolController::runtimeState() const
 {
     if (m_playback->isActive())
         return ModuleRuntimeState::active;
-    return m_run.runtimeState();
+    return Runner::runtimeState();
 }
 
 bool VideoToolController::canStartJob() const
 {
-    return m_run.isEnabled() && canReceiveFiles();
+    return isEnabled() && canReceiveFiles();
 }
 
 bool VideoToolController::canReceiveFiles() const
 {
-    return m_run.job().canBegin() && !m_playback->isActive() && !m_run.cleanupIssue();
+    return job().canBegin() && !m_playback->isActive() && !cleanupIssue();
 }
 
 bool VideoToolController::canPrepare() const
@@ -161,16 +156,16 @@ std::optional<VideoToolController::Task> VideoToolController::runJob(const QStri
 {
     if (!canStartJob())
         return std::nullopt;
-    return m_run.run(title, work, [this, tracked] {
+    return run(title, work, [this, tracked] {
         m_report.reset();
         if (!tracked || !m_taskPreferences.enabled)
             return;
         if (!m_tracker.isOn || !m_tracker.start || !m_tracker.isOn()) {
-            m_run.setTrackingIssue(QStringLiteral("This preparation is not tracked because Task Monitor is off."));
+            setTrackingIssue(QStringLiteral("This preparation is not tracked because Task Monitor is off."));
         } else if (auto started = m_tracker.start(m_taskPreferences.keepAwake); started) {
             m_report = *started;
         } else {
-            m_run.setTrackingIssue(QStringLiteral("This preparation is not tracked. ") + started.error());
+            setTrackingIssue(QStringLiteral("This preparation is not tracked. ") + started.error());
         }
     });
 }
@@ -180,7 +175,7 @@ std::optional<VideoToolController::Task> VideoToolController::load(const QString
     if (!canStartJob())
         return std::nullopt;
     m_preview.reset();
-    m_run.clearOutput();
+    clearOutput();
     std::shared_ptr<VideoToolEngine> engine = m_engine;
     return runJob(QStringLiteral("Reading Videos"), false,
                   [engine, paths](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
@@ -222,14 +217,9 @@ std::optional<VideoToolController::Task> VideoToolController::exportPreview()
                   });
 }
 
-void VideoToolController::cancel()
-{
-    m_run.cancel();
-}
-
 void VideoToolController::cancelForQuit(std::function<void()> done)
 {
-    m_run.terminate();
+    Runner::terminate();
     QPointer<VideoToolController> self(this);
     auto closePreview = [self, done] {
         if (!self || !self->m_playback->isActive()) {
@@ -242,7 +232,7 @@ void VideoToolController::cancelForQuit(std::function<void()> done)
                 done();
         });
     };
-    if (std::optional<Task> running = m_run.job().task())
+    if (std::optional<Task> running = job().task())
         running->then(fileJobContinuationContext(), closePreview);
     else
         closePreview();
@@ -267,44 +257,39 @@ void VideoToolController::finishReport(bool targetMet, const std::optional<Video
         note = QStringLiteral("Video preparation failed. Open Video Tools to review the error and any unfinished files.");
     }
     if (m_tracker.report(*id, state, note) == Tracker::Reported::failed)
-        m_run.setTrackingIssue(QStringLiteral("The preparation result could not be reported to Task Monitor. Review it in Video Tools."));
+        setTrackingIssue(QStringLiteral("The preparation result could not be reported to Task Monitor. Review it in Video Tools."));
 }
 
 void VideoToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the export stands even when a cancel or the switch came meanwhile.
-        m_run.complete(*output, QStringLiteral("Export completed: %1 %2.")
+        complete(*output, QStringLiteral("Export completed: %1 %2.")
                                     .arg(output->fileCount)
                                     .arg(output->fileCount == 1 ? QStringLiteral("video") : QStringLiteral("videos")));
         return;
     }
     if (cancelled) {
-        m_run.fail(ArchiveError::cancelled());
+        fail(ArchiveError::cancelled());
         return;
     }
     if (const auto* preview = std::get_if<VideoToolPreview>(&result))
         finishReport(preview->fitsLimits(), std::nullopt);
-    if (!m_run.isEnabled())
+    if (!isEnabled())
         return;
     if (const auto* inputs = std::get_if<QList<VideoToolInput>>(&result)) {
         m_inputs = *inputs;
-        m_run.setMessage(QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos."));
+        setMessage(QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos."));
     } else if (const auto* preview = std::get_if<VideoToolPreview>(&result)) {
         m_preview = *preview;
-        m_run.setMessage(preview->fitsLimits()
+        setMessage(preview->fitsLimits()
                              ? QStringLiteral("Videos prepared. Review their sizes, dimensions and audio before exporting.")
                              : QStringLiteral("The target was not met. Increase it or permit a smaller preset, then "
                                               "prepare again. Export is unavailable."));
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_run.setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
+        setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
     }
-}
-
-void VideoToolController::reset()
-{
-    m_run.reset();
 }
 
 void VideoToolController::removeInput(const QUuid& id)
@@ -313,7 +298,7 @@ void VideoToolController::removeInput(const QUuid& id)
         return;
     m_inputs.removeIf([&](const VideoToolInput& input) { return input.id() == id; });
     m_preview.reset();
-    m_run.say(std::nullopt, false);
+    say(std::nullopt, false);
 }
 
 void VideoToolController::playPrepared(const QUuid& id)
@@ -331,22 +316,12 @@ void VideoToolController::playPrepared(const QUuid& id)
 void VideoToolController::dismissCleanupIssue()
 {
     m_playback->clearCleanupIssue();
-    m_run.dismissCleanupIssue();
-}
-
-void VideoToolController::revealOutput()
-{
-    m_run.revealOutput();
-}
-
-void VideoToolController::copyOutputPath()
-{
-    m_run.copyOutputPath();
+    Runner::dismissCleanupIssue();
 }
 
 void VideoToolController::setTaskTracking(bool enabled, bool keepAwake)
 {
-    if (m_run.job().isTerminating())
+    if (job().isTerminating())
         return;
     const VideoPreparationPreferences wanted{1, enabled, keepAwake};
     const QByteArray bytes = wanted.encoded();
@@ -356,7 +331,7 @@ void VideoToolController::setTaskTracking(bool enabled, bool keepAwake)
     if (back && back->typeId() == QMetaType::QByteArray && back->toByteArray() == bytes)
         m_taskPreferences = wanted;
     else
-        m_run.setTrackingIssue(QStringLiteral("Video tracking preferences could not be saved. Try again."));
+        setTrackingIssue(QStringLiteral("Video tracking preferences could not be saved. Try again."));
     publish();
 }
 

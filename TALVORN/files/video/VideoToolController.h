@@ -26,16 +26,20 @@ class Defaults;
 
 class VideoToolEngine;
 
+// What a job of the classic video tool ends with.
+using VideoToolJobOutcome =
+    std::expected<std::variant<QList<VideoToolInput>, VideoToolPreview, ArchiveDestination, ArchiveOutput>, VideoToolFailure>;
+
 // The one model of the classic video tool: the clips read in, the options, the prepared batch, the
 // destination and the last export, with at most one titled job at a time on the video engine, and the
 // preview window of one prepared video. While a job runs, a preview is open or a clean-up notice
 // waits, nothing new starts. Main thread only.
-class VideoToolController final : public QObject {
+class VideoToolController final : public QObject, public FileToolRunner<VideoToolJobOutcome> {
     Q_OBJECT
 
 public:
-    using Result = std::variant<QList<VideoToolInput>, VideoToolPreview, ArchiveDestination, ArchiveOutput>;
-    using Outcome = std::expected<Result, VideoToolFailure>;
+    using Outcome = VideoToolJobOutcome;
+    using Result = Outcome::value_type;
     using Runner = FileToolRunner<Outcome>;
     using Work = Runner::Work;
     using Task = Runner::Task;
@@ -66,29 +70,17 @@ public:
 
     std::function<void()> onStateChanged;
 
-    bool isEnabled() const { return m_run.isEnabled(); }
-    bool isBusy() const { return m_run.job().isBusy(); }
-    bool isCancelling() const { return m_run.job().isCancelling(); }
-    bool isTerminating() const { return m_run.job().isTerminating(); }
     const QList<VideoToolInput>& inputs() const { return m_inputs; }
     const std::optional<VideoToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_run.output(); }
-    const ArchiveProgress& progress() const { return m_run.job().progress(); }
-    const std::optional<QString>& message() const { return m_run.message(); }
-    const std::optional<QString>& actionMessage() const { return m_run.actionMessage(); }
-    const std::optional<QString>& trackingIssue() const { return m_run.trackingIssue(); }
-    const std::optional<QString>& cleanupIssue() const { return m_run.cleanupIssue(); }
-    bool failed() const { return m_run.failed(); }
     const QString& outputName() const { return m_outputName; }
     const VideoToolOptions& options() const { return m_options; }
     const VideoPreparationPreferences& taskPreferences() const { return m_taskPreferences; }
     VideoPlaybackController& playback() const { return *m_playback; }
-    const std::optional<Task>& task() const { return m_run.job().task(); }
 
     void setOptions(const VideoToolOptions& options);
     void setOutputName(const QString& name);
-    void setEnabled(bool on);
+    // Active too while a prepared video's preview is open.
     ModuleRuntimeState runtimeState() const;
 
     bool canStartJob() const;
@@ -104,19 +96,15 @@ public:
     std::optional<Task> prepare();
     std::optional<Task> checkDestination(const QString& folder);
     std::optional<Task> exportPreview();
-    void cancel();
     // The quit's first step: nothing new starts, the job is cancelled and the preview closed; `done`
     // runs once both ended.
     void cancelForQuit(std::function<void()> done);
     // The quit's name for the first step, for the shared quit component.
     void terminate() { cancelForQuit({}); }
-    void resumeAfterCancelledQuit() { m_run.resumeAfterCancelledQuit(); }
-    void reset();
     void removeInput(const QUuid& id);
     void playPrepared(const QUuid& id);
+    // The preview's clean-up notice goes with the job's.
     void dismissCleanupIssue();
-    void revealOutput();
-    void copyOutputPath();
     void setTaskTracking(bool enabled, bool keepAwake);
 
     static QString defaultOutputName() { return QStringLiteral("Converted Videos"); }
@@ -126,7 +114,6 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void publish() { m_run.publish(); }
     void applyResult(const Result& result, bool cancelled);
     void finishReport(bool targetMet, const std::optional<VideoToolFailure>& failure);
 
@@ -142,7 +129,6 @@ private:
     VideoToolOptions m_options;
     VideoPreparationPreferences m_taskPreferences;
     std::optional<QUuid> m_report;
-    Runner m_run;
 };
 
 } // namespace talvorn

@@ -35,34 +35,35 @@ struct TestFailure {
 using Outcome = std::expected<ArchiveOutput, TestFailure>;
 using Runner = FileToolRunner<Outcome>;
 
-// A tool's owner as the runner sees it: it counts what the runner told it, in order.
-class Owner : public QObject {
+// A tool's controller as the runner sees it: it counts what the runner told it, in order.
+class Owner : public QObject, public Runner {
     Q_OBJECT
 
 public:
     Owner()
-        : run(this, {.cancelling = QStringLiteral("Cancelling the test job.")},
-              {.applied =
-                   [this](const ArchiveOutput& output, bool cancelled) {
-                       appliedCancelled = cancelled;
-                       run.complete(output, QStringLiteral("Written."));
-                   },
-               .dropped = [] {},
-               .cleared = [this] { ++cleared; }})
+        : Runner(this, {.cancelling = QStringLiteral("Cancelling the test job.")},
+                 {.applied =
+                      [this](const ArchiveOutput& output, bool cancelled) {
+                          appliedCancelled = cancelled;
+                          complete(output, QStringLiteral("Written."));
+                      },
+                  .dropped = [] {},
+                  .cleared = [this] { ++cleared; }})
     {
         connect(this, &Owner::stateChanged, this, [this] { events.append(QStringLiteral("published")); });
-        connect(this, &Owner::progressChanged, this, [this] { progress.append(run.job().progress().completedItems); });
+        connect(this, &Owner::progressChanged, this, [this] { reports.append(progress().completedItems); });
         onStateChanged = [this] { events.append(QStringLiteral("runtime")); };
-        run.setEnabled(true);
+        setEnabled(true);
     }
 
-    std::function<void()> onStateChanged;
+    using Runner::canBegin;
+    using Runner::run;
 
+    std::function<void()> onStateChanged;
     QStringList events;
-    QList<qint64> progress;
+    QList<qint64> reports;
     std::optional<bool> appliedCancelled;
     int cleared = 0;
-    Runner run;
 
 Q_SIGNALS:
     void stateChanged();
@@ -117,7 +118,7 @@ TEST(FileToolRunnerTest, ProgressArrivesInOrderAndNoneAfterTheJobSettled)
     Owner owner;
     SteppedJob job;
     Runner::Job::Progress late;
-    const auto task = owner.run.run(QStringLiteral("Counting"), [&](const ArchiveCancellation& cancellation,
+    const auto task = owner.run(QStringLiteral("Counting"), [&](const ArchiveCancellation& cancellation,
                                                                     const Runner::Job::Progress& progress) {
         late = progress;
         job.thread = std::thread([&job, cancellation, progress] {
@@ -137,29 +138,29 @@ TEST(FileToolRunnerTest, ProgressArrivesInOrderAndNoneAfterTheJobSettled)
         return job.promise->future();
     });
     ASSERT_TRUE(task);
-    EXPECT_TRUE(owner.run.job().isBusy());
-    EXPECT_EQ(owner.run.job().progress().phase, QStringLiteral("Counting"));
-    EXPECT_FALSE(owner.run.run(QStringLiteral("Second"), {})) << "one job at a time";
+    EXPECT_TRUE(owner.isBusy());
+    EXPECT_EQ(owner.progress().phase, QStringLiteral("Counting"));
+    EXPECT_FALSE(owner.run(QStringLiteral("Second"), {})) << "one job at a time";
     job.allowed = 3;
     settle(task);
-    EXPECT_EQ(owner.progress, (QList<qint64>{0, 1, 2, 3})) << "the begin's empty progress, then each report in order";
-    EXPECT_EQ(owner.run.message(), QStringLiteral("Written."));
-    EXPECT_EQ(owner.run.runtimeState(), ModuleRuntimeState::ready);
+    EXPECT_EQ(owner.reports, (QList<qint64>{0, 1, 2, 3})) << "the begin's empty progress, then each report in order";
+    EXPECT_EQ(owner.message(), QStringLiteral("Written."));
+    EXPECT_EQ(owner.runtimeState(), ModuleRuntimeState::ready);
 
     // A report that crosses after the job settled changes nothing.
     ArchiveProgress stale;
     stale.completedItems = 99;
     late(stale);
     QCoreApplication::processEvents();
-    EXPECT_EQ(owner.progress.last(), 3);
-    EXPECT_EQ(owner.run.job().progress().completedItems, 3);
+    EXPECT_EQ(owner.reports.last(), 3);
+    EXPECT_EQ(owner.progress().completedItems, 3);
 }
 
 TEST(FileToolRunnerTest, CancelMidJobStopsTheWorkAndSaysSo)
 {
     Owner owner;
     SteppedJob job;
-    const auto task = owner.run.run(QStringLiteral("Waiting"), [&](const ArchiveCancellation& cancellation,
+    const auto task = owner.run(QStringLiteral("Waiting"), [&](const ArchiveCancellation& cancellation,
                                                                    const Runner::Job::Progress&) {
         job.thread = std::thread([&job, cancellation] {
             job.promise->start();
@@ -173,19 +174,19 @@ TEST(FileToolRunnerTest, CancelMidJobStopsTheWorkAndSaysSo)
     });
     ASSERT_TRUE(task);
     owner.events.clear();
-    owner.run.cancel();
-    EXPECT_TRUE(owner.run.job().isCancelling());
-    EXPECT_EQ(owner.run.message(), QStringLiteral("Cancelling the test job."));
+    owner.cancel();
+    EXPECT_TRUE(owner.isCancelling());
+    EXPECT_EQ(owner.message(), QStringLiteral("Cancelling the test job."));
     EXPECT_EQ(owner.events, (QStringList{QStringLiteral("published"), QStringLiteral("runtime")}));
     settle(task);
     EXPECT_TRUE(job.sawCancel) << "the work saw the cancel at its next check";
     EXPECT_FALSE(owner.appliedCancelled.has_value()) << "a cancelled job applies no value";
-    EXPECT_FALSE(owner.run.job().isBusy());
-    EXPECT_FALSE(owner.run.failed()) << "a cancel is not a failure";
-    EXPECT_EQ(owner.run.message(),
+    EXPECT_FALSE(owner.isBusy());
+    EXPECT_FALSE(owner.failed()) << "a cancel is not a failure";
+    EXPECT_EQ(owner.message(),
               QStringLiteral("Cancelled. Any unfinished output created by this operation was removed."));
-    EXPECT_FALSE(owner.run.output());
-    EXPECT_EQ(owner.run.runtimeState(), ModuleRuntimeState::ready);
+    EXPECT_FALSE(owner.output());
+    EXPECT_EQ(owner.runtimeState(), ModuleRuntimeState::ready);
 }
 
 TEST(FileToolRunnerTest, AFailingJobShowsItsOwnSentenceAndAnUnfinishedCleanupHoldsTheTool)
@@ -197,23 +198,23 @@ TEST(FileToolRunnerTest, AFailingJobShowsItsOwnSentenceAndAnUnfinishedCleanupHol
     for (const Case& c : {Case{ArchiveError::writeFailed(), false}, Case{ArchiveError::cleanupIncomplete("/tmp/left"), true}}) {
         SCOPED_TRACE(c.error.message.toStdString());
         Owner owner;
-        const auto task = owner.run.run(QStringLiteral("Failing"), [&](const ArchiveCancellation&, const Runner::Job::Progress&) {
+        const auto task = owner.run(QStringLiteral("Failing"), [&](const ArchiveCancellation&, const Runner::Job::Progress&) {
             return QtFuture::makeReadyFuture(Outcome(std::unexpected(TestFailure(c.error))));
         });
         settle(task);
-        EXPECT_TRUE(owner.run.failed());
-        EXPECT_EQ(owner.run.message(), c.error.message);
+        EXPECT_TRUE(owner.failed());
+        EXPECT_EQ(owner.message(), c.error.message);
         EXPECT_FALSE(c.error.message.isEmpty());
-        EXPECT_EQ(owner.run.runtimeState(), ModuleRuntimeState::failed);
-        EXPECT_EQ(owner.run.cleanupIssue().has_value(), c.holds);
-        EXPECT_EQ(owner.run.canBegin(), !c.holds);
+        EXPECT_EQ(owner.runtimeState(), ModuleRuntimeState::failed);
+        EXPECT_EQ(owner.cleanupIssue().has_value(), c.holds);
+        EXPECT_EQ(owner.canBegin(), !c.holds);
         // A reset keeps a waiting notice and its sentence; dismissing it lets the tool work again.
-        owner.run.reset();
-        EXPECT_EQ(owner.run.message().has_value(), c.holds);
-        owner.run.dismissCleanupIssue();
-        EXPECT_TRUE(owner.run.canBegin());
-        EXPECT_FALSE(owner.run.failed());
-        EXPECT_FALSE(owner.run.message());
+        owner.reset();
+        EXPECT_EQ(owner.message().has_value(), c.holds);
+        owner.dismissCleanupIssue();
+        EXPECT_TRUE(owner.canBegin());
+        EXPECT_FALSE(owner.failed());
+        EXPECT_FALSE(owner.message());
     }
 }
 
@@ -227,7 +228,7 @@ TEST(FileToolRunnerTest, OutputIsWrittenUnderAWorkingNameUntilTheJobPublishesIt)
         QString workingPath;
         Owner owner;
         SteppedJob job;
-        const auto task = owner.run.run(QStringLiteral("Writing"), [&](const ArchiveCancellation& cancellation,
+        const auto task = owner.run(QStringLiteral("Writing"), [&](const ArchiveCancellation& cancellation,
                                                                        const Runner::Job::Progress&) {
             job.thread = std::thread([&, cancellation] {
                 job.promise->start();
@@ -258,15 +259,15 @@ TEST(FileToolRunnerTest, OutputIsWrittenUnderAWorkingNameUntilTheJobPublishesIt)
         EXPECT_NE(QFileInfo(workingPath).fileName(), QStringLiteral("Result.txt"));
         EXPECT_FALSE(QFileInfo::exists(finalPath)) << "no final name while the job runs";
         if (cancelled)
-            owner.run.cancel();
+            owner.cancel();
         else
             job.allowed = 1;
         settle(task);
         EXPECT_FALSE(QFileInfo::exists(workingPath));
         EXPECT_EQ(QFileInfo::exists(finalPath), !cancelled);
-        EXPECT_EQ(owner.run.output().has_value(), !cancelled);
+        EXPECT_EQ(owner.output().has_value(), !cancelled);
         if (!cancelled) {
-            EXPECT_EQ(owner.run.output()->url.toLocalFile(), finalPath);
+            EXPECT_EQ(owner.output()->url.toLocalFile(), finalPath);
             EXPECT_EQ(owner.appliedCancelled, false);
             QFile::remove(finalPath);
         }
