@@ -33,14 +33,15 @@ std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
 
 ImageToolController::ImageToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
-    , Runner(this, {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.")},
+    , Runner(this,
+             {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish."),
+              .outputName = defaultOutputName()},
             {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .dropped = [this] {
                  m_inputs.clear();
                  m_preview.reset();
                  m_destination.reset();
              },
-             .cleared = [this] { m_outputName = defaultOutputName(); },
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})
     , m_defaults(dependencies.defaults)
@@ -64,14 +65,6 @@ void ImageToolController::setOptions(const ImageToolOptions& options)
     if (m_options == options)
         return;
     m_options = options;
-    publish();
-}
-
-void ImageToolController::setOutputName(const QString& name)
-{
-    if (m_outputName == name)
-        return;
-    m_outputName = name;
     publish();
 }
 
@@ -118,7 +111,7 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
     std::shared_ptr<ImageToolEngine> engine = m_engine;
     auto task = runJob(QStringLiteral("Exporting Images"),
                        [engine, preview = *m_preview, destination = *m_destination,
-                        name = m_outputName](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
+                        name = outputName()](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
                            return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
                        });
     // Only the job that writes the output is tracked.
@@ -207,14 +200,14 @@ bool ImageToolController::canExport() const
 
 std::optional<QString> ImageToolController::outputNameIssue() const
 {
-    return newOutputFolderNameIssue(m_outputName);
+    return newOutputFolderNameIssue(outputName());
 }
 
 std::optional<QString> ImageToolController::plannedOutputPath() const
 {
     if (!m_destination || outputNameIssue())
         return std::nullopt;
-    return pathInFolder(m_destination->path, m_outputName);
+    return pathInFolder(m_destination->path, outputName());
 }
 
 QString ImageToolController::freeOutputName(const QString& folder)

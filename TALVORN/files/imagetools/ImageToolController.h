@@ -72,12 +72,10 @@ public:
     const QList<ImageToolInput>& inputs() const { return m_inputs; }
     const std::optional<ImageToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const QString& outputName() const { return m_outputName; }
     const ImageToolOptions& options() const { return m_options; }
 
-    // The pages and recipes set these directly; `saveOptions` stores the options.
+    // The pages and recipes set them directly; `saveOptions` stores them.
     void setOptions(const ImageToolOptions& options);
-    void setOutputName(const QString& name);
 
     // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
     std::optional<Task> runJob(const QString& title, Work work);
@@ -130,7 +128,6 @@ private:
     QList<ImageToolInput> m_inputs;
     std::optional<ImageToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    QString m_outputName = defaultOutputName();
     ImageToolOptions m_options;
 
     bool m_heldByRecipe = false;

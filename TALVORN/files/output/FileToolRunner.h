@@ -55,21 +55,23 @@ public:
 
     struct Sentences {
         // Shown from a cancel until the job has wound down.
-        QString cancelling;
+        QString cancelling = {};
         QString cancelled = QStringLiteral("Cancelled. Any unfinished output created by this operation was removed.");
         QString revealed = QStringLiteral("Asked the file manager to reveal the current item at the output path.");
         QString outputGone = QStringLiteral("The completed output is no longer at its original path.");
+        // The new output's name until the user gives another, and again after every reset.
+        QString outputName = {};
     };
 
     struct Hooks {
         // A job's value, with whether cancel was asked meanwhile.
-        std::function<void(const Value& value, bool cancelled)> applied;
+        std::function<void(const Value& value, bool cancelled)> applied = {};
         // A job's failure, before the runner applies it. Null: nothing more to do.
         std::function<void(const Failure& failure)> failing = {};
         // Drops what the owner read and prepared: at a switch-off at once, and with every reset.
-        std::function<void()> dropped;
-        // A reset's further step: the owner's names and options go back to their defaults.
-        std::function<void()> cleared;
+        std::function<void()> dropped = {};
+        // A reset's further step: the owner's options go back to their defaults. Null: none.
+        std::function<void()> cleared = {};
         // The switch-off's first step, before the job is asked to stop. Null: none.
         std::function<void()> stopping = {};
         // The facts of a failure; null for failures that answer `isCancellation`, `archiveError` and
@@ -96,6 +98,7 @@ public:
     const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
     const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
     bool failed() const { return m_failed; }
+    const QString& outputName() const { return m_outputName; }
     ModuleRuntimeState runtimeState() const { return m_job.runtimeState(m_enabled, m_failed); }
     bool canReveal() const { return static_cast<bool>(m_hooks.reveal); }
 
@@ -116,6 +119,15 @@ public:
         }
         publish();
         notifyRuntime();
+    }
+
+    // The pages and the file tools' recipes write it at any time.
+    void setOutputName(const QString& name)
+    {
+        if (m_outputName == name)
+            return;
+        m_outputName = name;
+        publish();
     }
 
     // Asks the running job to stop; nothing when none runs.
@@ -154,6 +166,7 @@ public:
             m_hooks.dropped();
         if (m_hooks.cleared)
             m_hooks.cleared();
+        m_outputName = m_sentences.outputName;
         m_output.reset();
         m_job.clearProgress();
         m_actionMessage.reset();
@@ -194,6 +207,7 @@ protected:
     FileToolRunner(Owner* owner, Sentences sentences, Hooks hooks)
         : m_owner(owner)
         , m_sentences(std::move(sentences))
+        , m_outputName(m_sentences.outputName)
         , m_hooks(std::move(hooks))
         , m_published([owner] { Q_EMIT owner->stateChanged(); })
         , m_progressed([owner] { Q_EMIT owner->progressChanged(); })
@@ -319,6 +333,7 @@ private:
 
     QObject* m_owner;
     Sentences m_sentences;
+    QString m_outputName;
     Hooks m_hooks;
     std::function<void()> m_published;
     std::function<void()> m_progressed;

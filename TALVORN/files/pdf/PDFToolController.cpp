@@ -20,7 +20,8 @@ QFuture<PDFToolController::Outcome> asOutcome(QFuture<std::expected<Value, PDFTo
 PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , Runner(this,
-            {.cancelling = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish.")},
+            {.cancelling = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish."),
+             .outputName = defaultOutputName()},
             {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .dropped = [this] {
                  m_sources.clear();
@@ -29,10 +30,7 @@ PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
                  m_preview.reset();
                  m_destination.reset();
              },
-             .cleared = [this] {
-                 m_outputName = defaultOutputName();
-                 m_options = PDFToolOptions{};
-             },
+             .cleared = [this] { m_options = PDFToolOptions{}; },
              .reveal = std::move(dependencies.reveal),
              .copyText = std::move(dependencies.copyText)})
     , m_engine(std::move(dependencies.engine))
@@ -54,14 +52,6 @@ void PDFToolController::setOptions(const PDFToolOptions& options)
     if (m_options == options)
         return;
     m_options = options;
-    publish();
-}
-
-void PDFToolController::setOutputName(const QString& name)
-{
-    if (m_outputName == name)
-        return;
-    m_outputName = name;
     publish();
 }
 
@@ -111,7 +101,7 @@ std::optional<PDFToolController::Task> PDFToolController::exportPreview()
     std::shared_ptr<PDFToolEngine> engine = m_engine;
     return runJob(QStringLiteral("Exporting PDF"), true,
                   [engine, preview = *m_preview, sources = m_sources, destination = *m_destination,
-                   name = m_outputName](const ArchiveCancellation& cancellation, const PDFToolProgress& progress) {
+                   name = outputName()](const ArchiveCancellation& cancellation, const PDFToolProgress& progress) {
                       return asOutcome(engine->exportPreview(preview, sources, destination, name, progress, cancellation));
                   });
 }
@@ -167,14 +157,14 @@ bool PDFToolController::isPreviewCurrent() const
 bool PDFToolController::canExport() const
 {
     return canPreparePreview() && isPreviewCurrent() && m_preview->meetsTarget() && m_destination
-        && validatedPDFFileName(m_outputName).has_value();
+        && validatedPDFFileName(outputName()).has_value();
 }
 
 std::optional<QString> PDFToolController::plannedOutputPath() const
 {
     if (!m_destination)
         return std::nullopt;
-    const auto name = validatedPDFFileName(m_outputName);
+    const auto name = validatedPDFFileName(outputName());
     if (!name)
         return std::nullopt;
     return pathInFolder(m_destination->path, *name);

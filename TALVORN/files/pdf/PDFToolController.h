@@ -69,12 +69,10 @@ public:
     int undoCount() const { return int(m_history.size()); }
     const std::optional<PDFToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const QString& outputName() const { return m_outputName; }
     const PDFToolOptions& options() const { return m_options; }
 
-    // The views and the file tools' recipes write these at any time.
+    // The views and the file tools' recipes write it at any time.
     void setOptions(const PDFToolOptions& options);
-    void setOutputName(const QString& name);
 
     // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
     std::optional<Task> runJob(const QString& title, bool tracked, Work work);
@@ -136,7 +134,6 @@ private:
     QList<QList<PDFToolPage>> m_history;
     std::optional<PDFToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    QString m_outputName = defaultOutputName();
     PDFToolOptions m_options;
 
 

@@ -44,7 +44,8 @@ VideoToolController::VideoToolController(Dependencies dependencies, QObject* par
             {.cancelling = QStringLiteral("Cancelling. Waiting for the video operation and its cleanup to finish."),
              .cancelled = QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed."),
              .revealed = QStringLiteral("Asked the file manager to reveal the output folder."),
-             .outputGone = QStringLiteral("The completed folder is no longer at its original path.")},
+             .outputGone = QStringLiteral("The completed folder is no longer at its original path."),
+             .outputName = defaultOutputName()},
             {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
              .failing = [this](const VideoToolFailure& failure) { finishReport(false, failure); },
              .dropped = [this] {
@@ -52,10 +53,7 @@ VideoToolController::VideoToolController(Dependencies dependencies, QObject* par
                  m_preview.reset();
                  m_destination.reset();
              },
-             .cleared = [this] {
-                 m_outputName = defaultOutputName();
-                 m_options = VideoToolOptions{};
-             },
+             .cleared = [this] { m_options = VideoToolOptions{}; },
              .stopping = [this] {
                  if (m_playback->isActive())
                      m_playback->close();
@@ -91,14 +89,6 @@ void VideoToolController::setOptions(const VideoToolOptions& options)
     if (m_options == options)
         return;
     m_options = options;
-    publish();
-}
-
-void VideoToolController::setOutputName(const QString& name)
-{
-    if (m_outputName == name)
-        return;
-    m_outputName = name;
     publish();
 }
 
@@ -142,14 +132,14 @@ bool VideoToolController::canExport() const
 
 std::optional<QString> VideoToolController::outputNameIssue() const
 {
-    return newOutputFolderNameIssue(m_outputName);
+    return newOutputFolderNameIssue(outputName());
 }
 
 std::optional<QString> VideoToolController::outputPath() const
 {
     if (!m_destination || outputNameIssue())
         return std::nullopt;
-    return pathInFolder(m_destination->path, m_outputName);
+    return pathInFolder(m_destination->path, outputName());
 }
 
 std::optional<VideoToolController::Task> VideoToolController::runJob(const QString& title, bool tracked, Work work)
@@ -212,7 +202,7 @@ std::optional<VideoToolController::Task> VideoToolController::exportPreview()
     std::shared_ptr<VideoToolEngine> engine = m_engine;
     return runJob(QStringLiteral("Exporting Videos"), false,
                   [engine, preview = *m_preview, destination = *m_destination,
-                   name = m_outputName](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
+                   name = outputName()](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
                       return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
                   });
 }

@@ -73,13 +73,11 @@ public:
     const QList<VideoToolInput>& inputs() const { return m_inputs; }
     const std::optional<VideoToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const QString& outputName() const { return m_outputName; }
     const VideoToolOptions& options() const { return m_options; }
     const VideoPreparationPreferences& taskPreferences() const { return m_taskPreferences; }
     VideoPlaybackController& playback() const { return *m_playback; }
 
     void setOptions(const VideoToolOptions& options);
-    void setOutputName(const QString& name);
     // Active too while a prepared video's preview is open.
     ModuleRuntimeState runtimeState() const;
 
@@ -125,7 +123,6 @@ private:
     QList<VideoToolInput> m_inputs;
     std::optional<VideoToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    QString m_outputName = defaultOutputName();
     VideoToolOptions m_options;
     VideoPreparationPreferences m_taskPreferences;
     std::optional<QUuid> m_report;
