@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvorn::ClassicToolPieces {
@@ -98,6 +99,57 @@ std::optional<QString> chooseOutputFolder(QWidget* parent, const QString& explan
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
     return panel.selectedFiles().first();
+}
+
+QToolButton* disclosure(const QString& title)
+{
+    auto* toggle = new QToolButton;
+    toggle->setText(title);
+    toggle->setCheckable(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    toggle->setAccessibleName(title);
+    QObject::connect(toggle, &QToolButton::toggled, toggle,
+                     [toggle](bool open) { toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
+    return toggle;
+}
+
+void openDisclosure(QToolButton* toggle, QWidget* part, bool open)
+{
+    toggle->setChecked(open);
+    part->setVisible(open);
+}
+
+QString shownText(const QWidget* page)
+{
+    QStringList lines;
+    for (const KitText* shown : page->findChildren<KitText*>()) {
+        if (shown->isVisibleTo(page) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    for (const ArchiveSelectableText* shown : page->findChildren<ArchiveSelectableText*>()) {
+        if (shown->isVisibleTo(page) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+KitBorderedButton* Buttons::make(const QString& title)
+{
+    auto* button = new KitBorderedButton(title);
+    button->setAccessibleName(title);
+    m_buttons.append(button);
+    return button;
+}
+
+KitBorderedButton* Buttons::find(const QString& title) const
+{
+    for (KitBorderedButton* candidate : m_buttons) {
+        if (candidate->accessibleName() == title)
+            return candidate;
+    }
+    return nullptr;
 }
 
 QWidget* Frame::buildCleanup(const QString& title, const QString& sentence, ArchiveSelectableText* path,

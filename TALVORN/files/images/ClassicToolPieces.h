@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -39,6 +41,23 @@ QPixmap pixmapOf(const QByteArray& png);
 QString progressLine(const QString& phase, qint64 completed, qint64 total);
 // The folder panel for a new output; `explanation` is its window title. Nothing when cancelled.
 std::optional<QString> chooseOutputFolder(QWidget* parent, const QString& explanation);
+
+// A disclosure's toggle, closed; its arrow points down while it is open.
+QToolButton* disclosure(const QString& title);
+// Opens or closes `toggle` and the part it discloses.
+void openDisclosure(QToolButton* toggle, QWidget* part, bool open);
+// What a page shows now, its texts and then its selectable texts, one a line.
+QString shownText(const QWidget* page);
+
+// A page's bordered buttons, each named for screen readers by its title and found again by it.
+class Buttons {
+public:
+    KitBorderedButton* make(const QString& title);
+    KitBorderedButton* find(const QString& title) const;
+
+private:
+    QList<KitBorderedButton*> m_buttons;
+};
 
 // What a tool's frame shows of its controller.
 struct FrameState {

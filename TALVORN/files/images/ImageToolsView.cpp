@@ -104,12 +104,7 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const auto makeButton = [this](const QString& title) {
-        auto* button = new KitBorderedButton(title);
-        button->setAccessibleName(title);
-        m_buttons.append(button);
-        return button;
-    };
+    const auto makeButton = [this](const QString& title) { return m_buttons.make(title); };
 
     KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
     connect(keep, &KitBorderedButton::clicked, this, [this] { m_controller.dismissCleanupIssue(); });
@@ -356,12 +351,7 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
     on->addWidget(m_last);
 
-    m_limitsToggle = new QToolButton;
-    m_limitsToggle->setText(QStringLiteral("Image Limits and Output Details"));
-    m_limitsToggle->setCheckable(true);
-    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_limitsToggle->setArrowType(Qt::RightArrow);
-    m_limitsToggle->setAutoRaise(true);
+    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("Image Limits and Output Details"));
     on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
     m_limits = new QWidget;
     auto* limits = new QVBoxLayout(m_limits);
@@ -393,18 +383,12 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
 
 KitBorderedButton* ImageToolsView::button(const QString& title) const
 {
-    for (KitBorderedButton* candidate : m_buttons) {
-        if (candidate->accessibleName() == title)
-            return candidate;
-    }
-    return nullptr;
+    return m_buttons.find(title);
 }
 
 void ImageToolsView::openLimits(bool open)
 {
-    m_limitsToggle->setChecked(open);
-    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    m_limits->setVisible(open);
+    ClassicToolPieces::openDisclosure(m_limitsToggle, m_limits, open);
 }
 
 QList<ImageToolInput> ImageToolsView::visibleInputs() const
@@ -427,16 +411,7 @@ void ImageToolsView::select(const QUuid& id)
 
 QString ImageToolsView::shownText() const
 {
-    QStringList lines;
-    for (const KitText* shown : findChildren<KitText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    for (const ArchiveSelectableText* shown : findChildren<ArchiveSelectableText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    return lines.join(QLatin1Char('\n'));
+    return ClassicToolPieces::shownText(this);
 }
 
 QString ImageToolsView::previewCaption() const

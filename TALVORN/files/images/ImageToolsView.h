@@ -76,7 +76,7 @@ private:
     std::optional<QUuid> m_selection;
     QList<QUuid> m_lastInputs;
     bool m_refreshing = false;
-    QList<KitBorderedButton*> m_buttons;
+    ClassicToolPieces::Buttons m_buttons;
 
     ClassicToolPieces::Frame m_frame;
     ArchiveSelectableText* m_message = nullptr;

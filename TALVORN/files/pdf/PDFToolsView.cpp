@@ -187,12 +187,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const auto makeButton = [this](const QString& title) {
-        auto* button = new KitBorderedButton(title);
-        button->setAccessibleName(title);
-        m_buttons.append(button);
-        return button;
-    };
+    const auto makeButton = [this](const QString& title) { return m_buttons.make(title); };
 
     // 1. Output that a failed job could not remove.
     KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
@@ -475,12 +470,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
 
     // Limits.
-    m_limitsToggle = new QToolButton;
-    m_limitsToggle->setText(QStringLiteral("PDF Limits and Output Details"));
-    m_limitsToggle->setCheckable(true);
-    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_limitsToggle->setArrowType(Qt::RightArrow);
-    m_limitsToggle->setAutoRaise(true);
+    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("PDF Limits and Output Details"));
     on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
     m_limits = new QWidget;
     auto* limits = new QVBoxLayout(m_limits);
@@ -516,18 +506,12 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
 
 KitBorderedButton* PDFToolsView::button(const QString& title) const
 {
-    for (KitBorderedButton* candidate : m_buttons) {
-        if (candidate->accessibleName() == title)
-            return candidate;
-    }
-    return nullptr;
+    return m_buttons.find(title);
 }
 
 void PDFToolsView::openLimits(bool open)
 {
-    m_limitsToggle->setChecked(open);
-    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    m_limits->setVisible(open);
+    ClassicToolPieces::openDisclosure(m_limitsToggle, m_limits, open);
 }
 
 QList<PDFToolPage> PDFToolsView::visiblePages() const
@@ -576,16 +560,7 @@ QString PDFToolsView::previewBlockTitle() const
 
 QString PDFToolsView::shownText() const
 {
-    QStringList lines;
-    for (const KitText* shown : findChildren<KitText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    for (const ArchiveSelectableText* shown : findChildren<ArchiveSelectableText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    return lines.join(QLatin1Char('\n'));
+    return ClassicToolPieces::shownText(this);
 }
 
 void PDFToolsView::resetViewState()

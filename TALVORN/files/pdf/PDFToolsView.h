@@ -170,7 +170,7 @@ private:
     KitText* m_lastSummary = nullptr;
     QToolButton* m_limitsToggle = nullptr;
     QWidget* m_limits = nullptr;
-    QList<KitBorderedButton*> m_buttons;
+    ClassicToolPieces::Buttons m_buttons;
     PDFOutputPreview* m_review = nullptr;
 };
 

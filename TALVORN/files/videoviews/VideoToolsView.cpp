@@ -34,6 +34,7 @@ namespace talvorn {
 namespace {
 
 using ClassicToolPieces::caption;
+using ClassicToolPieces::disclosure;
 using ClassicToolPieces::grouped;
 using ClassicToolPieces::pixmapOf;
 using ClassicToolPieces::placeholder;
@@ -89,20 +90,6 @@ const VideoToolResult* preparedResult(const VideoToolController& controller, con
             return &result;
     }
     return nullptr;
-}
-
-QToolButton* disclosure(const QString& title)
-{
-    auto* toggle = new QToolButton;
-    toggle->setText(title);
-    toggle->setCheckable(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
-    toggle->setAccessibleName(title);
-    QObject::connect(toggle, &QToolButton::toggled, toggle,
-                     [toggle](bool open) { toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
-    return toggle;
 }
 
 // One frame card: its title, the still within 180 points, and the clip's line.
@@ -199,11 +186,9 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseDestination)
         m_dependencies.chooseDestination = defaultFolderPanel;
     const auto makeButton = [this](const QString& title, std::function<void()> action) {
-        auto* button = new KitBorderedButton(title);
-        button->setAccessibleName(title);
+        KitBorderedButton* button = m_buttons.make(title);
         if (action)
             connect(button, &QAbstractButton::clicked, this, std::move(action));
-        m_buttons.append(button);
         return button;
     };
     auto* column = new QVBoxLayout(this);
@@ -478,11 +463,7 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
 
 KitBorderedButton* VideoToolsView::button(const QString& title) const
 {
-    for (KitBorderedButton* candidate : m_buttons) {
-        if (candidate->accessibleName() == title)
-            return candidate;
-    }
-    return nullptr;
+    return m_buttons.find(title);
 }
 
 void VideoToolsView::select(const QUuid& id)

@@ -74,7 +74,7 @@ private:
     QList<QUuid> m_lastInputs;
     bool m_lastEnabled = false;
     bool m_refreshing = false;
-    QList<KitBorderedButton*> m_buttons;
+    ClassicToolPieces::Buttons m_buttons;
 
     ClassicToolPieces::Frame m_frame;
     KitBorderedButton* m_keep = nullptr;
