@@ -48,14 +48,6 @@ ImageToolController::ImageToolController(Dependencies dependencies, QObject* par
     , m_engine(std::move(dependencies.engine))
     , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
 {
-    m_previewTimer.setSingleShot(true);
-    m_previewTimer.setInterval(previewDelayMilliseconds);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        if (m_heldByRecipe || !canPreparePreview() || isPreviewCurrent())
-            return;
-        m_attempted = m_scheduledKey;
-        preparePreview();
-    });
 }
 
 ImageToolController::~ImageToolController() = default;
@@ -230,37 +222,34 @@ QString ImageToolController::attemptKey() const
 
 void ImageToolController::scheduleAutomaticPreview()
 {
-    m_previewTimer.stop();
+    m_schedule.stop();
     if (m_heldByRecipe || !isEnabled() || job().isBusy() || m_inputs.isEmpty() || cleanupIssue())
         return;
     if (!m_destination) {
         // Checked once per folder: a folder the output rules refuse is not asked about again and
         // again; the user chooses another one in the save bar.
         const QString folder = QFileInfo(m_inputs.first().root.path).absolutePath();
-        if (m_checkedFolder == folder)
-            return;
-        m_checkedFolder = folder;
-        chooseDestination(folder);
+        if (m_schedule.firstCheckOf(folder))
+            chooseDestination(folder);
         return;
     }
     const QString key = attemptKey();
-    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+    if (!canPreparePreview() || isPreviewCurrent() || m_schedule.wasTried(key))
         return;
-    m_scheduledKey = key;
-    m_previewTimer.start();
+    m_schedule.offer(key);
 }
 
 void ImageToolController::setHeldByRecipe(bool held)
 {
     m_heldByRecipe = held;
     if (held)
-        m_previewTimer.stop();
+        m_schedule.stop();
 }
 
 void ImageToolController::clearAttempted()
 {
-    m_attempted.reset();
-    m_checkedFolder.reset();
+    m_schedule.clearAttempted();
+    m_schedule.clearChecked();
 }
 
 } // namespace talvorn

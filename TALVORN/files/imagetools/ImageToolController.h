@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/output/ExportTracking.h"
+#include "TALVORN/files/output/FilePreviewSchedule.h"
 #include "TALVORN/files/imagetools/ImageToolFailure.h"
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
 #include "TALVORN/files/output/ArchiveCancellation.h"
@@ -107,7 +108,7 @@ public:
     void scheduleAutomaticPreview();
     // Adding pictures and clearing let the same pictures and options be tried again.
     void clearAttempted();
-    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    bool isPreviewScheduled() const { return m_schedule.isScheduled(); }
     // While a recipe drives the tool through its steps, the studio's automatic jobs stay off: one of
     // them slipping in between two steps would make the recipe's next step be refused.
     void setHeldByRecipe(bool held);
@@ -132,10 +133,9 @@ private:
 
     bool m_heldByRecipe = false;
 
-    QTimer m_previewTimer;
-    QString m_scheduledKey;
-    std::optional<QString> m_attempted;
-    std::optional<QString> m_checkedFolder;
+    FilePreviewSchedule m_schedule{this, previewDelayMilliseconds,
+                                   [this] { return !m_heldByRecipe && canPreparePreview() && !isPreviewCurrent(); },
+                                   [this] { preparePreview(); }};
 };
 
 } // namespace talvorn

@@ -9,7 +9,7 @@
 namespace talvorn {
 
 // What a file tool's job ends with when it does not succeed: one of the tool's own failures (`Own`, with
-// its `kind`, `message` and `isCancellation`), one of the output layer's (a source that moved, a
+// its `kind`, `message` and, where it can stand for a cancel, `isCancellation`), one of the output layer's (a source that moved, a
 // destination name taken, output left behind), or the job's cancellation in either form.
 template <typename Own>
 struct FileToolFailure {
@@ -29,8 +29,11 @@ struct FileToolFailure {
 
     bool isCancellation() const
     {
-        if (const Own* own = ownError())
-            return own->isCancellation();
+        if (const Own* own = ownError()) {
+            if constexpr (requires { own->isCancellation(); })
+                return own->isCancellation();
+            return false;
+        }
         return archiveError()->isCancellation();
     }
     const Own* ownError() const { return std::get_if<Own>(&error); }

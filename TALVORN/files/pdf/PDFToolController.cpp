@@ -35,14 +35,6 @@ PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
              .copyText = std::move(dependencies.copyText)})
     , m_engine(std::move(dependencies.engine))
 {
-    m_previewTimer.setSingleShot(true);
-    m_previewTimer.setInterval(previewDelayMilliseconds);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        if (!canPreparePreview() || isPreviewCurrent())
-            return;
-        m_attempted = m_scheduledKey;
-        preparePreview();
-    });
 }
 
 PDFToolController::~PDFToolController() = default;
@@ -289,7 +281,7 @@ QString PDFToolController::attemptKey() const
 
 void PDFToolController::scheduleAutomaticPreview()
 {
-    m_previewTimer.stop();
+    m_schedule.stop();
     if (!isEnabled() || job().isBusy() || m_pages.isEmpty() || cleanupIssue())
         return;
     if (!m_destination && !m_sources.isEmpty()) {
@@ -299,17 +291,14 @@ void PDFToolController::scheduleAutomaticPreview()
         tried.append(QFileInfo(m_sources.first().root.path).absolutePath());
         const QString key = tried.join(QLatin1Char(' '));
         // A refused folder leaves the destination unset; asking again would loop for ever.
-        if (m_checkedFolder == key)
-            return;
-        m_checkedFolder = key;
-        checkDestination(tried.last());
+        if (m_schedule.firstCheckOf(key))
+            checkDestination(tried.last());
         return;
     }
     const QString key = attemptKey();
-    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+    if (!canPreparePreview() || isPreviewCurrent() || m_schedule.wasTried(key))
         return;
-    m_scheduledKey = key;
-    m_previewTimer.start();
+    m_schedule.offer(key);
 }
 
 } // namespace talvorn

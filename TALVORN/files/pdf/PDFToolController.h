@@ -4,6 +4,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/FilePreviewSchedule.h"
 #include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"
@@ -112,8 +113,8 @@ public:
     static constexpr int previewDelayMilliseconds = 600;
     void scheduleAutomaticPreview();
     // Choosing, adding or clearing PDFs lets the same arrangement be tried again.
-    void clearAttempted() { m_attempted.reset(); }
-    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    void clearAttempted() { m_schedule.clearAttempted(); }
+    bool isPreviewScheduled() const { return m_schedule.isScheduled(); }
     // The pages with their turns and the options: what a preview was tried for.
     QString attemptKey() const;
 
@@ -136,12 +137,9 @@ private:
     std::optional<ArchiveDestination> m_destination;
     PDFToolOptions m_options;
 
-
-    QTimer m_previewTimer;
-    QString m_scheduledKey;
-    std::optional<QString> m_attempted;
-    // The sources and the folder of the last automatic destination check.
-    std::optional<QString> m_checkedFolder;
+    FilePreviewSchedule m_schedule{this, previewDelayMilliseconds,
+                                   [this] { return canPreparePreview() && !isPreviewCurrent(); },
+                                   [this] { preparePreview(); }};
 };
 
 } // namespace talvorn
