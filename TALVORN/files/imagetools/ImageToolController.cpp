@@ -176,13 +176,7 @@ bool ImageToolController::canPreparePreview() const
 
 bool ImageToolController::isPreviewCurrent() const
 {
-    if (!m_preview || m_preview->options != m_options || m_preview->results.size() != m_inputs.size())
-        return false;
-    for (qsizetype i = 0; i < m_inputs.size(); ++i) {
-        if (m_preview->results.at(i).id() != m_inputs.at(i).id())
-            return false;
-    }
-    return true;
+    return isPreviewOf(m_preview, m_inputs, m_options);
 }
 
 bool ImageToolController::canExport() const
@@ -192,14 +186,12 @@ bool ImageToolController::canExport() const
 
 std::optional<QString> ImageToolController::outputNameIssue() const
 {
-    return newOutputFolderNameIssue(outputName());
+    return outputFolderNameIssue();
 }
 
 std::optional<QString> ImageToolController::plannedOutputPath() const
 {
-    if (!m_destination || outputNameIssue())
-        return std::nullopt;
-    return pathInFolder(m_destination->path, outputName());
+    return outputFolderPath(m_destination);
 }
 
 QString ImageToolController::freeOutputName(const QString& folder)

@@ -13,6 +13,19 @@ namespace talvorn {
 // the page closes can only start what the controller allows: an offer of what a preview would be made
 // of starts it a delay after the last offer, unless the same was already tried, and a folder the tool
 // checks as its destination before a first preview is checked once. Main thread only.
+// Whether `preview` was made of `inputs`, in their order, with `options`.
+template <typename Preview, typename Inputs, typename Options>
+bool isPreviewOf(const std::optional<Preview>& preview, const Inputs& inputs, const Options& options)
+{
+    if (!preview || preview->options != options || preview->results.size() != inputs.size())
+        return false;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        if (preview->results.at(i).id() != inputs.at(i).id())
+            return false;
+    }
+    return true;
+}
+
 class FilePreviewSchedule {
 public:
     // `wanted` is asked again when the wait ends; `start` then makes the preview.

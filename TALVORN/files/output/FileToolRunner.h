@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/ArchiveError.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
 #include "TALVORN/files/output/ExportTracking.h"
@@ -99,6 +101,15 @@ public:
     const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
     bool failed() const { return m_failed; }
     const QString& outputName() const { return m_outputName; }
+    // For a tool that exports into a new folder: what is wrong with the output name as its name, and
+    // where that folder would go in `destination` (none without one or with a name that is refused).
+    std::optional<QString> outputFolderNameIssue() const { return newOutputFolderNameIssue(m_outputName); }
+    std::optional<QString> outputFolderPath(const std::optional<ArchiveDestination>& destination) const
+    {
+        if (!destination || outputFolderNameIssue())
+            return std::nullopt;
+        return pathInFolder(destination->path, m_outputName);
+    }
     ModuleRuntimeState runtimeState() const { return m_job.runtimeState(m_enabled, m_failed); }
     bool canReveal() const { return static_cast<bool>(m_hooks.reveal); }
 

@@ -1,6 +1,7 @@
 #include "TALVORN/files/video/VideoToolController.h"
 
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/FilePreviewSchedule.h"
 #include "TALVORN/files/video/VideoToolEngine.h"
 #include "platform/defaults/Defaults.h"
 
@@ -116,13 +117,7 @@ bool VideoToolController::canPrepare() const
 
 bool VideoToolController::isPreviewCurrent() const
 {
-    if (!m_preview || m_preview->options != m_options || m_preview->results.size() != m_inputs.size())
-        return false;
-    for (qsizetype i = 0; i < m_inputs.size(); ++i) {
-        if (m_preview->results.at(i).id() != m_inputs.at(i).id())
-            return false;
-    }
-    return true;
+    return isPreviewOf(m_preview, m_inputs, m_options);
 }
 
 bool VideoToolController::canExport() const
@@ -132,14 +127,12 @@ bool VideoToolController::canExport() const
 
 std::optional<QString> VideoToolController::outputNameIssue() const
 {
-    return newOutputFolderNameIssue(outputName());
+    return outputFolderNameIssue();
 }
 
 std::optional<QString> VideoToolController::outputPath() const
 {
-    if (!m_destination || outputNameIssue())
-        return std::nullopt;
-    return pathInFolder(m_destination->path, outputName());
+    return outputFolderPath(m_destination);
 }
 
 std::optional<VideoToolController::Task> VideoToolController::runJob(const QString& title, bool tracked, Work work)
