@@ -221,6 +221,8 @@ void Frame::show(const FrameState& state) const
     progressItem->setText(state.item);
     cancel->setText(state.cancelling ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
     cancel->setEnabled(!state.cancelling);
+    for (const auto& [label, text] : state.sentences)
+        showSentence(label, text);
     off->setVisible(!state.enabled);
     on->setVisible(state.enabled);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QToolButton;
 class QVBoxLayout;
@@ -66,6 +67,8 @@ struct FrameState {
     bool cancelling = false;
     QString progress;
     QString item;
+    // The tool's sentences in the order they stand, each hidden while it has no text.
+    QList<std::pair<ArchiveSelectableText*, std::optional<QString>>> sentences;
     bool enabled = false;
 };
 
@@ -96,8 +99,8 @@ struct Frame {
     // The page while the tool is on: a column without margins, its parts 16 apart.
     QVBoxLayout* buildOn();
 
-    // Shows the notice, the running job (when `state.busy`; a Cancel already asked reads "Cancelling…")
-    // and the off or on page.
+    // Shows the notice, the running job (when `state.busy`; a Cancel already asked reads "Cancelling…"),
+    // the sentences and the off or on page.
     void show(const FrameState& state) const;
 };
 

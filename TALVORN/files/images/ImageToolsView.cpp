@@ -441,9 +441,7 @@ void ImageToolsView::refresh()
     const bool blocked = busy || c.cleanupIssue().has_value();
     m_frame.show({c.cleanupIssue(), busy, c.isCancelling(),
                   progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems),
-                  c.progress().item, c.isEnabled()});
-    ClassicToolPieces::showSentence(m_message, c.message());
-    ClassicToolPieces::showSentence(m_action, c.actionMessage());
+                  c.progress().item, {{m_message, c.message()}, {m_action, c.actionMessage()}}, c.isEnabled()});
     button(QStringLiteral("Choose Images…"))->setEnabled(!blocked);
     button(QStringLiteral("Clear"))->setEnabled(!blocked && (!c.inputs().isEmpty() || c.destination() || c.output()));
     refreshOptions();

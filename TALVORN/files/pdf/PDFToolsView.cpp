@@ -598,11 +598,10 @@ void PDFToolsView::refresh()
     const bool blocked = busy || c.cleanupIssue().has_value();
     m_frame.show({c.cleanupIssue(), busy, c.isCancelling(),
                   progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems),
-                  c.progress().item, c.isEnabled()});
+                  c.progress().item,
+                  {{m_message, c.message()}, {m_tracking, c.trackingIssue()}, {m_action, c.actionMessage()}},
+                  c.isEnabled()});
     button(QStringLiteral("Keep Partial Output and Dismiss Notice"))->setEnabled(!busy);
-    ClassicToolPieces::showSentence(m_message, c.message());
-    ClassicToolPieces::showSentence(m_tracking, c.trackingIssue());
-    ClassicToolPieces::showSentence(m_action, c.actionMessage());
     button(QStringLiteral("Choose PDFs…"))->setEnabled(!blocked);
     button(QStringLiteral("Clear"))->setEnabled(!blocked && (!c.sources().isEmpty() || c.destination() || c.output()));
     m_empty->setVisible(c.sources().isEmpty());

@@ -521,15 +521,17 @@ void VideoToolsView::refresh()
     m_previewSpinner->setVisible(previewBusy);
     m_showWindow->setVisible(!previewBusy);
     m_closePreview->setVisible(!previewBusy);
-    m_frame.show({c.cleanupIssue(), !previewBusy && !playback.session() && c.isBusy(), c.isCancelling(),
-                  progressText(c.progress()), c.progress().item, c.isEnabled()});
-
-    using ClassicToolPieces::showSentence;
-    showSentence(m_message, c.message());
-    showSentence(m_action, c.actionMessage());
-    showSentence(m_playbackMessage, playback.message());
-    showSentence(m_tracking,
-                 c.trackingIssue() ? std::optional<QString>(QStringLiteral("\u26a0 ") + *c.trackingIssue()) : std::nullopt);
+    m_frame.show(
+        {c.cleanupIssue(),
+         !previewBusy && !playback.session() && c.isBusy(),
+         c.isCancelling(),
+         progressText(c.progress()),
+         c.progress().item,
+         {{m_message, c.message()},
+          {m_action, c.actionMessage()},
+          {m_playbackMessage, playback.message()},
+          {m_tracking, c.trackingIssue() ? std::optional<QString>(QStringLiteral("\u26a0 ") + *c.trackingIssue()) : std::nullopt}},
+         c.isEnabled()});
 
     const VideoToolOptions& options = c.options();
     m_inputsRow->setEnabled(!locked);
