@@ -77,12 +77,7 @@ ArchiveEngine::readOther(QString path, std::optional<QString> password, ArchiveC
 
 QFuture<std::expected<ArchiveDestination, ArchiveFailure>> ArchiveEngine::captureDestination(QString path)
 {
-    return runOnExecutor(m_executor, [ops = m_ops, path]() -> std::expected<ArchiveDestination, ArchiveFailure> {
-        auto destination = ArchiveDestination::capture(*ops, path);
-        if (!destination)
-            return std::unexpected(destination.error());
-        return *destination;
-    });
+    return ArchiveDestination::captureOn<ArchiveFailure>(m_executor, m_ops, path);
 }
 
 QFuture<std::expected<ArchiveOutput, ArchiveFailure>>

@@ -3,9 +3,9 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchivePreviewModel.h"
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/kit/KitBorderedButton.h"
-#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -28,28 +28,10 @@ namespace talvorn {
 
 namespace {
 
-const QFont& headlineFont()
-{
-    static const QFont font = KitFont::make(13, QFont::DemiBold);
-    return font;
-}
-
-const QFont& calloutFont()
-{
-    static const QFont font = KitFont::make(12, QFont::Normal);
-    return font;
-}
-
-const QFont& captionFont()
-{
-    static const QFont font = KitFont::make(11, QFont::Normal);
-    return font;
-}
-
-KitText* text(const QString& value, const QFont& font, const AdaptiveColor& color)
-{
-    return new KitText(value, font, color);
-}
+using ClassicToolPieces::calloutFont;
+using ClassicToolPieces::captionFont;
+using ClassicToolPieces::headlineFont;
+using ClassicToolPieces::text;
 
 ArchiveSelectableText* selectableText(const QFont& font, const AdaptiveColor& color)
 {
@@ -362,12 +344,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_lastOutput);
 
     // 12. The limits, collapsed until opened.
-    m_limitsToggle = new QToolButton;
-    m_limitsToggle->setText(QStringLiteral("Supported Archives and Limits"));
-    m_limitsToggle->setCheckable(true);
-    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_limitsToggle->setArrowType(Qt::RightArrow);
-    m_limitsToggle->setAutoRaise(true);
+    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("Supported Archives and Limits"));
     on->addWidget(m_limitsToggle);
     m_limits = new QWidget;
     auto* limits = new QVBoxLayout(m_limits);
@@ -401,9 +378,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
 
 void ArchivesView::openLimits(bool open)
 {
-    m_limitsToggle->setChecked(open);
-    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    m_limits->setVisible(open);
+    ClassicToolPieces::openDisclosure(m_limitsToggle, m_limits, open);
 }
 
 void ArchivesView::chooseSources()

@@ -67,14 +67,18 @@ void DiskSpaceController::setEnabled(bool enabled) {
     m_enabled = enabled;
     if (!enabled) {
         cancelScan();
-        m_revealStop.request_stop();
-        m_snapshot.reset();
-        m_selectedFolder.reset();
-        m_message.reset();
-        m_failed = false;
-        m_progress = {};
+        dropResults();
     }
     stateChanged();
+}
+
+void DiskSpaceController::dropResults() {
+    m_revealStop.request_stop();
+    m_snapshot.reset();
+    m_selectedFolder.reset();
+    m_message.reset();
+    m_failed = false;
+    m_progress = {};
 }
 
 QString DiskSpaceController::failureText(const DiskSpaceFailure& failure) {
@@ -183,13 +187,8 @@ void DiskSpaceController::cancelScan() {
 void DiskSpaceController::clear() {
     if (m_scanning)
         return;
-    m_revealStop.request_stop();
     m_generation = QUuid::createUuid();
-    m_snapshot.reset();
-    m_selectedFolder.reset();
-    m_message.reset();
-    m_failed = false;
-    m_progress = {};
+    dropResults();
     stateChanged();
 }
 

@@ -66,6 +66,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Stops a reveal under way and forgets the last scan, its sentence and its progress.
+    void dropResults();
     void stateChanged();
     bool holds(const DiskSpaceEntry& entry) const;
     void finish(QUuid generation, std::expected<DiskSpaceSnapshot, DiskSpaceFailure> result);

@@ -144,6 +144,32 @@ QStringList runPanel(FileRecipe recipe, QWidget* parent)
     return panel.selectedFiles();
 }
 
+// A tool a recipe drives answers `sentence` when it is busy; otherwise it is free for the recipe.
+template <typename Tool>
+bool refuseWhenBusy(const Tool& tool, const QString& sentence, const std::function<void(std::optional<QString>)>& done)
+{
+    if (!tool.isBusy())
+        return false;
+    done(sentence);
+    return true;
+}
+
+// A recipe starts on a cleared tool, and the application hears of it.
+template <typename Tool>
+void clearForRecipe(Tool& tool)
+{
+    tool.reset();
+    if (tool.onStateChanged)
+        tool.onStateChanged();
+}
+
+// The tool's own sentence for what went wrong, else `fallback`.
+template <typename Tool>
+QString messageOr(const QPointer<Tool>& tool, const QString& fallback)
+{
+    return tool && tool->message() ? *tool->message() : fallback;
+}
+
 } // namespace
 
 struct CutOutRun {
@@ -333,13 +359,9 @@ void FileRecipeRunner::cancelSounds()
 void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
 {
     ImageToolController* images = m_dependencies.images;
-    if (images->isBusy()) {
-        done(QStringLiteral("Images are busy with another job."));
+    if (refuseWhenBusy(*images, QStringLiteral("Images are busy with another job."), done))
         return;
-    }
-    images->reset();
-    if (images->onStateChanged)
-        images->onStateChanged();
+    clearForRecipe(*images);
     // The recipe's options are used for the run only and never stored, so a quit or a crash mid-run
     // leaves the user's own options saved.
     const ImageToolOptions saved = images->options();
@@ -355,21 +377,18 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
         }
         done(problem);
     });
-    const auto messageOr = [tool](const QString& fallback) {
-        return tool && tool->message() ? *tool->message() : fallback;
-    };
-    afterJob(images->load(files), [tool, folder, finish, messageOr] {
+    afterJob(images->load(files), [tool, folder, finish] {
         if (!tool || tool->inputs().isEmpty())
-            return (*finish)(messageOr(QStringLiteral("These images can't be read.")));
-        afterJob(tool->preparePreview(), [tool, folder, finish, messageOr] {
+            return (*finish)(messageOr(tool, QStringLiteral("These images can't be read.")));
+        afterJob(tool->preparePreview(), [tool, folder, finish] {
             if (!tool || !tool->preview())
-                return (*finish)(messageOr(QStringLiteral("The images couldn't be prepared.")));
-            afterJob(tool->chooseDestination(folder), [tool, finish, messageOr] {
+                return (*finish)(messageOr(tool, QStringLiteral("The images couldn't be prepared.")));
+            afterJob(tool->chooseDestination(folder), [tool, finish] {
                 if (!tool || !tool->destination())
-                    return (*finish)(messageOr(QStringLiteral("The folder next to the images can't be used.")));
-                afterJob(tool->exportPreview(), [tool, finish, messageOr] {
+                    return (*finish)(messageOr(tool, QStringLiteral("The folder next to the images can't be used.")));
+                afterJob(tool->exportPreview(), [tool, finish] {
                     if (!tool || !tool->output())
-                        return (*finish)(messageOr(QStringLiteral("The images couldn't be saved.")));
+                        return (*finish)(messageOr(tool, QStringLiteral("The images couldn't be saved.")));
                     (*finish)(std::nullopt);
                 });
             });
@@ -380,13 +399,9 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
 void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
 {
     ImageToolController* images = m_dependencies.images;
-    if (images->isBusy()) {
-        done(QStringLiteral("Images are busy with another job."));
+    if (refuseWhenBusy(*images, QStringLiteral("Images are busy with another job."), done))
         return;
-    }
-    images->reset();
-    if (images->onStateChanged)
-        images->onStateChanged();
+    clearForRecipe(*images);
     ImageToolOptions options;
     options.format = ImageToolFormat::original;
     options.quality = 80;
@@ -402,7 +417,7 @@ void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
     QPointer<ImageToolController> tool(images);
     afterJob(images->load(files), [tool, done] {
         if (!tool || tool->inputs().isEmpty())
-            return done(tool && tool->message() ? *tool->message() : QStringLiteral("These pictures couldn't be read."));
+            return done(messageOr(tool, QStringLiteral("These pictures couldn't be read.")));
         done(std::nullopt);
     });
 }
@@ -410,13 +425,9 @@ void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
 void FileRecipeRunner::reviewPDFs(const QStringList& files, Done done)
 {
     PDFToolController* pdf = m_dependencies.pdf;
-    if (pdf->isBusy()) {
-        done(QStringLiteral("PDFs are busy with another job."));
+    if (refuseWhenBusy(*pdf, QStringLiteral("PDFs are busy with another job."), done))
         return;
-    }
-    pdf->reset();
-    if (pdf->onStateChanged)
-        pdf->onStateChanged();
+    clearForRecipe(*pdf);
     PDFToolOptions options;
     options.quality = PDFToolQuality::screen;
     options.targetEnabled = true;
@@ -427,7 +438,7 @@ void FileRecipeRunner::reviewPDFs(const QStringList& files, Done done)
     QPointer<PDFToolController> tool(pdf);
     afterJob(pdf->readPages(files), [tool, done] {
         if (!tool || tool->sources().isEmpty())
-            return done(tool && tool->message() ? *tool->message() : QStringLiteral("These PDFs couldn't be read."));
+            return done(messageOr(tool, QStringLiteral("These PDFs couldn't be read.")));
         done(std::nullopt);
     });
 }
@@ -435,16 +446,12 @@ void FileRecipeRunner::reviewPDFs(const QStringList& files, Done done)
 void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
 {
     PDFToolController* pdf = m_dependencies.pdf;
-    if (pdf->isBusy()) {
-        done(QStringLiteral("PDFs are busy with another job."));
+    if (refuseWhenBusy(*pdf, QStringLiteral("PDFs are busy with another job."), done))
         return;
-    }
     // The run's options are the recipe's; the user's own come back on every way out. They are kept
     // before the clearing, which puts the tool's options back to their defaults.
     const PDFToolOptions saved = pdf->options();
-    pdf->reset();
-    if (pdf->onStateChanged)
-        pdf->onStateChanged();
+    clearForRecipe(*pdf);
     PDFToolOptions options;
     options.quality = PDFToolQuality::original;
     options.targetEnabled = false;
@@ -459,21 +466,18 @@ void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, 
             tool->setOptions(saved);
         done(problem);
     });
-    const auto messageOr = [tool](const QString& fallback) {
-        return tool && tool->message() ? *tool->message() : fallback;
-    };
-    afterJob(pdf->readPages(files), [tool, folder, finish, messageOr] {
+    afterJob(pdf->readPages(files), [tool, folder, finish] {
         if (!tool || tool->sources().isEmpty())
-            return (*finish)(messageOr(QStringLiteral("These PDFs can't be read.")));
-        afterJob(tool->preparePreview(), [tool, folder, finish, messageOr] {
+            return (*finish)(messageOr(tool, QStringLiteral("These PDFs can't be read.")));
+        afterJob(tool->preparePreview(), [tool, folder, finish] {
             if (!tool || !tool->preview())
-                return (*finish)(messageOr(QStringLiteral("The PDF couldn't be prepared.")));
-            afterJob(tool->checkDestination(folder), [tool, finish, messageOr] {
+                return (*finish)(messageOr(tool, QStringLiteral("The PDF couldn't be prepared.")));
+            afterJob(tool->checkDestination(folder), [tool, finish] {
                 if (!tool || !tool->destination())
-                    return (*finish)(messageOr(QStringLiteral("The folder next to the PDFs can't be used.")));
-                afterJob(tool->exportPreview(), [tool, finish, messageOr] {
+                    return (*finish)(messageOr(tool, QStringLiteral("The folder next to the PDFs can't be used.")));
+                afterJob(tool->exportPreview(), [tool, finish] {
                     if (!tool || !tool->output())
-                        return (*finish)(messageOr(QStringLiteral("The PDF couldn't be saved.")));
+                        return (*finish)(messageOr(tool, QStringLiteral("The PDF couldn't be saved.")));
                     (*finish)(std::nullopt);
                 });
             });
@@ -587,26 +591,19 @@ void FileRecipeRunner::convertVideos(FileRecipe recipe, const QStringList& files
 void FileRecipeRunner::runArchive(FileRecipe recipe, const QStringList& files, const QString& folder, Done done)
 {
     ArchiveController* archives = m_dependencies.archives;
-    if (archives->isBusy()) {
-        done(QStringLiteral("Archives is busy with another job."));
+    if (refuseWhenBusy(*archives, QStringLiteral("Archives is busy with another job."), done))
         return;
-    }
-    archives->reset();
-    if (archives->onStateChanged)
-        archives->onStateChanged();
+    clearForRecipe(*archives);
     QPointer<ArchiveController> tool(archives);
-    const auto messageOr = [tool](const QString& fallback) {
-        return tool && tool->message() ? *tool->message() : fallback;
-    };
-    auto writeOut = [tool, folder, done, messageOr] {
+    auto writeOut = [tool, folder, done] {
         if (!tool)
             return done(QStringLiteral("Nothing was saved."));
-        afterJob(tool->chooseDestination(folder), [tool, done, messageOr] {
+        afterJob(tool->chooseDestination(folder), [tool, done] {
             if (!tool || !tool->destination())
-                return done(messageOr(QStringLiteral("The folder next to the files can't be used.")));
-            afterJob(tool->start(), [tool, done, messageOr] {
+                return done(messageOr(tool, QStringLiteral("The folder next to the files can't be used.")));
+            afterJob(tool->start(), [tool, done] {
                 if (!tool || !tool->output())
-                    return done(messageOr(QStringLiteral("Nothing was saved.")));
+                    return done(messageOr(tool, QStringLiteral("Nothing was saved.")));
                 done(std::nullopt);
             });
         });
@@ -615,9 +612,9 @@ void FileRecipeRunner::runArchive(FileRecipe recipe, const QStringList& files, c
         archives->setMode(ArchiveMode::create);
         const QString base = files.size() == 1 ? baseNameOf(files.first()) : QStringLiteral("Archive");
         archives->setOutputName(freeNumberedName(folder, base.isEmpty() ? QStringLiteral("Archive") : base, QStringLiteral("zip")));
-        afterJob(archives->load(files), [tool, writeOut, done, messageOr] {
+        afterJob(archives->load(files), [tool, writeOut, done] {
             if (!tool || !tool->plan())
-                return done(messageOr(QStringLiteral("These files can't be zipped.")));
+                return done(messageOr(tool, QStringLiteral("These files can't be zipped.")));
             writeOut();
         });
         return;
@@ -626,9 +623,9 @@ void FileRecipeRunner::runArchive(FileRecipe recipe, const QStringList& files, c
     archives->setMode(ArchiveMode::extract);
     archives->setOutputName(numberedArchiveName(folder, archiveFolderName(QFileInfo(archive).fileName()), archiveItemExists));
     const bool isZIP = QFileInfo(archive).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
-    afterJob(isZIP ? archives->loadZIP(archive) : archives->loadArchive(archive), [tool, writeOut, done, messageOr] {
+    afterJob(isZIP ? archives->loadZIP(archive) : archives->loadArchive(archive), [tool, writeOut, done] {
         if (!tool || (!tool->contents() && !tool->other()))
-            return done(messageOr(QStringLiteral("This archive can't be opened.")));
+            return done(messageOr(tool, QStringLiteral("This archive can't be opened.")));
         if (tool->other() && tool->other()->encrypted && tool->password().isEmpty())
             return done(QStringLiteral("This archive has a password. Open it in Archives to type it."));
         writeOut();

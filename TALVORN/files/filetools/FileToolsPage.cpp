@@ -459,52 +459,48 @@ void FileToolsPage::refreshRecipes()
     }
 }
 
+namespace {
+
+// A tile's drag and drop: files are taken while `accepting` says so, and `take` gets those dropped.
+// Answers whether the event was one of the drop's.
+bool handleFileDrop(QEvent* event, const std::function<bool()>& accepting, const std::function<void(const QStringList&)>& take)
+{
+    if (event->type() == QEvent::DragEnter) {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        if (accepting() && !RecipeTile::droppedFiles(enter->mimeData()).isEmpty())
+            enter->acceptProposedAction();
+        else
+            enter->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = RecipeTile::droppedFiles(drop->mimeData());
+        if (!accepting() || files.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        take(files);
+        drop->acceptProposedAction();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool FileToolsPage::eventFilter(QObject* watched, QEvent* event)
 {
     // Files dropped on the Batch Rename tile open the studio on them.
-    if (watched == m_renameTile && m_dependencies.rename) {
-        if (event->type() == QEvent::DragEnter) {
-            auto* enter = static_cast<QDragEnterEvent*>(event);
-            if (!RecipeTile::droppedFiles(enter->mimeData()).isEmpty())
-                enter->acceptProposedAction();
-            else
-                enter->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            const QStringList files = RecipeTile::droppedFiles(drop->mimeData());
-            if (files.isEmpty()) {
-                drop->ignore();
-                return true;
-            }
-            renameFiles(files);
-            drop->acceptProposedAction();
-            return true;
-        }
-    }
+    if (watched == m_renameTile && m_dependencies.rename
+        && handleFileDrop(event, [] { return true; }, [this](const QStringList& files) { renameFiles(files); }))
+        return true;
     // Sound files dropped on the Convert Sound tile convert into the format chosen there.
-    if (watched == m_soundTile && m_dependencies.sounds) {
-        if (event->type() == QEvent::DragEnter) {
-            auto* enter = static_cast<QDragEnterEvent*>(event);
-            if (!m_dependencies.sounds->isBusy() && !RecipeTile::droppedFiles(enter->mimeData()).isEmpty())
-                enter->acceptProposedAction();
-            else
-                enter->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            const QStringList files = RecipeTile::droppedFiles(drop->mimeData());
-            if (m_dependencies.sounds->isBusy() || files.isEmpty()) {
-                drop->ignore();
-                return true;
-            }
-            convertSounds(files);
-            drop->acceptProposedAction();
-            return true;
-        }
-    }
+    if (watched == m_soundTile && m_dependencies.sounds
+        && handleFileDrop(
+            event, [this] { return !m_dependencies.sounds->isBusy(); },
+            [this](const QStringList& files) { convertSounds(files); }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

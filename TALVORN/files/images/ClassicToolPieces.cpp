@@ -1,5 +1,7 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 
+#include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
@@ -7,6 +9,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvorn::ClassicToolPieces {
@@ -95,6 +99,138 @@ std::optional<QString> chooseOutputFolder(QWidget* parent, const QString& explan
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return std::nullopt;
     return panel.selectedFiles().first();
+}
+
+QToolButton* disclosure(const QString& title)
+{
+    auto* toggle = new QToolButton;
+    toggle->setText(title);
+    toggle->setCheckable(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setArrowType(Qt::RightArrow);
+    toggle->setAutoRaise(true);
+    toggle->setAccessibleName(title);
+    QObject::connect(toggle, &QToolButton::toggled, toggle,
+                     [toggle](bool open) { toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
+    return toggle;
+}
+
+void openDisclosure(QToolButton* toggle, QWidget* part, bool open)
+{
+    toggle->setChecked(open);
+    part->setVisible(open);
+}
+
+QString shownText(const QWidget* page)
+{
+    QStringList lines;
+    for (const KitText* shown : page->findChildren<KitText*>()) {
+        if (shown->isVisibleTo(page) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    for (const ArchiveSelectableText* shown : page->findChildren<ArchiveSelectableText*>()) {
+        if (shown->isVisibleTo(page) && !shown->text().isEmpty())
+            lines.append(shown->text());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+KitBorderedButton* Buttons::make(const QString& title)
+{
+    auto* button = new KitBorderedButton(title);
+    button->setAccessibleName(title);
+    m_buttons.append(button);
+    return button;
+}
+
+KitBorderedButton* Buttons::find(const QString& title) const
+{
+    for (KitBorderedButton* candidate : m_buttons) {
+        if (candidate->accessibleName() == title)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QWidget* Frame::buildCleanup(const QString& title, const QString& sentence, ArchiveSelectableText* path,
+                             KitBorderedButton* keep, int spacing)
+{
+    cleanup = new QWidget;
+    auto* column = new QVBoxLayout(cleanup);
+    if (spacing >= 0)
+        column->setSpacing(spacing);
+    column->addWidget(titled(QStringLiteral("exclamationmark.triangle"), title));
+    column->addWidget(text(sentence));
+    cleanupPath = path;
+    column->addWidget(cleanupPath);
+    column->addWidget(keep, 0, Qt::AlignLeft);
+    return cleanup;
+}
+
+QWidget* Frame::buildBusy(QWidget* page, KitBorderedButton* cancelButton, const std::function<void()>& cancelJob,
+                          QWidget* spinner)
+{
+    busyRow = new QWidget;
+    auto* busy = new QVBoxLayout(busyRow);
+    busy->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QHBoxLayout;
+    if (spinner)
+        line->addWidget(spinner);
+    progress = text(QString());
+    line->addWidget(progress, 1);
+    cancel = cancelButton;
+    line->addWidget(cancel);
+    busy->addLayout(line);
+    progressItem = caption(QString());
+    progressItem->setMaxLines(2);
+    busy->addWidget(progressItem);
+    QObject::connect(cancel, &KitBorderedButton::clicked, page, cancelJob);
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), page);
+    QObject::connect(cancelKey, &QShortcut::activated, page, cancelJob);
+    return busyRow;
+}
+
+QWidget* Frame::buildOff(const QString& symbol, const QString& title, const QString& description,
+                         KitBorderedButton* enable, const std::function<void()>& enableModule)
+{
+    off = new QWidget;
+    auto* column = new QVBoxLayout(off);
+    column->addWidget(placeholder(symbol, title, description));
+    if (enable) {
+        column->addWidget(enable, 0, Qt::AlignHCenter);
+        QObject::connect(enable, &KitBorderedButton::clicked, off, enableModule);
+    }
+    return off;
+}
+
+QVBoxLayout* Frame::buildOn()
+{
+    on = new QWidget;
+    auto* column = new QVBoxLayout(on);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    return column;
+}
+
+void Frame::show(const FrameState& state) const
+{
+    cleanup->setVisible(state.cleanupIssue.has_value());
+    cleanupPath->setText(state.cleanupIssue.value_or(QString()));
+    busyRow->setVisible(state.busy);
+    progress->setText(state.progress);
+    progressItem->setText(state.item);
+    cancel->setText(state.cancelling ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
+    cancel->setEnabled(!state.cancelling);
+    for (const auto& [label, text] : state.sentences)
+        showSentence(label, text);
+    off->setVisible(!state.enabled);
+    on->setVisible(state.enabled);
+}
+
+void showSentence(ArchiveSelectableText* label, const std::optional<QString>& text)
+{
+    label->setText(text.value_or(QString()));
+    label->setVisible(text.has_value());
 }
 
 } // namespace talvorn::ClassicToolPieces

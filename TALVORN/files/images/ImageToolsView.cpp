@@ -104,62 +104,28 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const auto makeButton = [this](const QString& title) {
-        auto* button = new KitBorderedButton(title);
-        button->setAccessibleName(title);
-        m_buttons.append(button);
-        return button;
-    };
+    const auto makeButton = [this](const QString& title) { return m_buttons.make(title); };
 
-    m_cleanup = new QWidget;
-    auto* cleanup = new QVBoxLayout(m_cleanup);
-    cleanup->addWidget(titled(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Partial Output Needs Review")));
-    cleanup->addWidget(text(QStringLiteral("Some unfinished output could not be safely removed. Review this location before retrying:")));
-    m_cleanupPath = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
-    cleanup->addWidget(m_cleanupPath);
     KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
-    cleanup->addWidget(keep, 0, Qt::AlignLeft);
     connect(keep, &KitBorderedButton::clicked, this, [this] { m_controller.dismissCleanupIssue(); });
-    column->addWidget(m_cleanup);
-
-    m_busyRow = new QWidget;
-    auto* busy = new QVBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 0, 0, 0);
-    auto* busyLine = new QHBoxLayout;
-    m_progress = text(QString());
-    busyLine->addWidget(m_progress, 1);
-    KitBorderedButton* cancel = makeButton(QStringLiteral("Cancel"));
-    busyLine->addWidget(cancel);
-    busy->addLayout(busyLine);
-    m_progressItem = caption(QString());
-    m_progressItem->setMaxLines(2);
-    busy->addWidget(m_progressItem);
-    column->addWidget(m_busyRow);
-    connect(cancel, &KitBorderedButton::clicked, this, [this] { m_controller.cancel(); });
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
-    connect(cancelKey, &QShortcut::activated, this, [this] { m_controller.cancel(); });
+    column->addWidget(m_frame.buildCleanup(
+        QStringLiteral("Partial Output Needs Review"),
+        QStringLiteral("Some unfinished output could not be safely removed. Review this location before retrying:"),
+        new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label()), keep, -1));
+    column->addWidget(m_frame.buildBusy(this, makeButton(QStringLiteral("Cancel")), [this] { m_controller.cancel(); }));
 
     m_message = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
     m_action = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
     column->addWidget(m_message);
     column->addWidget(m_action);
 
-    m_off = new QWidget;
-    auto* off = new QVBoxLayout(m_off);
-    off->addWidget(placeholder(QStringLiteral("photo.on.rectangle"), QStringLiteral("Image Tools Is Off"),
-                               QStringLiteral("Enable Image Tools to resize, compress, and convert JPEG and PNG images.")));
-    if (m_dependencies.enableModule) {
-        KitBorderedButton* enable = makeButton(QStringLiteral("Enable Image Tools"));
-        off->addWidget(enable, 0, Qt::AlignHCenter);
-        connect(enable, &KitBorderedButton::clicked, this, [this] { m_dependencies.enableModule(); });
-    }
-    column->addWidget(m_off);
-
-    m_on = new QWidget;
-    auto* on = new QVBoxLayout(m_on);
-    on->setContentsMargins(0, 0, 0, 0);
-    on->setSpacing(16);
-    column->addWidget(m_on);
+    column->addWidget(m_frame.buildOff(
+        QStringLiteral("photo.on.rectangle"), QStringLiteral("Image Tools Is Off"),
+        QStringLiteral("Enable Image Tools to resize, compress, and convert JPEG and PNG images."),
+        m_dependencies.enableModule ? makeButton(QStringLiteral("Enable Image Tools")) : nullptr,
+        [this] { m_dependencies.enableModule(); }));
+    QVBoxLayout* on = m_frame.buildOn();
+    column->addWidget(m_frame.on);
     column->addStretch(1);
 
     auto* toolbar = new QHBoxLayout;
@@ -385,12 +351,7 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
     on->addWidget(m_last);
 
-    m_limitsToggle = new QToolButton;
-    m_limitsToggle->setText(QStringLiteral("Image Limits and Output Details"));
-    m_limitsToggle->setCheckable(true);
-    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_limitsToggle->setArrowType(Qt::RightArrow);
-    m_limitsToggle->setAutoRaise(true);
+    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("Image Limits and Output Details"));
     on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
     m_limits = new QWidget;
     auto* limits = new QVBoxLayout(m_limits);
@@ -422,18 +383,12 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
 
 KitBorderedButton* ImageToolsView::button(const QString& title) const
 {
-    for (KitBorderedButton* candidate : m_buttons) {
-        if (candidate->accessibleName() == title)
-            return candidate;
-    }
-    return nullptr;
+    return m_buttons.find(title);
 }
 
 void ImageToolsView::openLimits(bool open)
 {
-    m_limitsToggle->setChecked(open);
-    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    m_limits->setVisible(open);
+    ClassicToolPieces::openDisclosure(m_limitsToggle, m_limits, open);
 }
 
 QList<ImageToolInput> ImageToolsView::visibleInputs() const
@@ -456,16 +411,7 @@ void ImageToolsView::select(const QUuid& id)
 
 QString ImageToolsView::shownText() const
 {
-    QStringList lines;
-    for (const KitText* shown : findChildren<KitText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    for (const ArchiveSelectableText* shown : findChildren<ArchiveSelectableText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    return lines.join(QLatin1Char('\n'));
+    return ClassicToolPieces::shownText(this);
 }
 
 QString ImageToolsView::previewCaption() const
@@ -493,20 +439,9 @@ void ImageToolsView::refresh()
         m_selection = inputs.first();
     const bool busy = c.isBusy();
     const bool blocked = busy || c.cleanupIssue().has_value();
-    m_cleanup->setVisible(c.cleanupIssue().has_value());
-    m_cleanupPath->setText(c.cleanupIssue().value_or(QString()));
-    m_busyRow->setVisible(busy);
-    m_progress->setText(progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems));
-    m_progressItem->setText(c.progress().item);
-    KitBorderedButton* cancel = button(QStringLiteral("Cancel"));
-    cancel->setText(c.isCancelling() ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
-    cancel->setEnabled(!c.isCancelling());
-    m_message->setText(c.message().value_or(QString()));
-    m_message->setVisible(c.message().has_value());
-    m_action->setText(c.actionMessage().value_or(QString()));
-    m_action->setVisible(c.actionMessage().has_value());
-    m_off->setVisible(!c.isEnabled());
-    m_on->setVisible(c.isEnabled());
+    m_frame.show({c.cleanupIssue(), busy, c.isCancelling(),
+                  progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems),
+                  c.progress().item, {{m_message, c.message()}, {m_action, c.actionMessage()}}, c.isEnabled()});
     button(QStringLiteral("Choose Images…"))->setEnabled(!blocked);
     button(QStringLiteral("Clear"))->setEnabled(!blocked && (!c.inputs().isEmpty() || c.destination() || c.output()));
     refreshOptions();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
 
 #include <QUuid>
@@ -75,17 +76,11 @@ private:
     std::optional<QUuid> m_selection;
     QList<QUuid> m_lastInputs;
     bool m_refreshing = false;
-    QList<KitBorderedButton*> m_buttons;
+    ClassicToolPieces::Buttons m_buttons;
 
-    QWidget* m_cleanup = nullptr;
-    ArchiveSelectableText* m_cleanupPath = nullptr;
-    QWidget* m_busyRow = nullptr;
-    KitText* m_progress = nullptr;
-    KitText* m_progressItem = nullptr;
+    ClassicToolPieces::Frame m_frame;
     ArchiveSelectableText* m_message = nullptr;
     ArchiveSelectableText* m_action = nullptr;
-    QWidget* m_off = nullptr;
-    QWidget* m_on = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_list = nullptr;
     QComboBox* m_format = nullptr;

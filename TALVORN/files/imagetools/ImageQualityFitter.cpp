@@ -17,7 +17,7 @@ bool tooLarge(const ImageToolError& error)
 
 bool tooLarge(const ImageToolFailure& failure)
 {
-    return failure.imageError() && tooLarge(*failure.imageError());
+    return failure.ownError() && tooLarge(*failure.ownError());
 }
 
 qint64 sizeOf(const EncodedCandidate& candidate)

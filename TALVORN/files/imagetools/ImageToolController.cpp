@@ -11,17 +11,10 @@ namespace talvorn {
 
 namespace {
 
-const QString cancelledMessage =
-    QStringLiteral("Cancelled. Any unfinished output created by this operation was removed.");
-
 template <typename Value>
 QFuture<ImageToolController::Outcome> asOutcome(QFuture<std::expected<Value, ImageToolFailure>> future)
 {
-    return future.then([](std::expected<Value, ImageToolFailure> value) -> ImageToolController::Outcome {
-        if (!value)
-            return std::unexpected(value.error());
-        return ImageToolController::Result(std::move(*value));
-    });
+    return asFileToolOutcome<ImageToolController::Outcome>(std::move(future));
 }
 
 std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
@@ -40,34 +33,24 @@ std::optional<QByteArray> storedOptions(const platform::Defaults& defaults)
 
 ImageToolController::ImageToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
+    , Runner(this,
+             {.cancelling = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish."),
+              .outputName = defaultOutputName()},
+            {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
+             .dropped = [this] {
+                 m_inputs.clear();
+                 m_preview.reset();
+                 m_destination.reset();
+             },
+             .reveal = std::move(dependencies.reveal),
+             .copyText = std::move(dependencies.copyText)})
     , m_defaults(dependencies.defaults)
     , m_engine(std::move(dependencies.engine))
-    , m_reveal(std::move(dependencies.reveal))
-    , m_copyText(std::move(dependencies.copyText))
     , m_options(ImageToolOptions::fromStored(storedOptions(m_defaults)))
 {
-    m_previewTimer.setSingleShot(true);
-    m_previewTimer.setInterval(previewDelayMilliseconds);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        if (m_heldByRecipe || !canPreparePreview() || isPreviewCurrent())
-            return;
-        m_attempted = m_scheduledKey;
-        preparePreview();
-    });
 }
 
 ImageToolController::~ImageToolController() = default;
-
-void ImageToolController::publish()
-{
-    Q_EMIT stateChanged();
-}
-
-void ImageToolController::notifyRuntime()
-{
-    if (onStateChanged)
-        onStateChanged();
-}
 
 void ImageToolController::setOptions(const ImageToolOptions& options)
 {
@@ -77,50 +60,9 @@ void ImageToolController::setOptions(const ImageToolOptions& options)
     publish();
 }
 
-void ImageToolController::setOutputName(const QString& name)
-{
-    if (m_outputName == name)
-        return;
-    m_outputName = name;
-    publish();
-}
-
-void ImageToolController::setEnabled(bool on)
-{
-    m_enabled = on;
-    if (!on) {
-        cancel();
-        m_job.clearWhenSettled();
-        m_inputs.clear();
-        m_preview.reset();
-        m_destination.reset();
-        m_output.reset();
-        if (!m_job.isBusy())
-            reset();
-    }
-    publish();
-    notifyRuntime();
-}
-
-ModuleRuntimeState ImageToolController::runtimeState() const
-{
-    return m_job.runtimeState(m_enabled, m_failed);
-}
-
 std::optional<ImageToolController::Task> ImageToolController::runJob(const QString& title, Work work)
 {
-    if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
-        return std::nullopt;
-    m_trackingIssue.reset();
-    m_job.begin(title);
-    m_failed = false;
-    m_message.reset();
-    m_actionMessage.reset();
-    publish();
-    Q_EMIT progressChanged();
-    notifyRuntime();
-    return m_job.run(this, work, &ImageToolController::progressChanged, &ImageToolController::applyResult,
-                     &ImageToolController::applyFailure, &ImageToolController::finishJob);
+    return run(title, work);
 }
 
 std::optional<ImageToolController::Task> ImageToolController::load(const QStringList& paths)
@@ -161,110 +103,54 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
     std::shared_ptr<ImageToolEngine> engine = m_engine;
     auto task = runJob(QStringLiteral("Exporting Images"),
                        [engine, preview = *m_preview, destination = *m_destination,
-                        name = m_outputName](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
+                        name = outputName()](const ArchiveCancellation& cancellation, const ImageToolProgress& progress) {
                            return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
                        });
     // Only the job that writes the output is tracked.
     if (task)
-        startExportTracking();
+        startExportTracking(trackExport);
     return task;
-}
-
-void ImageToolController::cancel()
-{
-    if (!m_job.cancel())
-        return;
-    m_message = QStringLiteral("Cancelling. Waiting for the current image and any output cleanup to finish.");
-    publish();
-    notifyRuntime();
-}
-
-void ImageToolController::terminate()
-{
-    m_job.terminate();
-    cancel();
 }
 
 void ImageToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the output stands even when the job was cancelled meanwhile.
-        m_output = *output;
-        reportExport(ExportEnd::finished);
-        m_message = QStringLiteral("Export completed: %1 %2.")
-                        .arg(output->fileCount)
-                        .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images"));
+        complete(*output, QStringLiteral("Export completed: %1 %2.")
+                                    .arg(output->fileCount)
+                                    .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images")));
         return;
     }
     if (cancelled) {
-        applyFailure(ImageToolError::cancelled());
+        fail(ImageToolError::cancelled());
         return;
     }
-    if (!m_enabled)
+    if (!isEnabled())
         return;
     if (const auto* inputs = std::get_if<QList<ImageToolInput>>(&result)) {
         m_inputs = *inputs;
         m_preview.reset();
-        m_output.reset();
-        m_message = QStringLiteral("Images selected. Choose output settings and prepare a preview.");
+        clearOutput();
+        setMessage(QStringLiteral("Images selected. Choose output settings and prepare a preview."));
     } else if (const auto* preview = std::get_if<ImageToolPreview>(&result)) {
         m_preview = *preview;
-        m_message = preview->meetsTarget()
+        setMessage(preview->meetsTarget()
                         ? QStringLiteral("Preview ready. Review every image before export.")
                         : QStringLiteral("Closest we could get. Review the dimensions and quality; raise the limit or "
-                                         "choose another format to save.");
+                                         "choose another format to save."));
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_message = QStringLiteral("Destination selected. Export creates a new folder.");
+        setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
     }
-}
-
-void ImageToolController::applyFailure(const ImageToolFailure& failure)
-{
-    const bool cancelled = failure.isCancellation();
-    reportExport(cancelled ? ExportEnd::cancelled : ExportEnd::failed);
-    m_failed = !cancelled;
-    if (const ArchiveError* archive = failure.archiveError(); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
-        m_cleanupIssue = archive->path;
-    m_message = cancelled ? cancelledMessage : failure.message;
-}
-
-void ImageToolController::finishJob()
-{
-    if (m_job.settle() || !m_enabled)
-        reset();
-    publish();
-    notifyRuntime();
 }
 
 void ImageToolController::removeInput(const QUuid& id)
 {
-    if (m_job.isBusy())
+    if (job().isBusy())
         return;
     m_inputs.removeIf([&](const ImageToolInput& input) { return input.id() == id; });
     m_preview.reset();
-    m_message.reset();
-    m_failed = false;
-    publish();
-    notifyRuntime();
-}
-
-void ImageToolController::reset()
-{
-    m_inputs.clear();
-    m_preview.reset();
-    m_destination.reset();
-    m_output.reset();
-    m_outputName = defaultOutputName();
-    m_job.clearProgress();
-    m_actionMessage.reset();
-    m_trackingIssue.reset();
-    if (!m_cleanupIssue) {
-        m_message.reset();
-        m_failed = false;
-    }
-    publish();
-    Q_EMIT progressChanged();
+    say(std::nullopt, false);
 }
 
 void ImageToolController::saveOptions()
@@ -283,29 +169,14 @@ void ImageToolController::saveOptions()
     (void)m_defaults.setValue(key, m_options.encoded());
 }
 
-void ImageToolController::dismissCleanupIssue()
-{
-    m_cleanupIssue.reset();
-    m_failed = false;
-    m_message.reset();
-    publish();
-    notifyRuntime();
-}
-
 bool ImageToolController::canPreparePreview() const
 {
-    return m_enabled && m_job.canBegin() && !m_cleanupIssue && !m_inputs.isEmpty() && m_options.isValid();
+    return canBegin() && !m_inputs.isEmpty() && m_options.isValid();
 }
 
 bool ImageToolController::isPreviewCurrent() const
 {
-    if (!m_preview || m_preview->options != m_options || m_preview->results.size() != m_inputs.size())
-        return false;
-    for (qsizetype i = 0; i < m_inputs.size(); ++i) {
-        if (m_preview->results.at(i).id() != m_inputs.at(i).id())
-            return false;
-    }
-    return true;
+    return isPreviewOf(m_preview, m_inputs, m_options);
 }
 
 bool ImageToolController::canExport() const
@@ -315,14 +186,12 @@ bool ImageToolController::canExport() const
 
 std::optional<QString> ImageToolController::outputNameIssue() const
 {
-    return newOutputFolderNameIssue(m_outputName);
+    return outputFolderNameIssue();
 }
 
 std::optional<QString> ImageToolController::plannedOutputPath() const
 {
-    if (!m_destination || outputNameIssue())
-        return std::nullopt;
-    return pathInFolder(m_destination->path, m_outputName);
+    return outputFolderPath(m_destination);
 }
 
 QString ImageToolController::freeOutputName(const QString& folder)
@@ -345,81 +214,34 @@ QString ImageToolController::attemptKey() const
 
 void ImageToolController::scheduleAutomaticPreview()
 {
-    m_previewTimer.stop();
-    if (m_heldByRecipe || !m_enabled || m_job.isBusy() || m_inputs.isEmpty() || m_cleanupIssue)
+    m_schedule.stop();
+    if (m_heldByRecipe || !isEnabled() || job().isBusy() || m_inputs.isEmpty() || cleanupIssue())
         return;
     if (!m_destination) {
         // Checked once per folder: a folder the output rules refuse is not asked about again and
         // again; the user chooses another one in the save bar.
         const QString folder = QFileInfo(m_inputs.first().root.path).absolutePath();
-        if (m_checkedFolder == folder)
-            return;
-        m_checkedFolder = folder;
-        chooseDestination(folder);
+        if (m_schedule.firstCheckOf(folder))
+            chooseDestination(folder);
         return;
     }
     const QString key = attemptKey();
-    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+    if (!canPreparePreview() || isPreviewCurrent() || m_schedule.wasTried(key))
         return;
-    m_scheduledKey = key;
-    m_previewTimer.start();
+    m_schedule.offer(key);
 }
 
 void ImageToolController::setHeldByRecipe(bool held)
 {
     m_heldByRecipe = held;
     if (held)
-        m_previewTimer.stop();
+        m_schedule.stop();
 }
 
 void ImageToolController::clearAttempted()
 {
-    m_attempted.reset();
-    m_checkedFolder.reset();
-}
-
-void ImageToolController::revealOutput()
-{
-    if (m_output && m_reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
-        m_reveal(m_output->url.toLocalFile());
-        m_actionMessage = QStringLiteral("Asked the file manager to reveal the current item at the output path.");
-    } else {
-        m_actionMessage = QStringLiteral("The completed output is no longer at its original path.");
-    }
-    publish();
-}
-
-void ImageToolController::copyOutputPath()
-{
-    if (!m_output)
-        return;
-    const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
-    m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
-    publish();
-}
-
-
-void ImageToolController::startExportTracking()
-{
-    if (!trackExport)
-        return;
-    auto started = trackExport();
-    if (!started) {
-        // The export still runs, untracked.
-        m_trackingIssue = QStringLiteral("This export is not tracked. ") + started.error();
-        publish();
-        return;
-    }
-    m_exportFinish = std::move(*started);
-}
-
-void ImageToolController::reportExport(ExportEnd end)
-{
-    if (!m_exportFinish)
-        return;
-    const ExportFinish finish = std::exchange(m_exportFinish, {});
-    if (const std::optional<QString> issue = finish(end))
-        m_trackingIssue = *issue;
+    m_schedule.clearAttempted();
+    m_schedule.clearChecked();
 }
 
 } // namespace talvorn

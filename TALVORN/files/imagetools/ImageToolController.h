@@ -1,12 +1,13 @@
 #pragma once
 
 #include "TALVORN/files/output/ExportTracking.h"
+#include "TALVORN/files/output/FilePreviewSchedule.h"
 #include "TALVORN/files/imagetools/ImageToolFailure.h"
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>
@@ -31,18 +32,23 @@ class Defaults;
 
 class ImageToolEngine;
 
+// What a job of the image tool ends with.
+using ImageToolJobOutcome =
+    std::expected<std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>, ImageToolFailure>;
+
 // The one model of the image tool: the pictures read in, the options, the preview, the destination
 // and the last output, with at most one titled job at a time whose work runs on the image engine.
 // Main thread only. Progress reports of a job that ended or was replaced are dropped; a job holds the
 // controller weakly, so a controller that goes away applies nothing.
-class ImageToolController final : public QObject {
+class ImageToolController final : public QObject, public FileToolRunner<ImageToolJobOutcome> {
     Q_OBJECT
 
 public:
-    using Result = std::variant<QList<ImageToolInput>, ImageToolPreview, ArchiveDestination, ArchiveOutput>;
-    using Outcome = std::expected<Result, ImageToolFailure>;
-    using Work = FileJob<Outcome>::Work;
-    using Task = FileJob<Outcome>::Task;
+    using Outcome = ImageToolJobOutcome;
+    using Result = Outcome::value_type;
+    using Runner = FileToolRunner<Outcome>;
+    using Work = Runner::Work;
+    using Task = Runner::Task;
 
     static constexpr const char* optionsKey = "talvorn.images.options.v1";
 
@@ -64,30 +70,13 @@ public:
     // tracked).
     ExportTracking trackExport;
 
-    bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_job.isBusy(); }
-    bool isCancelling() const { return m_job.isCancelling(); }
     const QList<ImageToolInput>& inputs() const { return m_inputs; }
     const std::optional<ImageToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_job.progress(); }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
-    const QString& outputName() const { return m_outputName; }
     const ImageToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_job.isTerminating(); }
-    const std::optional<Task>& task() const { return m_job.task(); }
 
-    // The pages and recipes set these directly; `saveOptions` stores the options.
+    // The pages and recipes set them directly; `saveOptions` stores them.
     void setOptions(const ImageToolOptions& options);
-    void setOutputName(const QString& name);
-
-    void setEnabled(bool on);
-    ModuleRuntimeState runtimeState() const;
 
     // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
     std::optional<Task> runJob(const QString& title, Work work);
@@ -95,30 +84,16 @@ public:
     std::optional<Task> chooseDestination(const QString& folder);
     std::optional<Task> preparePreview();
     std::optional<Task> exportPreview();
-    void cancel();
 
     void removeInput(const QUuid& id);
-    // Clears the work; a waiting clean-up notice, its message and the failure stay. Callers check
-    // `isBusy` first and call `onStateChanged` after.
-    void reset();
     // Stores valid options; an undecodable stored record is first kept under the key's ".recovery".
     void saveOptions();
-    void dismissCleanupIssue();
 
     bool canPreparePreview() const;
     bool isPreviewCurrent() const;
     bool canExport() const;
     std::optional<QString> outputNameIssue() const;
     std::optional<QString> plannedOutputPath() const;
-
-    void revealOutput();
-    void copyOutputPath();
-    bool canReveal() const { return static_cast<bool>(m_reveal); }
-
-    // The quit routine's first step: no job starts any more, and the running one is asked to stop.
-    void terminate();
-    // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
 
     static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
     // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
@@ -133,7 +108,7 @@ public:
     void scheduleAutomaticPreview();
     // Adding pictures and clearing let the same pictures and options be tried again.
     void clearAttempted();
-    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    bool isPreviewScheduled() const { return m_schedule.isScheduled(); }
     // While a recipe drives the tool through its steps, the studio's automatic jobs stay off: one of
     // them slipping in between two steps would make the recipe's next step be refused.
     void setHeldByRecipe(bool held);
@@ -145,42 +120,22 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void startExportTracking();
-    void reportExport(ExportEnd end);
-    void publish();
-    void notifyRuntime();
     void applyResult(const Result& result, bool cancelled);
-    void applyFailure(const ImageToolFailure& failure);
-    void finishJob();
     QString attemptKey() const;
 
     platform::Defaults& m_defaults;
     std::shared_ptr<ImageToolEngine> m_engine;
-    std::function<void(const QString&)> m_reveal;
-    std::function<bool(const QString&)> m_copyText;
 
-    bool m_enabled = false;
     QList<ImageToolInput> m_inputs;
     std::optional<ImageToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    std::optional<ArchiveOutput> m_output;
-    std::optional<QString> m_message;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_trackingIssue;
-    // The open export's report; none while no export is tracked.
-    ExportFinish m_exportFinish;
-    std::optional<QString> m_cleanupIssue;
-    bool m_failed = false;
-    QString m_outputName = defaultOutputName();
     ImageToolOptions m_options;
 
-    FileJob<Outcome> m_job;
     bool m_heldByRecipe = false;
 
-    QTimer m_previewTimer;
-    QString m_scheduledKey;
-    std::optional<QString> m_attempted;
-    std::optional<QString> m_checkedFolder;
+    FilePreviewSchedule m_schedule{this, previewDelayMilliseconds,
+                                   [this] { return !m_heldByRecipe && canPreparePreview() && !isPreviewCurrent(); },
+                                   [this] { preparePreview(); }};
 };
 
 } // namespace talvorn

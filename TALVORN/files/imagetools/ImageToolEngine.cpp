@@ -76,12 +76,7 @@ ImageToolEngine::readInputs(QStringList paths, ImageToolProgress progress, Archi
 
 QFuture<ImageToolEngine::Outcome<ArchiveDestination>> ImageToolEngine::captureDestination(QString path)
 {
-    return runOnExecutor(m_executor, [ops = m_ops, path]() -> Outcome<ArchiveDestination> {
-        auto destination = ArchiveDestination::capture(*ops, path);
-        if (!destination)
-            return std::unexpected(destination.error());
-        return *destination;
-    });
+    return ArchiveDestination::captureOn<ImageToolFailure>(m_executor, m_ops, path);
 }
 
 QFuture<ImageToolEngine::Outcome<ImageToolPreview>>

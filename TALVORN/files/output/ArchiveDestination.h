@@ -2,11 +2,14 @@
 
 #include "TALVORN/files/output/ArchiveError.h"
 #include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/files/output/FileJobExecution.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <expected>
+#include <memory>
 
 namespace talvorn {
 
@@ -25,6 +28,18 @@ struct ArchiveDestination {
     // Takes the folder at `path` (absolute) once, when the user chooses it. Blocking; call off the main
     // thread. Refuses a file, a folder on a network or FUSE volume, and a folder replaced meanwhile.
     static std::expected<ArchiveDestination, ArchiveError> capture(FileOps& ops, const QString& path);
+    // `capture` on an engine's pool, its error as one of the engine's failures.
+    template <typename Failure>
+    static QFuture<std::expected<ArchiveDestination, Failure>> captureOn(QThreadPool& pool, std::shared_ptr<FileOps> ops,
+                                                                        QString path)
+    {
+        return runOnExecutor(pool, [ops = std::move(ops), path]() -> std::expected<ArchiveDestination, Failure> {
+            auto destination = capture(*ops, path);
+            if (!destination)
+                return std::unexpected(destination.error());
+            return *destination;
+        });
+    }
 
     // The folder's path from its reference; the stamp checks of each user decide whether it is still
     // the chosen folder, so a moved folder is not followed and the user chooses it again.

@@ -73,22 +73,33 @@ public:
     Task run(Owner* owner, const Work& work, void (Owner::*progressed)(), void (Owner::*applied)(const Value&, bool),
              void (Owner::*failed)(const Failure&), void (Owner::*settled)())
     {
+        return start(
+            owner, work, [owner, progressed] { (owner->*progressed)(); },
+            [owner, applied](const Value& value, bool cancelled) { (owner->*applied)(value, cancelled); },
+            [owner, failed](const Failure& failure) { (owner->*failed)(failure); }, [owner, settled] { (owner->*settled)(); });
+    }
+
+    // `run` with callables in place of the owner's members; they are only called while `owner` lives.
+    template <typename Applied, typename Failed>
+    Task start(QObject* owner, const Work& work, std::function<void()> progressed, Applied applied, Failed failed,
+               std::function<void()> settled)
+    {
         const std::shared_ptr<std::atomic_bool> flag = m_cancelFlag;
         const QUuid generation = m_generation;
         const ArchiveCancellation cancellation = [flag] { return flag->load(); };
-        QFuture<Outcome> running = work(cancellation, reporter(owner, generation, [owner, progressed] { (owner->*progressed)(); }));
+        QFuture<Outcome> running = work(cancellation, reporter(owner, generation, std::move(progressed)));
         QPointer<QObject> guard(owner);
         // Qt requires a continuation's context to outlive the work; the shared context does, and the
         // owner may not, so it is held weakly and checked instead.
-        Task task = running.then(fileJobContinuationContext(), [this, guard, owner, flag, generation, applied, failed,
+        Task task = running.then(fileJobContinuationContext(), [this, guard, flag, generation, applied, failed,
                                                                  settled](const Outcome& outcome) {
             if (!guard || m_generation != generation)
                 return;
             if (outcome)
-                (owner->*applied)(*outcome, flag->load());
+                applied(*outcome, flag->load());
             else
-                (owner->*failed)(outcome.error());
-            (owner->*settled)();
+                failed(outcome.error());
+            settled();
         });
         m_task = task;
         return task;

@@ -9,49 +9,35 @@ namespace talvorn {
 
 namespace {
 
-const QString cancelledMessage =
-    QStringLiteral("Cancelled. Any unfinished output created by this operation was removed.");
-
 template <typename Value>
 QFuture<PDFToolController::Outcome> asOutcome(QFuture<std::expected<Value, PDFToolFailure>> future)
 {
-    return future.then([](std::expected<Value, PDFToolFailure> value) -> PDFToolController::Outcome {
-        if (!value)
-            return std::unexpected(value.error());
-        return PDFToolController::Result(std::move(*value));
-    });
+    return asFileToolOutcome<PDFToolController::Outcome>(std::move(future));
 }
 
 } // namespace
 
 PDFToolController::PDFToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
+    , Runner(this,
+            {.cancelling = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish."),
+             .outputName = defaultOutputName()},
+            {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
+             .dropped = [this] {
+                 m_sources.clear();
+                 m_pages.clear();
+                 m_history.clear();
+                 m_preview.reset();
+                 m_destination.reset();
+             },
+             .cleared = [this] { m_options = PDFToolOptions{}; },
+             .reveal = std::move(dependencies.reveal),
+             .copyText = std::move(dependencies.copyText)})
     , m_engine(std::move(dependencies.engine))
-    , m_reveal(std::move(dependencies.reveal))
-    , m_copyText(std::move(dependencies.copyText))
 {
-    m_previewTimer.setSingleShot(true);
-    m_previewTimer.setInterval(previewDelayMilliseconds);
-    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
-        if (!canPreparePreview() || isPreviewCurrent())
-            return;
-        m_attempted = m_scheduledKey;
-        preparePreview();
-    });
 }
 
 PDFToolController::~PDFToolController() = default;
-
-void PDFToolController::publish()
-{
-    Q_EMIT stateChanged();
-}
-
-void PDFToolController::notifyRuntime()
-{
-    if (onStateChanged)
-        onStateChanged();
-}
 
 void PDFToolController::setOptions(const PDFToolOptions& options)
 {
@@ -61,55 +47,12 @@ void PDFToolController::setOptions(const PDFToolOptions& options)
     publish();
 }
 
-void PDFToolController::setOutputName(const QString& name)
-{
-    if (m_outputName == name)
-        return;
-    m_outputName = name;
-    publish();
-}
-
-void PDFToolController::setEnabled(bool on)
-{
-    m_enabled = on;
-    if (!on) {
-        cancel();
-        m_job.clearWhenSettled();
-        m_sources.clear();
-        m_pages.clear();
-        m_history.clear();
-        m_preview.reset();
-        m_destination.reset();
-        m_output.reset();
-        if (!m_job.isBusy())
-            reset();
-    }
-    publish();
-    notifyRuntime();
-}
-
-ModuleRuntimeState PDFToolController::runtimeState() const
-{
-    return m_job.runtimeState(m_enabled, m_failed);
-}
-
 std::optional<PDFToolController::Task> PDFToolController::runJob(const QString& title, bool tracked, Work work)
 {
-    if (!m_enabled || !m_job.canBegin() || m_cleanupIssue)
-        return std::nullopt;
-    m_trackingIssue.reset();
-    m_job.begin(title);
-    m_failed = false;
-    m_message.reset();
-    m_actionMessage.reset();
-    publish();
-    Q_EMIT progressChanged();
-    notifyRuntime();
-    auto task = m_job.run(this, work, &PDFToolController::progressChanged, &PDFToolController::applyResult,
-                          &PDFToolController::applyFailure, &PDFToolController::settleJob);
+    auto task = run(title, work);
     // Only the job that writes the output is tracked.
-    if (tracked)
-        startExportTracking();
+    if (task && tracked)
+        startExportTracking(trackExport);
     return task;
 }
 
@@ -150,110 +93,45 @@ std::optional<PDFToolController::Task> PDFToolController::exportPreview()
     std::shared_ptr<PDFToolEngine> engine = m_engine;
     return runJob(QStringLiteral("Exporting PDF"), true,
                   [engine, preview = *m_preview, sources = m_sources, destination = *m_destination,
-                   name = m_outputName](const ArchiveCancellation& cancellation, const PDFToolProgress& progress) {
+                   name = outputName()](const ArchiveCancellation& cancellation, const PDFToolProgress& progress) {
                       return asOutcome(engine->exportPreview(preview, sources, destination, name, progress, cancellation));
                   });
-}
-
-void PDFToolController::cancel()
-{
-    if (!m_job.cancel())
-        return;
-    m_message = QStringLiteral("Cancelling. Waiting for the current PDF operation and any output cleanup to finish.");
-    publish();
-    notifyRuntime();
-}
-
-void PDFToolController::terminate()
-{
-    m_job.terminate();
-    cancel();
 }
 
 void PDFToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the file exists even when the job was cancelled or the module switched off meanwhile.
-        m_output = *output;
-        reportExport(ExportEnd::finished);
-        m_message = QStringLiteral("PDF export completed.");
+        complete(*output, QStringLiteral("PDF export completed."));
         return;
     }
     if (cancelled) {
-        applyFailure(PDFToolError::cancelled());
+        fail(PDFToolError::cancelled());
         return;
     }
-    if (!m_enabled)
+    if (!isEnabled())
         return;
     if (const auto* workspace = std::get_if<PDFToolWorkspace>(&result)) {
         m_sources = workspace->sources;
         m_pages = workspace->pages;
         m_history.clear();
         m_preview.reset();
-        m_output.reset();
-        m_message = QStringLiteral("PDFs selected. Arrange pages and prepare a preview.");
+        clearOutput();
+        setMessage(QStringLiteral("PDFs selected. Arrange pages and prepare a preview."));
     } else if (const auto* preview = std::get_if<PDFToolPreview>(&result)) {
         m_preview = *preview;
-        m_message = preview->meetsTarget()
-                        ? QStringLiteral("Preview ready. Review the pages and image quality before exporting.")
-                        : PDFToolError::targetNotMet().message;
+        setMessage(preview->meetsTarget()
+                             ? QStringLiteral("Preview ready. Review the pages and image quality before exporting.")
+                             : PDFToolError::targetNotMet().message);
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_message = QStringLiteral("Destination selected. Export creates a new PDF.");
+        setMessage(QStringLiteral("Destination selected. Export creates a new PDF."));
     }
-}
-
-void PDFToolController::applyFailure(const PDFToolFailure& failure)
-{
-    const bool cancelled = failure.isCancellation();
-    reportExport(cancelled ? ExportEnd::cancelled : ExportEnd::failed);
-    m_failed = !cancelled;
-    if (const ArchiveError* archive = failure.archiveError(); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
-        m_cleanupIssue = archive->path;
-    m_message = cancelled ? cancelledMessage : failure.message;
-}
-
-void PDFToolController::settleJob()
-{
-    if (m_job.settle() || !m_enabled)
-        reset();
-    publish();
-    notifyRuntime();
-}
-
-void PDFToolController::reset()
-{
-    m_sources.clear();
-    m_pages.clear();
-    m_history.clear();
-    m_preview.reset();
-    m_destination.reset();
-    m_output.reset();
-    m_outputName = defaultOutputName();
-    m_options = PDFToolOptions{};
-    m_job.clearProgress();
-    m_actionMessage.reset();
-    m_trackingIssue.reset();
-    if (!m_cleanupIssue) {
-        m_message.reset();
-        m_failed = false;
-    }
-    publish();
-    Q_EMIT progressChanged();
-}
-
-void PDFToolController::keepPartialOutput()
-{
-    m_cleanupIssue.reset();
-    m_message.reset();
-    m_failed = false;
-    publish();
-    notifyRuntime();
 }
 
 bool PDFToolController::canPreparePreview() const
 {
-    return m_enabled && m_job.canBegin() && !m_cleanupIssue && !m_pages.isEmpty() && m_options.isValid();
+    return canBegin() && !m_pages.isEmpty() && m_options.isValid();
 }
 
 bool PDFToolController::isPreviewCurrent() const
@@ -271,50 +149,27 @@ bool PDFToolController::isPreviewCurrent() const
 bool PDFToolController::canExport() const
 {
     return canPreparePreview() && isPreviewCurrent() && m_preview->meetsTarget() && m_destination
-        && validatedPDFFileName(m_outputName).has_value();
+        && validatedPDFFileName(outputName()).has_value();
 }
 
 std::optional<QString> PDFToolController::plannedOutputPath() const
 {
     if (!m_destination)
         return std::nullopt;
-    const auto name = validatedPDFFileName(m_outputName);
+    const auto name = validatedPDFFileName(outputName());
     if (!name)
         return std::nullopt;
     return pathInFolder(m_destination->path, *name);
 }
 
-void PDFToolController::revealOutput()
-{
-    if (m_output && m_reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
-        m_reveal(m_output->url.toLocalFile());
-        m_actionMessage = QStringLiteral("Asked the file manager to reveal the current item at the output path.");
-    } else {
-        m_actionMessage = QStringLiteral("The completed output is no longer at its original path.");
-    }
-    publish();
-}
-
-void PDFToolController::copyOutputPath()
-{
-    if (!m_output)
-        return;
-    const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
-    m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
-    publish();
-}
-
 bool PDFToolController::canEdit() const
 {
-    return m_enabled && m_job.canBegin() && !m_cleanupIssue;
+    return canBegin();
 }
 
 void PDFToolController::editFailed(const PDFToolError& error)
 {
-    m_failed = true;
-    m_message = error.message;
-    publish();
-    notifyRuntime();
+    say(error.message, true);
 }
 
 void PDFToolController::commitPages(const QList<PDFToolPage>& pages)
@@ -331,10 +186,7 @@ void PDFToolController::commitPages(const QList<PDFToolPage>& pages)
     while (m_history.size() > historyLimit)
         m_history.removeFirst();
     m_pages = pages;
-    m_failed = false;
-    m_message = QStringLiteral("Page order updated. Prepare a new preview before export.");
-    publish();
-    notifyRuntime();
+    say(QStringLiteral("Page order updated. Prepare a new preview before export."), false);
 }
 
 void PDFToolController::movePage(const QUuid& id, int offset)
@@ -365,7 +217,7 @@ void PDFToolController::turnPage(const QUuid& id, bool clockwise)
 
 std::optional<QUuid> PDFToolController::duplicatePage(const QUuid& id)
 {
-    if (m_job.isBusy() || m_pages.size() >= PDFToolLimits::maximumPages)
+    if (job().isBusy() || m_pages.size() >= PDFToolLimits::maximumPages)
         return std::nullopt;
     for (qsizetype i = 0; i < m_pages.size(); ++i) {
         if (m_pages.at(i).id != id)
@@ -391,7 +243,7 @@ void PDFToolController::removePage(const QUuid& id)
 
 void PDFToolController::keepPages(const QString& rangeText)
 {
-    if (!m_enabled || m_job.isBusy())
+    if (!isEnabled() || job().isBusy())
         return;
     const auto positions = parsePDFPageRange(rangeText, int(m_pages.size()));
     if (!positions) {
@@ -412,10 +264,7 @@ void PDFToolController::undo()
     if (!canEdit() || m_history.isEmpty())
         return;
     m_pages = m_history.takeLast();
-    m_failed = false;
-    m_message = QStringLiteral("Last page edit undone.");
-    publish();
-    notifyRuntime();
+    say(QStringLiteral("Last page edit undone."), false);
 }
 
 QString PDFToolController::attemptKey() const
@@ -432,8 +281,8 @@ QString PDFToolController::attemptKey() const
 
 void PDFToolController::scheduleAutomaticPreview()
 {
-    m_previewTimer.stop();
-    if (!m_enabled || m_job.isBusy() || m_pages.isEmpty() || m_cleanupIssue)
+    m_schedule.stop();
+    if (!isEnabled() || job().isBusy() || m_pages.isEmpty() || cleanupIssue())
         return;
     if (!m_destination && !m_sources.isEmpty()) {
         QStringList tried;
@@ -442,41 +291,14 @@ void PDFToolController::scheduleAutomaticPreview()
         tried.append(QFileInfo(m_sources.first().root.path).absolutePath());
         const QString key = tried.join(QLatin1Char(' '));
         // A refused folder leaves the destination unset; asking again would loop for ever.
-        if (m_checkedFolder == key)
-            return;
-        m_checkedFolder = key;
-        checkDestination(tried.last());
+        if (m_schedule.firstCheckOf(key))
+            checkDestination(tried.last());
         return;
     }
     const QString key = attemptKey();
-    if (!canPreparePreview() || isPreviewCurrent() || m_attempted == key)
+    if (!canPreparePreview() || isPreviewCurrent() || m_schedule.wasTried(key))
         return;
-    m_scheduledKey = key;
-    m_previewTimer.start();
-}
-
-
-void PDFToolController::startExportTracking()
-{
-    if (!trackExport)
-        return;
-    auto started = trackExport();
-    if (!started) {
-        // The export still runs, untracked.
-        m_trackingIssue = QStringLiteral("This export is not tracked. ") + started.error();
-        publish();
-        return;
-    }
-    m_exportFinish = std::move(*started);
-}
-
-void PDFToolController::reportExport(ExportEnd end)
-{
-    if (!m_exportFinish)
-        return;
-    const ExportFinish finish = std::exchange(m_exportFinish, {});
-    if (const std::optional<QString> issue = finish(end))
-        m_trackingIssue = *issue;
+    m_schedule.offer(key);
 }
 
 } // namespace talvorn

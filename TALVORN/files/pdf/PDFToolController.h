@@ -4,7 +4,8 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/files/output/FilePreviewSchedule.h"
+#include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -27,18 +28,23 @@ namespace talvorn {
 
 class PDFToolEngine;
 
+// What a job of the PDF tools ends with.
+using PDFToolJobOutcome =
+    std::expected<std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>, PDFToolFailure>;
+
 // The one model of the PDF tools: the sources and their pages in the user's arrangement with twenty
 // undo steps, the options, the last preview, the destination and the last output, with at most one
 // titled job at a time whose work runs on the PDF engine. Main thread only. Progress of a job that
 // ended or was replaced is dropped; a job holds the controller weakly.
-class PDFToolController final : public QObject {
+class PDFToolController final : public QObject, public FileToolRunner<PDFToolJobOutcome> {
     Q_OBJECT
 
 public:
-    using Result = std::variant<PDFToolWorkspace, PDFToolPreview, ArchiveDestination, ArchiveOutput>;
-    using Outcome = std::expected<Result, PDFToolFailure>;
-    using Work = FileJob<Outcome>::Work;
-    using Task = FileJob<Outcome>::Task;
+    using Outcome = PDFToolJobOutcome;
+    using Result = Outcome::value_type;
+    using Runner = FileToolRunner<Outcome>;
+    using Work = Runner::Work;
+    using Task = Runner::Task;
 
     static constexpr int historyLimit = 20;
 
@@ -59,32 +65,15 @@ public:
     // tracked).
     ExportTracking trackExport;
 
-    bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_job.isBusy(); }
-    bool isCancelling() const { return m_job.isCancelling(); }
     const QList<PDFToolSource>& sources() const { return m_sources; }
     const QList<PDFToolPage>& pages() const { return m_pages; }
     int undoCount() const { return int(m_history.size()); }
     const std::optional<PDFToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_job.progress(); }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
-    const QString& outputName() const { return m_outputName; }
     const PDFToolOptions& options() const { return m_options; }
-    bool isTerminating() const { return m_job.isTerminating(); }
-    const std::optional<Task>& task() const { return m_job.task(); }
 
-    // The views and the file tools' recipes write these at any time.
+    // The views and the file tools' recipes write it at any time.
     void setOptions(const PDFToolOptions& options);
-    void setOutputName(const QString& name);
-
-    void setEnabled(bool on);
-    ModuleRuntimeState runtimeState() const;
 
     // Refuses (none, nothing changed) while off, busy, quitting or while a clean-up notice waits.
     std::optional<Task> runJob(const QString& title, bool tracked, Work work);
@@ -94,19 +83,13 @@ public:
     std::optional<Task> checkDestination(const QString& folder);
     std::optional<Task> preparePreview();
     std::optional<Task> exportPreview();
-    void cancel();
-    // Clears the tool; a waiting clean-up notice, its message and the failure stay. Callers call
-    // `onStateChanged` after.
-    void reset();
-    void keepPartialOutput();
+    // The partial output's notice was read: the tool works again.
+    void keepPartialOutput() { dismissCleanupIssue(); }
 
     bool canPreparePreview() const;
     bool isPreviewCurrent() const;
     bool canExport() const;
     std::optional<QString> plannedOutputPath() const;
-
-    void revealOutput();
-    void copyOutputPath();
 
     // The page arrangement. Every edit ends in `commitPages`; all are refused while a job runs.
     void movePage(const QUuid& id, int offset);
@@ -117,12 +100,8 @@ public:
     void undo();
     void commitPages(const QList<PDFToolPage>& pages);
 
-    // The quit routine's first step: no job or edit starts any more, and the running job is asked to stop.
-    void terminate();
-    // A quit that the user cancelled leaves the tool working again.
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
     // Pending for the quit: a job runs or a partial-output notice waits.
-    bool hasPendingWork() const { return m_job.isBusy() || m_cleanupIssue.has_value(); }
+    bool hasPendingWork() const { return isBusy() || cleanupIssue().has_value(); }
 
     static QString defaultOutputName() { return QStringLiteral("Combined.pdf"); }
 
@@ -134,8 +113,8 @@ public:
     static constexpr int previewDelayMilliseconds = 600;
     void scheduleAutomaticPreview();
     // Choosing, adding or clearing PDFs lets the same arrangement be tried again.
-    void clearAttempted() { m_attempted.reset(); }
-    bool isPreviewScheduled() const { return m_previewTimer.isActive(); }
+    void clearAttempted() { m_schedule.clearAttempted(); }
+    bool isPreviewScheduled() const { return m_schedule.isScheduled(); }
     // The pages with their turns and the options: what a preview was tried for.
     QString attemptKey() const;
 
@@ -145,44 +124,22 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void startExportTracking();
-    void reportExport(ExportEnd end);
-    void publish();
-    void notifyRuntime();
     bool canEdit() const;
     void applyResult(const Result& result, bool cancelled);
-    void applyFailure(const PDFToolFailure& failure);
-    void settleJob();
     void editFailed(const PDFToolError& error);
 
     std::shared_ptr<PDFToolEngine> m_engine;
-    std::function<void(const QString&)> m_reveal;
-    std::function<bool(const QString&)> m_copyText;
 
-    bool m_enabled = false;
     QList<PDFToolSource> m_sources;
     QList<PDFToolPage> m_pages;
     QList<QList<PDFToolPage>> m_history;
     std::optional<PDFToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    std::optional<ArchiveOutput> m_output;
-    std::optional<QString> m_message;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_trackingIssue;
-    // The open export's report; none while no export is tracked.
-    ExportFinish m_exportFinish;
-    std::optional<QString> m_cleanupIssue;
-    bool m_failed = false;
-    QString m_outputName = defaultOutputName();
     PDFToolOptions m_options;
 
-    FileJob<Outcome> m_job;
-
-    QTimer m_previewTimer;
-    QString m_scheduledKey;
-    std::optional<QString> m_attempted;
-    // The sources and the folder of the last automatic destination check.
-    std::optional<QString> m_checkedFolder;
+    FilePreviewSchedule m_schedule{this, previewDelayMilliseconds,
+                                   [this] { return canPreparePreview() && !isPreviewCurrent(); },
+                                   [this] { preparePreview(); }};
 };
 
 } // namespace talvorn

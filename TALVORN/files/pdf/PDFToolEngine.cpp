@@ -165,12 +165,7 @@ PDFToolEngine::readPages(QStringList paths, PDFToolProgress progress, ArchiveCan
 
 QFuture<PDFToolEngine::Outcome<ArchiveDestination>> PDFToolEngine::checkDestination(QString folder)
 {
-    return runOnExecutor(m_executor, [ops = m_ops, folder]() -> Outcome<ArchiveDestination> {
-        auto destination = ArchiveDestination::capture(*ops, folder);
-        if (!destination)
-            return std::unexpected(destination.error());
-        return *destination;
-    });
+    return ArchiveDestination::captureOn<PDFToolFailure>(m_executor, m_ops, folder);
 }
 
 QFuture<PDFToolEngine::Outcome<PDFToolPreview>>

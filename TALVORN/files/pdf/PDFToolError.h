@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/files/output/FileToolFailure.h"
 
 #include <QString>
 
@@ -47,33 +48,8 @@ struct PDFToolError {
     bool isCancellation() const { return kind == Kind::cancelled; }
 };
 
-// What a PDF job ends with when it does not succeed: one of the PDF tools' own failures or one of the
-// output layer's (a source that moved, a name taken, output left behind), or the job's cancellation.
-struct PDFToolFailure {
-    std::variant<PDFToolError, ArchiveError> error;
-    QString message;
-
-    PDFToolFailure(PDFToolError e) // NOLINT(google-explicit-constructor): a failure of either kind is one
-        : error(e)
-        , message(e.message)
-    {
-    }
-    PDFToolFailure(ArchiveError e) // NOLINT(google-explicit-constructor)
-        : error(e)
-        , message(e.message)
-    {
-    }
-
-    bool isCancellation() const
-    {
-        if (const auto* pdf = pdfError())
-            return pdf->isCancellation();
-        return archiveError()->isCancellation();
-    }
-    const PDFToolError* pdfError() const { return std::get_if<PDFToolError>(&error); }
-    const ArchiveError* archiveError() const { return std::get_if<ArchiveError>(&error); }
-    bool is(PDFToolError::Kind kind) const { return pdfError() && pdfError()->kind == kind; }
-};
+// What a PDF job ends with when it does not succeed.
+using PDFToolFailure = FileToolFailure<PDFToolError>;
 
 struct ArchiveProgress;
 // Receives a running PDF job's reports on the engine's thread; it must not block.

@@ -187,43 +187,18 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    const auto makeButton = [this](const QString& title) {
-        auto* button = new KitBorderedButton(title);
-        button->setAccessibleName(title);
-        m_buttons.append(button);
-        return button;
-    };
+    const auto makeButton = [this](const QString& title) { return m_buttons.make(title); };
 
     // 1. Output that a failed job could not remove.
-    m_cleanup = new QWidget;
-    auto* cleanup = new QVBoxLayout(m_cleanup);
-    cleanup->setSpacing(8);
-    cleanup->addWidget(titled(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Partial PDF Output Needs Review")));
-    cleanup->addWidget(text(QStringLiteral("Some unfinished output could not be safely removed. Review this location before retrying:")));
-    m_cleanupPath = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
-    cleanup->addWidget(m_cleanupPath);
     KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
-    cleanup->addWidget(keep, 0, Qt::AlignLeft);
-    column->addWidget(m_cleanup);
     connect(keep, &KitBorderedButton::clicked, this, [this] { m_controller.keepPartialOutput(); });
+    column->addWidget(m_frame.buildCleanup(
+        QStringLiteral("Partial PDF Output Needs Review"),
+        QStringLiteral("Some unfinished output could not be safely removed. Review this location before retrying:"),
+        new ArchiveSelectableText(calloutFont(), KitSystemColors::label()), keep, 8));
 
     // 2. The running job.
-    m_busyRow = new QWidget;
-    auto* busy = new QVBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 0, 0, 0);
-    auto* busyLine = new QHBoxLayout;
-    m_progress = text(QString());
-    busyLine->addWidget(m_progress, 1);
-    KitBorderedButton* cancel = makeButton(QStringLiteral("Cancel"));
-    busyLine->addWidget(cancel);
-    busy->addLayout(busyLine);
-    m_progressItem = caption(QString());
-    m_progressItem->setMaxLines(2);
-    busy->addWidget(m_progressItem);
-    column->addWidget(m_busyRow);
-    connect(cancel, &KitBorderedButton::clicked, this, [this] { m_controller.cancel(); });
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
-    connect(cancelKey, &QShortcut::activated, this, [this] { m_controller.cancel(); });
+    column->addWidget(m_frame.buildBusy(this, makeButton(QStringLiteral("Cancel")), [this] { m_controller.cancel(); }));
 
     // 3-5. What the controller says.
     m_message = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
@@ -234,22 +209,13 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_action);
 
     // 6. Off: only the placeholder.
-    m_off = new QWidget;
-    auto* off = new QVBoxLayout(m_off);
-    off->addWidget(placeholder(QStringLiteral("doc.richtext"), QStringLiteral("PDF Tools Is Off"),
-                               QStringLiteral("Enable PDF Tools to combine, extract, reorder, rotate, and optimize PDF pages.")));
-    if (m_dependencies.enableModule) {
-        KitBorderedButton* enable = makeButton(QStringLiteral("Enable PDF Tools"));
-        off->addWidget(enable, 0, Qt::AlignHCenter);
-        connect(enable, &KitBorderedButton::clicked, this, [this] { m_dependencies.enableModule(); });
-    }
-    column->addWidget(m_off);
-
-    m_on = new QWidget;
-    auto* on = new QVBoxLayout(m_on);
-    on->setContentsMargins(0, 0, 0, 0);
-    on->setSpacing(16);
-    column->addWidget(m_on);
+    column->addWidget(m_frame.buildOff(
+        QStringLiteral("doc.richtext"), QStringLiteral("PDF Tools Is Off"),
+        QStringLiteral("Enable PDF Tools to combine, extract, reorder, rotate, and optimize PDF pages."),
+        m_dependencies.enableModule ? makeButton(QStringLiteral("Enable PDF Tools")) : nullptr,
+        [this] { m_dependencies.enableModule(); }));
+    QVBoxLayout* on = m_frame.buildOn();
+    column->addWidget(m_frame.on);
     column->addStretch(1);
 
     auto* toolbar = new QHBoxLayout;
@@ -504,12 +470,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
 
     // Limits.
-    m_limitsToggle = new QToolButton;
-    m_limitsToggle->setText(QStringLiteral("PDF Limits and Output Details"));
-    m_limitsToggle->setCheckable(true);
-    m_limitsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_limitsToggle->setArrowType(Qt::RightArrow);
-    m_limitsToggle->setAutoRaise(true);
+    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("PDF Limits and Output Details"));
     on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
     m_limits = new QWidget;
     auto* limits = new QVBoxLayout(m_limits);
@@ -545,18 +506,12 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
 
 KitBorderedButton* PDFToolsView::button(const QString& title) const
 {
-    for (KitBorderedButton* candidate : m_buttons) {
-        if (candidate->accessibleName() == title)
-            return candidate;
-    }
-    return nullptr;
+    return m_buttons.find(title);
 }
 
 void PDFToolsView::openLimits(bool open)
 {
-    m_limitsToggle->setChecked(open);
-    m_limitsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-    m_limits->setVisible(open);
+    ClassicToolPieces::openDisclosure(m_limitsToggle, m_limits, open);
 }
 
 QList<PDFToolPage> PDFToolsView::visiblePages() const
@@ -590,7 +545,7 @@ void PDFToolsView::select(const QUuid& id)
 
 QString PDFToolsView::progressText() const
 {
-    return m_progress->text();
+    return m_frame.progress->text();
 }
 
 QString PDFToolsView::previewSummary() const
@@ -605,16 +560,7 @@ QString PDFToolsView::previewBlockTitle() const
 
 QString PDFToolsView::shownText() const
 {
-    QStringList lines;
-    for (const KitText* shown : findChildren<KitText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    for (const ArchiveSelectableText* shown : findChildren<ArchiveSelectableText*>()) {
-        if (shown->isVisibleTo(this) && !shown->text().isEmpty())
-            lines.append(shown->text());
-    }
-    return lines.join(QLatin1Char('\n'));
+    return ClassicToolPieces::shownText(this);
 }
 
 void PDFToolsView::resetViewState()
@@ -650,24 +596,12 @@ void PDFToolsView::refresh()
 
     const bool busy = c.isBusy();
     const bool blocked = busy || c.cleanupIssue().has_value();
-    m_cleanup->setVisible(c.cleanupIssue().has_value());
-    m_cleanupPath->setText(c.cleanupIssue().value_or(QString()));
+    m_frame.show({c.cleanupIssue(), busy, c.isCancelling(),
+                  progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems),
+                  c.progress().item,
+                  {{m_message, c.message()}, {m_tracking, c.trackingIssue()}, {m_action, c.actionMessage()}},
+                  c.isEnabled()});
     button(QStringLiteral("Keep Partial Output and Dismiss Notice"))->setEnabled(!busy);
-    m_busyRow->setVisible(busy);
-    m_progress->setText(progressLine(c.progress().phase, c.progress().completedItems, c.progress().totalItems));
-    m_progressItem->setText(c.progress().item);
-    KitBorderedButton* cancel = button(QStringLiteral("Cancel"));
-    cancel->setText(c.isCancelling() ? QStringLiteral("Cancelling…") : QStringLiteral("Cancel"));
-    cancel->setEnabled(!c.isCancelling());
-    m_message->setText(c.message().value_or(QString()));
-    m_message->setVisible(c.message().has_value());
-    m_tracking->setText(c.trackingIssue().value_or(QString()));
-    m_tracking->setVisible(c.trackingIssue().has_value());
-    m_action->setText(c.actionMessage().value_or(QString()));
-    m_action->setVisible(c.actionMessage().has_value());
-
-    m_off->setVisible(!c.isEnabled());
-    m_on->setVisible(c.isEnabled());
     button(QStringLiteral("Choose PDFs…"))->setEnabled(!blocked);
     button(QStringLiteral("Clear"))->setEnabled(!blocked && (!c.sources().isEmpty() || c.destination() || c.output()));
     m_empty->setVisible(c.sources().isEmpty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 
 #include <QDialog>
@@ -134,16 +135,10 @@ private:
     bool m_lastEnabled = false;
     bool m_refreshing = false;
 
-    QWidget* m_cleanup = nullptr;
-    ArchiveSelectableText* m_cleanupPath = nullptr;
-    QWidget* m_busyRow = nullptr;
-    KitText* m_progress = nullptr;
-    KitText* m_progressItem = nullptr;
+    ClassicToolPieces::Frame m_frame;
     ArchiveSelectableText* m_message = nullptr;
     ArchiveSelectableText* m_tracking = nullptr;
     ArchiveSelectableText* m_action = nullptr;
-    QWidget* m_off = nullptr;
-    QWidget* m_on = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_workspace = nullptr;
     QLineEdit* m_search = nullptr;
@@ -175,7 +170,7 @@ private:
     KitText* m_lastSummary = nullptr;
     QToolButton* m_limitsToggle = nullptr;
     QWidget* m_limits = nullptr;
-    QList<KitBorderedButton*> m_buttons;
+    ClassicToolPieces::Buttons m_buttons;
     PDFOutputPreview* m_review = nullptr;
 };
 

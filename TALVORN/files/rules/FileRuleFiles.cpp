@@ -423,25 +423,33 @@ std::expected<void, FileRuleError> FileRuleFiles::verifyUnchanged(const FileRule
     return verify(source);
 }
 
-std::expected<void, FileRuleError> FileRuleFiles::recheck(const FileRuleCandidate& candidate, const FileRule& rule) {
+std::expected<FileRuleFiles::Opened, FileRuleError> FileRuleFiles::openChecked(const FileRuleCandidate& candidate,
+                                                                                const FileRule& rule) const {
     if (!rule.source)
         return fail(Code::changed);
     auto source = open(*rule.source);
     if (!source)
         return std::unexpected(source.error());
-    std::unique_ptr<Folder> destination;
+    Opened folders{std::move(*source), nullptr};
     if (fileRuleActionWritesOutput(rule.action) && rule.destination) {
         auto opened = open(*rule.destination);
         if (!opened)
             return std::unexpected(opened.error());
-        destination = std::move(*opened);
+        folders.destination = std::move(*opened);
     }
-    if (auto same = verifyUnchanged(candidate, **source); !same)
-        return same;
-    if (auto checked = checkCandidate(candidate, rule, **source, destination.get()); !checked)
-        return checked;
-    if (destination)
-        return verify(*destination);
+    if (auto same = verifyUnchanged(candidate, *folders.source); !same)
+        return std::unexpected(same.error());
+    if (auto checked = checkCandidate(candidate, rule, *folders.source, folders.destination.get()); !checked)
+        return std::unexpected(checked.error());
+    return folders;
+}
+
+std::expected<void, FileRuleError> FileRuleFiles::recheck(const FileRuleCandidate& candidate, const FileRule& rule) {
+    auto folders = openChecked(candidate, rule);
+    if (!folders)
+        return std::unexpected(folders.error());
+    if (folders->destination)
+        return verify(*folders->destination);
     return {};
 }
 
@@ -449,37 +457,26 @@ std::expected<QString, FileRuleError> FileRuleFiles::perform(const FileRuleCandi
                                                              const ArchiveCancellation& cancellation) {
     if (isCancelled(cancellation))
         return fail(Code::cancelled);
-    if (!rule.source)
-        return fail(Code::changed);
-    auto source = open(*rule.source);
-    if (!source)
-        return std::unexpected(source.error());
-    std::unique_ptr<Folder> destination;
-    if (fileRuleActionWritesOutput(rule.action) && rule.destination) {
-        auto opened = open(*rule.destination);
-        if (!opened)
-            return std::unexpected(opened.error());
-        destination = std::move(*opened);
-    }
-    if (auto same = verifyUnchanged(candidate, **source); !same)
-        return std::unexpected(same.error());
-    if (auto checked = checkCandidate(candidate, rule, **source, destination.get()); !checked)
-        return std::unexpected(checked.error());
+    auto folders = openChecked(candidate, rule);
+    if (!folders)
+        return std::unexpected(folders.error());
+    const std::unique_ptr<Folder>& destination = folders->destination;
+    const Folder& source = *folders->source;
     switch (rule.action) {
     case FileRuleAction::move:
         if (!destination)
             return fail(Code::changed);
-        return moveFile(candidate, rule, **source, *destination);
+        return moveFile(candidate, rule, source, *destination);
     case FileRuleAction::rename:
-        return moveFile(candidate, rule, **source, **source);
+        return moveFile(candidate, rule, source, source);
     case FileRuleAction::tag:
-        return addTag(candidate, rule, **source);
+        return addTag(candidate, rule, source);
     case FileRuleAction::copy:
     case FileRuleAction::optimize:
     case FileRuleAction::archive:
         if (!destination)
             return fail(Code::changed);
-        return writeOutput(candidate, rule, **source, cancellation);
+        return writeOutput(candidate, rule, source, cancellation);
     }
     return fail(Code::changed);
 }

@@ -91,6 +91,12 @@ private:
     std::expected<void, FileRuleError> checkCandidate(const FileRuleCandidate& candidate, const FileRule& rule,
                                                       const Folder& source, const Folder* destination) const;
     std::expected<void, FileRuleError> verifyUnchanged(const FileRuleCandidate& candidate, const Folder& source) const;
+    // The rule's folders opened again and the candidate checked in them: what a recheck and a run do first.
+    struct Opened {
+        std::unique_ptr<Folder> source;
+        std::unique_ptr<Folder> destination; // only for an action that writes output there
+    };
+    std::expected<Opened, FileRuleError> openChecked(const FileRuleCandidate& candidate, const FileRule& rule) const;
     std::expected<QString, FileRuleError> moveFile(const FileRuleCandidate& candidate, const FileRule& rule,
                                                    const Folder& source, const Folder& target) const;
     std::expected<QString, FileRuleError> addTag(const FileRuleCandidate& candidate, const FileRule& rule,

@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelfviews/ShelfOutputReview.h"
 
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/files/shelfviews/ShelfReviewPieces.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,24 +16,11 @@
 namespace talvorn {
 namespace {
 
-QLabel* plain(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
+using ShelfReviewPieces::plain;
 
-// A line with a theme icon in front of its text.
+// A line with a theme icon at the top in front of its text.
 QWidget* symbolLine(const QString& icon, QWidget* content, QWidget* parent) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = new QLabel(line);
-    symbol->setPixmap(QIcon::fromTheme(icon).pixmap(16, 16));
-    layout->addWidget(symbol, 0, Qt::AlignTop);
-    content->setParent(line);
-    layout->addWidget(content, 1);
-    return line;
+    return ShelfReviewPieces::symbolLine(icon, content, parent, Qt::AlignTop);
 }
 
 QFont scaled(QFont font, qreal factor, bool bold) {

@@ -1,5 +1,7 @@
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
 
+#include "TALVORN/files/shelfviews/ShelfReviewPieces.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -10,12 +12,8 @@
 namespace talvorn {
 namespace {
 
-QLabel* plain(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
+using ShelfReviewPieces::plain;
+using ShelfReviewPieces::symbolLine;
 
 QString detailOf(const ShelfItem& item) {
     if (const QString* text = std::get_if<QString>(&item.payload))
@@ -32,19 +30,6 @@ QScrollArea* scroller(QWidget* content, int maximumHeight, QWidget* parent) {
     area->setMaximumHeight(maximumHeight);
     area->setWidget(content);
     return area;
-}
-
-// A line with a theme icon in front of its text.
-QWidget* symbolLine(const QString& icon, QLabel* text, QWidget* parent) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* symbol = new QLabel(line);
-    symbol->setPixmap(QIcon::fromTheme(icon).pixmap(16, 16));
-    layout->addWidget(symbol);
-    text->setParent(line);
-    layout->addWidget(text, 1);
-    return line;
 }
 
 } // namespace

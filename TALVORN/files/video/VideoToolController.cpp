@@ -1,6 +1,7 @@
 #include "TALVORN/files/video/VideoToolController.h"
 
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/FilePreviewSchedule.h"
 #include "TALVORN/files/video/VideoToolEngine.h"
 #include "platform/defaults/Defaults.h"
 
@@ -19,11 +20,13 @@ bool isCancellation(const VideoToolFailure& failure)
 template <typename Value>
 QFuture<VideoToolController::Outcome> asOutcome(QFuture<std::expected<Value, VideoToolFailure>> future)
 {
-    return future.then([](std::expected<Value, VideoToolFailure> value) -> VideoToolController::Outcome {
-        if (!value)
-            return std::unexpected(value.error());
-        return VideoToolController::Result(std::move(*value));
-    });
+    return asFileToolOutcome<VideoToolController::Outcome>(std::move(future));
+}
+
+FileToolFailureFacts factsOf(const VideoToolFailure& failure)
+{
+    return {isCancellation(failure), std::get_if<ArchiveError>(&failure),
+            std::visit([](const auto& error) { return error.message; }, failure)};
 }
 
 VideoPreparationPreferences storedPreferences(const platform::Defaults& defaults)
@@ -38,11 +41,30 @@ VideoPreparationPreferences storedPreferences(const platform::Defaults& defaults
 
 VideoToolController::VideoToolController(Dependencies dependencies, QObject* parent)
     : QObject(parent)
+    , Runner(this,
+            {.cancelling = QStringLiteral("Cancelling. Waiting for the video operation and its cleanup to finish."),
+             .cancelled = QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed."),
+             .revealed = QStringLiteral("Asked the file manager to reveal the output folder."),
+             .outputGone = QStringLiteral("The completed folder is no longer at its original path."),
+             .outputName = defaultOutputName()},
+            {.applied = [this](const Result& result, bool cancelled) { applyResult(result, cancelled); },
+             .failing = [this](const VideoToolFailure& failure) { finishReport(false, failure); },
+             .dropped = [this] {
+                 m_inputs.clear();
+                 m_preview.reset();
+                 m_destination.reset();
+             },
+             .cleared = [this] { m_options = VideoToolOptions{}; },
+             .stopping = [this] {
+                 if (m_playback->isActive())
+                     m_playback->close();
+             },
+             .describe = factsOf,
+             .reveal = std::move(dependencies.reveal),
+             .copyText = std::move(dependencies.copyText)})
     , m_defaults(dependencies.defaults)
     , m_engine(std::move(dependencies.engine))
     , m_playback(std::move(dependencies.playback))
-    , m_reveal(std::move(dependencies.reveal))
-    , m_copyText(std::move(dependencies.copyText))
     , m_tracker(std::move(dependencies.tracker))
     , m_taskPreferences(storedPreferences(m_defaults))
 {
@@ -50,10 +72,8 @@ VideoToolController::VideoToolController(Dependencies dependencies, QObject* par
     m_playback->onStateChanged = [self] {
         if (!self)
             return;
-        if (const std::optional<QString>& issue = self->m_playback->cleanupIssue(); issue && !issue->isEmpty()) {
-            self->m_cleanupIssue = *issue;
-            self->m_failed = true;
-        }
+        if (const std::optional<QString>& issue = self->m_playback->cleanupIssue(); issue && !issue->isEmpty())
+            self->holdCleanupIssue(*issue);
         self->publish();
         self->notifyRuntime();
     };
@@ -65,17 +85,6 @@ VideoToolController::~VideoToolController()
         m_playback->onStateChanged = {};
 }
 
-void VideoToolController::publish()
-{
-    Q_EMIT stateChanged();
-}
-
-void VideoToolController::notifyRuntime()
-{
-    if (onStateChanged)
-        onStateChanged();
-}
-
 void VideoToolController::setOptions(const VideoToolOptions& options)
 {
     if (m_options == options)
@@ -84,48 +93,21 @@ void VideoToolController::setOptions(const VideoToolOptions& options)
     publish();
 }
 
-void VideoToolController::setOutputName(const QString& name)
-{
-    if (m_outputName == name)
-        return;
-    m_outputName = name;
-    publish();
-}
-
-void VideoToolController::setEnabled(bool on)
-{
-    m_enabled = on;
-    if (!on) {
-        if (m_playback->isActive())
-            m_playback->close();
-        cancel();
-        m_job.clearWhenSettled();
-        m_inputs.clear();
-        m_preview.reset();
-        m_destination.reset();
-        m_output.reset();
-        if (!m_job.isBusy())
-            reset();
-    }
-    publish();
-    notifyRuntime();
-}
-
 ModuleRuntimeState VideoToolController::runtimeState() const
 {
-    if (m_job.isBusy() || m_playback->isActive())
+    if (m_playback->isActive())
         return ModuleRuntimeState::active;
-    return m_job.runtimeState(m_enabled, m_failed);
+    return Runner::runtimeState();
 }
 
 bool VideoToolController::canStartJob() const
 {
-    return m_enabled && canReceiveFiles();
+    return isEnabled() && canReceiveFiles();
 }
 
 bool VideoToolController::canReceiveFiles() const
 {
-    return m_job.canBegin() && !m_playback->isActive() && !m_cleanupIssue;
+    return job().canBegin() && !m_playback->isActive() && !cleanupIssue();
 }
 
 bool VideoToolController::canPrepare() const
@@ -135,13 +117,7 @@ bool VideoToolController::canPrepare() const
 
 bool VideoToolController::isPreviewCurrent() const
 {
-    if (!m_preview || m_preview->options != m_options || m_preview->results.size() != m_inputs.size())
-        return false;
-    for (qsizetype i = 0; i < m_inputs.size(); ++i) {
-        if (m_preview->results.at(i).id() != m_inputs.at(i).id())
-            return false;
-    }
-    return true;
+    return isPreviewOf(m_preview, m_inputs, m_options);
 }
 
 bool VideoToolController::canExport() const
@@ -151,40 +127,30 @@ bool VideoToolController::canExport() const
 
 std::optional<QString> VideoToolController::outputNameIssue() const
 {
-    return newOutputFolderNameIssue(m_outputName);
+    return outputFolderNameIssue();
 }
 
 std::optional<QString> VideoToolController::outputPath() const
 {
-    if (!m_destination || outputNameIssue())
-        return std::nullopt;
-    return pathInFolder(m_destination->path, m_outputName);
+    return outputFolderPath(m_destination);
 }
 
 std::optional<VideoToolController::Task> VideoToolController::runJob(const QString& title, bool tracked, Work work)
 {
     if (!canStartJob())
         return std::nullopt;
-    m_trackingIssue.reset();
-    m_report.reset();
-    if (tracked && m_taskPreferences.enabled) {
+    return run(title, work, [this, tracked] {
+        m_report.reset();
+        if (!tracked || !m_taskPreferences.enabled)
+            return;
         if (!m_tracker.isOn || !m_tracker.start || !m_tracker.isOn()) {
-            m_trackingIssue = QStringLiteral("This preparation is not tracked because Task Monitor is off.");
+            setTrackingIssue(QStringLiteral("This preparation is not tracked because Task Monitor is off."));
         } else if (auto started = m_tracker.start(m_taskPreferences.keepAwake); started) {
             m_report = *started;
         } else {
-            m_trackingIssue = QStringLiteral("This preparation is not tracked. ") + started.error();
+            setTrackingIssue(QStringLiteral("This preparation is not tracked. ") + started.error());
         }
-    }
-    m_job.begin(title);
-    m_failed = false;
-    m_message.reset();
-    m_actionMessage.reset();
-    publish();
-    Q_EMIT progressChanged();
-    notifyRuntime();
-    return m_job.run(this, work, &VideoToolController::progressChanged, &VideoToolController::applyResult,
-                     &VideoToolController::applyFailure, &VideoToolController::finishJob);
+    });
 }
 
 std::optional<VideoToolController::Task> VideoToolController::load(const QStringList& paths)
@@ -192,7 +158,7 @@ std::optional<VideoToolController::Task> VideoToolController::load(const QString
     if (!canStartJob())
         return std::nullopt;
     m_preview.reset();
-    m_output.reset();
+    clearOutput();
     std::shared_ptr<VideoToolEngine> engine = m_engine;
     return runJob(QStringLiteral("Reading Videos"), false,
                   [engine, paths](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
@@ -229,24 +195,14 @@ std::optional<VideoToolController::Task> VideoToolController::exportPreview()
     std::shared_ptr<VideoToolEngine> engine = m_engine;
     return runJob(QStringLiteral("Exporting Videos"), false,
                   [engine, preview = *m_preview, destination = *m_destination,
-                   name = m_outputName](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
+                   name = outputName()](const ArchiveCancellation& cancellation, const VideoToolProgress& progress) {
                       return asOutcome(engine->exportPreview(preview, destination, name, progress, cancellation));
                   });
 }
 
-void VideoToolController::cancel()
-{
-    if (!m_job.cancel())
-        return;
-    m_message = QStringLiteral("Cancelling. Waiting for the video operation and its cleanup to finish.");
-    publish();
-    notifyRuntime();
-}
-
 void VideoToolController::cancelForQuit(std::function<void()> done)
 {
-    m_job.terminate();
-    cancel();
+    Runner::terminate();
     QPointer<VideoToolController> self(this);
     auto closePreview = [self, done] {
         if (!self || !self->m_playback->isActive()) {
@@ -259,7 +215,7 @@ void VideoToolController::cancelForQuit(std::function<void()> done)
                 done();
         });
     };
-    if (std::optional<Task> running = m_job.task())
+    if (std::optional<Task> running = job().task())
         running->then(fileJobContinuationContext(), closePreview);
     else
         closePreview();
@@ -284,78 +240,39 @@ void VideoToolController::finishReport(bool targetMet, const std::optional<Video
         note = QStringLiteral("Video preparation failed. Open Video Tools to review the error and any unfinished files.");
     }
     if (m_tracker.report(*id, state, note) == Tracker::Reported::failed)
-        m_trackingIssue = QStringLiteral("The preparation result could not be reported to Task Monitor. Review it in Video Tools.");
+        setTrackingIssue(QStringLiteral("The preparation result could not be reported to Task Monitor. Review it in Video Tools."));
 }
 
 void VideoToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the export stands even when a cancel or the switch came meanwhile.
-        m_output = *output;
-        m_message = QStringLiteral("Export completed: %1 %2.")
-                        .arg(output->fileCount)
-                        .arg(output->fileCount == 1 ? QStringLiteral("video") : QStringLiteral("videos"));
+        complete(*output, QStringLiteral("Export completed: %1 %2.")
+                                    .arg(output->fileCount)
+                                    .arg(output->fileCount == 1 ? QStringLiteral("video") : QStringLiteral("videos")));
         return;
     }
     if (cancelled) {
-        applyFailure(ArchiveError::cancelled());
+        fail(ArchiveError::cancelled());
         return;
     }
     if (const auto* preview = std::get_if<VideoToolPreview>(&result))
         finishReport(preview->fitsLimits(), std::nullopt);
-    if (!m_enabled)
+    if (!isEnabled())
         return;
     if (const auto* inputs = std::get_if<QList<VideoToolInput>>(&result)) {
         m_inputs = *inputs;
-        m_message = QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos.");
+        setMessage(QStringLiteral("Videos selected. Choose a format and preset, then prepare the videos."));
     } else if (const auto* preview = std::get_if<VideoToolPreview>(&result)) {
         m_preview = *preview;
-        m_message = preview->fitsLimits()
-                        ? QStringLiteral("Videos prepared. Review their sizes, dimensions and audio before exporting.")
-                        : QStringLiteral("The target was not met. Increase it or permit a smaller preset, then prepare "
-                                         "again. Export is unavailable.");
+        setMessage(preview->fitsLimits()
+                             ? QStringLiteral("Videos prepared. Review their sizes, dimensions and audio before exporting.")
+                             : QStringLiteral("The target was not met. Increase it or permit a smaller preset, then "
+                                              "prepare again. Export is unavailable."));
     } else if (const auto* destination = std::get_if<ArchiveDestination>(&result)) {
         m_destination = *destination;
-        m_message = QStringLiteral("Destination selected. Export creates a new folder.");
+        setMessage(QStringLiteral("Destination selected. Export creates a new folder."));
     }
-}
-
-void VideoToolController::applyFailure(const VideoToolFailure& failure)
-{
-    finishReport(false, failure);
-    const bool cancelled = isCancellation(failure);
-    m_failed = !cancelled;
-    if (const auto* archive = std::get_if<ArchiveError>(&failure); archive && archive->kind == ArchiveError::Kind::cleanupIncomplete)
-        m_cleanupIssue = archive->path;
-    m_message = cancelled ? QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed.")
-                          : std::visit([](const auto& error) { return error.message; }, failure);
-}
-
-void VideoToolController::finishJob()
-{
-    if (m_job.settle() || !m_enabled)
-        reset();
-    publish();
-    notifyRuntime();
-}
-
-void VideoToolController::reset()
-{
-    m_inputs.clear();
-    m_preview.reset();
-    m_destination.reset();
-    m_output.reset();
-    m_outputName = defaultOutputName();
-    m_options = VideoToolOptions{};
-    m_job.clearProgress();
-    m_actionMessage.reset();
-    m_trackingIssue.reset();
-    if (!m_cleanupIssue) {
-        m_message.reset();
-        m_failed = false;
-    }
-    publish();
-    Q_EMIT progressChanged();
 }
 
 void VideoToolController::removeInput(const QUuid& id)
@@ -364,10 +281,7 @@ void VideoToolController::removeInput(const QUuid& id)
         return;
     m_inputs.removeIf([&](const VideoToolInput& input) { return input.id() == id; });
     m_preview.reset();
-    m_message.reset();
-    m_failed = false;
-    publish();
-    notifyRuntime();
+    say(std::nullopt, false);
 }
 
 void VideoToolController::playPrepared(const QUuid& id)
@@ -385,36 +299,12 @@ void VideoToolController::playPrepared(const QUuid& id)
 void VideoToolController::dismissCleanupIssue()
 {
     m_playback->clearCleanupIssue();
-    m_cleanupIssue.reset();
-    m_failed = false;
-    m_message.reset();
-    publish();
-    notifyRuntime();
-}
-
-void VideoToolController::revealOutput()
-{
-    if (m_output && m_reveal && QFileInfo::exists(m_output->url.toLocalFile())) {
-        m_reveal(m_output->url.toLocalFile());
-        m_actionMessage = QStringLiteral("Asked the file manager to reveal the output folder.");
-    } else {
-        m_actionMessage = QStringLiteral("The completed folder is no longer at its original path.");
-    }
-    publish();
-}
-
-void VideoToolController::copyOutputPath()
-{
-    if (!m_output)
-        return;
-    const bool copied = m_copyText && m_copyText(m_output->url.toLocalFile());
-    m_actionMessage = copied ? QStringLiteral("Output path copied.") : QStringLiteral("The path could not be copied. Try again.");
-    publish();
+    Runner::dismissCleanupIssue();
 }
 
 void VideoToolController::setTaskTracking(bool enabled, bool keepAwake)
 {
-    if (m_job.isTerminating())
+    if (job().isTerminating())
         return;
     const VideoPreparationPreferences wanted{1, enabled, keepAwake};
     const QByteArray bytes = wanted.encoded();
@@ -424,7 +314,7 @@ void VideoToolController::setTaskTracking(bool enabled, bool keepAwake)
     if (back && back->typeId() == QMetaType::QByteArray && back->toByteArray() == bytes)
         m_taskPreferences = wanted;
     else
-        m_trackingIssue = QStringLiteral("Video tracking preferences could not be saved. Try again.");
+        setTrackingIssue(QStringLiteral("Video tracking preferences could not be saved. Try again."));
     publish();
 }
 

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/files/output/FileToolRunner.h"
 #include "TALVORN/files/video/VideoPlayback.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
@@ -26,18 +26,23 @@ class Defaults;
 
 class VideoToolEngine;
 
+// What a job of the classic video tool ends with.
+using VideoToolJobOutcome =
+    std::expected<std::variant<QList<VideoToolInput>, VideoToolPreview, ArchiveDestination, ArchiveOutput>, VideoToolFailure>;
+
 // The one model of the classic video tool: the clips read in, the options, the prepared batch, the
 // destination and the last export, with at most one titled job at a time on the video engine, and the
 // preview window of one prepared video. While a job runs, a preview is open or a clean-up notice
 // waits, nothing new starts. Main thread only.
-class VideoToolController final : public QObject {
+class VideoToolController final : public QObject, public FileToolRunner<VideoToolJobOutcome> {
     Q_OBJECT
 
 public:
-    using Result = std::variant<QList<VideoToolInput>, VideoToolPreview, ArchiveDestination, ArchiveOutput>;
-    using Outcome = std::expected<Result, VideoToolFailure>;
-    using Work = FileJob<Outcome>::Work;
-    using Task = FileJob<Outcome>::Task;
+    using Outcome = VideoToolJobOutcome;
+    using Result = Outcome::value_type;
+    using Runner = FileToolRunner<Outcome>;
+    using Work = Runner::Work;
+    using Task = Runner::Task;
 
     // The task monitor as the tool sees it; the application wires it, tests fake it.
     struct Tracker {
@@ -65,29 +70,15 @@ public:
 
     std::function<void()> onStateChanged;
 
-    bool isEnabled() const { return m_enabled; }
-    bool isBusy() const { return m_job.isBusy(); }
-    bool isCancelling() const { return m_job.isCancelling(); }
-    bool isTerminating() const { return m_job.isTerminating(); }
     const QList<VideoToolInput>& inputs() const { return m_inputs; }
     const std::optional<VideoToolPreview>& preview() const { return m_preview; }
     const std::optional<ArchiveDestination>& destination() const { return m_destination; }
-    const std::optional<ArchiveOutput>& output() const { return m_output; }
-    const ArchiveProgress& progress() const { return m_job.progress(); }
-    const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& actionMessage() const { return m_actionMessage; }
-    const std::optional<QString>& trackingIssue() const { return m_trackingIssue; }
-    const std::optional<QString>& cleanupIssue() const { return m_cleanupIssue; }
-    bool failed() const { return m_failed; }
-    const QString& outputName() const { return m_outputName; }
     const VideoToolOptions& options() const { return m_options; }
     const VideoPreparationPreferences& taskPreferences() const { return m_taskPreferences; }
     VideoPlaybackController& playback() const { return *m_playback; }
-    const std::optional<Task>& task() const { return m_job.task(); }
 
     void setOptions(const VideoToolOptions& options);
-    void setOutputName(const QString& name);
-    void setEnabled(bool on);
+    // Active too while a prepared video's preview is open.
     ModuleRuntimeState runtimeState() const;
 
     bool canStartJob() const;
@@ -103,19 +94,15 @@ public:
     std::optional<Task> prepare();
     std::optional<Task> checkDestination(const QString& folder);
     std::optional<Task> exportPreview();
-    void cancel();
     // The quit's first step: nothing new starts, the job is cancelled and the preview closed; `done`
     // runs once both ended.
     void cancelForQuit(std::function<void()> done);
     // The quit's name for the first step, for the shared quit component.
     void terminate() { cancelForQuit({}); }
-    void resumeAfterCancelledQuit() { m_job.resumeAfterCancelledQuit(); }
-    void reset();
     void removeInput(const QUuid& id);
     void playPrepared(const QUuid& id);
+    // The preview's clean-up notice goes with the job's.
     void dismissCleanupIssue();
-    void revealOutput();
-    void copyOutputPath();
     void setTaskTracking(bool enabled, bool keepAwake);
 
     static QString defaultOutputName() { return QStringLiteral("Converted Videos"); }
@@ -125,35 +112,20 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void publish();
-    void notifyRuntime();
     void applyResult(const Result& result, bool cancelled);
-    void applyFailure(const VideoToolFailure& failure);
-    void finishJob();
     void finishReport(bool targetMet, const std::optional<VideoToolFailure>& failure);
 
     platform::Defaults& m_defaults;
     std::shared_ptr<VideoToolEngine> m_engine;
     std::shared_ptr<VideoPlaybackController> m_playback;
-    std::function<void(const QString&)> m_reveal;
-    std::function<bool(const QString&)> m_copyText;
     Tracker m_tracker;
 
-    bool m_enabled = false;
     QList<VideoToolInput> m_inputs;
     std::optional<VideoToolPreview> m_preview;
     std::optional<ArchiveDestination> m_destination;
-    std::optional<ArchiveOutput> m_output;
-    std::optional<QString> m_message;
-    std::optional<QString> m_actionMessage;
-    std::optional<QString> m_trackingIssue;
-    std::optional<QString> m_cleanupIssue;
-    bool m_failed = false;
-    QString m_outputName = defaultOutputName();
     VideoToolOptions m_options;
     VideoPreparationPreferences m_taskPreferences;
     std::optional<QUuid> m_report;
-    FileJob<Outcome> m_job;
 };
 
 } // namespace talvorn

@@ -224,12 +224,7 @@ VideoToolEngine::prepare(QList<VideoToolInput> inputs, VideoToolOptions options,
 
 QFuture<VideoToolEngine::Outcome<ArchiveDestination>> VideoToolEngine::captureDestination(QString folder)
 {
-    return runOnExecutor(m_executor, [ops = m_ops, folder]() -> Outcome<ArchiveDestination> {
-        auto destination = ArchiveDestination::capture(*ops, folder);
-        if (!destination)
-            return std::unexpected(destination.error());
-        return *destination;
-    });
+    return ArchiveDestination::captureOn<VideoToolFailure>(m_executor, m_ops, folder);
 }
 
 QFuture<VideoToolEngine::Outcome<ArchiveOutput>>

@@ -34,6 +34,7 @@ namespace talvorn {
 namespace {
 
 using ClassicToolPieces::caption;
+using ClassicToolPieces::disclosure;
 using ClassicToolPieces::grouped;
 using ClassicToolPieces::pixmapOf;
 using ClassicToolPieces::placeholder;
@@ -89,20 +90,6 @@ const VideoToolResult* preparedResult(const VideoToolController& controller, con
             return &result;
     }
     return nullptr;
-}
-
-QToolButton* disclosure(const QString& title)
-{
-    auto* toggle = new QToolButton;
-    toggle->setText(title);
-    toggle->setCheckable(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setArrowType(Qt::RightArrow);
-    toggle->setAutoRaise(true);
-    toggle->setAccessibleName(title);
-    QObject::connect(toggle, &QToolButton::toggled, toggle,
-                     [toggle](bool open) { toggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
-    return toggle;
 }
 
 // One frame card: its title, the still within 180 points, and the clip's line.
@@ -199,27 +186,20 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseDestination)
         m_dependencies.chooseDestination = defaultFolderPanel;
     const auto makeButton = [this](const QString& title, std::function<void()> action) {
-        auto* button = new KitBorderedButton(title);
-        button->setAccessibleName(title);
-        connect(button, &QAbstractButton::clicked, this, std::move(action));
-        m_buttons.append(button);
+        KitBorderedButton* button = m_buttons.make(title);
+        if (action)
+            connect(button, &QAbstractButton::clicked, this, std::move(action));
         return button;
     };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    m_cleanup = new QWidget;
-    auto* cleanup = new QVBoxLayout(m_cleanup);
-    cleanup->setSpacing(8);
-    cleanup->addWidget(titled(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Unfinished Video Files Need Review")));
-    cleanup->addWidget(line(QStringLiteral("Some temporary files or unfinished output could not be removed safely. Review "
-                                           "this location before retrying:")));
-    m_cleanupPath = selectable();
-    cleanup->addWidget(m_cleanupPath);
     m_keep = makeButton(QStringLiteral("Keep Files and Dismiss Notice"), [this] { m_controller.dismissCleanupIssue(); });
-    cleanup->addWidget(m_keep, 0, Qt::AlignLeft);
-    column->addWidget(m_cleanup);
+    column->addWidget(m_frame.buildCleanup(QStringLiteral("Unfinished Video Files Need Review"),
+                                           QStringLiteral("Some temporary files or unfinished output could not be removed "
+                                                          "safely. Review this location before retrying:"),
+                                           selectable(), m_keep, 8));
 
     m_previewLine = new QWidget;
     auto* previewRow = new QHBoxLayout(m_previewLine);
@@ -240,26 +220,12 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     previewRow->addWidget(m_closePreview);
     column->addWidget(m_previewLine);
 
-    m_busyRow = new QWidget;
-    auto* busy = new QVBoxLayout(m_busyRow);
-    busy->setContentsMargins(0, 0, 0, 0);
-    auto* busyLine = new QHBoxLayout;
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setFixedWidth(60);
     spinner->setTextVisible(false);
-    busyLine->addWidget(spinner);
-    m_progress = line(QString());
-    busyLine->addWidget(m_progress, 1);
-    m_cancel = makeButton(QStringLiteral("Cancel"), [this] { m_controller.cancel(); });
-    busyLine->addWidget(m_cancel);
-    busy->addLayout(busyLine);
-    m_progressItem = caption(QString());
-    m_progressItem->setMaxLines(2);
-    busy->addWidget(m_progressItem);
-    column->addWidget(m_busyRow);
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period), this);
-    connect(cancelKey, &QShortcut::activated, this, [this] { m_controller.cancel(); });
+    column->addWidget(
+        m_frame.buildBusy(this, makeButton(QStringLiteral("Cancel"), {}), [this] { m_controller.cancel(); }, spinner));
 
     m_message = selectable();
     m_action = selectable();
@@ -269,16 +235,13 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
                           static_cast<QWidget*>(m_playbackMessage), static_cast<QWidget*>(m_tracking)})
         column->addWidget(text);
 
-    m_off = placeholder(QStringLiteral("film"), QStringLiteral("Video Tools Is Off"),
-                        QStringLiteral("Enable Video Tools to convert local MOV and MP4 clips and review their actual output "
-                                       "sizes."));
-    column->addWidget(m_off);
+    m_frame.off = placeholder(QStringLiteral("film"), QStringLiteral("Video Tools Is Off"),
+                              QStringLiteral("Enable Video Tools to convert local MOV and MP4 clips and review their "
+                                             "actual output sizes."));
+    column->addWidget(m_frame.off);
 
-    m_on = new QWidget;
-    auto* on = new QVBoxLayout(m_on);
-    on->setContentsMargins(0, 0, 0, 0);
-    on->setSpacing(16);
-    column->addWidget(m_on);
+    QVBoxLayout* on = m_frame.buildOn();
+    column->addWidget(m_frame.on);
 
     m_inputsRow = new QWidget;
     auto* inputs = new QHBoxLayout(m_inputsRow);
@@ -500,11 +463,7 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
 
 KitBorderedButton* VideoToolsView::button(const QString& title) const
 {
-    for (KitBorderedButton* candidate : m_buttons) {
-        if (candidate->accessibleName() == title)
-            return candidate;
-    }
-    return nullptr;
+    return m_buttons.find(title);
 }
 
 void VideoToolsView::select(const QUuid& id)
@@ -552,8 +511,6 @@ void VideoToolsView::refresh()
     const bool locked = c.isBusy() || playback.isActive() || c.cleanupIssue().has_value();
     const bool outputLocked = c.isBusy() || playback.isActive();
 
-    m_cleanup->setVisible(c.cleanupIssue().has_value());
-    m_cleanupPath->setText(c.cleanupIssue().value_or(QString()));
     m_keep->setEnabled(!outputLocked);
 
     const bool previewBusy = playback.isPreparing() || playback.isClosing();
@@ -564,23 +521,17 @@ void VideoToolsView::refresh()
     m_previewSpinner->setVisible(previewBusy);
     m_showWindow->setVisible(!previewBusy);
     m_closePreview->setVisible(!previewBusy);
-    m_busyRow->setVisible(!previewBusy && !playback.session() && c.isBusy());
-    m_progress->setText(progressText(c.progress()));
-    m_progressItem->setText(c.progress().item);
-    m_cancel->setText(c.isCancelling() ? QStringLiteral("Cancelling\u2026") : QStringLiteral("Cancel"));
-    m_cancel->setEnabled(!c.isCancelling());
-
-    const auto show = [](ArchiveSelectableText* label, const std::optional<QString>& text) {
-        label->setVisible(text.has_value());
-        label->setText(text.value_or(QString()));
-    };
-    show(m_message, c.message());
-    show(m_action, c.actionMessage());
-    show(m_playbackMessage, playback.message());
-    show(m_tracking, c.trackingIssue() ? std::optional<QString>(QStringLiteral("\u26a0 ") + *c.trackingIssue()) : std::nullopt);
-
-    m_off->setVisible(!c.isEnabled());
-    m_on->setVisible(c.isEnabled());
+    m_frame.show(
+        {c.cleanupIssue(),
+         !previewBusy && !playback.session() && c.isBusy(),
+         c.isCancelling(),
+         progressText(c.progress()),
+         c.progress().item,
+         {{m_message, c.message()},
+          {m_action, c.actionMessage()},
+          {m_playbackMessage, playback.message()},
+          {m_tracking, c.trackingIssue() ? std::optional<QString>(QStringLiteral("\u26a0 ") + *c.trackingIssue()) : std::nullopt}},
+         c.isEnabled()});
 
     const VideoToolOptions& options = c.options();
     m_inputsRow->setEnabled(!locked);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 
@@ -73,26 +74,19 @@ private:
     QList<QUuid> m_lastInputs;
     bool m_lastEnabled = false;
     bool m_refreshing = false;
-    QList<KitBorderedButton*> m_buttons;
+    ClassicToolPieces::Buttons m_buttons;
 
-    QWidget* m_cleanup = nullptr;
-    ArchiveSelectableText* m_cleanupPath = nullptr;
+    ClassicToolPieces::Frame m_frame;
     KitBorderedButton* m_keep = nullptr;
     QWidget* m_previewLine = nullptr;
     QProgressBar* m_previewSpinner = nullptr;
     KitText* m_previewText = nullptr;
     KitBorderedButton* m_showWindow = nullptr;
     KitBorderedButton* m_closePreview = nullptr;
-    QWidget* m_busyRow = nullptr;
-    KitText* m_progress = nullptr;
-    KitText* m_progressItem = nullptr;
-    KitBorderedButton* m_cancel = nullptr;
     ArchiveSelectableText* m_message = nullptr;
     ArchiveSelectableText* m_action = nullptr;
     ArchiveSelectableText* m_playbackMessage = nullptr;
     ArchiveSelectableText* m_tracking = nullptr;
-    QWidget* m_off = nullptr;
-    QWidget* m_on = nullptr;
     QWidget* m_inputsRow = nullptr;
     KitBorderedButton* m_clear = nullptr;
     QWidget* m_optionsBox = nullptr;
