@@ -7,7 +7,7 @@ namespace talvorn {
 
 QString fileByteCount(qint64 bytes, const QLocale& locale) {
     if (bytes == 0)
-        return QStringLiteral("Zero KB");
+        return QStringLiteral("0 bytes");
     const bool negative = bytes < 0;
     const double magnitude = std::fabs(double(bytes));
     const QString sign = negative ? locale.negativeSign() : QString();

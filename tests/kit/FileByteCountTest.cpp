@@ -10,7 +10,7 @@ namespace {
 TEST(FileByteCountTest, SizesReadAsTheFileManagerWritesThem) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const std::pair<qint64, const char*> golden[] = {
-        {0, "Zero KB"},
+        {0, "0 bytes"},
         {1, "1 byte"},
         {999, "999 bytes"},
         {1000, "1 KB"},

@@ -83,8 +83,9 @@ TEST(UserFacingTextTest, NoTextNamesMacOSItsKeysGlyphsOrPlaces) {
     static const QRegularExpression foreign(QStringLiteral(
         R"(\x{2318}|\x{2325}|\x{2303}|\x{21E5}|\x{21A9}|\x{232B}|(?i:menu bar)|\bMac\b|macOS|(?<!Duplicate )\bFinder\b|Keychain|Background-only|Login Items|Quick Look|Grant Screen Capture|\bAirDrop\b|)"
         R"(\b\d+ ?pt\b|)"
-        // Memory and sensors in another system's words: Linux says cached, buffers, shared, kernel, zswap.
-        R"(\bWired\b|\bApp memory\b|\bCompressed\b|four-character)"));
+        // Memory and sensors in another system's words: Linux says cached, buffers, shared, kernel, zswap;
+        // and its file manager writes nothing as "0 bytes".
+        R"(\bZero KB\b|\bWired\b|\bApp memory\b|\bCompressed\b|four-character)"));
     // Stored key records keep the key's glyph; they are shown through the key labels, in words.
     static const QRegularExpression storedKey(
         QStringLiteral(R"(^[\x{2318}\x{2325}\x{2303}\x{21E5}\x{21A9}\x{232B}]$)"));

@@ -344,7 +344,7 @@ QString DiagnosticsView::durationText(qint64 seconds) {
 
 QString DiagnosticsView::byteText(quint64 bytes, bool memoryStyle) {
     if (bytes == 0)
-        return QStringLiteral("Zero KB");
+        return QStringLiteral("0 bytes");
     return QLocale().formattedDataSize(qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))), 1,
                                        memoryStyle ? QLocale::DataSizeTraditionalFormat : QLocale::DataSizeSIFormat);
 }

@@ -264,7 +264,7 @@ TEST(DiagnosticsView, FormatsDurationsBytesAndLabelsAsTheReportReads) {
     EXPECT_EQ(DiagnosticsView::durationText(0), QStringLiteral("0s"));
     EXPECT_EQ(DiagnosticsView::durationText(3600), QStringLiteral("1h"));
     EXPECT_EQ(DiagnosticsView::durationText(61), QStringLiteral("1m 1s"));
-    EXPECT_EQ(DiagnosticsView::byteText(0, true), QStringLiteral("Zero KB"));
+    EXPECT_EQ(DiagnosticsView::byteText(0, true), QStringLiteral("0 bytes"));
     EXPECT_EQ(DiagnosticsView::hangDetail(hang(QStringLiteral("Running"), 12.4, false, true)),
               QStringLiteral("12 s · had to quit · while starting"));
     EXPECT_EQ(DiagnosticsView::supportLabel(QStringLiteral("other")), QStringLiteral("other"));
