@@ -127,24 +127,10 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
         new FolderExplorerView(FolderExplorerView::Dependencies{*m_explorer, m_deps.reveal, {}, [this] {
                                                                     showOverview();
                                                                 }}));
+    // The page's badge and title are the scaffold's header the window puts it under.
     auto* stack = new QVBoxLayout(overview);
-    // Below the window's top edge, as every page's header is.
-    stack->setContentsMargins(0, 16, 0, 0);
+    stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
-
-    // The page's header: the destination's badge and title, as the pages built on the page frame show them.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new DSIconBadge(destinationSymbol(TalvornDestination::storage), DSCategory::forPage(u"storage"), true, 44),
-                      0, Qt::AlignVCenter);
-    auto* title = new KitText(destinationTitle(TalvornDestination::storage), KitFont::make(26, QFont::Bold, KitFont::Design::rounded),
-                              KitSystemColors::label());
-    title->setObjectName(QStringLiteral("storage-title"));
-    title->setMaxLines(1);
-    title->setHeading(true);
-    header->addWidget(title, 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    stack->addLayout(header);
 
     auto* diskRow = new QHBoxLayout;
     diskRow->addWidget(sectionTitle(QStringLiteral("This computer")), 1);

@@ -277,15 +277,6 @@ TEST_F(StoragePageTest, TheHeaderComesFirstAndModelDataIsACardOfMoreToolsWhereTh
     tool->click();
     EXPECT_EQ(shown, 1);
 
-    // The page opens under its header, clear of the window's top edge, as the other pages do.
-    page.resize(900, 900);
-    page.show();
-    auto* title = page.findChild<KitText*>(QStringLiteral("storage-title"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), QStringLiteral("Storage"));
-    ASSERT_TRUE(testing::waitUntil([&] { return title->isVisible(); }, 5000)) << "the header to show";
-    EXPECT_GE(title->mapTo(&page, QPoint(0, 0)).y(), 16);
-
     StoragePage without(StoragePage::Dependencies{*made, {}, {}});
     EXPECT_EQ(without.findChild<V2BigChoice*>(QStringLiteral("storage-model-data")), nullptr);
     EXPECT_NE(without.findChild<V2BigChoice*>(QStringLiteral("storage-explorer")), nullptr);

@@ -367,6 +367,11 @@ TEST_F(AppModelShelfTest, storageOpensOnItsOverviewAndAModuleScreenOnlyWhenAsked
     auto* scaffold = qobject_cast<V3Page*>(screens->currentWidget());
     ASSERT_NE(scaffold, nullptr) << "the page scaffold the other pages have";
     EXPECT_EQ(scaffold->titleText()->text(), QStringLiteral("Storage"));
+    // The scaffold's header is the page's only one: no second badge and title below it.
+    int headings = 0;
+    for (KitText* text : scaffold->findChildren<KitText*>())
+        headings += text->text() == QStringLiteral("Storage");
+    EXPECT_EQ(headings, 1) << "the title shown once";
 
     // Whichever module screen this model has: the disk, the duplicates or the model data.
     const TalvornModule asked = model->diskSpace()    ? TalvornModule::diskSpace
