@@ -163,10 +163,11 @@ TEST(SpeedTestEngineTest, WarnsOfASlowReaderAndOfLatencyLostUnderLoad) {
         LoopbackSpeedServer server;
         // Each worker's first chunk is taken; the next ones are never read.
         server.modes.uploadStallAfter = 4;
-        // Long enough for the first chunks to complete on a loaded machine under the sanitizers: the
-        // stall is what must end the stage, not a slow start.
+        // Long enough for the first chunks to complete on a loaded machine under the sanitizers, even as
+        // the first of 32 test programs started at once (4 s once was not): the stall is what must end
+        // the stage, not a slow start.
         SpeedTestSettings settings = quick(server.base());
-        settings.stageSeconds = 4;
+        settings.stageSeconds = 8;
         Rig rig(settings);
         rig.run();
         ASSERT_EQ(rig.controller.phase().kind, Kind::done) << rig.failure().toStdString();
