@@ -16,7 +16,7 @@ namespace talvorn {
 class RecipeTile final : public QAbstractButton {
 public:
     // Narrower, and the title and its line no longer fit.
-    static constexpr int minimumTileWidth = 150;
+    static constexpr int minimumTileWidth = 180;
 
     RecipeTile(FileRecipe recipe, QString subtitle, std::function<void(const QStringList&)> dropped,
                QWidget* parent = nullptr);
