@@ -15,13 +15,17 @@
 #include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/RenameStudioView.h"
+#include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/PageSheet.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
@@ -94,19 +98,22 @@ QString renameStateLine(const files::BatchRenameController& rename)
 }
 
 struct Tile {
-    QFrame* frame;
+    QWidget* frame;
     QHBoxLayout* row;
     KitText* state;
 };
 
-// A studio's tile: its title, what it does and a state line, with room on the right for its controls.
+// A studio's tile, a card of the page like its other cards: its title, what it does and a state line,
+// with room on the right for its controls.
 Tile makeTile(const QString& name, const QString& title, const QString& summaryText)
 {
-    auto* tile = new QFrame;
+    auto* tile = new V3Card(14);
     tile->setObjectName(name);
-    tile->setStyleSheet(QStringLiteral("#%1 { border: 1px solid palette(midlight); border-radius: 12px; }").arg(name));
-    auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(14, 12, 14, 12);
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    tile->addContent(body);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
@@ -129,11 +136,24 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     ModuleDirectory& modules = m_dependencies.modules;
 
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    auto* pageColumn = new QVBoxLayout(content);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(V3Page::columnSpacing);
+    // Each kind of file has a section of the page, listed in its section menu: the studio's card, then
+    // the one-step recipes for it.
+    QList<V3SectionItem> sections;
+    const auto section = [&](const QString& id, const QString& title, const QString& symbol) {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        pageColumn->addWidget(new V3Section(id, title, body));
+        sections.append({id, title, symbol, true});
+        return column;
+    };
 
     if (ImageToolController* images = m_dependencies.images) {
+        QVBoxLayout* column = section(QStringLiteral("images"), QStringLiteral("Images"), QStringLiteral("photo"));
         auto [tile, row, state] = makeTile(QStringLiteral("imageToolsTile"), moduleTitle(TalvornModule::images),
                                            moduleSummary(TalvornModule::images));
         m_imagesState = state;
@@ -148,6 +168,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     }
 
     if (m_dependencies.pdf) {
+        QVBoxLayout* column = section(QStringLiteral("pdf"), QStringLiteral("PDFs"), QStringLiteral("doc.richtext"));
         auto [tile, row, state] = makeTile(QStringLiteral("pdfToolsTile"), moduleTitle(TalvornModule::pdf),
                                            moduleSummary(TalvornModule::pdf));
         auto* open = new KitBorderedButton(QStringLiteral("Open"));
@@ -164,6 +185,8 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     }
 
     if (files::BatchRenameController* rename = m_dependencies.rename) {
+        QVBoxLayout* column =
+            section(QStringLiteral("rename"), QStringLiteral("Renaming"), QStringLiteral("character.cursor.ibeam"));
         auto [tile, row, state] = makeTile(QStringLiteral("renameTile"), moduleTitle(TalvornModule::rename),
                                            moduleSummary(TalvornModule::rename));
         m_renameTile = tile;
@@ -178,9 +201,11 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         connect(rename, &files::BatchRenameController::stateChanged, this, &FileToolsPage::refreshStates);
     }
 
-    if (m_dependencies.sounds || m_dependencies.videoQuick)
-        column->addWidget(new KitText(QStringLiteral("Videos"), KitFont::make(15, QFont::DemiBold), KitSystemColors::label()));
+    QVBoxLayout* media = m_dependencies.sounds || m_dependencies.videoQuick
+                             ? section(QStringLiteral("videos"), QStringLiteral("Videos and sound"), QStringLiteral("film"))
+                             : nullptr;
     if (m_dependencies.videoQuick) {
+        QVBoxLayout* column = media;
         auto [tile, row, state] = makeTile(QStringLiteral("videoToolsTile"), moduleTitle(TalvornModule::videos),
                                            QStringLiteral("Converts videos to MP4, HEVC, MOV, a sound track or a GIF; "
                                                           "the originals never change."));
@@ -207,6 +232,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             addRecipeSection(column, FileRecipeTool::videos);
     }
     if (SoundConverterController* sounds = m_dependencies.sounds) {
+        QVBoxLayout* column = media;
         auto [tile, row, state] = makeTile(QStringLiteral("soundTile"), QStringLiteral("Convert Sound"),
                                            QStringLiteral("Makes a new sound file beside each original; nothing is replaced."));
         m_soundState = state;
@@ -248,6 +274,8 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     }
 
     if (ArchiveController* archives = m_dependencies.archives) {
+        QVBoxLayout* column =
+            section(QStringLiteral("archives"), moduleTitle(TalvornModule::archives), QStringLiteral("archivebox"));
         std::function<QWidget*()> addToShelf;
         if (m_dependencies.addToShelf)
             addToShelf = [add = m_dependencies.addToShelf] { return add(ShelfFileTool::zip); };
@@ -265,8 +293,6 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         auto* back = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
         classicColumn->addWidget(back, 0, Qt::AlignLeft);
         classicColumn->addWidget(m_classic);
-        column->addWidget(new KitText(moduleTitle(TalvornModule::archives), KitFont::make(15, QFont::DemiBold),
-                                      KitSystemColors::label()));
         addRecipeSection(column, FileRecipeTool::zip);
         column->addWidget(m_studio);
         column->addWidget(m_classicLayout);
@@ -274,12 +300,13 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         connect(m_studio, &ArchiveStudioView::classicRequested, this, [this] { showClassic(true); });
         connect(back, &QAbstractButton::clicked, this, [this] { showClassic(false); });
     }
-    column->addStretch(1);
+    pageColumn->addStretch(1);
 
     V3Page::Inputs inputs;
     const TalvornDestination destination = TalvornDestination::fileTools;
     inputs.destination = {destinationName(destination), destinationTitle(destination), destinationSymbol(destination),
                           destinationCategory(destination)};
+    inputs.sections = sections;
     inputs.openSheet = [](const V3SectionItem&) {};
     inputs.content = content;
     QPointer<FileToolsPage> self(this);
@@ -353,11 +380,9 @@ void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)
     FileRecipeRunner* recipes = m_dependencies.recipes;
     if (!recipes)
         return;
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
-    // Four equal columns whatever a section holds, so two tiles are as wide as four are.
-    for (int place = 0; place < 4; ++place)
-        grid->setColumnStretch(place, 1);
+    // Up to four columns, fewer in a narrow window, so no tile runs off the page's edge.
+    auto* tiles = new QWidget;
+    auto* grid = new EqualGrid(RecipeTile::minimumTileWidth, 12, 4, tiles);
     int placed = 0;
     for (const FileRecipe recipe : FileRecipes::all()) {
         if (FileRecipes::tool(recipe) != tool || !recipes->offers(recipe))
@@ -371,15 +396,15 @@ void FileToolsPage::addRecipeSection(QVBoxLayout* column, FileRecipeTool tool)
             if (runner)
                 runner->choose(recipe, this);
         });
-        grid->addWidget(tile, placed / 4, placed % 4);
+        grid->addWidget(tile);
         m_recipeTiles.append(tile);
         ++placed;
     }
     if (placed == 0) {
-        delete grid;
+        delete tiles;
         return;
     }
-    column->addLayout(grid);
+    column->addWidget(tiles);
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("recipeStatus-") + FileRecipes::rawValue(tool));

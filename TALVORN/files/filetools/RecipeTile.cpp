@@ -21,7 +21,7 @@ RecipeTile::RecipeTile(FileRecipe recipe, QString subtitle, std::function<void(c
     setObjectName(QStringLiteral("recipeTile-") + FileRecipes::rawValue(recipe));
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
-    setMinimumWidth(150);
+    setMinimumWidth(minimumTileWidth);
     setSubtitle(m_subtitle);
 }
 

@@ -15,6 +15,9 @@ namespace talvorn {
 // its tool is working or when nothing was dropped.
 class RecipeTile final : public QAbstractButton {
 public:
+    // Narrower, and the title and its line no longer fit.
+    static constexpr int minimumTileWidth = 180;
+
     RecipeTile(FileRecipe recipe, QString subtitle, std::function<void(const QStringList&)> dropped,
                QWidget* parent = nullptr);
 

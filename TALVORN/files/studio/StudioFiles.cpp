@@ -33,7 +33,9 @@ StudioFiles::StudioFiles(const QString& symbol, const QString& title, const QStr
     m_prompt = new QWidget;
     auto* prompt = new QVBoxLayout(m_prompt);
     prompt->setSpacing(8);
-    prompt->setAlignment(Qt::AlignCenter);
+    // Centred by stretches, not by the layout's own alignment: an aligned layout is given only its
+    // preferred height, and a detail that wraps onto another line in a narrow column would be cut.
+    prompt->addStretch(1);
     auto* glyph = new SymbolTile(symbol, 34, studioAccentColor(), QSizeF(44, 44));
     prompt->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* heading = new KitText(title, KitFont::make(17, QFont::DemiBold), KitSystemColors::label());
@@ -44,6 +46,7 @@ StudioFiles::StudioFiles(const QString& symbol, const QString& title, const QStr
     prompt->addWidget(details);
     m_choose = new KitBorderedButton(chooseTitle);
     prompt->addWidget(m_choose, 0, Qt::AlignHCenter);
+    prompt->addStretch(1);
     connect(m_choose, &QAbstractButton::clicked, this, &StudioFiles::chooseRequested);
 
     auto* frame = new QVBoxLayout(this);

@@ -206,8 +206,9 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, std::fun
         m_surfaces->addContent(m_nowPlaying);
         m_surfaces->addContent(new KitDivider);
     }
-    m_notch = V3OptionRow::withSwitch(QStringLiteral("Notch"),
-                                      QStringLiteral("Music, quick controls and the Shelf in the notch"),
+    // Named for what shows, the island at the top of the screen: these displays have no notch.
+    m_notch = V3OptionRow::withSwitch(QStringLiteral("Island"),
+                                      QStringLiteral("Music, quick controls and the Shelf at the top of the screen"),
                                       interface.preferences().notchEnabled);
     connect(m_notch, &V3OptionRow::toggled, this, [this, &interface](bool on) {
         // No display here has a notch: switching the island on also shows it on displays without one,

@@ -53,33 +53,36 @@ GeneralSettings::GeneralSettings(AppModel& model, std::function<void()> openWelc
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
 
+    // TALVORN's own updates first, then how it starts and the way back to the tour, what it costs, and
+    // the sidebar's hidden tools.
+    m_page->addContent(makeUpdateSettingsGroup(model));
+
     if (m_launchAtLogin) {
         m_loginSlot = groupSlot(*m_page);
         buildLoginGroup();
     }
 
-    // No haptic feedback row: a Linux desktop has no haptic touchpad to tap, so the switch would change
-    // nothing anyone can feel. The stored choice is kept as it is.
-    m_sidebarSlot = groupSlot(*m_page);
-    buildSidebarGroup();
-
-    auto* local = new V3OptionGroup(QStringLiteral("On this computer"),
-                                    QStringLiteral("Nothing is sent anywhere; every tool works on this computer."));
-    local->addContent(new OwnFootprintView(OwnFootprintView::Form::row));
-    m_page->addContent(local);
-
-    m_page->addContent(makeUpdateSettingsGroup(model));
-
     // Opening the tour neither reads nor changes how far it got.
     if (openWelcome) {
-        auto* group = new V3OptionGroup(QStringLiteral("Welcome"), std::nullopt);
-        auto* open = new KitBorderedButton(QStringLiteral("Show Tour"));
+        auto* group = new V3OptionGroup(QStringLiteral("Getting started"), std::nullopt);
+        auto* open = new KitBorderedButton(QStringLiteral("Show…"));
+        open->setObjectName(QStringLiteral("open-welcome"));
         connect(open, &QAbstractButton::clicked, this, [openWelcome = std::move(openWelcome)] { openWelcome(); });
         m_welcomeRow = new V3OptionRow(QStringLiteral("Welcome tour"),
                                        QStringLiteral("A short look at what TALVORN can do."), open);
         group->addContent(m_welcomeRow);
         m_page->addContent(group);
     }
+
+    auto* local = new V3OptionGroup(QStringLiteral("On this computer"),
+                                    QStringLiteral("Measured on this computer; none of it is sent anywhere."));
+    local->addContent(new OwnFootprintView(OwnFootprintView::Form::row));
+    m_page->addContent(local);
+
+    // No haptic feedback row: a Linux desktop has no haptic touchpad to tap, so the switch would change
+    // nothing anyone can feel. The stored choice is kept as it is.
+    m_sidebarSlot = groupSlot(*m_page);
+    buildSidebarGroup();
 
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &GeneralSettings::refresh);
 }

@@ -24,8 +24,10 @@ using platform::SystemPermission;
 
 const std::vector<PrivacySettings::PermissionText>& PrivacySettings::permissionTexts() {
     static const std::vector<PermissionText> texts = {
-        {SystemPermission::accessibility, QStringLiteral("Accessibility"),
-         QStringLiteral("Move and switch windows, keys in Radial, paste for you, mouse wheel")},
+        // What X11 calls this: sending keys and moving windows through XTest in an X11 session.
+        {SystemPermission::accessibility, QStringLiteral("Input control"),
+         QStringLiteral("Move and switch windows, keys in Radial, paste for you, mouse wheel · Needs an X11 "
+                        "session with XTest")},
         {SystemPermission::screenRecording, QStringLiteral("Screen Recording"),
          QStringLiteral("Screenshots, text from the screen, recordings, window previews in the switcher")},
         {SystemPermission::camera, QStringLiteral("Camera"), QStringLiteral("Camera preview")},

@@ -19,8 +19,13 @@
 #include "TALVORN/files/video/VideoToolEngine.h"
 #include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/files/videoviews/VideoToolsView.h"
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Page.h"
+#include "TALVORN/kit/V3Section.h"
+#include "TALVORN/kit/V3SectionMenu.h"
+#include "platform/appearance/Appearance.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/testing/FakeDefaults.h"
@@ -39,6 +44,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -438,6 +444,89 @@ TEST(FileToolsPageTest, FilesDroppedOnTheRenameTileSwitchItOnAndOpenTheStudioOnT
                 break;
     ASSERT_TRUE(studio);
     EXPECT_EQ(studio->headerText(), QStringLiteral("2 files"));
+}
+
+// The page stands on the scaffold the other pages have: each kind of file is a titled section of it,
+// listed in its section menu, each studio's tile one of the page's cards; and in a 640-point window
+// no card, button or text runs off the right edge.
+TEST(FileToolsPageTest, EachKindOfFileIsASectionOfThePageWithItsCardsAndNothingIsCutAt640Points)
+{
+    QTemporaryDir folder;
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    PDFToolController pdf({std::make_shared<PDFToolEngine>(std::make_shared<FileOpsLinux>(), std::make_shared<BuiltInReencoderSettings>())});
+    SoundConverterController sounds{QStringList{}};
+    VideoQuickConverter converter(defaults);
+    files::BatchRenameController rename(defaults, std::make_shared<files::BatchRenameEngine>(
+                                                      files::RenameRecordStore(folder.filePath(QStringLiteral("state/LastRename.json"))),
+                                                      std::make_unique<files::SystemRenameFiles>()));
+    FileRecipeRunner::Dependencies runnerDependencies{modules, navigation, &images, nullptr, &sounds};
+    runnerDependencies.pdf = &pdf;
+    runnerDependencies.videoQuick = [&converter] { return &converter; };
+    FileRecipeRunner recipes(std::move(runnerDependencies));
+    FileToolsPage::Dependencies dependencies{modules, defaults, navigation, &images, nullptr, &sounds};
+    dependencies.recipes = &recipes;
+    dependencies.pdf = &pdf;
+    dependencies.videoQuick = [&converter] { return &converter; };
+    dependencies.rename = &rename;
+    FileToolsPage page(std::move(dependencies));
+    page.resize(640, 900);
+    page.show();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return page.page()->scrollViewport()->width() > 0; }, 2000))
+        << "the page to lay out";
+    for (int turn = 0; turn < 10; ++turn)
+        QApplication::processEvents();
+
+    const QStringList expected{QStringLiteral("Images"), QStringLiteral("PDFs"), QStringLiteral("Renaming"),
+                               QStringLiteral("Videos and sound")};
+    QStringList titles;
+    for (const V3SectionItem& item : page.page()->sections())
+        titles.append(item.title);
+    EXPECT_EQ(titles, expected) << "the section menu's entries";
+    EXPECT_NE(page.page()->sectionMenu(), nullptr);
+    QStringList shown;
+    for (const V3Section* section : page.page()->findChildren<V3Section*>())
+        shown.append(section->title());
+    EXPECT_EQ(shown, expected) << "the page's sections";
+    for (const char* name : {"imageToolsTile", "pdfToolsTile", "renameTile", "videoToolsTile", "soundTile"}) {
+        auto* tile = page.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(tile, nullptr) << name;
+        EXPECT_NE(dynamic_cast<V3Card*>(tile), nullptr) << name << " is one of the page's cards";
+        bool inSection = false;
+        for (const QWidget* up = tile->parentWidget(); up && !inSection; up = up->parentWidget())
+            inSection = qobject_cast<const V3Section*>(up) != nullptr;
+        EXPECT_TRUE(inSection) << name << " stands in a section";
+    }
+
+    // What the scroll view shows across: a control or text past its right edge is cut.
+    const QWidget* viewport = page.page()->scrollViewport();
+    int checked = 0;
+    for (QWidget* widget : page.page()->scrollArea()->widget()->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
+        if (!widget->isVisibleTo(&page) || !(control || qobject_cast<KitText*>(widget) || dynamic_cast<V3Card*>(widget)))
+            continue;
+        ++checked;
+        const QRect frame(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        QString name = widget->accessibleName();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && name.isEmpty())
+            name = button->text();
+        if (auto* text = qobject_cast<KitText*>(widget))
+            name = text->text();
+        EXPECT_LE(frame.right(), viewport->width()) << qPrintable(widget->objectName() + QLatin1Char(' ') + name)
+                                                    << " runs off the right edge";
+        EXPECT_GE(frame.left(), 0) << qPrintable(name);
+    }
+    EXPECT_GT(checked, 30) << "the page's cards, controls and texts";
+
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    for (const auto& [appearance, name] : {std::pair{dark, "dark"}, std::pair{platform::AppearanceState{}, "light"}}) {
+        KitEnvironment::setAppearance(&page, appearance);
+        QApplication::processEvents();
+        talvorn::testing::writeShot(page, QStringLiteral("file-tools-page-640-%1").arg(QLatin1String(name)));
+    }
 }
 
 } // namespace

@@ -127,8 +127,8 @@ TEST(BackgroundActivitySettingsTest, theNotchRowSwitchesTheIslandOnAlsoForDispla
     QCoreApplication::processEvents();
     V3OptionRow* notch = tab.notchRow();
     ASSERT_TRUE(notch);
-    EXPECT_EQ(notch->titleText()->text(), QStringLiteral("Notch"));
-    EXPECT_EQ(notch->hintText()->text(), QStringLiteral("Music, quick controls and the Shelf in the notch"));
+    EXPECT_EQ(notch->titleText()->text(), QStringLiteral("Island"));
+    EXPECT_EQ(notch->hintText()->text(), QStringLiteral("Music, quick controls and the Shelf at the top of the screen"));
     ASSERT_FALSE(notch->isChecked());
 
     QTest::mouseClick(notch->control(), Qt::LeftButton);
@@ -169,7 +169,7 @@ TEST(BackgroundActivitySettingsTest, eachGroupHoldsEveryRowOfItsWorkInOrder) {
         recording.removeAll(QStringLiteral("Sleep history"));
     EXPECT_EQ(rowTitles(*tab.recordingGroup()), recording);
     QStringList surfaces{QStringLiteral("Switch to my speakers automatically"), QStringLiteral("Switch to my microphone automatically"),
-                         QStringLiteral("Show what's playing"), QStringLiteral("Notch")};
+                         QStringLiteral("Show what's playing"), QStringLiteral("Island")};
     if (!app.model->media())
         surfaces.removeAll(QStringLiteral("Show what's playing"));
     EXPECT_EQ(rowTitles(*tab.surfacesGroup()), surfaces);

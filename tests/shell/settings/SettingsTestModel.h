@@ -12,9 +12,11 @@ namespace talvorn::testing {
 
 // The scenes' model on fakes, with the permissions and launch at login that the settings tabs read.
 struct SettingsTestModel : SceneTestModel {
+    // `configure` adds facilities to the platform before the model is built.
     explicit SettingsTestModel(std::optional<SafeModeReason> safeMode = std::nullopt,
-                               const QVariantMap& saved = {})
-        : SceneTestModel(std::move(safeMode), saved) {
+                               const QVariantMap& saved = {},
+                               const std::function<void(platform::Platform&)>& configure = {})
+        : SceneTestModel(std::move(safeMode), saved, configure) {
         auto permissionsFake = std::make_unique<platform::FakePermissions>();
         permissions = permissionsFake.get();
         platform.permissions = std::move(permissionsFake);

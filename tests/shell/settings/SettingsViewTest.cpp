@@ -16,6 +16,18 @@
 #include "TALVORN/shell/shortcutspage/ShortcutManagerView.h"
 #include "TALVORN/shell/shortcutspage/ShortcutRowView.h"
 #include "tests/shell/settings/SettingsTestModel.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/V3OptionGroup.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerController.h"
+#include "platform/power/Power.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeSystemReadings.h"
+#include "tests/power/keepawake/PowerTestFixture.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <ostream>
 
 #include <QLabel>
 #include <QApplication>
@@ -248,6 +260,212 @@ TEST(SettingsViewTest, everyTabOpensAndEachControlActsOrSaysWhyNot) {
         }
     }
     EXPECT_TRUE(modals.isEmpty()) << qPrintable(modals.join(QStringLiteral(", ")));
+}
+
+// One group of a settings tab as a user reads it: its title, its note and its rows' titles, top to
+// bottom.
+struct ShownGroup {
+    QString title;
+    std::optional<QString> note;
+    QStringList rows;
+
+    friend bool operator==(const ShownGroup&, const ShownGroup&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownGroup& group) {
+    out << '\n' << group.title.toStdString();
+    if (group.note)
+        out << " (" << group.note->toStdString() << ')';
+    for (const QString& row : group.rows)
+        out << "\n  " << row.toStdString();
+    return out;
+}
+
+int topIn(const QWidget& widget, const QWidget& within) {
+    return widget.mapTo(&within, QPoint(0, 0)).y();
+}
+
+// The groups a tab shows, in the order they stand on it, each with the rows shown in it.
+QList<ShownGroup> shownGroups(const QWidget& content) {
+    QList<const V3OptionGroup*> groups;
+    // The group declares no meta-object of its own, so it is told by its type, not by findChildren.
+    for (const QWidget* widget : content.findChildren<QWidget*>()) {
+        if (const auto* group = dynamic_cast<const V3OptionGroup*>(widget); group && group->isVisibleTo(&content))
+            groups.append(group);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&content](const QWidget* left, const QWidget* right) {
+        return topIn(*left, content) < topIn(*right, content);
+    });
+    QList<ShownGroup> shown;
+    for (const V3OptionGroup* group : groups) {
+        QList<const V3OptionRow*> rows;
+        for (const V3OptionRow* row : group->findChildren<V3OptionRow*>()) {
+            if (row->isVisibleTo(group))
+                rows.append(row);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [group](const QWidget* left, const QWidget* right) {
+            return topIn(*left, *group) < topIn(*right, *group);
+        });
+        ShownGroup entry{group->titleText()->text(), std::nullopt, {}};
+        if (group->noteText() && group->noteText()->isVisibleTo(group))
+            entry.note = group->noteText()->text();
+        for (const V3OptionRow* row : rows)
+            entry.rows.append(row->titleText()->text());
+        shown.append(entry);
+    }
+    return shown;
+}
+
+// Every text a tab shows or tells on hover.
+QStringList textsIn(const QWidget& content) {
+    QStringList texts;
+    for (const QWidget* widget : content.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&content))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts.append(label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts.append(button->text());
+        texts.append(widget->toolTip());
+        texts.append(widget->accessibleName());
+        texts.append(widget->accessibleDescription());
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Each tab holds exactly the groups and rows of this table, in its order: a row that went missing
+// fails, and so does one that appeared without being listed. The model has every controller a tab
+// reads, a keep-awake rule, and permissions the session did not give, so every row that can show
+// shows. The Shortcuts tab lists the registered shortcuts, which its own tests read. Rows TALVORN has
+// beyond the tabs' lists are marked where they stand.
+TEST(SettingsViewTest, eachTabHoldsEveryGroupAndRowOfItsListInOrder) {
+    PowerFakes power;
+    SettingsTestModel app(std::nullopt, {}, [&power](platform::Platform& platform) {
+        power.power.readings = std::make_shared<platform::FakeSystemReadings>();
+        platform.power = std::make_unique<platform::Power>(std::move(power.power));
+        platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    });
+    app.model->switchOnModules();
+    ASSERT_NE(app.model->clipboard(), nullptr);
+    ASSERT_NE(app.model->keepAwakeTriggers(), nullptr);
+    ASSERT_NE(app.model->fileRules(), nullptr);
+    ASSERT_NE(app.model->agentActivity(), nullptr);
+    ASSERT_NE(app.model->sleepDiagnostics(), nullptr);
+    ASSERT_NE(app.model->audioDevices(), nullptr);
+    ASSERT_NE(app.model->media(), nullptr);
+    KeepAwakeRule rule;
+    rule.name = QStringLiteral("Docked");
+    rule.trigger = KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}};
+    rule.maximumMinutes = 120;
+    ASSERT_TRUE(app.model->keepAwakeTriggers()->saveRule(rule));
+    static_cast<platform::FakeAccessibilityTrust&>(*app.platform.accessibilityTrust).setTrusted(false);
+    app.model->setWindowPermission(ModulePermissionState::required);
+    for (const platform::SystemPermission permission :
+         {platform::SystemPermission::screenRecording, platform::SystemPermission::camera,
+          platform::SystemPermission::microphone})
+        app.permissions->setStatus(permission, platform::PermissionStatus::notDetermined);
+
+    const std::optional<QString> none;
+    const struct {
+        SettingsTab tab;
+        QList<ShownGroup> groups;
+    } table[] = {
+        {SettingsTab::general,
+         {{QStringLiteral("Updates"), none, {QStringLiteral("Check for updates automatically")}},
+          // TALVORN's own: the desktop's autostart entry.
+          {QStringLiteral("Startup"), none, {QStringLiteral("Open at login")}},
+          {QStringLiteral("Getting started"), none, {QStringLiteral("Welcome tour")}},
+          {QStringLiteral("On this computer"), QStringLiteral("Measured on this computer; none of it is sent anywhere."),
+           {QStringLiteral("TALVORN right now")}},
+          // No haptic feedback group: nothing here can tap.
+          {QStringLiteral("Sidebar"), GeneralSettings::sidebarNote(false), {QStringLiteral("All tools are shown")}}}},
+        {SettingsTab::background,
+         {{QStringLiteral("Monitoring"),
+           none,
+           {QStringLiteral("Battery monitoring"), QStringLiteral("System sampling"), QStringLiteral("Window controls"),
+            QStringLiteral("Window Switcher")}},
+          {QStringLiteral("Recording and watching"),
+           none,
+           {QStringLiteral("Clipboard history"), QStringLiteral("Keep Awake rules"), QStringLiteral("Folder rules"),
+            QStringLiteral("Follow Claude Code and Codex"), QStringLiteral("Sleep history")}},
+          {QStringLiteral("Devices and surfaces"),
+           QStringLiteral("Tools you open yourself (capture, file tools, storage, apps) do nothing in the background."),
+           {QStringLiteral("Switch to my speakers automatically"), QStringLiteral("Switch to my microphone automatically"),
+            QStringLiteral("Show what's playing"), QStringLiteral("Island")}}}},
+        {SettingsTab::privacy,
+         {{QStringLiteral("Permissions"),
+           QStringLiteral("TALVORN asks for a permission only when you use the feature that needs it."),
+           {QStringLiteral("Input control"), QStringLiteral("Screen Recording"), QStringLiteral("Camera"),
+            QStringLiteral("Microphone")}},
+          {QStringLiteral("Your data"),
+           none,
+           {QStringLiteral("Everything TALVORN measures and saves stays on this computer."),
+            QStringLiteral("It goes online only for the features you use"), QStringLiteral("Data folder")}}}},
+        {SettingsTab::advanced,
+         {{QStringLiteral("Backup"), none, {QStringLiteral("Import, export & recovery")}},
+          {QStringLiteral("Troubleshooting"),
+           QStringLiteral("Safe Mode starts TALVORN with every background feature off."),
+           {QStringLiteral("Diagnostics"), QStringLiteral("Safe Mode")}},
+          {QStringLiteral("Help and community"), none, {QStringLiteral("Help Center"), QStringLiteral("Discord")}},
+          {QStringLiteral("About"), none, {QStringLiteral("Acknowledgements")}}}},
+    };
+
+    SceneBridge bridge;
+    SettingsView view(*app.model, bridge);
+    view.resize(SettingsView::idealWidth, SettingsView::idealHeight);
+    view.show();
+    // Another system's names, keys and places, in what any tab shows.
+    static const QRegularExpression foreign(QStringLiteral(
+        R"(\bMac\b|macOS|\bFinder\b|\bDock\b|\bAirDrop\b|Accessibility access|System Settings|\bnotch\b|)"
+        R"([\x{2318}\x{2325}\x{2303}])"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const auto& entry : table) {
+        const QString tabName = SettingsView::tabItems()[*SettingsView::tabIndex(entry.tab)].label;
+        SCOPED_TRACE(tabName.toStdString());
+        app.model->setSettingsTab(entry.tab);
+        // Layout requests travel up one level per turn of the event loop.
+        for (int turn = 0; turn < 10; ++turn)
+            QTest::qWait(1);
+        QWidget* content = view.content(entry.tab);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(shownGroups(*content), entry.groups);
+        for (const QString& text : textsIn(*content))
+            EXPECT_FALSE(foreign.match(text).hasMatch()) << qPrintable(text);
+    }
+    for (const SettingsTab tab : {SettingsTab::shortcuts}) {
+        app.model->setSettingsTab(tab);
+        QCoreApplication::processEvents();
+        for (const QString& text : textsIn(*view.content(tab)))
+            EXPECT_FALSE(foreign.match(text).hasMatch()) << qPrintable(text);
+    }
+}
+
+// The doorways of the Advanced tab each reach what they name: the help centre and the community
+// server in the browser, the other windows by their names.
+TEST(SettingsViewTest, theAdvancedDoorwaysOpenWhatTheyName) {
+    SettingsTestModel app;
+    QStringList windows;
+    QList<QUrl> links;
+    AdvancedSettings tab(
+        *app.model, [&windows](const QString& identifier) { windows.append(identifier); },
+        [&links](const QUrl& address) { links.append(address); });
+    for (const char* name : {"open-configuration", "open-diagnostics"}) {
+        auto* button = tab.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    tab.acknowledgementsButton()->click();
+    EXPECT_EQ(windows, (QStringList{QStringLiteral("configuration"), QStringLiteral("diagnostics"),
+                                    QStringLiteral("acknowledgements")}));
+    tab.helpCenterButton()->click();
+    tab.communityButton()->click();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].scheme(), QStringLiteral("https"));
+    EXPECT_EQ(links[0].host(), QStringLiteral("talvorn.app"));
+    EXPECT_EQ(links[1].host(), QStringLiteral("discord.gg"));
+    EXPECT_EQ(tab.helpCenterButton()->text(), QStringLiteral("Open"));
+    EXPECT_EQ(tab.communityButton()->text(), QStringLiteral("Join"));
 }
 
 TEST(SettingsViewTest, everyTabInLightAndDark) {

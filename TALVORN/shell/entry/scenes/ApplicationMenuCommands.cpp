@@ -13,6 +13,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/settings/HelpLinks.h"
 #include "TALVORN/vocabulary/PageSection.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
@@ -37,9 +38,7 @@ const QString helpMenu = QStringLiteral("&Help");
 const QString goMenu = QStringLiteral("&Go");
 const QString actionsMenu = QStringLiteral("&Actions");
 
-// The maker's help centre, community server and support mailbox: fixed addresses of the application.
-const char* const helpCenterLink = "https://talvorn.app/help";
-const char* const communityLink = "https://discord.gg/talvorn";
+// The maker's support mailbox; the help centre and community server are shared with Settings.
 const char* const supportLink = "mailto:support@talvorn.app";
 
 void openFixedLink(const char* link) {
