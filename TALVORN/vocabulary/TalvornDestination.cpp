@@ -61,7 +61,7 @@ constexpr std::array<DestinationRow, 32> rows{{
     {D::sound, "sound", "Sound", "speaker.wave.2", soundModules},
     {D::camera, "camera", "Camera", "video", cameraModules},
     {D::displays, "displays", "Displays", "display", displayModules},
-    {D::notch, "notch", "Notch", "rectangle.topthird.inset.filled", {}},
+    {D::notch, "notch", "Island", "rectangle.topthird.inset.filled", {}},
     {D::menuBar, "menuBar", "Tray", "menubar.rectangle", {}},
     {D::mouse, "mouse", "Mouse", "computermouse", {}},
     {D::wallpapers, "wallpapers", "Wallpapers", "photo.artframe", {}},

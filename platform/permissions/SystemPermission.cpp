@@ -27,7 +27,7 @@ std::optional<SystemPermission> systemPermissionFromRawValue(QStringView raw) {
 QString title(SystemPermission permission) {
     switch (permission) {
     case SystemPermission::accessibility:
-        return QStringLiteral("Accessibility");
+        return QStringLiteral("Input control");
     case SystemPermission::screenRecording:
         return QStringLiteral("Screen Recording");
     case SystemPermission::camera:

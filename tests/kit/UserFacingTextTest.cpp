@@ -81,7 +81,7 @@ QList<Literal> literalsInSources(const QString& root) {
 TEST(UserFacingTextTest, NoTextNamesMacOSItsKeysGlyphsOrPlaces) {
     const QString root = QStringLiteral(TALVORN_SOURCE_ROOT);
     static const QRegularExpression foreign(QStringLiteral(
-        R"(\x{2318}|\x{2325}|\x{2303}|\x{21E5}|\x{21A9}|\x{232B}|(?i:menu bar)|\bMac\b|macOS|(?<!Duplicate )\bFinder\b|Keychain|Background-only|Login Items|Quick Look|Grant Screen Capture|\bAirDrop\b|)"
+        R"(\x{2318}|\x{2325}|\x{2303}|\x{21E5}|\x{21A9}|\x{232B}|(?i:menu bar)|\bMac\b|macOS|(?<!Duplicate )\bFinder\b|Keychain|Background-only|Login Items|Quick Look|Grant Screen Capture|\bAirDrop\b|\bthe notch\b|)"
         R"(\b\d+ ?pt\b|)"
         // Memory and sensors in another system's words: Linux says cached, buffers, shared, kernel, zswap;
         // and its file manager writes nothing as "0 bytes".

@@ -14,8 +14,8 @@
 namespace talvorn {
 
 const QString TaskNotifyCard::islandNote =
-    QStringLiteral("Only in the notch while it's on. You chose the notch instead of notifications.");
-const QString TaskNotifyCard::desktopNote = QStringLiteral("A desktop notification, and a note in the notch when it's on.");
+    QStringLiteral("Only in the island while it's on. You chose the island instead of notifications.");
+const QString TaskNotifyCard::desktopNote = QStringLiteral("A desktop notification, and a note in the island when it's on.");
 
 TaskNotifyCard::TaskNotifyCard(TaskNotificationController& notifications, std::function<bool()> islandReplaces,
                                QWidget* parent)

@@ -59,7 +59,7 @@ public:
     static constexpr int titleLength = 200;
     static constexpr int textLength = 300;
     static inline const QString stayedOpenText =
-        QStringLiteral("The desktop's banner stayed open. Use its controls or turn off Only in the notch.");
+        QStringLiteral("The desktop's banner stayed open. Use its controls or turn off Only in the island.");
 
     // `applicationName`: the name of the installed application with this desktop-file id, none when
     // no such application is installed.

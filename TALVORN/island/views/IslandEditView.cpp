@@ -54,7 +54,7 @@ IslandEditView::IslandEditView(const IslandViewServices& services, std::function
     column->setSpacing(10);
     const std::array<std::pair<QString, QString>, 3> headers{
         std::pair{QStringLiteral("Pages"), QStringLiteral("Click to show or hide; arrows change the order.")},
-        std::pair{QStringLiteral("Beside the notch"), QStringLiteral("What may show on both sides of the notch.")},
+        std::pair{QStringLiteral("Beside the island"), QStringLiteral("What may show on both sides of the island.")},
         std::pair{QStringLiteral("When you drop files"),
                   QStringLiteral("Up to %1 tiles, in this order.").arg(NotchLayoutDraft::mostDropTiles)}};
     for (const auto& [title, detail] : headers) {

@@ -34,7 +34,7 @@ IslandOpenView::IslandOpenView(IslandViewServices services, Actions actions, QWi
     m_tabRow = new QHBoxLayout(m_left);
     m_tabRow->setContentsMargins(int(outerPadding), 0, 0, 0);
     m_tabRow->setSpacing(4);
-    m_editLabel = new QLabel(QStringLiteral("Edit the notch"));
+    m_editLabel = new QLabel(QStringLiteral("Edit the island"));
     QFont labelFont = m_editLabel->font();
     labelFont.setPixelSize(12);
     labelFont.setWeight(QFont::DemiBold);
@@ -47,7 +47,7 @@ IslandOpenView::IslandOpenView(IslandViewServices services, Actions actions, QWi
     right->addStretch(1);
     m_battery = new IslandBatteryPill;
     right->addWidget(m_battery);
-    m_settings = new IslandHeaderButton(QStringLiteral("gearshape.fill"), QStringLiteral("Notch settings"));
+    m_settings = new IslandHeaderButton(QStringLiteral("gearshape.fill"), QStringLiteral("Island settings"));
     m_open = new IslandHeaderButton(QStringLiteral("macwindow"), QStringLiteral("Open TALVORN"));
     right->addWidget(m_settings);
     right->addWidget(m_open);
@@ -119,7 +119,7 @@ void IslandOpenView::rebuildHeader() {
     }
     m_tabRow->addStretch(1);
     if (!m_state.editing && !m_edit) {
-        m_edit = new IslandHeaderButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Edit the notch"));
+        m_edit = new IslandHeaderButton(QStringLiteral("slider.horizontal.3"), QStringLiteral("Edit the island"));
         connect(m_edit, &QAbstractButton::clicked, this, [this] {
             if (m_actions.setEditing)
                 m_actions.setEditing(true);

@@ -443,7 +443,7 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
         {QStringLiteral("Notification clicks"), [this] { installNotificationDelegate(); }},
         {QStringLiteral("Tray values"),
          [this] { m_delegate->keepSurface(std::make_unique<ValueItemsSurface>(*m_model, *m_sceneBridge, m_platform)); }},
-        {QStringLiteral("Notch"),
+        {QStringLiteral("Island"),
          [this] {
              if (auto island = m_model->makeIsland([bridge = m_sceneBridge.get()] { bridge->showMainWindow(); }))
                  m_delegate->keepSurface(std::move(island));

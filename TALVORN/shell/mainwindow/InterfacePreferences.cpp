@@ -259,7 +259,7 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     const std::optional<NotchPresence> parsedPresence =
         presence.isString() ? notchPresenceFromName(presence.toString()) : std::nullopt;
     if (!parsedPresence)
-        return unreadable("the notch presence is missing or unknown");
+        return unreadable("the island's presence is missing or unknown");
     record.notchPresence = *parsedPresence;
 
     for (const SwitchField& entry : switchFields) {
@@ -286,7 +286,7 @@ std::expected<InterfacePreferences, QString> InterfacePreferences::fromJson(cons
     if (!absent(screen)) {
         record.notchScreen = screen.isString() ? notchScreenFromName(screen.toString()) : std::nullopt;
         if (!record.notchScreen)
-            return unreadable("the notch display is unknown");
+            return unreadable("the island's display is unknown");
     }
     const QJsonValue delay = field("notchHoverDelay");
     if (!absent(delay)) {

@@ -22,7 +22,7 @@ IslandLayoutSaving saveIslandLayout(InterfaceSettings& settings, const NotchLayo
         return {IslandLayoutSaving::Outcome::unchanged, {}};
     if (!changed.isValid())
         return {IslandLayoutSaving::Outcome::refused,
-                QStringLiteral("This layout couldn't be saved: the notch settings would not be valid with it.")};
+                QStringLiteral("This layout couldn't be saved: the island settings would not be valid with it.")};
     const std::expected<bool, QString> stored = settings.update(change);
     if (!stored)
         return {IslandLayoutSaving::Outcome::refused, stored.error()};

@@ -40,7 +40,7 @@ NotchActivitiesCard::NotchActivitiesCard(InterfaceSettings& interface, std::func
     slot->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_hintSlot);
     m_footnote = notchsettings::smallNote(
-        QStringLiteral("Hiding an activity only keeps it out of the notch. Two at once: click the small island to swap."));
+        QStringLiteral("Hiding an activity only keeps it out of the island. Two at once: click the small island to swap."));
     column->addWidget(m_footnote);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &NotchActivitiesCard::refresh);
     refresh();

@@ -37,7 +37,7 @@ NotchExtrasCard::NotchExtrasCard(InterfaceSettings& interface, ShortcutNames sho
     });
     connect(m_choose, &QAbstractButton::clicked, this,
             [this, menu] { menu->popup(m_choose->mapToGlobal(QPoint(0, m_choose->height()))); });
-    m_shortcuts = new V3OptionRow(QStringLiteral("Shortcuts in the notch"), noShortcutsHint(), m_choose);
+    m_shortcuts = new V3OptionRow(QStringLiteral("Shortcuts in the island"), noShortcutsHint(), m_choose);
     m_card->addContent(m_calendar);
     m_card->addContent(new KitDivider);
     m_card->addContent(m_mirror);
@@ -61,7 +61,7 @@ NotchExtrasCard::NotchExtrasCard(InterfaceSettings& interface, ShortcutNames sho
 }
 
 QString NotchExtrasCard::noShortcutsHint() {
-    return QStringLiteral("Pick up to four of your Shortcuts to run from the notch.");
+    return QStringLiteral("Pick up to four of your Shortcuts to run from the island.");
 }
 
 void NotchExtrasCard::showEvent(QShowEvent* event) {

@@ -90,7 +90,7 @@ QWidget* column(int spacing) {
 
 const QList<V3SectionItem>& NotchPageV2::sections() {
     static const QList<V3SectionItem> items{
-        {QStringLiteral("state"), QStringLiteral("Notch"), QStringLiteral("rectangle.topthird.inset.filled"), true},
+        {QStringLiteral("state"), QStringLiteral("Island"), QStringLiteral("rectangle.topthird.inset.filled"), true},
         {QStringLiteral("how"), QStringLiteral("How to use it"), QStringLiteral("questionmark.circle"), true},
         {QStringLiteral("open"), QStringLiteral("Opening"), QStringLiteral("cursorarrow"), true},
         {QStringLiteral("show"), QStringLiteral("What it shows"), QStringLiteral("sparkles"), true},
@@ -105,7 +105,7 @@ const QList<V3SectionItem>& NotchPageV2::sections() {
 const QList<PageSheet>& NotchPageV2::pageSheets() {
     static const QList<PageSheet> sheets{{QStringLiteral("activities"), QStringLiteral("Live Activities"), false},
                                          {QStringLiteral("pages"), QStringLiteral("Extra Pages"), false},
-                                         {QStringLiteral("order"), QStringLiteral("Pages in the Notch"), false},
+                                         {QStringLiteral("order"), QStringLiteral("Pages in the Island"), false},
                                          {QStringLiteral("drop"), QStringLiteral("When You Drop Files"), false}};
     return sheets;
 }
@@ -120,12 +120,12 @@ NotchPageV2::NotchPageV2(V3PageDestination destination, Dependencies dependencie
     m_intro = caption(QString());
     stack->addWidget(m_intro);
     m_stateSwitch = new KitSwitch;
-    m_stateSwitch->setAccessibleName(QStringLiteral("Notch"));
+    m_stateSwitch->setAccessibleName(QStringLiteral("Island"));
     connect(m_stateSwitch, &QAbstractButton::clicked, this, [this](bool on) {
         (void)m_deps.interface.setNotchEnabled(on);
         refresh();
     });
-    stack->addWidget(new V3Section(QStringLiteral("state"), QStringLiteral("Notch"), buildState(), m_stateSwitch));
+    stack->addWidget(new V3Section(QStringLiteral("state"), QStringLiteral("Island"), buildState(), m_stateSwitch));
     stack->addWidget(new V3Section(
         QStringLiteral("how"), QStringLiteral("How to use it"),
         V3Steps::make(

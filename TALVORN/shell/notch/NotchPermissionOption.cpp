@@ -47,7 +47,7 @@ NotchPermissionOption* NotchPermissionOption::indicatorKeys(InterfaceSettings& i
     return new NotchPermissionOption(
         interface, &InterfacePreferences::notchReplacesIndicator,
         {QStringLiteral("Instead of the desktop's indicator"),
-         QStringLiteral("The volume and brightness keys show only the notch. Alt+Shift takes small steps."),
+         QStringLiteral("The volume and brightness keys show only the island. Alt+Shift takes small steps."),
          QStringLiteral("Headphone buttons and the desktop's own sound menu keep the desktop's indicator. With "
                         "automatic brightness on, the brightness keys stay with the desktop."),
          QStringLiteral("Another program is using the volume and brightness keys, so the desktop still shows its "

@@ -65,7 +65,7 @@ TEST(SystemPermissionTest, RawValuesTitlesAndConstructionFromRawValues) {
         const char* raw;
         const char* title;
     } rows[] = {
-        {SystemPermission::accessibility, "accessibility", "Accessibility"},
+        {SystemPermission::accessibility, "accessibility", "Input control"},
         {SystemPermission::screenRecording, "screenRecording", "Screen Recording"},
         {SystemPermission::camera, "camera", "Camera"},
         {SystemPermission::microphone, "microphone", "Microphone"},

@@ -83,7 +83,7 @@ TEST_F(AllowPermissionButtonTest, ARefusalWithoutAPanelShowsWhatToDo) {
     QMessageBox* box = guidanceBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), guidance);
-    EXPECT_EQ(box->windowTitle(), QStringLiteral("Accessibility"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Input control"));
     testing::writeShot(*box, QStringLiteral("permission-guidance"));
 }
 

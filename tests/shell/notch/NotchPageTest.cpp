@@ -33,7 +33,7 @@ struct NotchPageTest : testing::NotchSettingsFixture {
         dependencies.indicatorKeysTaken = [this] { return keysTaken; };
         dependencies.notificationsWatched = [this] { return watched; };
         page = std::make_unique<NotchPageV2>(
-            V3PageDestination{QStringLiteral("notch"), QStringLiteral("Notch"),
+            V3PageDestination{QStringLiteral("notch"), QStringLiteral("Island"),
                               QStringLiteral("rectangle.topthird.inset.filled"), std::nullopt},
             std::move(dependencies));
         page->resize(1000, 900);

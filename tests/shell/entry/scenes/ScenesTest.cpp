@@ -212,7 +212,7 @@ TEST(ScenesTest, TheGoMenuListsOnlyPagesThatExist) {
                                   QStringLiteral("Clipboard"), QStringLiteral("Clean Paste"), QStringLiteral("Text"),
                                   QStringLiteral("Dictation"), QStringLiteral("Capture"), QStringLiteral("Screenshots"), QStringLiteral("To-Do"), QStringLiteral("Notes"),
                                   QStringLiteral("Timer"), QStringLiteral("Teleprompter"), QStringLiteral("Sound"), QStringLiteral("Camera"),
-                                  QStringLiteral("Displays"), QStringLiteral("Notch"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Wallpapers"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
+                                  QStringLiteral("Displays"), QStringLiteral("Island"), QStringLiteral("Tray"), QStringLiteral("Mouse"), QStringLiteral("Wallpapers"), QStringLiteral("Shelf"), QStringLiteral("File Tools"),
                                   QStringLiteral("Storage"), QStringLiteral("Apps"), QStringLiteral("Profiles"), QStringLiteral("Rules"), QStringLiteral("Tasks"), QStringLiteral("AI Usage"),
                                   QStringLiteral("Tools")}))
         << pages.join(QLatin1Char('|')).toStdString();
