@@ -214,14 +214,14 @@ int main(int argc, char** argv) {
     std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
                 bench::percentile(toClipboard, 0.5), bench::percentile(toClipboard, 0.95));
     std::printf("screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, "
-                "p95 %.1f ms, max %.1f ms\n",
+                "p95 %.1f ms, min %.1f ms, max %.1f ms\n",
                 int(total.size()), missed, bench::percentile(total, 0.5), bench::percentile(total, 0.95),
-                bench::percentile(total, 1.0));
+                bench::percentile(total, 0.0), bench::percentile(total, 1.0));
     if (!peer.empty())
         std::printf("maim | xclip -> another X client holds the PNG (%d shots): median %.1f ms, p95 %.1f ms, "
-                    "max %.1f ms\n",
+                    "min %.1f ms, max %.1f ms\n",
                     int(peer.size()), bench::percentile(peer, 0.5), bench::percentile(peer, 0.95),
-                    bench::percentile(peer, 1.0));
+                    bench::percentile(peer, 0.0), bench::percentile(peer, 1.0));
     else
         std::printf("maim | xclip: not installed, no peer figure\n");
     if (bench::percentile(total, 0.5) > 300) {

@@ -46,33 +46,48 @@ const std::expected<GioFunctions, PlatformError>& gioFunctions(const QString& pu
 struct GSettingsBoolean::Settings {
     const GioFunctions* gio = nullptr;
     GSettings* settings = nullptr;
+    QByteArray schema;
     QByteArray key;
+    QString purpose;
+    bool looked = false;
     ~Settings() {
         if (settings)
             gio->g_object_unref(settings);
+    }
+
+    // GIO and the schema are looked up at the first read, not when the owner is made: opening GIO and
+    // reading the schema cache took about ten milliseconds of every start before the first window,
+    // for settings only a sound or a notification asks for later.
+    void lookUp() {
+        looked = true;
+        const auto& functions = gioFunctions(purpose);
+        if (!functions)
+            return;
+        GSettingsSchemaSource* source = functions->g_settings_schema_source_get_default();
+        GSettingsSchema* found =
+            source ? functions->g_settings_schema_source_lookup(source, schema.constData(), TRUE) : nullptr;
+        if (!found)
+            return;
+        if (functions->g_settings_schema_has_key(found, key.constData())) {
+            gio = &*functions;
+            settings = functions->g_settings_new_full(found, nullptr, nullptr);
+        }
+        functions->g_settings_schema_unref(found);
     }
 };
 
 GSettingsBoolean::GSettingsBoolean(const char* schemaId, const char* key, QString purpose)
     : m_settings(std::make_unique<Settings>()) {
+    m_settings->schema = schemaId;
     m_settings->key = key;
-    const auto& gio = gioFunctions(purpose);
-    if (!gio)
-        return;
-    GSettingsSchemaSource* source = gio->g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? gio->g_settings_schema_source_lookup(source, schemaId, TRUE) : nullptr;
-    if (!schema)
-        return;
-    if (gio->g_settings_schema_has_key(schema, key)) {
-        m_settings->gio = &*gio;
-        m_settings->settings = gio->g_settings_new_full(schema, nullptr, nullptr);
-    }
-    gio->g_settings_schema_unref(schema);
+    m_settings->purpose = std::move(purpose);
 }
 
 GSettingsBoolean::~GSettingsBoolean() = default;
 
 std::optional<bool> GSettingsBoolean::read() const {
+    if (!m_settings->looked)
+        m_settings->lookUp();
     if (!m_settings->settings)
         return std::nullopt;
     return m_settings->gio->g_settings_get_boolean(m_settings->settings, m_settings->key.constData()) != FALSE;

@@ -6,7 +6,7 @@
 
 namespace talvorn::platform {
 
-// One boolean key of a desktop setting (GSettings), read through GIO, which is opened on first use.
+// One boolean key of a desktop setting (GSettings), read through GIO, which is opened at the first read.
 // Without GIO, or where the schema or its key is not installed, it reads as none: asking GIO for a
 // missing schema would abort the program, so it is looked up first. Main thread.
 class GSettingsBoolean final {

@@ -1,5 +1,6 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterImport.h"
 
+#include "TALVORN/launcher/teleprompter/TeleprompterPdfModule.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterScript.h"
 #include "TALVORN/shortcuts/TextLength.h"
 
@@ -10,10 +11,11 @@
 #include <QXmlStreamReader>
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <iconv.h>
 #include <memory>
-#include <poppler/qt6/poppler-qt6.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,19 +101,38 @@ std::optional<QByteArray> zipEntry(const QByteArray& zip, const char* name) {
     return std::nullopt;
 }
 
+// The PDF module, opened at the first PDF from the folder beside the program's that the package
+// installs it in (the build tree keeps the same layout); why it is not linked is in its header.
+PdfTextFunction* pdfModule() {
+    static PdfTextFunction* const loaded = []() -> PdfTextFunction* {
+        std::error_code failed;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+        const std::filesystem::path module =
+            (program.parent_path() / TALVORN_MODULE_DIR / TALVORN_TELEPROMPTER_PDF_MODULE).lexically_normal();
+        void* handle = failed ? nullptr : ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = failed ? nullptr : ::dlerror();
+            qWarning("TALVORN could not load %s, which reads PDF scripts: %s. Reinstall TALVORN and try again.",
+                     module.c_str(), reason ? reason : failed ? failed.message().c_str() : "unknown error");
+            return nullptr;
+        }
+        auto* function = reinterpret_cast<PdfTextFunction*>(::dlsym(handle, pdfTextSymbol));
+        if (!function)
+            qWarning("%s lacks %s, so PDF scripts cannot be read. Reinstall TALVORN and try again.", module.c_str(),
+                     pdfTextSymbol);
+        return function;
+    }();
+    return loaded;
+}
+
 QString pdfText(const QByteArray& bytes, bool& ok) {
     ok = false;
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
-    if (!document || document->isLocked())
+    PdfTextFunction* read = pdfModule();
+    QString text;
+    if (!read || !read(bytes, text))
         return {};
-    QStringList pages;
-    for (int i = 0; i < document->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (page)
-            pages.append(page->text(QRectF()));
-    }
     ok = true;
-    return pages.join(QLatin1Char('\n'));
+    return text;
 }
 
 Result htmlText(const QByteArray& bytes) {

@@ -22,8 +22,50 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <QWindow>
+#include <chrono>
+#include <functional>
+#include <utility>
 
 namespace talvorn {
+
+namespace {
+
+// Runs `work` once, queued behind the drawing that the window's first exposure starts; a window that
+// is never exposed (the window manager keeps it hidden) runs it after a bounded wait all the same.
+class AfterFirstExposure final : public QObject {
+public:
+    AfterFirstExposure(QWindow& window, QObject* context, std::function<void()> work)
+        : QObject(&window)
+        , m_context(context)
+        , m_work(std::move(work)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(longestWait, this, [this] { run(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { run(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run() {
+        if (std::exchange(m_ran, true))
+            return;
+        if (m_context)
+            m_work();
+        deleteLater();
+    }
+
+    static constexpr std::chrono::milliseconds longestWait{1500};
+    QPointer<QObject> m_context;
+    std::function<void()> m_work;
+    bool m_ran = false;
+};
+
+} // namespace
 
 MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination> initial,
                                std::span<const DestinationPageRow> pages, QWidget* parent)
@@ -111,8 +153,15 @@ void MainWindowView::offerTour() {
     // At most once per process, outside safe mode, until the tour is skipped or completed.
     if (!m_model.onboarding().takeAutomaticOpening() || !m_actions.openWelcome)
         return;
-    // Once the main window has come forward, so the tour opens over it rather than behind it.
-    QTimer::singleShot(0, this, [open = m_actions.openWelcome] { open(); });
+    // Once the main window has come forward and drawn its first frame, so the tour opens over it
+    // rather than behind it, and building the tour (its pictures, the dictation it offers) does not
+    // hold back the window the user started.
+    QWindow* handle = window()->windowHandle();
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, this, [open = m_actions.openWelcome] { open(); });
+        return;
+    }
+    new AfterFirstExposure(*handle, this, m_actions.openWelcome);
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
