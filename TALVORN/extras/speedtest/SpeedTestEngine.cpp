@@ -589,7 +589,9 @@ private:
                 const bool cutOff = error.kind == SpeedTestError::Kind::network &&
                                     (error.code == QNetworkReply::OperationCanceledError ||
                                      error.code == QNetworkReply::TimeoutError || error.timedOut);
-                if (cutOff && state->sent > 0 && !m_token->isCancelled() &&
+                // A worker whose chunk was still going at the stage's end adds nothing, but the stage keeps
+                // what the others completed: only a stage with nothing completed at all has no result.
+                if (cutOff && (state->sent > 0 || m_stageBytes > 0) && !m_token->isCancelled() &&
                     uptime() - state->start >= m_settings.stageSeconds - 0.05) {
                     m_warning = QStringLiteral("The upload reached its time limit. The result uses completed transfers.");
                     return workerDone(stage);

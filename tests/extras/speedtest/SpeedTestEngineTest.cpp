@@ -163,11 +163,13 @@ TEST(SpeedTestEngineTest, WarnsOfASlowReaderAndOfLatencyLostUnderLoad) {
         LoopbackSpeedServer server;
         // Each worker's first chunk is taken; the next ones are never read.
         server.modes.uploadStallAfter = 4;
-        // Long enough for the first chunks to complete on a loaded machine under the sanitizers, even as
-        // the first of 32 test programs started at once (4 s once was not): the stall is what must end
-        // the stage, not a slow start.
+        // Long enough for the first chunks to complete on a loaded machine under the sanitizers: the
+        // stall is what must end the stage, not a slow start. Under load one worker's first chunk can
+        // be among those stalled; the stage still keeps what the others completed. Shorter than a
+        // request's own time limit, whose coarse timer may fire a little early and is another ending.
         SpeedTestSettings settings = quick(server.base());
-        settings.stageSeconds = 8;
+        settings.stageSeconds = 4;
+        ASSERT_LT(settings.stageSeconds * 1.1, settings.requestSeconds);
         Rig rig(settings);
         rig.run();
         ASSERT_EQ(rig.controller.phase().kind, Kind::done) << rig.failure().toStdString();
