@@ -3,8 +3,8 @@
 // sentence, within the bitmap limits.
 #include "TALVORN/capture/editor/LookRenderer.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +12,7 @@ using talvorn::ScreenshotFrame;
 using talvorn::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_capture_look";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv); // fonts for the bar and watermark texts
+    talvorn::fuzz::startGuiApplication("fuzz_capture_look"); // fonts for the bar and watermark texts
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto frame = ScreenshotFrame::fromJson(bytes);
     if (!frame)

@@ -4,8 +4,8 @@
 #include "TALVORN/capture/editor/CaptureProject.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,11 +13,7 @@ using talvorn::CaptureProject;
 using talvorn::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_capture_project";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
+    talvorn::fuzz::startGuiApplication("fuzz_capture_project");
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto project = CaptureProject::decode(bytes);
     if (!project) {

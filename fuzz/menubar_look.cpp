@@ -4,8 +4,8 @@
 #include "TALVORN/statistics/valueitems/MenuBarItemGlyph.h"
 #include "TALVORN/statistics/valueitems/MenuBarLook.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <cmath>
 #include <cstddef>
@@ -14,11 +14,7 @@
 using talvorn::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_menubar_look";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv); // fonts for the measured captions
+    talvorn::fuzz::startGuiApplication("fuzz_menubar_look"); // fonts for the measured captions
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QJsonDocument document = QJsonDocument::fromJson(bytes);

@@ -2,8 +2,8 @@
 // WebP or TIFF, it never reads past them, and the intake admits only orientations 1 to 8.
 #include "TALVORN/capture/ocr/OCRImage.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,11 +11,7 @@ using talvorn::OCRImage;
 using talvorn::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_ocr_exif";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv); // the image format plugins
+    talvorn::fuzz::startGuiApplication("fuzz_ocr_exif"); // the image format plugins
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     (void)OCRImage::exifOrientation(bytes);
     if (size > 65536)

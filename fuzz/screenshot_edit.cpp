@@ -3,8 +3,8 @@
 // picture within the limits or fails with a sentence.
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,11 +13,7 @@ using talvorn::ScreenshotEngine;
 using talvorn::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_screenshot_edit";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv); // fonts for the text kinds
+    talvorn::fuzz::startGuiApplication("fuzz_screenshot_edit"); // fonts for the text kinds
     static const talvorn::ScreenshotImage picture = [] {
         QImage image(48, 32, QImage::Format_RGBA8888);
         image.fill(Qt::darkCyan);

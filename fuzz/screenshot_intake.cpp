@@ -2,8 +2,8 @@
 // a picture it accepts is a PNG that the strict decoder reads back at its recorded size.
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,11 +11,7 @@ using talvorn::ScreenshotEngine;
 using talvorn::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_screenshot_intake";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(argc, argv);
+    talvorn::fuzz::startGuiApplication("fuzz_screenshot_intake");
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const auto image = ScreenshotEngine::importImageDataNow(bytes, QStringLiteral("fuzz.png"), std::nullopt);
     if (!image) {

@@ -22,7 +22,9 @@ TEST(HelperFrame, FramesSplitAcrossReadsComeOutWhole) {
 }
 
 TEST(HelperFrame, ALengthOverTheLimitOrTooShortBreaksTheStream) {
-    for (const quint32 length : {quint32(HelperFrame::maxLength + 1), quint32(4), quint32(0)}) {
+    // Near 2^32 too, where 4 + the length would wrap in 32 bits back to a frame already buffered.
+    for (const quint32 length : {quint32(HelperFrame::maxLength + 1), quint32(4), quint32(0), 0xFFFFFFFFu,
+                                 0xFFFFFFFCu}) {
         QByteArray header(4, '\0');
         qToBigEndian(length, header.data());
         HelperFrameReader reader;

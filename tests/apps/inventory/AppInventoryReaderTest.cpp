@@ -261,5 +261,44 @@ TEST(AppImageFileTest, UpdateInformationIsReadOnlyFromAWellFormedSection) {
     EXPECT_FALSE(AppImageFile::isAppImageHeader(plainElf));
 }
 
+// Offsets and sizes past 32 bits, and sums that overflow 64: each is refused without a read past the
+// image; cut to 32 bits, most of them would land back on the real section and read it.
+TEST(AppImageFileTest, OffsetsAndSizesPast32BitsNeverWrapBackIntoTheImage) {
+    const QByteArray image = appImage(QByteArray("gh-releases-zsync|o|r|latest|*.zsync"));
+    ASSERT_TRUE(AppImageFile::updateInformation(QByteArrayView(image)));
+    const quint64 tableAt = qFromLittleEndian<quint64>(image.constData() + 0x28);
+    // The section table's entries: the empty one, the names, then .upd_info.
+    const qsizetype names = qsizetype(tableAt) + 64;
+    const qsizetype update = qsizetype(tableAt) + 128;
+    const quint64 namesAt = qFromLittleEndian<quint64>(image.constData() + names + 0x18);
+    const quint64 updateAt = qFromLittleEndian<quint64>(image.constData() + update + 0x18);
+    const quint64 wrap = quint64(1) << 32;
+    const auto with = [&image](qsizetype at, quint64 value) {
+        QByteArray bytes = image;
+        qToLittleEndian<quint64>(value, bytes.data() + at);
+        return bytes;
+    };
+    const auto nameAt = [&image, update](quint32 value) {
+        QByteArray bytes = image;
+        qToLittleEndian<quint32>(value, bytes.data() + update);
+        return bytes;
+    };
+    const struct {
+        const char* label;
+        QByteArray image;
+    } cases[] = {
+        {"section table 2^32 past its place", with(0x28, tableAt + wrap)},
+        {"section table at 2^64 - 1", with(0x28, ~quint64(0))},
+        {"name table 2^32 past its place", with(names + 0x18, namesAt + wrap)},
+        {"name table running past 2^64", with(names + 0x18, ~quint64(0) - 4)},
+        {"update section 2^32 past its place", with(update + 0x18, updateAt + wrap)},
+        {"update section at 2^32 - 1", with(update + 0x18, 0xFFFFFFFFu)},
+        {"update section of 2^32 + 1024 bytes", with(update + 0x20, wrap + 1024)},
+        {"update section's name at 2^32 - 1", nameAt(0xFFFFFFFFu)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(AppImageFile::updateInformation(QByteArrayView(c.image))) << c.label;
+}
+
 } // namespace
 } // namespace talvorn

@@ -138,11 +138,24 @@ TEST(ScreenshotEngineIntake, SixteenBitPNGsOpenAsEightBitPicturesUnlessMeantForH
         QByteArray bytes;
         QSize size; // empty: refused
     };
+    // A chunk ahead of the pixels whose length is near 2^32: the walk's sums are 64-bit, so it stops there
+    // rather than wrapping back inside the bytes (at 2^32 - 12 a 32-bit step would be 0 and never end).
+    const auto lengthAhead = [&rgba16](quint32 length) {
+        QByteArray bytes = rgba16;
+        QByteArray lying(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            lying[i] = char(length >> (24 - 8 * i));
+        bytes.insert(33, lying + "tEXt" + QByteArray(16, 'x'));
+        return bytes;
+    };
     const std::vector<Case> cases{
         {"RGBA, 16 bits a sample", rgba16, {6, 4}},
         {"grey, 16 bits", grey16, {5, 3}},
         {"16 bits for an HDR display", hdr, {}},
         {"16 bits, 30,000 × 30,000 declared", declaredPNG(30000, 30000, 16), {}},
+        {"16 bits, a chunk of 2^32 - 1 bytes ahead", lengthAhead(0xFFFFFFFFu), {}},
+        {"16 bits, a chunk of 2^32 - 12 bytes ahead", lengthAhead(0xFFFFFFF4u), {}},
+        {"16 bits, a chunk of 2^32 - 16 bytes ahead", lengthAhead(0xFFFFFFF0u), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

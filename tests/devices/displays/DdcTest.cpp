@@ -44,6 +44,8 @@ TEST(DdcTest, OnlyAWellFormedReplyForTheAskedCodeReads) {
     corrupt[9] = char(51);
     EXPECT_FALSE(Ddc::parseReply(corrupt, Ddc::Control::brightness)) << "a bad checksum is no reply";
     EXPECT_FALSE(Ddc::parseReply(reply(0x10, 50, 100).left(10), Ddc::Control::brightness));
+    // The reply's fields sit at fixed places and its widest numbers are 16 bits: read whole at their top.
+    EXPECT_EQ(Ddc::parseReply(reply(0x10, 65534, 65535), Ddc::Control::brightness), (Ddc::Reading{65534, 65535}));
 }
 
 TEST(ExternalMonitorTest, ExchangesWriteTheHostAddressWaitAndSendASetTwice) {

@@ -66,6 +66,11 @@ TEST(EdidTest, NamesSerialsAndIdentitiesFollowTheBlock) {
     corrupt[20] = char(corrupt[20] ^ 1);
     EXPECT_FALSE(platform::Edid::parse(corrupt)) << "a block that does not sum to 0 is no EDID";
     EXPECT_FALSE(platform::Edid::parse(dell.left(100)));
+    // The block's fields sit at fixed places; its widest numbers read whole at their top.
+    const std::optional<platform::Edid> widest = platform::Edid::parse(edidBlock("DEL", 0xFFFF, 0xFFFFFFFFu));
+    ASSERT_TRUE(widest);
+    EXPECT_EQ(widest->product, 0xFFFF);
+    EXPECT_EQ(widest->serial, 0xFFFFFFFFu);
 
     // The same monitor gives the same identity at every read; two monitors without serials on two
     // connectors stay apart; a display without EDID is known by its connector.

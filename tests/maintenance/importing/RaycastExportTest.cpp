@@ -64,6 +64,14 @@ TEST(RaycastExportTest, alteredSealedBytesAndBadFramingFailAsTheFormatSays) {
         return file + header + QByteArray(payload, 'x');
     };
     const QByteArray validHeader = gzipped(R"({"encryption":{"iv":"00112233445566778899aabbccddeeff","salt":"01"}})");
+    // A header length near 2^32 ahead of a whole header and no payload: summed in 32 bits, 12 + (2^32 - 12)
+    // would be 0 and the header read to the end of the file, then found to have no payload.
+    const auto lyingLength = [&validHeader](quint32 length) {
+        QByteArray file("RAYC\0\0\0\0", 8);
+        for (int shift = 0; shift < 32; shift += 8)
+            file.append(char(length >> shift & 0xff));
+        return file + validHeader;
+    };
     const struct {
         const char* name;
         QByteArray file;
@@ -74,6 +82,8 @@ TEST(RaycastExportTest, alteredSealedBytesAndBadFramingFailAsTheFormatSays) {
         {"twelve bytes", QByteArray("RAYC\0\0\0\0\0\0\0\0", 12), Kind::corrupt},
         {"header length zero", QByteArray("RAYC\0\0\0\0\0\0\0\0x", 13), Kind::notRaycast},
         {"header to the end", container(validHeader, 0), Kind::notRaycast},
+        {"header length 2^32 - 1", lyingLength(0xFFFFFFFFu), Kind::notRaycast},
+        {"header length 2^32 - 12", lyingLength(0xFFFFFFF4u), Kind::notRaycast},
         {"header a JSON list", container(gzipped("[1,2]"), 40), Kind::notRaycast},
         {"header not JSON", container(gzipped("nope"), 40), Kind::notRaycast},
         {"odd iv", container(gzipped(R"({"encryption":{"iv":"abc","salt":"01"}})"), 40), Kind::notRaycast},

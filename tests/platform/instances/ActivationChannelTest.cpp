@@ -320,9 +320,13 @@ TEST(ActivationChannelTest, MalformedOrOversizeRequestsAreRefused) {
         tooMany << QStringLiteral("/data/%1").arg(i);
     QByteArray oversize(4, '\0');
     qToBigEndian(quint32(ActivationRequest::maxBodyBytes + 1), oversize.data());
+    // 4 + (2^32 - 4) is 0 in 32 bits: the length is weighed against the cap before it is summed.
+    QByteArray wrapping(4, '\0');
+    qToBigEndian(0xFFFFFFFCu, wrapping.data());
 
     const std::vector<std::pair<const char*, QByteArray>> cases{
         {"announces more than the cap", oversize + QByteArray(64, ' ')},
+        {"announces 2^32 - 4 bytes", wrapping + QByteArray(64, ' ')},
         {"too many files",
          framed(QJsonDocument(QJsonObject{{"files", QJsonArray::fromStringList(tooMany)}}).toJson())},
         {"a relative path", framed(R"({"files":["/data/ok.txt","notes/secret.txt"]})")},
@@ -476,7 +480,10 @@ TEST(ActivationChannelTest, AReplyIsBoundedAndReadsBackAsSent) {
     EXPECT_EQ((*decoded)->text, QString(ActivationReply::maxTextBytes / 2, QChar(0x00E9)));
     EXPECT_FALSE(ActivationReply::decode(bytes.left(7)).has_value()) << "incomplete";
     EXPECT_FALSE(ActivationReply::decode(QByteArray("X")).value().has_value());
-    QByteArray tooLong = bytes.left(5);
-    qToBigEndian(quint32(ActivationReply::maxTextBytes + 1), tooLong.data() + 1);
-    EXPECT_FALSE(ActivationReply::decode(tooLong).value().has_value());
+    // Over the cap, and near 2^32 where 5 + the length would wrap in 32 bits: refused, not waited for.
+    for (const quint32 length : {quint32(ActivationReply::maxTextBytes + 1), 0xFFFFFFFFu, 0xFFFFFFFBu}) {
+        QByteArray tooLong = bytes.left(5);
+        qToBigEndian(length, tooLong.data() + 1);
+        EXPECT_FALSE(ActivationReply::decode(tooLong).value().has_value()) << length;
+    }
 }

@@ -391,6 +391,13 @@ TEST(ListeningSocketsLinuxTest, ReadsTheKernelsRepliesAndRefusesMalformedOnes) {
     reinterpret_cast<nlmsghdr*>(lying.data())->nlmsg_len = 4096;
     EXPECT_FALSE(ListeningSocketsLinux::parseReply(lying, into)) << "longer than the buffer";
     EXPECT_EQ(into.size(), 1);
+    // A second message whose length is near 2^32: refused, never summed with its offset back inside.
+    for (const quint32 length : {0xFFFFFFFFu, 0xFFFFFFFCu}) {
+        QByteArray twice = bytes + bytes;
+        std::memcpy(twice.data() + bytes.size(), &length, sizeof length);
+        QList<ListeningSocket> scratch;
+        EXPECT_FALSE(ListeningSocketsLinux::parseReply(twice, scratch)) << length;
+    }
 }
 
 TEST(ListeningSocketsLinuxTest, StopsOnlyTheProcessItWasToldAbout) {

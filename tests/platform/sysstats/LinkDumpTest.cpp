@@ -51,6 +51,11 @@ TEST(LinkDumpTest, SameNameAtTwoIndexesIsTwoInterfaces) {
 TEST(LinkDumpTest, ABrokenOrUnfinishedDumpIsAbsentNotPartial) {
     const QByteArray good = Bytes::link(2, Bytes::upAndRunning, "eth0", 1, 1);
     const QByteArray complete = good + Bytes::link(3, Bytes::upAndRunning, "eth1", 1, 1) + Bytes::done();
+    const auto withSecondLength = [&](quint32 length) {
+        QByteArray bytes = complete;
+        std::memcpy(bytes.data() + good.size(), &length, sizeof length);
+        return bytes;
+    };
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -67,6 +72,9 @@ TEST(LinkDumpTest, ABrokenOrUnfinishedDumpIsAbsentNotPartial) {
              return bytes;
          }()},
         {"too few bytes for a header", QByteArray(4, '\x04') + complete},
+        // Past the first message, where a 32-bit sum of offset and length would wrap back inside.
+        {"the second message's length at 2^32 - 1", withSecondLength(0xFFFFFFFFu)},
+        {"the second message's length at 2^32 - 4", withSecondLength(0xFFFFFFFCu)},
         {"an attribute past its message",
          [&] {
              QByteArray bytes = complete;

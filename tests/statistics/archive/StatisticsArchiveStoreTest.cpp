@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QtEndian>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -321,6 +322,30 @@ TEST_F(StatisticsArchiveStoreTest, WritingTheFileWholeKeepsEveryPointAndIgnoresT
     }
     EXPECT_GE(wholeWrites, 3);
     EXPECT_TRUE(leftOneBehind);
+}
+
+// A record length near 2^32 and a file size past 32 bits: the journal's sums are 64-bit, so a length that
+// runs past the bytes is a torn last record (never read past them), and a journal that names a file
+// 2^32 bytes larger than this one names another file.
+TEST(HistoryJournalTest, LengthsAndSizesNear32BitsStayInsideTheBytes) {
+    const qint64 wide = (qint64(1) << 32) + 5;
+    const QByteArray first = HistoryJournal::frame("one");
+    for (const quint32 length : {0xFFFFFFFFu, 0xFFFFFFF8u, 0xFFFFFFE0u, 0x80000000u}) {
+        QByteArray lying = HistoryJournal::frame("two");
+        qToLittleEndian<quint32>(length, lying.data());
+        const auto read = HistoryJournal::parse(HistoryJournal::header(5, 7) + first + lying, true, 5, 7);
+        ASSERT_TRUE(read.has_value()) << length;
+        EXPECT_EQ(read->records, QList<QByteArray>{"one"}) << length;
+        EXPECT_FALSE(read->appendable) << length;
+    }
+    const QByteArray naming = HistoryJournal::header(wide, 7) + first;
+    const auto other = HistoryJournal::parse(naming, true, 5, 7);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(other->records.isEmpty()) << "a file of 2^32 + 5 bytes is not one of 5";
+    const auto same = HistoryJournal::parse(naming, true, wide, 7);
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->records, QList<QByteArray>{"one"});
+    EXPECT_TRUE(same->appendable);
 }
 
 } // namespace
