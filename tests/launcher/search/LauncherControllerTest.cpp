@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -97,9 +98,18 @@ struct Fixture {
     ~Fixture() {
         if (launcher && !testing::waitUntil([&] { return !launcher->isIndexing() && !launcher->isSearching(); }, 5000))
             ADD_FAILURE() << "the index refresh or the file search never ended";
+        endWorkers();
+    }
+
+    // A launcher replaced or superseded mid-refresh leaves its worker reading this fixture, and the
+    // newer launcher's flags no longer say so: every worker ends before the fixture changes hands.
+    static void endWorkers() {
+        if (!QThreadPool::globalInstance()->waitForDone(10000))
+            ADD_FAILURE() << "a launcher worker never ended";
     }
 
     void make() {
+        endWorkers();
         auto owned = std::make_unique<Registry>();
         registry = owned.get();
         launcher = std::make_unique<LauncherController>(LauncherController::Dependencies{
