@@ -1,6 +1,7 @@
 #include "TALVORN/files/rename/BatchRenameController.h"
 
 #include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QPointer>
@@ -129,7 +130,8 @@ BatchRenameController::Task BatchRenameController::start(bool mutating, bool rea
     });
     QPointer<BatchRenameController> self(this);
     const QUuid generation = work.generation;
-    Task task = running.then(fileJobContinuationContext(), [self, stop, generation, publish = std::move(publish)](const Result& result) {
+    // Queued: the job is recorded as running before its outcome can be published and cleared.
+    Task task = thenQueued(running, fileJobContinuationContext(), [self, stop, generation, publish = std::move(publish)](const Result& result) {
         if (!self || self->m_generation != generation)
             return;
         publish(*self, result, stop->stop_requested());
@@ -354,20 +356,22 @@ std::optional<BatchRenameController::Task> BatchRenameController::receiveShelfFi
 
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    m_shelfTask = promise->future();
+    const Task handoff = promise->future();
+    m_shelfTask = handoff;
     QPointer<BatchRenameController> self(this);
     const auto decide = [self, promise, paths, generation, revision] {
         if (self)
             self->decideShelfHandoff(paths, generation, revision);
         promise->finish();
     };
-    // A record still loading is waited for, so the hand-off acts on the loaded record.
+    // A record still loading is waited for, so the hand-off acts on the loaded record. Either way the
+    // decision comes after this call has returned, so the caller sees the hand-off under way.
     if (loading)
-        loading->then(fileJobContinuationContext(), decide);
+        static_cast<void>(thenQueued(*loading, fileJobContinuationContext(), decide));
     else
         QTimer::singleShot(0, this, decide);
     changed();
-    return m_shelfTask;
+    return handoff;
 }
 
 void BatchRenameController::decideShelfHandoff(const QStringList& paths, const QUuid& generation, const QUuid& revision) {
