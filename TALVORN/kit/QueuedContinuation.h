@@ -19,13 +19,13 @@ namespace talvorn {
 // ends after `function` ran; it is cancelled, and `function` never runs, when `future` was cancelled or
 // the context has gone.
 template <typename T, typename Function>
-QFuture<void> thenQueued(const QFuture<T>& future, QObject* context, Function function)
+QFuture<void> thenQueued(QFuture<T> future, QObject* context, Function function)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
     QPointer<QObject> target(context);
-    const auto finish = [promise, target, function = std::move(function)](QFuture<T> ended) mutable {
+    auto finish = [promise, target, function = std::move(function)](QFuture<T> ended) mutable {
         bool lost = !target || ended.isCanceled();
         if constexpr (!std::is_void_v<T>)
             lost = lost || ended.resultCount() == 0;

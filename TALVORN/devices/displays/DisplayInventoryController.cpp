@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/displays/DisplayInventoryReport.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -110,12 +111,14 @@ bool DisplayInventoryController::refresh() {
     m_message.reset();
     m_cancel = std::make_shared<std::atomic_bool>(false);
     stateChanged();
-    m_dependencies.reader.read(std::move(desktop), m_cancel)
-        .then(qApp, [this, alive = QPointer(this), read, revision](const DisplayInventoryReader::Result& result) {
-            if (!alive)
-                return;
-            landed(read, revision, result);
-        });
+    // Queued: a read that ends at once still lands after this call, so a refresh asked meanwhile is
+    // told one runs, whatever the machine's speed.
+    static_cast<void>(thenQueued(m_dependencies.reader.read(std::move(desktop), m_cancel), qApp,
+                                 [this, alive = QPointer(this), read, revision](const DisplayInventoryReader::Result& result) {
+                                     if (!alive)
+                                         return;
+                                     landed(read, revision, result);
+                                 }));
     return true;
 }
 
