@@ -25,7 +25,7 @@ QFuture<void> thenQueued(const QFuture<T>& future, QObject* context, Function fu
     promise->start();
     QFuture<void> done = promise->future();
     QPointer<QObject> target(context);
-    const auto finish = [promise, target, function = std::move(function)](QFuture<T> ended) mutable {
+    auto finish = [promise, target, function = std::move(function)](QFuture<T> ended) mutable {
         bool lost = !target || ended.isCanceled();
         if constexpr (!std::is_void_v<T>)
             lost = lost || ended.resultCount() == 0;
@@ -45,8 +45,9 @@ QFuture<void> thenQueued(const QFuture<T>& future, QObject* context, Function fu
             },
             Qt::QueuedConnection);
     };
-    // Sync: the hop onto the context is the queued call itself; the continuation only posts it.
-    future.then(QtFuture::Launch::Sync, std::move(finish));
+    // Sync: the hop onto the context is the queued call itself; the continuation only posts it. Qt drops
+    // a continuation unrun when the work was cancelled; the promise it held then ends the task cancelled.
+    QFuture<T>(future).then(QtFuture::Launch::Sync, std::move(finish));
     return done;
 }
 
