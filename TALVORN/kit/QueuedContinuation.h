@@ -45,8 +45,9 @@ QFuture<void> thenQueued(QFuture<T> future, QObject* context, Function function)
             },
             Qt::QueuedConnection);
     };
-    // Sync: the hop onto the context is the queued call itself; the continuation only posts it.
-    future.then(QtFuture::Launch::Sync, std::move(finish));
+    // Sync: the hop onto the context is the queued call itself; the continuation only posts it. Qt drops
+    // a continuation unrun when the work was cancelled; the promise it held then ends the task cancelled.
+    QFuture<T>(future).then(QtFuture::Launch::Sync, std::move(finish));
     return done;
 }
 

@@ -3,6 +3,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
 #include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>
@@ -90,9 +91,10 @@ public:
         QFuture<Outcome> running = work(cancellation, reporter(owner, generation, std::move(progressed)));
         QPointer<QObject> guard(owner);
         // Qt requires a continuation's context to outlive the work; the shared context does, and the
-        // owner may not, so it is held weakly and checked instead.
-        Task task = running.then(fileJobContinuationContext(), [this, guard, flag, generation, applied, failed,
-                                                                 settled](const Outcome& outcome) {
+        // owner may not, so it is held weakly and checked instead. Work that has already ended is still
+        // applied after this returns: the job is recorded below, and owners publish or track it after.
+        Task task = thenQueued(running, fileJobContinuationContext(), [this, guard, flag, generation, applied, failed,
+                                                                       settled](const Outcome& outcome) {
             if (!guard || m_generation != generation)
                 return;
             if (outcome)

@@ -3,6 +3,7 @@
 #include "TALVORN/files/output/ArchiveError.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "TALVORN/kit/CountedNoun.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -286,8 +287,9 @@ std::optional<QFuture<void>> ShelfController::add(const QList<ShelfIncoming>& in
     });
     QPointer<ShelfController> self(this);
     // Continued on the application, not on the controller: Qt 6.4 asserts when a continuation's
-    // context dies before the future ends.
-    QFuture<void> task = work.then(QCoreApplication::instance(), [self, generation, collection, done](const AddOutcome& outcome) {
+    // context dies before the future ends. Queued even when the work has already ended: it is recorded
+    // as the running task below, and the caller hears `done` only after this returned.
+    QFuture<void> task = thenQueued(work, QCoreApplication::instance(), [self, generation, collection, done](const AddOutcome& outcome) {
         if (self)
             self->applyAdd(generation, collection, outcome, done);
     });

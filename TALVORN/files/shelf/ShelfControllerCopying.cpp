@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "TALVORN/kit/LocalItemOpening.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,8 +53,9 @@ QFuture<void> ShelfController::resolveThen(const QUuid& generation, const QList<
         return resolved;
     });
     QPointer<ShelfController> self(this);
-    // Continued on the application: Qt 6.4 asserts when a continuation's context dies first.
-    QFuture<void> task = work.then(QCoreApplication::instance(), [self, generation, stop, then](const Resolved& resolved) {
+    // Continued on the application: Qt 6.4 asserts when a continuation's context dies first. Queued even
+    // when the work has already ended, as it is recorded as the running task below.
+    QFuture<void> task = thenQueued(work, QCoreApplication::instance(), [self, generation, stop, then](const Resolved& resolved) {
         if (self && !stop->load() && self->isCurrent(generation))
             then(*self, resolved);
     });

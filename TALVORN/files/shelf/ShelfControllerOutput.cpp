@@ -3,6 +3,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "TALVORN/files/shelf/ShelfOutputSource.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,82 +66,83 @@ std::expected<QUuid, QString> ShelfController::addOutput(const ShelfOutputReceip
         std::expected<QString, ShelfError> resolved;
         QString canonical;
     };
-    m_task = QtConcurrent::run([files = m_files, path] {
-                 Looked looked{files->makeReference(path), std::unexpected(ShelfError::changed()),
-                               canonicalOutputPath(path)};
-                 if (looked.reference)
-                     looked.resolved = files->resolve(*looked.reference);
-                 return looked;
-             })
-                 .then(this, [self, generation, receipt, source, destination, collection = *collection, enable, completion,
-                              fail, path](const Looked& looked) {
-                     // Cancelled, switched off or quitting meanwhile: the Shelf already said so.
-                     if (!self || self->m_generation != generation || self->m_terminating) {
-                         if (completion)
-                             completion(std::unexpected(tr("Operation cancelled. No new items were added or copied.")));
-                         return;
-                     }
-                     if (!looked.reference) {
-                         fail(looked.reference.error().message, false);
-                         return;
-                     }
-                     const ShelfFileReference& reference = *looked.reference;
-                     if (!reference.isValid() || reference.isDirectory != receipt.output.directory ||
-                         QDir::cleanPath(reference.lastKnownPath) != looked.canonical) {
-                         fail(ShelfError::changed().message, false);
-                         return;
-                     }
-                     if (!looked.resolved) {
-                         fail(looked.resolved.error().message, false);
-                         return;
-                     }
-                     if (QDir::cleanPath(*looked.resolved) != looked.canonical) {
-                         fail(ShelfError::changed().message, false);
-                         return;
-                     }
-                     if (const auto same = source->verify(receipt); !same) {
-                         fail(same.error().message, false);
-                         return;
-                     }
-                     if (const auto valid = self->validateDestination(destination, collection); !valid) {
-                         fail(valid.error().message, false);
-                         return;
-                     }
-                     QList<ShelfCollection> grown = self->m_archive.collections;
-                     const auto target = findCollection(grown, collection);
-                     if (target == grown.end()) {
-                         fail(ShelfError::collectionChanged().message, false);
-                         return;
-                     }
-                     ShelfItem item{QUuid::createUuid(), receipt.output.url.fileName().left(ShelfItem::titleLimit),
-                                    reference, self->m_now ? self->m_now() : double(QDateTime::currentSecsSinceEpoch()),
-                                    std::nullopt};
-                     if (!item.isValid()) {
-                         fail(ShelfError::invalidItem().message, false);
-                         return;
-                     }
-                     target->items.append(item);
-                     if (const auto fits = ShelfArchive{ShelfArchive::currentVersion, grown}.encoded(true); !fits) {
-                         fail(fits.error().message, false);
-                         return;
-                     }
-                     const QString collectionName = target->name;
-                     if (!destination.isEnabled && enable)
-                         enable();
-                     if (!self || !self->m_isEnabled || self->m_terminating || self->m_generation != generation) {
-                         fail(ShelfOutputError::destinationChanged().message, false);
-                         return;
-                     }
-                     if (const auto saved = self->save(grown); !saved) {
-                         fail(saved.error().message, false);
-                         return;
-                     }
-                     self->requestCollection(collection);
-                     self->finishOperation(generation, tr("Added %1 to %2. The original stays in its current location.")
-                                                           .arg(item.title, collectionName));
-                     if (completion)
-                         completion(collection);
-                 });
+    QFuture<Looked> looking = QtConcurrent::run([files = m_files, path] {
+        Looked looked{files->makeReference(path), std::unexpected(ShelfError::changed()), canonicalOutputPath(path)};
+        if (looked.reference)
+            looked.resolved = files->resolve(*looked.reference);
+        return looked;
+    });
+    // Queued even when the look has already ended: it is recorded as the running task here, and the
+    // continuation's end or failure clears that.
+    m_task = thenQueued(looking, this, [self, generation, receipt, source, destination, collection = *collection, enable,
+                                        completion, fail, path](const Looked& looked) {
+        // Cancelled, switched off or quitting meanwhile: the Shelf already said so.
+        if (!self || self->m_generation != generation || self->m_terminating) {
+            if (completion)
+                completion(std::unexpected(tr("Operation cancelled. No new items were added or copied.")));
+            return;
+        }
+        if (!looked.reference) {
+            fail(looked.reference.error().message, false);
+            return;
+        }
+        const ShelfFileReference& reference = *looked.reference;
+        if (!reference.isValid() || reference.isDirectory != receipt.output.directory ||
+            QDir::cleanPath(reference.lastKnownPath) != looked.canonical) {
+            fail(ShelfError::changed().message, false);
+            return;
+        }
+        if (!looked.resolved) {
+            fail(looked.resolved.error().message, false);
+            return;
+        }
+        if (QDir::cleanPath(*looked.resolved) != looked.canonical) {
+            fail(ShelfError::changed().message, false);
+            return;
+        }
+        if (const auto same = source->verify(receipt); !same) {
+            fail(same.error().message, false);
+            return;
+        }
+        if (const auto valid = self->validateDestination(destination, collection); !valid) {
+            fail(valid.error().message, false);
+            return;
+        }
+        QList<ShelfCollection> grown = self->m_archive.collections;
+        const auto target = findCollection(grown, collection);
+        if (target == grown.end()) {
+            fail(ShelfError::collectionChanged().message, false);
+            return;
+        }
+        ShelfItem item{QUuid::createUuid(), receipt.output.url.fileName().left(ShelfItem::titleLimit),
+                       reference, self->m_now ? self->m_now() : double(QDateTime::currentSecsSinceEpoch()),
+                       std::nullopt};
+        if (!item.isValid()) {
+            fail(ShelfError::invalidItem().message, false);
+            return;
+        }
+        target->items.append(item);
+        if (const auto fits = ShelfArchive{ShelfArchive::currentVersion, grown}.encoded(true); !fits) {
+            fail(fits.error().message, false);
+            return;
+        }
+        const QString collectionName = target->name;
+        if (!destination.isEnabled && enable)
+            enable();
+        if (!self || !self->m_isEnabled || self->m_terminating || self->m_generation != generation) {
+            fail(ShelfOutputError::destinationChanged().message, false);
+            return;
+        }
+        if (const auto saved = self->save(grown); !saved) {
+            fail(saved.error().message, false);
+            return;
+        }
+        self->requestCollection(collection);
+        self->finishOperation(generation, tr("Added %1 to %2. The original stays in its current location.")
+                                              .arg(item.title, collectionName));
+        if (completion)
+            completion(collection);
+    });
     return generation;
 }
 

@@ -1,5 +1,6 @@
 #include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/power/awakerules/AwakeSystemSampling.h"
 #include "platform/power/ContinuousClock.h"
 #include "shared/BatterySnapshot.h"
@@ -93,7 +94,10 @@ void KeepAwakeTriggerMonitor::takeSample(quint64 generation) {
             sampled.insert(kind);
     }
     // A sample that comes back after a stop, restart or suspension finds a newer generation and is dropped.
-    m_dependencies.sampler.sample(sampled, {}).then(qApp, [self, generation](AwakeSystemSnapshot sample) {
+    // One that is there at once still comes after `start` returned: its owner counts the monitoring as
+    // started, and an edited rule as seeded, only after that.
+    const QFuture<AwakeSystemSnapshot> sampling = m_dependencies.sampler.sample(sampled, {});
+    thenQueued(sampling, qApp, [self, generation](AwakeSystemSnapshot sample) {
         if (!self || !self->m_isRunning || self->m_samplingGeneration != generation)
             return;
         self->m_system = sample;

@@ -4,6 +4,7 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/ToolJobQuitComponent.h"
 #include "platform/Platform.h"
@@ -24,8 +25,10 @@ void AppModel::startArchives(bool enabled) {
     platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
     auto engine = std::make_shared<ArchiveEngine>(
         ops, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
-    // What a job killed last time left under its working name goes to the Trash before any new job.
-    engine->sweepWorkingNames(trash).then(qApp, [self = QPointer<AppModel>(this)](const QStringList& moved) {
+    // What a job killed last time left under its working name goes to the Trash before any new job. The
+    // answer comes after this returns, even when the sweep is over at once: the controller that Home
+    // lists the moved outputs from is made below.
+    thenQueued(engine->sweepWorkingNames(trash), qApp, [self = QPointer<AppModel>(this)](const QStringList& moved) {
         if (!self || moved.isEmpty())
             return;
         // Home lists it too, until dismissed: a notification can go by unseen.

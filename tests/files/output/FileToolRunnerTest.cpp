@@ -58,6 +58,7 @@ public:
 
     using Runner::canBegin;
     using Runner::run;
+    using Runner::startExportTracking;
 
     std::function<void()> onStateChanged;
     QStringList events;
@@ -216,6 +217,30 @@ TEST(FileToolRunnerTest, AFailingJobShowsItsOwnSentenceAndAnUnfinishedCleanupHol
         EXPECT_FALSE(owner.failed());
         EXPECT_FALSE(owner.message());
     }
+}
+
+TEST(FileToolRunnerTest, WorkThatEndedBeforeItsStartReturnedSettlesAfterTheJobWasRecordedAndTracked)
+{
+    // An engine that answers at once is what a busy machine makes of any job: its work ends before the
+    // controller is back from starting it, and the exporting tools track the job only after that.
+    Owner owner;
+    QList<ExportEnd> ends;
+    const auto task = owner.run(QStringLiteral("Exporting"), [](const ArchiveCancellation&, const Runner::Job::Progress&) {
+        return QtFuture::makeReadyFuture(Outcome(outputAt(QStringLiteral("/nowhere/out"))));
+    });
+    ASSERT_TRUE(task);
+    EXPECT_TRUE(owner.isBusy()) << "the job settled inside the call that started it";
+    owner.startExportTracking([&ends]() -> std::expected<ExportFinish, QString> {
+        return [&ends](ExportEnd end) -> std::optional<QString> {
+            ends.append(end);
+            return std::nullopt;
+        };
+    });
+    settle(task);
+    EXPECT_FALSE(owner.isBusy());
+    EXPECT_FALSE(owner.task()) << "a settled job is kept as the running one";
+    EXPECT_EQ(ends, QList<ExportEnd>{ExportEnd::finished}) << "the export's task never hears that it ended";
+    EXPECT_EQ(owner.message(), QStringLiteral("Written."));
 }
 
 TEST(FileToolRunnerTest, OutputIsWrittenUnderAWorkingNameUntilTheJobPublishesIt)

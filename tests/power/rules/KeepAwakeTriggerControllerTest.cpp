@@ -1,5 +1,7 @@
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 
+#include "TALVORN/power/awakerules/AwakeSystemSampling.h"
+#include "TALVORN/power/rules/KeepAwakeTriggerMonitor.h"
 #include "TALVORN/power/rules/KeepAwakeTriggerMonitoring.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
@@ -60,6 +62,21 @@ KeepAwakeRule rule(KeepAwakeTrigger trigger, QString name = QStringLiteral("Rule
     value.maximumMinutes = minutes;
     return value;
 }
+
+// Answers every sample at once, as a busy machine makes of any sample, with a busy processor.
+class ReadySampler final : public AwakeSystemSampling {
+public:
+    explicit ReadySampler(platform::ContinuousClock& clock) : m_clock(clock) {}
+    QFuture<AwakeSystemSnapshot> sample(std::set<AwakePredicateKind>, Cancelled) override {
+        AwakeSystemSnapshot snapshot;
+        snapshot.uptime = std::chrono::duration<double>(m_clock.continuousNow()).count();
+        snapshot.cpuPercentage = 90;
+        return QtFuture::makeReadyFuture(snapshot);
+    }
+
+private:
+    platform::ContinuousClock& m_clock;
+};
 
 class KeepAwakeTriggerControllerTest : public ::testing::Test {
 protected:
@@ -343,6 +360,32 @@ TEST_F(KeepAwakeTriggerControllerTest, unreadableRulesAreKeptThroughEveryReset) 
 
     fakes.defaults->setValue(QString(KeepAwakeRuleStore::rulesKey), QByteArray(131'073, ' '));
     EXPECT_FALSE(KeepAwakeRuleStore(fakes.defaults).loadKeepAwakeRules().has_value()) << "over 128 KiB is unreadable";
+}
+
+TEST_F(KeepAwakeTriggerControllerTest, anEditedRuleWhoseConditionAlreadyHoldsWaitsThoughItsSampleIsThereAtOnce) {
+    ReadySampler sampler(*fakes.clock);
+    const KeepAwakeRule display = rule(KeepAwakeTrigger{KeepAwakeTrigger::ExternalDisplayAndPower{}});
+    store({display});
+    rules = std::make_unique<KeepAwakeTriggerController>(KeepAwakeTriggerController::Dependencies{
+        *awake, KeepAwakeRuleStore(fakes.defaults),
+        std::make_unique<KeepAwakeTriggerMonitor>(KeepAwakeTriggerMonitor::Dependencies{
+            sampler, *fakes.clock, [] { return QList<platform::RunningApplication>(); }, [] { return std::nullopt; },
+            [] { return KeepAwakeTriggerMonitor::Displays{}; }, [](double) { return BatterySnapshot{}; },
+            [](const QString&) -> std::optional<QUrl> { return std::nullopt; }, 42}),
+        [this] { return fakes.clock->wallNow(); }, [] { return QTimeZone::utc(); }, fakes.clock});
+    testing::pumpEvents();
+    ASSERT_TRUE(rules->isMonitoring());
+
+    // The edit adds a sampled condition, so the monitoring starts again and samples the processor.
+    KeepAwakeRule busy = display;
+    AwakeSystemConditions processor;
+    processor.predicates = {AwakePredicate{QUuid::createUuid(), AwakePredicateKind::cpuAbove, {}, 50, true}};
+    busy.trigger = KeepAwakeTrigger{processor};
+    ASSERT_TRUE(rules->saveRule(busy));
+    testing::pumpEvents();
+    EXPECT_EQ(automaticSessions(), 0) << "the sample was matched inside the restart, before the edited rule was seeded";
+    EXPECT_EQ(rules->runs().value(display.id).outcome, QStringLiteral("Waiting for next occurrence"));
+    rules.reset(); // before the sampler goes
 }
 
 } // namespace
