@@ -19,7 +19,7 @@ namespace talvorn {
 // ends after `function` ran; it is cancelled, and `function` never runs, when `future` was cancelled or
 // the context has gone.
 template <typename T, typename Function>
-QFuture<void> thenQueued(const QFuture<T>& future, QObject* context, Function function)
+QFuture<void> thenQueued(QFuture<T> future, QObject* context, Function function)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
