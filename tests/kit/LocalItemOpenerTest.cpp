@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <atomic>
@@ -293,10 +294,13 @@ TEST_F(LocalItemOpenerTest, CancellingBeforeTheLaunchPreventsIt) {
     fresh.insert(entry, Application{url, editorId, std::nullopt});
 
     readerGate.acquire();
+    // The opener waits for its reader when it goes: a failed wait below must not leave it held.
+    auto reopen = qScopeGuard([this] { readerGate.release(); });
     QFuture<Outcome> future = opener.openApplication({url, editorId, std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([this] { return readings.load() == 1; }, 5000));
     future.cancel();
     readerGate.release();
+    reopen.dismiss();
     EXPECT_FALSE(await(future));
     EXPECT_TRUE(future.isCanceled());
     QTest::qWait(20);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -59,6 +60,15 @@ bool waitUntil(const std::function<bool()>& condition, int milliseconds, std::so
         loop.exec();
     }
     return true;
+}
+
+bool waitForPooledWork(int milliseconds, std::source_location where)
+{
+    if (QThreadPool::globalInstance()->waitForDone(milliseconds))
+        return true;
+    ADD_FAILURE_AT(where.file_name(), int(where.line()))
+        << "work on the global thread pool was still running after " << milliseconds << " ms";
+    return false;
 }
 
 bool integrationRequired()

@@ -38,6 +38,26 @@ QString writeShot(QWidget& widget, const QString& name);
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000,
                std::source_location where = std::source_location::current());
 
+// Waits, at most `milliseconds`, for every task on Qt's global thread pool to end, and fails the
+// current test when one is still running. For a fixture whose injected callbacks or fakes are read by
+// work on that pool: a controller's own flags say nothing of a worker it left behind when it was
+// replaced or destroyed, so the fixture waits for the pool itself before it goes or changes hands.
+bool waitForPooledWork(int milliseconds = 10'000, std::source_location where = std::source_location::current());
+
+// Calls waitForPooledWork when it goes. Declared after what the pooled work reads and before the
+// controller that starts it, it goes between the two: the controller first, then the wait, then the
+// fakes and callbacks' state.
+class PooledWorkWait {
+public:
+    explicit PooledWorkWait(std::source_location where = std::source_location::current()) : m_where(where) {}
+    PooledWorkWait(const PooledWorkWait&) = delete;
+    PooledWorkWait& operator=(const PooledWorkWait&) = delete;
+    ~PooledWorkWait() { waitForPooledWork(10'000, m_where); }
+
+private:
+    std::source_location m_where;
+};
+
 // Whether this run must exercise the real facilities: `make test` sets TALVORN_INTEGRATION=required
 // after it started a private X server, window manager and session bus, so a facility that is missing
 // there is a failure of the run, not a skip.

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSslKey>
 #include <QSslServer>
@@ -231,6 +232,14 @@ TEST(AppUpdateCheckerTest, FeedsRunFiveAtATimeListsAnswerForAllAndCancelStopsThe
     std::atomic<bool> cancelled{false};
     QList<int> progress;
     QMutex mutex;
+    const QList<InstalledApplication> feeds = apps.mid(0, 7);
+    // The checks below run on the global pool over these locals: a failed wait must neither leave one
+    // held in `gate` nor let it read them after they went.
+    const auto ended = qScopeGuard([&] {
+        cancelled = true;
+        fetcher->gate.release(16);
+        waitForPooledWork();
+    });
     QFuture<QList<AppUpdateResult>> future = QtConcurrent::run([&] {
         return checker.checkAll(apps, [&](int done) { QMutexLocker lock(&mutex); progress << done; }, cancelled);
     });
@@ -261,7 +270,6 @@ TEST(AppUpdateCheckerTest, FeedsRunFiveAtATimeListsAnswerForAllAndCancelStopsThe
 
     // Cancelled while five run: those finish with their answers, the other two never start.
     fetcher->most = 0;
-    QList<InstalledApplication> feeds = apps.mid(0, 7);
     future = QtConcurrent::run([&] { return checker.checkAll(feeds, {}, cancelled); });
     ASSERT_TRUE(waitUntil([&] { return fetcher->running.load() == 5; }, 30000)) << "five feeds to start";
     cancelled = true;
@@ -365,6 +373,8 @@ TEST(PackageKitUpdateSourceTest, TheCacheIsAskedOnceOverTheBus) {
     ASSERT_TRUE(bus.registerService("org.freedesktop.PackageKit"));
     std::atomic<bool> cancelled{false};
     PackageKitUpdateSource source(privateBus.address);
+    // The look-ups run on the global pool over `source` and `cancelled`, past a failed wait.
+    PooledWorkWait updatesEnd;
     auto future = QtConcurrent::run([&] { return source.updates({"editor", "mail"}, cancelled); });
     ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 30000)) << "PackageKit's answer";
     const auto found = future.result();

@@ -73,6 +73,10 @@ UninstallCandidate candidate(UninstallCategory category, bool measured = true) {
 }
 
 struct ControllerTest : ::testing::Test {
+    // A move runs on the global pool inside `engine` (which only the fixture and the controller
+    // hold) and calls the controller's reporter: it ends before either goes.
+    ~ControllerTest() override { talvorn::testing::waitForPooledWork(); }
+
     std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
     std::shared_ptr<MemoryJournal> journal = std::make_shared<MemoryJournal>();
     QString copied;

@@ -6,6 +6,7 @@
 #include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,9 @@ struct ModelDataFixture {
         QFile::link(root.filePath(QStringLiteral(".cache/huggingface/hub/models--org--name/blobs/abc123")),
                     root.filePath(QStringLiteral(".cache/huggingface/hub/models--org--name/snapshots/rev/model.safetensors")));
     }
+    // A check or scan runs on the global pool over `ops` and the folders under `home`; a test whose
+    // wait for it failed ends, and its controller goes, with that work still running.
+    ~ModelDataFixture() { waitForPooledWork(); }
 
     void write(const QString& relative, qint64 bytes) {
         QFile file(QDir(home.path()).filePath(relative));

@@ -96,7 +96,7 @@ protected:
     // Work a test left on the pool (a frame still being read) ends before the fakes it reads go.
     ~CaptureCoordinatorTest() override {
         coordinator.reset();
-        QThreadPool::globalInstance()->waitForDone(10'000);
+        testing::waitForPooledWork();
     }
 
     void make(std::unique_ptr<platform::ScreenCapture> replacement = nullptr) {

@@ -478,7 +478,7 @@ TEST_F(CaptureCoordinatorTest, ACancelledOrWindowSelectionEndsTheScrollingRoadQu
     EXPECT_FALSE(coordinator->busy());
     EXPECT_FALSE(coordinator->scrollingCapture());
     // The frame in flight still ends, and saves nothing.
-    QThreadPool::globalInstance()->waitForDone();
+    testing::waitForPooledWork();
     QCoreApplication::processEvents();
     EXPECT_TRUE(savedFiles().isEmpty());
     EXPECT_FALSE(coordinator->cardPanel());

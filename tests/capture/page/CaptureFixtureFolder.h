@@ -87,7 +87,12 @@ struct CaptureFixtureFolder {
         }
     }
 
-    ~CaptureFixtureFolder() { coordinator.reset(); }
+    // The coordinator's screen look-ups and shots read `screen` on the global pool, and outlive a
+    // coordinator that goes mid-shot.
+    ~CaptureFixtureFolder() {
+        coordinator.reset();
+        testing::waitForPooledWork();
+    }
 
     QString path(const QString& name) const { return QDir(folder).filePath(name); }
 

@@ -108,10 +108,12 @@ protected:
     }
     std::optional<Outcome> run(const std::function<void(ScreenRecordingCapturing::Done)>& call)
     {
-        std::optional<Outcome> outcome;
-        call([&](Outcome o) { outcome = std::move(o); });
-        testing::waitUntil([&] { return outcome.has_value(); }, 15000);
-        return outcome;
+        // Shared with the answer, which may come after this wait gave up: it must not write into a
+        // frame that has gone.
+        auto outcome = std::make_shared<std::optional<Outcome>>();
+        call([outcome](Outcome o) { *outcome = std::move(o); });
+        testing::waitUntil([outcome] { return outcome->has_value(); }, 15000);
+        return *outcome;
     }
     std::optional<Outcome> startInto(const QString& file, const ScreenRecordingOptions& options = {})
     {

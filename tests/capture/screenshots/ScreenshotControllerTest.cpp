@@ -149,6 +149,9 @@ using testing::waitUntil;
 struct ScreenshotCaptureControllerTest : ::testing::Test {
     platform::FakeScreenCapture screen;
     std::shared_ptr<ScreenshotEngine> engine = std::make_shared<ScreenshotEngine>(std::make_shared<FileOpsLinux>());
+    // A look-up or shot runs on the global pool on a copy of `capture`, which borrows `screen` and
+    // `engine`: a test that ends before it settled leaves it running after the controller went.
+    testing::PooledWorkWait capturesEnd;
     std::shared_ptr<ScreenshotCapture> capture;
     std::vector<std::function<void()>> ticks;
     std::unique_ptr<ScreenshotController> controller;

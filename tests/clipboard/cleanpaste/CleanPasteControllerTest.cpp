@@ -4,6 +4,7 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@ const QString cleanedText = QStringLiteral("Read https://example.org/a?id=1 now"
 
 class CleanPasteControllerTest : public ::testing::Test {
 protected:
+    // A look asks `identity` on the global pool; a look cut short by a failed wait, or started by the
+    // watch just before the test ended, still runs after the controller went.
+    ~CleanPasteControllerTest() override { testing::waitForPooledWork(); }
+
     std::unique_ptr<CleanPasteController> make() {
         return std::make_unique<CleanPasteController>(CleanPasteController::Dependencies{
             defaults, pasteboard, keys, &identity, [this] { return moment; }});

@@ -42,6 +42,8 @@ protected:
     platform::FakePasteboard pasteboard;
     platform::FakeKeySender keys;
     platform::FakeApplicationIdentity identity;
+    // The automatic watch's looks ask `identity` on the global pool.
+    testing::PooledWorkWait looksEnd;
     CleanPasteController cleaner{CleanPasteController::Dependencies{defaults, pasteboard, keys, &identity}};
     QString chosen;
     QDateTime now = QDateTime(QDate(2026, 2, 3), QTime(10, 0));

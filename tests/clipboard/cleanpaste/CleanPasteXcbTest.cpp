@@ -24,6 +24,8 @@ TEST(CleanPasteXcb, CleansAnotherClientsCopyOnTheRealClipboardAndKnowsWhoCopied)
     platform::FakeDefaults defaults;
     platform::FakeKeySender keys;
     platform::FakeApplicationIdentity identity;
+    // The automatic watch's looks ask `identity` on the global pool.
+    testing::PooledWorkWait looksEnd;
     CleanPasteController cleaner({defaults, *board, keys, &identity});
     // Copies from an excluded application are left alone even when cleaning automatically.
     identity.setWindow(board->ownerWindow(), QStringLiteral("libreoffice-calc"));

@@ -57,6 +57,9 @@ private:
 TEST_F(ClipboardCaptureTest, withCleanPasteOnEveryCopyWhoCopiedIsAskedOffTheMainThreadAndOnlyTheCleanedCopyIsRecorded) {
     startWatching();
     HeldIdentity identity;
+    // The look holds a pooled worker inside `identity` until it is let go or three seconds passed; a
+    // test cut short by a failed assertion must not take `identity` away from under it.
+    PooledWorkWait looksEnd;
     platform::FakeKeySender keys;
     CleanPasteController cleaner({defaults, board, keys, &identity});
     cleaner.setEnabled(true);

@@ -39,6 +39,9 @@ protected:
                                                                    QStringLiteral("Text Editor"), 500};
     QHash<qint64, QString> processes;
     std::optional<ClipboardHistoryKey> key = ClipboardHistoryKey{QByteArray(32, 'k')};
+    // A capture reads `board`, `processes` and `front` on the global pool; a test whose wait for it
+    // failed, or that replaced the controller meanwhile, leaves that read running.
+    PooledWorkWait readsEnd;
     ClipboardPasteboard* reader = nullptr;
     std::unique_ptr<ClipboardController> controller;
 

@@ -76,6 +76,9 @@ protected:
         ASSERT_TRUE(identity->catchCopiersAsTheyConnect()) << "the test server announces no clients (RECORD)";
     }
     void TearDown() override {
+        // The tests' controllers went with their bodies, but a capture or a clean paste look they
+        // started may still ask `identity` and read `board` on the global pool.
+        waitForPooledWork();
         endGroups();
         for (QProcess* copier : copiers) {
             copier->kill();

@@ -33,6 +33,8 @@ protected:
     platform::FakeDefaults defaults;
     std::shared_ptr<ClipboardMemoryStore> store = std::make_shared<ClipboardMemoryStore>();
     std::unique_ptr<platform::PasteboardXcb> board;
+    // A capture reads `board` on the global pool, and may still be reading when the controller goes.
+    PooledWorkWait readsEnd;
     std::unique_ptr<ClipboardController> controller;
     QTemporaryDir folder;
     QList<QProcess*> owners;

@@ -34,10 +34,13 @@ protected:
     std::shared_ptr<ClipboardMemoryStore> store = std::make_shared<ClipboardMemoryStore>();
     std::unique_ptr<platform::PasteboardXcb> board;
     std::unique_ptr<platform::PasteboardXcb> other;
-    std::unique_ptr<ClipboardController> controller;
     std::optional<ClipboardForeground> front;
     // The application each process belongs to, as the identity facility would say.
     QHash<qint64, QString> processes;
+    // A capture reads `board`, `front` and `processes` on the global pool, and may still be reading
+    // when the controller goes: all three stay until it ended.
+    PooledWorkWait readsEnd;
+    std::unique_ptr<ClipboardController> controller;
 
     void SetUp() override {
         if (!xDisplay())

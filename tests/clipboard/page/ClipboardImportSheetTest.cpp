@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -260,6 +261,8 @@ TEST(ClipboardImportSheetReadTest, ASheetClosedWhileItsExportIsReadIsLeftAloneAn
 {
     FakeClipboard clipboard;
     auto reader = std::make_shared<HeldExport>();
+    // A failed assertion below must not leave the read blocked on the pool for good.
+    const auto letGo = qScopeGuard([reader] { reader->release.release(); });
     const QString file = temporaryFolder() + QStringLiteral("/held.rayconfig");
     QFile exported(file);
     ASSERT_TRUE(exported.open(QIODevice::WriteOnly));
@@ -281,7 +284,7 @@ TEST(ClipboardImportSheetReadTest, ASheetClosedWhileItsExportIsReadIsLeftAloneAn
     ASSERT_TRUE(reader->started.tryAcquire(1, 10'000));
     delete sheet;
     reader->release.release();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForPooledWork();
     QCoreApplication::processEvents();
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 namespace talvorn {
@@ -269,6 +270,8 @@ public:
 
 TEST_F(ClipboardShelfHandOffTest, cancelWhileCheckingClosesAfterTheJobWithNothingAdded) {
     auto files = std::make_shared<GatedFileAccess>();
+    // A failed assertion below must not leave the check blocked in resolve() on the pool for good.
+    const auto opened = qScopeGuard([files] { files->gate.release(16); });
     controller = std::make_unique<ClipboardController>(ClipboardController::Dependencies{
         defaults, store, std::make_shared<ClipboardProcessor>(files),
         std::make_unique<ClipboardPasteboard>(board, [] { return std::optional<ClipboardForeground>(); },

@@ -15,7 +15,7 @@ namespace {
 class WallpaperControllerTest : public ::testing::Test {
 protected:
     // The walks and checks in the background read this fixture's fakes: they end before it goes.
-    ~WallpaperControllerTest() override { QThreadPool::globalInstance()->waitForDone(10'000); }
+    ~WallpaperControllerTest() override { testing::waitForPooledWork(); }
 
     std::unique_ptr<WallpaperController> make() {
         WallpaperController::Dependencies dependencies{defaults};

@@ -29,7 +29,7 @@ protected:
                               {2, QStringLiteral("HDMI-1"), QRect(1920, 0, 1280, 1024), false}};
     }
     // The walks and checks in the background read this fixture's fakes: they end before it goes.
-    ~WallpaperDesktopTest() override { QThreadPool::globalInstance()->waitForDone(10'000); }
+    ~WallpaperDesktopTest() override { testing::waitForPooledWork(); }
 
     std::unique_ptr<WallpaperController> make() {
         WallpaperController::Dependencies dependencies{defaults};

@@ -31,7 +31,7 @@ protected:
     ~WallpaperStudioCardTest() override {
         card.reset();
         wallpapers.reset();
-        QThreadPool::globalInstance()->waitForDone(30'000);
+        testing::waitForPooledWork(30'000);
     }
 
     void make(bool show = true) {

@@ -63,7 +63,7 @@ protected:
     ~WallpapersPageTest() override {
         page.reset();
         wallpapers.reset();
-        QThreadPool::globalInstance()->waitForDone(10'000);
+        testing::waitForPooledWork();
     }
 
     void make() {

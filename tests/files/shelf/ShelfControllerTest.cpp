@@ -43,6 +43,13 @@ ShelfItem textItem(const QString& text) {
 
 class ShelfControllerTest : public ::testing::Test {
 protected:
+    // A test that failed while a look-up was held leaves its worker in `gate` on the global pool,
+    // where it would hold the program's exit for good: let it go and wait for it.
+    ~ShelfControllerTest() override {
+        files->holding = false;
+        files->gate.release(16);
+        testing::waitForPooledWork();
+    }
     std::unique_ptr<ShelfController> make(bool on = true) {
         auto shelf = std::make_unique<ShelfController>(ShelfController::Dependencies{defaults, files, [] { return 5'000.0; }});
         shelf->setEnabled(on);

@@ -66,6 +66,14 @@ ShelfItem fileItem(const QString& path) {
 
 class ShelfCopyingTest : public ::testing::Test {
 protected:
+    // A test that failed while a look-up was held leaves its worker in `gate` on the global pool,
+    // where it would hold the program's exit for good: let it go and wait for it.
+    ~ShelfCopyingTest() override {
+        shelf.reset();
+        files->holding = false;
+        files->gate.release(16);
+        testing::waitForPooledWork();
+    }
     void SetUp() override {
         ShelfController::Dependencies dependencies{defaults, files, [] { return 5'000.0; }};
         dependencies.opener = opener;

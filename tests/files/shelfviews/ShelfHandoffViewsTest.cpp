@@ -84,6 +84,13 @@ struct ScriptedTool {
 
 class ShelfHandoffViewsTest : public ::testing::Test {
 protected:
+    // A test that failed while a look-up was held leaves its worker in `gate` on the global pool,
+    // reading `deleted` and `movedTo`: let it go and wait for it.
+    ~ShelfHandoffViewsTest() override {
+        files->holding = false;
+        files->gate.release(16);
+        testing::waitForPooledWork();
+    }
     void SetUp() override {
         ShelfController::Dependencies dependencies{defaults, files, [] { return 5'000.0; }};
         shelf = std::make_unique<ShelfController>(std::move(dependencies));

@@ -209,7 +209,7 @@ public:
     ~IslandFeedsTest() override {
         // A look at the sound server under way reads the scripted sound: let it end first.
         controller.reset();
-        QThreadPool::globalInstance()->waitForDone(3000);
+        testing::waitForPooledWork();
     }
 
     IslandController& make() {

@@ -77,7 +77,7 @@ protected:
     IndicatorKeysControllerTest() { audio->setOutputLevel(Output{QStringLiteral("speakers"), 0.5, false, true}); }
     ~IndicatorKeysControllerTest() override {
         controller.reset();
-        QThreadPool::globalInstance()->waitForDone(3000);
+        testing::waitForPooledWork();
         QCoreApplication::processEvents();
     }
     Controller& make(platform::Backlight* backlight = nullptr, Controller::Displays displays = {}) {

@@ -37,7 +37,7 @@ class IslandDownloadsTest : public ::testing::Test {
 protected:
     ~IslandDownloadsTest() override {
         downloads.reset();
-        QThreadPool::globalInstance()->waitForDone(3000);
+        testing::waitForPooledWork();
         QCoreApplication::processEvents();
     }
     IslandDownloads& make() {

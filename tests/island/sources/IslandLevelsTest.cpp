@@ -48,7 +48,7 @@ protected:
     }
     ~IslandLevelsTest() override {
         levels.reset();
-        QThreadPool::globalInstance()->waitForDone(3000);
+        testing::waitForPooledWork();
         // A watch that opened after its island went is closed by the continuation.
         QCoreApplication::processEvents();
     }

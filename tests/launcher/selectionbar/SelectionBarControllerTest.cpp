@@ -69,6 +69,12 @@ struct Bar {
             controller->change([](SelectionPreferences& p) { p.enabled = true; });
         controller->refreshMonitoring();
     }
+    // A gesture's read runs on the global pool with `identity`; a test that ends or fails before its
+    // settle leaves that read running after the controller went.
+    ~Bar() {
+        controller.reset();
+        testing::waitForPooledWork();
+    }
 
     void gesture(QPointF down, QPointF up, double time = 10.0) {
         input.setPointer(down);

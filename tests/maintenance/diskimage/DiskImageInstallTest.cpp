@@ -308,6 +308,9 @@ struct InstallerFixture {
         QDir().mkpath(root.filePath("home"));
         makeApp(QDir(volume).filePath("Foo.app"), "2.0", "20");
     }
+    // The installer copies and looks up the image on the global pool, reading `image` and `root`; an
+    // install cut short by a failed settle leaves that work running after the installer went.
+    ~InstallerFixture() { testing::waitForPooledWork(); }
     DiskImageInstaller::Services services() {
         DiskImageInstaller::Services s;
         s.confirm = [this](const DiskImageInstall::Question& question, std::function<void(bool)> answer) {

@@ -19,6 +19,9 @@ namespace {
 
 class ScreenCapturePortalFixture : public ::testing::Test {
 protected:
+    // A grab whose wait gave up still runs on the global pool over `screen` and the portal.
+    ~ScreenCapturePortalFixture() override { talvorn::testing::waitForPooledWork(); }
+
     void SetUp() override {
         if (bus.address.isEmpty())
             GTEST_SKIP() << "dbus-daemon is not available";
@@ -96,6 +99,8 @@ TEST(ScreenCapturePortalTest, WithoutAPortalTheFailureNamesIt) {
         GTEST_SKIP() << "dbus-daemon is not available";
     ScreenCapturePortal screen{[] { return QList<ScreenCapture::Display>{{1, QRect(0, 0, 100, 100), 1.0, {}}}; },
                                bus.address};
+    // The grab runs on the global pool over `screen`, past a failed wait.
+    talvorn::testing::PooledWorkWait grabEnds;
     auto future = QtConcurrent::run([&screen] { return screen.grabArea(QRect(0, 0, 10, 10), false); });
     talvorn::testing::waitUntil([&] { return future.isFinished(); }, 10000);
     ASSERT_TRUE(future.isFinished());

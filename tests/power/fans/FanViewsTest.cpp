@@ -90,7 +90,7 @@ struct Views {
     // be over before the list goes.
     ~Views() {
         controller.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        testing::waitForPooledWork();
     }
     void settle() {
         waitUntil([this] { return !controller->busy() && !controller->loadingInitialState(); }, 2000);

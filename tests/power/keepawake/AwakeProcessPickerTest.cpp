@@ -101,7 +101,7 @@ TEST_F(AwakeProcessPickerViewTest, ALoadCancelledByLeavingTheViewChangesNothing)
     picker.hide();
     EXPECT_FALSE(picker.isLoading());
     testing::pumpEvents();
-    QThreadPool::globalInstance()->waitForDone();
+    testing::waitForPooledWork();
     for (int i = 0; i < 20; ++i)
         testing::pumpEvents();
     EXPECT_TRUE(picker.processes().isEmpty());

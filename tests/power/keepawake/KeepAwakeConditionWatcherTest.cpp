@@ -27,11 +27,13 @@ protected:
     }
 
     Started start(KeepAwakeConditionWatcher& watcher, const KeepAwakeCondition& condition) {
-        Started started;
-        watcher.start(condition, [&](std::expected<void, KeepAwakeWatchFailure> result) { started = result; });
-        EXPECT_FALSE(started.has_value()) << "answers never come from within the call";
-        EXPECT_TRUE(testing::waitUntil([&] { return started.has_value(); }));
-        return started;
+        // Shared with the answer, which may come after this wait gave up, in a later wait of the same
+        // test: it must not write into a frame that has gone.
+        auto started = std::make_shared<Started>();
+        watcher.start(condition, [started](std::expected<void, KeepAwakeWatchFailure> result) { *started = result; });
+        EXPECT_FALSE(started->has_value()) << "answers never come from within the call";
+        EXPECT_TRUE(testing::waitUntil([started] { return started->has_value(); }));
+        return *started;
     }
 };
 

@@ -44,6 +44,9 @@ protected:
         trust = trustFake.get();
         platform.accessibilityTrust = std::move(trustFake);
     }
+    // The tests' models went with their bodies; reads they started on the global pool hold raw
+    // pointers to this platform's fakes and end before the platform goes.
+    ~AppModelTest() override { waitForPooledWork(); }
 
     // With `withWindowKeyHandlers` (the default here) the arrangement and region keys get press
     // handlers that only count, standing in for window management, so their keys are grabbed; the
@@ -96,7 +99,7 @@ protected:
     // and lets the reads it started on the thread pool finish and report.
     static void settle() {
         for (int round = 0; round < 3; ++round) {
-            QThreadPool::globalInstance()->waitForDone();
+            waitForPooledWork();
             QCoreApplication::processEvents();
         }
     }

@@ -173,6 +173,8 @@ protected:
     std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
     platform::Platform platform;
     HangWatchdog watchdog;
+    // Reads the model left on the global pool hold raw pointers to the platform's backends.
+    PooledWorkWait readsEnd;
     std::unique_ptr<AppModel> model;
     std::vector<QProcess*> processes;
 };
@@ -340,6 +342,8 @@ protected:
     std::shared_ptr<platform::FakeDefaults> defaults = std::make_shared<platform::FakeDefaults>();
     platform::Platform platform;
     HangWatchdog watchdog;
+    // Reads the model left on the global pool hold raw pointers to the platform's backends.
+    PooledWorkWait readsEnd;
     std::unique_ptr<AppModel> model;
     std::vector<QProcess*> processes;
 };

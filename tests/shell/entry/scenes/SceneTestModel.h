@@ -87,6 +87,13 @@ struct SceneTestModel {
         });
     }
 
+    // The model goes first; work its controllers left on the global pool holds raw pointers to the
+    // platform's fakes and ends before the platform goes.
+    ~SceneTestModel() {
+        model.reset();
+        waitForPooledWork();
+    }
+
     platform::Platform platform;
     std::shared_ptr<platform::FakeDefaults> defaults;
     platform::FakeRunningApplications* runningApplications = nullptr;
