@@ -44,35 +44,8 @@ QString label(const char* word, qsizetype position) {
     return QString::fromLatin1(word) + QString::number(position + 1);
 }
 
-// The record stored under `key` as its reader takes it (`decode`: the stored data in, the record or a
-// failure out); `fallback` when nothing is stored; unreadable when the reader refuses it.
-template <typename T, typename Decode>
-std::expected<T, Unreadable> storedRecord(const SettingsSectionSource& settings, const QString& key, T fallback,
-                                          Decode decode) {
-    const auto data = settings.data(key);
-    if (!data)
-        return std::unexpected(data.error());
-    if (!*data)
-        return fallback;
-    auto decoded = decode(**data);
-    if (!decoded)
-        return std::unexpected(Unreadable{});
-    return T(std::move(*decoded));
-}
-
-// The reader of a record stored as one JSON object.
-template <typename T, typename Read>
-auto objectReader(Read read) {
-    return [read](const QByteArray& data) -> std::optional<T> {
-        const auto value = settingssections::storedJson(data);
-        if (!value || !value->isObject())
-            return std::nullopt;
-        auto decoded = read(value->toObject());
-        if (!decoded)
-            return std::nullopt;
-        return T(std::move(*decoded));
-    };
-}
+using settingssections::objectReader;
+using settingssections::storedRecord;
 
 std::expected<void, Error> fanLibraryAccepted(const std::expected<FanProfileLibrary, FanProfileLibrary::Failure>& library) {
     if (library)

@@ -18,19 +18,13 @@ public:
     QString key() const override { return QStringLiteral("statistics"); }
 
     std::expected<QJsonValue, Unreadable> exported(const SettingsSectionSource& settings) const override {
-        StatisticsPreferences statistics;
-        const auto data = settings.data(statisticsKey);
-        if (!data)
-            return std::unexpected(data.error());
-        if (*data) {
-            const auto value = settingssections::storedJson(**data);
-            if (!value || !value->isObject())
-                return std::unexpected(Unreadable{});
-            const auto stored = StatisticsPreferences::fromJson(value->toObject());
-            if (!stored)
-                return std::unexpected(Unreadable{});
-            statistics = *stored;
-        }
+        const auto stored = settingssections::storedRecord(
+            settings, statisticsKey, StatisticsPreferences{},
+            settingssections::objectReader<StatisticsPreferences>(
+                [](const QJsonObject& object) { return StatisticsPreferences::fromJson(object); }));
+        if (!stored)
+            return std::unexpected(stored.error());
+        StatisticsPreferences statistics = *stored;
         if (!(statistics.normalized() == statistics))
             return std::unexpected(Unreadable{});
         StatisticsOptions options = statistics.advanced ? statistics.advanced->normalized() : StatisticsOptions{};

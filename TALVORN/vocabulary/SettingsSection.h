@@ -3,6 +3,7 @@
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace talvorn {
@@ -82,6 +84,36 @@ namespace settingssections {
 
 // Stored data as the one JSON value it holds, of any kind; nothing when it holds anything else.
 std::optional<QJsonValue> storedJson(const QByteArray& data);
+
+// The record stored under `key` as its own tool's reader takes it (`decode`: the stored data in, the
+// record or a failure out); `fallback` when nothing is stored; unreadable when the reader refuses it.
+template <typename T, typename Decode>
+std::expected<T, SettingsSectionSource::Unreadable> storedRecord(const SettingsSectionSource& settings,
+                                                                 const QString& key, T fallback, Decode decode) {
+    const auto data = settings.data(key);
+    if (!data)
+        return std::unexpected(data.error());
+    if (!*data)
+        return fallback;
+    auto decoded = decode(**data);
+    if (!decoded)
+        return std::unexpected(SettingsSectionSource::Unreadable{});
+    return T(std::move(*decoded));
+}
+
+// The reader, for storedRecord, of a record stored as one JSON object that `read` decodes.
+template <typename T, typename Read>
+auto objectReader(Read read) {
+    return [read](const QByteArray& data) -> std::optional<T> {
+        const auto value = storedJson(data);
+        if (!value || !value->isObject())
+            return std::nullopt;
+        auto decoded = read(value->toObject());
+        if (!decoded)
+            return std::nullopt;
+        return T(std::move(*decoded));
+    };
+}
 
 // Replaces a section registered under the same key.
 void add(std::shared_ptr<const SettingsSection> section);

@@ -1,6 +1,7 @@
 #include "TALVORN/automation/modeldata/ModelDataView.h"
 
 #include "TALVORN/automation/modeldata/ModelDataController.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -348,13 +349,10 @@ void ModelDataView::chooseFolder() {
     if (m_deps.chooseFolder) {
         folder = m_deps.chooseFolder();
     } else {
-        QFileDialog dialog(this, QStringLiteral("Choose one local model store or data folder. TALVORN reads metadata without "
-                                                "changing files."));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Scan Folder"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().constFirst();
+        folder = FolderPanel{QStringLiteral("Choose one local model store or data folder. TALVORN reads metadata without "
+                                            "changing files."),
+                             QStringLiteral("Scan Folder")}
+                     .choose(this);
     }
     if (!folder || folder->isEmpty())
         return;

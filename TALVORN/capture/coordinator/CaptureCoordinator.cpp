@@ -16,6 +16,7 @@
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/capture/ScreenCapture.h"
@@ -25,7 +26,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -91,14 +91,9 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
             m_overlay->select(target, std::move(done), hiddenWindowNumbers(), offScreenLimit);
         };
     if (!m_chooseFolder)
-        m_chooseFolder = [](const QString& current) -> std::optional<QString> {
-            QFileDialog dialog(nullptr, tr("Choose where TALVORN saves screenshots and recordings."), current);
-            dialog.setFileMode(QFileDialog::Directory);
-            dialog.setOption(QFileDialog::ShowDirsOnly);
-            dialog.setLabelText(QFileDialog::Accept, tr("Use This Folder"));
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-                return std::nullopt;
-            return dialog.selectedFiles().first();
+        m_chooseFolder = [](const QString& current) {
+            return FolderPanel{tr("Choose where TALVORN saves screenshots and recordings."), tr("Use This Folder"), current}
+                .choose(nullptr);
         };
     if (!m_reveal)
         m_reveal = [](const QString& path) {

@@ -2,11 +2,11 @@
 
 #include "TALVORN/capture/recording/RecordingRegionView.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/kit/FolderPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -82,13 +82,8 @@ ScreenRecordingView::ScreenRecordingView(Dependencies dependencies, QWidget* par
     , m_dependencies(std::move(dependencies)) {
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = [this](std::function<void(QString)> chosen) {
-            auto* dialog = new QFileDialog(this, QStringLiteral("Choose Recording Folder"));
-            dialog->setFileMode(QFileDialog::Directory);
-            dialog->setOption(QFileDialog::ShowDirsOnly);
-            dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose Recording Folder"));
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString& folder) { chosen(folder); });
-            dialog->open();
+            FolderPanel{QStringLiteral("Choose Recording Folder"), QStringLiteral("Choose Recording Folder")}.open(
+                this, std::move(chosen));
         };
     if (!m_dependencies.confirmDiscard)
         m_dependencies.confirmDiscard = [this](std::function<void()> discard, std::function<void()> closed) {

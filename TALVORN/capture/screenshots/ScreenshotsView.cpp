@@ -3,6 +3,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/capture/screenshots/ScreenshotSelectionView.h"
 #include "TALVORN/capture/screenshots/ScreenshotTextEditor.h"
+#include "TALVORN/kit/FolderPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,13 +80,8 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = [this](std::function<void(QString)> chosen) {
             // A title is one short line; what exporting keeps is told on the page.
-            auto* dialog = new QFileDialog(this, QStringLiteral("Choose Export Folder"));
-            dialog->setFileMode(QFileDialog::Directory);
-            dialog->setOption(QFileDialog::ShowDirsOnly);
-            dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString& path) { chosen(path); });
-            dialog->open();
+            FolderPanel{QStringLiteral("Choose Export Folder"), QStringLiteral("Choose Destination")}.open(this,
+                                                                                                      std::move(chosen));
         };
     if (!m_dependencies.confirm)
         m_dependencies.confirm = [this](const QString& title, const QString& text, const QString& action,

@@ -2,14 +2,11 @@
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
-#include "TALVORN/clipboard/sheets/ClipboardSheetClosing.h"
 #include "TALVORN/clipboard/store/ClipboardCollection.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,8 +14,7 @@ namespace talvorn {
 
 ClipboardCollectionEditor::ClipboardCollectionEditor(ClipboardController& controller, std::optional<QUuid> collection,
                                                      QUuid revision, const QString& name, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : ClipboardSheet(controller, parent)
     , m_collection(collection)
     , m_revision(revision) {
     setModal(true);
@@ -85,21 +81,7 @@ void ClipboardCollectionEditor::save() {
     const ClipboardController::Job job = m_collection
         ? m_controller.renameCollection(*m_collection, m_nameField->text(), m_revision)
         : m_controller.addFavoriteCollection(m_nameField->text());
-    acceptWhenStored(*this, m_controller, job, starting);
-}
-
-void ClipboardCollectionEditor::reject() {
-    if (m_controller.isBusy())
-        return;
-    QDialog::reject();
-}
-
-void ClipboardCollectionEditor::closeEvent(QCloseEvent* event) {
-    if (m_controller.isBusy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    acceptWhenStored(job, starting);
 }
 
 void ClipboardCollectionEditor::refresh() {

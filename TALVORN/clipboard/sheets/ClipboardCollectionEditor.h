@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "TALVORN/clipboard/sheets/ClipboardSheet.h"
+
 #include <QUuid>
 #include <optional>
 
@@ -10,11 +11,9 @@ class QPushButton;
 
 namespace talvorn {
 
-class ClipboardController;
-
 // The sheet that names a new favorite collection or renames one. It keeps only the typed name: the
 // controller does the work as a job, and the sheet closes only when that job changed the library.
-class ClipboardCollectionEditor final : public QDialog {
+class ClipboardCollectionEditor final : public ClipboardSheet {
     Q_OBJECT
 
 public:
@@ -30,15 +29,9 @@ public:
     QPushButton& cancelButton() const { return *m_cancelButton; }
     QLabel& messageLabel() const { return *m_message; }
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void refresh();
 
-    ClipboardController& m_controller;
     std::optional<QUuid> m_collection;
     QUuid m_revision;
     QLineEdit* m_nameField = nullptr;

@@ -7,7 +7,6 @@
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -62,8 +61,7 @@ const QList<std::pair<QString, QString>>& ClipboardCopyReview::separators() {
 
 ClipboardCopyReview::ClipboardCopyReview(ClipboardController& controller, QList<ClipboardEntry> entries,
                                          QUuid revision, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : ClipboardSheet(controller, parent)
     , m_entries(std::move(entries))
     , m_revision(revision) {
     setModal(true);
@@ -282,20 +280,6 @@ void ClipboardCopyReview::copy(const QList<QUuid>& ids, ClipboardCopyFormat form
         return;
     }
     connect(job.get(), &ClipboardJob::finished, this, settle);
-}
-
-void ClipboardCopyReview::reject() {
-    if (m_controller.isBusy())
-        return;
-    QDialog::reject();
-}
-
-void ClipboardCopyReview::closeEvent(QCloseEvent* event) {
-    if (m_controller.isBusy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void ClipboardCopyReview::rebuildRows() {

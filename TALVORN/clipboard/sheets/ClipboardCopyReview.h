@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TALVORN/clipboard/sheets/ClipboardSheet.h"
 #include "TALVORN/clipboard/store/ClipboardCopyFormat.h"
 #include "TALVORN/clipboard/store/ClipboardEntry.h"
 
-#include <QDialog>
 #include <QList>
 #include <QUuid>
 
@@ -18,13 +18,11 @@ class QWidget;
 
 namespace talvorn {
 
-class ClipboardController;
-
 // The sheet in which chosen records are reviewed before going back on the clipboard: all at once (as
 // they are or joined into one text), one at a time in a chosen order, or as a Paste Sequence. It keeps
 // no storage: every copy goes through the controller with the revision the records were chosen at, so
 // a library that changed underneath is never copied from.
-class ClipboardCopyReview final : public QDialog {
+class ClipboardCopyReview final : public ClipboardSheet {
     Q_OBJECT
 
 public:
@@ -65,18 +63,12 @@ public:
     QToolButton& upButton(int row) const { return *m_rowButtons.at(row).first; }
     QToolButton& downButton(int row) const { return *m_rowButtons.at(row).second; }
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void copy(const QList<QUuid>& ids, ClipboardCopyFormat format, bool advance);
     QList<QUuid> ids() const;
     void rebuildRows();
     void refresh();
 
-    ClipboardController& m_controller;
     QList<ClipboardEntry> m_entries;
     QUuid m_revision;
     ClipboardCopyFormat m_format = ClipboardCopyFormat::original;

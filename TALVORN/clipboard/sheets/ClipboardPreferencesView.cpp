@@ -6,7 +6,6 @@
 #include "platform/files/SmallFileReading.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -64,8 +63,7 @@ QLineEdit* numberField(const QString& title, qint64 value, QWidget* parent, std:
 
 ClipboardPreferencesView::ClipboardPreferencesView(ClipboardController& controller, ClipboardPreferences preferences,
                                                    Chooser chooser, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : ClipboardSheet(controller, parent)
     , m_value(std::move(preferences))
     , m_revision(controller.revision())
     , m_chooser(chooser ? std::move(chooser) : Chooser(chooseWithDialog)) {
@@ -233,20 +231,6 @@ void ClipboardPreferencesView::chooseApplication() {
     if (editedPreferences().excludedBundleIDs.contains(entry->id))
         return;
     m_excludedEditor->setPlainText(m_excluded + u'\n' + entry->id);
-}
-
-void ClipboardPreferencesView::reject() {
-    if (m_controller.isBusy())
-        return;
-    QDialog::reject();
-}
-
-void ClipboardPreferencesView::closeEvent(QCloseEvent* event) {
-    if (m_controller.isBusy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 QString ClipboardPreferencesView::storageNote(const ClipboardPreferences& preferences) {

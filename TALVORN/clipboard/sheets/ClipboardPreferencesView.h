@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TALVORN/clipboard/sheets/ClipboardSheet.h"
 #include "TALVORN/clipboard/store/ClipboardKind.h"
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QUuid>
 #include <functional>
@@ -17,11 +17,9 @@ class QPushButton;
 
 namespace talvorn {
 
-class ClipboardController;
-
 // The sheet that edits the clipboard history settings. It edits a private copy; only "Save
 // Preferences" hands it to the controller, and the sheet closes once that job changed the library.
-class ClipboardPreferencesView final : public QDialog {
+class ClipboardPreferencesView final : public ClipboardSheet {
     Q_OBJECT
 
 public:
@@ -51,15 +49,9 @@ public:
     QLabel& messageLabel() const { return *m_message; }
     QLabel& storageNoteLabel() const { return *m_storageNote; }
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void refresh();
 
-    ClipboardController& m_controller;
     ClipboardPreferences m_value;
     QString m_excluded;
     QUuid m_revision;

@@ -2,19 +2,16 @@
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
-#include "TALVORN/clipboard/sheets/ClipboardSheetClosing.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/files/shelf/ShelfWebLink.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -40,8 +37,7 @@ QLabel* caption(const QString& text, QWidget* parent, bool secondary) {
 ClipboardTextFavorite::ClipboardTextFavorite(ClipboardController& controller, QUuid collection,
                                              bool allowsCollectionSelection, const QString& title,
                                              const QString& text, QWidget* parent)
-    : QDialog(parent)
-    , m_controller(controller)
+    : ClipboardSheet(controller, parent)
     , m_collection(collection) {
     setModal(true);
     setFixedWidth(530);
@@ -148,21 +144,7 @@ void ClipboardTextFavorite::save() {
     const QString typed = m_titleField->text();
     const QString title = ClipboardText::isBlank(typed) ? made->defaultTitle() : typed;
     const ClipboardController::Job job = m_controller.saveFavorite(*made, title, m_collection);
-    acceptWhenStored(*this, m_controller, job, starting);
-}
-
-void ClipboardTextFavorite::reject() {
-    if (m_controller.isBusy())
-        return;
-    QDialog::reject();
-}
-
-void ClipboardTextFavorite::closeEvent(QCloseEvent* event) {
-    if (m_controller.isBusy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    acceptWhenStored(job, starting);
 }
 
 void ClipboardTextFavorite::fillCollections() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TALVORN/clipboard/sheets/ClipboardSheet.h"
 #include "TALVORN/clipboard/store/ClipboardPayload.h"
 
-#include <QDialog>
 #include <QUuid>
 #include <optional>
 
@@ -15,11 +15,9 @@ class QPushButton;
 
 namespace talvorn {
 
-class ClipboardController;
-
 // The sheet that saves typed text or a web link as a favorite, straight into a collection. It keeps
 // nothing itself: the controller stores the favorite, and the sheet closes once the library changed.
-class ClipboardTextFavorite final : public QDialog {
+class ClipboardTextFavorite final : public ClipboardSheet {
     Q_OBJECT
 
 public:
@@ -45,16 +43,10 @@ public:
     QPushButton& cancelButton() const { return *m_cancelButton; }
     QLabel& messageLabel() const { return *m_message; }
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void refresh();
     void fillCollections();
 
-    ClipboardController& m_controller;
     QUuid m_collection;
     QComboBox* m_collectionPicker = nullptr;
     QLineEdit* m_titleField = nullptr;

@@ -6,5 +6,5 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TextClipboardFavoriteView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardCopyReview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPreferencesView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ClipboardSheetClosing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardSheet.cpp
 )

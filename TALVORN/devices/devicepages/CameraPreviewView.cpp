@@ -5,6 +5,7 @@
 #include "TALVORN/devices/devicepages/CameraPicture.h"
 #include "TALVORN/devices/devicepages/CameraViewLifetime.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
@@ -16,7 +17,6 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -409,12 +409,10 @@ void CameraPreviewView::chooseDestination() {
     if (m_deps.chooseFolder) {
         folder = m_deps.chooseFolder();
     } else {
-        QFileDialog dialog(this, QStringLiteral("Export the captured raster as a new PNG. Existing files are never overwritten."));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().front();
+        folder = FolderPanel{QStringLiteral("Export the captured raster as a new PNG. Existing files are never overwritten."),
+                             QStringLiteral("Choose Destination")}
+                     .choose(this)
+                     .value_or(QString());
     }
     if (!folder.isEmpty())
         m_camera.chooseDestination(folder);

@@ -9,6 +9,7 @@
 #include "TALVORN/extras/wallpapers/WallpaperTile.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -32,7 +33,6 @@
 
 #include <QColorDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -368,12 +368,8 @@ void WallpapersPageV2::addFolder() {
     if (m_dependencies.chooseFolder) {
         folder = m_dependencies.chooseFolder();
     } else {
-        QFileDialog dialog(this, QStringLiteral("Choose a folder with pictures. TALVORN only reads it."));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().constFirst();
+        folder = FolderPanel{QStringLiteral("Choose a folder with pictures. TALVORN only reads it."), QStringLiteral("Add")}
+                     .choose(this);
     }
     if (!folder || folder->isEmpty())
         return;

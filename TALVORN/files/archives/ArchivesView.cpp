@@ -5,6 +5,7 @@
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -89,16 +90,11 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
         };
     }
     if (!m_dependencies.chooseDestination) {
-        m_dependencies.chooseDestination = [](QWidget* parent) -> std::optional<QString> {
-            QFileDialog panel(parent);
-            panel.setFileMode(QFileDialog::Directory);
-            panel.setOption(QFileDialog::ShowDirsOnly);
-            panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
-            panel.setWindowTitle(QStringLiteral(
-                "Choose the parent folder. TALVORN creates a new output here and never replaces an existing item."));
-            if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-                return std::nullopt;
-            return panel.selectedFiles().first();
+        m_dependencies.chooseDestination = [](QWidget* parent) {
+            return FolderPanel{QStringLiteral("Choose the parent folder. TALVORN creates a new output here and never "
+                                              "replaces an existing item."),
+                               QStringLiteral("Choose Destination")}
+                .choose(parent);
         };
     }
     m_preview = new ArchivePreviewModel(this);

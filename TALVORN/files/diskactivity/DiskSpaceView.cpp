@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
@@ -13,7 +14,6 @@
 #include "TALVORN/vocabulary/TalvornModule.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -290,13 +290,10 @@ void DiskSpaceView::chooseFolder() {
     if (m_deps.chooseFolder) {
         folder = m_deps.chooseFolder(this);
     } else {
-        QFileDialog dialog(this, QStringLiteral("Choose one local folder or a disk root. TALVORN reads file "
-                                                "metadata without changing files."));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Analyze Folder"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().first();
+        folder = FolderPanel{QStringLiteral("Choose one local folder or a disk root. TALVORN reads file "
+                                            "metadata without changing files."),
+                             QStringLiteral("Analyze Folder")}
+                     .choose(this);
     }
     if (!folder)
         return;

@@ -3,9 +3,9 @@
 #include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/files/output/FileOps.h"
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "platform/files/Trash.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -89,15 +89,19 @@ void DuplicateController::setEnabled(bool enabled) {
     m_enabled = enabled;
     if (!enabled) {
         cancelScan();
-        cancelReveal();
-        m_snapshot.reset();
-        m_selectedFolder.reset();
-        m_keepers.clear();
-        m_progress = {};
-        m_message.reset();
-        m_failed = false;
+        dropResults();
     }
     stateChanged();
+}
+
+void DuplicateController::dropResults() {
+    cancelReveal();
+    m_snapshot.reset();
+    m_selectedFolder.reset();
+    m_keepers.clear();
+    m_progress = {};
+    m_message.reset();
+    m_failed = false;
 }
 
 void DuplicateController::scan(const std::optional<QString>& folder, const std::optional<SavedFolderReference>& reference) {
@@ -217,13 +221,7 @@ void DuplicateController::clearResults() {
     if (m_scanning)
         return;
     m_generation = QUuid::createUuid();
-    cancelReveal();
-    m_snapshot.reset();
-    m_selectedFolder.reset();
-    m_keepers.clear();
-    m_progress = {};
-    m_message.reset();
-    m_failed = false;
+    dropResults();
     stateChanged();
 }
 
@@ -435,13 +433,10 @@ bool DuplicateController::chooseFolderAndScan(QWidget* parent) {
     if (m_deps.chooseFolder) {
         folder = m_deps.chooseFolder(parent);
     } else {
-        QFileDialog dialog(parent, QStringLiteral("Compare visible regular files in one local folder. TALVORN reads their "
-                                                  "contents without changing them."));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Find Duplicates"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().first();
+        folder = FolderPanel{QStringLiteral("Compare visible regular files in one local folder. TALVORN reads their "
+                                            "contents without changing them."),
+                             QStringLiteral("Find Duplicates")}
+                     .choose(parent);
     }
     // The dialog ran its own loop: the module may be off, or a scan running, by now.
     if (!folder || !m_enabled || m_scanning)

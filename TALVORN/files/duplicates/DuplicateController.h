@@ -118,6 +118,8 @@ Q_SIGNALS:
 
 private:
     void stateChanged();
+    // Forgets the result, its keepers and the last message; a reveal under way is stopped.
+    void dropResults();
     void runScan(const SavedFolderReference& reference, QUuid generation, std::stop_token stop);
     void finishScan(QUuid generation, std::expected<DuplicateSnapshot, DuplicateFailure> result);
     void failScan(QUuid generation, const DuplicateFailure& failure);

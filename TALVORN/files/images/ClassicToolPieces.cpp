@@ -1,12 +1,12 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QShortcut>
@@ -91,14 +91,7 @@ QString progressLine(const QString& phase, qint64 completed, qint64 total)
 
 std::optional<QString> chooseOutputFolder(QWidget* parent, const QString& explanation)
 {
-    QFileDialog panel(parent);
-    panel.setFileMode(QFileDialog::Directory);
-    panel.setOption(QFileDialog::ShowDirsOnly);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Destination"));
-    panel.setWindowTitle(explanation);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
-        return std::nullopt;
-    return panel.selectedFiles().first();
+    return FolderPanel{explanation, QStringLiteral("Choose Destination")}.choose(parent);
 }
 
 QToolButton* disclosure(const QString& title)

@@ -1,5 +1,7 @@
 #include "TALVORN/files/studio/StudioKit.h"
 
+#include "TALVORN/kit/FolderPanel.h"
+
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
@@ -58,13 +60,7 @@ std::optional<QString> formatSizeChange(qint64 input, qint64 output)
 
 std::optional<QString> chooseOutputFolder(QWidget* parent)
 {
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save Here"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
+    return FolderPanel{QString(), QStringLiteral("Save Here")}.choose(parent);
 }
 
 namespace {

@@ -9,7 +9,6 @@
 #include "platform/defaults/Defaults.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace talvorn {
 
@@ -18,7 +17,7 @@ namespace {
 using Error = ConfigurationTransferError;
 
 // A failure to build a section; its inner cause is never shown, only the section's title.
-struct Unreadable {};
+using Unreadable = SettingsSectionSource::Unreadable;
 
 template <typename T>
 using Built = std::expected<T, Unreadable>;
@@ -37,61 +36,19 @@ Built<std::optional<QByteArray>> storedData(const platform::Defaults& defaults, 
     return std::optional<QByteArray>(stored->toByteArray());
 }
 
-Built<QJsonValue> parsed(const QByteArray& data) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + data + ']', &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        return std::unexpected(Unreadable{});
-    return document.array().first();
-}
-
-// The record stored under `key` as its own feature's reader takes it (`decode`: the stored data in, the
-// record or nothing out); `fallback` when nothing is stored; unreadable when the reader refuses it.
-template <typename T, typename Decode>
-Built<T> storedRecord(const platform::Defaults& defaults, const QString& key, T fallback, Decode decode) {
-    const auto data = storedData(defaults, key);
-    if (!data)
-        return std::unexpected(data.error());
-    if (!*data)
-        return fallback;
-    auto decoded = decode(**data);
-    if (!decoded)
-        return std::unexpected(Unreadable{});
-    return T(std::move(*decoded));
-}
-
-// The reader of a record stored as JSON: `read` takes the parsed value, or with `object` only an object.
-template <typename T, typename Read>
-auto jsonReader(Read read, bool object) {
-    return [read, object](const QByteArray& data) -> std::optional<T> {
-        const auto value = parsed(data);
-        if (!value || (object && !value->isObject()))
-            return std::nullopt;
-        auto decoded = read(*value);
-        if (!decoded)
-            return std::nullopt;
-        return T(std::move(*decoded));
-    };
-}
-
 // The settings as a tool's section reads them: data within its key's limit, text within 128 bytes.
 class DefaultsSource final : public SettingsSectionSource {
 public:
     explicit DefaultsSource(const platform::Defaults& defaults) : m_defaults(defaults) {}
 
-    Read<QByteArray> data(const QString& key) const override {
-        const auto stored = storedData(m_defaults, key);
-        if (!stored)
-            return std::unexpected(SettingsSectionSource::Unreadable{});
-        return *stored;
-    }
+    Read<QByteArray> data(const QString& key) const override { return storedData(m_defaults, key); }
 
     Read<QString> text(const QString& key) const override {
         const auto stored = m_defaults.value(key);
         if (!stored)
             return std::optional<QString>{};
         if (stored->typeId() != QMetaType::QString || stored->toString().toUtf8().size() > textByteLimit)
-            return std::unexpected(SettingsSectionSource::Unreadable{});
+            return std::unexpected(Unreadable{});
         return std::optional<QString>(stored->toString());
     }
 
@@ -100,10 +57,10 @@ private:
 };
 
 Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults) {
-    const auto stored = storedRecord(
-        defaults, QStringLiteral("talvorn.keepAwakeRules"), KeepAwakeRuleConfiguration{},
-        jsonReader<KeepAwakeRuleConfiguration>(
-            [](const QJsonValue& value) { return KeepAwakeRuleConfiguration::fromJson(value.toObject()); }, true));
+    const auto stored = settingssections::storedRecord(
+        DefaultsSource(defaults), QStringLiteral("talvorn.keepAwakeRules"), KeepAwakeRuleConfiguration{},
+        settingssections::objectReader<KeepAwakeRuleConfiguration>(
+            [](const QJsonObject& object) { return KeepAwakeRuleConfiguration::fromJson(object); }));
     if (!stored)
         return std::unexpected(stored.error());
     const KeepAwakeRuleConfiguration& configuration = *stored;
@@ -122,8 +79,8 @@ Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults)
 Built<QList<PortableFavorite>> favoritesSection(const platform::Defaults& defaults) {
     FolderFavoritesArchive none;
     none.remembersRecents = false;
-    const auto stored = storedRecord(defaults, QStringLiteral("talvorn.finderFavorites.v1"), none,
-                                     [](const QByteArray& data) { return FolderFavoritesArchive::decode(data); });
+    const auto stored = settingssections::storedRecord(DefaultsSource(defaults), QStringLiteral("talvorn.finderFavorites.v1"), none,
+                                                       [](const QByteArray& data) { return FolderFavoritesArchive::decode(data); });
     if (!stored)
         return std::unexpected(stored.error());
     const FolderFavoritesArchive& archive = *stored;
@@ -141,7 +98,7 @@ Built<QList<PortableWorkspace>> workspacesSection(const platform::Defaults& defa
     if (!data)
         return std::unexpected(data.error());
     if (*data) {
-        const auto value = parsed(**data);
+        const auto value = settingssections::storedJson(**data);
         if (!value || !value->isObject())
             return std::unexpected(Unreadable{});
         const QJsonObject object = value->toObject();

@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/update/AppInfo.h"
 
+#include "TALVORN/maintenance/update/UpdateManifest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -9,20 +11,6 @@
 #include <unistd.h>
 
 namespace talvorn {
-
-namespace {
-
-bool staysInside(const QString& relative) {
-    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
-        return false;
-    for (const QString& part : relative.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<AppInfo> AppInfo::decode(const QByteArray& data) {
     if (data.size() > largestFile)
@@ -39,7 +27,7 @@ std::optional<AppInfo> AppInfo::decode(const QByteArray& data) {
     if (!id.isString() || !shortVersion.isString() || !build.isString() || !executable.isString())
         return std::nullopt;
     AppInfo info{id.toString(), shortVersion.toString(), build.toString(), executable.toString()};
-    if (info.id.isEmpty() || !staysInside(info.executable))
+    if (info.id.isEmpty() || !UpdateManifest::isPlainRelative(info.executable))
         return std::nullopt;
     return info;
 }

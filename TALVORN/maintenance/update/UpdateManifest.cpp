@@ -30,7 +30,9 @@ QString kindName(UpdateManifest::Entry::Kind kind) {
     return {};
 }
 
-bool isPlainRelative(const QString& path) {
+} // namespace
+
+bool UpdateManifest::isPlainRelative(const QString& path) {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
         return false;
     for (const QString& part : path.split(QLatin1Char('/'))) {
@@ -39,8 +41,6 @@ bool isPlainRelative(const QString& path) {
     }
     return true;
 }
-
-} // namespace
 
 std::optional<UpdateManifest> UpdateManifest::decode(const QByteArray& data) {
     if (data.size() > largestManifest)

@@ -31,9 +31,11 @@ struct UpdateManifest {
     QString keyId;
     QList<Entry> entries;
 
-    // Strict: every entry of its kind with its keys, relative paths without "." or ".." parts, no
-    // path twice. None otherwise.
+    // Strict: every entry of its kind with its keys, plain relative paths, no path twice. None otherwise.
     static std::optional<UpdateManifest> decode(const QByteArray& data);
+    // A path that stays inside the folder it is read from: relative, without empty, "." or ".." parts
+    // and without a NUL.
+    static bool isPlainRelative(const QString& path);
     QByteArray encoded() const;
     // The manifest of a folder as it stands (the signature folder left out); none when an item cannot
     // be read or is of another kind than file, folder or link.

@@ -29,6 +29,9 @@
 #include <QPromise>
 #include <QtConcurrent>
 
+#include <functional>
+#include <type_traits>
+
 namespace talvorn {
 
 void AppModel::startShelf(bool enabled) {
@@ -119,250 +122,168 @@ QuitComponent AppModel::shelfQuitComponent() const {
 const QList<ShelfToolReceiver>& AppModel::shelfTools() {
     if (!m_shelfTools.isEmpty())
         return m_shelfTools;
-    QPointer<AppModel> self(this);
-    const auto row = [this](ShelfFileTool tool) -> ShelfToolReceiver& {
-        m_shelfTools.append(ShelfToolReceiver{tool, QUuid::createUuid(), {}, {}, {}});
-        return m_shelfTools.last();
+    // One receiver of a tool that is running: it is on as its module is, a hand-off switches that
+    // module on, and the tool's published change (where it has one) renews the receiver's revision, so
+    // a review made before the tool changed no longer holds. `describe` adds what the tool can take now
+    // and what a hand-off would replace; `load` starts the loading, nothing when the tool refuses it.
+    // Only the controller names the tool's type; the other parameters take it from there.
+    const auto receiver = [this]<typename Tool>(
+                              ShelfFileTool kind, TalvornModule module, Tool* controller,
+                              std::type_identity_t<void (Tool::*)()> changed,
+                              std::type_identity_t<std::function<void(const Tool&, ShelfToolState&)>> describe,
+                              std::type_identity_t<std::function<std::optional<QFuture<void>>(Tool&, const QList<QUrl>&)>> load) {
+        if (!controller)
+            return;
+        QPointer<Tool> tool(controller);
+        QPointer<AppModel> self(this);
+        m_shelfTools.append(ShelfToolReceiver{
+            kind, QUuid::createUuid(),
+            [tool, describe] {
+                ShelfToolState state;
+                if (!tool)
+                    return state;
+                state.isEnabled = tool->isEnabled();
+                describe(*tool, state);
+                return state;
+            },
+            [self, module] {
+                if (self)
+                    self->setModuleEnabled(module, true);
+            },
+            [tool, load](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+                if (!tool)
+                    return std::nullopt;
+                return load(*tool, files);
+            }});
+        if (changed)
+            connect(controller, changed, this, [this, kind] {
+                for (ShelfToolReceiver& row : m_shelfTools)
+                    if (row.tool == kind)
+                        row.revision = QUuid::createUuid();
+            });
+    };
+    const auto localPaths = [](const QList<QUrl>& files) {
+        QStringList paths;
+        for (const QUrl& file : files)
+            paths.append(file.toLocalFile());
+        return paths;
     };
     // Receivers in the order the Shelf offers them: the screenshot markup, the image tools, PDF Tools,
     // the archives, text recognition (the video tools and Batch Rename take their places as they come).
-    if (ScreenshotController* screenshots = m_screenshots.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::screenshots);
-        QPointer<ScreenshotController> tool(screenshots);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
-            if (tool->image()) {
-                state.currentNames.append(tool->image()->name);
+    receiver(
+        ShelfFileTool::screenshots, TalvornModule::screenshots, m_screenshots.get(), &ScreenshotController::stateChanged,
+        [](const ScreenshotController& tool, ShelfToolState& state) {
+            state.canReceive = !tool.isBusy() && !tool.isTerminating() && !tool.cleanupIssue();
+            if (tool.image()) {
+                state.currentNames.append(tool.image()->name);
                 state.replacementDescription = tr("Replaces the screenshot being marked up, with its edits.");
             }
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::screenshots, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool || files.size() != 1)
+        },
+        [](ScreenshotController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (files.size() != 1)
                 return std::nullopt;
-            return tool->openImage(files.first().toLocalFile());
-        };
-        connect(screenshots, &ScreenshotController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::screenshots)
-                    receiver.revision = QUuid::createUuid();
+            return tool.openImage(files.first().toLocalFile());
         });
-    }
-    if (ImageToolController* images = m_images.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::images);
-        QPointer<ImageToolController> tool(images);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating();
-            for (const ImageToolInput& input : tool->inputs())
+    receiver(
+        ShelfFileTool::images, TalvornModule::images, m_images.get(), &ImageToolController::stateChanged,
+        [](const ImageToolController& tool, ShelfToolState& state) {
+            state.canReceive = !tool.isBusy() && !tool.isTerminating();
+            for (const ImageToolInput& input : tool.inputs())
                 state.currentNames.append(QFileInfo(input.root.path).fileName());
             if (!state.currentNames.isEmpty())
                 state.replacementDescription =
                     tr("Replaces the %n picture(s) chosen in Image Tools.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::images, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool)
-                return std::nullopt;
-            QStringList paths;
-            for (const QUrl& file : files)
-                paths.append(file.toLocalFile());
-            return tool->load(paths);
-        };
-        connect(images, &ImageToolController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::images)
-                    receiver.revision = QUuid::createUuid();
+        },
+        [localPaths](ImageToolController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            return tool.load(localPaths(files));
         });
-    }
-    if (VideoToolController* videos = m_videos.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::videos);
-        QPointer<VideoToolController> tool(videos);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = tool->canReceiveFiles();
-            for (const VideoToolInput& input : tool->inputs())
+    receiver(
+        ShelfFileTool::videos, TalvornModule::videos, m_videos.get(), &VideoToolController::stateChanged,
+        [](const VideoToolController& tool, ShelfToolState& state) {
+            state.canReceive = tool.canReceiveFiles();
+            for (const VideoToolInput& input : tool.inputs())
                 state.currentNames.append(input.entry.archivePath);
             if (!state.currentNames.isEmpty())
                 state.replacementDescription =
                     tr("Replaces the %n video(s) chosen in Video Tools.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::videos, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool || !tool->canReceiveFiles())
+        },
+        [localPaths](VideoToolController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (!tool.canReceiveFiles())
                 return std::nullopt;
-            QStringList paths;
-            for (const QUrl& file : files)
-                paths.append(file.toLocalFile());
-            return tool->load(paths);
-        };
-        connect(videos, &VideoToolController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::videos)
-                    receiver.revision = QUuid::createUuid();
+            return tool.load(localPaths(files));
         });
-    }
-    if (PDFToolController* pdf = m_pdf.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::pdf);
-        QPointer<PDFToolController> tool(pdf);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating() && !tool->cleanupIssue();
-            for (const PDFToolSource& source : tool->sources())
+    receiver(
+        ShelfFileTool::pdf, TalvornModule::pdf, m_pdf.get(), &PDFToolController::stateChanged,
+        [](const PDFToolController& tool, ShelfToolState& state) {
+            state.canReceive = !tool.isBusy() && !tool.isTerminating() && !tool.cleanupIssue();
+            for (const PDFToolSource& source : tool.sources())
                 state.currentNames.append(source.entry.archivePath);
             if (!state.currentNames.isEmpty())
                 state.replacementDescription = tr("Replaces the %n PDF(s) chosen in PDF Tools.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::pdf, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool)
-                return std::nullopt;
-            QStringList paths;
-            for (const QUrl& file : files)
-                paths.append(file.toLocalFile());
-            return tool->readPages(paths);
-        };
-        connect(pdf, &PDFToolController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::pdf)
-                    receiver.revision = QUuid::createUuid();
+        },
+        [localPaths](PDFToolController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            return tool.readPages(localPaths(files));
         });
-    }
-    if (ArchiveController* archives = m_archives.get()) {
-        ShelfToolReceiver& zip = row(ShelfFileTool::zip);
-        QPointer<ArchiveController> tool(archives);
-        zip.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating();
-            if (const auto& plan = tool->plan()) {
+    receiver(
+        ShelfFileTool::zip, TalvornModule::archives, m_archives.get(), &ArchiveController::stateChanged,
+        [](const ArchiveController& tool, ShelfToolState& state) {
+            state.canReceive = !tool.isBusy() && !tool.isTerminating();
+            if (const auto& plan = tool.plan()) {
                 for (const ArchiveSourceRoot& root : plan->roots)
                     state.currentNames.append(QFileInfo(root.path).fileName());
             }
-            if (tool->mode() == ArchiveMode::extract && (tool->contents() || tool->other()) && tool->lastArchive()) {
-                state.currentNames.append(QFileInfo(*tool->lastArchive()).fileName());
+            if (tool.mode() == ArchiveMode::extract && (tool.contents() || tool.other()) && tool.lastArchive()) {
+                state.currentNames.append(QFileInfo(*tool.lastArchive()).fileName());
                 state.replacementDescription = tr("Switches Archives to making a ZIP and closes the preview of %1.")
                                                    .arg(state.currentNames.first());
             } else if (!state.currentNames.isEmpty())
                 state.replacementDescription = tr("Replaces the %n item(s) chosen in Archives.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        zip.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::archives, true);
-        };
-        zip.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+        },
+        [localPaths](ArchiveController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
             // Switching to create mode empties the extraction preview: only once the loading can start,
             // so a refused hand-off leaves what the user was looking at.
-            if (!tool || !tool->isEnabled() || tool->isBusy() || tool->isTerminating())
+            if (!tool.isEnabled() || tool.isBusy() || tool.isTerminating())
                 return std::nullopt;
-            QStringList paths;
-            for (const QUrl& file : files)
-                paths.append(file.toLocalFile());
-            tool->setMode(ArchiveMode::create);
-            return tool->load(paths);
-        };
-        // A review made before the tool changed no longer holds.
-        connect(archives, &ArchiveController::stateChanged, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::zip)
-                    receiver.revision = QUuid::createUuid();
+            const QStringList paths = localPaths(files);
+            tool.setMode(ArchiveMode::create);
+            return tool.load(paths);
         });
-    }
-    if (OCRController* ocr = m_ocr.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::ocr);
-        QPointer<OCRController> tool(ocr);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = !tool->isBusy() && !tool->isTerminating();
-            if (tool->image()) {
-                state.currentNames.append(tool->image()->name);
+    receiver(
+        ShelfFileTool::ocr, TalvornModule::ocr, m_ocr.get(), &OCRController::changed,
+        [](const OCRController& tool, ShelfToolState& state) {
+            state.canReceive = !tool.isBusy() && !tool.isTerminating();
+            if (tool.image()) {
+                state.currentNames.append(tool.image()->name);
                 state.replacementDescription = tr("Replaces the picture in Text Recognition.");
             }
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::ocr, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool || files.isEmpty())
+        },
+        [](OCRController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            if (files.isEmpty())
                 return std::nullopt;
-            const std::optional<QUuid> job = tool->chooseImage(files.first().toLocalFile(), false);
+            const std::optional<QUuid> job = tool.chooseImage(files.first().toLocalFile(), false);
             if (!job)
                 return std::nullopt;
             // The hand-off is done when the picture's job ends, as the tool tells.
             auto promise = std::make_shared<QPromise<void>>();
             promise->start();
-            tool->whenJobEnds(*job, [promise] { promise->finish(); });
+            tool.whenJobEnds(*job, [promise] { promise->finish(); });
             return promise->future();
-        };
-        connect(ocr, &OCRController::changed, this, [this] {
-            for (ShelfToolReceiver& receiver : m_shelfTools)
-                if (receiver.tool == ShelfFileTool::ocr)
-                    receiver.revision = QUuid::createUuid();
         });
-    }
-    if (files::BatchRenameController* rename = m_rename.get()) {
-        ShelfToolReceiver& receiver = row(ShelfFileTool::rename);
-        QPointer<files::BatchRenameController> tool(rename);
-        receiver.currentState = [tool] {
-            ShelfToolState state;
-            if (!tool)
-                return state;
-            state.isEnabled = tool->isEnabled();
-            state.canReceive = tool->canAcceptShelfFiles();
-            for (const QString& path : tool->files())
+    // Batch Rename's row keeps its first revision: the tool itself keeps files it is handed from
+    // replacing a workspace that changed meanwhile.
+    receiver(
+        ShelfFileTool::rename, TalvornModule::rename, m_rename.get(), nullptr,
+        [](const files::BatchRenameController& tool, ShelfToolState& state) {
+            state.canReceive = tool.canAcceptShelfFiles();
+            for (const QString& path : tool.files())
                 state.currentNames.append(QFileInfo(path).fileName());
             if (!state.currentNames.isEmpty())
                 state.replacementDescription =
                     tr("Replaces the %n file(s) chosen in Batch Rename.", nullptr, int(state.currentNames.size()));
-            return state;
-        };
-        receiver.enable = [self] {
-            if (self)
-                self->setModuleEnabled(TalvornModule::rename, true);
-        };
-        receiver.load = [tool](const QList<QUrl>& files) -> std::optional<QFuture<void>> {
-            if (!tool)
-                return std::nullopt;
-            return tool->receiveShelfFiles(files);
-        };
-    }
+        },
+        [](files::BatchRenameController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
+            return tool.receiveShelfFiles(files);
+        });
     return m_shelfTools;
 }
 

@@ -7,6 +7,7 @@
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/devices/radial/RadialOptions.h"
+#include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
@@ -145,14 +146,8 @@ QWidget* makeConfigurationView(AppModel& model) {
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
     };
-    dependencies.chooseFolder = [](QWidget* parent) -> std::optional<QString> {
-        QFileDialog dialog(parent, QStringLiteral("Map Folder"), QDir::homePath());
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Map Folder"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+    dependencies.chooseFolder = [](QWidget* parent) {
+        return FolderPanel{QStringLiteral("Map Folder"), QStringLiteral("Map Folder"), QDir::homePath()}.choose(parent);
     };
     dependencies.chooseApplication = [](QWidget* parent) -> std::optional<QString> {
         const QStringList folders = platform::DesktopEntryIndex::Locations::fromEnvironment().applicationFolders;

@@ -14,7 +14,6 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PowerTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuickActionsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenshotsTool.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsSectionRegistrations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TeleprompterTool.cpp

@@ -1,17 +1,14 @@
 #pragma once
 
-// The sections the tools lend the settings transfer, registered for the tests as the shell registers
-// them at launch, and the typed records of a file's lent sections for tests that read or change one.
+// The sections the tools lend the settings transfer, registered for the tests by the shell's own list,
+// and the typed records of a file's lent sections for tests that read or change one.
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
-#include "TALVORN/power/PowerSettingsSections.h"
 #include "TALVORN/power/battery/BatteryPreferences.h"
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
-#include "TALVORN/statistics/StatisticsSettingsSections.h"
+#include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
-#include "TALVORN/vocabulary/SettingsSection.h"
-#include "TALVORN/windows/WindowsSettingsSections.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
@@ -19,17 +16,8 @@
 
 namespace talvorn::testing {
 
-inline void registerLentSections() {
-    for (const auto& section : windowsSettingsSections())
-        settingssections::add(section);
-    for (const auto& section : powerSettingsSections())
-        settingssections::add(section);
-    settingssections::add(statisticsSettingsSection());
-    settingssections::add(utilitiesSettingsSection());
-}
-
 // Registered once in every test program that includes this header, before any test runs.
-inline const bool lentSectionsRegistered = (registerLentSections(), true);
+inline const bool lentSectionsRegistered = (registerSettingsSections(), true);
 
 template <typename Record>
 struct LentCodec;
