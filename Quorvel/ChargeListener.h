@@ -8,7 +8,7 @@
 #include "Quorvel/HelperActivity.h"
 #include "Quorvel/PeerAuthority.h"
 #include "Quorvel/PeerVerifier.h"
-#include "Quorvel/PowerEvents.h"
+#include "Quorvel/SleepWakeEvents.h"
 #include "Quorvel/SleepGuardDaemon.h"
 #include "Quorvel/SystemChargeLimitDaemon.h"
 #include "Quorvel/SystemChargeLimitWriter.h"
@@ -40,7 +40,7 @@ struct HelperConfig {
     std::function<bool()> fanCompetitor;
     HelperClock& clock;
     Sleeper& sleeper;
-    PowerEvents* powerEvents = nullptr;
+    SleepWakeEvents* powerEvents = nullptr;
     HelperLog log;
     std::optional<talvorn::HardwareRuntimeLocation::Failure> locationFailure;
     std::function<std::optional<talvorn::HardwareRuntimeLocation::Failure>()> runtimeFailure;

@@ -9,10 +9,10 @@ ChargePowerMonitor::ChargePowerMonitor(ChargeDaemon& charge, FanDaemon& fans)
     : m_charge(charge)
     , m_fans(fans) {}
 
-bool ChargePowerMonitor::start(PowerEvents& events) {
-    return events.start([this](PowerEvents::Kind kind, std::function<void()> acknowledge) {
+bool ChargePowerMonitor::start(SleepWakeEvents& events) {
+    return events.start([this](SleepWakeEvents::Kind kind, std::function<void()> acknowledge) {
         const std::uint64_t sequence = ++m_sequence;
-        if (kind == PowerEvents::Kind::willSleep) {
+        if (kind == SleepWakeEvents::Kind::willSleep) {
             m_fans.willSleep(sequence);
             m_charge.willSleep(sequence);
             acknowledge();

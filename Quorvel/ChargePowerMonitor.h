@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorvel/PowerEvents.h"
+#include "Quorvel/SleepWakeEvents.h"
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ public:
     ChargePowerMonitor(ChargeDaemon& charge, FanDaemon& fans);
 
     // False when the announcements cannot be received; the caller then degrades both actors.
-    bool start(PowerEvents& events);
+    bool start(SleepWakeEvents& events);
     std::uint64_t sequence() const { return m_sequence; }
 
 private:

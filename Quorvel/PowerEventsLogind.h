@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quorvel/PowerEvents.h"
+#include "Quorvel/SleepWakeEvents.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +10,7 @@ namespace quorvel {
 // Sleep and wake through logind: a "sleep" delay inhibitor taken at start and again after every wake,
 // released (closed) as the acknowledgement of PrepareForSleep(true). The bus address is injectable so
 // tests can serve a fake login1 on a private bus; empty means the system bus.
-class PowerEventsLogind final : public QObject, public PowerEvents {
+class PowerEventsLogind final : public QObject, public SleepWakeEvents {
     Q_OBJECT
 public:
     explicit PowerEventsLogind(QString busAddress = {}, QObject* parent = nullptr);

@@ -29,7 +29,7 @@ using talvorn::HelperFrame;
 
 namespace {
 
-class ScriptedPowerEvents final : public PowerEvents {
+class ScriptedPowerEvents final : public SleepWakeEvents {
 public:
     bool available = true;
     Handler handler;
@@ -245,7 +245,7 @@ TEST_F(ChargeListenerTest, SleepIsAcknowledgedOnlyAfterFansThenChargingWereHande
     ASSERT_EQ(smc.value("F0md")->at(0), 1);
     ASSERT_EQ(smc.value("CHTE")->at(0), 1);
     bool acknowledged = false;
-    power.handler(PowerEvents::Kind::willSleep, [&] {
+    power.handler(SleepWakeEvents::Kind::willSleep, [&] {
         EXPECT_EQ(smc.value("F0md")->at(0), 0);
         EXPECT_EQ(smc.value("CHTE")->at(0), 0);
         acknowledged = true;

@@ -45,9 +45,9 @@ TEST(PowerEventsLogindDBus, TheDelayLockIsReleasedOnlyByTheAcknowledgementAndTak
     ASSERT_TRUE(service.registerService("org.freedesktop.login1"));
 
     PowerEventsLogind events(bus.address);
-    QList<PowerEvents::Kind> seen;
+    QList<SleepWakeEvents::Kind> seen;
     std::function<void()> acknowledge;
-    ASSERT_TRUE(events.start([&](PowerEvents::Kind kind, std::function<void()> ack) {
+    ASSERT_TRUE(events.start([&](SleepWakeEvents::Kind kind, std::function<void()> ack) {
         seen.append(kind);
         acknowledge = std::move(ack);
     }));
@@ -57,14 +57,14 @@ TEST(PowerEventsLogindDBus, TheDelayLockIsReleasedOnlyByTheAcknowledgementAndTak
 
     login1.prepareForSleep(true);
     ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
-    EXPECT_EQ(seen.first(), PowerEvents::Kind::willSleep);
+    EXPECT_EQ(seen.first(), SleepWakeEvents::Kind::willSleep);
     EXPECT_TRUE(login1.lockHeld()) << "the sleep waits until everything was handed back";
     acknowledge();
     EXPECT_FALSE(login1.lockHeld());
 
     login1.prepareForSleep(false);
     ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
-    EXPECT_EQ(seen.last(), PowerEvents::Kind::poweredOn);
+    EXPECT_EQ(seen.last(), SleepWakeEvents::Kind::poweredOn);
     ASSERT_TRUE(waitFor([&] { return login1.inhibitCalls == 2; }));
     EXPECT_TRUE(login1.lockHeld());
     QDBusConnection::disconnectFromBus("fake-login1");
@@ -75,5 +75,5 @@ TEST(PowerEventsLogindDBus, WithoutLogindTheMonitorCannotStart) {
     if (bus.address.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start.");
     PowerEventsLogind events(bus.address);
-    EXPECT_FALSE(events.start([](PowerEvents::Kind, std::function<void()>) {}));
+    EXPECT_FALSE(events.start([](SleepWakeEvents::Kind, std::function<void()>) {}));
 }

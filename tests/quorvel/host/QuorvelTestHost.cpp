@@ -41,7 +41,7 @@
 namespace {
 
 // Power announcements that never come: the test host has no logind of its own.
-class QuietPowerEvents final : public quorvel::PowerEvents {
+class QuietPowerEvents final : public quorvel::SleepWakeEvents {
 public:
     bool start(Handler) override { return true; }
 };

@@ -6,12 +6,12 @@ namespace quorvel {
 
 // The system's announcements of sleep and wake. Before a sleep the handler is given an acknowledgement to
 // call once it has handed everything back; the sleep waits for it (within the system's own limit).
-class PowerEvents {
+class SleepWakeEvents {
 public:
     enum class Kind { willSleep, poweredOn };
     using Handler = std::function<void(Kind, std::function<void()> acknowledge)>;
 
-    virtual ~PowerEvents() = default;
+    virtual ~SleepWakeEvents() = default;
     // False when the announcements cannot be received.
     virtual bool start(Handler handler) = 0;
 };
