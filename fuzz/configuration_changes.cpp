@@ -5,7 +5,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/LentSections.h"
+#include "fuzz/RegisteredSections.h"
 
 #include <QJsonDocument>
 #include <QSet>

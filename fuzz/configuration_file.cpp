@@ -3,7 +3,7 @@
 // three names in a scratch folder and read through the store itself, size limits and checks included.
 #include "TALVORN/maintenance/transfer/ConfigurationFileStore.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/LentSections.h"
+#include "fuzz/RegisteredSections.h"
 
 #include <QDir>
 #include <QFile>

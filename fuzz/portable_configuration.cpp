@@ -6,7 +6,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/LentSections.h"
+#include "fuzz/RegisteredSections.h"
 
 #include <cstddef>
 #include <cstdint>

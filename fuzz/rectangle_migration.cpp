@@ -3,7 +3,7 @@
 // it makes any, the settings' own checks accept.
 #include "TALVORN/maintenance/importers/RectangleMigration.h"
 #include "fuzz/FuzzCheck.h"
-#include "fuzz/LentSections.h"
+#include "fuzz/RegisteredSections.h"
 
 #include <cstddef>
 #include <cstdint>
