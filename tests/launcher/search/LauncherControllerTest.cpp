@@ -103,10 +103,7 @@ struct Fixture {
 
     // A launcher replaced or superseded mid-refresh leaves its worker reading this fixture, and the
     // newer launcher's flags no longer say so: every worker ends before the fixture changes hands.
-    static void endWorkers() {
-        if (!QThreadPool::globalInstance()->waitForDone(10000))
-            ADD_FAILURE() << "a launcher worker never ended";
-    }
+    static void endWorkers() { testing::waitForPooledWork(); }
 
     void make() {
         endWorkers();
