@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <mutex>
 
