@@ -75,7 +75,7 @@ SelectionBarView::SelectionBarView(SelectionBarController& controller, QWidget* 
 
 void SelectionBarView::refresh() {
     while (m_row->count() > 0)
-        m_row->takeAt(0);
+        delete m_row->takeAt(0);
     for (QToolButton* button : std::as_const(m_buttons))
         button->hide();
     for (SelectionAction action : m_controller.actions()) {

@@ -432,7 +432,7 @@ void MetricFacts::resizeEvent(QResizeEvent* event) {
 
 void MetricFacts::arrange() {
     while (m_grid->count() > 0)
-        m_grid->takeAt(0);
+        delete m_grid->takeAt(0);
     for (qsizetype i = 0; i < m_facts.size(); ++i)
         m_grid->addWidget(m_cells.value(m_facts[i].first), int(i / m_columns), int(i % m_columns));
     for (int column = 0; column < m_columns; ++column)
