@@ -379,19 +379,21 @@ QWidget* ExportGroup::build(Buttons& buttons, const QString& nameTitle, const QS
     return group;
 }
 
-void ExportGroup::show(const ExportState& state) const
+void ExportGroup::showValues(const std::optional<QString>& destinationPath, const QString& outputName,
+                             const std::optional<QString>& issue, const std::optional<QString>& plannedPath,
+                             bool canExport, bool enabled) const
 {
-    group->setEnabled(state.enabled);
-    destination->setText(state.destination.value_or(QStringLiteral("No destination selected")));
-    if (name->text() != state.name) {
+    group->setEnabled(enabled);
+    destination->setText(destinationPath.value_or(QStringLiteral("No destination selected")));
+    if (name->text() != outputName) {
         const QSignalBlocker block(name);
-        name->setText(state.name);
+        name->setText(outputName);
     }
-    nameIssue->setText(state.nameIssue.value_or(QString()));
-    nameIssue->setVisible(state.nameIssue.has_value());
-    planned->setText(state.planned ? QStringLiteral("New output: ") + *state.planned : QString());
-    planned->setVisible(state.planned.has_value());
-    exportButton->setEnabled(state.canExport);
+    nameIssue->setText(issue.value_or(QString()));
+    nameIssue->setVisible(issue.has_value());
+    planned->setText(plannedPath ? QStringLiteral("New output: ") + *plannedPath : QString());
+    planned->setVisible(plannedPath.has_value());
+    exportButton->setEnabled(canExport);
 }
 
 void showSentence(ArchiveSelectableText* label, const std::optional<QString>& text)

@@ -144,16 +144,6 @@ struct Frame {
     void show(const FrameState& state) const;
 };
 
-// What a tool's export shows of its controller.
-struct ExportState {
-    bool enabled = false;
-    std::optional<QString> destination;
-    QString name;
-    std::optional<QString> nameIssue;
-    std::optional<QString> planned;
-    bool canExport = false;
-};
-
 // Where a classic tool's export goes: "Choose Destination…" with the folder chosen, the new name's
 // field with the export button, the name's problem, the planned path and `note`. The page connects the
 // two buttons and the field, and shows it all with `show`.
@@ -168,8 +158,21 @@ struct ExportGroup {
 
     // `nameTitle` names the field and stands in it while it is empty; `spacing` below zero keeps the style's.
     QWidget* build(Buttons& buttons, const QString& nameTitle, const QString& exportTitle, const QString& note, int spacing);
-    // The field is set only when it holds another name, so typing keeps its cursor.
-    void show(const ExportState& state) const;
+    // Shows the destination and new name of `controller`'s export (a tool controller with a destination,
+    // an output name, a planned output path and whether it can export), `nameIssue` under the name, and
+    // the whole group `enabled` or not. The field is set only when it holds another name, so typing
+    // keeps its cursor.
+    template <typename Controller>
+    void show(const Controller& controller, const std::optional<QString>& nameIssue, bool enabled) const
+    {
+        showValues(controller.destination() ? std::optional<QString>(controller.destination()->path) : std::nullopt,
+                   controller.outputName(), nameIssue, controller.plannedOutputPath(), controller.canExport(), enabled);
+    }
+
+private:
+    void showValues(const std::optional<QString>& destinationPath, const QString& outputName,
+                    const std::optional<QString>& issue, const std::optional<QString>& plannedPath, bool canExport,
+                    bool enabled) const;
 };
 
 // Shows `label` with `text`, hidden while there is none.

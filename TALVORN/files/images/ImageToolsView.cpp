@@ -369,8 +369,7 @@ void ImageToolsView::refresh()
     refreshDetails();
     button(QStringLiteral("Remove Selected Image"))->setEnabled(!blocked && m_selection.has_value());
 
-    m_export.show({!blocked, c.destination() ? std::optional<QString>(c.destination()->path) : std::nullopt, c.outputName(),
-                   c.outputNameIssue(), c.plannedOutputPath(), c.canExport()});
+    m_export.show(c, c.outputNameIssue(), !blocked);
     m_last->setVisible(c.output().has_value());
     if (const auto& output = c.output()) {
         m_lastTitle->setText(QStringLiteral("Last Completed Export · ") + QString::number(output->fileCount)

@@ -554,9 +554,7 @@ void PDFToolsView::refresh()
     refreshDetails();
 
     const bool nameValid = validatedPDFFileName(c.outputName()).has_value();
-    m_export.show({!blocked, c.destination() ? std::optional<QString>(c.destination()->path) : std::nullopt, c.outputName(),
-                   nameValid ? std::nullopt : std::optional<QString>(PDFToolError::name().message), c.plannedOutputPath(),
-                   c.canExport()});
+    m_export.show(c, nameValid ? std::nullopt : std::optional<QString>(PDFToolError::name().message), !blocked);
 
     m_last->setVisible(c.output().has_value());
     m_last->setEnabled(!busy);
