@@ -6,12 +6,14 @@
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/files/studio/StudioTile.h"
 #include "TALVORN/kit/KitLinkButton.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -47,18 +49,6 @@ KitText* smallText(const QString& text, const AdaptiveColor& color)
     return new KitText(text, KitFont::make(11, QFont::Normal), color);
 }
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QString dateKey(const QDateTime& time)
 {
     return QString::number(time.toMSecsSinceEpoch());
@@ -77,23 +67,15 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = [](QWidget* parent) { return chooseOutputFolder(parent); };
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
 
-    auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, studioAccentColor());
-    connect(turnOn, &QAbstractButton::clicked, this, [this] {
-        if (m_dependencies.turnOn)
-            m_dependencies.turnOn();
-    });
-    m_offNotice = new V2Empty(QStringLiteral("doc.zipper"), QStringLiteral("Archives is off."), turnOn);
+    m_offNotice = new V2Empty(QStringLiteral("doc.zipper"), QStringLiteral("Archives is off."),
+                              studioTurnOnButton(m_dependencies.turnOn));
     column->addWidget(m_offNotice);
 
     // The loaded view inside the drop area.
     auto* loaded = new QWidget;
-    auto* loadedColumn = new QVBoxLayout(loaded);
-    loadedColumn->setContentsMargins(0, 0, 0, 0);
-    loadedColumn->setSpacing(8);
+    auto* loadedColumn = flushColumn(loaded, 8);
     auto* header = new QHBoxLayout;
     m_summary = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     m_summary->setMaxLines(2);
@@ -101,28 +83,15 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_summary, 1);
     header->addWidget(m_clear, 0, Qt::AlignVCenter);
     loadedColumn->addLayout(header);
-    auto* tileScroll = new QScrollArea;
-    m_tileScroll = tileScroll;
-    tileScroll->setFrameShape(QFrame::NoFrame);
-    tileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tileScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tileScroll->setWidgetResizable(true);
-    tileScroll->setFixedHeight(96);
-    // The strip lies on the drop area's own fill.
-    tileScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    tileScroll->viewport()->setAutoFillBackground(false);
-    m_tiles = new QWidget;
+    // The strip lies on the drop area's own fill, its tiles flush with it.
+    m_tileScroll = studioTileStrip(96, Qt::ScrollBarAlwaysOff, true, m_tileRow);
+    m_tileScroll->viewport()->setAutoFillBackground(false);
+    m_tiles = m_tileScroll->widget();
     m_tiles->setAutoFillBackground(false);
-    m_tileRow = new QHBoxLayout(m_tiles);
     m_tileRow->setContentsMargins(0, 0, 0, 0);
-    m_tileRow->setSpacing(8);
-    m_tileRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    tileScroll->setWidget(m_tiles);
-    loadedColumn->addWidget(tileScroll);
+    loadedColumn->addWidget(m_tileScroll);
     m_rows = new QWidget;
-    m_rowColumn = new QVBoxLayout(m_rows);
-    m_rowColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowColumn->setSpacing(3);
+    m_rowColumn = flushColumn(m_rows, 3);
     loadedColumn->addWidget(m_rows);
     m_more = smallText(QString(), KitSystemColors::secondaryLabel());
     loadedColumn->addWidget(m_more);
@@ -140,8 +109,7 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
 
     // The password question while nothing could be listed yet.
     auto* question = new QWidget;
-    auto* questionRow = new QHBoxLayout(question);
-    questionRow->setContentsMargins(0, 0, 0, 0);
+    auto* questionRow = flushRow(question);
     questionRow->addWidget(makePasswordField(m_questionField));
     m_open = new KitBorderedButton(QStringLiteral("Open"));
     questionRow->addWidget(m_open);
@@ -153,9 +121,7 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
 
     // An archive of another format: its password when it has one, and the two options.
     m_otherOptions = new QWidget;
-    auto* otherColumn = new QVBoxLayout(m_otherOptions);
-    otherColumn->setContentsMargins(0, 0, 0, 0);
-    otherColumn->setSpacing(8);
+    auto* otherColumn = flushColumn(m_otherOptions, 8);
     m_passwordStep = new StudioStep(QStringLiteral("Password"), std::nullopt, makePasswordField(m_stepField));
     connect(m_stepField, &QLineEdit::returnPressed, this, [this] {
         if (m_controller.canStart())
@@ -163,9 +129,7 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     });
     otherColumn->addWidget(m_passwordStep);
     auto* options = new QWidget;
-    auto* optionColumn = new QVBoxLayout(options);
-    optionColumn->setContentsMargins(0, 0, 0, 0);
-    optionColumn->setSpacing(4);
+    auto* optionColumn = flushColumn(options, 4);
     m_alwaysFolder = new QCheckBox(QStringLiteral("Always put them in a new folder"));
     m_alwaysFolder->setToolTip(
         QStringLiteral("Off: when everything is already in one folder, or it's one file, no extra folder is made around it"));
@@ -193,8 +157,7 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
             m_controller.setCompression(chosen);
     });
     auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(0, 0, 0, 0);
+    auto* chipRow = flushRow(chips);
     chipRow->addWidget(m_compression);
     chipRow->addStretch(1);
     m_compressionStep = new StudioStep(QStringLiteral("Compression"), std::nullopt, chips);
@@ -216,8 +179,7 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_done);
 
     m_cleanup = new QWidget;
-    auto* cleanupRow = new QHBoxLayout(m_cleanup);
-    cleanupRow->setContentsMargins(0, 0, 0, 0);
+    auto* cleanupRow = flushRow(m_cleanup);
     cleanupRow->addWidget(new SymbolTile(QStringLiteral("exclamationmark.triangle"), 12, KitSystemColors::orange(),
                                          QSizeF(16, 16)));
     m_cleanupText = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
@@ -315,11 +277,7 @@ void ArchiveStudioView::chooseDestination()
 
 void ArchiveStudioView::clear()
 {
-    if (m_controller.isBusy())
-        return;
-    m_controller.reset();
-    if (m_controller.onStateChanged)
-        m_controller.onStateChanged();
+    resetUnlessBusy(m_controller);
 }
 
 void ArchiveStudioView::refresh()
@@ -390,8 +348,8 @@ void ArchiveStudioView::refreshLoaded()
     if (key == m_loadedKey)
         return;
     m_loadedKey = key;
-    clearLayout(m_tileRow);
-    clearLayout(m_rowColumn);
+    emptyLayout(m_tileRow);
+    emptyLayout(m_rowColumn);
     m_tileScroll->setVisible(false);
     m_more->hide();
     m_skipped->hide();
@@ -455,9 +413,7 @@ void ArchiveStudioView::fillRows(const QList<std::pair<QString, std::optional<qi
     for (qsizetype index = 0; index < files.size() && index < shownRows; ++index) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("archiveRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        auto* line = flushRow(row, 6);
         const bool locked = encryptedMark && index < encrypted.size() && encrypted.at(index);
         line->addWidget(new SymbolTile(locked ? QStringLiteral("lock.doc") : QStringLiteral("doc"), 11,
                                        KitSystemColors::secondaryLabel(), QSizeF(14, 14)));

@@ -5,6 +5,7 @@
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
@@ -98,9 +99,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
         };
     }
     m_preview = new ArchivePreviewModel(this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
 
     // 1. A partial output that could not be removed.
     m_cleanup = new QWidget;
@@ -123,8 +122,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
 
     // 2. Progress.
     m_progressRow = new QWidget;
-    auto* progressColumn = new QVBoxLayout(m_progressRow);
-    progressColumn->setContentsMargins(0, 0, 0, 0);
+    auto* progressColumn = flushColumn(m_progressRow);
     auto* progress = new QHBoxLayout;
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
@@ -163,9 +161,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_off);
 
     m_on = new QWidget;
-    auto* on = new QVBoxLayout(m_on);
-    on->setContentsMargins(0, 0, 0, 0);
-    on->setSpacing(16);
+    auto* on = flushColumn(m_on, 16);
     column->addWidget(m_on);
 
     // 6. Operation.
@@ -208,9 +204,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
 
     // 9. Preview.
     m_previewBlock = new QWidget;
-    auto* previewColumn = new QVBoxLayout(m_previewBlock);
-    previewColumn->setContentsMargins(0, 0, 0, 0);
-    previewColumn->setSpacing(10);
+    auto* previewColumn = flushColumn(m_previewBlock, 10);
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
@@ -278,9 +272,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
 
     // 10. Destination.
     m_destinationBlock = new QWidget;
-    auto* destination = new QVBoxLayout(m_destinationBlock);
-    destination->setContentsMargins(0, 0, 0, 0);
-    destination->setSpacing(10);
+    auto* destination = flushColumn(m_destinationBlock, 10);
     auto* folderRow = new QHBoxLayout;
     auto* chooseFolder = new KitBorderedButton(QStringLiteral("Choose Destination…"));
     connect(chooseFolder, &QAbstractButton::clicked, this, &ArchivesView::chooseDestination);
@@ -311,9 +303,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
 
     // 11. The last output.
     m_lastOutput = new QWidget;
-    auto* last = new QVBoxLayout(m_lastOutput);
-    last->setContentsMargins(0, 0, 0, 0);
-    last->setSpacing(8);
+    auto* last = flushColumn(m_lastOutput, 8);
     auto* lastTitle = new QHBoxLayout;
     lastTitle->addWidget(new SymbolTile(QStringLiteral("checkmark.circle"), 13, KitSystemColors::green(), QSizeF(18, 18)));
     m_lastTitle = text(QString(), headlineFont(), KitSystemColors::label());
@@ -398,11 +388,7 @@ void ArchivesView::chooseDestination()
 
 void ArchivesView::clear()
 {
-    if (m_controller.isBusy())
-        return;
-    m_controller.reset();
-    if (m_controller.onStateChanged)
-        m_controller.onStateChanged();
+    resetUnlessBusy(m_controller);
 }
 
 void ArchivesView::refresh()

@@ -1,15 +1,21 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,8 +52,7 @@ KitText* caption(const QString& value)
 QWidget* titled(const QString& symbol, const QString& title)
 {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushRow(row);
     layout->addWidget(new SymbolTile(symbol, 13, KitSystemColors::secondaryLabel(), QSizeF(18, 18)));
     layout->addWidget(text(title, headlineFont()), 1);
     return row;
@@ -94,6 +99,17 @@ std::optional<QString> chooseOutputFolder(QWidget* parent, const QString& explan
     return FolderPanel{explanation, QStringLiteral("Choose Destination")}.choose(parent);
 }
 
+QStringList chooseFiles(QWidget* parent, const QString& title, const QString& filter, const QString& explanation)
+{
+    QFileDialog panel(parent, title, QString(), filter);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setLabelText(QFileDialog::Accept, title);
+    panel.setWindowTitle(explanation);
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.selectedFiles();
+}
+
 QToolButton* disclosure(const QString& title)
 {
     auto* toggle = new QToolButton;
@@ -126,6 +142,121 @@ QString shownText(const QWidget* page)
             lines.append(shown->text());
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QWidget* addDisclosedNotes(QVBoxLayout* on, QToolButton*& toggle, const QString& title, const QStringList& lines,
+                           int spacing)
+{
+    toggle = disclosure(title);
+    on->addWidget(toggle, 0, Qt::AlignLeft);
+    auto* part = new QWidget;
+    auto* column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 8, 0, 0);
+    if (spacing >= 0)
+        column->setSpacing(spacing);
+    for (const QString& line : lines)
+        column->addWidget(caption(line));
+    part->hide();
+    on->addWidget(part);
+    QObject::connect(toggle, &QToolButton::toggled, part, &QWidget::setVisible);
+    return part;
+}
+
+QLineEdit* searchField(QWidget* page, const QString& placeholder, const QString& accessibleName, QString& query,
+                       const std::function<void()>& changed)
+{
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(accessibleName);
+    field->setClearButtonEnabled(true);
+    QObject::connect(field, &QLineEdit::textChanged, page, [&query, changed](const QString& typed) {
+        query = typed;
+        changed();
+    });
+    return field;
+}
+
+QTableWidget* listTable(const QStringList& headers, int stretch, int minimumHeight)
+{
+    auto* table = new QTableWidget(0, int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setSectionResizeMode(stretch, QHeaderView::Stretch);
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setMinimumHeight(minimumHeight);
+    return table;
+}
+
+void followSelection(QWidget* page, QTableWidget* table, const bool& refreshing, std::optional<QUuid>& selection,
+                     const std::function<void()>& changed)
+{
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, page, [table, &refreshing, &selection, changed] {
+        if (refreshing)
+            return;
+        const QList<QTableWidgetItem*> chosen = table->selectedItems();
+        if (!chosen.isEmpty())
+            selection = chosen.first()->data(Qt::UserRole).toUuid();
+        changed();
+    });
+}
+
+void selectRow(QTableWidget* table, int row)
+{
+    if (row >= 0)
+        table->selectRow(row);
+    else
+        table->clearSelection();
+}
+
+QLabel* thumbnail(int width, int height)
+{
+    auto* picture = new QLabel;
+    picture->setMinimumSize(width, height);
+    picture->setAlignment(Qt::AlignCenter);
+    return picture;
+}
+
+void addInputsBar(QVBoxLayout* on, KitBorderedButton* choose, KitBorderedButton* clear)
+{
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(choose);
+    bar->addStretch(1);
+    bar->addWidget(clear);
+    on->addLayout(bar);
+}
+
+KitText* addPrepareRow(QVBoxLayout* on, QWidget* page, KitBorderedButton* prepare, const std::function<void()>& prepareByKey)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(prepare);
+    KitText* summary = caption(QString());
+    row->addWidget(summary, 1);
+    on->addLayout(row);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* prepareKey = new QShortcut(QKeySequence(Qt::CTRL | key), page);
+        QObject::connect(prepareKey, &QShortcut::activated, page, prepareByKey);
+    }
+    return summary;
+}
+
+QHBoxLayout* outputActions(Buttons& buttons, QObject* context, const QString& revealTitle,
+                           const std::function<void()>& reveal, const std::function<void()>& copy,
+                           const std::function<QWidget*()>& addToShelf)
+{
+    auto* row = new QHBoxLayout;
+    KitBorderedButton* revealButton = buttons.make(revealTitle);
+    KitBorderedButton* copyButton = buttons.make(QStringLiteral("Copy Output Path"));
+    row->addWidget(revealButton);
+    row->addWidget(copyButton);
+    if (addToShelf)
+        if (QWidget* add = addToShelf())
+            row->addWidget(add);
+    row->addStretch(1);
+    QObject::connect(revealButton, &KitBorderedButton::clicked, context, reveal);
+    QObject::connect(copyButton, &KitBorderedButton::clicked, context, copy);
+    return row;
 }
 
 KitBorderedButton* Buttons::make(const QString& title)
@@ -164,8 +295,7 @@ QWidget* Frame::buildBusy(QWidget* page, KitBorderedButton* cancelButton, const 
                           QWidget* spinner)
 {
     busyRow = new QWidget;
-    auto* busy = new QVBoxLayout(busyRow);
-    busy->setContentsMargins(0, 0, 0, 0);
+    auto* busy = flushColumn(busyRow);
     auto* line = new QHBoxLayout;
     if (spinner)
         line->addWidget(spinner);
@@ -196,13 +326,13 @@ QWidget* Frame::buildOff(const QString& symbol, const QString& title, const QStr
     return off;
 }
 
-QVBoxLayout* Frame::buildOn()
+QVBoxLayout* Frame::buildOn(QVBoxLayout* column)
 {
     on = new QWidget;
-    auto* column = new QVBoxLayout(on);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    return column;
+    auto* onColumn = flushColumn(on, 16);
+    column->addWidget(on);
+    column->addStretch(1);
+    return onColumn;
 }
 
 void Frame::show(const FrameState& state) const
@@ -218,6 +348,52 @@ void Frame::show(const FrameState& state) const
         showSentence(label, text);
     off->setVisible(!state.enabled);
     on->setVisible(state.enabled);
+}
+
+QWidget* ExportGroup::build(Buttons& buttons, const QString& nameTitle, const QString& exportTitle, const QString& note,
+                            int spacing)
+{
+    group = new QWidget;
+    auto* column = flushColumn(group);
+    if (spacing >= 0)
+        column->setSpacing(spacing);
+    auto* destinationRow = new QHBoxLayout;
+    choose = buttons.make(QStringLiteral("Choose Destination…"));
+    destinationRow->addWidget(choose);
+    destination = new ArchiveSelectableText(calloutFont(), KitSystemColors::secondaryLabel());
+    destinationRow->addWidget(destination, 1);
+    column->addLayout(destinationRow);
+    auto* nameRow = new QHBoxLayout;
+    name = new QLineEdit;
+    name->setPlaceholderText(nameTitle);
+    name->setAccessibleName(nameTitle);
+    nameRow->addWidget(name, 1);
+    exportButton = buttons.make(exportTitle);
+    nameRow->addWidget(exportButton);
+    column->addLayout(nameRow);
+    nameIssue = text(QString(), calloutFont(), KitSystemColors::orange());
+    column->addWidget(nameIssue);
+    planned = caption(QString());
+    column->addWidget(planned);
+    column->addWidget(caption(note));
+    return group;
+}
+
+void ExportGroup::showValues(const std::optional<QString>& destinationPath, const QString& outputName,
+                             const std::optional<QString>& issue, const std::optional<QString>& plannedPath,
+                             bool canExport, bool enabled) const
+{
+    group->setEnabled(enabled);
+    destination->setText(destinationPath.value_or(QStringLiteral("No destination selected")));
+    if (name->text() != outputName) {
+        const QSignalBlocker block(name);
+        name->setText(outputName);
+    }
+    nameIssue->setText(issue.value_or(QString()));
+    nameIssue->setVisible(issue.has_value());
+    planned->setText(plannedPath ? QStringLiteral("New output: ") + *plannedPath : QString());
+    planned->setVisible(plannedPath.has_value());
+    exportButton->setEnabled(canExport);
 }
 
 void showSentence(ArchiveSelectableText* label, const std::optional<QString>& text)

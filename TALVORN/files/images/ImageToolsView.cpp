@@ -4,6 +4,8 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -13,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,14 +56,10 @@ ImageToolFormat writtenFormat(const ImageToolResult& result, const ImageToolOpti
 
 QStringList defaultImagePanel(QWidget* parent)
 {
-    QFileDialog panel(parent, QStringLiteral("Choose Images"), QString(),
-                      QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.webp *.avif *.tif *.tiff *.gif *.bmp)"));
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Images"));
-    panel.setWindowTitle(QStringLiteral("Select up to 40 local pictures. Choosing new images replaces the current selection."));
-    if (panel.exec() != QDialog::Accepted)
-        return {};
-    return panel.selectedFiles();
+    return ClassicToolPieces::chooseFiles(
+        parent, QStringLiteral("Choose Images"),
+        QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.webp *.avif *.tif *.tiff *.gif *.bmp)"),
+        QStringLiteral("Select up to 40 local pictures. Choosing new images replaces the current selection."));
 }
 
 std::optional<QString> defaultFolderPanel(QWidget* parent)
@@ -101,9 +98,7 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseDestination)
         m_dependencies.chooseDestination = defaultFolderPanel;
     // The page that shows this view scrolls it (the module page, the studio's sheet).
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
     const auto makeButton = [this](const QString& title) { return m_buttons.make(title); };
 
     KitBorderedButton* keep = makeButton(QStringLiteral("Keep Partial Output and Dismiss Notice"));
@@ -124,34 +119,20 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
         QStringLiteral("Enable Image Tools to resize, compress, and convert JPEG and PNG images."),
         m_dependencies.enableModule ? makeButton(QStringLiteral("Enable Image Tools")) : nullptr,
         [this] { m_dependencies.enableModule(); }));
-    QVBoxLayout* on = m_frame.buildOn();
-    column->addWidget(m_frame.on);
-    column->addStretch(1);
+    QVBoxLayout* on = m_frame.buildOn(column);
 
-    auto* toolbar = new QHBoxLayout;
     KitBorderedButton* chooseButton = makeButton(QStringLiteral("Choose Images…"));
     KitBorderedButton* clear = makeButton(QStringLiteral("Clear"));
-    toolbar->addWidget(chooseButton);
-    toolbar->addStretch(1);
-    toolbar->addWidget(clear);
-    on->addLayout(toolbar);
+    ClassicToolPieces::addInputsBar(on, chooseButton, clear);
     connect(chooseButton, &KitBorderedButton::clicked, this, &ImageToolsView::choose);
-    connect(clear, &KitBorderedButton::clicked, this, [this] {
-        if (m_controller.isBusy())
-            return;
-        m_controller.reset();
-        if (m_controller.onStateChanged)
-            m_controller.onStateChanged();
-    });
+    connect(clear, &KitBorderedButton::clicked, this, [this] { resetUnlessBusy(m_controller); });
     on->addWidget(caption(QStringLiteral("Any picture this computer opens; animated pictures keep their first frame. "
                                          "Exports use 8-bit sRGB and apply image orientation. Metadata and location "
                                          "tags are not copied. Originals stay unchanged.")));
 
     // Options.
     auto* options = new QWidget;
-    auto* grid = new QVBoxLayout(options);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
+    auto* grid = flushColumn(options, 8);
     const auto row = [&](const QString& label, QWidget* field, QWidget* extra = nullptr) {
         auto* line = new QHBoxLayout;
         KitText* name = text(label);
@@ -209,20 +190,12 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     connect(m_targetKiB, &QSpinBox::valueChanged, this, &ImageToolsView::writeOptions);
     connect(m_target, &QCheckBox::toggled, this, &ImageToolsView::writeOptions);
 
-    auto* previewRow = new QHBoxLayout;
     KitBorderedButton* prepare = makeButton(QStringLiteral("Prepare Preview"));
-    previewRow->addWidget(prepare);
-    m_summary = caption(QString());
-    previewRow->addWidget(m_summary, 1);
-    on->addLayout(previewRow);
+    m_summary = ClassicToolPieces::addPrepareRow(on, this, prepare, [this] { m_controller.preparePreview(); });
     connect(prepare, &KitBorderedButton::clicked, this, [this] {
         m_controller.saveOptions();
         m_controller.preparePreview();
     });
-    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* prepareKey = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-        connect(prepareKey, &QShortcut::activated, this, [this] { m_controller.preparePreview(); });
-    }
     m_stale = titled(QStringLiteral("arrow.clockwise"), QStringLiteral("Settings changed. Prepare a new preview before exporting."));
     on->addWidget(m_stale);
 
@@ -232,48 +205,23 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
 
     // The image list, the selected image and its prepared output.
     m_list = new QWidget;
-    auto* list = new QVBoxLayout(m_list);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(10);
-    m_search = new QLineEdit;
-    m_search->setPlaceholderText(QStringLiteral("Search images"));
-    m_search->setAccessibleName(QStringLiteral("Search Images"));
-    m_search->setClearButtonEnabled(true);
+    auto* list = flushColumn(m_list, 10);
+    m_search = ClassicToolPieces::searchField(this, QStringLiteral("Search images"), QStringLiteral("Search Images"), m_query,
+                                              [this] { refresh(); });
     list->addWidget(m_search);
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& query) {
-        m_query = query;
-        refresh();
-    });
     m_showing = caption(QString());
     list->addWidget(m_showing);
-    m_table = new QTableWidget(0, 5);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Original"), QStringLiteral("Size"),
-                                        QStringLiteral("Output"), QStringLiteral("Saved")});
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setMinimumHeight(200);
+    m_table = ClassicToolPieces::listTable({QStringLiteral("Name"), QStringLiteral("Original"), QStringLiteral("Size"),
+                                            QStringLiteral("Output"), QStringLiteral("Saved")},
+                                           0, 200);
     list->addWidget(m_table);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (m_refreshing)
-            return;
-        const QList<QTableWidgetItem*> chosen = m_table->selectedItems();
-        if (!chosen.isEmpty())
-            m_selection = chosen.first()->data(Qt::UserRole).toUuid();
-        refreshDetails();
-    });
+    ClassicToolPieces::followSelection(this, m_table, m_refreshing, m_selection, [this] { refreshDetails(); });
     m_details = new QWidget;
-    auto* details = new QHBoxLayout(m_details);
-    details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(16);
+    auto* details = flushRow(m_details, 16);
     auto* inputColumn = new QVBoxLayout;
-    m_inputThumbnail = new QLabel;
-    m_inputThumbnail->setMinimumSize(240, 160);
-    m_inputThumbnail->setAlignment(Qt::AlignCenter);
+    m_inputThumbnail = ClassicToolPieces::thumbnail(240, 160);
     inputColumn->addWidget(m_inputThumbnail);
     m_inputText = caption(QString());
     inputColumn->addWidget(m_inputText);
@@ -286,13 +234,10 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     details->addLayout(inputColumn);
     m_outputBlock = new QWidget;
     m_outputBlock->setMinimumWidth(260);
-    auto* outputColumn = new QVBoxLayout(m_outputBlock);
-    outputColumn->setContentsMargins(0, 0, 0, 0);
+    auto* outputColumn = flushColumn(m_outputBlock);
     m_outputTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
     outputColumn->addWidget(m_outputTitle);
-    m_outputThumbnail = new QLabel;
-    m_outputThumbnail->setMinimumSize(240, 160);
-    m_outputThumbnail->setAlignment(Qt::AlignCenter);
+    m_outputThumbnail = ClassicToolPieces::thumbnail(240, 160);
     outputColumn->addWidget(m_outputThumbnail);
     m_outputText = caption(QString());
     outputColumn->addWidget(m_outputText);
@@ -303,61 +248,27 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_list);
 
     // Destination and export.
-    m_exportGroup = new QWidget;
-    auto* exportColumn = new QVBoxLayout(m_exportGroup);
-    exportColumn->setContentsMargins(0, 0, 0, 0);
-    auto* destinationRow = new QHBoxLayout;
-    KitBorderedButton* destination = makeButton(QStringLiteral("Choose Destination…"));
-    destinationRow->addWidget(destination);
-    m_destination = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
-    destinationRow->addWidget(m_destination, 1);
-    exportColumn->addLayout(destinationRow);
-    connect(destination, &KitBorderedButton::clicked, this, &ImageToolsView::chooseDestination);
-    auto* nameRow = new QHBoxLayout;
-    m_name = new QLineEdit;
-    m_name->setPlaceholderText(QStringLiteral("New folder name"));
-    m_name->setAccessibleName(QStringLiteral("New folder name"));
-    nameRow->addWidget(m_name, 1);
-    KitBorderedButton* exportButton = makeButton(QStringLiteral("Export Entire Batch"));
-    nameRow->addWidget(exportButton);
-    exportColumn->addLayout(nameRow);
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
-    connect(exportButton, &KitBorderedButton::clicked, this, [this] { m_controller.exportPreview(); });
-    m_nameIssue = text(QString(), 12, KitSystemColors::orange());
-    exportColumn->addWidget(m_nameIssue);
-    m_planned = caption(QString());
-    exportColumn->addWidget(m_planned);
-    exportColumn->addWidget(caption(QStringLiteral("Export saves the exact preview into a new folder. Existing items are never overwritten.")));
-    on->addWidget(m_exportGroup);
+    on->addWidget(m_export.build(
+        m_buttons, QStringLiteral("New folder name"), QStringLiteral("Export Entire Batch"),
+        QStringLiteral("Export saves the exact preview into a new folder. Existing items are never overwritten."), -1));
+    connect(m_export.choose, &KitBorderedButton::clicked, this, &ImageToolsView::chooseDestination);
+    connect(m_export.name, &QLineEdit::textEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
+    connect(m_export.exportButton, &KitBorderedButton::clicked, this, [this] { m_controller.exportPreview(); });
 
     m_last = new QWidget;
-    auto* last = new QVBoxLayout(m_last);
-    last->setContentsMargins(0, 0, 0, 0);
+    auto* last = flushColumn(m_last);
     m_lastTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
     last->addWidget(m_lastTitle);
     m_lastPath = new ArchiveSelectableText(KitFont::make(12, QFont::Normal), KitSystemColors::label());
     last->addWidget(m_lastPath);
-    auto* lastRow = new QHBoxLayout;
-    KitBorderedButton* reveal = makeButton(QStringLiteral("Reveal in File Manager"));
-    KitBorderedButton* copy = makeButton(QStringLiteral("Copy Output Path"));
-    lastRow->addWidget(reveal);
-    lastRow->addWidget(copy);
-    if (m_dependencies.addToShelf)
-        if (QWidget* add = m_dependencies.addToShelf())
-            lastRow->addWidget(add);
-    lastRow->addStretch(1);
-    last->addLayout(lastRow);
-    connect(reveal, &KitBorderedButton::clicked, this, [this] { m_controller.revealOutput(); });
-    connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
+    last->addLayout(ClassicToolPieces::outputActions(
+        m_buttons, this, QStringLiteral("Reveal in File Manager"), [this] { m_controller.revealOutput(); },
+        [this] { m_controller.copyOutputPath(); }, m_dependencies.addToShelf));
     on->addWidget(m_last);
 
-    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("Image Limits and Output Details"));
-    on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
-    m_limits = new QWidget;
-    auto* limits = new QVBoxLayout(m_limits);
-    limits->setContentsMargins(0, 8, 0, 0);
-    for (const QString& line :
-         {QStringLiteral("At most 40 local, static pictures. Maximum 32 MiB and 24 megapixels per input, 24,000 pixels per "
+    m_limits = ClassicToolPieces::addDisclosedNotes(
+        on, m_limitsToggle, QStringLiteral("Image Limits and Output Details"),
+        {QStringLiteral("At most 40 local, static pictures. Maximum 32 MiB and 24 megapixels per input, 24,000 pixels per "
                          "edge, and 256 MiB of input per batch. The preview holds up to 128 MiB per encoded image and "
                          "256 MiB in total. Animated images, HDR and links are not supported."),
           QStringLiteral("Choose a target for each image or the entire batch. JPEG searches from quality 10 up to your "
@@ -368,11 +279,8 @@ ImageToolsView::ImageToolsView(Dependencies dependencies, QWidget* parent)
                          "prepare again before exporting. A result may be larger than its original."),
           QStringLiteral("Numbered output names are shown before export. Every output goes into one new folder. "
                          "Quarantine is preserved. Cancel waits for the current codec call, then removes only unchanged "
-                         "output created by this operation; anything that cannot be removed safely is reported.")})
-        limits->addWidget(caption(line));
-    m_limits->hide();
-    on->addWidget(m_limits);
-    connect(m_limitsToggle, &QToolButton::toggled, this, &ImageToolsView::openLimits);
+                         "output created by this operation; anything that cannot be removed safely is reported.")},
+        -1);
 
     connect(&m_controller, &ImageToolController::stateChanged, this, &ImageToolsView::refresh);
     connect(&m_controller, &ImageToolController::progressChanged, this, &ImageToolsView::refresh);
@@ -461,19 +369,7 @@ void ImageToolsView::refresh()
     refreshDetails();
     button(QStringLiteral("Remove Selected Image"))->setEnabled(!blocked && m_selection.has_value());
 
-    m_exportGroup->setEnabled(!blocked);
-    m_destination->setText(c.destination() ? c.destination()->path : QStringLiteral("No destination selected"));
-    if (m_name->text() != c.outputName()) {
-        const QSignalBlocker block(m_name);
-        m_name->setText(c.outputName());
-    }
-    const std::optional<QString> issue = c.outputNameIssue();
-    m_nameIssue->setText(issue.value_or(QString()));
-    m_nameIssue->setVisible(issue.has_value());
-    const std::optional<QString> planned = c.plannedOutputPath();
-    m_planned->setText(planned ? QStringLiteral("New output: ") + *planned : QString());
-    m_planned->setVisible(planned.has_value());
-    button(QStringLiteral("Export Entire Batch"))->setEnabled(c.canExport());
+    m_export.show(c, c.outputNameIssue(), !blocked);
     m_last->setVisible(c.output().has_value());
     if (const auto& output = c.output()) {
         m_lastTitle->setText(QStringLiteral("Last Completed Export · ") + QString::number(output->fileCount)
@@ -550,10 +446,7 @@ void ImageToolsView::refreshTable()
         if (m_selection && input.id() == *m_selection)
             selectedRow = row;
     }
-    if (selectedRow >= 0)
-        m_table->selectRow(selectedRow);
-    else
-        m_table->clearSelection();
+    ClassicToolPieces::selectRow(m_table, selectedRow);
     m_showing->setVisible(!m_query.isEmpty());
     m_showing->setText(shown.isEmpty() ? QStringLiteral("No images match this search.")
                                        : QStringLiteral("Showing ") + QString::number(shown.size()) + QStringLiteral(" of ")

@@ -55,7 +55,7 @@ public:
     QSpinBox* qualityBox() const { return m_quality; }
     QSpinBox* edgeBox() const { return m_edge; }
     QCheckBox* targetBox() const { return m_target; }
-    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* nameField() const { return m_export.name; }
     KitBorderedButton* button(const QString& title) const;
     QString shownText() const;
     QString previewCaption() const;
@@ -103,11 +103,7 @@ private:
     KitText* m_outputTitle = nullptr;
     QLabel* m_outputThumbnail = nullptr;
     KitText* m_outputText = nullptr;
-    ArchiveSelectableText* m_destination = nullptr;
-    QLineEdit* m_name = nullptr;
-    KitText* m_nameIssue = nullptr;
-    KitText* m_planned = nullptr;
-    QWidget* m_exportGroup = nullptr;
+    ClassicToolPieces::ExportGroup m_export;
     QWidget* m_last = nullptr;
     KitText* m_lastTitle = nullptr;
     ArchiveSelectableText* m_lastPath = nullptr;

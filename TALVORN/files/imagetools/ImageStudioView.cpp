@@ -7,6 +7,7 @@
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -19,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,9 +66,7 @@ KitText* captionText(const QString& text = {})
 QWidget* row(std::initializer_list<QWidget*> widgets, bool stretch = true)
 {
     auto* holder = new QWidget;
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = flushRow(holder, 8);
     for (QWidget* widget : widgets)
         layout->addWidget(widget, 0, Qt::AlignVCenter);
     if (stretch)
@@ -103,13 +101,8 @@ void clearLayout(QLayout* layout)
 
 QStringList pickPictures(QWidget* parent)
 {
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.avif *.webp *.tif *.tiff *.gif *.bmp)"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    return chooseFilesToAdd(parent,
+                            QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.heif *.avif *.webp *.tif *.tiff *.gif *.bmp)"));
 }
 
 } // namespace
@@ -125,24 +118,15 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = [](QWidget* parent) { return chooseOutputFolder(parent); };
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
 
-    QWidget* turnOn = nullptr;
-    if (m_dependencies.turnOn) {
-        auto* button = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, studioAccentColor());
-        connect(button, &QAbstractButton::clicked, this, [this] { m_dependencies.turnOn(); });
-        turnOn = button;
-    }
-    m_offNotice = new V2Empty(QStringLiteral("photo.on.rectangle"), QStringLiteral("Image Tools is off."), turnOn);
+    m_offNotice = new V2Empty(QStringLiteral("photo.on.rectangle"), QStringLiteral("Image Tools is off."),
+                              m_dependencies.turnOn ? studioTurnOnButton(m_dependencies.turnOn) : nullptr);
     column->addWidget(m_offNotice);
 
     // The filled drop area: the header row and one tile per picture.
     auto* filled = new QWidget;
-    auto* filledColumn = new QVBoxLayout(filled);
-    filledColumn->setContentsMargins(0, 0, 0, 0);
-    filledColumn->setSpacing(8);
+    auto* filledColumn = flushColumn(filled, 8);
     m_filesHeader = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     auto* add = new KitBorderedButton(QStringLiteral("Add"), KitBorderedButton::Size::small);
     auto* clear = new KitBorderedButton(QStringLiteral("Clear"), KitBorderedButton::Size::small);
@@ -153,20 +137,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(add);
     header->addWidget(clear);
     filledColumn->addLayout(header);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(120);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* tiles = new QWidget;
-    m_tileRow = new QHBoxLayout(tiles);
-    m_tileRow->setContentsMargins(0, 2, 0, 2);
-    m_tileRow->setSpacing(8);
-    m_tileRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setWidget(tiles);
-    filledColumn->addWidget(scroll);
+    filledColumn->addWidget(studioTileStrip(120, Qt::ScrollBarAlwaysOff, true, m_tileRow));
     m_drop = new StudioFiles(QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("Drop pictures here"),
                              QStringLiteral("JPEG, PNG, HEIC, WebP, AVIF, TIFF, GIF, BMP and more · up to %1 at once\n"
                                             "The originals never change.")
@@ -186,9 +157,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
 
     // The steps, while pictures are loaded.
     m_steps = new QWidget;
-    auto* steps = new QVBoxLayout(m_steps);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(16);
+    auto* steps = flushColumn(m_steps, 16);
 
     QStringList formatTitles;
     for (ImageToolFormat format : availableImageToolFormats())
@@ -196,8 +165,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     m_formatChips = new StudioChips(formatTitles, QStringLiteral("Save as"));
     m_formatHint = smallText();
     auto* formatContent = new QWidget;
-    auto* formatColumn = new QVBoxLayout(formatContent);
-    formatColumn->setContentsMargins(0, 0, 0, 0);
+    auto* formatColumn = flushColumn(formatContent);
     formatColumn->addWidget(m_formatChips);
     formatColumn->addWidget(m_formatHint);
     connect(m_formatChips, &StudioChips::chosen, this, [this](int index) {
@@ -238,8 +206,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     });
     m_qualityHint = smallText();
     auto* qualityContent = new QWidget;
-    auto* qualityColumn = new QVBoxLayout(qualityContent);
-    qualityColumn->setContentsMargins(0, 0, 0, 0);
+    auto* qualityColumn = flushColumn(qualityContent);
     qualityColumn->addWidget(m_qualityHint);
     auto* slider = row({smallText(QStringLiteral("Smaller file")), m_quality, smallText(QStringLiteral("Sharper"))}, false);
     qualityColumn->addWidget(slider);
@@ -256,8 +223,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     });
     m_transparencyHint = smallText();
     auto* transparencyContent = new QWidget;
-    auto* transparencyColumn = new QVBoxLayout(transparencyContent);
-    transparencyColumn->setContentsMargins(0, 0, 0, 0);
+    auto* transparencyColumn = flushColumn(transparencyContent);
     transparencyColumn->addWidget(m_transparencyHint);
     transparencyColumn->addWidget(m_backgroundChips);
     m_transparencyStep = new StudioStep(QStringLiteral("See-through parts"), std::nullopt, transparencyContent);
@@ -283,17 +249,13 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
         changeOptions([scope](ImageToolOptions& options) { options.targetScope = scope; });
     });
     m_limitBody = new QWidget;
-    auto* limitColumn = new QVBoxLayout(m_limitBody);
-    limitColumn->setContentsMargins(0, 0, 0, 0);
-    limitColumn->setSpacing(8);
+    auto* limitColumn = flushColumn(m_limitBody, 8);
     limitColumn->addWidget(m_limitPicker);
     limitColumn->addWidget(m_scopeChips);
     limitColumn->addWidget(smallText(QStringLiteral("Quality is reduced first, then dimensions down to 640 px if needed. "
                                                     "Review the picture before saving. Originals stay unchanged.")));
     auto* limitSection = new QWidget;
-    auto* limitSectionColumn = new QVBoxLayout(limitSection);
-    limitSectionColumn->setContentsMargins(0, 0, 0, 0);
-    limitSectionColumn->setSpacing(8);
+    auto* limitSectionColumn = flushColumn(limitSection, 8);
     limitSectionColumn->addWidget(m_limitLabel);
     limitSectionColumn->addWidget(m_limitToggle);
     limitSectionColumn->addWidget(m_limitBody);
@@ -312,9 +274,7 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     summaryColumn->addWidget(m_summaryVerdict);
     steps->addWidget(m_summary);
     auto* rows = new QWidget;
-    m_rowsColumn = new QVBoxLayout(rows);
-    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowsColumn->setSpacing(8);
+    m_rowsColumn = flushColumn(rows, 8);
     steps->addWidget(rows);
 
     m_saveBar = new StudioSaveBar;
@@ -414,11 +374,7 @@ void ImageStudioView::addPictures(const QStringList& paths)
 
 void ImageStudioView::clearPictures()
 {
-    if (!m_controller.isBusy()) {
-        m_controller.reset();
-        if (m_controller.onStateChanged)
-            m_controller.onStateChanged();
-    }
+    resetUnlessBusy(m_controller);
     m_controller.clearAttempted();
 }
 
@@ -588,9 +544,7 @@ void ImageStudioView::refreshTiles()
                 }
         auto* tile = new QWidget;
         tile->setFixedWidth(112);
-        auto* tileColumn = new QVBoxLayout(tile);
-        tileColumn->setContentsMargins(0, 0, 0, 0);
-        tileColumn->setSpacing(2);
+        auto* tileColumn = flushColumn(tile, 2);
         auto* picture = new QLabel;
         picture->setPixmap(thumbnailPixmap(input.thumbnail, 72, 56));
         picture->setFixedHeight(56);
@@ -658,9 +612,7 @@ void ImageStudioView::refreshPreview()
         converted->setFixedSize(140, 100);
         converted->setAlignment(Qt::AlignCenter);
         auto* details = new QWidget;
-        auto* detailColumn = new QVBoxLayout(details);
-        detailColumn->setContentsMargins(0, 0, 0, 0);
-        detailColumn->setSpacing(3);
+        auto* detailColumn = flushColumn(details, 3);
         detailColumn->addWidget(new KitText(result.name, KitFont::make(12, QFont::Normal), KitSystemColors::label()));
         QString line = QStringLiteral("%1 · %2 × %3 px").arg(decimalFileSize(result.data.size())).arg(result.width).arg(result.height);
         if (result.quality)
@@ -671,13 +623,11 @@ void ImageStudioView::refreshPreview()
                                                 KitFont::make(11, QFont::Normal), KitSystemColors::orange()));
         detailColumn->addStretch(1);
         auto* originalColumn = new QWidget;
-        auto* oc = new QVBoxLayout(originalColumn);
-        oc->setContentsMargins(0, 0, 0, 0);
+        auto* oc = flushColumn(originalColumn);
         oc->addWidget(original);
         oc->addWidget(smallText(QStringLiteral("Original")), 0, Qt::AlignHCenter);
         auto* convertedColumn = new QWidget;
-        auto* cc = new QVBoxLayout(convertedColumn);
-        cc->setContentsMargins(0, 0, 0, 0);
+        auto* cc = flushColumn(convertedColumn);
         cc->addWidget(converted);
         cc->addWidget(smallText(QStringLiteral("Preview")), 0, Qt::AlignHCenter);
         m_rowsColumn->addWidget(row({originalColumn, convertedColumn, details}));

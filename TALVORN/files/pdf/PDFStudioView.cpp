@@ -6,6 +6,7 @@
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -20,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -54,12 +54,7 @@ KitText* text(const QString& value, int size = 12, const AdaptiveColor& color = 
 
 QStringList defaultPanel(QWidget* parent)
 {
-    QFileDialog panel(parent, QString(), QString(), QStringLiteral("PDF documents (*.pdf *.PDF)"));
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-    if (panel.exec() != QDialog::Accepted)
-        return {};
-    return panel.selectedFiles();
+    return chooseFilesToAdd(parent, QStringLiteral("PDF documents (*.pdf *.PDF)"));
 }
 
 // The page's thumbnail in its rounded frame, turned about its centre by the page's turn. A new turn
@@ -155,9 +150,7 @@ public:
         setObjectName(QStringLiteral("pdfPageTile"));
         setFixedWidth(108);
         setAttribute(Qt::WA_Hover);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
+        auto* column = flushColumn(this, 4);
         m_thumbnail = new TurningThumbnail(page.thumbnail, shownAngle, page.turn, this);
         column->addWidget(m_thumbnail, 0, Qt::AlignHCenter);
         // A long name is cut in its middle, so its start and its end both stay readable.
@@ -316,15 +309,12 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = chooseOutputFolder;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_stack = new QStackedWidget;
     outer->addWidget(m_stack);
 
     auto* studio = new QWidget;
-    auto* column = new QVBoxLayout(studio);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(studio, 16);
     m_stack->addWidget(studio);
 
     // Off.
@@ -366,22 +356,15 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
     connect(m_files, &StudioFiles::chooseRequested, this, [this] { addPDFs(m_dependencies.choosePDFs(this)); });
     connect(add, &KitBorderedButton::clicked, this, [this] { addPDFs(m_dependencies.choosePDFs(this)); });
     connect(clear, &KitBorderedButton::clicked, this, [this] {
-        if (!m_controller.isBusy()) {
-            m_controller.reset();
-            if (m_controller.onStateChanged)
-                m_controller.onStateChanged();
-        }
+        resetUnlessBusy(m_controller);
         m_controller.clearAttempted();
     });
 
     // The steps: pages, pictures, size limit.
     m_steps = new QWidget;
-    auto* steps = new QVBoxLayout(m_steps);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(16);
+    auto* steps = flushColumn(m_steps, 16);
     auto* pages = new QWidget;
-    auto* pagesColumn = new QVBoxLayout(pages);
-    pagesColumn->setContentsMargins(0, 0, 0, 0);
+    auto* pagesColumn = flushColumn(pages);
     m_grid = new QWidget;
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setSpacing(8);
@@ -427,8 +410,7 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
     });
 
     auto* limit = new QWidget;
-    auto* limitRow = new QHBoxLayout(limit);
-    limitRow->setContentsMargins(0, 0, 0, 0);
+    auto* limitRow = flushRow(limit);
     m_limit = new QCheckBox(QStringLiteral("Keep the PDF under a size"));
     limitRow->addWidget(m_limit);
     m_kilobytes = new QSpinBox;
@@ -481,15 +463,8 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
     column->addStretch(1);
 
     // The classic page in its place.
-    auto* classic = new QWidget;
-    auto* classicColumn = new QVBoxLayout(classic);
-    classicColumn->setContentsMargins(0, 0, 0, 0);
-    auto* back = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
-    classicColumn->addWidget(back, 0, Qt::AlignLeft);
     m_classic = new PDFToolsView(PDFToolsView::Dependencies{m_controller, {}, {}, m_dependencies.enableModule});
-    classicColumn->addWidget(m_classic, 1);
-    m_stack->addWidget(classic);
-    connect(back, &QAbstractButton::clicked, this, [this] { showClassic(false); });
+    m_stack->addWidget(studioClassicFace(m_classic, -1, 1, [this] { showClassic(false); }));
 
     connect(&m_controller, &PDFToolController::stateChanged, this, &PDFStudioView::refresh);
     connect(&m_controller, &PDFToolController::progressChanged, this, &PDFStudioView::refresh);

@@ -3,6 +3,8 @@
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -14,7 +16,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,14 +57,9 @@ QString timeOfDay(const QDateTime& when)
 
 QStringList defaultPDFPanel(QWidget* parent)
 {
-    QFileDialog panel(parent, QStringLiteral("Choose PDFs"), QString(), QStringLiteral("PDF documents (*.pdf *.PDF)"));
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose PDFs"));
-    panel.setWindowTitle(QStringLiteral(
-        "Select up to 20 local static PDFs. Choosing new documents replaces the current pages and undo history."));
-    if (panel.exec() != QDialog::Accepted)
-        return {};
-    return panel.selectedFiles();
+    return ClassicToolPieces::chooseFiles(
+        parent, QStringLiteral("Choose PDFs"), QStringLiteral("PDF documents (*.pdf *.PDF)"),
+        QStringLiteral("Select up to 20 local static PDFs. Choosing new documents replaces the current pages and undo history."));
 }
 
 std::optional<QString> defaultFolderPanel(QWidget* parent)
@@ -184,9 +180,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
         m_dependencies.chooseDestination = defaultFolderPanel;
 
     // The page that shows this view scrolls it (the module page, the studio's sheet).
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
     const auto makeButton = [this](const QString& title) { return m_buttons.make(title); };
 
     // 1. Output that a failed job could not remove.
@@ -214,17 +208,11 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
         QStringLiteral("Enable PDF Tools to combine, extract, reorder, rotate, and optimize PDF pages."),
         m_dependencies.enableModule ? makeButton(QStringLiteral("Enable PDF Tools")) : nullptr,
         [this] { m_dependencies.enableModule(); }));
-    QVBoxLayout* on = m_frame.buildOn();
-    column->addWidget(m_frame.on);
-    column->addStretch(1);
+    QVBoxLayout* on = m_frame.buildOn(column);
 
-    auto* toolbar = new QHBoxLayout;
     KitBorderedButton* choose = makeButton(QStringLiteral("Choose PDFs…"));
     KitBorderedButton* clearButton = makeButton(QStringLiteral("Clear"));
-    toolbar->addWidget(choose);
-    toolbar->addStretch(1);
-    toolbar->addWidget(clearButton);
-    on->addLayout(toolbar);
+    ClassicToolPieces::addInputsBar(on, choose, clearButton);
     connect(choose, &KitBorderedButton::clicked, this, &PDFToolsView::choosePDFs);
     connect(clearButton, &KitBorderedButton::clicked, this, &PDFToolsView::clear);
     on->addWidget(caption(QStringLiteral("Create a new PDF from static pages. Text and graphics are copied; document "
@@ -238,47 +226,26 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
 
     // The page workspace.
     m_workspace = new QWidget;
-    auto* workspace = new QVBoxLayout(m_workspace);
-    workspace->setContentsMargins(0, 0, 0, 0);
-    workspace->setSpacing(10);
+    auto* workspace = flushColumn(m_workspace, 10);
     KitText* arrangement = text(QStringLiteral("Page Arrangement"), headlineFont());
     arrangement->setHeading(true);
     workspace->addWidget(arrangement);
-    m_search = new QLineEdit;
-    m_search->setPlaceholderText(QStringLiteral("Search PDF pages"));
-    m_search->setAccessibleName(QStringLiteral("Search PDF Pages"));
-    m_search->setClearButtonEnabled(true);
+    m_search = ClassicToolPieces::searchField(this, QStringLiteral("Search PDF pages"), QStringLiteral("Search PDF Pages"),
+                                              m_query, [this] { refresh(); });
     workspace->addWidget(m_search);
     auto* findKey = new QShortcut(QKeySequence::Find, this);
     connect(findKey, &QShortcut::activated, this, [this] {
         if (m_search->isVisible())
             m_search->setFocus(Qt::ShortcutFocusReason);
     });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& query) {
-        m_query = query;
-        refresh();
-    });
     m_showing = caption(QString());
     workspace->addWidget(m_showing);
-    m_table = new QTableWidget(0, 4);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Position"), QStringLiteral("Source PDF"),
-                                        QStringLiteral("Source Page"), QStringLiteral("Rotation")});
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table = ClassicToolPieces::listTable({QStringLiteral("Position"), QStringLiteral("Source PDF"),
+                                            QStringLiteral("Source Page"), QStringLiteral("Rotation")},
+                                           1, 220);
     m_table->setIconSize(QSize(36, 36));
-    m_table->setMinimumHeight(220);
     workspace->addWidget(m_table);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (m_refreshing)
-            return;
-        const QList<QTableWidgetItem*> chosen = m_table->selectedItems();
-        if (!chosen.isEmpty())
-            m_selection = chosen.first()->data(Qt::UserRole).toUuid();
-        refreshDetails();
-    });
+    ClassicToolPieces::followSelection(this, m_table, m_refreshing, m_selection, [this] { refreshDetails(); });
     auto* actions = new QHBoxLayout;
     const auto pageAction = [&](const QString& title, const std::function<void(const QUuid&)>& act) {
         KitBorderedButton* button = makeButton(title);
@@ -326,9 +293,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
 
     // Size and image quality.
     auto* options = new QWidget;
-    auto* optionsColumn = new QVBoxLayout(options);
-    optionsColumn->setContentsMargins(0, 0, 0, 0);
-    optionsColumn->setSpacing(8);
+    auto* optionsColumn = flushColumn(options, 8);
     KitText* optionsTitle = text(QStringLiteral("PDF Size and Image Quality"), headlineFont());
     optionsTitle->setHeading(true);
     optionsColumn->addWidget(optionsTitle);
@@ -365,20 +330,11 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     connect(m_megabytes, &QSpinBox::valueChanged, this, &PDFToolsView::writeOptions);
 
     // Preview row, result and review.
-    auto* previewRow = new QHBoxLayout;
     KitBorderedButton* prepare = makeButton(QStringLiteral("Prepare Preview"));
-    previewRow->addWidget(prepare);
-    m_summary = caption(QString());
-    previewRow->addWidget(m_summary, 1);
-    on->addLayout(previewRow);
+    m_summary = ClassicToolPieces::addPrepareRow(on, this, prepare, [this] { m_controller.preparePreview(); });
     connect(prepare, &KitBorderedButton::clicked, this, [this] { m_controller.preparePreview(); });
-    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* prepareKey = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-        connect(prepareKey, &QShortcut::activated, this, [this] { m_controller.preparePreview(); });
-    }
     m_result = new QWidget;
-    auto* result = new QVBoxLayout(m_result);
-    result->setContentsMargins(0, 0, 0, 0);
+    auto* result = flushColumn(m_result);
     m_resultText = text(QString());
     result->addWidget(m_resultText);
     on->addWidget(m_result);
@@ -391,13 +347,9 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
 
     // The selected page.
     m_details = new QWidget;
-    auto* details = new QHBoxLayout(m_details);
-    details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(16);
+    auto* details = flushRow(m_details, 16);
     auto* pageColumn = new QVBoxLayout;
-    m_pageThumbnail = new QLabel;
-    m_pageThumbnail->setMinimumSize(PDFToolLimits::thumbnailEdge, PDFToolLimits::thumbnailEdge);
-    m_pageThumbnail->setAlignment(Qt::AlignCenter);
+    m_pageThumbnail = ClassicToolPieces::thumbnail(PDFToolLimits::thumbnailEdge, PDFToolLimits::thumbnailEdge);
     m_pageThumbnail->setAccessibleName(QStringLiteral("Selected page"));
     pageColumn->addWidget(m_pageThumbnail);
     m_pageText = caption(QString());
@@ -405,8 +357,7 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     details->addLayout(pageColumn);
     m_previewBlock = new QWidget;
     m_previewBlock->setMinimumWidth(PDFToolLimits::thumbnailEdge + 8);
-    auto* previewColumn = new QVBoxLayout(m_previewBlock);
-    previewColumn->setContentsMargins(0, 0, 0, 0);
+    auto* previewColumn = flushColumn(m_previewBlock);
     m_previewTitle = text(QString(), headlineFont());
     previewColumn->addWidget(m_previewTitle);
     m_previewThumbnail = new QLabel;
@@ -417,67 +368,30 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_details);
 
     // Destination and export.
-    m_exportGroup = new QWidget;
-    auto* exportColumn = new QVBoxLayout(m_exportGroup);
-    exportColumn->setContentsMargins(0, 0, 0, 0);
-    exportColumn->setSpacing(10);
-    auto* destinationRow = new QHBoxLayout;
-    KitBorderedButton* destination = makeButton(QStringLiteral("Choose Destination…"));
-    destinationRow->addWidget(destination);
-    m_destination = new ArchiveSelectableText(calloutFont(), KitSystemColors::secondaryLabel());
-    destinationRow->addWidget(m_destination, 1);
-    exportColumn->addLayout(destinationRow);
-    connect(destination, &KitBorderedButton::clicked, this, &PDFToolsView::chooseDestination);
-    auto* nameRow = new QHBoxLayout;
-    m_name = new QLineEdit;
-    m_name->setPlaceholderText(QStringLiteral("New PDF filename"));
-    m_name->setAccessibleName(QStringLiteral("New PDF filename"));
-    nameRow->addWidget(m_name, 1);
-    KitBorderedButton* exportButton = makeButton(QStringLiteral("Export PDF"));
-    nameRow->addWidget(exportButton);
-    exportColumn->addLayout(nameRow);
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
-    connect(exportButton, &KitBorderedButton::clicked, this, [this] { m_controller.exportPreview(); });
-    m_nameIssue = text(QString(), calloutFont(), KitSystemColors::orange());
-    exportColumn->addWidget(m_nameIssue);
-    m_planned = caption(QString());
-    exportColumn->addWidget(m_planned);
-    exportColumn->addWidget(caption(QStringLiteral("Export saves the exact preview as one new PDF. Existing items are never overwritten.")));
-    on->addWidget(m_exportGroup);
+    on->addWidget(m_export.build(
+        m_buttons, QStringLiteral("New PDF filename"), QStringLiteral("Export PDF"),
+        QStringLiteral("Export saves the exact preview as one new PDF. Existing items are never overwritten."), 10));
+    connect(m_export.choose, &KitBorderedButton::clicked, this, &PDFToolsView::chooseDestination);
+    connect(m_export.name, &QLineEdit::textEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
+    connect(m_export.exportButton, &KitBorderedButton::clicked, this, [this] { m_controller.exportPreview(); });
 
     // The last export.
     m_last = new QWidget;
-    auto* last = new QVBoxLayout(m_last);
-    last->setContentsMargins(0, 0, 0, 0);
-    last->setSpacing(8);
+    auto* last = flushColumn(m_last, 8);
     last->addWidget(titled(QStringLiteral("checkmark.circle"), QStringLiteral("Last Completed Export")));
     m_lastPath = new ArchiveSelectableText(calloutFont(), KitSystemColors::label());
     last->addWidget(m_lastPath);
     m_lastSummary = caption(QString());
     last->addWidget(m_lastSummary);
-    auto* lastRow = new QHBoxLayout;
-    KitBorderedButton* reveal = makeButton(QStringLiteral("Reveal in File Manager"));
-    KitBorderedButton* copy = makeButton(QStringLiteral("Copy Output Path"));
-    lastRow->addWidget(reveal);
-    lastRow->addWidget(copy);
-    if (m_dependencies.addToShelf)
-        if (QWidget* add = m_dependencies.addToShelf())
-            lastRow->addWidget(add);
-    lastRow->addStretch(1);
-    last->addLayout(lastRow);
+    last->addLayout(ClassicToolPieces::outputActions(
+        m_buttons, this, QStringLiteral("Reveal in File Manager"), [this] { m_controller.revealOutput(); },
+        [this] { m_controller.copyOutputPath(); }, m_dependencies.addToShelf));
     on->addWidget(m_last);
-    connect(reveal, &KitBorderedButton::clicked, this, [this] { m_controller.revealOutput(); });
-    connect(copy, &KitBorderedButton::clicked, this, [this] { m_controller.copyOutputPath(); });
 
     // Limits.
-    m_limitsToggle = ClassicToolPieces::disclosure(QStringLiteral("PDF Limits and Output Details"));
-    on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
-    m_limits = new QWidget;
-    auto* limits = new QVBoxLayout(m_limits);
-    limits->setContentsMargins(0, 8, 0, 0);
-    limits->setSpacing(5);
-    for (const QString& line :
-         {QStringLiteral("Static, unencrypted PDFs only. Documents with annotations, forms, signatures, attachments, "
+    m_limits = ClassicToolPieces::addDisclosedNotes(
+        on, m_limitsToggle, QStringLiteral("PDF Limits and Output Details"),
+        {QStringLiteral("Static, unencrypted PDFs only. Documents with annotations, forms, signatures, attachments, "
                          "layers, or document actions are refused. Image optimization does not remove passwords or "
                          "rasterize entire pages. Text and page geometry are checked after optimization."),
           QStringLiteral("At most 20 files, 16 MiB per source, 64 MiB of sources, and 200 output pages. Copied page data "
@@ -488,11 +402,8 @@ PDFToolsView::PDFToolsView(Dependencies dependencies, QWidget* parent)
                          "as application history."),
           QStringLiteral("Export saves the exact preview to a new file and preserves quarantine. Cancel waits for the "
                          "current PDF operation, then removes only unchanged output created by this operation. Any "
-                         "output that cannot be removed safely is reported.")})
-        limits->addWidget(caption(line));
-    m_limits->hide();
-    on->addWidget(m_limits);
-    connect(m_limitsToggle, &QToolButton::toggled, this, &PDFToolsView::openLimits);
+                         "output that cannot be removed safely is reported.")},
+        5);
 
     connect(&m_controller, &PDFToolController::stateChanged, this, &PDFToolsView::refresh);
     connect(&m_controller, &PDFToolController::progressChanged, this, &PDFToolsView::refresh);
@@ -642,19 +553,8 @@ void PDFToolsView::refresh()
     m_stale->setVisible(c.preview() && !current);
     refreshDetails();
 
-    m_exportGroup->setEnabled(!blocked);
-    m_destination->setText(c.destination() ? c.destination()->path : QStringLiteral("No destination selected"));
-    if (m_name->text() != c.outputName()) {
-        const QSignalBlocker blockName(m_name);
-        m_name->setText(c.outputName());
-    }
     const bool nameValid = validatedPDFFileName(c.outputName()).has_value();
-    m_nameIssue->setText(nameValid ? QString() : PDFToolError::name().message);
-    m_nameIssue->setVisible(!nameValid);
-    const std::optional<QString> planned = c.plannedOutputPath();
-    m_planned->setText(planned ? QStringLiteral("New output: ") + *planned : QString());
-    m_planned->setVisible(planned.has_value());
-    button(QStringLiteral("Export PDF"))->setEnabled(c.canExport());
+    m_export.show(c, nameValid ? std::nullopt : std::optional<QString>(PDFToolError::name().message), !blocked);
 
     m_last->setVisible(c.output().has_value());
     m_last->setEnabled(!busy);
@@ -687,10 +587,7 @@ void PDFToolsView::refreshTable()
         if (m_selection && page.id == *m_selection)
             selectedRow = row;
     }
-    if (selectedRow >= 0)
-        m_table->selectRow(selectedRow);
-    else
-        m_table->clearSelection();
+    ClassicToolPieces::selectRow(m_table, selectedRow);
     m_showing->setVisible(!m_query.isEmpty());
     m_showing->setText(QStringLiteral("Showing ") + QString::number(shown.size()) + QStringLiteral(" of ")
                        + QString::number(all.size())
@@ -848,11 +745,7 @@ void PDFToolsView::chooseDestination()
 
 void PDFToolsView::clear()
 {
-    if (m_controller.isBusy())
-        return;
-    m_controller.reset();
-    if (m_controller.onStateChanged)
-        m_controller.onStateChanged();
+    resetUnlessBusy(m_controller);
 }
 
 void PDFToolsView::openReview()

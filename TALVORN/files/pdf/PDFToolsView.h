@@ -86,7 +86,7 @@ public:
     std::optional<QUuid> selection() const { return m_selection; }
     QLineEdit* searchField() const { return m_search; }
     QLineEdit* rangeField() const { return m_range; }
-    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* nameField() const { return m_export.name; }
     QTableWidget* table() const { return m_table; }
     QComboBox* qualityBox() const { return m_quality; }
     QCheckBox* targetBox() const { return m_target; }
@@ -160,11 +160,7 @@ private:
     QWidget* m_previewBlock = nullptr;
     KitText* m_previewTitle = nullptr;
     QLabel* m_previewThumbnail = nullptr;
-    QWidget* m_exportGroup = nullptr;
-    ArchiveSelectableText* m_destination = nullptr;
-    QLineEdit* m_name = nullptr;
-    KitText* m_nameIssue = nullptr;
-    KitText* m_planned = nullptr;
+    ClassicToolPieces::ExportGroup m_export;
     QWidget* m_last = nullptr;
     ArchiveSelectableText* m_lastPath = nullptr;
     KitText* m_lastSummary = nullptr;

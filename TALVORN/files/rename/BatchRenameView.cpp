@@ -3,6 +3,7 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/RenameOptionsView.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -114,23 +115,19 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.confirm)
         m_dependencies.confirm = confirmPanel;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_stack = new QStackedWidget;
     outer->addWidget(m_stack);
     m_stack->addWidget(classic::placeholder(QStringLiteral("character.cursor.ibeam"), QStringLiteral("Batch Rename Is Off"),
                                            QStringLiteral("Enable the module to preview and rename selected files.")));
 
     m_main = new QWidget;
-    auto* column = new QVBoxLayout(m_main);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    auto* column = flushColumn(m_main, 18);
     m_stack->addWidget(m_main);
 
     // Selection.
     m_selectionRow = new QWidget;
-    auto* selection = new QHBoxLayout(m_selectionRow);
-    selection->setContentsMargins(0, 0, 0, 0);
+    auto* selection = flushRow(m_selectionRow);
     auto* choose = new KitBorderedButton(QStringLiteral("Choose Files…"));
     choose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     auto* clearSelection = new KitBorderedButton(QStringLiteral("Clear Selection"));
@@ -187,8 +184,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
                                classic::calloutFont(), KitSystemColors::secondaryLabel());
     column->addWidget(m_orderNote);
     m_previewBlock = new QWidget;
-    auto* previewColumn = new QVBoxLayout(m_previewBlock);
-    previewColumn->setContentsMargins(0, 0, 0, 0);
+    auto* previewColumn = flushColumn(m_previewBlock);
     m_previewHeadline = classic::text(QString(), classic::headlineFont());
     previewColumn->addWidget(m_previewHeadline);
     m_previewTable = table({QStringLiteral("Original Name"), QStringLiteral("New Name"), QStringLiteral("Status")},
@@ -219,9 +215,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
 
     // The last batch.
     m_recordSection = new QWidget;
-    auto* record = new QVBoxLayout(m_recordSection);
-    record->setContentsMargins(0, 0, 0, 0);
-    record->setSpacing(12);
+    auto* record = flushColumn(m_recordSection, 12);
     record->addWidget(new KitDivider);
     auto* header = new QHBoxLayout;
     header->addWidget(classic::text(QStringLiteral("Last Rename"), classic::headlineFont()));
@@ -232,9 +226,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     header->addWidget(clearRecord);
     record->addLayout(header);
     m_recordBody = new QWidget;
-    auto* body = new QVBoxLayout(m_recordBody);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(12);
+    auto* body = flushColumn(m_recordBody, 12);
     m_recordDate = classic::caption(QString());
     body->addWidget(m_recordDate);
     m_recordTable = table({QStringLiteral("Original Name"), QStringLiteral("Renamed To"), QStringLiteral("Result")},

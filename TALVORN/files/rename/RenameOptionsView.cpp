@@ -1,6 +1,7 @@
 #include "TALVORN/files/rename/RenameOptionsView.h"
 
 #include "TALVORN/files/images/ClassicToolPieces.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitText.h"
 
@@ -83,9 +84,7 @@ RenameOptionsView::RenameOptionsView(std::function<RenameOptions()> read, std::f
     numberingGroup->addWidget(m_numbering);
     numberingRow->addLayout(numberingGroup);
     m_startGroup = new QWidget;
-    auto* startRow = new QHBoxLayout(m_startGroup);
-    startRow->setContentsMargins(0, 0, 0, 0);
-    startRow->setSpacing(6);
+    auto* startRow = flushRow(m_startGroup, 6);
     startRow->addWidget(new QLabel(QStringLiteral("Start")));
     m_start = field(QString(), QStringLiteral("Start number"));
     m_start->setFixedWidth(70);

@@ -4,6 +4,7 @@
 #include "TALVORN/files/studio/StudioChips.h"
 #include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -57,9 +58,7 @@ QLineEdit* field(const QString& title) {
 
 QWidget* labelled(const QString& title, QLineEdit* line) {
     auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = flushColumn(box, 4);
     column->addWidget(text(title, 11, KitSystemColors::secondaryLabel()));
     column->addWidget(line);
     return box;
@@ -93,26 +92,19 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
             m_controller.createPreview();
     });
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_faces = new QStackedWidget;
     outer->addWidget(m_faces);
 
     auto* studio = new QWidget;
-    auto* column = new QVBoxLayout(studio);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(studio, 16);
     m_faces->addWidget(studio);
 
     // Off.
-    auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, studioAccentColor());
+    V2Button* turnOn = studioTurnOnButton(m_dependencies.enableModule);
     m_turnOn = turnOn;
     m_off = new V2Empty(QStringLiteral("character.cursor.ibeam"), QStringLiteral("Rename is off."), turnOn);
     column->addWidget(m_off);
-    connect(turnOn, &QAbstractButton::clicked, this, [this] {
-        if (m_dependencies.enableModule)
-            m_dependencies.enableModule();
-    });
 
     // The last rename, while it can still be put back.
     m_recordCard = new QFrame;
@@ -148,9 +140,7 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
 
     // The files and their new names.
     auto* filled = new QWidget;
-    auto* list = new QVBoxLayout(filled);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
+    auto* list = flushColumn(filled, 8);
     auto* header = new QHBoxLayout;
     m_header = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
     header->addWidget(m_header);
@@ -159,9 +149,7 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(clear);
     list->addLayout(header);
     m_rows = new QWidget;
-    auto* rows = new QVBoxLayout(m_rows);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    flushColumn(m_rows, 4);
     list->addWidget(m_rows);
     m_more = text(QString(), 11, KitSystemColors::secondaryLabel());
     list->addWidget(m_more);
@@ -178,9 +166,7 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
 
     // Editing.
     m_editing = new QWidget;
-    auto* editing = new QVBoxLayout(m_editing);
-    editing->setContentsMargins(0, 0, 0, 0);
-    editing->setSpacing(16);
+    auto* editing = flushColumn(m_editing, 16);
     auto* names = new QWidget;
     auto* grid = new QGridLayout(names);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -198,16 +184,12 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     editing->addWidget(new StudioStep(QStringLiteral("Change the names"), std::nullopt, names));
 
     auto* numbers = new QWidget;
-    auto* numbersRow = new QHBoxLayout(numbers);
-    numbersRow->setContentsMargins(0, 0, 0, 0);
-    numbersRow->setSpacing(12);
+    auto* numbersRow = flushRow(numbers, 12);
     m_numbering = new StudioChips({QStringLiteral("None"), QStringLiteral("Before the name"), QStringLiteral("After the name")},
                                   QStringLiteral("Numbering"));
     numbersRow->addWidget(m_numbering);
     m_numberDetails = new QWidget;
-    auto* details = new QHBoxLayout(m_numberDetails);
-    details->setContentsMargins(0, 0, 0, 0);
-    details->setSpacing(12);
+    auto* details = flushRow(m_numberDetails, 12);
     m_start = new QSpinBox;
     m_start->setRange(0, 999999);
     m_start->setPrefix(QStringLiteral("From "));
@@ -266,17 +248,9 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     connect(classicLink, &QAbstractButton::clicked, this, [this] { showClassic(true); });
 
     // The classic face.
-    auto* classicFace = new QWidget;
-    auto* classicColumn = new QVBoxLayout(classicFace);
-    classicColumn->setContentsMargins(0, 0, 0, 0);
-    classicColumn->setSpacing(12);
-    auto* back = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
-    classicColumn->addWidget(back, 0, Qt::AlignLeft);
     m_classic = new BatchRenameView(BatchRenameView::Dependencies{m_controller, m_dependencies.chooseFiles,
                                                                   m_dependencies.chooseExport, m_dependencies.confirm});
-    classicColumn->addWidget(m_classic);
-    m_faces->addWidget(classicFace);
-    connect(back, &QAbstractButton::clicked, this, [this] { showClassic(false); });
+    m_faces->addWidget(studioClassicFace(m_classic, 12, 0, [this] { showClassic(false); }));
 
     // Edits write one field of the options each.
     const auto line = [this](QLineEdit* edit, QString RenameOptions::*member) {
@@ -399,9 +373,7 @@ void RenameStudioView::refreshNames() {
     const QFileIconProvider icons;
     for (qsizetype index = 0; index < std::min<qsizetype>(ordered.size(), listedFiles); ++index) {
         auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
+        auto* layout = flushRow(row, 8);
         auto* icon = new QLabel;
         // A file renamed since it was chosen has no icon of its own any more.
         QIcon found = icons.icon(QFileInfo(ordered[index]));

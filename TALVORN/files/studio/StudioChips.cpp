@@ -1,6 +1,7 @@
 #include "TALVORN/files/studio/StudioChips.h"
 
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/AdaptiveColor.h"
 
 #include <QButtonGroup>
@@ -15,9 +16,7 @@ StudioChips::StudioChips(const QStringList& titles, const QString& accessibleNam
     , m_group(new QButtonGroup(this))
 {
     setAccessibleName(accessibleName);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* row = flushRow(this, 6);
     // Exclusivity is ours: a group that is exclusive cannot show none chosen.
     m_group->setExclusive(false);
     const QString accent = studioAccentColor().light.name();

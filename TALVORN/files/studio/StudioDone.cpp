@@ -1,5 +1,6 @@
 #include "TALVORN/files/studio/StudioDone.h"
 
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -16,9 +17,7 @@ StudioDone::StudioDone(std::function<void(const QString&)> reveal, QWidget* pare
     : QWidget(parent)
     , m_reveal(std::move(reveal))
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* row = flushRow(this, 10);
     row->addWidget(new SymbolTile(QStringLiteral("checkmark.circle.fill"), 22, KitSystemColors::green(), QSizeF(28, 28)),
                    0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;

@@ -1,13 +1,18 @@
 #include "TALVORN/files/studio/StudioKit.h"
 
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FolderPanel.h"
+#include "TALVORN/kit/KitLinkButton.h"
+#include "TALVORN/kit/V2Button.h"
 
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
 #include <QTreeView>
 
 #include <cmath>
@@ -19,6 +24,49 @@ const AdaptiveColor& studioAccentColor()
     static const AdaptiveColor accent{QColor(0x2F, 0x6F, 0xDE), QColor(0x5E, 0x9B, 0xFF), QColor(0x1F, 0x55, 0xB8),
                                       QColor(0x8B, 0xB8, 0xFF)};
     return accent;
+}
+
+V2Button* studioTurnOnButton(std::function<void()> turnOn)
+{
+    auto* button = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary, studioAccentColor());
+    QObject::connect(button, &QAbstractButton::clicked, button, [turnOn = std::move(turnOn)] {
+        if (turnOn)
+            turnOn();
+    });
+    return button;
+}
+
+QWidget* studioClassicFace(QWidget* classic, int spacing, int stretch, const std::function<void()>& back,
+                           QAbstractButton** link)
+{
+    auto* face = new QWidget;
+    auto* column = flushColumn(face, spacing);
+    auto* backLink = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
+    QObject::connect(backLink, &QAbstractButton::clicked, face, back);
+    column->addWidget(backLink, 0, Qt::AlignLeft);
+    column->addWidget(classic, stretch);
+    if (link)
+        *link = backLink;
+    return face;
+}
+
+QScrollArea* studioTileStrip(int height, Qt::ScrollBarPolicy sideways, bool transparent, QHBoxLayout*& row)
+{
+    auto* strip = new QScrollArea;
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(sideways);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(height);
+    if (transparent)
+        strip->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* tiles = new QWidget;
+    row = new QHBoxLayout(tiles);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    strip->setWidget(tiles);
+    return strip;
 }
 
 QString numberedFileName(const QString& base, int index, const std::optional<QString>& extension)
@@ -56,6 +104,16 @@ std::optional<QString> formatSizeChange(qint64 input, qint64 output)
     if (change < 0)
         return QString::number(qint64(std::round(-change))) + QStringLiteral(" % smaller");
     return QString::number(qint64(std::round(change))) + QStringLiteral(" % larger");
+}
+
+QStringList chooseFilesToAdd(QWidget* parent, const QString& filter)
+{
+    QFileDialog panel(parent, QString(), QString(), filter);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    if (panel.exec() != QDialog::Accepted)
+        return {};
+    return panel.selectedFiles();
 }
 
 std::optional<QString> chooseOutputFolder(QWidget* parent)

@@ -5,17 +5,37 @@
 #include "TALVORN/kit/AdaptiveColor.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
-class QWidget;
-
+class QAbstractButton;
 class QFileDialog;
+class QHBoxLayout;
+class QScrollArea;
+class QWidget;
 
 namespace talvorn {
 
+class V2Button;
+
 // The studio pages' accent: one value for the light and one for the dark appearance.
 const AdaptiveColor& studioAccentColor();
+
+// The "Turn On" of a studio page whose tool is off; it runs `turnOn` when there is one.
+V2Button* studioTurnOnButton(std::function<void()> turnOn);
+
+// A studio page's classic face: "‹ Back to the simple view", which runs `back`, over the `classic` page,
+// which takes `stretch` of the height, the two `spacing` apart (the style's when below zero). `link`,
+// when given, receives the back link.
+QWidget* studioClassicFace(QWidget* classic, int spacing, int stretch, const std::function<void()>& back,
+                           QAbstractButton** link = nullptr);
+
+// The strip of tiles in a studio page's drop area: `height` tall, scrolled sideways by `sideways`, never
+// up and down; `row` is where the tiles go, 8 apart from the left. A `transparent` strip lies on the
+// drop area's own fill.
+QScrollArea* studioTileStrip(int height, Qt::ScrollBarPolicy sideways, bool transparent, QHBoxLayout*& row);
 
 // "base", then " index" when the index is not 1, then ".extension" when there is one:
 // ("Archive", 1, "zip") gives "Archive.zip", ("Archive", 2, "zip") gives "Archive 2.zip".
@@ -27,6 +47,9 @@ QString decimalFileSize(qint64 bytes);
 // How much smaller or larger the output is than the input, rounded: "88 % smaller", "0 % larger"; none
 // when either count is below 1.
 std::optional<QString> formatSizeChange(qint64 input, qint64 output);
+
+// Asks for existing files matching `filter` with the button "Add"; empty when the user cancels.
+QStringList chooseFilesToAdd(QWidget* parent, const QString& filter);
 
 // Asks for one folder with the button "Save Here"; none when the user cancels.
 std::optional<QString> chooseOutputFolder(QWidget* parent);
@@ -40,5 +63,18 @@ QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt);
 // existing item (absolute, "~/…" or within the shown folder), else the selected rows.
 std::unique_ptr<QFileDialog> makeFilesAndFoldersPanel(QWidget* parent, const QString& prompt);
 QStringList filesAndFoldersChosen(const QFileDialog& panel);
+
+// A tool's Clear: empties `controller` unless a job runs, then calls its `onStateChanged`, which a
+// reset leaves to its caller. False while busy.
+template <typename Controller>
+bool resetUnlessBusy(Controller& controller)
+{
+    if (controller.isBusy())
+        return false;
+    controller.reset();
+    if (controller.onStateChanged)
+        controller.onStateChanged();
+    return true;
+}
 
 } // namespace talvorn

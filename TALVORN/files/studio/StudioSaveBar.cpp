@@ -1,6 +1,7 @@
 #include "TALVORN/files/studio/StudioSaveBar.h"
 
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -19,9 +20,7 @@ namespace talvorn {
 StudioSaveBar::StudioSaveBar(QWidget* parent)
     : QWidget(parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = flushColumn(this, 8);
 
     auto* where = new QHBoxLayout;
     where->setSpacing(8);
@@ -34,9 +33,7 @@ StudioSaveBar::StudioSaveBar(QWidget* parent)
     column->addLayout(where);
 
     m_nameRow = new QWidget;
-    auto* nameColumn = new QVBoxLayout(m_nameRow);
-    nameColumn->setContentsMargins(0, 0, 0, 0);
-    nameColumn->setSpacing(4);
+    auto* nameColumn = flushColumn(m_nameRow, 4);
     auto* nameLine = new QHBoxLayout;
     m_nameLabel = new KitText(QString(), KitFont::make(13, QFont::Normal), KitSystemColors::secondaryLabel());
     m_name = new KitTextField(QString());

@@ -1,5 +1,6 @@
 #include "TALVORN/files/studio/StudioStep.h"
 
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -11,9 +12,7 @@ namespace talvorn {
 StudioStep::StudioStep(const QString& title, const std::optional<QString>& hint, QWidget* content, QWidget* parent)
     : QWidget(parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = flushColumn(this, 6);
     column->addWidget(new KitText(title, KitFont::make(13, QFont::DemiBold), KitSystemColors::label()));
     if (hint)
         column->addWidget(new KitText(*hint, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel()));

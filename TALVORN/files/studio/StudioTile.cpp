@@ -1,5 +1,6 @@
 #include "TALVORN/files/studio/StudioTile.h"
 
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -20,9 +21,7 @@ StudioTile::StudioTile(const QString& path, const QString& title, QWidget* paren
     : QWidget(parent)
 {
     setFixedWidth(tileWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = flushColumn(this, 4);
     auto* icon = new QLabel;
     // The icon by the item's kind only: the provider then reads nothing from the file itself.
     static QFileIconProvider provider;

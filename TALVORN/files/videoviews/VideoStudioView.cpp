@@ -4,6 +4,7 @@
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/files/studio/StudioStep.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
@@ -16,7 +17,6 @@
 #include "TALVORN/kit/KitText.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -55,15 +55,10 @@ QString sizeTitle(VideoQuickSize size, bool gif)
 
 QStringList defaultPanel(QWidget* parent)
 {
-    QFileDialog panel(parent, QString(), QString(),
-                      QStringLiteral("Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mts *.m2ts *.ts *.mpg *.mpeg *.flv "
-                                     "*.ogv *.wmv *.3gp *.MOV *.MP4 *.M4V *.MKV);;Sound files (*.m4a *.mp3 *.wav *.flac *.ogg "
-                                     "*.aac *.wma);;All files (*)"));
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-    if (panel.exec() != QDialog::Accepted)
-        return {};
-    return panel.selectedFiles();
+    return chooseFilesToAdd(parent,
+                            QStringLiteral("Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mts *.m2ts *.ts *.mpg *.mpeg *.flv "
+                                           "*.ogv *.wmv *.3gp *.MOV *.MP4 *.M4V *.MKV);;Sound files (*.m4a *.mp3 *.wav *.flac *.ogg "
+                                           "*.aac *.wma);;All files (*)"));
 }
 
 // One listed video: its still (or the file's icon), its name and where it stands.
@@ -173,15 +168,11 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     if (!m_dependencies.chooseFolder)
         m_dependencies.chooseFolder = chooseOutputFolder;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
 
     // The list: a header, then one tile a video in a row that scrolls sideways.
     auto* list = new QWidget;
-    auto* listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(8);
+    auto* listColumn = flushColumn(list, 8);
     auto* header = new QHBoxLayout;
     m_header = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
     header->addWidget(m_header);
@@ -198,18 +189,8 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_add);
     header->addWidget(m_clear);
     listColumn->addLayout(header);
-    m_scroller = new QScrollArea;
-    m_scroller->setFrameShape(QFrame::NoFrame);
-    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroller->setWidgetResizable(true);
-    m_scroller->setFixedHeight(160);
-    m_tiles = new QWidget;
-    m_tilesRow = new QHBoxLayout(m_tiles);
-    m_tilesRow->setContentsMargins(0, 2, 0, 2);
-    m_tilesRow->setSpacing(8);
-    m_tilesRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_scroller->setWidget(m_tiles);
+    m_scroller = studioTileStrip(160, Qt::ScrollBarAsNeeded, false, m_tilesRow);
+    m_tiles = m_scroller->widget();
     listColumn->addWidget(m_scroller);
 
     m_files = new StudioFiles(QStringLiteral("film.stack"), QStringLiteral("Drop videos here"),
@@ -223,9 +204,7 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
 
     // The steps.
     m_steps = new QWidget;
-    auto* steps = new QVBoxLayout(m_steps);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(16);
+    auto* steps = flushColumn(m_steps, 16);
     m_formats = new StudioChips({QStringLiteral("MP4\nPlays everywhere"), QStringLiteral("MP4 · HEVC\nHalf the size, newer devices"),
                                  QStringLiteral("MOV\nFor editing"), QStringLiteral("Audio only\nM4A sound track"),
                                  QStringLiteral("GIF\nLoops in messages")},
@@ -234,9 +213,7 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     connect(m_formats, &StudioChips::chosen, this, [this](int index) { m_converter.setFormat(formatOrder.value(index)); });
 
     m_sizeStep = new QWidget;
-    auto* sizeColumn = new QVBoxLayout(m_sizeStep);
-    sizeColumn->setContentsMargins(0, 0, 0, 0);
-    sizeColumn->setSpacing(6);
+    auto* sizeColumn = flushColumn(m_sizeStep, 6);
     m_sizeTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
     m_sizeHint = text(QString(), 12, KitSystemColors::secondaryLabel());
     QStringList sizeTitles;
@@ -306,15 +283,8 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
         m_classicLink->setObjectName(QStringLiteral("studioClassicLink"));
         connect(m_classicLink, &QAbstractButton::clicked, this, [this] { setShowsClassic(true); });
         column->addWidget(m_classicLink, 0, Qt::AlignLeft);
-        m_classicPanel = new QWidget;
-        auto* classic = new QVBoxLayout(m_classicPanel);
-        classic->setContentsMargins(0, 0, 0, 0);
-        classic->setSpacing(12);
-        m_backLink = new KitLinkButton(QStringLiteral("\u2039 Back to the simple view"));
-        connect(m_backLink, &QAbstractButton::clicked, this, [this] { setShowsClassic(false); });
-        classic->addWidget(m_backLink, 0, Qt::AlignLeft);
         m_classicView = new VideoToolsView(VideoToolsView::Dependencies{*m_dependencies.classic, {}, {}, m_dependencies.addToShelf});
-        classic->addWidget(m_classicView);
+        m_classicPanel = studioClassicFace(m_classicView, 12, 0, [this] { setShowsClassic(false); }, &m_backLink);
         column->addWidget(m_classicPanel);
         m_showsClassic = m_dependencies.showsClassic;
     }

@@ -3,10 +3,13 @@
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
 #include "TALVORN/files/filetools/FileSizeLimitPicker.h"
 #include "TALVORN/files/images/ClassicToolPieces.h"
+#include "TALVORN/files/studio/StudioKit.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/files/video/VideoToolController.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 
@@ -17,7 +20,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,13 +68,9 @@ QString timeOf(const QDateTime& when)
 
 QStringList defaultVideoPanel(QWidget* parent)
 {
-    QFileDialog panel(parent, QStringLiteral("Choose Videos"), QString(), QStringLiteral("Videos (*.mp4 *.MP4 *.mov *.MOV)"));
-    panel.setFileMode(QFileDialog::ExistingFiles);
-    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Videos"));
-    panel.setWindowTitle(QStringLiteral("Select up to 8 local MOV or MP4 clips. Choosing new videos replaces the current selection."));
-    if (panel.exec() != QDialog::Accepted)
-        return {};
-    return panel.selectedFiles();
+    return ClassicToolPieces::chooseFiles(
+        parent, QStringLiteral("Choose Videos"), QStringLiteral("Videos (*.mp4 *.MP4 *.mov *.MOV)"),
+        QStringLiteral("Select up to 8 local MOV or MP4 clips. Choosing new videos replaces the current selection."));
 }
 
 std::optional<QString> defaultFolderPanel(QWidget* parent)
@@ -96,9 +94,7 @@ const VideoToolResult* preparedResult(const VideoToolController& controller, con
 QWidget* frameCard(const QString& title, const QByteArray& png, const QString& detail)
 {
     auto* card = new QWidget;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
+    auto* column = flushColumn(card, 5);
     column->addWidget(line(title, KitFont::make(13, QFont::Bold)));
     const QPixmap pixmap = pixmapOf(png);
     if (!pixmap.isNull()) {
@@ -191,9 +187,7 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
             connect(button, &QAbstractButton::clicked, this, std::move(action));
         return button;
     };
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = flushColumn(this, 16);
 
     m_keep = makeButton(QStringLiteral("Keep Files and Dismiss Notice"), [this] { m_controller.dismissCleanupIssue(); });
     column->addWidget(m_frame.buildCleanup(QStringLiteral("Unfinished Video Files Need Review"),
@@ -202,8 +196,7 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
                                            selectable(), m_keep, 8));
 
     m_previewLine = new QWidget;
-    auto* previewRow = new QHBoxLayout(m_previewLine);
-    previewRow->setContentsMargins(0, 0, 0, 0);
+    auto* previewRow = flushRow(m_previewLine);
     m_previewSpinner = new QProgressBar;
     m_previewSpinner->setRange(0, 0);
     m_previewSpinner->setFixedWidth(60);
@@ -240,12 +233,10 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
                                              "actual output sizes."));
     column->addWidget(m_frame.off);
 
-    QVBoxLayout* on = m_frame.buildOn();
-    column->addWidget(m_frame.on);
+    QVBoxLayout* on = m_frame.buildOn(column);
 
     m_inputsRow = new QWidget;
-    auto* inputs = new QHBoxLayout(m_inputsRow);
-    inputs->setContentsMargins(0, 0, 0, 0);
+    auto* inputs = flushRow(m_inputsRow);
     inputs->addWidget(makeButton(QStringLiteral("Choose Videos\u2026"), [this] {
         const QStringList chosen = m_dependencies.chooseVideos(this);
         if (!chosen.isEmpty())
@@ -253,19 +244,14 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     }));
     inputs->addStretch(1);
     m_clear = makeButton(QStringLiteral("Clear"), [this] {
-        if (m_controller.isBusy() || m_controller.playback().isActive())
-            return;
-        m_controller.reset();
-        if (m_controller.onStateChanged)
-            m_controller.onStateChanged();
+        if (!m_controller.playback().isActive())
+            resetUnlessBusy(m_controller);
     });
     inputs->addWidget(m_clear);
     on->addWidget(m_inputsRow);
 
     m_optionsBox = new QWidget;
-    auto* options = new QVBoxLayout(m_optionsBox);
-    options->setContentsMargins(0, 0, 0, 0);
-    options->setSpacing(10);
+    auto* options = flushColumn(m_optionsBox, 10);
     auto* pickers = new QHBoxLayout;
     pickers->addWidget(line(QStringLiteral("Format")));
     m_format = new QComboBox;
@@ -339,15 +325,11 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     m_empty->setMinimumHeight(150);
     on->addWidget(m_empty);
     m_list = new QWidget;
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(0, 0, 0, 0);
-    m_listColumn->setSpacing(10);
+    m_listColumn = flushColumn(m_list, 10);
     on->addWidget(m_list);
 
     m_exportBox = new QWidget;
-    auto* exportColumn = new QVBoxLayout(m_exportBox);
-    exportColumn->setContentsMargins(0, 0, 0, 0);
-    exportColumn->setSpacing(10);
+    auto* exportColumn = flushColumn(m_exportBox, 10);
     auto* destinationRow = new QHBoxLayout;
     destinationRow->addWidget(makeButton(QStringLiteral("Choose Destination\u2026"), [this] {
         if (const std::optional<QString> folder = m_dependencies.chooseDestination(this))
@@ -377,24 +359,16 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_exportBox);
 
     m_last = new QWidget;
-    auto* last = new QVBoxLayout(m_last);
-    last->setContentsMargins(0, 0, 0, 0);
-    last->setSpacing(8);
+    auto* last = flushColumn(m_last, 8);
     m_lastTitle = line(QString(), ClassicToolPieces::headlineFont());
     last->addWidget(m_lastTitle);
     m_lastPath = selectable();
     last->addWidget(m_lastPath);
     m_lastCounts = caption(QString());
     last->addWidget(m_lastCounts);
-    auto* lastRow = new QHBoxLayout;
-    lastRow->addWidget(makeButton(QStringLiteral("Show in File Manager"), [this] { m_controller.revealOutput(); }));
-    lastRow->addWidget(makeButton(QStringLiteral("Copy Output Path"), [this] { m_controller.copyOutputPath(); }));
-    if (m_dependencies.addToShelf) {
-        if (QWidget* shelf = m_dependencies.addToShelf())
-            lastRow->addWidget(shelf);
-    }
-    lastRow->addStretch(1);
-    last->addLayout(lastRow);
+    last->addLayout(ClassicToolPieces::outputActions(
+        m_buttons, this, QStringLiteral("Show in File Manager"), [this] { m_controller.revealOutput(); },
+        [this] { m_controller.copyOutputPath(); }, m_dependencies.addToShelf));
     on->addWidget(m_last);
 
     m_trackingToggle = disclosure(QStringLiteral("Task Monitor for Video Preparation"));
@@ -423,14 +397,9 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
         refresh();
     });
 
-    m_limitsToggle = disclosure(QStringLiteral("Supported Videos and Limits"));
-    on->addWidget(m_limitsToggle, 0, Qt::AlignLeft);
-    m_limits = new QWidget;
-    auto* limits = new QVBoxLayout(m_limits);
-    limits->setContentsMargins(0, 8, 0, 0);
-    limits->setSpacing(5);
-    for (const QString& text :
-         {QStringLiteral("Self-contained MOV or MP4 clips with one SDR H.264 or HEVC video track and optional mono or stereo "
+    m_limits = ClassicToolPieces::addDisclosedNotes(
+        on, m_limitsToggle, QStringLiteral("Supported Videos and Limits"),
+        {QStringLiteral("Self-contained MOV or MP4 clips with one SDR H.264 or HEVC video track and optional mono or stereo "
                          "audio. HDR, transparency, subtitles, alternate tracks, protected media, and external media "
                          "references are not supported."),
           QStringLiteral("Up to 8 clips, 128 MiB each and 512 MiB of input in total. Each clip can be up to 10 minutes, 4,096 "
@@ -442,13 +411,9 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
                          "original."),
           QStringLiteral("Prepare uses temporary local copies. Successful preparation keeps the encoded result in memory and "
                          "removes temporary files. Cancel waits for conversion and cleanup. Files that changed or could not "
-                         "be safely removed are reported for review.")})
-        limits->addWidget(caption(text));
-    on->addWidget(m_limits);
-    connect(m_limitsToggle, &QToolButton::toggled, m_limits, &QWidget::setVisible);
+                         "be safely removed are reported for review.")},
+        5);
     m_trackingBox->hide();
-    m_limits->hide();
-    column->addStretch(1);
 
     connect(&m_controller, &VideoToolController::stateChanged, this, &VideoToolsView::refresh);
     connect(&m_controller, &VideoToolController::progressChanged, this, &VideoToolsView::refresh);
@@ -598,15 +563,8 @@ void VideoToolsView::rebuildList()
         m_listColumn->invalidate();
         m_list->updateGeometry();
     });
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the page at once: a row waiting for deletion must not be drawn or measured.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // Out of the page at once: a row waiting for deletion must not be drawn or measured.
+    emptyLayout(m_listColumn);
     const VideoToolController& c = m_controller;
     if (c.inputs().isEmpty())
         return;
@@ -658,9 +616,7 @@ void VideoToolsView::rebuildList()
     if (selected) {
         const VideoToolResult* result = preparedResult(c, selected->id());
         auto* frames = new QWidget;
-        auto* cards = new QHBoxLayout(frames);
-        cards->setContentsMargins(0, 0, 0, 0);
-        cards->setSpacing(16);
+        auto* cards = flushRow(frames, 16);
         cards->setAlignment(Qt::AlignTop);
         cards->addWidget(frameCard(QStringLiteral("Original Frame"), selected->thumbnail, summary(selected->info)), 1);
         if (result)
