@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/HomeAbbreviatedPath.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitFont.h"
@@ -42,15 +43,6 @@ QLabel* note(const QString& text, qreal size = 12) {
 QString folderName(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
-}
-
-QString tildePath(const QString& path) {
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
 }
 
 // A copy's row: the whole row is the button that keeps that copy.
@@ -414,7 +406,7 @@ QWidget* DuplicatesWorkspace::setCard(const DuplicateGroup& group, const std::op
         });
         row->setToolTip(isKeeper ? QStringLiteral("This copy stays") : QStringLiteral("Keep this copy instead"));
         const auto full = m_deps.controller.scannedPath(file);
-        const QString display = full ? tildePath(*full) : file.relativePath;
+        const QString display = full ? homeAbbreviatedPath(*full) : file.relativePath;
         row->setAccessibleName((isKeeper ? QStringLiteral("Keep") : QStringLiteral("Move to Trash")) + QStringLiteral(": ") + display);
         if (isKeeper) {
             row->setAutoFillBackground(true);
