@@ -5,6 +5,7 @@
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
+#include "TALVORN/kit/KitScanPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SearchText.h"
@@ -50,11 +51,7 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     column->setSpacing(16);
 
     auto* header = new QHBoxLayout;
-    const KitScanButtons scan = kitScanButtons(QStringLiteral("Choose Folder or Disk…"), header);
-    m_choose = scan.choose;
-    m_cancel = scan.cancel;
-    m_again = scan.again;
-    m_clear = scan.clear;
+    m_scan = kitScanButtons(QStringLiteral("Choose Folder or Disk…"), header);
     m_metric = new QComboBox;
     m_metric->setAccessibleName(QStringLiteral("Size"));
     m_metric->addItem(toString(DiskSpaceMetric::logical));
@@ -178,13 +175,13 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     column->addStretch(1);
 
     DiskSpaceController& controller = m_deps.controller;
-    connect(m_choose, &QPushButton::clicked, this, &DiskSpaceView::chooseFolder);
-    connect(m_cancel, &QPushButton::clicked, &controller, &DiskSpaceController::cancelScan);
-    connect(m_again, &QPushButton::clicked, this, [this] {
+    connect(m_scan.choose, &QPushButton::clicked, this, &DiskSpaceView::chooseFolder);
+    connect(m_scan.cancel, &QPushButton::clicked, &controller, &DiskSpaceController::cancelScan);
+    connect(m_scan.again, &QPushButton::clicked, this, [this] {
         if (m_deps.controller.selectedFolder())
             m_deps.controller.scan(std::nullopt, m_deps.controller.selectedFolder());
     });
-    connect(m_clear, &QPushButton::clicked, &controller, &DiskSpaceController::clear);
+    connect(m_scan.clear, &QPushButton::clicked, &controller, &DiskSpaceController::clear);
     connect(m_metric, &QComboBox::activated, this, [this](int index) {
         m_deps.controller.setMetric(index == 1 ? DiskSpaceMetric::allocated : DiskSpaceMetric::logical);
     });
@@ -351,9 +348,7 @@ QString DiskSpaceView::detailsText() const {
     if (snapshot->size.overflow)
         lines.append(QStringLiteral(
             "A size total exceeded the supported numeric range. Displayed totals are lower bounds."));
-    lines.append(snapshot->issues);
-    if (snapshot->issues.size() < snapshot->issueCount)
-        lines.append(QStringLiteral("Only the first %1 issues are shown.").arg(snapshot->issues.size()));
+    lines.append(kitScanIssueLines(snapshot->issues, snapshot->issueCount));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -377,12 +372,8 @@ void DiskSpaceView::refresh() {
     m_shownMetric = controller.metric();
 
     const bool scanning = controller.isScanning();
-    m_choose->setEnabled(!scanning);
-    m_cancel->setVisible(scanning);
-    m_again->setVisible(!scanning);
-    m_again->setEnabled(controller.selectedFolder().has_value());
-    m_clear->setVisible(!scanning);
-    m_clear->setEnabled(controller.selectedFolder() || snapshot);
+    kitShowScanButtons(m_scan, scanning, controller.selectedFolder().has_value(),
+                       controller.selectedFolder() || snapshot);
     m_metric->setCurrentIndex(controller.metric() == DiskSpaceMetric::allocated ? 1 : 0);
     m_progressRow->setVisible(scanning);
     if (scanning) {
@@ -415,10 +406,7 @@ void DiskSpaceView::refresh() {
     m_logical->value()->setText(displayText(snapshot->size, DiskSpaceMetric::logical));
     m_allocated->value()->setText(displayText(snapshot->size, DiskSpaceMetric::allocated));
     m_categories->setText(categoriesText());
-    m_detailsToggle->setText(QStringLiteral("Scan Details") + (snapshot->isIncomplete()
-                                                                   ? QStringLiteral(" · Incomplete Coverage")
-                                                                   : QString()));
-    m_details->setText(detailsText());
+    kitShowScanDetails(m_detailsToggle, m_details, detailsText(), snapshot->isIncomplete());
     m_show->setCurrentIndex(m_showDirectories ? 1 : 0);
     m_caption->setText(captionText());
     rebuildTable();

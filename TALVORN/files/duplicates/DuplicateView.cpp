@@ -5,6 +5,7 @@
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
+#include "TALVORN/kit/KitScanPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SearchText.h"
@@ -79,11 +80,7 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     column->setSpacing(16);
 
     auto* controls = new QHBoxLayout;
-    const KitScanButtons scan = kitScanButtons(QStringLiteral("Choose Folder…"), controls);
-    m_choose = scan.choose;
-    m_cancelScan = scan.cancel;
-    m_scanAgain = scan.again;
-    m_clear = scan.clear;
+    m_scan = kitScanButtons(QStringLiteral("Choose Folder…"), controls);
     m_export = new QPushButton(QStringLiteral("Export Review…"));
     controls->addStretch(1);
     controls->addWidget(m_export);
@@ -226,10 +223,10 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     column->addStretch(1);
 
     DuplicateController& controller = m_deps.controller;
-    connect(m_choose, &QPushButton::clicked, this, &DuplicateView::chooseFolder);
-    connect(m_cancelScan, &QPushButton::clicked, &controller, &DuplicateController::cancelScan);
-    connect(m_scanAgain, &QPushButton::clicked, &controller, &DuplicateController::rescan);
-    connect(m_clear, &QPushButton::clicked, &controller, &DuplicateController::clearResults);
+    connect(m_scan.choose, &QPushButton::clicked, this, &DuplicateView::chooseFolder);
+    connect(m_scan.cancel, &QPushButton::clicked, &controller, &DuplicateController::cancelScan);
+    connect(m_scan.again, &QPushButton::clicked, &controller, &DuplicateController::rescan);
+    connect(m_scan.clear, &QPushButton::clicked, &controller, &DuplicateController::clearResults);
     connect(m_export, &QPushButton::clicked, this, &DuplicateView::exportReview);
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_updating)
@@ -451,9 +448,7 @@ QString DuplicateView::detailsText() const {
     if (snapshot->limitReached)
         lines.append(
             QStringLiteral("A scan limit was reached. Choose a smaller folder for more complete results."));
-    lines.append(snapshot->issues);
-    if (snapshot->issues.size() < snapshot->issueCount)
-        lines.append(QStringLiteral("Only the first %1 issues are shown.").arg(snapshot->issues.size()));
+    lines.append(kitScanIssueLines(snapshot->issues, snapshot->issueCount));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -499,12 +494,8 @@ void DuplicateView::refresh() {
     }
 
     const bool scanning = controller.isScanning();
-    m_choose->setEnabled(!scanning);
-    m_cancelScan->setVisible(scanning);
-    m_scanAgain->setVisible(!scanning);
-    m_scanAgain->setEnabled(controller.selectedFolder().has_value());
-    m_clear->setVisible(!scanning);
-    m_clear->setEnabled(controller.selectedFolder() || snapshot);
+    kitShowScanButtons(m_scan, scanning, controller.selectedFolder().has_value(),
+                       controller.selectedFolder() || snapshot);
     m_export->setEnabled(!scanning && snapshot && !snapshot->groups.isEmpty());
 
     m_progressRow->setVisible(scanning);
@@ -540,9 +531,7 @@ void DuplicateView::refresh() {
     m_groupsMetric->value()->setText(grouped(snapshot->groups.size()));
     m_repeatedMetric->value()->setText(fileByteCount(snapshot->reclaimableTotals()));
     m_keepMetric->value()->setText(grouped(controller.keepers().size()));
-    m_detailsToggle->setText(QStringLiteral("Scan Details") +
-                             (snapshot->isPartial() ? QStringLiteral(" · Incomplete Coverage") : QString()));
-    m_details->setText(detailsText());
+    kitShowScanDetails(m_detailsToggle, m_details, detailsText(), snapshot->isPartial());
     m_count->setText(countText());
     // Progress arrives every 0.15 s while a scan runs: the lists are rebuilt only when what they show
     // changed, so a selection, an open menu and the scroll position survive it.
