@@ -1,10 +1,34 @@
 #include "TALVORN/kit/KitScanPieces.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace talvorn {
+
+KitScanPage kitScanPage(QWidget* page, const QString& symbol, const QString& offTitle, const QString& offText,
+                        const QString& chooseTitle) {
+    KitScanPage frame;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    frame.modes = new QStackedWidget;
+    outer->addWidget(frame.modes);
+    QLabel* offLabel = nullptr;
+    frame.modes->addWidget(kitTitledEmpty(symbol, offText, &offLabel));
+    offLabel->setText(offTitle);
+    auto* on = new QWidget;
+    frame.modes->addWidget(on);
+    frame.column = new QVBoxLayout(on);
+    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.column->setSpacing(16);
+    frame.header = new QHBoxLayout;
+    frame.buttons = kitScanButtons(chooseTitle, frame.header);
+    frame.column->addLayout(frame.header);
+    return frame;
+}
 
 void kitShowScanButtons(const KitScanButtons& buttons, bool scanning, bool canScanAgain, bool canClear) {
     buttons.choose->setEnabled(!scanning);

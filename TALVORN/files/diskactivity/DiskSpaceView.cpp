@@ -35,23 +35,14 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies)) {
     setObjectName(QStringLiteral("diskSpaceView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_modes = new QStackedWidget;
-    outer->addWidget(m_modes);
-    QLabel* offTitle = nullptr;
-    m_modes->addWidget(kitTitledEmpty(
-        QStringLiteral("internaldrive"),
-        QStringLiteral("Enable Disk Space, then choose a folder or disk to analyze."), &offTitle));
-    offTitle->setText(QStringLiteral("Disk Space Is Off"));
-    auto* on = new QWidget;
-    m_modes->addWidget(on);
-    auto* column = new QVBoxLayout(on);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    auto* header = new QHBoxLayout;
-    m_scan = kitScanButtons(QStringLiteral("Choose Folder or Disk…"), header);
+    const KitScanPage frame = kitScanPage(
+        this, QStringLiteral("internaldrive"), QStringLiteral("Disk Space Is Off"),
+        QStringLiteral("Enable Disk Space, then choose a folder or disk to analyze."),
+        QStringLiteral("Choose Folder or Disk…"));
+    m_modes = frame.modes;
+    m_scan = frame.buttons;
+    QVBoxLayout* column = frame.column;
+    QHBoxLayout* header = frame.header;
     m_metric = new QComboBox;
     m_metric->setAccessibleName(QStringLiteral("Size"));
     m_metric->addItem(toString(DiskSpaceMetric::logical));
@@ -60,7 +51,6 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     header->addStretch(1);
     header->addWidget(new QLabel(QStringLiteral("Size")));
     header->addWidget(m_metric);
-    column->addLayout(header);
 
     m_progressRow = new QWidget;
     auto* progressColumn = new QVBoxLayout(m_progressRow);

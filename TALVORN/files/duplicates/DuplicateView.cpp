@@ -61,30 +61,16 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies)) {
     setObjectName(QStringLiteral("duplicateView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_modes = new QStackedWidget;
-    outer->addWidget(m_modes);
-
-    QLabel* offLabel = nullptr;
-    QWidget* off = kitTitledEmpty(
-        QStringLiteral("doc.on.doc"),
-        QStringLiteral("Enable Duplicate Finder, then choose a folder to compare its files."), &offLabel);
-    offLabel->setText(offTitle);
-    m_modes->addWidget(off);
-
-    auto* on = new QWidget;
-    m_modes->addWidget(on);
-    auto* column = new QVBoxLayout(on);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    auto* controls = new QHBoxLayout;
-    m_scan = kitScanButtons(QStringLiteral("Choose Folder…"), controls);
+    const KitScanPage frame = kitScanPage(
+        this, QStringLiteral("doc.on.doc"), offTitle,
+        QStringLiteral("Enable Duplicate Finder, then choose a folder to compare its files."),
+        QStringLiteral("Choose Folder…"));
+    m_modes = frame.modes;
+    m_scan = frame.buttons;
+    QVBoxLayout* column = frame.column;
     m_export = new QPushButton(QStringLiteral("Export Review…"));
-    controls->addStretch(1);
-    controls->addWidget(m_export);
-    column->addLayout(controls);
+    frame.header->addStretch(1);
+    frame.header->addWidget(m_export);
     column->addWidget(kitCaption(QStringLiteral(
         "Compares visible regular files by size, SHA-256 and a full content check. Hidden "
         "items, packages, aliases, symbolic links and additional hard-link paths are excluded.")));
