@@ -1,9 +1,11 @@
 #include "TALVORN/kit/KitScanPieces.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +30,20 @@ KitScanPage kitScanPage(QWidget* page, const QString& symbol, const QString& off
     frame.buttons = kitScanButtons(chooseTitle, frame.header);
     frame.column->addLayout(frame.header);
     return frame;
+}
+
+QTableWidget* kitScanTable(const QStringList& columns, const QList<int>& widths) {
+    auto* table = new QTableWidget(0, int(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    for (int column = 0; column < widths.size(); ++column)
+        table->setColumnWidth(column, widths[column]);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    return table;
 }
 
 void kitShowScanButtons(const KitScanButtons& buttons, bool scanning, bool canScanAgain, bool canClear) {

@@ -2,12 +2,14 @@
 
 #include "TALVORN/kit/KitPanelPieces.h"
 
+#include <QList>
 #include <QStringList>
 #include <QtGlobal>
 
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
+class QTableWidget;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -28,6 +30,10 @@ struct KitScanPage {
 };
 KitScanPage kitScanPage(QWidget* page, const QString& symbol, const QString& offTitle, const QString& offText,
                         const QString& chooseTitle);
+
+// The read-only table of a scan's items: whole rows selected one at a time, long paths elided in the
+// middle, and a context menu the page supplies. `widths` gives the first columns' widths.
+QTableWidget* kitScanTable(const QStringList& columns, const QList<int>& widths);
 
 // While a scan runs only Cancel Scan shows and a new folder cannot be chosen; otherwise Scan Again and
 // Clear Results show, each enabled when there is a folder to scan again or something to clear.

@@ -16,7 +16,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -130,20 +129,10 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     result->addLayout(listRow);
     m_caption = kitCaption();
     result->addWidget(m_caption);
-    m_table = new QTableWidget(0, 4);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Relative Path"),
-                                        QStringLiteral("Size"), QStringLiteral("Coverage")});
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->setColumnWidth(0, 170);
-    m_table->setColumnWidth(1, 330);
-    m_table->setColumnWidth(2, 120);
-    m_table->setColumnWidth(3, 80);
-    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table = kitScanTable({QStringLiteral("Name"), QStringLiteral("Relative Path"), QStringLiteral("Size"),
+                            QStringLiteral("Coverage")},
+                           {170, 330, 120, 80});
     m_table->setFixedHeight(300);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     result->addWidget(m_table);
     m_selectionRow = new QWidget;
     auto* selection = new QVBoxLayout(m_selectionRow);

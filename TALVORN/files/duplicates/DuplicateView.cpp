@@ -159,18 +159,8 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     m_groups->setMaximumWidth(320);
     m_right = new QStackedWidget;
     m_right->setMinimumWidth(440);
-    m_copies = new QTableWidget(0, 3);
-    m_copies->setHorizontalHeaderLabels(
-        {QStringLiteral("Keep"), QStringLiteral("Name"), QStringLiteral("Folder")});
-    m_copies->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_copies->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_copies->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_copies->verticalHeader()->hide();
-    m_copies->setColumnWidth(0, 45);
-    m_copies->setColumnWidth(1, 170);
+    m_copies = kitScanTable({QStringLiteral("Keep"), QStringLiteral("Name"), QStringLiteral("Folder")}, {45, 170});
     m_copies->horizontalHeader()->setStretchLastSection(true);
-    m_copies->setTextElideMode(Qt::ElideMiddle);
-    m_copies->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rightEmpty = new QLabel;
     m_rightEmpty->setAlignment(Qt::AlignCenter);
     m_rightEmpty->setFont(KitFont::make(14, QFont::DemiBold));
