@@ -108,8 +108,15 @@ void DiskSpaceController::scan(const std::optional<QString>& folder, const std::
     m_progress = {};
     stateChanged();
     QPointer<DiskSpaceController> self(this);
+    const DiskSpaceScanner::Progress progress =
+        m_scan.reporter<DiskSpaceProgress>(this, generation, [this](const DiskSpaceProgress& now) {
+            if (m_enabled) {
+                m_progress = now;
+                Q_EMIT changed();
+            }
+        });
     (void)QtConcurrent::run(&m_scanWorker, [self, scanner = m_deps.scanner, access = m_deps.access, folder, reference, generation,
-                                            stop] {
+                                            stop, progress] {
         std::expected<SavedFolderReference, DiskSpaceFailure> made = std::unexpected(DiskSpaceFailure::of(DiskSpaceError::localFolderRequired));
         if (reference) {
             made = *reference;
@@ -133,15 +140,6 @@ void DiskSpaceController::scan(const std::optional<QString>& folder, const std::
                     Q_EMIT self->changed();
                 }
             });
-        const auto progress = [self, generation](const DiskSpaceProgress& now) {
-            if (self)
-                onMain(self.data(), [self, generation, now] {
-                    if (self && self->m_scan.isRunning(generation) && self->m_enabled) {
-                        self->m_progress = now;
-                        Q_EMIT self->changed();
-                    }
-                });
-        };
         auto result = scanner->scan(*made, progress, stop);
         if (self)
             onMain(self.data(), [self, generation, result = std::move(result)]() mutable {

@@ -151,17 +151,14 @@ void DuplicateController::runScan(const SavedFolderReference& reference, QUuid g
     Q_EMIT changed();
     QPointer<DuplicateController> self(this);
     std::shared_ptr<DuplicateScanner> scanner = m_deps.scanner;
-    (void)QtConcurrent::run(&m_scanWorker, [self, scanner, reference, generation, stop] {
-        const auto progress = [self, generation](const DuplicateProgress& now) {
-            if (!self)
-                return;
-            onMain(self.data(), [self, generation, now] {
-                if (self && self->m_scan.isRunning(generation) && self->m_enabled) {
-                    self->m_progress = now;
-                    Q_EMIT self->changed();
-                }
-            });
-        };
+    const DuplicateScanner::Progress progress =
+        m_scan.reporter<DuplicateProgress>(this, generation, [this](const DuplicateProgress& now) {
+            if (m_enabled) {
+                m_progress = now;
+                Q_EMIT changed();
+            }
+        });
+    (void)QtConcurrent::run(&m_scanWorker, [self, scanner, reference, generation, stop, progress] {
         auto result = scanner->scan(reference, progress, stop);
         if (!self)
             return;

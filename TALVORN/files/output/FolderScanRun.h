@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QUuid>
 
+#include <functional>
 #include <stop_token>
 #include <utility>
 
@@ -51,6 +55,27 @@ public:
 
     // Asks the work to stop without changing the state, as an owner going away does before it waits.
     void requestStop() { m_stop.request_stop(); }
+
+    // The progress callback for the work of the scan of `generation`, callable from any thread: each
+    // report crosses to the main thread, where `apply` gets it while `owner`, which holds this run,
+    // lives and that scan is still the one running; a late report is dropped.
+    template <typename Report, typename Apply>
+    std::function<void(const Report&)> reporter(QObject* owner, const QUuid& generation, Apply apply) const
+    {
+        const QPointer<QObject> guard(owner);
+        const FolderScanRun* const run = this;
+        return [guard, run, generation, apply](const Report& report) {
+            if (!guard)
+                return;
+            QMetaObject::invokeMethod(
+                guard.data(),
+                [guard, run, generation, apply, report] {
+                    if (guard && run->isRunning(generation))
+                        apply(report);
+                },
+                Qt::QueuedConnection);
+        };
+    }
 
 private:
     bool m_running = false;
