@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QUuid>
 
-#include <functional>
 #include <stop_token>
 #include <utility>
 
@@ -56,22 +55,23 @@ public:
     // Asks the work to stop without changing the state, as an owner going away does before it waits.
     void requestStop() { m_stop.request_stop(); }
 
-    // The progress callback for the work of the scan of `generation`, callable from any thread: each
-    // report crosses to the main thread, where `apply` gets it while `owner`, which holds this run,
-    // lives and that scan is still the one running; a late report is dropped.
-    template <typename Report, typename Apply>
-    std::function<void(const Report&)> reporter(QObject* owner, const QUuid& generation, Apply apply) const
+    // The progress callback for the work of the scan of `generation`, callable from any thread with the
+    // scanner's `Reports`: each report crosses, copied, to the main thread, where `apply` gets it while
+    // `owner`, which holds this run, lives and that scan is still the one running; a late report is
+    // dropped.
+    template <typename... Reports, typename Apply>
+    auto reporter(QObject* owner, const QUuid& generation, Apply apply) const
     {
         const QPointer<QObject> guard(owner);
         const FolderScanRun* const run = this;
-        return [guard, run, generation, apply](const Report& report) {
+        return [guard, run, generation, apply](const Reports&... reports) {
             if (!guard)
                 return;
             QMetaObject::invokeMethod(
                 guard.data(),
-                [guard, run, generation, apply, report] {
+                [guard, run, generation, apply, ... reports = reports] {
                     if (guard && run->isRunning(generation))
-                        apply(report);
+                        apply(reports...);
                 },
                 Qt::QueuedConnection);
         };
