@@ -24,6 +24,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FolderPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HomeAbbreviatedPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InSightRefresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitActionText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
@@ -36,6 +37,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitLinkButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitPanelPieces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitScanPieces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitPicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitRowList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitScreenFit.cpp

@@ -10,6 +10,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FiguresSparklineFlowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GaugeAndStackedBarTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GridLayoutsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HomeAbbreviatedPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideKitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideListsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSliderTest.cpp

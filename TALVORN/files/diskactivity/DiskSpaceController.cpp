@@ -37,7 +37,7 @@ DiskSpaceController::DiskSpaceController(Dependencies dependencies, QObject* par
 }
 
 DiskSpaceController::~DiskSpaceController() {
-    m_scanStop.request_stop();
+    m_scan.requestStop();
     m_revealStop.request_stop();
     m_scanWorker.waitForDone();
     m_revealWorker.waitForDone();
@@ -58,7 +58,7 @@ void DiskSpaceController::setMetric(DiskSpaceMetric metric) {
 ModuleRuntimeState DiskSpaceController::runtimeState() const {
     if (!m_enabled)
         return ModuleRuntimeState::disabled;
-    if (m_scanning)
+    if (m_scan.isRunning())
         return ModuleRuntimeState::active;
     return m_failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
 }
@@ -99,21 +99,24 @@ QString DiskSpaceController::failureText(const DiskSpaceFailure& failure) {
 }
 
 void DiskSpaceController::scan(const std::optional<QString>& folder, const std::optional<SavedFolderReference>& reference) {
-    if (!m_enabled || m_scanning)
+    if (!m_enabled || m_scan.isRunning())
         return;
     m_revealStop.request_stop();
-    const QUuid generation = QUuid::createUuid();
-    m_generation = generation;
-    m_scanning = true;
+    const auto [generation, stop] = m_scan.start();
     m_failed = false;
     m_message.reset();
     m_progress = {};
-    m_scanStop = std::stop_source();
-    const std::stop_token stop = m_scanStop.get_token();
     stateChanged();
     QPointer<DiskSpaceController> self(this);
+    const DiskSpaceScanner::Progress progress =
+        m_scan.reporter<DiskSpaceProgress>(this, generation, [this](const DiskSpaceProgress& now) {
+            if (m_enabled) {
+                m_progress = now;
+                Q_EMIT changed();
+            }
+        });
     (void)QtConcurrent::run(&m_scanWorker, [self, scanner = m_deps.scanner, access = m_deps.access, folder, reference, generation,
-                                            stop] {
+                                            stop, progress] {
         std::expected<SavedFolderReference, DiskSpaceFailure> made = std::unexpected(DiskSpaceFailure::of(DiskSpaceError::localFolderRequired));
         if (reference) {
             made = *reference;
@@ -132,20 +135,11 @@ void DiskSpaceController::scan(const std::optional<QString>& folder, const std::
         }
         if (self)
             onMain(self.data(), [self, generation, chosen = *made] {
-                if (self && self->m_generation == generation && self->m_enabled) {
+                if (self && self->m_scan.isCurrent(generation) && self->m_enabled) {
                     self->m_selectedFolder = chosen;
                     Q_EMIT self->changed();
                 }
             });
-        const auto progress = [self, generation](const DiskSpaceProgress& now) {
-            if (self)
-                onMain(self.data(), [self, generation, now] {
-                    if (self && self->m_generation == generation && self->m_enabled && self->m_scanning) {
-                        self->m_progress = now;
-                        Q_EMIT self->changed();
-                    }
-                });
-        };
         auto result = scanner->scan(*made, progress, stop);
         if (self)
             onMain(self.data(), [self, generation, result = std::move(result)]() mutable {
@@ -156,9 +150,9 @@ void DiskSpaceController::scan(const std::optional<QString>& folder, const std::
 }
 
 void DiskSpaceController::finish(QUuid generation, std::expected<DiskSpaceSnapshot, DiskSpaceFailure> result) {
-    if (m_generation != generation || !m_enabled)
+    if (!m_scan.isCurrent(generation) || !m_enabled)
         return;
-    m_scanning = false;
+    m_scan.finish();
     if (result) {
         m_snapshot = std::move(*result);
         m_selectedFolder = m_snapshot->root;
@@ -176,18 +170,15 @@ void DiskSpaceController::finish(QUuid generation, std::expected<DiskSpaceSnapsh
 }
 
 void DiskSpaceController::cancelScan() {
-    m_generation = QUuid::createUuid();
-    m_scanStop.request_stop();
-    if (m_scanning)
+    if (m_scan.cancel())
         m_message = cancelledText;
-    m_scanning = false;
     stateChanged();
 }
 
 void DiskSpaceController::clear() {
-    if (m_scanning)
+    if (m_scan.isRunning())
         return;
-    m_generation = QUuid::createUuid();
+    m_scan.forget();
     dropResults();
     stateChanged();
 }
@@ -213,12 +204,12 @@ void DiskSpaceController::copyPath(const DiskSpaceEntry& entry) {
 }
 
 void DiskSpaceController::reveal(const DiskSpaceEntry& entry) {
-    if (!m_enabled || m_scanning || !holds(entry))
+    if (!m_enabled || m_scan.isRunning() || !holds(entry))
         return;
     m_revealStop.request_stop();
     m_revealStop = std::stop_source();
     const std::stop_token stop = m_revealStop.get_token();
-    const QUuid generation = m_generation;
+    const QUuid generation = m_scan.generation();
     QPointer<DiskSpaceController> self(this);
     (void)QtConcurrent::run(&m_revealWorker, [self, access = m_deps.access, root = m_snapshot->root, entry, generation, stop] {
         std::expected<QString, DiskSpaceFailure> found = std::unexpected(DiskSpaceFailure::of(DiskSpaceError::unavailableItem));
@@ -232,7 +223,7 @@ void DiskSpaceController::reveal(const DiskSpaceEntry& entry) {
         }
         if (self)
             onMain(self.data(), [self, found, generation, stop] {
-                if (!self || !self->m_enabled || self->m_generation != generation || stop.stop_requested())
+                if (!self || !self->m_enabled || !self->m_scan.isCurrent(generation) || stop.stop_requested())
                     return;
                 if (found) {
                     if (self->m_deps.reveal)

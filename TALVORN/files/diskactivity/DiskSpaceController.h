@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
+#include "TALVORN/files/output/FolderScanRun.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>
@@ -41,7 +42,7 @@ public:
     ~DiskSpaceController() override;
 
     bool isEnabled() const { return m_enabled; }
-    bool isScanning() const { return m_scanning; }
+    bool isScanning() const { return m_scan.isRunning(); }
     const std::optional<DiskSpaceSnapshot>& snapshot() const { return m_snapshot; }
     const DiskSpaceProgress& progress() const { return m_progress; }
     const std::optional<SavedFolderReference>& selectedFolder() const { return m_selectedFolder; }
@@ -74,15 +75,13 @@ private:
 
     Dependencies m_deps;
     bool m_enabled = false;
-    bool m_scanning = false;
     std::optional<DiskSpaceSnapshot> m_snapshot;
     DiskSpaceProgress m_progress;
     std::optional<SavedFolderReference> m_selectedFolder;
     std::optional<QString> m_message;
     bool m_failed = false;
     DiskSpaceMetric m_metric = DiskSpaceMetric::logical;
-    QUuid m_generation = QUuid::createUuid();
-    std::stop_source m_scanStop;
+    FolderScanRun m_scan;
     std::stop_source m_revealStop;
     QThreadPool m_scanWorker;
     QThreadPool m_revealWorker;

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
+#include "TALVORN/kit/KitScanPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SearchText.h"
@@ -15,7 +16,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -34,27 +34,14 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies)) {
     setObjectName(QStringLiteral("diskSpaceView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_modes = new QStackedWidget;
-    outer->addWidget(m_modes);
-    QLabel* offTitle = nullptr;
-    m_modes->addWidget(kitTitledEmpty(
-        QStringLiteral("internaldrive"),
-        QStringLiteral("Enable Disk Space, then choose a folder or disk to analyze."), &offTitle));
-    offTitle->setText(QStringLiteral("Disk Space Is Off"));
-    auto* on = new QWidget;
-    m_modes->addWidget(on);
-    auto* column = new QVBoxLayout(on);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    auto* header = new QHBoxLayout;
-    const KitScanButtons scan = kitScanButtons(QStringLiteral("Choose Folder or Disk…"), header);
-    m_choose = scan.choose;
-    m_cancel = scan.cancel;
-    m_again = scan.again;
-    m_clear = scan.clear;
+    const KitScanPage frame = kitScanPage(
+        this, QStringLiteral("internaldrive"), QStringLiteral("Disk Space Is Off"),
+        QStringLiteral("Enable Disk Space, then choose a folder or disk to analyze."),
+        QStringLiteral("Choose Folder or Disk…"));
+    m_modes = frame.modes;
+    m_scan = frame.buttons;
+    QVBoxLayout* column = frame.column;
+    QHBoxLayout* header = frame.header;
     m_metric = new QComboBox;
     m_metric->setAccessibleName(QStringLiteral("Size"));
     m_metric->addItem(toString(DiskSpaceMetric::logical));
@@ -63,7 +50,6 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     header->addStretch(1);
     header->addWidget(new QLabel(QStringLiteral("Size")));
     header->addWidget(m_metric);
-    column->addLayout(header);
 
     m_progressRow = new QWidget;
     auto* progressColumn = new QVBoxLayout(m_progressRow);
@@ -143,20 +129,10 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     result->addLayout(listRow);
     m_caption = kitCaption();
     result->addWidget(m_caption);
-    m_table = new QTableWidget(0, 4);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Relative Path"),
-                                        QStringLiteral("Size"), QStringLiteral("Coverage")});
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->setColumnWidth(0, 170);
-    m_table->setColumnWidth(1, 330);
-    m_table->setColumnWidth(2, 120);
-    m_table->setColumnWidth(3, 80);
-    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table = kitScanTable({QStringLiteral("Name"), QStringLiteral("Relative Path"), QStringLiteral("Size"),
+                            QStringLiteral("Coverage")},
+                           {170, 330, 120, 80});
     m_table->setFixedHeight(300);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     result->addWidget(m_table);
     m_selectionRow = new QWidget;
     auto* selection = new QVBoxLayout(m_selectionRow);
@@ -178,13 +154,13 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     column->addStretch(1);
 
     DiskSpaceController& controller = m_deps.controller;
-    connect(m_choose, &QPushButton::clicked, this, &DiskSpaceView::chooseFolder);
-    connect(m_cancel, &QPushButton::clicked, &controller, &DiskSpaceController::cancelScan);
-    connect(m_again, &QPushButton::clicked, this, [this] {
+    connect(m_scan.choose, &QPushButton::clicked, this, &DiskSpaceView::chooseFolder);
+    connect(m_scan.cancel, &QPushButton::clicked, &controller, &DiskSpaceController::cancelScan);
+    connect(m_scan.again, &QPushButton::clicked, this, [this] {
         if (m_deps.controller.selectedFolder())
             m_deps.controller.scan(std::nullopt, m_deps.controller.selectedFolder());
     });
-    connect(m_clear, &QPushButton::clicked, &controller, &DiskSpaceController::clear);
+    connect(m_scan.clear, &QPushButton::clicked, &controller, &DiskSpaceController::clear);
     connect(m_metric, &QComboBox::activated, this, [this](int index) {
         m_deps.controller.setMetric(index == 1 ? DiskSpaceMetric::allocated : DiskSpaceMetric::logical);
     });
@@ -351,9 +327,7 @@ QString DiskSpaceView::detailsText() const {
     if (snapshot->size.overflow)
         lines.append(QStringLiteral(
             "A size total exceeded the supported numeric range. Displayed totals are lower bounds."));
-    lines.append(snapshot->issues);
-    if (snapshot->issues.size() < snapshot->issueCount)
-        lines.append(QStringLiteral("Only the first %1 issues are shown.").arg(snapshot->issues.size()));
+    lines.append(kitScanIssueLines(snapshot->issues, snapshot->issueCount));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -377,12 +351,8 @@ void DiskSpaceView::refresh() {
     m_shownMetric = controller.metric();
 
     const bool scanning = controller.isScanning();
-    m_choose->setEnabled(!scanning);
-    m_cancel->setVisible(scanning);
-    m_again->setVisible(!scanning);
-    m_again->setEnabled(controller.selectedFolder().has_value());
-    m_clear->setVisible(!scanning);
-    m_clear->setEnabled(controller.selectedFolder() || snapshot);
+    kitShowScanButtons(m_scan, scanning, controller.selectedFolder().has_value(),
+                       controller.selectedFolder() || snapshot);
     m_metric->setCurrentIndex(controller.metric() == DiskSpaceMetric::allocated ? 1 : 0);
     m_progressRow->setVisible(scanning);
     if (scanning) {
@@ -415,10 +385,7 @@ void DiskSpaceView::refresh() {
     m_logical->value()->setText(displayText(snapshot->size, DiskSpaceMetric::logical));
     m_allocated->value()->setText(displayText(snapshot->size, DiskSpaceMetric::allocated));
     m_categories->setText(categoriesText());
-    m_detailsToggle->setText(QStringLiteral("Scan Details") + (snapshot->isIncomplete()
-                                                                   ? QStringLiteral(" · Incomplete Coverage")
-                                                                   : QString()));
-    m_details->setText(detailsText());
+    kitShowScanDetails(m_detailsToggle, m_details, detailsText(), snapshot->isIncomplete());
     m_show->setCurrentIndex(m_showDirectories ? 1 : 0);
     m_caption->setText(captionText());
     rebuildTable();

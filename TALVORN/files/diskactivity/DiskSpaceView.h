@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/diskactivity/DiskSpaceModel.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 
 #include <QWidget>
 
@@ -58,10 +59,7 @@ private:
     bool m_updating = false;
 
     QStackedWidget* m_modes = nullptr;
-    QPushButton* m_choose = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_again = nullptr;
-    QPushButton* m_clear = nullptr;
+    KitScanButtons m_scan;
     QComboBox* m_metric = nullptr;
     QWidget* m_progressRow = nullptr;
     QLabel* m_progress = nullptr;

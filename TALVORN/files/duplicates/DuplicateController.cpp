@@ -56,7 +56,7 @@ DuplicateController::DuplicateController(Dependencies dependencies, QObject* par
 }
 
 DuplicateController::~DuplicateController() {
-    m_scanStop.request_stop();
+    m_scan.requestStop();
     m_revealStop.request_stop();
     m_moveStop.request_stop();
     m_scanWorker.waitForDone();
@@ -72,7 +72,7 @@ void DuplicateController::stateChanged() {
 ModuleRuntimeState DuplicateController::runtimeState() const {
     if (!m_enabled)
         return ModuleRuntimeState::disabled;
-    if (m_scanning)
+    if (m_scan.isRunning())
         return ModuleRuntimeState::active;
     if (m_failed)
         return ModuleRuntimeState::failed;
@@ -105,21 +105,17 @@ void DuplicateController::dropResults() {
 }
 
 void DuplicateController::scan(const std::optional<QString>& folder, const std::optional<SavedFolderReference>& reference) {
-    if (!m_enabled || m_scanning)
+    if (!m_enabled || m_scan.isRunning())
         return;
     if (m_moving) {
         m_afterMove.append([this, folder, reference] { scan(folder, reference); });
         return;
     }
     cancelReveal();
-    const QUuid generation = QUuid::createUuid();
-    m_generation = generation;
-    m_scanning = true;
+    const auto [generation, stop] = m_scan.start();
     m_failed = false;
     m_message.reset();
     m_progress = {};
-    m_scanStop = std::stop_source();
-    const std::stop_token stop = m_scanStop.get_token();
     stateChanged();
 
     if (reference) {
@@ -149,23 +145,20 @@ void DuplicateController::scan(const std::optional<QString>& folder, const std::
 }
 
 void DuplicateController::runScan(const SavedFolderReference& reference, QUuid generation, std::stop_token stop) {
-    if (m_generation != generation || !m_enabled || stop.stop_requested())
+    if (!m_scan.isCurrent(generation) || !m_enabled || stop.stop_requested())
         return;
     m_selectedFolder = reference;
     Q_EMIT changed();
     QPointer<DuplicateController> self(this);
     std::shared_ptr<DuplicateScanner> scanner = m_deps.scanner;
-    (void)QtConcurrent::run(&m_scanWorker, [self, scanner, reference, generation, stop] {
-        const auto progress = [self, generation](const DuplicateProgress& now) {
-            if (!self)
-                return;
-            onMain(self.data(), [self, generation, now] {
-                if (self && self->m_generation == generation && self->m_enabled && self->m_scanning) {
-                    self->m_progress = now;
-                    Q_EMIT self->changed();
-                }
-            });
-        };
+    const DuplicateScanner::Progress progress =
+        m_scan.reporter<DuplicateProgress>(this, generation, [this](const DuplicateProgress& now) {
+            if (m_enabled) {
+                m_progress = now;
+                Q_EMIT changed();
+            }
+        });
+    (void)QtConcurrent::run(&m_scanWorker, [self, scanner, reference, generation, stop, progress] {
         auto result = scanner->scan(reference, progress, stop);
         if (!self)
             return;
@@ -184,21 +177,21 @@ void DuplicateController::runScan(const SavedFolderReference& reference, QUuid g
 }
 
 void DuplicateController::finishScan(QUuid generation, std::expected<DuplicateSnapshot, DuplicateFailure> result) {
-    if (m_generation != generation || !m_enabled)
+    if (!m_scan.isCurrent(generation) || !m_enabled)
         return;
     m_snapshot = std::move(*result);
     m_selectedFolder = m_snapshot->root;
     m_keepers.clear();
-    m_scanning = false;
+    m_scan.finish();
     m_message = m_snapshot->isPartial() ? QStringLiteral("Partial scan finished. Review Scan Details for omitted files and limits.")
                                         : QStringLiteral("Scan finished. Choose a copy to keep in each duplicate group.");
     stateChanged();
 }
 
 void DuplicateController::failScan(QUuid generation, const DuplicateFailure& failure) {
-    if (m_generation != generation || !m_enabled)
+    if (!m_scan.isCurrent(generation) || !m_enabled)
         return;
-    m_scanning = false;
+    m_scan.finish();
     if (failure.isCancelled()) {
         m_message = scanCancelledText;
     } else {
@@ -209,18 +202,15 @@ void DuplicateController::failScan(QUuid generation, const DuplicateFailure& fai
 }
 
 void DuplicateController::cancelScan() {
-    m_generation = QUuid::createUuid();
-    m_scanStop.request_stop();
-    if (m_scanning)
+    if (m_scan.cancel())
         m_message = scanCancelledText;
-    m_scanning = false;
     stateChanged();
 }
 
 void DuplicateController::clearResults() {
-    if (m_scanning)
+    if (m_scan.isRunning())
         return;
-    m_generation = QUuid::createUuid();
+    m_scan.forget();
     dropResults();
     stateChanged();
 }
@@ -235,7 +225,7 @@ bool DuplicateController::isCurrent(const DuplicateFile& file, const DuplicateGr
 }
 
 void DuplicateController::keep(const DuplicateFile& file, const DuplicateGroup& group) {
-    if (!m_enabled || m_scanning || !isCurrent(file, group))
+    if (!m_enabled || m_scan.isRunning() || !isCurrent(file, group))
         return;
     m_keepers.insert(group.id(), file.relativePath);
     m_message = QStringLiteral("Marked ") + file.relativePath.section(QLatin1Char('/'), -1) +
@@ -244,7 +234,7 @@ void DuplicateController::keep(const DuplicateFile& file, const DuplicateGroup& 
 }
 
 void DuplicateController::clearKeeper(const DuplicateGroup& group) {
-    if (!m_enabled || m_scanning || !m_snapshot || !m_snapshot->groups.contains(group))
+    if (!m_enabled || m_scan.isRunning() || !m_snapshot || !m_snapshot->groups.contains(group))
         return;
     m_keepers.remove(group.id());
     m_message = QStringLiteral("Keep selection cleared for this group.");
@@ -299,11 +289,11 @@ std::expected<QString, DuplicateFailure> DuplicateController::checkFile(Duplicat
 }
 
 void DuplicateController::reveal(const DuplicateFile& file, const DuplicateGroup& group) {
-    if (!m_enabled || m_scanning || !isCurrent(file, group))
+    if (!m_enabled || m_scan.isRunning() || !isCurrent(file, group))
         return;
     cancelReveal();
     m_revealing = true;
-    const QUuid generation = m_generation;
+    const QUuid generation = m_scan.generation();
     const QUuid revealGeneration = QUuid::createUuid();
     m_revealGeneration = revealGeneration;
     m_revealStop = std::stop_source();
@@ -318,7 +308,7 @@ void DuplicateController::reveal(const DuplicateFile& file, const DuplicateGroup
         if (!self)
             return;
         onMain(self.data(), [self, checked = std::move(checked), generation, revealGeneration, stop] {
-            if (!self || !self->m_enabled || self->m_generation != generation || self->m_revealGeneration != revealGeneration ||
+            if (!self || !self->m_enabled || !self->m_scan.isCurrent(generation) || self->m_revealGeneration != revealGeneration ||
                 stop.stop_requested())
                 return;
             if (checked) {
@@ -427,7 +417,7 @@ DuplicateController::MoveOutcome DuplicateController::moveCopies(DuplicateScanne
 }
 
 bool DuplicateController::chooseFolderAndScan(QWidget* parent) {
-    if (!m_enabled || m_scanning)
+    if (!m_enabled || m_scan.isRunning())
         return false;
     std::optional<QString> folder;
     if (m_deps.chooseFolder) {
@@ -439,7 +429,7 @@ bool DuplicateController::chooseFolderAndScan(QWidget* parent) {
                      .choose(parent);
     }
     // The dialog ran its own loop: the module may be off, or a scan running, by now.
-    if (!folder || !m_enabled || m_scanning)
+    if (!folder || !m_enabled || m_scan.isRunning())
         return false;
     scan(*folder, std::nullopt);
     return true;
@@ -485,7 +475,7 @@ QString DuplicateController::moveConfirmationMessage(const QHash<QString, QStrin
 }
 
 bool DuplicateController::confirmAndMove(const QHash<QString, QString>& plan, QWidget* parent, std::function<void()> done) {
-    if (!m_enabled || m_scanning || m_moving || !m_snapshot || extraCopyCount() == 0)
+    if (!m_enabled || m_scan.isRunning() || m_moving || !m_snapshot || extraCopyCount() == 0)
         return false;
     const QString title = moveConfirmationTitle();
     const QString message = moveConfirmationMessage(plan);
@@ -506,7 +496,7 @@ bool DuplicateController::confirmAndMove(const QHash<QString, QString>& plan, QW
 }
 
 void DuplicateController::moveExtraCopiesToTrash(const QHash<QString, QString>& plan, std::function<void()> done) {
-    if (!m_enabled || m_scanning || !m_snapshot || m_moving) {
+    if (!m_enabled || m_scan.isRunning() || !m_snapshot || m_moving) {
         if (done)
             done();
         return;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateModel.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
+#include "TALVORN/files/output/FolderScanRun.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QHash>
@@ -56,7 +57,7 @@ public:
     ~DuplicateController() override;
 
     bool isEnabled() const { return m_enabled; }
-    bool isScanning() const { return m_scanning; }
+    bool isScanning() const { return m_scan.isRunning(); }
     bool isRevealing() const { return m_revealing; }
     bool isMoving() const { return m_moving; }
     const std::optional<DuplicateSnapshot>& snapshot() const { return m_snapshot; }
@@ -127,7 +128,6 @@ private:
 
     Dependencies m_deps;
     bool m_enabled = false;
-    bool m_scanning = false;
     bool m_revealing = false;
     bool m_moving = false;
     std::optional<DuplicateSnapshot> m_snapshot;
@@ -136,9 +136,8 @@ private:
     QHash<QString, QString> m_keepers;
     std::optional<QString> m_message;
     bool m_failed = false;
-    QUuid m_generation = QUuid::createUuid();
+    FolderScanRun m_scan;
     QUuid m_revealGeneration = QUuid::createUuid();
-    std::stop_source m_scanStop;
     std::stop_source m_revealStop;
     std::stop_source m_moveStop;
     // What was asked while copies moved, done in order once they are.

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
+#include "TALVORN/kit/KitScanPieces.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SearchText.h"
@@ -60,34 +61,16 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_deps(std::move(dependencies)) {
     setObjectName(QStringLiteral("duplicateView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_modes = new QStackedWidget;
-    outer->addWidget(m_modes);
-
-    QLabel* offLabel = nullptr;
-    QWidget* off = kitTitledEmpty(
-        QStringLiteral("doc.on.doc"),
-        QStringLiteral("Enable Duplicate Finder, then choose a folder to compare its files."), &offLabel);
-    offLabel->setText(offTitle);
-    m_modes->addWidget(off);
-
-    auto* on = new QWidget;
-    m_modes->addWidget(on);
-    auto* column = new QVBoxLayout(on);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-
-    auto* controls = new QHBoxLayout;
-    const KitScanButtons scan = kitScanButtons(QStringLiteral("Choose Folder…"), controls);
-    m_choose = scan.choose;
-    m_cancelScan = scan.cancel;
-    m_scanAgain = scan.again;
-    m_clear = scan.clear;
+    const KitScanPage frame = kitScanPage(
+        this, QStringLiteral("doc.on.doc"), offTitle,
+        QStringLiteral("Enable Duplicate Finder, then choose a folder to compare its files."),
+        QStringLiteral("Choose Folder…"));
+    m_modes = frame.modes;
+    m_scan = frame.buttons;
+    QVBoxLayout* column = frame.column;
     m_export = new QPushButton(QStringLiteral("Export Review…"));
-    controls->addStretch(1);
-    controls->addWidget(m_export);
-    column->addLayout(controls);
+    frame.header->addStretch(1);
+    frame.header->addWidget(m_export);
     column->addWidget(kitCaption(QStringLiteral(
         "Compares visible regular files by size, SHA-256 and a full content check. Hidden "
         "items, packages, aliases, symbolic links and additional hard-link paths are excluded.")));
@@ -176,18 +159,8 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     m_groups->setMaximumWidth(320);
     m_right = new QStackedWidget;
     m_right->setMinimumWidth(440);
-    m_copies = new QTableWidget(0, 3);
-    m_copies->setHorizontalHeaderLabels(
-        {QStringLiteral("Keep"), QStringLiteral("Name"), QStringLiteral("Folder")});
-    m_copies->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_copies->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_copies->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_copies->verticalHeader()->hide();
-    m_copies->setColumnWidth(0, 45);
-    m_copies->setColumnWidth(1, 170);
+    m_copies = kitScanTable({QStringLiteral("Keep"), QStringLiteral("Name"), QStringLiteral("Folder")}, {45, 170});
     m_copies->horizontalHeader()->setStretchLastSection(true);
-    m_copies->setTextElideMode(Qt::ElideMiddle);
-    m_copies->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rightEmpty = new QLabel;
     m_rightEmpty->setAlignment(Qt::AlignCenter);
     m_rightEmpty->setFont(KitFont::make(14, QFont::DemiBold));
@@ -226,10 +199,10 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
     column->addStretch(1);
 
     DuplicateController& controller = m_deps.controller;
-    connect(m_choose, &QPushButton::clicked, this, &DuplicateView::chooseFolder);
-    connect(m_cancelScan, &QPushButton::clicked, &controller, &DuplicateController::cancelScan);
-    connect(m_scanAgain, &QPushButton::clicked, &controller, &DuplicateController::rescan);
-    connect(m_clear, &QPushButton::clicked, &controller, &DuplicateController::clearResults);
+    connect(m_scan.choose, &QPushButton::clicked, this, &DuplicateView::chooseFolder);
+    connect(m_scan.cancel, &QPushButton::clicked, &controller, &DuplicateController::cancelScan);
+    connect(m_scan.again, &QPushButton::clicked, &controller, &DuplicateController::rescan);
+    connect(m_scan.clear, &QPushButton::clicked, &controller, &DuplicateController::clearResults);
     connect(m_export, &QPushButton::clicked, this, &DuplicateView::exportReview);
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_updating)
@@ -451,9 +424,7 @@ QString DuplicateView::detailsText() const {
     if (snapshot->limitReached)
         lines.append(
             QStringLiteral("A scan limit was reached. Choose a smaller folder for more complete results."));
-    lines.append(snapshot->issues);
-    if (snapshot->issues.size() < snapshot->issueCount)
-        lines.append(QStringLiteral("Only the first %1 issues are shown.").arg(snapshot->issues.size()));
+    lines.append(kitScanIssueLines(snapshot->issues, snapshot->issueCount));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -499,12 +470,8 @@ void DuplicateView::refresh() {
     }
 
     const bool scanning = controller.isScanning();
-    m_choose->setEnabled(!scanning);
-    m_cancelScan->setVisible(scanning);
-    m_scanAgain->setVisible(!scanning);
-    m_scanAgain->setEnabled(controller.selectedFolder().has_value());
-    m_clear->setVisible(!scanning);
-    m_clear->setEnabled(controller.selectedFolder() || snapshot);
+    kitShowScanButtons(m_scan, scanning, controller.selectedFolder().has_value(),
+                       controller.selectedFolder() || snapshot);
     m_export->setEnabled(!scanning && snapshot && !snapshot->groups.isEmpty());
 
     m_progressRow->setVisible(scanning);
@@ -540,9 +507,7 @@ void DuplicateView::refresh() {
     m_groupsMetric->value()->setText(grouped(snapshot->groups.size()));
     m_repeatedMetric->value()->setText(fileByteCount(snapshot->reclaimableTotals()));
     m_keepMetric->value()->setText(grouped(controller.keepers().size()));
-    m_detailsToggle->setText(QStringLiteral("Scan Details") +
-                             (snapshot->isPartial() ? QStringLiteral(" · Incomplete Coverage") : QString()));
-    m_details->setText(detailsText());
+    kitShowScanDetails(m_detailsToggle, m_details, detailsText(), snapshot->isPartial());
     m_count->setText(countText());
     // Progress arrives every 0.15 s while a scan runs: the lists are rebuilt only when what they show
     // changed, so a selection, an open menu and the scroll position survive it.

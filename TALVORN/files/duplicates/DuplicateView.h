@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/duplicates/DuplicateModel.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 
 #include <QWidget>
 
@@ -78,10 +79,7 @@ private:
     bool m_updating = false;
 
     QStackedWidget* m_modes = nullptr;
-    QPushButton* m_choose = nullptr;
-    QPushButton* m_cancelScan = nullptr;
-    QPushButton* m_scanAgain = nullptr;
-    QPushButton* m_clear = nullptr;
+    KitScanButtons m_scan;
     QPushButton* m_export = nullptr;
     QWidget* m_progressRow = nullptr;
     QLabel* m_phase = nullptr;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/HomeAbbreviatedPath.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitFont.h"
@@ -44,15 +45,6 @@ QString folderName(const QString& path) {
     return name.isEmpty() ? path : name;
 }
 
-QString tildePath(const QString& path) {
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
-}
-
 // A copy's row: the whole row is the button that keeps that copy.
 class CopyRow final : public QWidget {
 public:
@@ -88,6 +80,17 @@ protected:
 private:
     QString m_full;
 };
+
+// Runs `step` once the signal being handled is over, while `workspace` still exists: the workspace
+// rebuilds its content, and with it the control whose signal that is, so never inside the signal.
+template <typename Step>
+void afterSignal(QWidget* workspace, Step step) {
+    QPointer<QWidget> guard(workspace);
+    QMetaObject::invokeMethod(workspace, [guard, step] {
+        if (guard)
+            step();
+    }, Qt::QueuedConnection);
+}
 
 } // namespace
 
@@ -327,25 +330,17 @@ void DuplicatesWorkspace::rebuild() {
         m_rulePicker->addItem(QStringLiteral("Keep the one nearest the top"), toString(DuplicateKeepRule::shortestPath));
         m_rulePicker->setCurrentIndex(int(allDuplicateKeepRules().indexOf(m_rule)));
         connect(m_rulePicker, &QComboBox::activated, this, [this](int index) {
-            QPointer<DuplicatesWorkspace> self(this);
             const auto rule = duplicateKeepRule(m_rulePicker->itemData(index).toString());
-            // Rebuilding replaces the picker: not inside its own signal.
-            QMetaObject::invokeMethod(this, [self, rule] {
-                if (self && rule)
-                    self->setRule(*rule);
-            }, Qt::QueuedConnection);
+            afterSignal(this, [this, rule] {
+                if (rule)
+                    setRule(*rule);
+            });
         });
         row->addWidget(m_rulePicker);
         m_move = new QPushButton(m_working ? QStringLiteral("Moving…") : QStringLiteral("Move %1 to Trash…").arg(extraCopyCount()));
         m_move->setDefault(true);
         m_move->setEnabled(!m_working && extraCopyCount() > 0);
-        connect(m_move, &QPushButton::clicked, this, [this] {
-            QPointer<DuplicatesWorkspace> self(this);
-            QMetaObject::invokeMethod(this, [self] {
-                if (self)
-                    self->requestMove();
-            }, Qt::QueuedConnection);
-        });
+        connect(m_move, &QPushButton::clicked, this, [this] { afterSignal(this, [this] { requestMove(); }); });
         row->addWidget(m_move);
         summary->addContent(top);
         summary->addContent(note(QStringLiteral("Click a copy to keep that one instead."), 11));
@@ -358,13 +353,7 @@ void DuplicatesWorkspace::rebuild() {
         }
         if (m_limit < groups.size()) {
             auto* more = new QPushButton(QStringLiteral("Show %1 More Sets").arg(std::min<qsizetype>(groups.size() - m_limit, pageSize)));
-            connect(more, &QPushButton::clicked, this, [this] {
-                QPointer<DuplicatesWorkspace> self(this);
-                QMetaObject::invokeMethod(this, [self] {
-                    if (self)
-                        self->showMore();
-                }, Qt::QueuedConnection);
-            });
+            connect(more, &QPushButton::clicked, this, [this] { afterSignal(this, [this] { showMore(); }); });
             m_contentLayout->addWidget(more);
         }
     }
@@ -405,16 +394,10 @@ QWidget* DuplicatesWorkspace::setCard(const DuplicateGroup& group, const std::op
 
     for (const DuplicateFile& file : group.files) {
         const bool isKeeper = keeper && *keeper == file.relativePath;
-        auto* row = new CopyRow([this, group, file] {
-            QPointer<DuplicatesWorkspace> self(this);
-            QMetaObject::invokeMethod(this, [self, group, file] {
-                if (self)
-                    self->choose(group, file);
-            }, Qt::QueuedConnection);
-        });
+        auto* row = new CopyRow([this, group, file] { afterSignal(this, [this, group, file] { choose(group, file); }); });
         row->setToolTip(isKeeper ? QStringLiteral("This copy stays") : QStringLiteral("Keep this copy instead"));
         const auto full = m_deps.controller.scannedPath(file);
-        const QString display = full ? tildePath(*full) : file.relativePath;
+        const QString display = full ? homeAbbreviatedPath(*full) : file.relativePath;
         row->setAccessibleName((isKeeper ? QStringLiteral("Keep") : QStringLiteral("Move to Trash")) + QStringLiteral(": ") + display);
         if (isKeeper) {
             row->setAutoFillBackground(true);

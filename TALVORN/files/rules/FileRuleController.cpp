@@ -261,44 +261,33 @@ std::optional<FileRuleController::Task> FileRuleController::save() {
     if (!canEdit() || m_draft.validationMessage())
         return std::nullopt;
     const FileRule copy = m_draft;
-    return startOperation([this, copy](const ArchiveCancellation&) {
-        return m_engine->saveRule(copy).then(this, [this](const Outcome& saved) -> Outcome {
-            if (!saved)
-                return saved;
-            refresh();
-            refreshDraft();
-            m_message = QStringLiteral("Rule saved and paused. Run a simulation to review matching files.");
-            return {};
-        });
-    });
+    return startRulesChange([this, copy] { return m_engine->saveRule(copy); },
+                            QStringLiteral("Rule saved and paused. Run a simulation to review matching files."));
 }
 
 std::optional<FileRuleController::Task> FileRuleController::remove() {
     if (!canSimulate())
         return std::nullopt;
     const QUuid id = m_draft.id;
-    return startOperation([this, id](const ArchiveCancellation&) {
-        return m_engine->deleteRule(id).then(this, [this](const Outcome& removed) -> Outcome {
-            if (!removed)
-                return removed;
-            refresh();
-            refreshDraft();
-            m_message = QStringLiteral("Rule removed. Files are unchanged.");
-            return {};
-        });
-    });
+    return startRulesChange([this, id] { return m_engine->deleteRule(id); },
+                            QStringLiteral("Rule removed. Files are unchanged."));
 }
 
 std::optional<FileRuleController::Task> FileRuleController::retrySave() {
     if (m_busy || !m_unsaved || m_terminating)
         return std::nullopt;
-    return startOperation([this](const ArchiveCancellation&) {
-        return m_engine->retrySave().then(this, [this](const Outcome& saved) -> Outcome {
-            if (!saved)
-                return saved;
+    return startRulesChange([this] { return m_engine->retrySave(); }, QStringLiteral("File Rules record saved."));
+}
+
+FileRuleController::Task FileRuleController::startRulesChange(std::function<QFuture<Outcome>()> change,
+                                                              const QString& done) {
+    return startOperation([this, change = std::move(change), done](const ArchiveCancellation&) {
+        return change().then(this, [this, done](const Outcome& changed) -> Outcome {
+            if (!changed)
+                return changed;
             refresh();
             refreshDraft();
-            m_message = QStringLiteral("File Rules record saved.");
+            m_message = done;
             return {};
         });
     });

@@ -110,6 +110,9 @@ Q_SIGNALS:
 
 private:
     void finishOperation(const std::expected<void, FileRuleError>& outcome);
+    // A change of the saved rules that `change` asks the engine for: once it is written, the rules and
+    // the draft are read again and `done` is the line shown.
+    Task startRulesChange(std::function<QFuture<std::expected<void, FileRuleError>>()> change, const QString& done);
     void refresh();
     void refreshDraft();
     void endWatching();

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/HomeAbbreviatedPath.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
 
@@ -108,12 +109,7 @@ struct FileRulesView::Editor {
 };
 
 QString FileRulesView::displayPath(const QString& path) {
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
+    return homeAbbreviatedPath(path);
 }
 
 FileRulesView::FileRulesView(Dependencies dependencies, QWidget* parent)

@@ -378,15 +378,26 @@ std::expected<void, ShelfError> ShelfController::addReviewed(const QList<ShelfIt
     return {};
 }
 
-std::expected<void, ShelfError> ShelfController::remove(const QSet<QUuid>& items, const QUuid& collection) {
+std::expected<void, ShelfError> ShelfController::changeCollection(
+    const QUuid& collection, const ShelfError& missing,
+    const std::function<std::expected<void, ShelfError>(ShelfCollection&)>& change) {
     if (const auto ready = ensureReady(); !ready)
         return ready;
-    QList<ShelfCollection> kept = m_archive.collections;
-    const auto target = findCollection(kept, collection);
-    if (target == kept.end())
-        return std::unexpected(ShelfError::collectionChanged());
-    target->items.removeIf([&](const ShelfItem& item) { return items.contains(item.id); });
-    if (const auto saved = save(kept); !saved)
+    QList<ShelfCollection> changed = m_archive.collections;
+    const auto target = findCollection(changed, collection);
+    if (target == changed.end())
+        return std::unexpected(missing);
+    if (const auto made = change(*target); !made)
+        return made;
+    return save(changed);
+}
+
+std::expected<void, ShelfError> ShelfController::remove(const QSet<QUuid>& items, const QUuid& collection) {
+    const auto saved = changeCollection(collection, ShelfError::collectionChanged(), [&](ShelfCollection& kept) {
+        kept.items.removeIf([&](const ShelfItem& item) { return items.contains(item.id); });
+        return std::expected<void, ShelfError>();
+    });
+    if (!saved)
         return saved;
     for (const QUuid& id : items)
         m_itemErrors.remove(id);
@@ -396,17 +407,15 @@ std::expected<void, ShelfError> ShelfController::remove(const QSet<QUuid>& items
 }
 
 std::expected<void, ShelfError> ShelfController::togglePinned(const QUuid& item, const QUuid& collection) {
-    if (const auto ready = ensureReady(); !ready)
-        return ready;
-    QList<ShelfCollection> changed = m_archive.collections;
-    const auto target = findCollection(changed, collection);
-    if (target == changed.end())
-        return std::unexpected(ShelfError::collectionChanged());
-    const auto entry = std::find_if(target->items.begin(), target->items.end(), [&](const ShelfItem& i) { return i.id == item; });
-    if (entry == target->items.end())
-        return std::unexpected(ShelfError::collectionChanged());
-    entry->pinned = entry->pinned == true ? std::nullopt : std::optional<bool>(true);
-    return save(changed);
+    return changeCollection(collection, ShelfError::collectionChanged(),
+                            [&](ShelfCollection& target) -> std::expected<void, ShelfError> {
+                                const auto entry = std::find_if(target.items.begin(), target.items.end(),
+                                                                [&](const ShelfItem& i) { return i.id == item; });
+                                if (entry == target.items.end())
+                                    return std::unexpected(ShelfError::collectionChanged());
+                                entry->pinned = entry->pinned == true ? std::nullopt : std::optional<bool>(true);
+                                return {};
+                            });
 }
 
 void ShelfController::setRetention(ShelfRetention retention) {

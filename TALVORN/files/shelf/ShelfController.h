@@ -223,6 +223,11 @@ private:
     };
     // Whether the operation's result may still be published.
     bool isCurrent(const QUuid& generation) const;
+    // Saves the collections with `change` made to `collection`, when the Shelf is ready and holds that
+    // collection (`missing` otherwise); nothing is saved when `change` refuses.
+    std::expected<void, ShelfError> changeCollection(
+        const QUuid& collection, const ShelfError& missing,
+        const std::function<std::expected<void, ShelfError>(ShelfCollection&)>& change);
     // Resolves the items' files on the thread pool, then calls `then` on the main thread while the
     // operation is current.
     QFuture<void> resolveThen(const QUuid& generation, const QList<ShelfItem>& items,

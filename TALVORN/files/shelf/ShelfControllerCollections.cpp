@@ -58,14 +58,14 @@ std::expected<void, ShelfError> ShelfController::moveItems(const QSet<QUuid>& it
 }
 
 std::expected<void, ShelfError> ShelfController::addItem(const ShelfItem& item, const QUuid& collection) {
-    if (const auto ready = ensureReady(); !ready)
-        return ready;
-    QList<ShelfCollection> collections = m_archive.collections;
-    const auto target = findCollection(collections, collection);
-    if (target == collections.end() || !item.isValid())
-        return std::unexpected(ShelfError::invalidItem());
-    target->items.append(item);
-    if (const auto saved = save(collections); !saved)
+    const auto saved = changeCollection(collection, ShelfError::invalidItem(),
+                                        [&](ShelfCollection& target) -> std::expected<void, ShelfError> {
+                                            if (!item.isValid())
+                                                return std::unexpected(ShelfError::invalidItem());
+                                            target.items.append(item);
+                                            return {};
+                                        });
+    if (!saved)
         return saved;
     m_message = tr("Item added to Shelf.");
     publish();

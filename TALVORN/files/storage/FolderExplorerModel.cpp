@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -82,17 +81,12 @@ FolderSizeScanner::Result FolderSizeScanner::scan(const QString& root, const std
     return result;
 }
 
-struct FolderExplorerModel::Scan {
-    std::stop_source stop;
-};
-
 FolderExplorerModel::FolderExplorerModel(platform::Trash* trash, QObject* parent) : QObject(parent), m_trash(trash) {
     m_worker.setMaxThreadCount(1);
 }
 
 FolderExplorerModel::~FolderExplorerModel() {
-    if (m_scan)
-        m_scan->stop.request_stop();
+    m_scan.requestStop();
     m_worker.waitForDone();
 }
 
@@ -109,55 +103,40 @@ void FolderExplorerModel::open(const QString& path) {
         refresh();
         return;
     }
-    if (m_scan)
-        m_scan->stop.request_stop();
+    m_scan.cancel();
     m_root = folder;
     m_current = folder;
     m_sizes.clear();
     m_items.clear();
-    m_scanning = true;
+    const auto [generation, token] = m_scan.start();
     m_files = 0;
     m_measured = 0;
     m_partial = false;
     m_message.reset();
-    auto scan = std::make_shared<Scan>();
-    m_scan = scan;
     Q_EMIT changed();
-    QPointer<FolderExplorerModel> self(this);
     auto* watcher = new QFutureWatcher<FolderSizeScanner::Result>(this);
-    connect(watcher, &QFutureWatcher<FolderSizeScanner::Result>::finished, this, [this, watcher, scan, folder] {
+    connect(watcher, &QFutureWatcher<FolderSizeScanner::Result>::finished, this, [this, watcher, generation, token, folder] {
         watcher->deleteLater();
-        if (scan != m_scan || scan->stop.stop_requested())
+        if (!m_scan.isCurrent(generation) || token.stop_requested())
             return;
         const FolderSizeScanner::Result result = watcher->result();
         m_sizes = result.sizes;
         m_files = result.files;
         m_partial = result.partial;
-        m_scanning = false;
+        m_scan.finish();
         if (m_returnTo && isInside(*m_returnTo, folder))
             m_current = m_returnTo;
         m_returnTo.reset();
         refresh();
     });
-    const std::stop_token token = scan->stop.get_token();
-    watcher->setFuture(QtConcurrent::run(&m_worker, [self, folder, token, scan] {
-        return FolderSizeScanner::scan(
-            folder,
-            [self, scan](qint64 files, qint64 bytes) {
-                if (!self)
-                    return;
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, scan, files, bytes] {
-                        if (!self || !self->m_scanning || self->m_scan != scan)
-                            return;
-                        self->m_files = files;
-                        self->m_measured = bytes;
-                        Q_EMIT self->changed();
-                    },
-                    Qt::QueuedConnection);
-            },
-            token);
+    const std::function<void(qint64, qint64)> progress =
+        m_scan.reporter<qint64, qint64>(this, generation, [this](qint64 files, qint64 bytes) {
+            m_files = files;
+            m_measured = bytes;
+            Q_EMIT changed();
+        });
+    watcher->setFuture(QtConcurrent::run(&m_worker, [folder, token, progress] {
+        return FolderSizeScanner::scan(folder, progress, token);
     }));
 }
 
@@ -209,10 +188,7 @@ void FolderExplorerModel::rescan() {
 }
 
 void FolderExplorerModel::close() {
-    if (m_scan)
-        m_scan->stop.request_stop();
-    m_scan.reset();
-    m_scanning = false;
+    m_scan.cancel();
     m_root.reset();
     m_current.reset();
     m_items.clear();

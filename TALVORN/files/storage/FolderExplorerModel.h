@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/files/output/FolderScanRun.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -50,7 +52,7 @@ public:
     const std::optional<QString>& root() const { return m_root; }
     const std::optional<QString>& current() const { return m_current; }
     const QList<Item>& items() const { return m_items; }
-    bool scanning() const { return m_scanning; }
+    bool scanning() const { return m_scan.isRunning(); }
     qint64 files() const { return m_files; }
     qint64 measured() const { return m_measured; }
     bool partial() const { return m_partial; }
@@ -73,19 +75,17 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Scan;
     platform::Trash* m_trash;
     std::optional<QString> m_root;
     std::optional<QString> m_current;
     QList<Item> m_items;
-    bool m_scanning = false;
     qint64 m_files = 0;
     qint64 m_measured = 0;
     bool m_partial = false;
     std::optional<QString> m_message;
     QHash<QString, qint64> m_sizes;
     std::optional<QString> m_returnTo;
-    std::shared_ptr<Scan> m_scan;
+    FolderScanRun m_scan;
     QThreadPool m_worker;
 };
 

@@ -7,17 +7,12 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLocale>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stop_token>
 #include <sys/statvfs.h>
 
 namespace talvorn {
-
-struct StorageOverviewController::Pass {
-    std::stop_source stop;
-};
 
 StorageOverviewController::StorageOverviewController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
@@ -28,8 +23,7 @@ StorageOverviewController::StorageOverviewController(Dependencies dependencies, 
 }
 
 StorageOverviewController::~StorageOverviewController() {
-    if (m_pass)
-        m_pass->stop.request_stop();
+    m_scan.requestStop();
     m_scanWorker.waitForDone();
     m_cleanWorker.waitForDone();
 }
@@ -39,59 +33,40 @@ QList<platform::FileInUse> StorageOverviewController::filesInUse() const {
 }
 
 void StorageOverviewController::scan() {
-    if (m_pass)
-        m_pass->stop.request_stop();
-    m_scanning = true;
+    m_scan.cancel();
+    const auto [generation, token] = m_scan.start();
     m_message.reset();
     m_current.reset();
-    auto pass = std::make_shared<Pass>();
-    m_pass = pass;
     Q_EMIT changed();
-    QPointer<StorageOverviewController> self(this);
     const QList<StorageSpot> spots = m_spots;
     const bool personal = m_includesPersonal;
     const StorageScanner scanner = m_scanner;
     auto* watcher = new QFutureWatcher<StorageReport>(this);
-    connect(watcher, &QFutureWatcher<StorageReport>::finished, this, [this, watcher, pass] {
+    connect(watcher, &QFutureWatcher<StorageReport>::finished, this, [this, watcher, generation, token] {
         watcher->deleteLater();
-        if (pass != m_pass || pass->stop.stop_requested())
+        if (!m_scan.isCurrent(generation) || token.stop_requested())
             return;
         m_report = watcher->result();
-        m_scanning = false;
+        m_scan.finish();
         m_current.reset();
-        m_pass.reset();
         refreshDisk();
         Q_EMIT changed();
     });
-    const std::stop_token token = pass->stop.get_token();
-    watcher->setFuture(QtConcurrent::run(&m_scanWorker, [self, spots, personal, scanner, token, pass] {
-        return scanner.scan(
-            spots, personal,
-            [self, pass](const QString& title, const StorageReport& soFar) {
-                // Progress after a stop or a newer pass changes nothing. The controller waits for its
-                // workers before it goes, so it is there to receive this.
-                if (!self)
-                    return;
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, pass, title, soFar] {
-                        if (!self || !self->m_scanning || self->m_pass != pass)
-                            return;
-                        self->m_current = title;
-                        self->m_report = soFar;
-                        Q_EMIT self->changed();
-                    },
-                    Qt::QueuedConnection);
-            },
-            token);
+    // Progress after a stop or a newer pass changes nothing. The controller waits for its workers
+    // before it goes, so it is there to receive this.
+    const StorageScanner::Progress progress =
+        m_scan.reporter<QString, StorageReport>(this, generation, [this](const QString& title, const StorageReport& soFar) {
+            m_current = title;
+            m_report = soFar;
+            Q_EMIT changed();
+        });
+    watcher->setFuture(QtConcurrent::run(&m_scanWorker, [spots, personal, scanner, token, progress] {
+        return scanner.scan(spots, personal, progress, token);
     }));
 }
 
 void StorageOverviewController::stopScan() {
-    if (m_pass)
-        m_pass->stop.request_stop();
-    m_pass.reset();
-    m_scanning = false;
+    m_scan.cancel();
     m_current.reset();
     Q_EMIT changed();
 }

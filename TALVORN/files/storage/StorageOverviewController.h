@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/files/output/FolderScanRun.h"
 #include "TALVORN/files/storage/StorageCleanPlan.h"
 #include "TALVORN/files/storage/StorageReport.h"
 #include "TALVORN/files/storage/StorageScanner.h"
@@ -48,7 +49,7 @@ public:
     ~StorageOverviewController() override;
 
     const std::optional<StorageReport>& report() const { return m_report; }
-    bool scanning() const { return m_scanning; }
+    bool scanning() const { return m_scan.isRunning(); }
     const std::optional<QString>& current() const { return m_current; }
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<Disk>& disk() const { return m_disk; }
@@ -75,14 +76,12 @@ Q_SIGNALS:
     void changed();
 
 private:
-    struct Pass;
     QList<platform::FileInUse> filesInUse() const;
 
     Dependencies m_deps;
     QList<StorageSpot> m_spots;
     StorageScanner m_scanner;
     std::optional<StorageReport> m_report;
-    bool m_scanning = false;
     std::optional<QString> m_current;
     std::optional<QString> m_message;
     std::optional<Disk> m_disk;
@@ -90,7 +89,7 @@ private:
     std::optional<QString> m_preparing;
     std::optional<QString> m_cleaning;
     std::optional<StorageCleanPlan> m_plan;
-    std::shared_ptr<Pass> m_pass;
+    FolderScanRun m_scan;
     // The scanner's serial worker; planning and moving run on the other.
     QThreadPool m_scanWorker;
     QThreadPool m_cleanWorker;

@@ -8,6 +8,7 @@
 #include "TALVORN/kit/DSCategory.h"
 #include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/HomeAbbreviatedPath.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPanelPieces.h"
@@ -17,7 +18,7 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 
 #include <QColor>
-#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -65,15 +66,6 @@ QLabel* sectionTitle(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(KitFont::make(15, QFont::Bold));
     return label;
-}
-
-QString abbreviated(const QString& path) {
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QLatin1Char('~') + path.mid(home.size());
-    return path;
 }
 
 } // namespace
@@ -417,7 +409,7 @@ void StoragePage::rebuildLargest() {
         row->setContentsMargins(0, 0, 0, 0);
         auto* texts = new QVBoxLayout;
         texts->addWidget(new QLabel(QFileInfo(item.path).fileName()));
-        texts->addWidget(kitCaption(abbreviated(item.path)));
+        texts->addWidget(kitCaption(homeAbbreviatedPath(item.path)));
         row->addLayout(texts, 1);
         auto* fraction = new QProgressBar;
         fraction->setRange(0, 1000);

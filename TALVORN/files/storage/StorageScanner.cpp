@@ -204,14 +204,7 @@ StorageReport StorageScanner::scan(const QList<StorageSpot>& spots, bool include
         if (stop.stop_requested())
             return report;
         StorageMeasure measure;
-        for (const QString& path : spot.paths) {
-            if (!QFileInfo::exists(path))
-                continue;
-            if (spot.group == StorageSpot::Group::apps)
-                measureApplications(path, measure, report, stop);
-            else
-                measureFolder(path, measure, report, true, stop);
-        }
+        measureSpot(spot, measure, report, stop);
         report.measures.insert(spot.id, measure);
         report.capturedAt = QDateTime::currentDateTimeUtc();
         if (progress)
@@ -223,15 +216,20 @@ StorageReport StorageScanner::scan(const QList<StorageSpot>& spots, bool include
 StorageMeasure StorageScanner::measure(const StorageSpot& spot, std::stop_token stop) const {
     StorageMeasure measure;
     StorageReport scratch;
+    measureSpot(spot, measure, scratch, stop);
+    return measure;
+}
+
+void StorageScanner::measureSpot(const StorageSpot& spot, StorageMeasure& measure, StorageReport& report,
+                                 std::stop_token stop) const {
     for (const QString& path : spot.paths) {
         if (!QFileInfo::exists(path))
             continue;
         if (spot.group == StorageSpot::Group::apps)
-            measureApplications(path, measure, scratch, stop);
+            measureApplications(path, measure, report, stop);
         else
-            measureFolder(path, measure, scratch, true, stop);
+            measureFolder(path, measure, report, true, stop);
     }
-    return measure;
 }
 
 } // namespace talvorn

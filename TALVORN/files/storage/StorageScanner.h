@@ -40,6 +40,8 @@ public:
     static bool walk(const QString& root, const Visit& visit, std::stop_token stop = {}, const Visit& visitFolder = {});
 
 private:
+    // Every existing path of `spot` measured into `measure`, its largest items offered to `report`.
+    void measureSpot(const StorageSpot& spot, StorageMeasure& measure, StorageReport& report, std::stop_token stop) const;
     void measureFolder(const QString& root, StorageMeasure& measure, StorageReport& report, bool gatherFolders,
                        std::stop_token stop) const;
     void measureApplications(const QString& root, StorageMeasure& measure, StorageReport& report, std::stop_token stop) const;

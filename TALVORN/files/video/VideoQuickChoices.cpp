@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 
 namespace talvorn {
 
@@ -33,24 +35,30 @@ QString rawValue(VideoQuickSize size)
     return {};
 }
 
+namespace {
+
+// The one of `choices` stored as `raw`.
+template <typename Choice>
+std::optional<Choice> fromRawValue(const QString& raw, std::initializer_list<Choice> choices)
+{
+    for (const Choice choice : choices)
+        if (rawValue(choice) == raw)
+            return choice;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<VideoQuickFormat> formatFromRawValue(const QString& raw)
 {
-    for (const VideoQuickFormat format : {VideoQuickFormat::mp4, VideoQuickFormat::hevc, VideoQuickFormat::mov,
-                                          VideoQuickFormat::audio, VideoQuickFormat::gif}) {
-        if (rawValue(format) == raw)
-            return format;
-    }
-    return std::nullopt;
+    return fromRawValue(raw, {VideoQuickFormat::mp4, VideoQuickFormat::hevc, VideoQuickFormat::mov,
+                              VideoQuickFormat::audio, VideoQuickFormat::gif});
 }
 
 std::optional<VideoQuickSize> sizeFromRawValue(const QString& raw)
 {
-    for (const VideoQuickSize size : {VideoQuickSize::original, VideoQuickSize::uhd, VideoQuickSize::fullHD,
-                                      VideoQuickSize::hd, VideoQuickSize::small}) {
-        if (rawValue(size) == raw)
-            return size;
-    }
-    return std::nullopt;
+    return fromRawValue(raw, {VideoQuickSize::original, VideoQuickSize::uhd, VideoQuickSize::fullHD,
+                              VideoQuickSize::hd, VideoQuickSize::small});
 }
 
 QString extension(VideoQuickFormat format)

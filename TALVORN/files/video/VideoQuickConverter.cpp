@@ -36,28 +36,10 @@ QString busyMessage() { return tr("Videos are busy with another job."); }
 VideoQuickItem itemFrom(const QString& path, const VideoQuickFacts& facts)
 {
     VideoQuickItem item;
+    static_cast<VideoQuickFacts&>(item) = facts;
     item.id = QUuid::createUuid();
     item.path = path;
-    item.duration = facts.duration;
-    item.size = facts.size;
-    item.bytes = facts.bytes;
-    item.hasAudio = facts.hasAudio;
-    item.hasVideo = facts.hasVideo;
-    item.frameRate = facts.frameRate;
-    item.thumbnail = facts.thumbnail;
     return item;
-}
-
-VideoQuickFacts factsOf(const VideoQuickItem& item)
-{
-    VideoQuickFacts facts;
-    facts.duration = item.duration;
-    facts.size = item.size;
-    facts.bytes = item.bytes;
-    facts.hasAudio = item.hasAudio;
-    facts.hasVideo = item.hasVideo;
-    facts.frameRate = item.frameRate;
-    return facts;
 }
 
 // Runs `apply` on the main thread while the converter still exists.
@@ -286,7 +268,7 @@ void VideoQuickConverter::computeEstimates()
     bool any = false;
     for (VideoQuickItem& item : m_items) {
         const std::optional<qint64> estimate =
-            VideoQuickMedia::estimateBytes(factsOf(item), m_format, m_size, m_muted, m_gifRate);
+            VideoQuickMedia::estimateBytes(item, m_format, m_size, m_muted, m_gifRate);
         any = any || estimate != item.estimate;
         item.estimate = estimate;
     }

@@ -26,7 +26,7 @@ class Defaults;
 
 // One row of the quick converter: a media file with its facts, its estimate and where its conversion
 // stands.
-struct VideoQuickItem {
+struct VideoQuickItem : VideoQuickFacts {
     struct State {
         enum class Kind { waiting, working, done, failed };
         Kind kind = Kind::waiting;
@@ -38,13 +38,6 @@ struct VideoQuickItem {
 
     QUuid id;
     QString path;
-    double duration = 0;
-    QSizeF size{0, 0};
-    qint64 bytes = 0;
-    bool hasAudio = false;
-    bool hasVideo = false;
-    double frameRate = 0;
-    QImage thumbnail;
     std::optional<qint64> estimate;
     State state;
 };

@@ -144,20 +144,40 @@ void noteEnd(Lane& lane, const AVFrame* frame)
 
 QString fitFilter(QSize size) { return QStringLiteral("scale=%1:%2,setsar=1").arg(size.width()).arg(size.height()); }
 
-bool openVideoEncoder(Lane& lane, Output& output, bool hevc, int crf, const AVStream* input)
+// The lane's encoder context for `codec`, freed with the lane; null without such an encoder.
+AVCodecContext* newEncoder(Lane& lane, const AVCodec* codec)
 {
-    const AVCodec* codec = ff().avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
-    if (!codec)
-        return false;
-    AVCodecContext* enc = ff().avcodec_alloc_context3(codec);
-    lane.encoder.codec = enc;
-    if (!enc)
-        return false;
+    lane.encoder.codec = codec ? ff().avcodec_alloc_context3(codec) : nullptr;
+    return lane.encoder.codec;
+}
+
+// A picture encoder takes the size, pixel format and clock of the frames the lane's filters give it.
+void takeSinkPictures(AVCodecContext* enc, const Lane& lane)
+{
     enc->width = ff().av_buffersink_get_w(lane.graph.sink);
     enc->height = ff().av_buffersink_get_h(lane.graph.sink);
     enc->pix_fmt = AVPixelFormat(ff().av_buffersink_get_format(lane.graph.sink));
-    enc->sample_aspect_ratio = AVRational{1, 1};
     enc->time_base = ff().av_buffersink_get_time_base(lane.graph.sink);
+}
+
+// The output stream that the lane's opened encoder writes, described by that encoder.
+bool addEncoderStream(Lane& lane, Output& output, AVRational timeBase)
+{
+    lane.encoder.stream = ff().avformat_new_stream(output.context, nullptr);
+    if (!lane.encoder.stream || ff().avcodec_parameters_from_context(lane.encoder.stream->codecpar, lane.encoder.codec) < 0)
+        return false;
+    lane.encoder.stream->time_base = timeBase;
+    return true;
+}
+
+bool openVideoEncoder(Lane& lane, Output& output, bool hevc, int crf, const AVStream* input)
+{
+    const AVCodec* codec = ff().avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+    AVCodecContext* enc = newEncoder(lane, codec);
+    if (!enc)
+        return false;
+    takeSinkPictures(enc, lane);
+    enc->sample_aspect_ratio = AVRational{1, 1};
     AVRational rate = input->avg_frame_rate.num > 0 ? input->avg_frame_rate : input->r_frame_rate;
     if (rate.num > 0 && rate.den > 0)
         enc->framerate = rate;
@@ -172,12 +192,8 @@ bool openVideoEncoder(Lane& lane, Output& output, bool hevc, int crf, const AVSt
         ff().av_dict_set(&options, "profile", "high", 0);
     const int opened = openWithThreads(enc, codec, &options);
     ff().av_dict_free(&options);
-    if (opened < 0)
+    if (opened < 0 || !addEncoderStream(lane, output, enc->time_base))
         return false;
-    lane.encoder.stream = ff().avformat_new_stream(output.context, nullptr);
-    if (!lane.encoder.stream || ff().avcodec_parameters_from_context(lane.encoder.stream->codecpar, enc) < 0)
-        return false;
-    lane.encoder.stream->time_base = enc->time_base;
     // Players on other systems, and our own strict reading, want HEVC tagged as "hvc1".
     if (hevc)
         lane.encoder.stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -187,29 +203,18 @@ bool openVideoEncoder(Lane& lane, Output& output, bool hevc, int crf, const AVSt
 bool openGIFEncoder(Lane& lane, Output& output)
 {
     const AVCodec* codec = ff().avcodec_find_encoder(AV_CODEC_ID_GIF);
-    AVCodecContext* enc = codec ? ff().avcodec_alloc_context3(codec) : nullptr;
-    lane.encoder.codec = enc;
+    AVCodecContext* enc = newEncoder(lane, codec);
     if (!enc)
         return false;
-    enc->width = ff().av_buffersink_get_w(lane.graph.sink);
-    enc->height = ff().av_buffersink_get_h(lane.graph.sink);
-    enc->pix_fmt = AVPixelFormat(ff().av_buffersink_get_format(lane.graph.sink));
-    enc->time_base = ff().av_buffersink_get_time_base(lane.graph.sink);
-    if (openWithThreads(enc, codec) < 0)
-        return false;
-    lane.encoder.stream = ff().avformat_new_stream(output.context, nullptr);
-    if (!lane.encoder.stream || ff().avcodec_parameters_from_context(lane.encoder.stream->codecpar, enc) < 0)
-        return false;
-    lane.encoder.stream->time_base = AVRational{1, 100};
-    return true;
+    takeSinkPictures(enc, lane);
+    return openWithThreads(enc, codec) >= 0 && addEncoderStream(lane, output, AVRational{1, 100});
 }
 
 // AAC keeps the channels; rates the encoder has no table for become 48 kHz.
 bool openAudioEncoder(Lane& lane, Output& output)
 {
     const AVCodec* codec = ff().avcodec_find_encoder(AV_CODEC_ID_AAC);
-    AVCodecContext* enc = codec ? ff().avcodec_alloc_context3(codec) : nullptr;
-    lane.encoder.codec = enc;
+    AVCodecContext* enc = newEncoder(lane, codec);
     if (!enc)
         return false;
     enc->sample_rate = ff().av_buffersink_get_sample_rate(lane.graph.sink);
@@ -223,11 +228,7 @@ bool openAudioEncoder(Lane& lane, Output& output)
     if (openWithThreads(enc, codec) < 0)
         return false;
     ff().av_buffersink_set_frame_size(lane.graph.sink, unsigned(enc->frame_size > 0 ? enc->frame_size : 1024));
-    lane.encoder.stream = ff().avformat_new_stream(output.context, nullptr);
-    if (!lane.encoder.stream || ff().avcodec_parameters_from_context(lane.encoder.stream->codecpar, enc) < 0)
-        return false;
-    lane.encoder.stream->time_base = enc->time_base;
-    return true;
+    return addEncoderStream(lane, output, enc->time_base);
 }
 
 constexpr int aacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000};

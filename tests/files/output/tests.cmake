@@ -4,5 +4,6 @@ list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveOutputWriterTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileToolRunnerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderScanRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFileTest.cpp
 )
