@@ -120,10 +120,14 @@ void StatisticsArchiveController::flush() {
 }
 
 bool StatisticsArchiveController::prune(const QDateTime& now) {
-    const QDateTime oldest = now.addSecs(-m_retentionDays * 86'400);
-    const QDateTime newest = now.addSecs(futureToleranceSeconds);
-    const qsizetype removed = m_points.removeIf(
-        [&](const StatisticsArchivePoint& point) { return point.start < oldest || point.start > newest; });
+    // Runs on every closed point over the whole archive: milliseconds compare far cheaper than dates.
+    const qint64 oldest = now.addSecs(-m_retentionDays * 86'400).toMSecsSinceEpoch();
+    const qint64 newest = now.addSecs(futureToleranceSeconds).toMSecsSinceEpoch();
+    const auto outside = [&](const StatisticsArchivePoint& point) {
+        const qint64 start = point.start.toMSecsSinceEpoch();
+        return start < oldest || start > newest;
+    };
+    const qsizetype removed = m_points.removeIf(outside);
     const qsizetype over = m_points.size() - mostPoints;
     if (over > 0)
         m_points.remove(0, over);

@@ -273,7 +273,10 @@ TEST_F(StatisticsArchiveControllerTest, AScriptedMonthSavesEveryTimeAndKeepsEver
                 range.lower + (std::min(range.upper, 1.0e9) - range.lower) * random.generateDouble();
         }
         archive.record(sample, uptime, 10);
-        if (i % 500 == 0)
+        // A save's answer arrives through the event loop, as the real store's does; between answers
+        // closed points only mark the archive unsaved. Each answer costs a copy of the whole archive,
+        // so a month's loop lets answers in a few hundred times, not one for every point.
+        if (i % 5000 == 0)
             QCoreApplication::processEvents();
     }
     settle();
