@@ -46,6 +46,24 @@ TEST(QueuedContinuationTest, AnEndedJobIsContinuedThroughTheEventLoopNeverInside
     EXPECT_EQ(thread, QThread::currentThreadId());
 }
 
+TEST(QueuedContinuationTest, TheContinuationsAnswerOrTheEndedWorkIsCarriedOn) {
+    QObject context;
+    // What the continuation answers is the returned future's result, so chains keep their values.
+    const QFuture<QString> named = thenQueued(QtFuture::makeReadyFuture(3), &context,
+                                              [](int value) { return QString::number(value * 2); });
+    EXPECT_FALSE(named.isFinished()) << "the continuation ran inside the call that attached it";
+    ASSERT_TRUE(waitFor(QFuture<void>(named)));
+    ASSERT_EQ(named.resultCount(), 1);
+    EXPECT_EQ(named.result(), QStringLiteral("6"));
+
+    // A continuation may take the ended work itself, as Qt's own may.
+    const QFuture<int> counted =
+        thenQueued(QtFuture::makeReadyFuture(QList<int>{4, 5}), &context,
+                   [](const QFuture<QList<int>>& ended) { return int(ended.result().size()); });
+    ASSERT_TRUE(waitFor(QFuture<void>(counted)));
+    EXPECT_EQ(counted.result(), 2);
+}
+
 TEST(QueuedContinuationTest, ACancelledJobOrAGoneContextEndsTheTaskWithoutTheContinuation) {
     bool ran = false;
     QObject context;

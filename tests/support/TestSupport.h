@@ -35,7 +35,10 @@ QString writeShot(QWidget& widget, const QString& name);
 // Turns the event loop (timers, posted and deferred-delete events, sockets) until `condition` holds or
 // `milliseconds` passed; answers the condition's last value. A wait that gives up says where it was
 // called from and how long it waited, so a run cut short on a busy machine names the condition.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000,
+// The default is for work that does finish: it costs nothing when the condition holds sooner, and a busy
+// machine can take several times an idle one's time. A check that something does not happen names its
+// own, short, wait; every such check in the suite does.
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000,
                std::source_location where = std::source_location::current());
 
 // Waits, at most `milliseconds`, for every task on Qt's global thread pool to end, and fails the

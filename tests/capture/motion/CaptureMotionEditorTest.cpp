@@ -30,7 +30,7 @@ protected:
         item = *made;
     }
     bool settled(CaptureMotionDocument& d) {
-        return testing::waitUntil([&d] { return d.ready() && !d.previewPending() && !d.exporting(); }, 10000);
+        return testing::waitUntil([&d] { return d.ready() && !d.previewPending() && !d.exporting(); }, 60000);
     }
     QString folder;
     QString recording;

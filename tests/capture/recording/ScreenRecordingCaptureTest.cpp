@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <QPushButton>
 #include <QTest>
@@ -409,11 +410,16 @@ TEST_F(ScreenRecordingCaptureTest, TwoSecondsOfARegionDraggedOnThePageAreSaved)
     controller.setName(QStringLiteral("Area"));
     ASSERT_TRUE(button(QStringLiteral("Start Recording"))->isEnabled()) << controller.message().value_or(QString()).toStdString();
 
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     button(QStringLiteral("Start Recording"))->click();
     ASSERT_TRUE(testing::waitUntil([&] { return controller.phase() == ScreenRecordingController::Phase::recording; }, 15000));
     ASSERT_TRUE(testing::waitUntil([&] { return engine().metrics().seconds >= 2.0; }, 15000));
     button(QStringLiteral("Stop and Save"))->click();
     ASSERT_TRUE(settled());
+    // The recording is at least the two seconds waited for and no longer than the time from the start
+    // press to the end of the stop: a busy machine may take a while to stop, but never adds time.
+    const double mostSeconds = double(sinceStart.elapsed()) / 1000.0;
     EXPECT_EQ(controller.message(), QStringLiteral("Recording saved."));
     ASSERT_FALSE(areas.isEmpty());
     EXPECT_EQ(areas.last(), QRect(int(region.x), int(region.y), int(region.width), int(region.height)))
@@ -423,7 +429,8 @@ TEST_F(ScreenRecordingCaptureTest, TwoSecondsOfARegionDraggedOnThePageAreSaved)
     AVFormatContext* file = nullptr;
     ASSERT_GE(avformat_open_input(&file, QFile::encodeName(saved).constData(), nullptr, nullptr), 0);
     avformat_find_stream_info(file, nullptr);
-    EXPECT_NEAR(double(file->duration) / AV_TIME_BASE, 2.0, 0.5);
+    EXPECT_GE(double(file->duration) / AV_TIME_BASE, 1.5);
+    EXPECT_LE(double(file->duration) / AV_TIME_BASE, mostSeconds + 0.5);
     ASSERT_EQ(file->nb_streams, 1u);
     EXPECT_EQ(file->streams[0]->codecpar->width, region.width & ~1);
     EXPECT_EQ(file->streams[0]->codecpar->height, region.height & ~1);

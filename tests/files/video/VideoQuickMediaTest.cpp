@@ -112,71 +112,95 @@ struct Expected {
     QSize picture;
 };
 
-// Every format at every size from a 1280 × 720 clip: never enlarged, turned boxes for portrait, even
-// sizes, HEVC tagged hvc1, MP4 fast-start, no metadata carried over, sound kept but in GIFs.
-TEST(VideoQuickMediaTest, EveryFormatAtEverySize)
-{
-    const QString folder = testing::temporaryFolder();
-    const QString source = makeClip(folder, QStringLiteral("Holiday.mov"), QStringLiteral("1280x720"), 0.3, 10,
-                                    {QStringLiteral("-metadata"), QStringLiteral("title=Secret Place")});
-    ASSERT_FALSE(source.isEmpty());
-    const QSize none;
-    const QList<Expected> table{
-        {VideoQuickFormat::mp4, VideoQuickSize::original, {1280, 720}}, {VideoQuickFormat::mp4, VideoQuickSize::uhd, {1280, 720}},
-        {VideoQuickFormat::mp4, VideoQuickSize::fullHD, {1280, 720}},   {VideoQuickFormat::mp4, VideoQuickSize::hd, {1280, 720}},
-        {VideoQuickFormat::mp4, VideoQuickSize::small, {960, 540}},     {VideoQuickFormat::hevc, VideoQuickSize::original, {1280, 720}},
-        {VideoQuickFormat::hevc, VideoQuickSize::uhd, {1280, 720}},     {VideoQuickFormat::hevc, VideoQuickSize::fullHD, {1280, 720}},
-        {VideoQuickFormat::hevc, VideoQuickSize::hd, {1280, 720}},      {VideoQuickFormat::hevc, VideoQuickSize::small, {960, 540}},
-        {VideoQuickFormat::mov, VideoQuickSize::original, {1280, 720}}, {VideoQuickFormat::mov, VideoQuickSize::uhd, {1280, 720}},
-        {VideoQuickFormat::mov, VideoQuickSize::fullHD, {1280, 720}},   {VideoQuickFormat::mov, VideoQuickSize::hd, {1280, 720}},
-        {VideoQuickFormat::mov, VideoQuickSize::small, {960, 540}},     {VideoQuickFormat::audio, VideoQuickSize::original, none},
-        {VideoQuickFormat::audio, VideoQuickSize::small, none},         {VideoQuickFormat::gif, VideoQuickSize::original, {960, 540}},
-        {VideoQuickFormat::gif, VideoQuickSize::uhd, {960, 540}},       {VideoQuickFormat::gif, VideoQuickSize::fullHD, {800, 450}},
-        {VideoQuickFormat::gif, VideoQuickSize::hd, {640, 360}},        {VideoQuickFormat::gif, VideoQuickSize::small, {480, 270}},
+const QList<Expected>& everyFormatAtEverySize() {
+    static const QSize none;
+    static const QList<Expected> table{
+        {VideoQuickFormat::mp4, VideoQuickSize::original, {1280, 720}},
+        {VideoQuickFormat::mp4, VideoQuickSize::uhd, {1280, 720}},
+        {VideoQuickFormat::mp4, VideoQuickSize::fullHD, {1280, 720}},
+        {VideoQuickFormat::mp4, VideoQuickSize::hd, {1280, 720}},
+        {VideoQuickFormat::mp4, VideoQuickSize::small, {960, 540}},
+        {VideoQuickFormat::hevc, VideoQuickSize::original, {1280, 720}},
+        {VideoQuickFormat::hevc, VideoQuickSize::uhd, {1280, 720}},
+        {VideoQuickFormat::hevc, VideoQuickSize::fullHD, {1280, 720}},
+        {VideoQuickFormat::hevc, VideoQuickSize::hd, {1280, 720}},
+        {VideoQuickFormat::hevc, VideoQuickSize::small, {960, 540}},
+        {VideoQuickFormat::mov, VideoQuickSize::original, {1280, 720}},
+        {VideoQuickFormat::mov, VideoQuickSize::uhd, {1280, 720}},
+        {VideoQuickFormat::mov, VideoQuickSize::fullHD, {1280, 720}},
+        {VideoQuickFormat::mov, VideoQuickSize::hd, {1280, 720}},
+        {VideoQuickFormat::mov, VideoQuickSize::small, {960, 540}},
+        {VideoQuickFormat::audio, VideoQuickSize::original, none},
+        {VideoQuickFormat::audio, VideoQuickSize::small, none},
+        {VideoQuickFormat::gif, VideoQuickSize::original, {960, 540}},
+        {VideoQuickFormat::gif, VideoQuickSize::uhd, {960, 540}},
+        {VideoQuickFormat::gif, VideoQuickSize::fullHD, {800, 450}},
+        {VideoQuickFormat::gif, VideoQuickSize::hd, {640, 360}},
+        {VideoQuickFormat::gif, VideoQuickSize::small, {480, 270}},
     };
-    for (const Expected& row : table) {
-        const QString base = VideoQuickConverter::outputBaseName(source, row.format, row.size);
-        SCOPED_TRACE((VideoQuickMedia::rawValue(row.format) + QLatin1Char(' ') + VideoQuickMedia::rawValue(row.size)).toStdString());
-        const auto made = VideoQuickConverter::convertInto(source, folder, base, row.format, row.size, false, 12, {});
-        ASSERT_TRUE(made) << made.error().message().toStdString();
-        EXPECT_EQ(QFileInfo(*made).suffix(), VideoQuickMedia::extension(row.format));
-        const QByteArray bytes = testing::readAll(*made);
-        EXPECT_FALSE(bytes.contains("Secret Place"));
-        if (row.format == VideoQuickFormat::gif) {
-            // A GIF is not among the containers the converter itself reads.
-            EXPECT_EQ(probe(*made, QStringLiteral("v"), QStringLiteral("stream=width,height")),
-                      (QStringList{QStringLiteral("width=%1").arg(row.picture.width()),
-                                   QStringLiteral("height=%1").arg(row.picture.height())}));
-            EXPECT_TRUE(probe(*made, QStringLiteral("a"), QStringLiteral("stream=codec_name")).isEmpty());
-            continue;
-        }
-        const std::optional<VideoQuickFacts> facts = VideoQuickMedia::readFacts(*made);
-        ASSERT_TRUE(facts);
-        EXPECT_EQ(facts->hasVideo, row.format != VideoQuickFormat::audio);
-        EXPECT_TRUE(facts->hasAudio);
-        if (row.format != VideoQuickFormat::audio) {
-            EXPECT_EQ(facts->size.toSize(), row.picture);
-        }
-        if (row.format == VideoQuickFormat::hevc || row.format == VideoQuickFormat::mov) {
-            EXPECT_EQ(probe(*made, QStringLiteral("v"), QStringLiteral("stream=codec_name,codec_tag_string")),
-                      (QStringList{QStringLiteral("codec_name=hevc"), QStringLiteral("codec_tag_string=hvc1")}));
-        }
-        if (row.format == VideoQuickFormat::mp4) {
-            EXPECT_EQ(probe(*made, QStringLiteral("v"), QStringLiteral("stream=codec_name,pix_fmt")),
-                      (QStringList{QStringLiteral("codec_name=h264"), QStringLiteral("pix_fmt=yuv420p")}));
-            EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat"));
-        }
-        if (row.format == VideoQuickFormat::audio) {
-            EXPECT_EQ(probe(*made, QStringLiteral("a"), QStringLiteral("stream=codec_name,channels")),
-                      (QStringList{QStringLiteral("codec_name=aac"), QStringLiteral("channels=1")}));
-        }
-        EXPECT_NEAR(facts->duration, 0.3, 0.15);
-    }
+    return table;
+}
+
+// Every format at every size from a 1280 × 720 clip: never enlarged, turned boxes for portrait, even
+// sizes, HEVC tagged hvc1, MP4 fast-start, no metadata carried over, sound kept but in GIFs. One
+// conversion per case, so each is a test of its own: all of them in one took minutes on a busy machine.
+class VideoQuickMediaFormats : public ::testing::TestWithParam<Expected> {};
+
+TEST_P(VideoQuickMediaFormats, EveryFormatAtEverySize) {
+    const Expected& row = GetParam();
+    const QString folder = testing::temporaryFolder();
+    const QString source = makeClip(folder, QStringLiteral("Holiday.mov"), QStringLiteral("1280x720"), 0.3,
+                                    10, {QStringLiteral("-metadata"), QStringLiteral("title=Secret Place")});
+    ASSERT_FALSE(source.isEmpty());
+    const QString base = VideoQuickConverter::outputBaseName(source, row.format, row.size);
+    const auto made =
+        VideoQuickConverter::convertInto(source, folder, base, row.format, row.size, false, 12, {});
+    ASSERT_TRUE(made) << made.error().message().toStdString();
+    EXPECT_EQ(QFileInfo(*made).suffix(), VideoQuickMedia::extension(row.format));
+    const QByteArray bytes = testing::readAll(*made);
+    EXPECT_FALSE(bytes.contains("Secret Place"));
     // Nothing hidden is left behind.
     for (const QString& name : namesIn(folder)) {
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
     }
+    if (row.format == VideoQuickFormat::gif) {
+        // A GIF is not among the containers the converter itself reads.
+        EXPECT_EQ(probe(*made, QStringLiteral("v"), QStringLiteral("stream=width,height")),
+                  (QStringList{QStringLiteral("width=%1").arg(row.picture.width()),
+                               QStringLiteral("height=%1").arg(row.picture.height())}));
+        EXPECT_TRUE(probe(*made, QStringLiteral("a"), QStringLiteral("stream=codec_name")).isEmpty());
+        return;
+    }
+    const std::optional<VideoQuickFacts> facts = VideoQuickMedia::readFacts(*made);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->hasVideo, row.format != VideoQuickFormat::audio);
+    EXPECT_TRUE(facts->hasAudio);
+    if (row.format != VideoQuickFormat::audio) {
+        EXPECT_EQ(facts->size.toSize(), row.picture);
+    }
+    if (row.format == VideoQuickFormat::hevc || row.format == VideoQuickFormat::mov) {
+        EXPECT_EQ(probe(*made, QStringLiteral("v"), QStringLiteral("stream=codec_name,codec_tag_string")),
+                  (QStringList{QStringLiteral("codec_name=hevc"), QStringLiteral("codec_tag_string=hvc1")}));
+    }
+    if (row.format == VideoQuickFormat::mp4) {
+        EXPECT_EQ(probe(*made, QStringLiteral("v"), QStringLiteral("stream=codec_name,pix_fmt")),
+                  (QStringList{QStringLiteral("codec_name=h264"), QStringLiteral("pix_fmt=yuv420p")}));
+        EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat"));
+    }
+    if (row.format == VideoQuickFormat::audio) {
+        EXPECT_EQ(probe(*made, QStringLiteral("a"), QStringLiteral("stream=codec_name,channels")),
+                  (QStringList{QStringLiteral("codec_name=aac"), QStringLiteral("channels=1")}));
+    }
+    EXPECT_NEAR(facts->duration, 0.3, 0.15);
 }
+
+INSTANTIATE_TEST_SUITE_P(VideoQuickMediaTest, VideoQuickMediaFormats,
+                         ::testing::ValuesIn(everyFormatAtEverySize()),
+                         [](const ::testing::TestParamInfo<Expected>& info) {
+                             return (VideoQuickMedia::rawValue(info.param.format) + QLatin1Char('_') +
+                                     VideoQuickMedia::rawValue(info.param.size))
+                                 .toStdString();
+                         });
 
 TEST(VideoQuickMediaTest, TurnedAndPortraitPicturesFitTheBoxOnItsEnd)
 {

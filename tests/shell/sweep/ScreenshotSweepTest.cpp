@@ -95,6 +95,10 @@ struct SweepRun {
     const char* scale;
 };
 constexpr SweepRun runs[] = {{"light", false, "1"}, {"dark", true, "1"}, {"light-scale2", false, "2"}};
+// Each run is swept in this many children side by side, each taking every other page and half of what
+// follows the pages: one child for a whole run took longer than its bound on a busy machine.
+constexpr int sweepParts = 2;
+constexpr const char* partVariable = "TALVORN_SWEEP_PART";
 
 // A screen the size of a common laptop's, so "larger than the screen" means what it does on one.
 QString screenConfiguration() {
@@ -569,24 +573,34 @@ TEST(ScreenshotSweepTest, EveryPageSheetAndMenuInLightDarkAndAtScaleTwo) {
     timer.start();
     // The runs share nothing but the shots folder, each writing its own part: side by side they take
     // the time of the slowest.
-    std::vector<std::unique_ptr<QProcess>> children;
+    struct Child {
+        const SweepRun* run;
+        int part;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Child> children;
     for (const SweepRun& run : runs) {
-        auto& child = *children.emplace_back(std::make_unique<QProcess>());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                           QStringLiteral("offscreen:configfile=") + configuration);
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(run.scale));
-        environment.insert(QString::fromLatin1(runVariable), QString::fromLatin1(run.name));
-        environment.insert(QStringLiteral("TALVORN_SWEEP_DARK"),
-                           run.dark ? QStringLiteral("1") : QStringLiteral("0"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ScreenshotSweepRun.*")});
+        for (int part = 0; part < sweepParts; ++part) {
+            auto& child = *children.emplace_back(Child{&run, part, std::make_unique<QProcess>()}).process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                               QStringLiteral("offscreen:configfile=") + configuration);
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(run.scale));
+            environment.insert(QString::fromLatin1(runVariable), QString::fromLatin1(run.name));
+            environment.insert(QString::fromLatin1(partVariable), QString::number(part));
+            environment.insert(QStringLiteral("TALVORN_SWEEP_DARK"),
+                               run.dark ? QStringLiteral("1") : QStringLiteral("0"));
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=ScreenshotSweepRun.*")});
+        }
     }
-    for (size_t i = 0; i < children.size(); ++i) {
-        QProcess& child = *children[i];
-        const char* name = runs[i].name;
+    // The known faults each run's parts showed between them.
+    QHash<QString, QStringList> knownShown;
+    for (const Child& each : children) {
+        QProcess& child = *each.process;
+        const std::string name = std::string(each.run->name) + " part " + std::to_string(each.part + 1);
         ASSERT_TRUE(child.waitForFinished(240'000)) << name << " did not finish";
         const QString output = QString::fromLocal8Bit(child.readAll());
         // The run's report without its list of presses, but for the last: the one a hang stopped at.
@@ -599,10 +613,23 @@ TEST(ScreenshotSweepTest, EveryPageSheetAndMenuInLightDarkAndAtScaleTwo) {
                 report.append(line);
             if (line.startsWith(QLatin1String("swept ")) || line.startsWith(QLatin1String("known fault")))
                 std::cout << name << ": " << line.toStdString() << "\n";
+            if (line.startsWith(QLatin1String("known fault")))
+                knownShown[QString::fromLatin1(each.run->name)].append(line);
         }
         report.append(QStringLiteral("last ") + lastPress);
         EXPECT_TRUE(child.exitCode() == 0 && output.contains(QStringLiteral("[  PASSED  ] 1 test")))
             << name << ":\n" << report.join(QLatin1Char('\n')).toStdString();
+    }
+    // A listed fault that no longer shows must leave the list, so the list cannot hide a new one.
+    for (const KnownFault& entry : knownFaults) {
+        if (!entry.showsEveryTime)
+            continue;
+        for (const QString& run : QString::fromLatin1(entry.run).split(QLatin1Char(','))) {
+            const QStringList& shown = knownShown.value(run);
+            EXPECT_TRUE(std::ranges::any_of(
+                shown, [&](const QString& line) { return line.contains(QString::fromUtf8(entry.fault)); }))
+                << "mended in " << run.toStdString() << ", so take it off the known faults: " << entry.fault;
+        }
     }
     std::cout << "the sweep took " << timer.elapsed() << " ms\n";
 }
@@ -613,6 +640,8 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     QElapsedTimer timer;
     timer.start();
     Sweep sweep(qEnvironmentVariable(runVariable));
+    const int part = qEnvironmentVariableIntValue(partVariable);
+    ASSERT_TRUE(part >= 0 && part < sweepParts) << partVariable << " names no part of the sweep";
     // The look the program starts with: stock buttons, sliders and scroll bars in the kit's style, and the
     // focus ring. Without it the shots show Qt's own style, which no user sees.
     if (!dynamic_cast<KitStyle*>(QApplication::style()))
@@ -653,7 +682,10 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
 
     int pages = 0;
     int sheets = 0;
+    int index = 0;
     for (const DestinationPageRow& row : destinationPageRows()) {
+        if (index++ % sweepParts != part)
+            continue;
         const QString title = destinationTitle(row.destination);
         view->router().showDestination(row.destination);
         sweep.settle();
@@ -709,123 +741,132 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
 
     // The application's menus, as the menu bar opens them.
     int menus = 0;
-    QMenuBar& bar = *window->menuBar();
-    for (QAction* action : bar.actions()) {
-        if (!action->menu() || !action->isVisible())
-            continue;
-        ++menus;
-        sweep.shootMenu(*action->menu(), bar.mapToGlobal(bar.actionGeometry(action).bottomLeft()),
-                        QStringLiteral("menu bar ") + action->text());
-    }
-    EXPECT_GE(menus, 4) << "File, View, Go, Actions and Help";
-
-    // The single windows the menus open, the settings window tab by tab.
-    for (const char* identifier : {"about", "acknowledgements", "settings"}) {
-        scenes.openWindow(QString::fromLatin1(identifier));
-        sweep.settle();
-        QPointer<QWidget> single = scenes.singleWindow(QString::fromLatin1(identifier));
-        ASSERT_NE(single, nullptr) << identifier;
-        sweep.shoot(*single, QString::fromLatin1(identifier));
-        if (auto* settings = single->findChild<SettingsView*>()) {
-            for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
-                settings->tabs()->setCurrentIndex(tab);
-                sweep.settle();
-                const QString where = QStringLiteral("settings ") + settings->tabs()->tabText(tab);
-                sweep.shoot(*single, where);
-                sweep.shootMenus(*single, where);
-                sweep.pressOpeners([single, settings, tab]() -> QWidget* {
-                    if (!single)
-                        return nullptr;
-                    settings->tabs()->setCurrentIndex(tab);
-                    return settings->tabs()->currentWidget();
-                }, where);
-            }
+    int details = 0;
+    if (part == 0) {
+        QMenuBar& bar = *window->menuBar();
+        for (QAction* action : bar.actions()) {
+            if (!action->menu() || !action->isVisible())
+                continue;
+            ++menus;
+            sweep.shootMenu(*action->menu(), bar.mapToGlobal(bar.actionGeometry(action).bottomLeft()),
+                            QStringLiteral("menu bar ") + action->text());
         }
-        if (single)
-            single->close();
-        sweep.settle();
-    }
+        EXPECT_GE(menus, 4) << "File, View, Go, Actions and Help";
 
-    // The tray's status menu and quick-controls panel, each tile's detail in turn. The Tray page's
-    // presses have added and moved the panel's tiles by now.
-    ASSERT_TRUE(app.model->interfaceSettings().setPanelTiles(panelTiles));
-    StatusItemController tray(*app.model, bridge, nullptr, &appearance);
-    tray.rebuildMenu(tray.menu());
-    sweep.shootMenu(tray.menu(), QPoint(1700, 24), QStringLiteral("status menu"));
-    const auto panelBoard = [&tray, &sweep]() -> MenuBarPanelView* {
-        if (!tray.panel()) {
-            tray.openPanel(QRect(1700, 0, 24, 24));
+        // The single windows the menus open, the settings window tab by tab.
+        for (const char* identifier : {"about", "acknowledgements", "settings"}) {
+            scenes.openWindow(QString::fromLatin1(identifier));
+            sweep.settle();
+            QPointer<QWidget> single = scenes.singleWindow(QString::fromLatin1(identifier));
+            ASSERT_NE(single, nullptr) << identifier;
+            sweep.shoot(*single, QString::fromLatin1(identifier));
+            if (auto* settings = single->findChild<SettingsView*>()) {
+                for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
+                    settings->tabs()->setCurrentIndex(tab);
+                    sweep.settle();
+                    const QString where = QStringLiteral("settings ") + settings->tabs()->tabText(tab);
+                    sweep.shoot(*single, where);
+                    sweep.shootMenus(*single, where);
+                    sweep.pressOpeners(
+                        [single, settings, tab]() -> QWidget* {
+                            if (!single)
+                                return nullptr;
+                            settings->tabs()->setCurrentIndex(tab);
+                            return settings->tabs()->currentWidget();
+                        },
+                        where);
+                }
+            }
+            if (single)
+                single->close();
             sweep.settle();
         }
-        return tray.panel() ? qobject_cast<MenuBarPanelView*>(tray.panel()->content()) : nullptr;
-    };
-    ASSERT_NE(panelBoard(), nullptr);
-    sweep.shoot(*tray.panel(), QStringLiteral("panel"));
-    int details = 0;
-    for (const ControlTile tile : allControlTiles()) {
-        MenuBarPanelView* board = panelBoard();
-        ASSERT_NE(board, nullptr);
-        board->openTile(tile);
-        board->stage()->transition().setCurrentTime(board->stage()->transition().duration());
-        (void)testing::waitUntil([] { return false; }, 80);
-        // The panel closes itself when it loses the keyboard; a detail that takes it is opened anew.
-        if (!tray.panel() && (board = panelBoard())) {
+    } else {
+
+        // The tray's status menu and quick-controls panel, each tile's detail in turn. The Tray page's
+        // presses have added and moved the panel's tiles by now.
+        ASSERT_TRUE(app.model->interfaceSettings().setPanelTiles(panelTiles));
+        StatusItemController tray(*app.model, bridge, nullptr, &appearance);
+        tray.rebuildMenu(tray.menu());
+        sweep.shootMenu(tray.menu(), QPoint(1700, 24), QStringLiteral("status menu"));
+        const auto panelBoard = [&tray, &sweep]() -> MenuBarPanelView* {
+            if (!tray.panel()) {
+                tray.openPanel(QRect(1700, 0, 24, 24));
+                sweep.settle();
+            }
+            return tray.panel() ? qobject_cast<MenuBarPanelView*>(tray.panel()->content()) : nullptr;
+        };
+        ASSERT_NE(panelBoard(), nullptr);
+        sweep.shoot(*tray.panel(), QStringLiteral("panel"));
+        for (const ControlTile tile : allControlTiles()) {
+            MenuBarPanelView* board = panelBoard();
+            ASSERT_NE(board, nullptr);
             board->openTile(tile);
             board->stage()->transition().setCurrentTime(board->stage()->transition().duration());
             (void)testing::waitUntil([] { return false; }, 80);
+            // The panel closes itself when it loses the keyboard; a detail that takes it is opened anew.
+            if (!tray.panel() && (board = panelBoard())) {
+                board->openTile(tile);
+                board->stage()->transition().setCurrentTime(board->stage()->transition().duration());
+                (void)testing::waitUntil([] { return false; }, 80);
+            }
+            EXPECT_NE(tray.panel(), nullptr)
+                << controlTileTitle(tile).toStdString() << ": the panel closed on its own";
+            if (!tray.panel())
+                continue;
+            ++details;
+            sweep.shoot(*tray.panel(), QStringLiteral("panel ") + controlTileTitle(tile));
+            sweep.shootMenus(*tray.panel(), QStringLiteral("panel ") + controlTileTitle(tile));
+            board->closeTile();
+            board->stage()->transition().setCurrentTime(board->stage()->transition().duration());
         }
-        EXPECT_NE(tray.panel(), nullptr) << controlTileTitle(tile).toStdString() << ": the panel closed on its own";
-        if (!tray.panel())
-            continue;
-        ++details;
-        sweep.shoot(*tray.panel(), QStringLiteral("panel ") + controlTileTitle(tile));
-        sweep.shootMenus(*tray.panel(), QStringLiteral("panel ") + controlTileTitle(tile));
-        board->closeTile();
-        board->stage()->transition().setCurrentTime(board->stage()->transition().duration());
-    }
-    tray.closePanel();
+        tray.closePanel();
 
-    // The hint panel with the default window shortcuts, the capture bar in each mode and the card
-    // after a capture.
-    QHash<WindowArrangement, KeyboardShortcut> shortcuts;
-    for (auto it = defaultWindowShortcuts().begin(); it != defaultWindowShortcuts().end(); ++it)
-        shortcuts.insert(it.key(), it.value());
-    // Built as the service builds it, for the work area it shows in; it keeps its own dark look, as on
-    // the desktop.
-    ArrangeHintView hints(ArrangeHintService::makeEntries(shortcuts),
-                          ArrangeHintService::areaUnder(QCursor::pos(), {window->screen()->availableGeometry()}).width());
-    hints.show();
-    sweep.settle();
-    sweep.shoot(hints, QStringLiteral("arrange hints"));
-    hints.close();
-    for (const CaptureMode mode : CaptureCoordinator::offeredModes()) {
-        if (!app.model->capture())
-            break;
-        CaptureBarView capture(*app.model->capture(), mode);
-        KitEnvironment::setAppearance(&capture, state);
-        capture.show();
+        // The hint panel with the default window shortcuts, the capture bar in each mode and the card
+        // after a capture.
+        QHash<WindowArrangement, KeyboardShortcut> shortcuts;
+        for (auto it = defaultWindowShortcuts().begin(); it != defaultWindowShortcuts().end(); ++it)
+            shortcuts.insert(it.key(), it.value());
+        // Built as the service builds it, for the work area it shows in; it keeps its own dark look, as on
+        // the desktop.
+        ArrangeHintView hints(
+            ArrangeHintService::makeEntries(shortcuts),
+            ArrangeHintService::areaUnder(QCursor::pos(), {window->screen()->availableGeometry()}).width());
+        hints.show();
         sweep.settle();
-        sweep.shoot(capture, QStringLiteral("capture bar ") + rawValue(mode));
-        sweep.shootMenus(capture, QStringLiteral("capture bar ") + rawValue(mode));
+        sweep.shoot(hints, QStringLiteral("arrange hints"));
+        hints.close();
+        for (const CaptureMode mode : CaptureCoordinator::offeredModes()) {
+            if (!app.model->capture())
+                break;
+            CaptureBarView capture(*app.model->capture(), mode);
+            KitEnvironment::setAppearance(&capture, state);
+            capture.show();
+            sweep.settle();
+            sweep.shoot(capture, QStringLiteral("capture bar ") + rawValue(mode));
+            sweep.shootMenus(capture, QStringLiteral("capture bar ") + rawValue(mode));
+        }
+        const QString picture = testing::temporaryFolder() + QStringLiteral("/Screenshot.png");
+        QImage image(800, 500, QImage::Format_RGB32);
+        image.fill(QColor(70, 120, 200));
+        ASSERT_TRUE(image.save(picture));
+        CaptureCardView card(
+            CaptureItem{picture, CaptureItem::Kind::image, QDateTime::currentDateTime(), 4096, {}},
+            {[](std::function<void(std::expected<void, QString>)> done) { done({}); }, [] {},
+             [] {
+             }});
+        KitEnvironment::setAppearance(&card, state);
+        card.show();
+        sweep.settle();
+        sweep.shoot(card, QStringLiteral("capture card"));
     }
-    const QString picture = testing::temporaryFolder() + QStringLiteral("/Screenshot.png");
-    QImage image(800, 500, QImage::Format_RGB32);
-    image.fill(QColor(70, 120, 200));
-    ASSERT_TRUE(image.save(picture));
-    CaptureCardView card(CaptureItem{picture, CaptureItem::Kind::image, QDateTime::currentDateTime(), 4096, {}},
-                         {[](std::function<void(std::expected<void, QString>)> done) { done({}); }, [] {}, [] {}});
-    KitEnvironment::setAppearance(&card, state);
-    card.show();
-    sweep.settle();
-    sweep.shoot(card, QStringLiteral("capture card"));
 
     std::cout << "swept " << pages << " pages, " << sheets << " section sheets, " << sweep.opened()
               << " windows and menus opened by buttons, " << menus << " menu bar menus, " << details
               << " panel details in " << timer.elapsed() << " ms\n";
     // Faults the sweep found that belong to the tools' own views, each listed until its view is mended;
-    // a listed fault that no longer shows must leave the list, so the list cannot hide a new one.
+    // whether a listed one still shows is judged over both parts, by the parent.
     QStringList unknown;
-    QSet<const KnownFault*> seen;
     const QString run = qEnvironmentVariable(runVariable);
     for (const QString& fault : sweep.faults()) {
         const auto known = std::ranges::find_if(knownFaults, [&](const KnownFault& entry) {
@@ -836,15 +877,9 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
             unknown.append(fault);
             continue;
         }
-        seen.insert(&*known);
         std::cout << "known fault: " << fault.toStdString() << " (" << known->owner << ")\n";
     }
     EXPECT_TRUE(unknown.isEmpty()) << unknown.join(QLatin1Char('\n')).toStdString();
-    for (const KnownFault& entry : knownFaults) {
-        if (entry.showsEveryTime && QString::fromLatin1(entry.run).split(QLatin1Char(',')).contains(run)) {
-            EXPECT_TRUE(seen.contains(&entry)) << "mended, so take it off the known faults: " << entry.fault;
-        }
-    }
     EXPECT_TRUE(KitSymbols::unmappedRequests().isEmpty())
         << "drawn as the plain ring: "
         << KitSymbols::unmappedRequests().join(QStringLiteral(", ")).toStdString();
