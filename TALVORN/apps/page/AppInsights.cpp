@@ -2,6 +2,7 @@
 
 #include "TALVORN/apps/inventory/AppInventoryReader.h"
 #include "TALVORN/apps/uninstaller/UninstallDesktopEntry.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -154,14 +155,15 @@ void AppInsights::load(const QList<InstalledApplication>& apps) {
     m_loading = true;
     emit changed();
     QPointer<AppInsights> self(this);
-    QtConcurrent::run(&m_worker, [apps, sources = m_sources] { return readFacts(apps, sources); })
-        .then(this, [this, paths](const QHash<QString, AppFacts>& read) {
-            m_facts = read;
-            m_loadedFor = paths;
-            m_loading = false;
-            m_knowsLastUse = QFileInfo::exists(m_sources.shellApplicationState);
-            emit changed();
-        });
+    QFuture<QHash<QString, AppFacts>> reading =
+        QtConcurrent::run(&m_worker, [apps, sources = m_sources] { return readFacts(apps, sources); });
+    thenQueued(reading, this, [this, paths](const QHash<QString, AppFacts>& read) {
+        m_facts = read;
+        m_loadedFor = paths;
+        m_loading = false;
+        m_knowsLastUse = QFileInfo::exists(m_sources.shellApplicationState);
+        emit changed();
+    });
 }
 
 } // namespace talvorn

@@ -1,5 +1,7 @@
 #include "TALVORN/apps/uninstaller/UninstallController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -86,27 +88,26 @@ bool UninstallController::loadRecord() {
         return false;
     begin(Phase::loading);
     std::shared_ptr<UninstallJournaling> journal = m_deps.journal;
-    QtConcurrent::run(&m_journalWorker,
-                      [journal, tidy = m_deps.tidyAfterLoad] {
-                          auto loaded = journal->load();
-                          if (loaded && *loaded && tidy)
-                              tidy(**loaded);
-                          return loaded;
-                      })
-        .then(this, [this](const std::expected<std::optional<UninstallReport>, UninstallError>& loaded) {
-            if (loaded) {
-                m_report = *loaded;
-                m_journalReady = true;
-                m_message.reset();
-                if (m_report && m_report->needsAttention())
-                    m_message = QStringLiteral("Review the previous removal result and the Trash before starting "
-                                               "another removal.");
-            } else {
-                m_journalReady = false;
-                fail(loaded.error(), unreadableRecordMessage());
-            }
-            finish();
-        });
+    auto loading = QtConcurrent::run(&m_journalWorker, [journal, tidy = m_deps.tidyAfterLoad] {
+        auto loaded = journal->load();
+        if (loaded && *loaded && tidy)
+            tidy(**loaded);
+        return loaded;
+    });
+    thenQueued(loading, this, [this](const std::expected<std::optional<UninstallReport>, UninstallError>& loaded) {
+        if (loaded) {
+            m_report = *loaded;
+            m_journalReady = true;
+            m_message.reset();
+            if (m_report && m_report->needsAttention())
+                m_message = QStringLiteral("Review the previous removal result and the Trash before starting "
+                                           "another removal.");
+        } else {
+            m_journalReady = false;
+            fail(loaded.error(), unreadableRecordMessage());
+        }
+        finish();
+    });
     return true;
 }
 
@@ -119,25 +120,25 @@ bool UninstallController::scan(const QString& application) {
     m_message = QStringLiteral("Inspecting the selected application and known related locations…");
     begin(Phase::scanning);
     const UninstallServicing::Cancel cancel = m_cancel;
-    m_deps.engine->scan(application, cancel)
-        .then(this, [this, cancel](const std::expected<UninstallSnapshot, UninstallError>& scanned) {
-            if (scanned) {
-                if (!m_enabled || m_terminating || cancel->load()) {
-                    // A dropped scan leaves no sentence about work that is no longer running.
-                    m_message = cancel->load() ? std::optional<QString>(cancelledMessage()) : std::nullopt;
-                } else {
-                    m_snapshot = *scanned;
-                    for (const UninstallCandidate& candidate : m_snapshot->candidates)
-                        if (candidate.category == UninstallCategory::application && !candidate.uncertain
-                            && candidate.isSelectable())
-                            m_selected.insert(candidate.id);
-                    m_message = QStringLiteral("Scan finished. Review each location before selecting related data.");
-                }
+    QFuture<std::expected<UninstallSnapshot, UninstallError>> scanning = m_deps.engine->scan(application, cancel);
+    thenQueued(scanning, this, [this, cancel](const std::expected<UninstallSnapshot, UninstallError>& scanned) {
+        if (scanned) {
+            if (!m_enabled || m_terminating || cancel->load()) {
+                // A dropped scan leaves no sentence about work that is no longer running.
+                m_message = cancel->load() ? std::optional<QString>(cancelledMessage()) : std::nullopt;
             } else {
-                fail(scanned.error());
+                m_snapshot = *scanned;
+                for (const UninstallCandidate& candidate : m_snapshot->candidates)
+                    if (candidate.category == UninstallCategory::application && !candidate.uncertain
+                        && candidate.isSelectable())
+                        m_selected.insert(candidate.id);
+                m_message = QStringLiteral("Scan finished. Review each location before selecting related data.");
             }
-            finish();
-        });
+        } else {
+            fail(scanned.error());
+        }
+        finish();
+    });
     return true;
 }
 
@@ -226,25 +227,25 @@ bool UninstallController::move(const UninstallReview& review, bool dataReviewed)
             },
             Qt::QueuedConnection);
     };
-    m_deps.engine->move(review, m_cancel, reporter)
-        .then(this, [this](const std::expected<UninstallReport, UninstallError>& moved) {
-            if (moved) {
-                m_report = *moved;
-                m_unsavedReport = false;
-                m_failed = moved->needsAttention();
-                m_message = QStringLiteral("Moved %1 of %2 reviewed items to Trash. See the result below.")
-                                .arg(moved->movedCount())
-                                .arg(moved->results.size());
-            } else {
-                // Only a report this move handed over can be unsaved; an older one is already saved.
-                if (moved.error().code == Code::journal)
-                    m_unsavedReport = m_handedOver && m_report.has_value();
-                fail(moved.error());
-            }
-            m_snapshot.reset();
-            m_selected.clear();
-            finish();
-        });
+    QFuture<std::expected<UninstallReport, UninstallError>> moving = m_deps.engine->move(review, m_cancel, reporter);
+    thenQueued(moving, this, [this](const std::expected<UninstallReport, UninstallError>& moved) {
+        if (moved) {
+            m_report = *moved;
+            m_unsavedReport = false;
+            m_failed = moved->needsAttention();
+            m_message = QStringLiteral("Moved %1 of %2 reviewed items to Trash. See the result below.")
+                            .arg(moved->movedCount())
+                            .arg(moved->results.size());
+        } else {
+            // Only a report this move handed over can be unsaved; an older one is already saved.
+            if (moved.error().code == Code::journal)
+                m_unsavedReport = m_handedOver && m_report.has_value();
+            fail(moved.error());
+        }
+        m_snapshot.reset();
+        m_selected.clear();
+        finish();
+    });
     return true;
 }
 
@@ -253,17 +254,18 @@ bool UninstallController::saveReport() {
         return false;
     begin(Phase::saving);
     std::shared_ptr<UninstallJournaling> journal = m_deps.journal;
-    QtConcurrent::run(&m_journalWorker, [journal, report = *m_report] { return journal->save(report); })
-        .then(this, [this](const std::expected<void, UninstallError>& saved) {
-            if (saved) {
-                m_unsavedReport = false;
-                m_message = QStringLiteral("Removal record saved.");
-                m_failed = false;
-            } else {
-                fail(saved.error(), UninstallError{Code::journal}.message());
-            }
-            finish();
-        });
+    QFuture<std::expected<void, UninstallError>> saving =
+        QtConcurrent::run(&m_journalWorker, [journal, report = *m_report] { return journal->save(report); });
+    thenQueued(saving, this, [this](const std::expected<void, UninstallError>& saved) {
+        if (saved) {
+            m_unsavedReport = false;
+            m_message = QStringLiteral("Removal record saved.");
+            m_failed = false;
+        } else {
+            fail(saved.error(), UninstallError{Code::journal}.message());
+        }
+        finish();
+    });
     return true;
 }
 
@@ -272,18 +274,19 @@ bool UninstallController::clearRecord(bool confirmed) {
         return false;
     begin(Phase::saving);
     std::shared_ptr<UninstallJournaling> journal = m_deps.journal;
-    QtConcurrent::run(&m_journalWorker, [journal] { return journal->save(std::nullopt); })
-        .then(this, [this](const std::expected<void, UninstallError>& saved) {
-            if (saved) {
-                m_report.reset();
-                m_unsavedReport = false;
-                m_failed = false;
-                m_message = QStringLiteral("Removal record cleared. Items in Trash are unchanged.");
-            } else {
-                fail(saved.error(), UninstallError{Code::journal}.message());
-            }
-            finish();
-        });
+    QFuture<std::expected<void, UninstallError>> clearing =
+        QtConcurrent::run(&m_journalWorker, [journal] { return journal->save(std::nullopt); });
+    thenQueued(clearing, this, [this](const std::expected<void, UninstallError>& saved) {
+        if (saved) {
+            m_report.reset();
+            m_unsavedReport = false;
+            m_failed = false;
+            m_message = QStringLiteral("Removal record cleared. Items in Trash are unchanged.");
+        } else {
+            fail(saved.error(), UninstallError{Code::journal}.message());
+        }
+        finish();
+    });
     return true;
 }
 

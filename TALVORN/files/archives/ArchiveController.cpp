@@ -3,6 +3,7 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -389,16 +390,16 @@ std::optional<ArchiveController::Task> ArchiveController::loadArchive(const QStr
                         // The fallback starts on the main thread: a continuation on the engine's thread
                         // must not own the engine, whose last owner would wait there for its own thread.
                         std::weak_ptr<ArchiveEngine> weakEngine = engine;
-                        return engine->readZIP(path, cancellation)
-                            .then(fileJobContinuationContext(), [weakEngine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
-                                if (read)
-                                    return QtFuture::makeReadyFuture<Outcome>(Result(std::move(*read)));
-                                const std::shared_ptr<ArchiveEngine> engine = weakEngine.lock();
-                                if (!engine)
-                                    return QtFuture::makeReadyFuture<Outcome>(
-                                        std::unexpected(ArchiveFailure(ArchiveError::cancelled())));
-                                return asOutcome(engine->readOther(path, password, cancellation));
-                            })
+                        return thenQueued(engine->readZIP(path, cancellation), fileJobContinuationContext(),
+                                          [weakEngine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
+                                              if (read)
+                                                  return QtFuture::makeReadyFuture<Outcome>(Result(std::move(*read)));
+                                              const std::shared_ptr<ArchiveEngine> engine = weakEngine.lock();
+                                              if (!engine)
+                                                  return QtFuture::makeReadyFuture<Outcome>(
+                                                      std::unexpected(ArchiveFailure(ArchiveError::cancelled())));
+                                              return asOutcome(engine->readOther(path, password, cancellation));
+                                          })
                             .unwrap();
                     });
 }
@@ -432,7 +433,7 @@ void ArchiveController::openArchive(const QString& path)
             self->chooseDestination(folder);
     };
     if (std::optional<Task> reading = loadArchive(path))
-        reading->then(fileJobContinuationContext(), thenDestination);
+        thenQueued(*reading, fileJobContinuationContext(), thenDestination);
     else
         thenDestination();
 }
@@ -465,17 +466,17 @@ std::optional<ArchiveController::Task> ArchiveController::start()
         return startJob(QStringLiteral("Extracting ") + m_other->format, id,
                         [engine, listing = *m_other, password, destination, name, smartFolder, trashes,
                          self](const ArchiveCancellation& cancellation, const ArchiveProgressHandler& progress) {
-                            return engine
-                                ->extractOther(listing, password, destination, name, smartFolder, progress, cancellation)
-                                .then(fileJobContinuationContext(),
-                                      [self, listing, trashes](std::expected<ArchiveOutput, ArchiveFailure> output) -> Outcome {
-                                          if (!output)
-                                              return std::unexpected(output.error());
-                                          // Only after every entry was written, committed and checked.
-                                          if (trashes && self && self->m_trashArchive)
-                                              self->m_trashArchive(listing);
-                                          return Result(std::move(*output));
-                                      });
+                            return thenQueued(
+                                engine->extractOther(listing, password, destination, name, smartFolder, progress, cancellation),
+                                fileJobContinuationContext(),
+                                [self, listing, trashes](std::expected<ArchiveOutput, ArchiveFailure> output) -> Outcome {
+                                    if (!output)
+                                        return std::unexpected(output.error());
+                                    // Only after every entry was written, committed and checked.
+                                    if (trashes && self && self->m_trashArchive)
+                                        self->m_trashArchive(listing);
+                                    return Result(std::move(*output));
+                                });
                         });
     }
     if (m_contents) {

@@ -17,6 +17,7 @@
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
@@ -259,7 +260,7 @@ void ArchiveStudioView::prepare(const QStringList& paths, const QString& folder)
     };
     // The application object outlives the job; this view may not, and is not needed after the read.
     if (job)
-        job->then(QCoreApplication::instance(), destination);
+        thenQueued(*job, QCoreApplication::instance(), destination);
     else
         destination();
 }

@@ -11,6 +11,7 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 #include "TALVORN/vocabulary/Navigation.h"
 
@@ -41,7 +42,9 @@ std::optional<std::pair<VideoQuickFormat, VideoQuickSize>> quickVideoChoice(File
     }
 }
 
-// Continues on the main thread once the job ended, was cancelled, or never started.
+// Continues on the main thread once the job ended, was cancelled, or never started. A cancelled task is
+// first turned into an ended one, so either way `next` runs once, through the event loop, never inside
+// this call.
 template <typename Next>
 void afterJob(const std::optional<QFuture<void>>& task, Next next)
 {
@@ -49,10 +52,7 @@ void afterJob(const std::optional<QFuture<void>>& task, Next next)
         next();
         return;
     }
-    auto once = std::make_shared<Next>(std::move(next));
-    QFuture<void>(*task)
-        .then(fileJobContinuationContext(), [once] { (*once)(); })
-        .onCanceled(fileJobContinuationContext(), [once] { (*once)(); });
+    thenQueued(QFuture<void>(*task).onCanceled([] {}), fileJobContinuationContext(), std::move(next));
 }
 
 ImageToolOptions conversionOptions(FileRecipe recipe)
@@ -528,7 +528,7 @@ void FileRecipeRunner::cutOutNext(std::shared_ptr<CutOutRun> run)
         return {*published, std::nullopt};
     });
     QPointer<FileRecipeRunner> self(this);
-    work.then(fileJobContinuationContext(), [self, run](const Outcome& outcome) {
+    thenQueued(work, fileJobContinuationContext(), [self, run](const Outcome& outcome) {
         if (!self)
             return;
         if (outcome.problem)
@@ -577,7 +577,7 @@ void FileRecipeRunner::convertVideos(FileRecipe recipe, const QStringList& files
     VideoQuickConverter* videos = m_dependencies.videoQuick();
     const auto [format, size] = *quickVideoChoice(recipe);
     QPointer<FileRecipeRunner> self(this);
-    videos->convertFiles(files, format, size).then(this, [self, done](const VideoQuickDirectResult& result) {
+    thenQueued(videos->convertFiles(files, format, size), this, [self, done](const VideoQuickDirectResult& result) {
         if (!self)
             return done(QStringLiteral("Nothing was made."));
         if (!result.saved.isEmpty())

@@ -410,10 +410,10 @@ BatchRenameController::Task BatchRenameController::cancelForQuit() {
             promise->finish();
             return;
         }
-        handoff->then(fileJobContinuationContext(), [promise] { promise->finish(); });
+        thenQueued(*handoff, fileJobContinuationContext(), [promise] { promise->finish(); });
     };
     if (running)
-        running->then(fileJobContinuationContext(), afterHandoff);
+        thenQueued(*running, fileJobContinuationContext(), afterHandoff);
     else
         afterHandoff();
     return promise->future();

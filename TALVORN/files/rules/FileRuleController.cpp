@@ -1,5 +1,7 @@
 #include "TALVORN/files/rules/FileRuleController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -166,7 +168,7 @@ std::optional<FileRuleController::Task> FileRuleController::load() {
     if (!m_enabled || m_busy || m_unsaved || hasEdits() || m_terminating)
         return std::nullopt;
     return startOperation([this](const ArchiveCancellation&) {
-        return m_engine->load().then(this, [this](const std::expected<FileRuleBook, FileRuleError>& loaded) -> Outcome {
+        return thenQueued(m_engine->load(), this, [this](const std::expected<FileRuleBook, FileRuleError>& loaded) -> Outcome {
             if (!loaded)
                 return std::unexpected(loaded.error());
             m_book = *loaded;
@@ -240,8 +242,9 @@ std::optional<FileRuleController::Task> FileRuleController::setFolder(const QStr
     if (!canEdit())
         return std::nullopt;
     return startOperation([this, path, isSource](const ArchiveCancellation& cancellation) {
-        return m_engine->folderReference(path).then(
-            this, [this, isSource, cancellation](const std::expected<ArchiveDestination, FileRuleError>& folder) -> Outcome {
+        return thenQueued(
+            m_engine->folderReference(path), this,
+            [this, isSource, cancellation](const std::expected<ArchiveDestination, FileRuleError>& folder) -> Outcome {
                 if (!folder)
                     return std::unexpected(folder.error());
                 if (!m_enabled || m_terminating || isCancelled(cancellation))
@@ -282,7 +285,7 @@ std::optional<FileRuleController::Task> FileRuleController::retrySave() {
 FileRuleController::Task FileRuleController::startRulesChange(std::function<QFuture<Outcome>()> change,
                                                               const QString& done) {
     return startOperation([this, change = std::move(change), done](const ArchiveCancellation&) {
-        return change().then(this, [this, done](const Outcome& changed) -> Outcome {
+        return thenQueued(change(), this, [this, done](const Outcome& changed) -> Outcome {
             if (!changed)
                 return changed;
             refresh();
@@ -300,8 +303,9 @@ std::optional<FileRuleController::Task> FileRuleController::simulate() {
     m_simulation.reset();
     const FileRule copy = m_draft;
     return startOperation([this, copy](const ArchiveCancellation& cancellation) {
-        return m_engine->simulate(copy, cancellation)
-            .then(this, [this, cancellation](const std::expected<FileRuleSimulation, FileRuleError>& simulated) -> Outcome {
+        return thenQueued(
+            m_engine->simulate(copy, cancellation), this,
+            [this, cancellation](const std::expected<FileRuleSimulation, FileRuleError>& simulated) -> Outcome {
                 if (!simulated)
                     return std::unexpected(simulated.error());
                 if (!m_enabled || m_terminating || isCancelled(cancellation))
@@ -372,8 +376,9 @@ QFuture<Outcome> FileRuleController::runSimulation(const FileRuleSimulation& sim
             self->changed();
         });
     };
-    return m_engine->run(simulation, allowed, progress, cancellation)
-        .then(this, [this](const std::expected<FileRuleReport, FileRuleError>& ran) -> Outcome {
+    return thenQueued(
+        m_engine->run(simulation, allowed, progress, cancellation), this,
+        [this](const std::expected<FileRuleReport, FileRuleError>& ran) -> Outcome {
             if (!ran)
                 return std::unexpected(ran.error());
             m_book.report = *ran;
@@ -415,27 +420,27 @@ std::optional<FileRuleController::Task> FileRuleController::pollWatchedFolder() 
 }
 
 QFuture<Outcome> FileRuleController::watchPass(const FileRule& rule, const ArchiveCancellation& cancellation) {
-    return m_engine->simulate(rule, cancellation)
-        .then(this,
-              [this, rule, cancellation](const std::expected<FileRuleSimulation, FileRuleError>& simulated) -> QFuture<Outcome> {
-                  if (!simulated)
-                      return ready(std::unexpected(simulated.error()));
-                  if (!m_watching || m_watching->revision != rule.revision || !m_enabled || isCancelled(cancellation))
-                      return ready({});
-                  m_simulation = *simulated;
-                  if (simulated->conflictCount() > 0)
-                      return ready(std::unexpected(FileRuleError::invalid(
-                          QStringLiteral("Watching paused because a naming conflict or unsupported operation needs "
-                                         "review. Run a new simulation after resolving it."))));
-                  const QSet<QString> current = readyReceipts(*simulated);
-                  const QSet<QString> confirmed = current & m_stable;
-                  m_stable = current;
-                  if (!confirmed.isEmpty())
-                      return runSimulation(*simulated, confirmed, cancellation);
-                  m_message = QStringLiteral("Watching \u00B7 Files waiting for a stable second check: %1.")
-                                  .arg(digits(current.size()));
-                  return ready({});
-              })
+    return thenQueued(
+        m_engine->simulate(rule, cancellation), this,
+        [this, rule, cancellation](const std::expected<FileRuleSimulation, FileRuleError>& simulated) -> QFuture<Outcome> {
+            if (!simulated)
+                return ready(std::unexpected(simulated.error()));
+            if (!m_watching || m_watching->revision != rule.revision || !m_enabled || isCancelled(cancellation))
+                return ready({});
+            m_simulation = *simulated;
+            if (simulated->conflictCount() > 0)
+                return ready(std::unexpected(FileRuleError::invalid(
+                    QStringLiteral("Watching paused because a naming conflict or unsupported operation needs "
+                                   "review. Run a new simulation after resolving it."))));
+            const QSet<QString> current = readyReceipts(*simulated);
+            const QSet<QString> confirmed = current & m_stable;
+            m_stable = current;
+            if (!confirmed.isEmpty())
+                return runSimulation(*simulated, confirmed, cancellation);
+            m_message = QStringLiteral("Watching \u00B7 Files waiting for a stable second check: %1.")
+                            .arg(digits(current.size()));
+            return ready({});
+        })
         .unwrap();
 }
 
@@ -477,7 +482,7 @@ std::optional<FileRuleController::Task> FileRuleController::acknowledgeResult(bo
     m_simulation.reset();
     m_review.reset();
     return startOperation([this, clear](const ArchiveCancellation&) {
-        return m_engine->acknowledgeResult(clear).then(this, [this, clear](const Outcome& done) -> Outcome {
+        return thenQueued(m_engine->acknowledgeResult(clear), this, [this, clear](const Outcome& done) -> Outcome {
             if (!done)
                 return done;
             m_message = clear ? QStringLiteral("Result and handled-file records cleared. Matching files may run again "

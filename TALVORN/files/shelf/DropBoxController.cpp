@@ -6,6 +6,7 @@
 #include "TALVORN/files/shelf/DropBoxCopying.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalInput.h"
 #include "platform/pasteboard/DragPasteboard.h"
@@ -66,9 +67,10 @@ void DropBoxController::sweepTemporaryFolder() {
     }
     m_sweeping = true;
     QPointer<DropBoxController> self(this);
-    QtConcurrent::run([folder = m_deps.temporaryFolder, now = m_deps.clock.wallNow(), spared] {
+    QFuture<int> sweep = QtConcurrent::run([folder = m_deps.temporaryFolder, now = m_deps.clock.wallNow(), spared] {
         return DropBoxTemporaryFolder::removeStale(folder, now, staleAge, spared);
-    }).then(qApp, [self](int removed) {
+    });
+    thenQueued(sweep, qApp, [self](int removed) {
         if (!self)
             return;
         self->m_sweeping = false;
@@ -350,7 +352,7 @@ std::optional<QFuture<void>> DropBoxController::saveCopies(const QString& target
         return tr("Saved %1 of %2 to %3.").arg(saved).arg(files.size()).arg(QDir(target).dirName());
     });
     QPointer<DropBoxController> self(this);
-    return work.then(QCoreApplication::instance(), [self](const QString& message) {
+    return thenQueued(work, QCoreApplication::instance(), [self](const QString& message) {
         if (!self)
             return;
         self->m_saving = false;
@@ -451,46 +453,47 @@ void DropBoxController::makeZIP() {
         self->m_zipping = false;
         self->publish();
     };
-    QtConcurrent::run([folder = m_deps.temporaryFolder] { return makeJobFolder(folder); })
-        .then(qApp, [self, engine, files, base, fail](const std::expected<QString, QString>& job) {
-            if (!self)
-                return;
-            if (!job) {
-                fail(job.error());
+    QFuture<std::expected<QString, QString>> making =
+        QtConcurrent::run([folder = m_deps.temporaryFolder] { return makeJobFolder(folder); });
+    thenQueued(making, qApp, [self, engine, files, base, fail](const std::expected<QString, QString>& job) {
+        if (!self)
+            return;
+        if (!job) {
+            fail(job.error());
+            return;
+        }
+        thenQueued(engine->capturePlan(files), qApp, [self, engine, job = *job, base, fail, files](
+                                                         const std::expected<ArchiveCreatePlan, ArchiveFailure>& plan) {
+            if (!plan) {
+                fail(plan.error().message);
                 return;
             }
-            engine->capturePlan(files).then(qApp, [self, engine, job = *job, base, fail, files](
-                                                      const std::expected<ArchiveCreatePlan, ArchiveFailure>& plan) {
-                if (!plan) {
-                    fail(plan.error().message);
+            thenQueued(engine->captureDestination(job), qApp, [self, engine, plan = *plan, base, fail, files](
+                                                                  const std::expected<ArchiveDestination, ArchiveFailure>& destination) {
+                if (!destination) {
+                    fail(destination.error().message);
                     return;
                 }
-                engine->captureDestination(job).then(qApp, [self, engine, plan = *plan, base, fail, files](
-                                                               const std::expected<ArchiveDestination, ArchiveFailure>& destination) {
-                    if (!destination) {
-                        fail(destination.error().message);
-                        return;
-                    }
-                    engine->createZIP(plan, *destination, base, ArchiveCompression::deflate, {})
-                        .then(qApp, [self, engine, fail, files](const std::expected<ArchiveOutput, ArchiveFailure>& output) {
-                            if (!output) {
-                                fail(output.error().message);
-                                return;
-                            }
-                            if (!self)
-                                return;
-                            const QSet<QString> zipped(files.begin(), files.end());
-                            self->m_items.removeIf([&](const DropBoxItem& item) {
-                                return item.url && item.url->isLocalFile() && zipped.contains(item.url->toLocalFile());
-                            });
-                            self->m_items.prepend(DropBoxItem{QUuid::createUuid(), output->url, std::nullopt});
-                            self->m_message = tr("%1. Drag it out or save it.").arg(output->url.fileName());
-                            self->m_zipping = false;
-                            self->publish();
-                        });
-                });
+                thenQueued(engine->createZIP(plan, *destination, base, ArchiveCompression::deflate, {}), qApp,
+                           [self, engine, fail, files](const std::expected<ArchiveOutput, ArchiveFailure>& output) {
+                               if (!output) {
+                                   fail(output.error().message);
+                                   return;
+                               }
+                               if (!self)
+                                   return;
+                               const QSet<QString> zipped(files.begin(), files.end());
+                               self->m_items.removeIf([&](const DropBoxItem& item) {
+                                   return item.url && item.url->isLocalFile() && zipped.contains(item.url->toLocalFile());
+                               });
+                               self->m_items.prepend(DropBoxItem{QUuid::createUuid(), output->url, std::nullopt});
+                               self->m_message = tr("%1. Drag it out or save it.").arg(output->url.fileName());
+                               self->m_zipping = false;
+                               self->publish();
+                           });
             });
         });
+    });
 }
 
 void DropBoxController::removeBackground() {
@@ -515,8 +518,8 @@ void DropBoxController::cutOutNext(QStringList pictures, QString jobFolder, int 
     }
     const QString picture = pictures.takeFirst();
     QPointer<DropBoxController> self(this);
-    m_deps.cutOut(picture).then(qApp, [self, picture, pictures, jobFolder, made,
-                                       failure](const std::expected<QByteArray, QString>& png) mutable {
+    thenQueued(m_deps.cutOut(picture), qApp, [self, picture, pictures, jobFolder, made,
+                                               failure](const std::expected<QByteArray, QString>& png) mutable {
         if (!self)
             return;
         if (!png) {
@@ -525,12 +528,14 @@ void DropBoxController::cutOutNext(QStringList pictures, QString jobFolder, int 
         }
         const QString folder = self->m_deps.temporaryFolder;
         // Two pictures of one name (Beach.jpeg, Beach.png) get names of their own.
-        QtConcurrent::run([folder, jobFolder, picture, bytes = *png]() -> std::expected<QString, QString> {
-            const auto job = makeJobFolder(folder, jobFolder);
-            if (!job)
-                return std::unexpected(job.error());
-            return writeNewFile(jobFolder, QFileInfo(picture).completeBaseName() + tr(" cut out.png"), bytes);
-        }).then(qApp, [self, picture, pictures, jobFolder, made, failure](const std::expected<QString, QString>& written) {
+        QFuture<std::expected<QString, QString>> writing =
+            QtConcurrent::run([folder, jobFolder, picture, bytes = *png]() -> std::expected<QString, QString> {
+                const auto job = makeJobFolder(folder, jobFolder);
+                if (!job)
+                    return std::unexpected(job.error());
+                return writeNewFile(jobFolder, QFileInfo(picture).completeBaseName() + tr(" cut out.png"), bytes);
+            });
+        thenQueued(writing, qApp, [self, picture, pictures, jobFolder, made, failure](const std::expected<QString, QString>& written) {
             if (!self)
                 return;
             if (!written) {

@@ -153,19 +153,19 @@ std::optional<QFuture<void>> ShelfController::open(const QUuid& item, const QUui
         self.m_isOpening = true;
         self.publish();
         QPointer<ShelfController> guard(&self);
-        self.m_opener->openItem(std::get<QUrl>(resolved.values.first()))
-            .then(QCoreApplication::instance(), [guard, generation, entry](const LocalItemOpening::Outcome& outcome) {
-                // A cancelled wait or a switched-off Shelf takes no late answer.
-                if (!guard || !guard->isCurrent(generation))
-                    return;
-                if (!outcome) {
-                    guard->failItem(generation, entry.id, outcome.error().message,
-                                    tr("Could not open %1. %2").arg(entry.title, outcome.error().message));
-                    return;
-                }
-                guard->m_itemErrors.remove(entry.id);
-                guard->finishOperation(generation, tr("The desktop opened %1.").arg(entry.title));
-            });
+        thenQueued(self.m_opener->openItem(std::get<QUrl>(resolved.values.first())), QCoreApplication::instance(),
+                   [guard, generation, entry](const LocalItemOpening::Outcome& outcome) {
+                       // A cancelled wait or a switched-off Shelf takes no late answer.
+                       if (!guard || !guard->isCurrent(generation))
+                           return;
+                       if (!outcome) {
+                           guard->failItem(generation, entry.id, outcome.error().message,
+                                           tr("Could not open %1. %2").arg(entry.title, outcome.error().message));
+                           return;
+                       }
+                       guard->m_itemErrors.remove(entry.id);
+                       guard->finishOperation(generation, tr("The desktop opened %1.").arg(entry.title));
+                   });
     });
 }
 
@@ -217,7 +217,7 @@ std::optional<QFuture<void>> ShelfController::moveToTrash(const QSet<QUuid>& ite
         return failed;
     });
     QPointer<ShelfController> self(this);
-    return work.then(QCoreApplication::instance(), [self, chosen, collection](const QList<QUuid>& failed) {
+    return thenQueued(work, QCoreApplication::instance(), [self, chosen, collection](const QList<QUuid>& failed) {
         if (!self || !self->m_isEnabled || self->m_terminating)
             return;
         QSet<QUuid> leaving;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/output/FileJobExecution.h"
 #include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QAudioOutput>
 #include <QAudioDevice>
@@ -222,35 +223,36 @@ std::optional<QFuture<void>> VideoPlaybackController::open(const VideoToolResult
         }
         promise->finish();
     };
-    storage->store(result.data, fileExtension(format), [cancel] { return cancel->load(); })
-        .then(fileJobContinuationContext(), [self, storage, cancel, name, finish](std::expected<VideoPlaybackStorage::File, VideoToolFailure> stored) {
-            if (!stored) {
-                if (self && !isCancellation(stored.error()))
-                    self->reportFailure(stored.error());
-                finish();
-                return;
+    QFuture<std::expected<VideoPlaybackStorage::File, VideoToolFailure>> storing =
+        storage->store(result.data, fileExtension(format), [cancel] { return cancel->load(); });
+    thenQueued(storing, fileJobContinuationContext(), [self, storage, cancel, name, finish](std::expected<VideoPlaybackStorage::File, VideoToolFailure> stored) {
+        if (!stored) {
+            if (self && !isCancellation(stored.error()))
+                self->reportFailure(stored.error());
+            finish();
+            return;
+        }
+        if (!cancel->load() && self) {
+            self->m_session = std::make_unique<VideoPlaybackSession>(name, *stored);
+            if (self->m_presenters)
+                self->m_window = self->m_presenters();
+            if (self->m_window) {
+                QPointer<VideoPlaybackController> owner = self;
+                self->m_window->open(*self->m_session, [owner] {
+                    if (owner)
+                        owner->close();
+                });
             }
-            if (!cancel->load() && self) {
-                self->m_session = std::make_unique<VideoPlaybackSession>(name, *stored);
-                if (self->m_presenters)
-                    self->m_window = self->m_presenters();
-                if (self->m_window) {
-                    QPointer<VideoPlaybackController> owner = self;
-                    self->m_window->open(*self->m_session, [owner] {
-                        if (owner)
-                            owner->close();
-                    });
-                }
-                finish();
-                return;
-            }
-            // Opened for nobody: the stored copy goes again, without a word unless it cannot.
-            storage->remove(stored->id).then(fileJobContinuationContext(), [self, finish](std::expected<void, VideoToolFailure> removed) {
-                if (!removed && self)
-                    self->reportFailure(removed.error());
-                finish();
-            });
+            finish();
+            return;
+        }
+        // Opened for nobody: the stored copy goes again, without a word unless it cannot.
+        thenQueued(storage->remove(stored->id), fileJobContinuationContext(), [self, finish](std::expected<void, VideoToolFailure> removed) {
+            if (!removed && self)
+                self->reportFailure(removed.error());
+            finish();
         });
+    });
     return task;
 }
 
@@ -288,14 +290,14 @@ QFuture<void> VideoPlaybackController::close()
             self->m_window.reset();
         }
         self->m_session.reset();
-        storage->remove(id).then(fileJobContinuationContext(), [self, finish](std::expected<void, VideoToolFailure> removed) {
+        thenQueued(storage->remove(id), fileJobContinuationContext(), [self, finish](std::expected<void, VideoToolFailure> removed) {
             if (!removed && self)
                 self->reportFailure(removed.error());
             finish();
         });
     };
     if (m_opening)
-        m_opening->then(fileJobContinuationContext(), afterOpen);
+        thenQueued(*m_opening, fileJobContinuationContext(), afterOpen);
     else
         afterOpen();
     return task;

@@ -1,6 +1,7 @@
 #include "TALVORN/files/video/VideoQuickConverter.h"
 
 #include "TALVORN/files/output/HiddenOutputFile.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -175,29 +176,28 @@ QFuture<void> VideoQuickConverter::add(const QStringList& paths)
 
     using Read = QList<std::pair<QString, std::optional<VideoQuickFacts>>>;
     QPointer<VideoQuickConverter> self(this);
-    return QtConcurrent::run(&m_readers,
-                             [fresh] {
-                                 Read read;
-                                 for (const QString& path : fresh)
-                                     read.append({path, VideoQuickMedia::readFacts(path)});
-                                 return read;
-                             })
-        .then(QCoreApplication::instance(), [self, standard](const Read& read) {
-            if (!self)
-                return;
-            for (const QString& path : standard)
-                self->m_reading.removeOne(path);
-            for (const auto& [path, facts] : read) {
-                if (!facts)
-                    self->m_message = notAVideo(path);
-                else if (!self->m_running)
-                    self->m_items.append(itemFrom(path, *facts));
-            }
-            // Loading until the last of overlapping drops was read.
-            self->m_loading = --self->m_readsPending > 0;
-            self->refreshEstimates();
-            emit self->changed();
-        });
+    QFuture<Read> reading = QtConcurrent::run(&m_readers, [fresh] {
+        Read read;
+        for (const QString& path : fresh)
+            read.append({path, VideoQuickMedia::readFacts(path)});
+        return read;
+    });
+    return thenQueued(reading, QCoreApplication::instance(), [self, standard](const Read& read) {
+        if (!self)
+            return;
+        for (const QString& path : standard)
+            self->m_reading.removeOne(path);
+        for (const auto& [path, facts] : read) {
+            if (!facts)
+                self->m_message = notAVideo(path);
+            else if (!self->m_running)
+                self->m_items.append(itemFrom(path, *facts));
+        }
+        // Loading until the last of overlapping drops was read.
+        self->m_loading = --self->m_readsPending > 0;
+        self->refreshEstimates();
+        emit self->changed();
+    });
 }
 
 void VideoQuickConverter::remove(const QUuid& id)
@@ -366,28 +366,28 @@ void VideoQuickConverter::convertRow(int index)
             }
         });
     };
-    QtConcurrent::run(&m_work,
-                      [source, folder, base, run, stop, progress, notes = m_notes] {
-                          return convertInto(source, folder, base, run.format, run.size, run.muted, run.gifRate,
-                                             [stop] { return stop->load(); }, progress, notes.get());
-                      })
-        .then(QCoreApplication::instance(), [self, index, id](const std::expected<QString, VideoQuickFailure>& outcome) {
-            if (!self)
-                return;
-            if (index < self->m_items.size() && self->m_items[index].id == id) {
-                VideoQuickItem::State& state = self->m_items[index].state;
-                if (outcome) {
-                    state = {VideoQuickItem::State::Kind::done, 1, *outcome};
-                    ++self->m_run.saved;
-                } else if (outcome.error().kind == VideoQuickFailure::Kind::cancelled) {
-                    state = {};
-                } else {
-                    state = {VideoQuickItem::State::Kind::failed, 0, outcome.error().message()};
-                    ++self->m_run.failed;
-                }
-            }
-            self->convertRow(index + 1);
+    QFuture<std::expected<QString, VideoQuickFailure>> converting =
+        QtConcurrent::run(&m_work, [source, folder, base, run, stop, progress, notes = m_notes] {
+            return convertInto(source, folder, base, run.format, run.size, run.muted, run.gifRate,
+                               [stop] { return stop->load(); }, progress, notes.get());
         });
+    thenQueued(converting, QCoreApplication::instance(), [self, index, id](const std::expected<QString, VideoQuickFailure>& outcome) {
+        if (!self)
+            return;
+        if (index < self->m_items.size() && self->m_items[index].id == id) {
+            VideoQuickItem::State& state = self->m_items[index].state;
+            if (outcome) {
+                state = {VideoQuickItem::State::Kind::done, 1, *outcome};
+                ++self->m_run.saved;
+            } else if (outcome.error().kind == VideoQuickFailure::Kind::cancelled) {
+                state = {};
+            } else {
+                state = {VideoQuickItem::State::Kind::failed, 0, outcome.error().message()};
+                ++self->m_run.failed;
+            }
+        }
+        self->convertRow(index + 1);
+    });
 }
 
 void VideoQuickConverter::finishRun(bool stopped)
@@ -419,51 +419,50 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     const NameRule rule = m_nameRule;
     QPointer<VideoQuickConverter> self(this);
-    return QtConcurrent::run(&m_work,
-                             [taken, leftOut, format, size, stop, rule, notes = m_notes] {
-                                 VideoQuickDirectResult result;
-                                 bool stopped = false;
-                                 for (const QString& source : taken) {
-                                     // A stop ends the batch: the files after it never start.
-                                     if (stop->load()) {
-                                         stopped = true;
-                                         break;
-                                     }
-                                     if (!VideoQuickMedia::readFacts(source)) {
-                                         result.message = notAVideo(source);
-                                         continue;
-                                     }
-                                     QString base = outputBaseName(source, format, size);
-                                     if (rule)
-                                         base = rule(base);
-                                     auto made = convertInto(source, QFileInfo(source).absolutePath(), base, format, size,
-                                                             false, 12, [stop] { return stop->load(); }, {}, notes.get());
-                                     if (made)
-                                         result.saved.append(*made);
-                                     else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
-                                         stopped = true;
-                                     else
-                                         result.message = QFileInfo(source).fileName() + QStringLiteral(": ") +
-                                                          made.error().message();
-                                 }
-                                 if (stopped)
-                                     result.message = stoppedMessage();
-                                 else if (leftOut > 0) {
-                                     const QString dropped =
-                                         tr("Only the first %1 files were converted; %2 more were left as they are.")
-                                             .arg(maximumFiles)
-                                             .arg(leftOut);
-                                     result.message = result.message ? *result.message + QLatin1Char(' ') + dropped : dropped;
-                                 }
-                                 return result;
-                             })
-        .then(QCoreApplication::instance(), [self](const VideoQuickDirectResult& result) {
-            if (self) {
-                self->m_running = false;
-                emit self->changed();
+    auto converting = QtConcurrent::run(&m_work, [taken, leftOut, format, size, stop, rule, notes = m_notes] {
+        VideoQuickDirectResult result;
+        bool stopped = false;
+        for (const QString& source : taken) {
+            // A stop ends the batch: the files after it never start.
+            if (stop->load()) {
+                stopped = true;
+                break;
             }
-            return result;
-        });
+            if (!VideoQuickMedia::readFacts(source)) {
+                result.message = notAVideo(source);
+                continue;
+            }
+            QString base = outputBaseName(source, format, size);
+            if (rule)
+                base = rule(base);
+            auto made = convertInto(source, QFileInfo(source).absolutePath(), base, format, size,
+                                    false, 12, [stop] { return stop->load(); }, {}, notes.get());
+            if (made)
+                result.saved.append(*made);
+            else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
+                stopped = true;
+            else
+                result.message = QFileInfo(source).fileName() + QStringLiteral(": ") +
+                                 made.error().message();
+        }
+        if (stopped)
+            result.message = stoppedMessage();
+        else if (leftOut > 0) {
+            const QString dropped =
+                tr("Only the first %1 files were converted; %2 more were left as they are.")
+                    .arg(maximumFiles)
+                    .arg(leftOut);
+            result.message = result.message ? *result.message + QLatin1Char(' ') + dropped : dropped;
+        }
+        return result;
+    });
+    return thenQueued(converting, QCoreApplication::instance(), [self](const VideoQuickDirectResult& result) {
+        if (self) {
+            self->m_running = false;
+            emit self->changed();
+        }
+        return result;
+    });
 }
 
 } // namespace talvorn

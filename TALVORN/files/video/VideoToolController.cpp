@@ -3,6 +3,7 @@
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/FilePreviewSchedule.h"
 #include "TALVORN/files/video/VideoToolEngine.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QFileInfo>
@@ -210,13 +211,13 @@ void VideoToolController::cancelForQuit(std::function<void()> done)
                 done();
             return;
         }
-        self->m_playback->close().then(fileJobContinuationContext(), [done] {
+        thenQueued(self->m_playback->close(), fileJobContinuationContext(), [done] {
             if (done)
                 done();
         });
     };
     if (std::optional<Task> running = job().task())
-        running->then(fileJobContinuationContext(), closePreview);
+        thenQueued(*running, fileJobContinuationContext(), closePreview);
     else
         closePreview();
 }

@@ -113,7 +113,11 @@ TEST_F(ControllerTest, SwitchingOnReadsTheRecordAndAScanPreselectsOnlyTheApplica
     EXPECT_TRUE(controller.journalReady());
     EXPECT_FALSE(controller.message());
     EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::ready);
+    // The scripted scan has ended before the controller is handed it: the scan still shows as running
+    // until the event loop turns.
     ASSERT_TRUE(controller.scan("/x.desktop"));
+    EXPECT_EQ(controller.phase(), Phase::scanning);
+    EXPECT_EQ(controller.message(), "Inspecting the selected application and known related locations…");
     ASSERT_TRUE(idle());
     EXPECT_EQ(controller.selectedIDs(), QSet<QUuid>({engine->snapshot.candidates[0].id}));
     EXPECT_EQ(controller.message(), "Scan finished. Review each location before selecting related data.");

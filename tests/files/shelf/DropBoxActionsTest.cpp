@@ -137,10 +137,13 @@ TEST_F(DropBoxActionsTest, CuttingOutTakesTheFirstTwentyPicturesAndNamesEachResu
     EXPECT_TRUE(box->items().at(2).url->toLocalFile().endsWith(QLatin1String("bad.png"))) << "a failed picture stays";
     EXPECT_TRUE(box->items().last().url->toLocalFile().endsWith(QLatin1String("p21.png"))) << "past 20, left alone";
 
-    // Every picture failing shows the last failure.
+    // Every picture failing shows the last failure. The fake answers each cut-out before the box is
+    // handed the answer, and the box still shows its work under way until the event loop turns.
     auto other = make();
     other->add({QUrl::fromLocalFile(file(QStringLiteral("bad1.png"))), QUrl::fromLocalFile(file(QStringLiteral("bad2.jpg")))});
     other->removeBackground();
+    EXPECT_TRUE(other->isZipping());
+    EXPECT_EQ(other->message(), QStringLiteral("Removing the background…"));
     ASSERT_TRUE(settled(*other));
     EXPECT_EQ(other->message(), QStringLiteral("No subject found."));
 }
