@@ -1,5 +1,6 @@
 #include "TALVORN/devices/audio/AppVolumeMixer.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -222,7 +223,7 @@ void AppVolumeMixer::updateMonitoring() {
             self->m_listenerWanted = false;
             self->m_listening = false;
         };
-        m_engine->listen(listen, this, changed, ended).then(qApp, [self, listen](bool listening) {
+        thenQueued(m_engine->listen(listen, this, changed, ended), qApp, [self, listen](bool listening) {
             if (self && self->m_listenerWanted == listen)
                 self->m_listening = listening;
         });
@@ -258,7 +259,7 @@ void AppVolumeMixer::runPass() {
     m_running = true;
     QPointer<AppVolumeMixer> self(this);
     // Continued on the application object: the mixer may go before the pass ends.
-    m_engine->pass(request).then(qApp, [self, request](const AppVolumeOutcome& outcome) {
+    thenQueued(m_engine->pass(request), qApp, [self, request](const AppVolumeOutcome& outcome) {
         if (!self)
             return;
         self->m_running = false;

@@ -1,4 +1,6 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -103,8 +105,9 @@ void AudioDeviceController::startMonitoring() {
         self->m_monitoringIssue = error.message + QStringLiteral(" Refresh manually; connection rules are unavailable.");
         self->publish();
     };
-    m_monitor->start(std::move(handlers))
-        .then(qApp, [self, lifecycle](std::expected<AudioDeviceMonitor::Watch, AudioDeviceError> watch) {
+    thenQueued(
+        m_monitor->start(std::move(handlers)), qApp,
+        [self, lifecycle](std::expected<AudioDeviceMonitor::Watch, AudioDeviceError> watch) {
             if (!self)
                 return;
             self->m_watchStarting = false;
@@ -334,36 +337,37 @@ void AudioDeviceController::beginRead(std::optional<AudioDeviceSnapshot> baselin
     QPointer<AudioDeviceController> self(this);
     const quint64 lifecycle = m_lifecycle;
     // Continued on the application, not on this object: a controller that goes first is checked below.
-    m_engine->snapshot(m_stop.get_token())
-        .then(qApp, [self, lifecycle, baseline = std::move(baseline),
-                     topology](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
-            if (!self)
-                return;
-            QList<RouteRequest> switches;
-            if (lifecycle == self->m_lifecycle) {
-                if (!read && read.error().kind == AudioDeviceError::Kind::cancelled) {
-                    self->m_failed = false;
-                    self->m_message = QStringLiteral("Refresh cancelled.");
-                } else if (!read) {
-                    self->m_failed = true;
-                    self->m_message = read.error().errorDescription();
-                } else if (self->m_enabled) {
-                    self->m_failed = false;
-                    // Only a read after a device-list change, heard by the watch, switches by itself.
-                    if (topology && self->m_monitoring) {
-                        for (const auto& [role, device] : self->m_preferences.switchesForConnected(baseline, *read))
-                            switches.push_back({role, device});
-                    }
-                    self->setSnapshot(std::move(*read));
-                    self->m_message.reset();
-                }
-            }
-            self->endOperation(false);
-            if (!switches.isEmpty() && self->m_enabled && !self->m_busy)
-                self->applyPreferencesForConnected(switches, true);
-            else
-                self->refresh();
-        });
+    thenQueued(m_engine->snapshot(m_stop.get_token()), qApp,
+               [self, lifecycle, baseline = std::move(baseline),
+                topology](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
+                   if (!self)
+                       return;
+                   QList<RouteRequest> switches;
+                   if (lifecycle == self->m_lifecycle) {
+                       if (!read && read.error().kind == AudioDeviceError::Kind::cancelled) {
+                           self->m_failed = false;
+                           self->m_message = QStringLiteral("Refresh cancelled.");
+                       } else if (!read) {
+                           self->m_failed = true;
+                           self->m_message = read.error().errorDescription();
+                       } else if (self->m_enabled) {
+                           self->m_failed = false;
+                           // Only a read after a device-list change, heard by the watch, switches by itself.
+                           if (topology && self->m_monitoring) {
+                               for (const auto& [role, device] :
+                                    self->m_preferences.switchesForConnected(baseline, *read))
+                                   switches.push_back({role, device});
+                           }
+                           self->setSnapshot(std::move(*read));
+                           self->m_message.reset();
+                       }
+                   }
+                   self->endOperation(false);
+                   if (!switches.isEmpty() && self->m_enabled && !self->m_busy)
+                       self->applyPreferencesForConnected(switches, true);
+                   else
+                       self->refresh();
+               });
 }
 
 bool AudioDeviceController::canMakeDefault(const AudioDeviceRecord& device, AudioDeviceRole role) const {
@@ -493,9 +497,11 @@ void AudioDeviceController::runRoutes(QList<PendingRoute> routes, qsizetype next
     const PendingRoute route = routes[next];
     QPointer<AudioDeviceController> self(this);
     const quint64 lifecycle = m_lifecycle;
-    m_engine->setDefault(route.request.device, route.request.role, route.expected, m_stop.get_token())
-        .then(qApp, [self, routes = std::move(routes), next, lines, failure, lifecycle,
-                     role = route.request.role](std::expected<AudioRouteResult, AudioDeviceError> result) mutable {
+    thenQueued(
+        m_engine->setDefault(route.request.device, route.request.role, route.expected, m_stop.get_token()),
+        qApp,
+        [self, routes = std::move(routes), next, lines, failure, lifecycle,
+         role = route.request.role](std::expected<AudioRouteResult, AudioDeviceError> result) mutable {
             if (!self)
                 return;
             if (lifecycle != self->m_lifecycle) {

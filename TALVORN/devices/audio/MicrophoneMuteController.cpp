@@ -1,5 +1,6 @@
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "platform/defaults/Defaults.h"
 
@@ -76,7 +77,7 @@ MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMut
     {
         QPointer<MicrophoneMuteController> self(this);
         m_busy = true;
-        m_engine->recoverLeftHold().then(qApp, [self](bool mutedAgain) {
+        thenQueued(m_engine->recoverLeftHold(), qApp, [self](bool mutedAgain) {
             if (!self)
                 return;
             if (mutedAgain)
@@ -165,27 +166,30 @@ void MicrophoneMuteController::refresh() {
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     const AudioRouteIdentity asked = *m_input;
-    m_engine->currentState().then(qApp, [self, asked](std::expected<MicrophoneMuteState, MicrophoneMuteError> read) {
-        if (!self)
-            return;
-        // A read for an input that is no longer the one followed is dropped; the next one comes.
-        if (self->m_enabled && self->m_input == asked) {
-            if (read && read->identity == asked) {
-                self->m_state = *read;
-                // The user changed the mute on the device during a hold: the hold is over.
-                if (self->m_heldAction &&
-                    read->muted != std::optional<bool>(*self->m_heldAction == MicrophoneAction::mute))
-                    self->m_pendingRelease = true;
-            } else {
-                self->m_state.reset();
-                self->m_issue = read ? MicrophoneMuteError::of(MicrophoneMuteError::Kind::changed).errorDescription()
-                                     : read.error().errorDescription();
-                if (self->m_heldAction)
-                    self->m_pendingRelease = true;
+    thenQueued(
+        m_engine->currentState(), qApp,
+        [self, asked](std::expected<MicrophoneMuteState, MicrophoneMuteError> read) {
+            if (!self)
+                return;
+            // A read for an input that is no longer the one followed is dropped; the next one comes.
+            if (self->m_enabled && self->m_input == asked) {
+                if (read && read->identity == asked) {
+                    self->m_state = *read;
+                    // The user changed the mute on the device during a hold: the hold is over.
+                    if (self->m_heldAction &&
+                        read->muted != std::optional<bool>(*self->m_heldAction == MicrophoneAction::mute))
+                        self->m_pendingRelease = true;
+                } else {
+                    self->m_state.reset();
+                    self->m_issue =
+                        read ? MicrophoneMuteError::of(MicrophoneMuteError::Kind::changed).errorDescription()
+                             : read.error().errorDescription();
+                    if (self->m_heldAction)
+                        self->m_pendingRelease = true;
+                }
             }
-        }
-        self->finishOperation();
-    });
+            self->finishOperation();
+        });
 }
 
 void MicrophoneMuteController::inputMuteChanged() {
@@ -205,10 +209,11 @@ void MicrophoneMuteController::toggleMute() {
     m_issue.reset();
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
-    m_engine->toggle(*m_state).then(qApp, [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
-        if (self)
-            self->finishWrite(result, false);
-    });
+    thenQueued(m_engine->toggle(*m_state), qApp,
+               [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
+                   if (self)
+                       self->finishWrite(result, false);
+               });
 }
 
 void MicrophoneMuteController::handleShortcut(const QString& id) {
@@ -235,10 +240,11 @@ void MicrophoneMuteController::beginHold(MicrophoneAction action) {
     m_holdTimer.start(m_holdDuration);
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
-    m_engine->hold(action, *m_state).then(qApp, [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
-        if (self)
-            self->finishWrite(result, true);
-    });
+    thenQueued(m_engine->hold(action, *m_state), qApp,
+               [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
+                   if (self)
+                       self->finishWrite(result, true);
+               });
 }
 
 void MicrophoneMuteController::releaseHold() {
@@ -254,7 +260,7 @@ void MicrophoneMuteController::releaseHold() {
     m_busy = true;
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
-    m_engine->restore().then(qApp, [self](std::expected<void, MicrophoneMuteError> result) {
+    thenQueued(m_engine->restore(), qApp, [self](std::expected<void, MicrophoneMuteError> result) {
         if (!self)
             return;
         if (result)
@@ -276,7 +282,7 @@ void MicrophoneMuteController::keepInputAsIs() {
     m_busy = true;
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
-    m_engine->forget().then(qApp, [self] {
+    thenQueued(m_engine->forget(), qApp, [self] {
         if (!self)
             return;
         self->m_restoreIssue.reset();

@@ -4,6 +4,7 @@
 #include "TALVORN/devices/camera/CameraCapturing.h"
 #include "TALVORN/devices/camera/CameraEventStream.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -118,7 +119,7 @@ void CameraController::readActivity() {
     const QUuid revision = QUuid::createUuid();
     m_activityRevision = revision;
     QPointer<CameraController> self(this);
-    m_deps.capture->activity().then(qApp, [self, revision](const CameraActivity& read) {
+    thenQueued(m_deps.capture->activity(), qApp, [self, revision](const CameraActivity& read) {
         if (!self || !self->m_enabled || self->m_activityRevision != revision || self->m_activity == read)
             return;
         self->m_activity = read;
@@ -186,36 +187,40 @@ bool CameraController::refresh(bool requestingAccess) {
         self->changed();
         self->notifyRuntime();
     };
-    access.then(qApp, [self, revision, capture, fail](CameraAccess read) {
+    thenQueued(access, qApp, [self, revision, capture, fail](CameraAccess read) {
         if (!self || self->m_checkRevision != revision)
             return;
-        capture->devices().then(qApp, [self, revision, read, fail](const CameraDevicesOutcome& listed) {
-            if (!self || !self->m_enabled || self->m_checkRevision != revision)
-                return;
-            if (!listed)
-                return fail(listed.error());
-            if (!acceptableList(*listed))
-                return fail(CameraError::make(CameraError::Kind::unavailable));
-            CameraController& c = *self;
-            c.m_permission = read;
-            c.m_devices = *listed;
-            const bool kept = c.m_selectedID && std::any_of(c.m_devices.begin(), c.m_devices.end(), [&](const CameraDevice& d) {
-                                  return d.id == *c.m_selectedID;
-                              });
-            if (!kept)
-                c.m_selectedID = c.m_devices.empty() ? std::nullopt : std::optional<QString>(c.m_devices.front().id);
-            c.m_failed = false;
-            if (c.m_devices.empty())
-                c.m_message = QStringLiteral("No available cameras were reported. Connect a camera and refresh.");
-            else if (read == CameraAccess::granted)
-                c.m_message = QStringLiteral("Cameras refreshed. Choose a device and start its preview when ready.");
-            else
-                c.m_message = CameraError::make(CameraError::Kind::permission).message;
-            c.m_checking = false;
-            c.changed();
-            c.notifyRuntime();
-            c.readActivity();
-        });
+        thenQueued(
+            capture->devices(), qApp, [self, revision, read, fail](const CameraDevicesOutcome& listed) {
+                if (!self || !self->m_enabled || self->m_checkRevision != revision)
+                    return;
+                if (!listed)
+                    return fail(listed.error());
+                if (!acceptableList(*listed))
+                    return fail(CameraError::make(CameraError::Kind::unavailable));
+                CameraController& c = *self;
+                c.m_permission = read;
+                c.m_devices = *listed;
+                const bool kept = c.m_selectedID &&
+                                  std::any_of(c.m_devices.begin(), c.m_devices.end(),
+                                              [&](const CameraDevice& d) { return d.id == *c.m_selectedID; });
+                if (!kept)
+                    c.m_selectedID =
+                        c.m_devices.empty() ? std::nullopt : std::optional<QString>(c.m_devices.front().id);
+                c.m_failed = false;
+                if (c.m_devices.empty())
+                    c.m_message =
+                        QStringLiteral("No available cameras were reported. Connect a camera and refresh.");
+                else if (read == CameraAccess::granted)
+                    c.m_message = QStringLiteral(
+                        "Cameras refreshed. Choose a device and start its preview when ready.");
+                else
+                    c.m_message = CameraError::make(CameraError::Kind::permission).message;
+                c.m_checking = false;
+                c.changed();
+                c.notifyRuntime();
+                c.readActivity();
+            });
     });
     changed();
     notifyRuntime();
@@ -256,24 +261,24 @@ bool CameraController::startPreview(const QUuid& owner) {
     notifyRuntime();
     QPointer<CameraController> self(this);
     std::shared_ptr<CameraCapturing> capture = m_deps.capture;
-    capture->start(*camera, [cancelled] { return cancelled->load(); })
-        .then(qApp, [self, capture, generation, cancelled, camera = *camera](const CameraStartOutcome& started) {
-            if (!started) {
-                // The engine may hold a half-built session: it lets go before the failure shows.
-                const CameraError error = started.error();
-                capture->stop().then(qApp, [self, error, generation] {
-                    if (self)
-                        self->startFailed(error, generation);
-                });
-                return;
-            }
-            if (!self || self->m_generation != generation || !self->m_enabled || cancelled->load()) {
-                started.value()->cancel();
-                (void)capture->stop();
-                return;
-            }
-            self->startStream(started.value(), generation, camera);
-        });
+    thenQueued(capture->start(*camera, [cancelled] { return cancelled->load(); }), qApp,
+               [self, capture, generation, cancelled, camera = *camera](const CameraStartOutcome& started) {
+                   if (!started) {
+                       // The engine may hold a half-built session: it lets go before the failure shows.
+                       const CameraError error = started.error();
+                       thenQueued(capture->stop(), qApp, [self, error, generation] {
+                           if (self)
+                               self->startFailed(error, generation);
+                       });
+                       return;
+                   }
+                   if (!self || self->m_generation != generation || !self->m_enabled || cancelled->load()) {
+                       started.value()->cancel();
+                       (void)capture->stop();
+                       return;
+                   }
+                   self->startStream(started.value(), generation, camera);
+               });
     return true;
 }
 
@@ -378,7 +383,7 @@ bool CameraController::stop(const QString& message, bool failed) {
     // The engine runs one operation at a time in the order asked, so this stop runs after a start
     // still under way there, and the camera is released before the phase reads stopped.
     QPointer<CameraController> self(this);
-    m_deps.capture->stop().then(qApp, [self, message] {
+    thenQueued(m_deps.capture->stop(), qApp, [self, message] {
         if (!self)
             return;
         self->m_stopping = false;
@@ -475,23 +480,25 @@ bool CameraController::takeSnapshot() {
     changed();
     notifyRuntime();
     QPointer<CameraController> self(this);
-    m_deps.snapshots->render(frame, mirrored).then(qApp, [self, revision](const CameraSnapshotOutcome& rendered) {
-        if (!self)
-            return;
-        CameraController& c = *self;
-        if (rendered) {
-            if (c.m_enabled && c.m_contentRevision == revision && !c.m_terminating) {
-                c.m_snapshot = *rendered;
-                c.m_output.reset();
-                c.m_message = QStringLiteral("Snapshot ready at %1 × %2 pixels. Export it to keep a PNG.")
-                                  .arg(rendered->width)
-                                  .arg(rendered->height);
-            }
-        } else if (c.m_contentRevision == revision) {
-            c.m_message = rendered.error().message;
-        }
-        c.finishFileOperation();
-    });
+    thenQueued(m_deps.snapshots->render(frame, mirrored), qApp,
+               [self, revision](const CameraSnapshotOutcome& rendered) {
+                   if (!self)
+                       return;
+                   CameraController& c = *self;
+                   if (rendered) {
+                       if (c.m_enabled && c.m_contentRevision == revision && !c.m_terminating) {
+                           c.m_snapshot = *rendered;
+                           c.m_output.reset();
+                           c.m_message =
+                               QStringLiteral("Snapshot ready at %1 × %2 pixels. Export it to keep a PNG.")
+                                   .arg(rendered->width)
+                                   .arg(rendered->height);
+                       }
+                   } else if (c.m_contentRevision == revision) {
+                       c.m_message = rendered.error().message;
+                   }
+                   c.finishFileOperation();
+               });
     return true;
 }
 
@@ -509,20 +516,21 @@ bool CameraController::chooseDestination(const QString& folder) {
     changed();
     notifyRuntime();
     QPointer<CameraController> self(this);
-    m_deps.files->captureDestination(folder).then(qApp, [self, revision](const ScreenshotDestinationOutcome& chosen) {
-        if (!self)
-            return;
-        CameraController& c = *self;
-        if (chosen) {
-            if (c.m_enabled && c.m_contentRevision == revision) {
-                c.m_destination = *chosen;
-                c.m_output.reset();
-            }
-        } else {
-            c.m_message = chosen.error().message;
-        }
-        c.finishFileOperation();
-    });
+    thenQueued(m_deps.files->captureDestination(folder), qApp,
+               [self, revision](const ScreenshotDestinationOutcome& chosen) {
+                   if (!self)
+                       return;
+                   CameraController& c = *self;
+                   if (chosen) {
+                       if (c.m_enabled && c.m_contentRevision == revision) {
+                           c.m_destination = *chosen;
+                           c.m_output.reset();
+                       }
+                   } else {
+                       c.m_message = chosen.error().message;
+                   }
+                   c.finishFileOperation();
+               });
     return true;
 }
 
@@ -541,20 +549,22 @@ bool CameraController::exportSnapshot() {
     changed();
     notifyRuntime();
     QPointer<CameraController> self(this);
-    m_deps.files->exportPNG(image, destination, name, {}).then(qApp, [self](const ScreenshotExportOutcome& exported) {
-        if (!self)
-            return;
-        CameraController& c = *self;
-        if (exported) {
-            c.m_output = *exported;
-            c.m_message = QStringLiteral("Camera snapshot exported to %1.").arg(exported->url.toLocalFile());
-        } else {
-            c.m_message = exported.error().error.message;
-            if (exported.error().cleanupPath)
-                c.m_cleanupIssue = exported.error().cleanupPath;
-        }
-        c.finishFileOperation();
-    });
+    thenQueued(m_deps.files->exportPNG(image, destination, name, {}), qApp,
+               [self](const ScreenshotExportOutcome& exported) {
+                   if (!self)
+                       return;
+                   CameraController& c = *self;
+                   if (exported) {
+                       c.m_output = *exported;
+                       c.m_message =
+                           QStringLiteral("Camera snapshot exported to %1.").arg(exported->url.toLocalFile());
+                   } else {
+                       c.m_message = exported.error().error.message;
+                       if (exported.error().cleanupPath)
+                           c.m_cleanupIssue = exported.error().cleanupPath;
+                   }
+                   c.finishFileOperation();
+               });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "TALVORN/island/controller/IncomingCallWatch.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,8 +43,9 @@ void IncomingCallWatch::perform(IncomingCallAction action, const QString& id, st
         return;
     }
     QPointer<IncomingCallWatch> self(this);
-    QtConcurrent::run(&m_worker, [source = m_source, action, id] { return source->press(action, id); })
-        .then(qApp, [self, done = std::move(done)](bool pressed) {
+    thenQueued(
+        QtConcurrent::run(&m_worker, [source = m_source, action, id] { return source->press(action, id); }),
+        qApp, [self, done = std::move(done)](bool pressed) {
             if (self)
                 done(pressed);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ private:
         }
         m_looking = true;
         const std::shared_ptr<bool> alive = m_alive;
-        m_look().then(qApp, [this, alive, generation](Value result) {
+        thenQueued(m_look(), qApp, [this, alive, generation](Value result) {
             if (!*alive)
                 return;
             m_looking = false;

@@ -1,5 +1,6 @@
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QCoreApplication>
@@ -214,14 +215,17 @@ void IndicatorKeysController::setState(State state) {
 void IndicatorKeysController::refreshOutput() {
     if (!m_audio)
         return;
-    QtConcurrent::run(&m_worker, [audio = m_audio] {
-        return audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout).has_value();
-    }).then(qApp, [self = QPointer(this), generation = m_generation](bool hasOutput) {
-        if (!self || generation != self->m_generation)
-            return;
-        self->m_volume = hasOutput;
-        self->regrab();
-    });
+    thenQueued(QtConcurrent::run(
+                   &m_worker,
+                   [audio = m_audio] {
+                       return audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout).has_value();
+                   }),
+               qApp, [self = QPointer(this), generation = m_generation](bool hasOutput) {
+                   if (!self || generation != self->m_generation)
+                       return;
+                   self->m_volume = hasOutput;
+                   self->regrab();
+               });
 }
 
 void IndicatorKeysController::regrab() {
@@ -278,28 +282,30 @@ void IndicatorKeysController::pressed(const platform::IndicatorKeys::Press& pres
         return;
     // The setting is read at the press, so a change on the desktop counts from the next key.
     const bool click = press.key != Key::mute && m_sound && m_sound->enabled() != press.shift;
-    QtConcurrent::run(&m_worker,
-                      [audio = m_audio, state = m_workerState, press]() -> std::optional<IslandLevels::Change> {
-                          const auto now = audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout);
-                          if (!now)
-                              return std::nullopt;
-                          const Outcome out = volumeKey(*now, press.key, press.fine, state->mutedLevel);
-                          if (out.writeVolume &&
-                              !audio->setOutputVolume(now->sink, *out.writeVolume, platform::AudioSystem::defaultTimeout))
-                              return std::nullopt;
-                          if (out.writeMute)
-                              (void)audio->setOutputMute(now->sink, *out.writeMute, platform::AudioSystem::defaultTimeout);
-                          state->mutedLevel = out.mutedLevel;
-                          return IslandLevels::Change::volume(out.level, out.muted);
-                      })
-        .then(qApp, [self = QPointer(this), click](const std::optional<IslandLevels::Change>& change) {
-            if (!self || !change)
-                return;
-            if (self->onChange)
-                self->onChange(*change);
-            if (click && !change->muted && self->m_sound)
-                self->m_sound->play();
-        });
+    thenQueued(QtConcurrent::run(
+                   &m_worker,
+                   [audio = m_audio, state = m_workerState, press]() -> std::optional<IslandLevels::Change> {
+                       const auto now = audio->defaultOutputLevel(platform::AudioSystem::defaultTimeout);
+                       if (!now)
+                           return std::nullopt;
+                       const Outcome out = volumeKey(*now, press.key, press.fine, state->mutedLevel);
+                       if (out.writeVolume && !audio->setOutputVolume(now->sink, *out.writeVolume,
+                                                                      platform::AudioSystem::defaultTimeout))
+                           return std::nullopt;
+                       if (out.writeMute)
+                           (void)audio->setOutputMute(now->sink, *out.writeMute,
+                                                      platform::AudioSystem::defaultTimeout);
+                       state->mutedLevel = out.mutedLevel;
+                       return IslandLevels::Change::volume(out.level, out.muted);
+                   }),
+               qApp, [self = QPointer(this), click](const std::optional<IslandLevels::Change>& change) {
+                   if (!self || !change)
+                       return;
+                   if (self->onChange)
+                       self->onChange(*change);
+                   if (click && !change->muted && self->m_sound)
+                       self->m_sound->play();
+               });
 }
 
 void IndicatorKeysController::brightnessPressed(const platform::IndicatorKeys::Press& press) {
@@ -310,23 +316,25 @@ void IndicatorKeysController::brightnessPressed(const platform::IndicatorKeys::P
     });
     if (route == m_routes.end() || (route->kind == BrightnessRoute::Kind::backlight && !m_backlight))
         return;
-    QtConcurrent::run(&m_worker,
-                      [backlight = m_backlight, state = m_workerState, route = *route, up = press.key == Key::brightnessUp,
-                       fine = press.fine]() -> std::optional<IslandLevels::Change> {
-                          if (route.kind == BrightnessRoute::Kind::ddc)
-                              return ddcStep(*route.monitor, state->ddcLevels, up, fine);
-                          const std::expected<double, platform::PlatformError> now = backlight->level(route.name);
-                          if (!now)
-                              return std::nullopt;
-                          const double level = levelStep(*now, up, fine);
-                          if (!backlight->setLevel(route.name, level))
-                              return std::nullopt;
-                          return IslandLevels::Change::brightness(level);
-                      })
-        .then(qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
-            if (self && change && self->onChange)
-                self->onChange(*change);
-        });
+    thenQueued(QtConcurrent::run(&m_worker,
+                                 [backlight = m_backlight, state = m_workerState, route = *route,
+                                  up = press.key == Key::brightnessUp,
+                                  fine = press.fine]() -> std::optional<IslandLevels::Change> {
+                                     if (route.kind == BrightnessRoute::Kind::ddc)
+                                         return ddcStep(*route.monitor, state->ddcLevels, up, fine);
+                                     const std::expected<double, platform::PlatformError> now =
+                                         backlight->level(route.name);
+                                     if (!now)
+                                         return std::nullopt;
+                                     const double level = levelStep(*now, up, fine);
+                                     if (!backlight->setLevel(route.name, level))
+                                         return std::nullopt;
+                                     return IslandLevels::Change::brightness(level);
+                                 }),
+               qApp, [self = QPointer(this)](const std::optional<IslandLevels::Change>& change) {
+                   if (self && change && self->onChange)
+                       self->onChange(*change);
+               });
 }
 
 std::optional<IslandLevels::Change> IndicatorKeysController::ddcStep(ExternalMonitor& monitor,

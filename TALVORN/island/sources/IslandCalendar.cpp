@@ -1,5 +1,7 @@
 #include "TALVORN/island/sources/IslandCalendar.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -153,52 +155,58 @@ void IslandCalendar::refresh(const QDateTime& now) {
     const quint64 generation = ++m_generation;
     ++m_loading;
     m_loadedDay = now.toLocalTime().date();
-    QtConcurrent::run(&m_worker, [store = m_store, now, reminders, reminderAccess] {
-        Loaded loaded;
-        // Consent without a calendar there to read is denied.
-        loaded.access = store->hasCalendars() ? Access::granted : Access::denied;
-        loaded.reminderAccess = reminders && !store->hasTaskLists() ? Access::denied : reminderAccess;
-        if (loaded.access != Access::granted)
-            return loaded;
-        // The day as the user lives it: local midnight.
-        const QDateTime dayStart(now.toLocalTime().date(), QTime(0, 0));
-        const QDateTime windowEnd = dayStart.addDays(2).isValid() ? dayStart.addDays(2) : now.addSecs(172800);
-        if (auto events = store->events(dayStart, windowEnd)) {
-            for (Event event : *events) {
-                if (event.id.isEmpty())
-                    event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                if (event.title.isEmpty())
-                    event.title = QStringLiteral("Event");
-                event.link = meetingLink(event.url, event.location, event.notes);
-                loaded.events.append(std::move(event));
-            }
-        }
-        if (loaded.reminderAccess == Access::granted) {
-            const QDateTime reminderEnd = dayStart.addDays(1).isValid() ? dayStart.addDays(1) : now;
-            if (auto read = store->reminders(reminderEnd)) {
-                for (Reminder reminder : *read) {
-                    if (reminder.title.isEmpty())
-                        reminder.title = QStringLiteral("Reminder");
-                    loaded.reminders.append(std::move(reminder));
-                }
-            }
-        }
-        loaded.events = upcoming(std::move(loaded.events), now);
-        loaded.reminders = dueFirst(std::move(loaded.reminders), now);
-        return loaded;
-    }).then(qApp, [self = QPointer(this), generation](const Loaded& loaded) {
-        if (!self)
-            return;
-        --self->m_loading;
-        // A newer reload is under way, or access went meanwhile.
-        if (generation != self->m_generation)
-            return;
-        self->m_access = loaded.access;
-        self->m_reminderAccess = loaded.reminderAccess;
-        self->m_events = loaded.events;
-        self->m_reminders = loaded.reminders;
-        emit self->changed();
-    });
+    thenQueued(
+        QtConcurrent::run(&m_worker,
+                          [store = m_store, now, reminders, reminderAccess] {
+                              Loaded loaded;
+                              // Consent without a calendar there to read is denied.
+                              loaded.access = store->hasCalendars() ? Access::granted : Access::denied;
+                              loaded.reminderAccess =
+                                  reminders && !store->hasTaskLists() ? Access::denied : reminderAccess;
+                              if (loaded.access != Access::granted)
+                                  return loaded;
+                              // The day as the user lives it: local midnight.
+                              const QDateTime dayStart(now.toLocalTime().date(), QTime(0, 0));
+                              const QDateTime windowEnd =
+                                  dayStart.addDays(2).isValid() ? dayStart.addDays(2) : now.addSecs(172800);
+                              if (auto events = store->events(dayStart, windowEnd)) {
+                                  for (Event event : *events) {
+                                      if (event.id.isEmpty())
+                                          event.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                                      if (event.title.isEmpty())
+                                          event.title = QStringLiteral("Event");
+                                      event.link = meetingLink(event.url, event.location, event.notes);
+                                      loaded.events.append(std::move(event));
+                                  }
+                              }
+                              if (loaded.reminderAccess == Access::granted) {
+                                  const QDateTime reminderEnd =
+                                      dayStart.addDays(1).isValid() ? dayStart.addDays(1) : now;
+                                  if (auto read = store->reminders(reminderEnd)) {
+                                      for (Reminder reminder : *read) {
+                                          if (reminder.title.isEmpty())
+                                              reminder.title = QStringLiteral("Reminder");
+                                          loaded.reminders.append(std::move(reminder));
+                                      }
+                                  }
+                              }
+                              loaded.events = upcoming(std::move(loaded.events), now);
+                              loaded.reminders = dueFirst(std::move(loaded.reminders), now);
+                              return loaded;
+                          }),
+        qApp, [self = QPointer(this), generation](const Loaded& loaded) {
+            if (!self)
+                return;
+            --self->m_loading;
+            // A newer reload is under way, or access went meanwhile.
+            if (generation != self->m_generation)
+                return;
+            self->m_access = loaded.access;
+            self->m_reminderAccess = loaded.reminderAccess;
+            self->m_events = loaded.events;
+            self->m_reminders = loaded.reminders;
+            emit self->changed();
+        });
 }
 
 void IslandCalendar::requestEventAccess() {
@@ -222,8 +230,10 @@ void IslandCalendar::markDone(const Reminder& reminder) {
     }
     ++m_loading;
     // On the reads' worker: after any read already asked for, and never on the main thread.
-    QtConcurrent::run(&m_worker, [store = m_store, id = reminder.id] { return store->markDone(id); })
-        .then(qApp, [self = QPointer(this), id = reminder.id](const std::expected<void, platform::PlatformError>& done) {
+    thenQueued(
+        QtConcurrent::run(&m_worker, [store = m_store, id = reminder.id] { return store->markDone(id); }),
+        qApp,
+        [self = QPointer(this), id = reminder.id](const std::expected<void, platform::PlatformError>& done) {
             if (!self)
                 return;
             --self->m_loading;

@@ -1,5 +1,7 @@
 #include "TALVORN/island/sources/IslandDownloads.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -100,15 +102,15 @@ void IslandDownloads::scan() {
         return;
     }
     m_scanning = true;
-    QtConcurrent::run([folder = m_folder] { return list(folder); })
-        .then(qApp, [self = QPointer(this), generation = m_generation](const Listing& listing) {
-            if (!self || generation != self->m_generation)
-                return;
-            self->m_scanning = false;
-            self->apply(listing);
-            if (std::exchange(self->m_scanAgain, false))
-                self->scan();
-        });
+    thenQueued(QtConcurrent::run([folder = m_folder] { return list(folder); }), qApp,
+               [self = QPointer(this), generation = m_generation](const Listing& listing) {
+                   if (!self || generation != self->m_generation)
+                       return;
+                   self->m_scanning = false;
+                   self->apply(listing);
+                   if (std::exchange(self->m_scanAgain, false))
+                       self->scan();
+               });
 }
 
 void IslandDownloads::apply(const Listing& listing) {

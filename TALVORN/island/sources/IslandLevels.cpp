@@ -1,5 +1,6 @@
 #include "TALVORN/island/sources/IslandLevels.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/backlight/Backlight.h"
 #include "platform/keyboard/KeyboardState.h"
 #include "platform/power/ContinuousClock.h"
@@ -67,17 +68,18 @@ void IslandLevels::start() {
         // whose start was undone meanwhile is dropped (continued on qApp: this object may be gone).
         using Opened =
             std::shared_ptr<std::expected<std::unique_ptr<platform::AudioSystem::DeviceWatch>, platform::PlatformError>>;
-        QtConcurrent::run([audio, handlers]() -> Opened {
-            return std::make_shared<Opened::element_type>(
-                audio->watchOutputLevel(handlers, platform::AudioSystem::defaultTimeout));
-        }).then(qApp, [self = QPointer(this), generation](const Opened& opened) {
-            if (!*opened)
-                return;
-            // Closed here rather than whenever the future lets go of its result.
-            std::unique_ptr<platform::AudioSystem::DeviceWatch> watch = std::move(**opened);
-            if (self && generation == self->m_generation)
-                self->m_volumeWatch = std::move(watch);
-        });
+        thenQueued(QtConcurrent::run([audio, handlers]() -> Opened {
+                       return std::make_shared<Opened::element_type>(
+                           audio->watchOutputLevel(handlers, platform::AudioSystem::defaultTimeout));
+                   }),
+                   qApp, [self = QPointer(this), generation](const Opened& opened) {
+                       if (!*opened)
+                           return;
+                       // Closed here rather than whenever the future lets go of its result.
+                       std::unique_ptr<platform::AudioSystem::DeviceWatch> watch = std::move(**opened);
+                       if (self && generation == self->m_generation)
+                           self->m_volumeWatch = std::move(watch);
+                   });
     }
 
     if (m_sources.keyboard)

@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -63,15 +65,16 @@ void StatisticsAlertsController::deliverNext() {
     }
     const StatisticsAlertEvent event = m_queue.takeFirst();
     QPointer<StatisticsAlertsController> self(this);
-    m_notifications.deliver(event).then(qApp, [self](std::expected<void, StatisticsNotificationError> result) {
-        if (!self)
-            return;
-        if (!result && !self->m_deliveryCancelled) {
-            self->m_error = deliveryFailed;
-            Q_EMIT self->errorChanged();
-        }
-        self->deliverNext();
-    });
+    thenQueued(m_notifications.deliver(event), qApp,
+               [self](std::expected<void, StatisticsNotificationError> result) {
+                   if (!self)
+                       return;
+                   if (!result && !self->m_deliveryCancelled) {
+                       self->m_error = deliveryFailed;
+                       Q_EMIT self->errorChanged();
+                   }
+                   self->deliverNext();
+               });
 }
 
 void StatisticsAlertsController::checkPermission(bool prompt) {
@@ -80,20 +83,20 @@ void StatisticsAlertsController::checkPermission(bool prompt) {
     m_checkingPermission = true;
     Q_EMIT permissionChanged();
     QPointer<StatisticsAlertsController> self(this);
-    m_notifications.requestPermission(prompt).then(
-        this, [self](std::expected<StatisticsNotificationPermission, StatisticsNotificationError> result) {
-            if (!self)
-                return;
-            self->m_checkingPermission = false;
-            if (result) {
-                self->m_permission = *result;
-                self->m_error.reset();
-            } else {
-                self->m_error = permissionFailed;
-            }
-            Q_EMIT self->permissionChanged();
-            Q_EMIT self->errorChanged();
-        });
+    thenQueued(m_notifications.requestPermission(prompt), this,
+               [self](std::expected<StatisticsNotificationPermission, StatisticsNotificationError> result) {
+                   if (!self)
+                       return;
+                   self->m_checkingPermission = false;
+                   if (result) {
+                       self->m_permission = *result;
+                       self->m_error.reset();
+                   } else {
+                       self->m_error = permissionFailed;
+                   }
+                   Q_EMIT self->permissionChanged();
+                   Q_EMIT self->errorChanged();
+               });
 }
 
 } // namespace talvorn

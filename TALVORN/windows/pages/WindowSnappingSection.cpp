@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3OptionRow.h"
@@ -224,10 +225,10 @@ QFuture<void> WindowSnappingSection::quitApplication(const QString& name) {
     if (!applications || !system)
         return QtFuture::makeReadyFuture();
     // Reading the running set reads a file of every process: not on the main thread.
-    return QtConcurrent::run([applications] { return applications->all(); })
-        .then(qApp, [system, name](const QList<platform::RunningApplication>& running) {
-            closeWindowsOf(*system, running, name);
-        });
+    return thenQueued(QtConcurrent::run([applications] { return applications->all(); }), qApp,
+                      [system, name](const QList<platform::RunningApplication>& running) {
+                          closeWindowsOf(*system, running, name);
+                      });
 }
 
 } // namespace talvorn

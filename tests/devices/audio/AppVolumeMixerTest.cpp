@@ -71,6 +71,38 @@ struct AudioAppVolumeTest : ::testing::Test {
     }
 };
 
+// An engine whose passes and listening have already ended when the mixer attaches to them.
+class AnsweredPasses final : public AppVolumeOperating {
+public:
+    QFuture<AppVolumeOutcome> pass(AppVolumeRequest) override {
+        AudioAppActivity player;
+        player.bundleID = QStringLiteral("org.example.player");
+        player.name = QStringLiteral("Player");
+        player.pid = 41;
+        AppVolumeOutcome outcome;
+        outcome.listed = true;
+        outcome.apps = {player};
+        return QtFuture::makeReadyFuture(outcome);
+    }
+    QFuture<bool> listen(bool on, QPointer<QObject>, std::function<void()>, std::function<void()>) override {
+        return QtFuture::makeReadyFuture(on);
+    }
+};
+
+TEST(AudioAppVolumeAnswered, WorkThatHasAlreadyEndedIsTakenUpAfterTheCallThatStartedIt) {
+    platform::FakeDefaults defaults;
+    AppVolumeMixer mixer(std::make_shared<AnsweredPasses>(), &defaults);
+    EXPECT_TRUE(mixer.hasPendingWork()) << "the first pass ended inside the constructor";
+    EXPECT_TRUE(mixer.apps().isEmpty());
+    ASSERT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); }));
+    ASSERT_EQ(mixer.apps().size(), 1);
+
+    mixer.setEnabled(true);
+    mixer.setLevel(mixer.apps().front(), 0.5f);
+    EXPECT_FALSE(mixer.isListening()) << "the engine's answer was taken up inside the call";
+    ASSERT_TRUE(testing::waitUntil([&] { return mixer.isListening() && !mixer.hasPendingWork(); }));
+}
+
 TEST_F(AudioAppVolumeTest, LevelsNearNormalAreNotStoredAndOthersAreClamped) {
     audio.setPlaybackStreams({stream(0, 42, QStringLiteral("Player"), QStringLiteral("player"))});
     auto mixer = start();

@@ -173,6 +173,42 @@ TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchIsRe
     EXPECT_FALSE(audio.watchingDevices()) << "switching the module off stops the watch";
 }
 
+// The engine's own reads and writes, answered before the controller attaches to them.
+class AnsweredDevices final : public AudioDeviceOperating {
+public:
+    explicit AnsweredDevices(AudioHardwareAccess& hardware)
+        : m_hardware(hardware) {}
+    QFuture<std::expected<AudioDeviceSnapshot, AudioDeviceError>> snapshot(std::stop_token stop) override {
+        return QtFuture::makeReadyFuture(AudioDeviceEngine::readSnapshot(m_hardware, stop));
+    }
+    QFuture<std::expected<AudioRouteResult, AudioDeviceError>> setDefault(AudioDeviceRecord device, AudioDeviceRole role,
+                                                                          AudioRouteIdentity expected,
+                                                                          std::stop_token stop) override {
+        return QtFuture::makeReadyFuture(AudioDeviceEngine::changeDefault(m_hardware, device, role, expected, stop));
+    }
+
+private:
+    AudioHardwareAccess& m_hardware;
+};
+
+TEST_F(AudioDeviceEngineTest, WorkThatHasAlreadyEndedIsTakenUpAfterTheCallThatStartedIt) {
+    AudioDeviceController controller(std::make_shared<AnsweredDevices>(hardware));
+    controller.setEnabled(true);
+    EXPECT_TRUE(controller.isBusy()) << "the read ended inside the call that asked for it";
+    EXPECT_EQ(controller.message(), QStringLiteral("Reading audio devices…"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+    ASSERT_TRUE(controller.snapshot());
+    EXPECT_FALSE(controller.message());
+
+    const AudioDeviceRecord headset = *controller.snapshot()->device(QStringLiteral("headset"));
+    controller.applyPreferencesForConnected({{AudioDeviceRole::output, headset}}, false);
+    EXPECT_TRUE(controller.isBusy()) << "the change ended inside the call that asked for it";
+    EXPECT_EQ(controller.message(), QStringLiteral("Changing the default audio device…"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+    EXPECT_EQ(controller.snapshot()->defaultOf(AudioDeviceRole::output)->uid, QStringLiteral("headset"));
+    EXPECT_FALSE(controller.failed());
+}
+
 using testing::pactl;
 
 TEST(AudioDeviceEnginePulse, ASecondOutputIsListedAndMadeTheDefault) {

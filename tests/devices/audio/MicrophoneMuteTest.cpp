@@ -369,6 +369,49 @@ TEST_F(MicrophoneMuteTest, AHoldToTalkACrashLeftIsMutedAgainAtTheNextStart) {
     }
 }
 
+// An engine whose every answer has already ended when the controller attaches to it.
+class AnsweredMute final : public MicrophoneMuteOperating {
+public:
+    MicrophoneMuteState shown{AudioRouteIdentity{audioObjectID(false, 0), QStringLiteral("mic")},
+                              QStringLiteral("mic"), false, true};
+    QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> currentState() override {
+        return QtFuture::makeReadyFuture(std::expected<MicrophoneMuteState, MicrophoneMuteError>(shown));
+    }
+    QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState) override {
+        shown.muted = !*shown.muted;
+        return currentState();
+    }
+    QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> hold(MicrophoneAction action,
+                                                                          MicrophoneMuteState) override {
+        shown.muted = action == MicrophoneAction::mute;
+        return currentState();
+    }
+    QFuture<std::expected<void, MicrophoneMuteError>> restore() override {
+        return QtFuture::makeReadyFuture(std::expected<void, MicrophoneMuteError>());
+    }
+    QFuture<void> forget() override { return QtFuture::makeReadyFuture(); }
+    QFuture<bool> recoverLeftHold() override { return QtFuture::makeReadyFuture(false); }
+};
+
+TEST(MicrophoneMuteAnswered, WorkThatHasAlreadyEndedIsTakenUpAfterTheCallThatStartedIt) {
+    auto engine = std::make_shared<AnsweredMute>();
+    MicrophoneMuteController controller(engine);
+    EXPECT_TRUE(controller.isBusy()) << "the recovery ended inside the constructor";
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+
+    controller.setEnabled(true);
+    controller.observeInput(engine->shown.identity);
+    EXPECT_TRUE(controller.isBusy()) << "the read ended inside the call that asked for it";
+    EXPECT_FALSE(controller.state());
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.canToggleMute(); }));
+
+    controller.toggleMute();
+    EXPECT_TRUE(controller.isBusy()) << "the flip ended inside the call that asked for it";
+    EXPECT_EQ(controller.state()->muted, false);
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); }));
+    EXPECT_EQ(controller.state()->muted, true);
+}
+
 TEST(MicrophoneMutePulse, AHeldMuteIsPutBackOnTheServerAndAUserChangeIsLeftAlone) {
     TALVORN_REQUIRE_SOUND_SERVER();
     using testing::pactl;

@@ -145,6 +145,29 @@ TEST(CameraControllerListTest, AListBreakingALimitIsRejectedWholeAndThePreviousO
     }
 }
 
+TEST(CameraControllerListTest, WorkThatHasAlreadyEndedIsTakenUpAfterTheCallThatStartedIt) {
+    // Every answer of this engine has ended before the controller attaches to it.
+    auto capture = std::make_shared<ListingCapture>();
+    capture->listed = {{"a", "Webcam", ""}};
+    CameraController::Dependencies dependencies{capture, std::make_shared<CameraSnapshotRenderer>(), nullptr,
+                                                [] { return 1h; }};
+    CameraController controller(std::move(dependencies));
+    controller.setEnabled(true);
+    ASSERT_TRUE(controller.refresh(false));
+    EXPECT_TRUE(controller.isChecking()) << "the check ended inside the call that started it";
+    ASSERT_TRUE(waitUntil([&] { return !controller.isChecking(); }));
+    ASSERT_EQ(controller.devices().size(), 1u);
+
+    const QUuid view = QUuid::createUuid();
+    controller.addView(view);
+    ASSERT_TRUE(controller.startPreview(view));
+    EXPECT_EQ(controller.phase(), Phase::starting) << "the failed start was taken up inside the call";
+    EXPECT_EQ(*controller.message(), QStringLiteral("Starting Webcam…"));
+    ASSERT_TRUE(waitUntil([&] { return controller.phase() == Phase::idle; }));
+    EXPECT_TRUE(controller.failed());
+    EXPECT_EQ(*controller.message(), CameraError::make(CameraError::Kind::unavailable).message);
+}
+
 TEST_F(CameraControllerTest, SwitchingOffDuringACheckDropsItsResultAndResetsAccessAndMirroring) {
     controller->setEnabled(true);
     controller->setMirrored(false);

@@ -196,9 +196,14 @@ TEST(StatisticsAlertsViewTest, NotificationsAskOnceAndRecentAlertsClearOnConfirm
     KitEnvironment::setAppearance(host.get(), testing::lightAppearance());
     testing::writeShot(*host, QStringLiteral("statistics-alerts-light"));
 
+    // The desktop's answer has already come when the controller attaches to it; the button still
+    // waits for it to be taken up.
     view->allowButton()->click();
+    EXPECT_TRUE(a.alerts.isCheckingPermission()) << "the answer was taken up inside the click";
+    EXPECT_FALSE(view->allowButton()->isEnabled());
     ASSERT_TRUE(
         waitUntil([&] { return a.alerts.permission() == StatisticsNotificationPermission::allowed; }));
+    EXPECT_FALSE(a.alerts.isCheckingPermission());
     EXPECT_EQ(a.notifications.prompts, 1);
     EXPECT_FALSE(view->allowButton()->isVisibleTo(view));
 
