@@ -18,6 +18,7 @@
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/defaults/Defaults.h"
@@ -426,8 +427,8 @@ void CaptureCoordinator::selectRegion(CaptureTarget target, std::function<void(s
         return;
     }
     platform::ScreenCapture* screen = &m_screen;
-    QtConcurrent::run([screen] { return screen->displays(); })
-        .then(qApp, [this, alive = QPointer(this), target, done = std::move(done)](
+    thenQueued(QtConcurrent::run([screen] { return screen->displays(); }),
+        qApp, [this, alive = QPointer(this), target, done = std::move(done)](
                         std::expected<QList<platform::ScreenCapture::Display>, platform::PlatformError> displays) mutable {
             if (!alive)
                 return;

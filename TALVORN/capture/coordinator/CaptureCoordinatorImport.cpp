@@ -4,6 +4,7 @@
 
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/page/CaptureImageFile.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -20,12 +21,12 @@ void CaptureCoordinator::editImageFile(const QString& path, std::function<void(c
     using Stored = std::optional<std::expected<QString, CaptureLibraryError>>;
     QPointer<CaptureCoordinator> self(this);
     // Reading and decoding a picture of up to 32 MiB and writing its PNG take long enough to be felt.
-    QtConcurrent::run([path, folder, files, date, name]() -> Stored {
+    thenQueued(QtConcurrent::run([path, folder, files, date, name]() -> Stored {
         const std::optional<QByteArray> png = CaptureImageFile::pngOf(path);
         if (!png)
             return std::nullopt;
         return CaptureLibrary::writeNewCapture(folder, *files, *png, screenshotBaseName, date, name);
-    }).then(CaptureLibrary::continuationContext(), [self, date, opened, failed](Stored stored) {
+    }), CaptureLibrary::continuationContext(), [self, date, opened, failed](Stored stored) {
         if (!self || !stored)
             return;
         if (!*stored) {

@@ -9,6 +9,7 @@
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/capture/ScreenCapture.h"
 
 #include <QGuiApplication>
@@ -149,7 +150,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
         const std::shared_ptr<FileOps> files = m_library->files();
         const QDateTime date = m_now();
         std::shared_ptr<CaptureShooter> shooter = m_shooter;
-        QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, screen, held] {
+        thenQueued(QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, screen, held] {
             auto shot = std::make_shared<Shot>();
             shot->date = date;
             if (!hidden.isEmpty())
@@ -175,7 +176,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             shot->bytes = png->size();
             shot->png = std::move(*png);
             return shot;
-        }).then(qApp, [this, alive = QPointer(this)](std::shared_ptr<Shot> shot) {
+        }), qApp, [this, alive = QPointer(this)](std::shared_ptr<Shot> shot) {
             if (alive)
                 finishShot(shot);
         });
@@ -192,9 +193,9 @@ void CaptureCoordinator::saveWebCapture(const QByteArray& png, const std::option
     const std::shared_ptr<FileOps> files = m_library->files();
     const QDateTime date = m_now();
     QPointer<CaptureCoordinator> self(this);
-    QtConcurrent::run([folder, files, png, title, date] {
+    thenQueued(QtConcurrent::run([folder, files, png, title, date] {
         return CaptureLibrary::writeNewCapture(folder, *files, png, websiteBaseName, date, title);
-    }).then(qApp, [this, alive = QPointer(this), png, source, date, done](std::expected<QString, CaptureLibraryError> path) {
+    }), qApp, [this, alive = QPointer(this), png, source, date, done](std::expected<QString, CaptureLibraryError> path) {
         if (!alive)
             return;
         if (!path) {
@@ -290,8 +291,8 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
                 return done(std::nullopt);
             // The root is read whole: a panel over the area would be in the frame, so the bar stands
             // at the display's top, off most areas.
-            shooter->capture(selection, false)
-                .then(QCoreApplication::instance(), [self, done](std::expected<QImage, ScreenshotError> frame) {
+            thenQueued(shooter->capture(selection, false),
+                QCoreApplication::instance(), [self, done](std::expected<QImage, ScreenshotError> frame) {
                     if (self)
                         done(frame ? std::optional<QImage>(*frame) : std::nullopt);
                 });
@@ -300,8 +301,8 @@ void CaptureCoordinator::runScrollingCapture(const CaptureSelection& selection) 
             if (!self)
                 return;
             // XTest's round trip stays off the main thread; its answer comes back here.
-            QtConcurrent::run([screen, centre, notches] { return screen->scrollDown(centre, notches); })
-                .then(QCoreApplication::instance(),
+            thenQueued(QtConcurrent::run([screen, centre, notches] { return screen->scrollDown(centre, notches); }),
+                QCoreApplication::instance(),
                       [self, done = std::move(done)](std::expected<void, platform::PlatformError> scrolled) {
                           if (self)
                               done(scrolled ? std::nullopt : std::optional<QString>(scrolled.error().message));
@@ -343,7 +344,7 @@ void CaptureCoordinator::saveScrollingPicture(const QImage& picture) {
     const std::shared_ptr<FileOps> files = m_library->files();
     const QDateTime date = m_now();
     const std::optional<QString> message = m_message;
-    QtConcurrent::run([picture, folder, files, date] {
+    thenQueued(QtConcurrent::run([picture, folder, files, date] {
         auto shot = std::make_shared<Shot>();
         shot->date = date;
         auto png = CaptureShooter::pngData(picture);
@@ -359,7 +360,7 @@ void CaptureCoordinator::saveScrollingPicture(const QImage& picture) {
         shot->path = *path;
         shot->bytes = png->size();
         return shot;
-    }).then(qApp, [this, alive = QPointer(this), message](std::shared_ptr<Shot> shot) {
+    }), qApp, [this, alive = QPointer(this), message](std::shared_ptr<Shot> shot) {
         if (!alive)
             return;
         finishShot(shot);

@@ -4,6 +4,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,9 +118,9 @@ void VideoTrimmer::save(VideoTrimmerWindow* window, double start, double end)
         });
     };
     // Continued on the application, not on the window, which may close before the copy ends.
-    QtConcurrent::run([source, start, end, target, progress, cancelled] {
+    thenQueued(QtConcurrent::run([source, start, end, target, progress, cancelled] {
         return copyRecordingRange(source, start, end, target, progress, [cancelled] { return cancelled->load(); });
-    }).then(qApp, [self, shown, target, cancelled](std::expected<void, QString> copied) {
+    }), qApp, [self, shown, target, cancelled](std::expected<void, QString> copied) {
         // A copy stopped by closing its window is nobody's news; one that ended first still is.
         if (!self || (!copied && cancelled->load()))
             return;

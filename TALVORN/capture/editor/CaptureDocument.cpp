@@ -3,6 +3,7 @@
 #include "TALVORN/capture/editor/CaptureProject.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -202,38 +203,38 @@ void CaptureDocument::startRender(std::shared_ptr<RenderJob> job) {
     const auto cancelled = job->cancelled;
     const ArchiveCancellation check = [cancelled] { return cancelled->load(); };
     QPointer<CaptureDocument> self(this);
-    QtConcurrent::run(m_thread.get(),
-                      [job, check]() -> std::expected<CaptureRender, ScreenshotError> {
-                          // Hidden layers cost nothing; the picture stays decoded from edit to edit and is
-                          // encoded only when it leaves the editor.
-                          QList<ScreenshotEdit> edits;
-                          for (const CaptureLayer& layer : job->state.layers)
-                              if (layer.visible)
-                                  edits.append(layer.operation);
-                          auto edited = ScreenshotEngine::renderEditsOnSurface(job->original, edits, check);
-                          if (!edited)
-                              return std::unexpected(edited.error());
-                          if (check())
-                              return std::unexpected(ScreenshotEngine::cancellation());
-                          CaptureRender done;
-                          done.editedBitmap = *edited;
-                          done.untouched = edits.isEmpty() && job->state.frame.isPlain();
-                          if (job->state.frame.isPlain()) {
-                              done.framedBitmap = done.editedBitmap;
-                              return done;
-                          }
-                          ScreenshotEdit frame;
-                          frame.kind = ScreenshotEdit::Kind::frame;
-                          frame.frame = job->state.frame;
-                          auto framed = ScreenshotEngine::renderEditsOnSurface(*edited, {frame}, check);
-                          if (!framed)
-                              return std::unexpected(framed.error());
-                          if (check())
-                              return std::unexpected(ScreenshotEngine::cancellation());
-                          done.framedBitmap = *framed;
-                          return done;
-                      })
-        .then(QCoreApplication::instance(), [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
+    thenQueued(QtConcurrent::run(m_thread.get(),
+                                 [job, check]() -> std::expected<CaptureRender, ScreenshotError> {
+                                     // Hidden layers cost nothing; the picture stays decoded from edit to edit and is
+                                     // encoded only when it leaves the editor.
+                                     QList<ScreenshotEdit> edits;
+                                     for (const CaptureLayer& layer : job->state.layers)
+                                         if (layer.visible)
+                                             edits.append(layer.operation);
+                                     auto edited = ScreenshotEngine::renderEditsOnSurface(job->original, edits, check);
+                                     if (!edited)
+                                         return std::unexpected(edited.error());
+                                     if (check())
+                                         return std::unexpected(ScreenshotEngine::cancellation());
+                                     CaptureRender done;
+                                     done.editedBitmap = *edited;
+                                     done.untouched = edits.isEmpty() && job->state.frame.isPlain();
+                                     if (job->state.frame.isPlain()) {
+                                         done.framedBitmap = done.editedBitmap;
+                                         return done;
+                                     }
+                                     ScreenshotEdit frame;
+                                     frame.kind = ScreenshotEdit::Kind::frame;
+                                     frame.frame = job->state.frame;
+                                     auto framed = ScreenshotEngine::renderEditsOnSurface(*edited, {frame}, check);
+                                     if (!framed)
+                                         return std::unexpected(framed.error());
+                                     if (check())
+                                         return std::unexpected(ScreenshotEngine::cancellation());
+                                     done.framedBitmap = *framed;
+                                     return done;
+                                 }),
+        QCoreApplication::instance(), [self, job](const std::expected<CaptureRender, ScreenshotError>& result) {
             if (self)
                 self->finishRender(job, result);
         });
@@ -286,9 +287,9 @@ void CaptureDocument::encodeFinished() {
     const qint64 originalBytes = m_original ? m_original->originalBytes : 0;
     const std::optional<QByteArray> quarantine = m_original ? m_original->quarantine : std::nullopt;
     QPointer<CaptureDocument> self(this);
-    QtConcurrent::run(m_thread.get(), [bitmap, name, originalBytes, quarantine] {
+    thenQueued(QtConcurrent::run(m_thread.get(), [bitmap, name, originalBytes, quarantine] {
         return ScreenshotEngine::encodeImageNow(bitmap, name, originalBytes, quarantine);
-    }).then(QCoreApplication::instance(), [self, revision](const ScreenshotOutcome& encoded) {
+    }), QCoreApplication::instance(), [self, revision](const ScreenshotOutcome& encoded) {
         if (!self)
             return;
         self->m_encoding = false;
@@ -415,9 +416,9 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
     }
     QPointer<CaptureDocument> self(this);
     const std::optional<QString> path = item ? std::optional<QString>(item->path) : std::nullopt;
-    QtConcurrent::run(m_thread.get(),
-                      [path, given = picture] { return path ? openFile(*path) : decoded(Opened{*given, {}, {}, {}}); })
-        .then(QCoreApplication::instance(), [self, path, finish, done](const std::expected<Opened, ScreenshotError>& opened) {
+    thenQueued(QtConcurrent::run(m_thread.get(),
+                                 [path, given = picture] { return path ? openFile(*path) : decoded(Opened{*given, {}, {}, {}}); }),
+        QCoreApplication::instance(), [self, path, finish, done](const std::expected<Opened, ScreenshotError>& opened) {
             if (!self)
                 return;
             if (!opened) {
@@ -458,17 +459,17 @@ void CaptureDocument::save(CaptureLibrary& library, const QString& baseName, Sav
         const QString base = CaptureLibrary::sanitizedCaptureFileName(baseName);
         const QByteArray png = finished->png;
         const CaptureDocumentState saving = project.state;
-        QtConcurrent::run(self->m_thread.get(),
-                          [project, png, previous, inPlace, digest, folder, base]() -> std::expected<QString, ScreenshotError> {
-                              if (inPlace) {
-                                  auto replaced = project.replace(png, *previous, digest);
-                                  if (!replaced)
-                                      return std::unexpected(replaced.error());
-                                  return *previous;
-                              }
-                              return project.create(png, folder, base);
-                          })
-            .then(QCoreApplication::instance(), [self, heldLibrary, project, saving, png, metadata, done](
+        thenQueued(QtConcurrent::run(self->m_thread.get(),
+                                     [project, png, previous, inPlace, digest, folder, base]() -> std::expected<QString, ScreenshotError> {
+                                         if (inPlace) {
+                                             auto replaced = project.replace(png, *previous, digest);
+                                             if (!replaced)
+                                                 return std::unexpected(replaced.error());
+                                             return *previous;
+                                         }
+                                         return project.create(png, folder, base);
+                                     }),
+            QCoreApplication::instance(), [self, heldLibrary, project, saving, png, metadata, done](
                                    const std::expected<QString, ScreenshotError>& written) {
                 if (!self)
                     return;

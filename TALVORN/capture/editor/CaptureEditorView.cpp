@@ -15,6 +15,7 @@
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/kit/V3Motion.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -673,8 +674,8 @@ void CaptureEditorView::makeMotionClip() {
         }
         const QByteArray png = finished->png;
         const QString path = *target;
-        QtConcurrent::run([png, path] { return CaptureStillMovie::write(png, path, motionSeconds); })
-            .then(QCoreApplication::instance(), [self, path](const std::expected<void, ScreenshotError>& written) {
+        thenQueued(QtConcurrent::run([png, path] { return CaptureStillMovie::write(png, path, motionSeconds); }),
+            QCoreApplication::instance(), [self, path](const std::expected<void, ScreenshotError>& written) {
                 if (!self)
                     return;
                 if (!written) {

@@ -5,6 +5,7 @@
 #include "TALVORN/capture/library/CaptureLibraryIndex.h"
 #include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -223,11 +224,11 @@ void CaptureLibrary::reload() {
     const quint64 request = ++m_listingRequest;
     const QString folder = m_folder;
     const bool sweep = std::exchange(m_sweptFolder, QDir::cleanPath(folder)) != QDir::cleanPath(folder);
-    QtConcurrent::run([folder, sweep] {
+    thenQueued(QtConcurrent::run([folder, sweep] {
         if (sweep)
             CaptureFolderFiles::sweepPartials(folder);
         return list(folder);
-    }).then(continuationContext(), [self = QPointer<CaptureLibrary>(this), request](Listing listing) {
+    }), continuationContext(), [self = QPointer<CaptureLibrary>(this), request](Listing listing) {
         if (!self || request != self->m_listingRequest)
             return;
         self->setIssue(listing.issue);
@@ -652,7 +653,7 @@ void CaptureLibrary::importFilesInBackground(
     QPointer<CaptureLibrary> self(this);
     const QString folder = m_folder;
     auto copying = QtConcurrent::run([folder, source] { return copyIntoFolder(folder, source); });
-    copying.then(continuationContext(), [self, done = std::move(done)](std::expected<QString, CaptureLibraryError> copied) {
+    thenQueued(copying, continuationContext(), [self, done = std::move(done)](std::expected<QString, CaptureLibraryError> copied) {
         if (!self)
             return;
         if (!copied) {
@@ -801,8 +802,8 @@ std::expected<QByteArray, CaptureLibraryError> CaptureLibrary::pasteboardPicture
 void CaptureLibrary::copyToPasteboard(const CaptureItem& item, platform::Pasteboard& pasteboard, QObject* context,
                                       Copied done) {
     const QPointer<QObject> alive(context);
-    QtConcurrent::run([item] { return pasteboardPicture(item); })
-        .then(context, [alive, item, &pasteboard, done = std::move(done)](
+    thenQueued(QtConcurrent::run([item] { return pasteboardPicture(item); }),
+        context, [alive, item, &pasteboard, done = std::move(done)](
                            std::expected<QByteArray, CaptureLibraryError> png) {
             if (!alive)
                 return;

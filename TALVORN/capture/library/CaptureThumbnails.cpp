@@ -3,6 +3,7 @@
 #include "TALVORN/capture/library/CaptureContentReaders.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/motion/MotionMedia.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -67,10 +68,10 @@ void CaptureThumbnails::thumbnail(const CaptureItem& item, QSize points, qreal s
     }
     QPointer<CaptureThumbnails> self(this);
     QPointer<QObject> receiver(context);
-    QtConcurrent::run([path = item.path, pixels, video = item.kind == CaptureItem::Kind::video] {
+    thenQueued(QtConcurrent::run([path = item.path, pixels, video = item.kind == CaptureItem::Kind::video] {
         return video ? readRecording(path, pixels) : read(path, pixels);
-    })
-        .then(CaptureLibrary::continuationContext(), [self, receiver, key, done = std::move(done)](std::optional<QImage> image) {
+    }),
+        CaptureLibrary::continuationContext(), [self, receiver, key, done = std::move(done)](std::optional<QImage> image) {
             if (self && image) {
                 if (self->m_cache.size() >= cacheLimit)
                     self->m_cache.clear();
@@ -88,8 +89,8 @@ void CaptureThumbnails::movieDuration(const CaptureItem& item, QObject* context,
         return;
     }
     QPointer<QObject> receiver(context);
-    QtConcurrent::run([item] { return CaptureContentReaders::movieDuration(item); })
-        .then(CaptureLibrary::continuationContext(), [receiver, done = std::move(done)](std::optional<double> seconds) {
+    thenQueued(QtConcurrent::run([item] { return CaptureContentReaders::movieDuration(item); }),
+        CaptureLibrary::continuationContext(), [receiver, done = std::move(done)](std::optional<double> seconds) {
             if (receiver)
                 done(seconds);
         });

@@ -3,6 +3,7 @@
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/capture/ScreenCapture.h"
 
 #include <QCoreApplication>
@@ -56,14 +57,14 @@ void OCRScreenCapture::captureArea(Done done) {
         // moved or repainted since (our own overlay's last frame among it) reaches the picture.
         const std::optional<FrozenScreen> frozen = self->m_overlay->takePickedScreen();
         const QRect area = frozen ? selection->rect.translated(-frozen->origin) & frozen->picture.rect() : QRect();
-        QtConcurrent::run([frozen, area]() -> std::expected<QImage, ScreenshotError> {
+        thenQueued(QtConcurrent::run([frozen, area]() -> std::expected<QImage, ScreenshotError> {
             if (!frozen)
                 return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::captureUnavailable));
             if (area.width() < 1 || area.height() < 1)
                 return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::selection));
             return frozen->picture.copy(area);
-        })
-            .then(QCoreApplication::instance(), [self](const std::expected<QImage, ScreenshotError>& picture) {
+        }),
+            QCoreApplication::instance(), [self](const std::expected<QImage, ScreenshotError>& picture) {
                 if (!self)
                     return;
                 if (self->m_cancelled)

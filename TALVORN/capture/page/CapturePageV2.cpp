@@ -17,6 +17,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
@@ -528,8 +529,8 @@ void CapturePageV2::preview(const CaptureItem& item) {
     const QSize room = (screen ? screen->availableGeometry().size() : QSize(1280, 800)) * 0.8;
     QPointer<QLabel> shown(window);
     // The picture is read on the pool: a capture may be a large file on a slow disk.
-    QtConcurrent::run([path = item.path, room] { return CaptureThumbnails::read(path, room); })
-        .then(CaptureLibrary::continuationContext(), [shown, room](std::optional<QImage> image) {
+    thenQueued(QtConcurrent::run([path = item.path, room] { return CaptureThumbnails::read(path, room); }),
+        CaptureLibrary::continuationContext(), [shown, room](std::optional<QImage> image) {
             if (!shown)
                 return;
             if (!image) {

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/page/CaptureSharing.h"
 
 #include "TALVORN/kit/DesktopEntryCommand.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/kit/RegularFileReader.h"
 #include "platform/apps/DesktopEntry.h"
 #include "platform/processes/ProcessLauncher.h"
@@ -59,8 +60,8 @@ void CaptureSharing::fillMenu(QMenu* menu, const QString& file, std::function<vo
     menu->addAction(QStringLiteral("Looking for applications…"))->setEnabled(false);
     QPointer<QMenu> held(menu);
     std::shared_ptr<const CaptureSharing> self = shared_from_this();
-    QtConcurrent::run([self, file] { return self->targetsFor(file); })
-        .then(QCoreApplication::instance(), [held, self, file, failed](const QList<Target>& targets) {
+    thenQueued(QtConcurrent::run([self, file] { return self->targetsFor(file); }),
+        QCoreApplication::instance(), [held, self, file, failed](const QList<Target>& targets) {
             if (!held)
                 return;
             held->clear();
@@ -79,8 +80,8 @@ void CaptureSharing::fillMenu(QMenu* menu, const QString& file, std::function<vo
 void CaptureSharing::open(const Target& target, const QString& file, std::function<void(std::optional<QString>)> done) const {
     std::shared_ptr<const CaptureSharing> self = shared_from_this();
     const QString entry = target.entry;
-    QtConcurrent::run([entry] { return DesktopEntryCommand::read(entry); })
-        .then(QCoreApplication::instance(),
+    thenQueued(QtConcurrent::run([entry] { return DesktopEntryCommand::read(entry); }),
+        QCoreApplication::instance(),
               [self, file, done](const std::expected<DesktopEntryCommand, LocalOpenError>& command) {
                   std::optional<QString> failure;
                   if (!command) {

@@ -3,6 +3,7 @@
 #include "TALVORN/capture/ocr/OCRScreenCapture.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "TALVORN/kit/CaptureExclusion.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/capture/ScreenCapture.h"
 #include "platform/displays/Edid.h"
@@ -191,8 +192,8 @@ void ScreenshotCapture::capture(const std::optional<ScreenshotCaptureTarget>& ta
                     return done(std::unexpected(ScreenshotEngine::cancellation()));
                 return done(std::unexpected(ScreenshotError::fromPlatform(area.error().message)));
             }
-            engine->importImageData(area->data, area->name, std::nullopt, cancelled)
-                .then(QCoreApplication::instance(), [done](const ScreenshotOutcome& outcome) { done(outcome); });
+            thenQueued(engine->importImageData(area->data, area->name, std::nullopt, cancelled),
+                QCoreApplication::instance(), [done](const ScreenshotOutcome& outcome) { done(outcome); });
         });
         return;
     }
@@ -202,20 +203,20 @@ void ScreenshotCapture::capture(const std::optional<ScreenshotCaptureTarget>& ta
     // Windows marked to be left out of captures leave the screen for the moment of the shot.
     std::shared_ptr<CaptureExclusion::Hold> held = CaptureExclusion::takeOff();
     const QList<quint32> offScreen = held ? held->windows() : QList<quint32>();
-    QtConcurrent::run([copy, chosen, showsCursor, offScreen] {
+    thenQueued(QtConcurrent::run([copy, chosen, showsCursor, offScreen] {
         if (!offScreen.isEmpty())
             (void)copy.m_screen.waitUntilOffScreen(offScreen, offScreenLimit);
         return copy.grabNow(chosen, showsCursor);
-    })
-        .then(QCoreApplication::instance(),
+    }),
+        QCoreApplication::instance(),
               [engine, name, cancelled, done, held](const std::expected<QImage, ScreenshotError>& picture) mutable {
                   held.reset();
                   if (!picture)
                       return done(std::unexpected(picture.error()));
                   if (isCancelled(cancelled))
                       return done(std::unexpected(ScreenshotEngine::cancellation()));
-                  engine->captureImage(*picture, name, cancelled)
-                      .then(QCoreApplication::instance(), [done](const ScreenshotOutcome& outcome) { done(outcome); });
+                  thenQueued(engine->captureImage(*picture, name, cancelled),
+                      QCoreApplication::instance(), [done](const ScreenshotOutcome& outcome) { done(outcome); });
               });
 }
 

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -264,7 +265,7 @@ std::optional<ScreenshotController::Task> ScreenshotController::refreshTargets()
         return std::nullopt;
     std::shared_ptr<ScreenshotCapture> capture = m_capture;
     return run(QStringLiteral("Finding Capture Sources"), [capture](const Phase&, const ArchiveCancellation&, auto finish) {
-        capture->targets().then(QCoreApplication::instance(), forwardTo<QList<ScreenshotCaptureTarget>>(finish));
+        thenQueued(capture->targets(), QCoreApplication::instance(), forwardTo<QList<ScreenshotCaptureTarget>>(finish));
     });
 }
 
@@ -322,7 +323,7 @@ ScreenshotController::capture(const std::optional<ScreenshotCaptureTarget>& targ
 std::optional<ScreenshotController::Task> ScreenshotController::openImage(const QString& path) {
     std::shared_ptr<ScreenshotEditing> engine = m_engine;
     return run(QStringLiteral("Reading Image"), [engine, path](const Phase&, const ArchiveCancellation& cancelled, auto finish) {
-        engine->openImage(path, cancelled).then(QCoreApplication::instance(), forwardTo<ScreenshotImage>(finish));
+        thenQueued(engine->openImage(path, cancelled), QCoreApplication::instance(), forwardTo<ScreenshotImage>(finish));
     });
 }
 
@@ -335,8 +336,8 @@ std::optional<ScreenshotController::Task> ScreenshotController::applyEdit(const 
     std::shared_ptr<ScreenshotEditing> engine = m_engine;
     const ScreenshotImage source = *m_image;
     return run(QStringLiteral("Applying Edit"), [engine, source, edit](const Phase&, const ArchiveCancellation& cancelled, auto finish) {
-        engine->renderImage(source, edit, cancelled)
-            .then(QCoreApplication::instance(), [finish, source](const ScreenshotOutcome& outcome) {
+        thenQueued(engine->renderImage(source, edit, cancelled),
+            QCoreApplication::instance(), [finish, source](const ScreenshotOutcome& outcome) {
                 if (outcome)
                     finish(Result(std::pair{*outcome, source}));
                 else
@@ -357,7 +358,7 @@ void ScreenshotController::copy() {
 std::optional<ScreenshotController::Task> ScreenshotController::chooseDestination(const QString& folder) {
     std::shared_ptr<ScreenshotEditing> engine = m_engine;
     return run(QStringLiteral("Checking Destination"), [engine, folder](const Phase&, const ArchiveCancellation&, auto finish) {
-        engine->captureDestination(folder).then(QCoreApplication::instance(), forwardTo<ArchiveDestination>(finish));
+        thenQueued(engine->captureDestination(folder), QCoreApplication::instance(), forwardTo<ArchiveDestination>(finish));
     });
 }
 
@@ -371,8 +372,8 @@ std::optional<ScreenshotController::Task> ScreenshotController::exportPNG() {
     return run(QStringLiteral("Exporting PNG"), [engine, image, destination, name](const Phase&,
                                                                                     const ArchiveCancellation& cancelled,
                                                                                     auto finish) {
-        engine->exportPNG(image, destination, name, cancelled)
-            .then(QCoreApplication::instance(), [finish](const ScreenshotExportOutcome& outcome) {
+        thenQueued(engine->exportPNG(image, destination, name, cancelled),
+            QCoreApplication::instance(), [finish](const ScreenshotExportOutcome& outcome) {
                 if (outcome)
                     finish(Result(*outcome));
                 else

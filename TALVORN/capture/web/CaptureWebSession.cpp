@@ -1,6 +1,7 @@
 #include "TALVORN/capture/web/CaptureWebSession.h"
 
 #include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -330,7 +331,7 @@ void CaptureWebSession::pictured(std::expected<QImage, platform::PlatformError> 
         return endCapture(std::unexpected(CaptureWebFailure{false, picture.error().message}), done);
     if (m_cancelRequested)
         return endCapture(std::unexpected(CaptureWebFailure{true, {}}), done);
-    QtConcurrent::run([image = std::move(*picture)]() -> std::optional<QByteArray> {
+    thenQueued(QtConcurrent::run([image = std::move(*picture)]() -> std::optional<QByteArray> {
         const QImage srgb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         if (srgb.isNull())
             return std::nullopt;
@@ -341,7 +342,7 @@ void CaptureWebSession::pictured(std::expected<QImage, platform::PlatformError> 
         if (!writer.write(srgb))
             return std::nullopt;
         return png;
-    }).then(qApp, [this, alive = QPointer(this), done](std::optional<QByteArray> png) {
+    }), qApp, [this, alive = QPointer(this), done](std::optional<QByteArray> png) {
         if (!alive)
             return;
         if (!png)

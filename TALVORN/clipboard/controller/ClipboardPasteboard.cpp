@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 
 #include "TALVORN/clipboard/store/ClipboardText.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/instances/RunningApplications.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -382,7 +383,7 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
         Result read;
     };
     platform::Pasteboard* board = &m_board;
-    return QtConcurrent::run([board, identify = m_identify, frontNow, preferences]() -> Pooled {
+    return thenQueued(QtConcurrent::run([board, identify = m_identify, frontNow, preferences]() -> Pooled {
                const Owner owner = identifyOwner(*board, identify);
                const ClipboardForeground front = attribution(frontNow, owner);
                const QSet<QString>& excluded = preferences.excludedBundleIDs;
@@ -393,8 +394,8 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                if (excluded.contains(front.bundleID))
                    return {owner, front, skip(Skip::excluded, front.bundleID)};
                return {owner, front, readContents(*board, preferences)};
-           })
-        .then(QCoreApplication::instance(),
+           }),
+        QCoreApplication::instance(),
               [this, alive = std::weak_ptr<int>(m_alive), expectedChangeCount, preferences, focus](Pooled pooled) -> ReadResult {
                   if (alive.expired())
                       return std::unexpected(ClipboardError::of(Kind::changed));

@@ -5,6 +5,7 @@
 #include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardImporter.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -92,6 +93,8 @@ ClipboardImportSheet::ClipboardImportSheet(ClipboardHistoryImporting& clipboard,
         };
     if (!m_environment.now)
         m_environment.now = [] { return ClipboardDate::now(); };
+    if (!m_environment.runRead)
+        m_environment.runRead = [](std::function<Read()> read) { return QtConcurrent::run(std::move(read)); };
     build();
     refresh();
 }
@@ -288,8 +291,7 @@ void ClipboardImportSheet::refresh()
     emit stateChanged();
 }
 
-void ClipboardImportSheet::applyRead(ClipboardImportSource,
-                                     const std::expected<ClipboardImportPreview, ClipboardImportError>& result)
+void ClipboardImportSheet::applyRead(ClipboardImportSource, const Read& result)
 {
     if (result)
         m_preview = *result;
@@ -325,10 +327,10 @@ void ClipboardImportSheet::readDatabase(ClipboardImportSource source, std::optio
     m_preview.reset();
     refresh();
     const QString home = m_environment.home, temporary = m_environment.temporaryFolder;
-    QtConcurrent::run([source, home, temporary, chosenPath] {
+    thenQueued(m_environment.runRead([source, home, temporary, chosenPath] {
         return chosenPath ? ClipboardImporter::readDatabase(source, *chosenPath, temporary)
                           : ClipboardImporter::preview(source, home, temporary);
-    }).then(qApp, [self = QPointer(this), source](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
+    }), qApp, [self = QPointer(this), source](const Read& result) {
         if (self)
             self->applyRead(source, result);
     });
@@ -362,9 +364,9 @@ void ClipboardImportSheet::readRaycastExport()
         applyRead(ClipboardImportSource::raycast, std::unexpected(ClipboardImportError::unreadable(QStringLiteral("Raycast"))));
         return;
     }
-    QtConcurrent::run([file, passphrase, now, reader = m_environment.raycast] {
+    thenQueued(m_environment.runRead([file, passphrase, now, reader = m_environment.raycast] {
         return ClipboardImporter::previewRaycastExport(file, passphrase, *reader, now);
-    }).then(qApp, [self = QPointer(this)](const std::expected<ClipboardImportPreview, ClipboardImportError>& result) {
+    }), qApp, [self = QPointer(this)](const Read& result) {
         if (self)
             self->applyRead(ClipboardImportSource::raycast, result);
     });

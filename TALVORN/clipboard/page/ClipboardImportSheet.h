@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/store/ClipboardImportError.h"
 #include "TALVORN/clipboard/store/ClipboardImportPreview.h"
 
+#include <QFuture>
 #include <QWidget>
 #include <expected>
 #include <functional>
@@ -26,6 +27,8 @@ class ClipboardImportSheet final : public QWidget {
     Q_OBJECT
 
 public:
+    using Read = std::expected<ClipboardImportPreview, ClipboardImportError>;
+
     struct Environment {
         // Where the other applications' folders are looked for, and where private copies are made.
         QString home;
@@ -36,6 +39,9 @@ public:
         std::function<std::optional<QString>(QWidget* parent, const QString& title)> chooseFile;
         // Seconds since 2001-01-01 UTC; by default the system clock.
         std::function<double()> now;
+        // Starts `read` away from the main thread; the future may have ended by the time it is
+        // answered. By default the thread pool.
+        std::function<QFuture<Read>(std::function<Read()> read)> runRead = {};
     };
 
     ClipboardImportSheet(ClipboardHistoryImporting& clipboard, std::function<void()> close, Environment environment,
@@ -73,7 +79,7 @@ protected:
 private:
     struct SourceRow;
     void build();
-    void applyRead(ClipboardImportSource source, const std::expected<ClipboardImportPreview, ClipboardImportError>& result);
+    void applyRead(ClipboardImportSource source, const Read& result);
     void readDatabase(ClipboardImportSource source, std::optional<QString> chosenPath);
 
     ClipboardHistoryImporting& m_clipboard;

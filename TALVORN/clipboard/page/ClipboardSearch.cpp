@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/page/ClipboardSearch.h"
 
 #include "TALVORN/clipboard/store/ClipboardText.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -142,14 +143,14 @@ void ClipboardSearch::prepare(const QList<ClipboardEntry>& records) {
         return;
     ++m_preparing;
     QPointer<ClipboardSearch> self(this);
-    QtConcurrent::run([missing] {
+    thenQueued(QtConcurrent::run([missing] {
         QList<std::pair<ClipboardEntry, Folded>> made;
         made.reserve(missing.size());
         RunCache cache;
         for (const ClipboardEntry& entry : missing)
             made.append({entry, fold(entry, &cache)});
         return made;
-    }).then(QCoreApplication::instance(), [self](const QList<std::pair<ClipboardEntry, Folded>>& made) {
+    }), QCoreApplication::instance(), [self](const QList<std::pair<ClipboardEntry, Folded>>& made) {
         if (!self)
             return;
         --self->m_preparing;

@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -50,7 +51,7 @@ void ClipboardPicture::load() {
     QPointer<ClipboardPicture> self(this);
     // Qt 6.4 asserts when a continuation's context is destroyed before the future ends (a picture
     // closed while it loads), so the application is the context and `self` tells whether it is gone.
-    future.then(qApp, [self, generation](std::optional<QImage> picture) {
+    thenQueued(future, qApp, [self, generation](std::optional<QImage> picture) {
         if (!self || self->m_generation != generation)
             return;
         self->m_loading = false;

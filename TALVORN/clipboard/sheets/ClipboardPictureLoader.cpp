@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -71,19 +72,18 @@ QFuture<std::optional<QImage>> ClipboardPictureLoader::loadThumbnail(const Clipb
     if (!source)
         return QtFuture::makeReadyFuture(std::optional<QImage>());
     const QString digest = image.digest;
-    return source->imageData(image)
-        .then(QtFuture::Launch::Async,
-              [](const Bytes& bytes) -> std::optional<QImage> {
-                  if (!bytes)
-                      return std::nullopt;
-                  return decodeThumbnail(*bytes);
-              })
-        .then(qApp, [digest](std::optional<QImage> thumbnail) {
-            // The cache is touched on the main thread only; a later decode of the same digest replaces it.
-            if (thumbnail)
-                thumbnailCache().insert(digest, new QImage(*thumbnail), qMax<qsizetype>(1, thumbnail->sizeInBytes()));
-            return thumbnail;
+    const QFuture<std::optional<QImage>> decoded =
+        source->imageData(image).then(QtFuture::Launch::Async, [](const Bytes& bytes) -> std::optional<QImage> {
+            if (!bytes)
+                return std::nullopt;
+            return decodeThumbnail(*bytes);
         });
+    return thenQueued(decoded, qApp, [digest](std::optional<QImage> thumbnail) {
+        // The cache is touched on the main thread only; a later decode of the same digest replaces it.
+        if (thumbnail)
+            thumbnailCache().insert(digest, new QImage(*thumbnail), qMax<qsizetype>(1, thumbnail->sizeInBytes()));
+        return thumbnail;
+    });
 }
 
 QFuture<std::optional<QImage>> ClipboardPictureLoader::loadImage(const ClipboardImage& image) {

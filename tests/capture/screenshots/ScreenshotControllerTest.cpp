@@ -118,6 +118,24 @@ TEST_F(ScreenshotControllerTest, AnEditForAnotherImageIsRefusedAndRuntimeFollows
     EXPECT_FALSE(controller.image().has_value());
 }
 
+// The test engine answers an edit at once: the job has ended before the controller continues it, as a
+// busy pool makes happen, and the controller still reports it running until its answer is taken.
+TEST_F(ScreenshotControllerTest, AnEditThatEndedAtOnceRunsUntilTheLoopTakesItsAnswer) {
+    openPicture();
+    const std::optional<ScreenshotController::Task> task =
+        controller.applyEdit(ScreenshotEdit::redact({0, 0, 4, 4}), controller.image()->id);
+    ASSERT_TRUE(task.has_value());
+    EXPECT_TRUE(controller.isBusy());
+    EXPECT_EQ(controller.phase(), QStringLiteral("Applying Edit"));
+    EXPECT_FALSE(task->isFinished()) << "the caller is handed the job still running";
+    EXPECT_EQ(controller.undoCount(), 0);
+
+    settle();
+    EXPECT_TRUE(task->isFinished());
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_EQ(controller.message(), QStringLiteral("Edit applied to the current PNG. Review it before copying or exporting."));
+}
+
 TEST_F(ScreenshotControllerTest, PageShowsOffEmptyAndImageStates) {
     ScreenshotsView page({controller});
     page.resize(900, 1100);

@@ -1,6 +1,7 @@
 // A real scrolling capture: XTest turns the wheel over a Qt scroll area in a process of its own, the
 // frames are read from the X server, and the joined picture is the whole page.
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "tests/capture/scrolling/ScrollPagePattern.h"
 #include "tests/support/TestSupport.h"
@@ -40,8 +41,8 @@ TEST(ScrollingCaptureXTest, ScrollingByItselfStitchesAQtScrollAreasWholeContent)
     ScrollingCapture capture(
         [screen, viewport](std::function<void(std::optional<QImage>)> done) {
             auto* watcher = new QObject;
-            QtConcurrent::run([screen, viewport] { return screen->grabArea(viewport, false); })
-                .then(watcher, [done, watcher](std::expected<QImage, platform::PlatformError> frame) {
+            thenQueued(QtConcurrent::run([screen, viewport] { return screen->grabArea(viewport, false); }),
+                watcher, [done, watcher](std::expected<QImage, platform::PlatformError> frame) {
                     done(frame ? std::optional<QImage>(*frame) : std::nullopt);
                     watcher->deleteLater();
                 });

@@ -111,16 +111,21 @@ protected:
     std::optional<QString> chosen;
     QStringList chooserTitles;
     std::unique_ptr<ClipboardImportSheet> sheet;
+    // Where the sheet's reads run; empty for its own default, the thread pool.
+    std::function<QFuture<ClipboardImportSheet::Read>(std::function<ClipboardImportSheet::Read()>)> runRead;
 
     void SetUp() override
     {
         clipboard.current.maximumItems = 50;
-        ClipboardImportSheet::Environment environment{home, temporaryFolder(), std::make_shared<OneRecordExport>(),
+        ClipboardImportSheet::Environment environment{home,
+                                                      temporaryFolder(),
+                                                      std::make_shared<OneRecordExport>(),
                                                       [this](QWidget*, const QString& title) {
                                                           chooserTitles.append(title);
                                                           return chosen;
                                                       },
-                                                      [] { return 700'000'000.0; }};
+                                                      [] { return 700'000'000.0; },
+                                                      runRead};
         sheet = std::make_unique<ClipboardImportSheet>(clipboard, [this] { ++closed; }, environment);
         sheet->resize(560, 520);
         sheet->show();
@@ -221,6 +226,60 @@ TEST_F(ClipboardImportSheetTest, ReadingAFoundSourceShowsItsPreviewThenImportsAn
     EXPECT_FALSE(sheet->isImporting());
 }
 
+// Every read has ended before the sheet hears of it, as on a busy machine where the pool finishes the
+// work before the sheet attaches its continuation.
+class ClipboardImportSheetEndedReadTest : public ClipboardImportSheetTest {
+protected:
+    ClipboardImportSheetEndedReadTest()
+    {
+        runRead = [](std::function<ClipboardImportSheet::Read()> read) { return QtFuture::makeReadyFuture(read()); };
+    }
+};
+
+TEST_F(ClipboardImportSheetEndedReadTest, aReadThatEndedAtOnceStillShowsReadingUntilItsAnswerIsTaken)
+{
+    makeAlfred();
+    const QString copied = home + QStringLiteral("/old-laptop/sqlite.db");
+    QDir().mkpath(QFileInfo(copied).absolutePath());
+    QFile(copied).open(QIODevice::WriteOnly);
+    const QString exported = home + QStringLiteral("/settings.rayconfig");
+    QFile exportFile(exported);
+    ASSERT_TRUE(exportFile.open(QIODevice::WriteOnly));
+    exportFile.write("RAYC...");
+    exportFile.close();
+    chosen = exported;
+    QTest::mouseClick(button("choose-export"), Qt::LeftButton);
+    auto* passphrase = sheet->findChild<QLineEdit*>(QStringLiteral("passphrase"));
+
+    // A source found here, a copy the user chooses, and a Raycast export.
+    const struct {
+        const char* button;
+        std::optional<QString> chosen;
+        QString passphrase;
+        bool previews;
+    } reads[] = {{"read-alfred", std::nullopt, {}, true},
+                 {"read-clipy", copied, {}, false},
+                 {"read-raycast", std::nullopt, QStringLiteral("secret"), true}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.button);
+        chosen = read.chosen;
+        QTest::keyClicks(passphrase, read.passphrase);
+        QTest::mouseClick(button(read.button), Qt::LeftButton);
+        EXPECT_TRUE(sheet->isReading());
+        EXPECT_EQ(button(read.button)->text(), QStringLiteral("Reading…"));
+        EXPECT_FALSE(button("read-maccy")->isEnabled()) << "one read at a time";
+        EXPECT_FALSE(button("choose-export")->isEnabled());
+        EXPECT_FALSE(sheet->preview());
+
+        waitForRead();
+        EXPECT_NE(button(read.button)->text(), QStringLiteral("Reading…"));
+        EXPECT_TRUE(button("read-maccy")->isEnabled());
+        EXPECT_EQ(sheet->preview().has_value(), read.previews);
+        EXPECT_EQ(sheet->problem().has_value(), !read.previews);
+        EXPECT_TRUE(passphrase->text().isEmpty());
+    }
+}
+
 TEST_F(ClipboardImportSheetTest, ARaycastExportIsReadWithItsPassphraseWhichIsNeverKept)
 {
     chosen.reset();
@@ -271,7 +330,7 @@ TEST(ClipboardImportSheetReadTest, ASheetClosedWhileItsExportIsReadIsLeftAloneAn
     KeyCountingHost host;
     auto* sheet = new ClipboardImportSheet(clipboard, {}, {temporaryFolder(), temporaryFolder(), reader,
                                                            [file](QWidget*, const QString&) { return std::optional(file); },
-                                                           [] { return 700'000'000.0; }},
+                                                           [] { return 700'000'000.0; }, {}},
                                            &host);
     host.show();
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("choose-export")), Qt::LeftButton);
@@ -299,7 +358,7 @@ TEST(ClipboardImportPanelTest, theRealOpenPanelIsAnsweredLateOrFailsTheTestNamin
     ASSERT_TRUE(export_.open(QIODevice::WriteOnly));
     export_.write("sealed");
     export_.close();
-    ClipboardImportSheet sheet(clipboard, {}, {folder, folder, std::make_shared<OneRecordExport>(), {}, {}});
+    ClipboardImportSheet sheet(clipboard, {}, {folder, folder, std::make_shared<OneRecordExport>(), {}, {}, {}});
     sheet.show();
 
     {
