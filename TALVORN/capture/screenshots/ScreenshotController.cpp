@@ -442,7 +442,7 @@ void ScreenshotController::cancelForQuit(std::function<void()> done) {
         afterArea();
         return;
     }
-    m_task->then(QCoreApplication::instance(), afterArea);
+    thenQueued(*m_task, QCoreApplication::instance(), afterArea);
 }
 
 } // namespace talvorn
