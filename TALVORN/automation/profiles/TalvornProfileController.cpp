@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/power/PowerEvents.h"
@@ -245,7 +246,7 @@ void TalvornProfileController::refreshDevices() {
     m_message.reset();
     const quint64 operation = ++m_operation;
     publish();
-    m_engine->readDevices().then(this, [this, operation](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
+    thenQueued(m_engine->readDevices(), this, [this, operation](std::expected<AudioDeviceSnapshot, AudioDeviceError> read) {
         if (operation == m_operation) {
             if (read) {
                 m_devices = read->devices;
@@ -269,16 +270,16 @@ void TalvornProfileController::previewProfile(const QUuid& id) {
     m_message.reset();
     const quint64 operation = ++m_operation;
     publish();
-    m_engine->preview(*saved).then(
-        this, [this, operation](std::expected<ProfileAudioPreview, ProfileAudioFailure> previewed) {
-            if (operation == m_operation) {
-                if (previewed)
-                    m_preview = *previewed;
-                else
-                    m_message = failureText(previewed.error());
-            }
-            finishOperation();
-        });
+    thenQueued(m_engine->preview(*saved), this,
+               [this, operation](std::expected<ProfileAudioPreview, ProfileAudioFailure> previewed) {
+                   if (operation == m_operation) {
+                       if (previewed)
+                           m_preview = *previewed;
+                       else
+                           m_message = failureText(previewed.error());
+                   }
+                   finishOperation();
+               });
 }
 
 void TalvornProfileController::cancelPreview() {
@@ -329,7 +330,7 @@ void TalvornProfileController::start() {
         scheduleExpiration(m_clock->continuousNow() + length, run);
     followSleep(true);
     publish();
-    m_engine->apply(*m_preview).then(this, [this](std::expected<void, ProfileAudioFailure> applied) {
+    thenQueued(m_engine->apply(*m_preview), this, [this](std::expected<void, ProfileAudioFailure> applied) {
         if (applied) {
             m_preview.reset();
             if (m_endRequested || m_terminating) {
@@ -388,7 +389,7 @@ void TalvornProfileController::finishEnd(const QString& reason, std::function<vo
         if (!m_awake->hasSession(*m_ownedAwake))
             m_ownedAwake.reset();
     }
-    m_engine->restore().then(this, [this, reason, done = std::move(done)](ProfileRestoration restoration) {
+    thenQueued(m_engine->restore(), this, [this, reason, done = std::move(done)](ProfileRestoration restoration) {
         QStringList issues = restoration.messages;
         if (m_ownedAwake)
             issues.push_back(awakeStillRunning);
@@ -411,7 +412,7 @@ void TalvornProfileController::leaveCurrentAudio() {
         return;
     setBusy(true);
     publish();
-    m_engine->releaseLeases().then(this, [this] {
+    thenQueued(m_engine->releaseLeases(), this, [this] {
         if (m_ownedAwake && m_awake) {
             m_awake->endSession(*m_ownedAwake, awakeEndedMessage);
             if (!m_awake->hasSession(*m_ownedAwake))

@@ -3,6 +3,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -244,7 +245,7 @@ void QuickActionPalette::run(const QuickAction& action) {
         // Continued on the application: a palette closed meanwhile is never touched (Qt asserts when a
         // continuation's context dies before the future ends).
         QPointer<QuickActionPalette> self(this);
-        m_task->then(qApp, [self](std::optional<QString> feedback) {
+        thenQueued(*m_task, qApp, [self](std::optional<QString> feedback) {
             if (!self)
                 return;
             self->m_task.reset();

@@ -1,5 +1,6 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/launcher/search/EmojiCatalog.h"
 #include "TALVORN/launcher/search/LauncherAnswers.h"
 #include "TALVORN/launcher/search/LauncherCatalogue.h"
@@ -279,20 +280,21 @@ void LauncherController::refreshIndex() {
     const bool bookmarks = m_preferences.bookmarks;
     QPointer<LauncherController> self(this);
     // Continued on the application object and checked, as the controller may be gone by then.
-    QtConcurrent::run([build = m_dependencies.buildIndex, settings, bookmarks] { return build(settings, bookmarks); })
-        .then(QCoreApplication::instance(), [self, generation](QList<LauncherEntry> entries) {
-            if (!self || generation != self->m_indexGeneration)
-                return;
-            self->m_indexed = std::move(entries);
-            self->m_appCount = static_cast<int>(std::ranges::count_if(self->m_indexed, [](const LauncherEntry& entry) {
-                return entry.result.category == LauncherCategory::applications;
-            }));
-            self->m_indexing = false;
-            self->m_indexedAt = self->now();
-            emit self->indexChanged();
-            if (self->m_isShown)
-                self->refreshKeepingChoice();
-        });
+    QFuture<QList<LauncherEntry>> building =
+        QtConcurrent::run([build = m_dependencies.buildIndex, settings, bookmarks] { return build(settings, bookmarks); });
+    thenQueued(building, QCoreApplication::instance(), [self, generation](QList<LauncherEntry> entries) {
+        if (!self || generation != self->m_indexGeneration)
+            return;
+        self->m_indexed = std::move(entries);
+        self->m_appCount = static_cast<int>(std::ranges::count_if(self->m_indexed, [](const LauncherEntry& entry) {
+            return entry.result.category == LauncherCategory::applications;
+        }));
+        self->m_indexing = false;
+        self->m_indexedAt = self->now();
+        emit self->indexChanged();
+        if (self->m_isShown)
+            self->refreshKeepingChoice();
+    });
 }
 
 void LauncherController::warmUp(std::chrono::milliseconds delay) {
@@ -622,17 +624,19 @@ void LauncherController::runSlowSearch() {
     m_slowCancelled = cancelled;
     const int limit = search.mode == LauncherCategory::files ? 30 : 8;
     // Continued on the application object: a controller gone meanwhile is seen through the pointer.
-    QtConcurrent::run([find = search.files ? m_dependencies.findFiles : nullptr,
-                       define = search.definition ? m_dependencies.definition : nullptr, query = search.query, limit, cancelled] {
-        QList<LauncherResult> rows;
-        if (find)
-            rows = find(query, limit, *cancelled);
-        if (define && !cancelled->load()) {
-            if (const std::optional<QString> text = define(query))
-                rows.append(definitionRow(query, *text));
-        }
-        return rows;
-    }).then(QCoreApplication::instance(), [self = QPointer<LauncherController>(this), generation, search](QList<LauncherResult> rows) {
+    QFuture<QList<LauncherResult>> searching =
+        QtConcurrent::run([find = search.files ? m_dependencies.findFiles : nullptr,
+                           define = search.definition ? m_dependencies.definition : nullptr, query = search.query, limit, cancelled] {
+            QList<LauncherResult> rows;
+            if (find)
+                rows = find(query, limit, *cancelled);
+            if (define && !cancelled->load()) {
+                if (const std::optional<QString> text = define(query))
+                    rows.append(definitionRow(query, *text));
+            }
+            return rows;
+        });
+    thenQueued(searching, QCoreApplication::instance(), [self = QPointer<LauncherController>(this), generation, search](QList<LauncherResult> rows) {
         if (!self || generation != self->m_slowGeneration)
             return;
         self->m_slowCancelled.reset();

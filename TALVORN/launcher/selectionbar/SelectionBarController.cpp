@@ -1,6 +1,7 @@
 #include "TALVORN/launcher/selectionbar/SelectionBarController.h"
 
 #include "TALVORN/capture/ocr/BlockingCall.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/launcher/selectionbar/SelectionBarView.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -281,7 +282,7 @@ void SelectionBarController::startRead(QPoint at, quint64 generation) {
         return read ? *read : std::nullopt;
     });
     QPointer<SelectionBarController> self(this);
-    reading.then(qApp, [self, at, generation](std::optional<ReadOutcome> outcome) {
+    thenQueued(reading, qApp, [self, at, generation](std::optional<ReadOutcome> outcome) {
         if (!self || generation != self->m_generation)
             return;
         self->m_reading = false;

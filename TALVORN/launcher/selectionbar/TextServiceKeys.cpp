@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/ocr/BlockingCall.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionError.h"
 #include "platform/defaults/Defaults.h"
@@ -127,7 +128,7 @@ void TextServiceKeys::run(const QString& word) {
         return read ? *read : std::nullopt;
     });
     QPointer<TextServiceKeys> self(this);
-    reading.then(qApp, [self, word, window, reader](std::optional<platform::SelectedText> read) {
+    thenQueued(reading, qApp, [self, word, window, reader](std::optional<platform::SelectedText> read) {
         if (!self)
             return;
         const auto outcome =
@@ -173,7 +174,7 @@ void TextServiceKeys::run(const QString& word) {
                                                          {}, [reader, source, changed] { return reader->replace(source, changed); });
             return written && *written;
         });
-        writing.then(qApp, [self, word, paste](bool written) {
+        thenQueued(writing, qApp, [self, word, paste](bool written) {
             if (!self)
                 return;
             if (written)

@@ -11,6 +11,7 @@
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QFileInfo>
@@ -161,14 +162,14 @@ void RecentCaptureCard::loadThumbnail() {
     const qreal scale = devicePixelRatioF() > 0 ? devicePixelRatioF() : 2.0;
     const QSize pixels(static_cast<int>(thumbnailPoints.width() * scale),
                        static_cast<int>(thumbnailPoints.height() * scale));
-    QtConcurrent::run([item = m_item, pixels] { return makeThumbnail(item, pixels); })
-        .then(continuationContext(), [self = QPointer<RecentCaptureCard>(this), request](QImage image) {
-            // A card moved on to another capture drops the older answer.
-            if (!self || request != self->m_thumbnailRequest)
-                return;
-            self->m_thumbnail = std::move(image);
-            self->m_picture->update();
-        });
+    QFuture<QImage> making = QtConcurrent::run([item = m_item, pixels] { return makeThumbnail(item, pixels); });
+    thenQueued(making, continuationContext(), [self = QPointer<RecentCaptureCard>(this), request](QImage image) {
+        // A card moved on to another capture drops the older answer.
+        if (!self || request != self->m_thumbnailRequest)
+            return;
+        self->m_thumbnail = std::move(image);
+        self->m_picture->update();
+    });
 }
 
 void RecentCaptureCard::setCopied(bool copied) {

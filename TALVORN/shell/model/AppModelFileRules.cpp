@@ -4,6 +4,7 @@
 #include "TALVORN/files/rules/FileRuleFiles.h"
 #include "TALVORN/files/rules/FileRuleStore.h"
 #include "TALVORN/files/rules/FileRuleWatchClock.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
@@ -47,7 +48,9 @@ QuitComponent AppModel::fileRulesQuitComponent() const {
             done();
             return;
         }
-        controller->finishWatching().then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+        // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
+        thenQueued(controller->finishWatching(), QCoreApplication::instance(), [done] { done(); })
+            .onCanceled(QCoreApplication::instance(), [done] { done(); });
     };
     component.findings = [controller]() -> std::vector<QuitFinding> {
         if (controller && controller->hasUnsavedWork())

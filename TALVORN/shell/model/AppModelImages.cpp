@@ -6,6 +6,7 @@
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/TaskExportTracking.h"
@@ -14,6 +15,7 @@
 #include "platform/Platform.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 
@@ -84,7 +86,9 @@ QuitComponent AppModel::imagesQuitComponent() const {
                 done();
                 return;
             }
-            QFuture<void>(*task).then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+            // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
+            thenQueued(*task, QCoreApplication::instance(), [done] { done(); })
+                .onCanceled(QCoreApplication::instance(), [done] { done(); });
         };
         if (finish)
             finish(afterImages);

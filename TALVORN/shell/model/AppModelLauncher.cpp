@@ -11,6 +11,7 @@
 #include "TALVORN/kit/DefaultApplicationLookup.h"
 #include "TALVORN/kit/DesktopEntryCommand.h"
 #include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/launcher/commands/LauncherSystemCommand.h"
 #include "TALVORN/launcher/panel/LauncherPanel.h"
 #include "TALVORN/launcher/search/LauncherApplications.h"
@@ -150,37 +151,39 @@ LauncherController& AppModel::launcher() {
         if (!processes)
             return;
         // The entry is read on a worker; an address is handed over as one argument of its own.
-        QtConcurrent::run([path] { return DesktopEntryCommand::read(path); })
-            .then(QCoreApplication::instance(), [processes, urls](std::expected<DesktopEntryCommand, LocalOpenError> command) {
-                if (!command)
-                    return;
-                QStringList arguments = command->arguments;
-                for (const QUrl& url : urls)
-                    arguments.append(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
-                static_cast<void>(processes->spawnDetached(command->program, arguments));
-            });
+        QFuture<std::expected<DesktopEntryCommand, LocalOpenError>> reading =
+            QtConcurrent::run([path] { return DesktopEntryCommand::read(path); });
+        thenQueued(reading, QCoreApplication::instance(), [processes, urls](std::expected<DesktopEntryCommand, LocalOpenError> command) {
+            if (!command)
+                return;
+            QStringList arguments = command->arguments;
+            for (const QUrl& url : urls)
+                arguments.append(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
+            static_cast<void>(processes->spawnDetached(command->program, arguments));
+        });
     };
     // The application the desktop opens "dict:" links with (GNOME Dictionary and its kin) gets the word in
     // a link of its own, as one argument; without one, the definition found is copied. The associations
     // are read on a worker.
     launcher->hooks.lookUpWord = [owner = QPointer<LauncherController>(launcher)](const QString& word, const QString& definition) {
-        QtConcurrent::run([] { return DefaultApplicationLookup::system().entryFor({QStringLiteral("x-scheme-handler/dict")}); })
-            .then(QCoreApplication::instance(), [owner, word, definition](const std::optional<QString>& entry) {
-                if (!owner)
-                    return;
-                const LauncherController::Hooks& hooks = owner->hooks;
-                if (!entry) {
-                    if (hooks.copyText)
-                        hooks.copyText(definition);
-                    return;
-                }
-                QUrl link;
-                link.setScheme(QStringLiteral("dict"));
-                link.setHost(QStringLiteral("localhost"));
-                link.setPath(QStringLiteral("/d:") + word);
-                if (hooks.launchApplication)
-                    hooks.launchApplication(*entry, {link});
-            });
+        QFuture<std::optional<QString>> looking = QtConcurrent::run(
+            [] { return DefaultApplicationLookup::system().entryFor({QStringLiteral("x-scheme-handler/dict")}); });
+        thenQueued(looking, QCoreApplication::instance(), [owner, word, definition](const std::optional<QString>& entry) {
+            if (!owner)
+                return;
+            const LauncherController::Hooks& hooks = owner->hooks;
+            if (!entry) {
+                if (hooks.copyText)
+                    hooks.copyText(definition);
+                return;
+            }
+            QUrl link;
+            link.setScheme(QStringLiteral("dict"));
+            link.setHost(QStringLiteral("localhost"));
+            link.setPath(QStringLiteral("/d:") + word);
+            if (hooks.launchApplication)
+                hooks.launchApplication(*entry, {link});
+        });
     };
     launcher->hooks.launchDesktopId = [processes, identity](const QString& desktopId) {
         if (!processes || !identity)
@@ -198,7 +201,7 @@ LauncherController& AppModel::launcher() {
     launcher->hooks.openUrl = [opener, tell](const QUrl& url) {
         if (!opener)
             return;
-        opener->openItem(url).then(QCoreApplication::instance(), [tell, url](const LocalItemOpening::Outcome& outcome) {
+        thenQueued(opener->openItem(url), QCoreApplication::instance(), [tell, url](const LocalItemOpening::Outcome& outcome) {
             if (!outcome && outcome.error().kind != LocalOpenError::Kind::cancelled)
                 tell(QStringLiteral("Could Not Open"),
                      url.toDisplayString(QUrl::PreferLocalFile) + QStringLiteral(": ") + outcome.error().message);
@@ -473,18 +476,18 @@ LauncherController& AppModel::launcher() {
             return;
         }
         // A full Trash can take long to delete: never on the main thread.
-        QtConcurrent::run([trash] { return trash->empty(); })
-            .then(qApp, [done = std::move(done)](const std::expected<int, platform::PlatformError>& emptied) {
-                if (!emptied) {
-                    // Launcher commands report nothing; items left in the Trash the user asked to empty must be said.
-                    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty Trash"), emptied.error().message);
-                    box->setAttribute(Qt::WA_DeleteOnClose);
-                    box->open();
-                    done(std::unexpected(emptied.error()));
-                    return;
-                }
-                done({});
-            });
+        QFuture<std::expected<int, platform::PlatformError>> emptying = QtConcurrent::run([trash] { return trash->empty(); });
+        thenQueued(emptying, qApp, [done = std::move(done)](const std::expected<int, platform::PlatformError>& emptied) {
+            if (!emptied) {
+                // Launcher commands report nothing; items left in the Trash the user asked to empty must be said.
+                auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Empty Trash"), emptied.error().message);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+                done(std::unexpected(emptied.error()));
+                return;
+            }
+            done({});
+        });
     };
     system.hideOtherApplications = [windows, otherWindows](std::optional<qint64> keep) {
         for (const platform::WindowDescription& window : otherWindows()) {

@@ -3,6 +3,7 @@
 #include "TALVORN/files/rename/RenameRecordStore.h"
 #include "TALVORN/files/rename/SystemRenameFiles.h"
 #include "TALVORN/files/shelf/ShelfFileTool.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
@@ -43,7 +44,9 @@ QuitComponent AppModel::renameQuitComponent() const {
             done();
             return;
         }
-        controller->cancelForQuit().then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+        // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
+        thenQueued(controller->cancelForQuit(), QCoreApplication::instance(), [done] { done(); })
+            .onCanceled(QCoreApplication::instance(), [done] { done(); });
     };
     component.restoreAfterCancelledQuit = [controller] {
         if (controller)

@@ -15,6 +15,7 @@
 #include "TALVORN/island/views/IslandClipboardTab.h"
 #include "TALVORN/island/views/IslandMirrorTab.h"
 #include "TALVORN/island/views/IslandNowTab.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -238,7 +239,7 @@ QWidget* clipboardPage(AppModel& model, const IslandTabActions& island,
             if (!image)
                 continue;
             // Continued on the application, not the chip: the chip may go before the picture comes.
-            ClipboardPictureLoader::loadThumbnail(*image).then(qApp, [done](const std::optional<QImage>& thumbnail) {
+            thenQueued(ClipboardPictureLoader::loadThumbnail(*image), qApp, [done](const std::optional<QImage>& thumbnail) {
                 if (thumbnail)
                     done(*thumbnail);
             });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitFinding.h"
 
@@ -30,7 +31,9 @@ QuitComponent toolJobQuitComponent(Controller* tool, QuitFinding::Concern concer
             return;
         }
         auto task = *controller->task();
-        task.then(QCoreApplication::instance(), [done] { done(); }).onCanceled([done] { done(); });
+        // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
+        thenQueued(task, QCoreApplication::instance(), [done] { done(); })
+            .onCanceled(QCoreApplication::instance(), [done] { done(); });
     };
     component.restoreAfterCancelledQuit = [controller] {
         if (controller)

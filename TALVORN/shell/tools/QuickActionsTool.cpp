@@ -14,6 +14,7 @@
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/fans/FanControlController.h"
@@ -363,7 +364,7 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 return {};
             // Continued on the application: the palette may be gone when the window has moved.
             QFuture<std::optional<QString>> task =
-                model.arrange(*action.arrangement, *window).then(qApp, [owner]() -> std::optional<QString> {
+                thenQueued(model.arrange(*action.arrangement, *window), qApp, [owner]() -> std::optional<QString> {
                     if (!owner || !owner->windowManagementFeedback())
                         return std::nullopt;
                     return owner->windowManagementFeedback()->message;
@@ -377,7 +378,7 @@ QuickActionPalette::Source quickActionSource(AppModel& model, SceneBridge& bridg
                 return {};
             // Like an arrangement, continued on the application and never on the palette.
             QFuture<std::optional<QString>> task =
-                model.applyRegion(*region, *window).then(qApp, [owner]() -> std::optional<QString> {
+                thenQueued(model.applyRegion(*region, *window), qApp, [owner]() -> std::optional<QString> {
                     if (!owner || !owner->windowManagementFeedback())
                         return std::nullopt;
                     return owner->windowManagementFeedback()->message;

@@ -38,9 +38,10 @@ struct ProfileFixture : ::testing::Test {
         controller.reset();
         pumpEvents();
     }
-    void make() {
+    // On `operating` when given, else on the engine itself.
+    void make(ProfileAudioOperating* operating = nullptr) {
         controller = std::make_unique<TalvornProfileController>(TalvornProfileController::Dependencies{
-            &defaults, &engine, std::make_unique<KeepAwakeProfileAccess>(awake.controller.get()),
+            &defaults, operating ? operating : &engine, std::make_unique<KeepAwakeProfileAccess>(awake.controller.get()),
             [this] { return audioAvailable; }, awake.fakes.clock, true, &sleep});
         controller->observe(nullptr, awake.controller.get());
     }

@@ -14,6 +14,36 @@ using Controller = TalvornProfileController;
 
 using TalvornProfileControllerTest = testing::ProfileFixture;
 
+// The fixture's engine doing each step before its future is handed over, as a quick sound server can:
+// every future the controller continues has already ended.
+class AnsweredAtOnce final : public ProfileAudioOperating {
+public:
+    AnsweredAtOnce(ProfileAudioEngine& engine, std::shared_ptr<AudioServerHardware> hardware)
+        : m_engine(engine), m_hardware(std::move(hardware)) {}
+    QFuture<std::expected<AudioDeviceSnapshot, AudioDeviceError>> readDevices() override {
+        return QtFuture::makeReadyFuture(m_hardware->snapshot());
+    }
+    QFuture<std::expected<ProfileAudioPreview, ProfileAudioFailure>> preview(TalvornProfile profile) override {
+        return QtFuture::makeReadyFuture(m_engine.previewNow(profile));
+    }
+    QFuture<std::expected<void, ProfileAudioFailure>> apply(ProfileAudioPreview preview) override {
+        return QtFuture::makeReadyFuture(m_engine.applyNow(preview));
+    }
+    QFuture<ProfileRestoration> restore() override { return QtFuture::makeReadyFuture(m_engine.restoreNow()); }
+    QFuture<void> reconcile(AudioDeviceSnapshot snapshot) override {
+        m_engine.reconcileNow(snapshot);
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> releaseLeases() override {
+        m_engine.releaseNow();
+        return QtFuture::makeReadyFuture();
+    }
+
+private:
+    ProfileAudioEngine& m_engine;
+    std::shared_ptr<AudioServerHardware> m_hardware;
+};
+
 TEST_F(TalvornProfileControllerTest, DraftsAreCheckedSavedInPlaceAndTheLibraryKeptWhenASaveFails) {
     controller->beginDraft();
     ASSERT_TRUE(controller->draft());
@@ -220,6 +250,41 @@ TEST_F(TalvornProfileControllerTest, AudioDevicesOffEndsOnlyARunThatNamesADevice
     devices.setEnabled(false);
     ASSERT_TRUE(testing::waitUntil([&] { return !controller->active(); }));
     EXPECT_TRUE(controller->message().value_or(QString()).startsWith(QStringLiteral("Audio Devices was turned off.")));
+}
+
+TEST_F(TalvornProfileControllerTest, StepsThatEndedBeforeTheControllerTurnsToThemStayBusyUntilTheEventLoopTakesTheirAnswer) {
+    AnsweredAtOnce answered(engine, hardware);
+    make(&answered);
+    const TalvornProfile profile = calls();
+    save(profile);
+    const auto busyThenSettled = [&](const char* step) {
+        EXPECT_TRUE(controller->isBusy()) << step << ": the ended step's answer was taken inside the call";
+        EXPECT_TRUE(settle()) << step;
+    };
+
+    controller->refreshDevices();
+    EXPECT_TRUE(controller->devices().isEmpty());
+    busyThenSettled("reading the devices");
+    EXPECT_EQ(controller->devices().size(), 4);
+
+    controller->previewProfile(profile.id);
+    EXPECT_FALSE(controller->preview());
+    busyThenSettled("the preview");
+    ASSERT_TRUE(controller->preview());
+
+    controller->start();
+    EXPECT_EQ(controller->message(), std::nullopt);
+    busyThenSettled("the start");
+    EXPECT_EQ(controller->message(), QStringLiteral("Profile started. Later manual route changes are preserved when it ends."));
+    EXPECT_EQ(defaultSink(), QStringLiteral("headset"));
+
+    controller->end(Controller::endedReason);
+    EXPECT_TRUE(controller->active());
+    busyThenSettled("the end");
+    EXPECT_FALSE(controller->active());
+    EXPECT_EQ(defaultSink(), QStringLiteral("speakers"));
+    // The controller goes before the engine it was lent.
+    controller.reset();
 }
 
 TEST_F(TalvornProfileControllerTest, AnEndAskedDuringTheStartAndTheQuitBothPutEverythingBack) {

@@ -27,6 +27,8 @@ struct FakeSource {
     };
     QList<QuickAction> ran;
     std::optional<QPromise<std::optional<QString>>> pending;
+    // An arrangement whose task has already ended when the palette gets it.
+    std::optional<QString> answeredAtOnce;
     QList<QuickActionPalette::Target> targets{{7, QStringLiteral("Editor — notes.txt")}, {9, QStringLiteral("Terminal")}};
     std::optional<quint32> arrangedTarget;
 
@@ -43,9 +45,13 @@ struct FakeSource {
             QuickActionPalette::Outcome outcome;
             if (action.kind == Kind::arrange) {
                 arrangedTarget = target;
+                outcome.clearsFeedback = true;
+                if (answeredAtOnce) {
+                    outcome.task = QtFuture::makeReadyFuture(std::optional<QString>(answeredAtOnce));
+                    return outcome;
+                }
                 pending.emplace();
                 pending->start();
-                outcome.clearsFeedback = true;
                 outcome.task = pending->future();
             } else if (action.kind == Kind::refreshWindows) {
                 outcome.feedback = QStringLiteral("Window inventory refreshed.");
@@ -204,6 +210,20 @@ TEST_F(QuickActionPaletteTest, OneTaskAtATimeAndItsFeedbackLandsInTheStatusLine)
     fake.finish(QStringLiteral("Moved Terminal to the left half."));
     ASSERT_TRUE(testing::waitUntil([&] { return !palette->isRunning(); }, 2000)) << "the task never ended";
     EXPECT_EQ(palette->statusText(), QStringLiteral("Moved Terminal to the left half."));
+}
+
+TEST_F(QuickActionPaletteTest, ATaskThatHadEndedBeforeItWasHandedOverShowsRunningUntilTheEventLoopTakesItsFeedback) {
+    fake.answeredAtOnce = QStringLiteral("Moved Editor to the left half.");
+    auto palette = make();
+    auto* busy = palette->findChild<QLabel*>(QStringLiteral("paletteBusy"));
+    ASSERT_NE(busy, nullptr);
+    palette->setQuery(QStringLiteral("left half"));
+    palette->run(QuickAction::arranging(WindowArrangement::leftHalf));
+    EXPECT_TRUE(palette->isRunning()) << "the ended task's feedback was taken inside the run";
+    EXPECT_TRUE(busy->isVisible());
+    ASSERT_TRUE(testing::waitUntil([&] { return !palette->isRunning(); }, 2000)) << "the task never ended";
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_EQ(palette->statusText(), QStringLiteral("Moved Editor to the left half."));
 }
 
 TEST_F(QuickActionPaletteTest, APaletteClosedDuringAnArrangementIsNeverTouched) {

@@ -27,6 +27,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LocalSettingsStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleStateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModuleTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolJobQuitComponentTest.cpp
   # The terminal that reads one typed line, shared with the typing shortcuts' tests.
   ${CMAKE_CURRENT_LIST_DIR}/../../clipboard/snippets/XtermTyping.cpp
 )
