@@ -219,6 +219,23 @@ std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path)
                              samples > 0 ? std::sqrt(squares / double(samples)) : 0.0};
 }
 
+std::expected<double, QString> pictureTrackSeconds(const QString& path)
+{
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the file does not open"));
+    const std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeInput(&input, avformat_close_input);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the file has no readable tracks"));
+    const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return std::unexpected(QString::fromLatin1("the file has no picture track"));
+    const AVStream* stream = input->streams[index];
+    if (stream->duration == AV_NOPTS_VALUE)
+        return std::unexpected(QString::fromLatin1("the picture track does not say how long it runs"));
+    return double(stream->duration) * av_q2d(stream->time_base);
+}
+
 std::expected<void, QString> writeRecorderFile(const QString& path, double seconds, int soundTracks,
                                                std::optional<double> toneFrom)
 {

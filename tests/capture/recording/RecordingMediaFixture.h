@@ -40,5 +40,7 @@ struct SoundTrackReading {
     double loudness = 0;
 };
 std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path);
+// How long the first picture track of an MP4 runs, as its container says.
+std::expected<double, QString> pictureTrackSeconds(const QString& path);
 
 } // namespace talvorn::testing

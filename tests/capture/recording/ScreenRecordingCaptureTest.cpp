@@ -327,7 +327,6 @@ TEST_F(ScreenRecordingSoundPulseTest, ATonePlayedIntoTheOutputIsAnAacTrackAsLong
                                            QStringLiteral("--channels=1"), raw});
     ASSERT_TRUE(testing::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 10000)) << "pacat did not finish";
     ASSERT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
-    const double pictures = engine().metrics().seconds;
     const auto stopped = stop();
     ASSERT_TRUE(stopped && *stopped) << messageOfOutcome(stopped).toStdString();
     const auto verified = verifyMedia(file, true);
@@ -336,7 +335,11 @@ TEST_F(ScreenRecordingSoundPulseTest, ATonePlayedIntoTheOutputIsAnAacTrackAsLong
     ASSERT_TRUE(reading) << reading.error().toStdString();
     EXPECT_EQ(reading->codec, QStringLiteral("aac"));
     EXPECT_GE(reading->seconds, 2.0);
-    EXPECT_NEAR(reading->seconds, pictures, 0.4) << "the sound does not run with the pictures";
+    // Against the pictures as the file holds them: both tracks run until the stop, however long a busy
+    // machine takes to get there.
+    const auto pictures = testing::pictureTrackSeconds(file);
+    ASSERT_TRUE(pictures) << pictures.error().toStdString();
+    EXPECT_NEAR(reading->seconds, *pictures, 0.4) << "the sound does not run with the pictures";
     EXPECT_GT(reading->loudness, 0.05) << "the tone played into the output did not reach the track";
     EXPECT_FALSE(testing::someoneRecords());
 }
