@@ -81,8 +81,10 @@ public:
     static constexpr std::chrono::milliseconds settleWait{120};
     static constexpr std::chrono::milliseconds coveredSettleWait{220};
     // How long a shot waits at most for the server to take our hidden panels off the screen and for what
-    // lay beneath them to be drawn again.
-    static constexpr std::chrono::milliseconds offScreenLimit{250};
+    // lay beneath them to be drawn again. The wait ends as soon as that is drawn, so the ceiling only
+    // counts on a busy machine, where a quarter of a second let a window marked to be left out into
+    // the shot before the window beneath had painted over it.
+    static constexpr std::chrono::milliseconds offScreenLimit{1000};
     static constexpr std::chrono::milliseconds countdownTick{1000};
     static constexpr std::chrono::milliseconds countdownClearWait{80};
     static inline const QString screenshotBaseName = QStringLiteral("Screenshot");
