@@ -45,13 +45,25 @@ QFuture<detail::QueuedResult<T, Function>> thenQueued(QFuture<T> future, QObject
     promise->start();
     QFuture<R> done = promise->future();
     QPointer<QObject> target(context);
-    auto finish = [promise, target, function = std::move(function)](QFuture<T> ended) mutable {
+    // A task that ends without the continuation ends cancelled on the context's thread too, so what a
+    // caller chains on the returned future hears of it there, as of Qt's own; with the context gone
+    // there is no such thread, and it ends where it is.
+    const auto lose = [promise, target] {
+        const auto end = [promise] {
+            promise->future().cancel();
+            promise->finish();
+        };
+        if (target)
+            QMetaObject::invokeMethod(target.data(), end, Qt::QueuedConnection);
+        else
+            end();
+    };
+    auto finish = [promise, target, lose, function = std::move(function)](QFuture<T> ended) mutable {
         bool lost = !target || ended.isCanceled();
         if constexpr (!std::is_void_v<T> && !std::is_invocable_v<Function&, QFuture<T>>)
             lost = lost || ended.resultCount() == 0;
         if (lost) {
-            promise->future().cancel();
-            promise->finish();
+            lose();
             return;
         }
         QMetaObject::invokeMethod(
@@ -66,8 +78,8 @@ QFuture<detail::QueuedResult<T, Function>> thenQueued(QFuture<T> future, QObject
             Qt::QueuedConnection);
     };
     // Sync: the hop onto the context is the queued call itself; the continuation only posts it. Qt drops
-    // a continuation unrun when the work was cancelled; the promise it held then ends the task cancelled.
-    QFuture<T>(future).then(QtFuture::Launch::Sync, std::move(finish));
+    // a continuation unrun when the work was cancelled, and tells the handler after it instead.
+    QFuture<T>(future).then(QtFuture::Launch::Sync, std::move(finish)).onCanceled(lose);
     return done;
 }
 

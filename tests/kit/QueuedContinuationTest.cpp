@@ -75,6 +75,23 @@ TEST(QueuedContinuationTest, ACancelledJobOrAGoneContextEndsTheTaskWithoutTheCon
     ASSERT_TRUE(waitFor(afterCancel));
     EXPECT_TRUE(afterCancel.isCanceled());
 
+    // Work cancelled on another thread is heard of on the context's, as Qt's own then(context, f) tells
+    // it: a handler chained without a context runs where the task is cancelled.
+    QPromise<int> elsewhere;
+    elsewhere.start();
+    std::optional<Qt::HANDLE> heardOn;
+    QFuture<void> afterElsewhere = thenQueued(elsewhere.future(), &context, [&](int) { ran = true; });
+    afterElsewhere.onCanceled([&] { heardOn = QThread::currentThreadId(); });
+    std::thread canceller([&] {
+        elsewhere.future().cancel();
+        elsewhere.finish();
+    });
+    canceller.join();
+    EXPECT_FALSE(afterElsewhere.isCanceled()) << "cancelled on the worker's thread";
+    ASSERT_TRUE(waitFor(afterElsewhere));
+    EXPECT_TRUE(afterElsewhere.isCanceled());
+    EXPECT_EQ(heardOn, QThread::currentThreadId());
+
     auto gone = std::make_unique<QObject>();
     const QFuture<void> afterGone = thenQueued(QtFuture::makeReadyFuture(1), gone.get(), [&](int) { ran = true; });
     gone.reset();
