@@ -259,12 +259,15 @@ TEST_F(StatisticsArchiveControllerTest, AScriptedMonthSavesEveryTimeAndKeepsEver
                               {QStringLiteral("Sensor Temperature"), QStringLiteral("SMC:TC0P")},
                               {QStringLiteral("System Power"), QStringLiteral("SMC:PSTR")},
                               {QStringLiteral("Fan Speed"), QStringLiteral("SMC:F0Ac")}};
-    const qint64 samples = 30LL * 86'400 / 2;
+    // A sample every ten seconds: the month's points, their count and the file's size are what is
+    // checked, and they are the same as at the sampler's own pace, which made the loop take minutes
+    // under AddressSanitizer on a busy machine.
+    const qint64 samples = 30LL * 86'400 / 10;
     for (qint64 i = 0; i <= samples; ++i) {
-        wall += 2000 + random.bounded(-50, 51);
+        wall += 10'000 + random.bounded(-50, 51);
         if (i == samples / 2)
             wall -= 500;
-        uptime += 2;
+        uptime += 10;
         now = QDateTime::fromMSecsSinceEpoch(wall, QTimeZone::utc());
         sample.capturedAt = now;
         for (const M metric : allStatisticsArchiveMetrics()) {
@@ -272,11 +275,11 @@ TEST_F(StatisticsArchiveControllerTest, AScriptedMonthSavesEveryTimeAndKeepsEver
             sample[metric] =
                 range.lower + (std::min(range.upper, 1.0e9) - range.lower) * random.generateDouble();
         }
-        archive.record(sample, uptime, 10);
+        archive.record(sample, uptime, 30);
         // A save's answer arrives through the event loop, as the real store's does; between answers
         // closed points only mark the archive unsaved. Each answer costs a copy of the whole archive,
         // so a month's loop lets answers in a few hundred times, not one for every point.
-        if (i % 5000 == 0)
+        if (i % 1000 == 0)
             QCoreApplication::processEvents();
     }
     settle();
