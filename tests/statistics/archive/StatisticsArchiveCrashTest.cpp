@@ -88,7 +88,14 @@ const QList<Step> everyStep{Step::journalHalfWritten, Step::journalSynced, Step:
 // (the journal is kept small, so whole saves come every few dozen). After each kill the archive opens
 // whole and valid and holds exactly what was last acknowledged or what was in flight, the battery
 // history beside it is byte for byte what it was, and the next run opens and saves again.
-TEST(StatisticsArchiveCrashTest, KillNineNeverLeavesAPartialArchive) {
+// Five hundred recorder runs, in five parts that run as tests of their own: each starts a recorder
+// process, which on a busy machine made one test of them all outlast its limit. Every part meets every
+// step of a save.
+class StatisticsArchiveKillNine : public ::testing::TestWithParam<int> {};
+
+TEST_P(StatisticsArchiveKillNine, NeverLeavesAPartialArchive) {
+    constexpr int runsEach = 100;
+    const int part = GetParam();
     QTemporaryDir shm(QStringLiteral("/dev/shm/talvorn-archive-XXXXXX"));
     const QString folder = crashFolder(shm);
     const QString battery = folder + QStringLiteral("/TALVORN-Battery-v1.json");
@@ -99,9 +106,9 @@ TEST(StatisticsArchiveCrashTest, KillNineNeverLeavesAPartialArchive) {
         out.write(batteryBytes);
     }
     const QByteArray bookmark = *LocalHistoryStore::makeBookmark(folder);
-    QRandomGenerator random(34);
+    QRandomGenerator random(34 + part);
     Held lastSaved;
-    for (int run = 0; run < 500; ++run) {
+    for (int run = part * runsEach; run < (part + 1) * runsEach; ++run) {
         const bool atStep = run % 5 == 0;
         const QString step = atStep ? LocalHistoryStore::stepName(everyStep[(run / 5) % everyStep.size()])
                                     : QStringLiteral("none");
@@ -123,6 +130,8 @@ TEST(StatisticsArchiveCrashTest, KillNineNeverLeavesAPartialArchive) {
     ASSERT_OK(opened);
     ASSERT_OK(next.saveNow(*opened));
 }
+
+INSTANTIATE_TEST_SUITE_P(StatisticsArchiveCrashTest, StatisticsArchiveKillNine, ::testing::Range(0, 5));
 
 // A thirty-day archive written before the journal existed, recorded on with one point in and one out
 // per save, is killed at each step of a save in turn: an appended record, the file written whole, the
