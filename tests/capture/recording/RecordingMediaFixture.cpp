@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -167,17 +168,39 @@ std::expected<void, QString> writeRecordingFixture(const QString& path, const Re
     return {};
 }
 
+namespace {
+
+void closeInput(AVFormatContext* input)
+{
+    avformat_close_input(&input);
+}
+using OpenedInput = std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)>;
+
+// The file opened with its tracks read, and the index of its best track of `type`; `none` says there
+// is no such track.
+std::expected<std::pair<OpenedInput, int>, QString> openTrack(const QString& path, AVMediaType type, const char* none)
+{
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the file does not open"));
+    OpenedInput input(opened, closeInput);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return std::unexpected(QString::fromLatin1("the file has no readable tracks"));
+    const int index = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
+    if (index < 0)
+        return std::unexpected(QString::fromLatin1(none));
+    return std::pair{std::move(input), index};
+}
+
+} // namespace
+
 std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path)
 {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return std::unexpected(QString::fromLatin1("the file does not open"));
-    const std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeInput(&input, avformat_close_input);
-    if (avformat_find_stream_info(input, nullptr) < 0)
-        return std::unexpected(QString::fromLatin1("the file has no readable tracks"));
-    const int index = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return std::unexpected(QString::fromLatin1("the file has no sound track"));
+    auto track = openTrack(path, AVMEDIA_TYPE_AUDIO, "the file has no sound track");
+    if (!track)
+        return std::unexpected(track.error());
+    AVFormatContext* input = track->first.get();
+    const int index = track->second;
     const AVCodecParameters* parameters = input->streams[index]->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
     if (!decoder)
@@ -221,16 +244,10 @@ std::expected<SoundTrackReading, QString> readSoundTrack(const QString& path)
 
 std::expected<double, QString> pictureTrackSeconds(const QString& path)
 {
-    AVFormatContext* input = nullptr;
-    if (avformat_open_input(&input, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return std::unexpected(QString::fromLatin1("the file does not open"));
-    const std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closeInput(&input, avformat_close_input);
-    if (avformat_find_stream_info(input, nullptr) < 0)
-        return std::unexpected(QString::fromLatin1("the file has no readable tracks"));
-    const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return std::unexpected(QString::fromLatin1("the file has no picture track"));
-    const AVStream* stream = input->streams[index];
+    const auto track = openTrack(path, AVMEDIA_TYPE_VIDEO, "the file has no picture track");
+    if (!track)
+        return std::unexpected(track.error());
+    const AVStream* stream = track->first->streams[track->second];
     if (stream->duration == AV_NOPTS_VALUE)
         return std::unexpected(QString::fromLatin1("the picture track does not say how long it runs"));
     return double(stream->duration) * av_q2d(stream->time_base);
