@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
 #include <QObject>
@@ -47,13 +48,15 @@ QFuture<detail::QueuedResult<T, Function>> thenQueued(QFuture<T> future, QObject
     QPointer<QObject> target(context);
     // A task that ends without the continuation ends cancelled on the context's thread too, so what a
     // caller chains on the returned future hears of it there, as of Qt's own; with the context gone
-    // there is no such thread, and it ends where it is.
+    // there is no such thread, and it ends where it is. So it does while the application closes: the
+    // posted calls it drops unrun end their tasks while it holds the queue, which a post would wait
+    // for forever.
     const auto lose = [promise, target] {
         const auto end = [promise] {
             promise->future().cancel();
             promise->finish();
         };
-        if (target)
+        if (target && !QCoreApplication::closingDown())
             QMetaObject::invokeMethod(target.data(), end, Qt::QueuedConnection);
         else
             end();
