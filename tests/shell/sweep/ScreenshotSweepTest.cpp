@@ -739,7 +739,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     }
     EXPECT_GE(pages, 5) << "the page table holds every built page";
 
-    // The application's menus, as the menu bar opens them.
+    // The application's menus, as the main window opens them.
     int menus = 0;
     int details = 0;
     if (part == 0) {
@@ -749,7 +749,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
                 continue;
             ++menus;
             sweep.shootMenu(*action->menu(), bar.mapToGlobal(bar.actionGeometry(action).bottomLeft()),
-                            QStringLiteral("menu bar ") + action->text());
+                            QStringLiteral("window menu ") + action->text());
         }
         EXPECT_GE(menus, 4) << "File, View, Go, Actions and Help";
 
