@@ -1,5 +1,5 @@
 // Every page the sidebar reaches, every sheet its section menu opens, every window, dialog and menu its
-// buttons open (and those a sheet's buttons open in turn), the sidebar's row menu, the menu bar's menus,
+// buttons open (and those a sheet's buttons open in turn), the sidebar's row menu, the main window's menus,
 // the About, Acknowledgements and Settings windows tab by tab, the tray's status menu, the quick-controls
 // panel with each tile's detail, the arrangement hint panel and the capture bar and card: shot in light
 // and dark and at scale 2 into build/shots/sweep/, and checked for what a new user would notice: a
@@ -862,7 +862,7 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     }
 
     std::cout << "swept " << pages << " pages, " << sheets << " section sheets, " << sweep.opened()
-              << " windows and menus opened by buttons, " << menus << " menu bar menus, " << details
+              << " windows and menus opened by buttons, " << menus << " window menus, " << details
               << " panel details in " << timer.elapsed() << " ms\n";
     // Faults the sweep found that belong to the tools' own views, each listed until its view is mended;
     // whether a listed one still shows is judged over both parts, by the parent.
