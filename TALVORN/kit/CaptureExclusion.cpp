@@ -42,13 +42,19 @@ QList<quint32> CaptureExclusion::shownWindowNumbers() {
     return numbers;
 }
 
-std::unique_ptr<CaptureExclusion::Hold> CaptureExclusion::takeOff() {
+std::unique_ptr<CaptureExclusion::Hold> CaptureExclusion::takeOff(const platform::ScreenCapture& screen) {
+    const QList<quint32> leaving = shownWindowNumbers();
+    if (leaving.isEmpty())
+        return nullptr;
     auto hold = std::make_unique<Hold>();
+    // Watched while they still show: once one is gone from the server, nothing tells whether what lay
+    // beneath it was drawn over already.
+    if (auto watch = screen.watchOffScreen(leaving))
+        hold->m_offScreen.append(std::move(watch));
     for (const Marked& marked : std::as_const(instance().m_windows)) {
         QWidget* window = marked.window.data();
         if (!window || !window->isVisible() || !isExcluded(*window))
             continue;
-        hold->m_windows.append(quint32(window->winId()));
         window->setProperty(heldProperty, true);
         window->hide();
         hold->m_hidden.append({window, marked.showAgain});
@@ -65,7 +71,7 @@ void CaptureExclusion::hideForGood(QWidget& window) {
 
 void CaptureExclusion::Hold::adopt(Hold&& other) {
     m_hidden += std::exchange(other.m_hidden, {});
-    m_windows += std::exchange(other.m_windows, {});
+    m_offScreen += std::exchange(other.m_offScreen, {});
 }
 
 CaptureExclusion::Hold::~Hold() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/ScreenCapture.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -33,18 +35,19 @@ public:
     class Hold {
     public:
         ~Hold();
-        // The X window numbers that were taken off, for waiting until the server has hidden them.
-        const QList<quint32>& windows() const { return m_windows; }
+        // The watch over the windows taken off, begun while they still showed: a shot waits on it until
+        // what lay beneath them is drawn again. Nothing when the session cannot tell.
+        const platform::OffScreenWatches& offScreen() const { return m_offScreen; }
         // Takes over what another hold took off, to bring back with this one's.
         void adopt(Hold&& other);
 
     private:
         friend class CaptureExclusion;
         QList<std::pair<QPointer<QWidget>, std::function<void()>>> m_hidden;
-        QList<quint32> m_windows;
+        platform::OffScreenWatches m_offScreen;
     };
-    // Nothing when no marked window shows.
-    static std::unique_ptr<Hold> takeOff();
+    // Nothing when no marked window shows. `screen` watches them leave.
+    static std::unique_ptr<Hold> takeOff(const platform::ScreenCapture& screen);
     // The owner hides `window` for good: a hold that took it off leaves it hidden.
     static void hideForGood(QWidget& window);
 

@@ -8,11 +8,37 @@
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <optional>
 
 namespace talvorn::platform {
+
+// Windows of ours that are leaving the screen, watched from before they were hidden.
+class OffScreenWatch {
+public:
+    virtual ~OffScreenWatch() = default;
+    // Returns once the display server has taken the watched windows off the screen and what lay beneath
+    // has been drawn over their places, so that a shot taken next cannot hold them; at the latest after
+    // `limit`. True when the server confirmed they are gone. May be called again (it keeps what it
+    // heard) and from any thread, one call at a time.
+    virtual bool wait(std::chrono::milliseconds limit) = 0;
+};
+
+using OffScreenWatches = QList<std::shared_ptr<OffScreenWatch>>;
+
+// Waits on each watch in turn, all within one `limit`. True when every one heard its windows go.
+inline bool waitUntilOffScreen(const OffScreenWatches& watches, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool gone = true;
+    for (const std::shared_ptr<OffScreenWatch>& watch : watches) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        gone = watch && watch->wait(std::max(left, std::chrono::milliseconds(0))) && gone;
+    }
+    return gone;
+}
 
 // The pixels of the screen for still captures. Every operation blocks on the display server and may be
 // called from any thread (the capture runs on the thread pool, never on the main thread); a backend
@@ -66,14 +92,14 @@ public:
     virtual std::optional<QImage> desktopPicture(const QRect& rect) const = 0;
     // The pointer's position now; nothing when the session cannot tell.
     virtual std::optional<QPoint> pointer() const = 0;
-    // Returns once the display server has taken `windows` (X window numbers of ours, just hidden) off
-    // the screen and what lay beneath has been drawn over their places, so that a shot taken next
-    // cannot hold them; at the latest after `limit`. True when the server confirmed they are gone. A
-    // session that cannot tell answers at once with false.
-    virtual bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const {
+    // Begins watching `windows` (X window numbers of ours, on the screen now and about to be hidden)
+    // for their leaving the screen. Called while they still show, before they are hidden: once one is gone from the
+    // server, nothing tells whether what lay beneath it was drawn over already. Cheap (a few requests
+    // to the display server), so it may be called on the main thread just before the hide. Nothing
+    // when the session cannot tell.
+    virtual std::shared_ptr<OffScreenWatch> watchOffScreen(const QList<quint32>& windows) const {
         (void)windows;
-        (void)limit;
-        return false;
+        return nullptr;
     }
     // A backend that keeps the last picture of the whole screen for the grab that follows (the portal,
     // which asks the user once per capture) lets go of it: the shot was cut from that picture already, or

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
@@ -520,38 +521,104 @@ std::optional<QPoint> ScreenCaptureXcb::pointer() const {
     return QPoint(reply->root_x, reply->root_y);
 }
 
-bool ScreenCaptureXcb::waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const {
-    auto session = connect(m_displayName);
-    if (!session)
-        return false;
-    xcb_connection_t* c = session->get();
-    const xcb_window_t root = session->screen->root;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+namespace {
 
-    // Gone from the server is not yet gone from the screen: without a compositor, the windows beneath
-    // draw the uncovered place again only when they next paint, and until then the screen still shows
-    // what was hidden. Where each window stands is read while it shows; its unmap is heard as an event,
-    // in order with the drawing the root reports, so what is drawn after it is the repaint of its place.
+// Without a compositor, gone from the server is not yet gone from the screen: the windows beneath draw
+// the uncovered place again only when they next paint, and until then the screen still shows what was
+// hidden. So the watch begins while the windows show. Each is followed by the child of the root that
+// holds it (its frame, under a reparenting window manager), since only that one's going uncovers the
+// place; its unmap is heard as an event, in order with the drawing the root reports, so what is drawn
+// after it is the repaint of its place, and drawing heard before it was drawing on the window itself.
+class OffScreenWatchXcb final : public OffScreenWatch {
+public:
     struct Hidden {
-        quint32 window = 0;
+        xcb_window_t top = XCB_WINDOW_NONE;
         QRegion place; // still to be drawn over, once the window is gone
         bool gone = false;
     };
-    const QRect screen(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
-    QList<Hidden> hidden;
-    for (const quint32 window : windows) {
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-        if (!viewable(c, window))
-            continue;
-        const auto place = placement(c, window, root);
-        hidden.append({window, place ? QRegion(place->frame & screen) : QRegion(), false});
+
+    OffScreenWatchXcb(Session session, QList<Hidden> hidden, uint8_t damageEvent)
+        : m_session(std::move(session))
+        , m_hidden(std::move(hidden))
+        , m_damageEvent(damageEvent) {}
+
+    bool wait(std::chrono::milliseconds limit) override {
+        std::lock_guard lock(m_mutex);
+        xcb_connection_t* c = m_session.get();
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto settled = [&] {
+            return std::all_of(m_hidden.cbegin(), m_hidden.cend(), [&](const Hidden& one) {
+                return one.gone && (!m_damageEvent || one.place.isEmpty());
+            });
+        };
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                take(event);
+                std::free(event);
+            }
+            if (xcb_connection_has_error(c))
+                return false;
+            if (settled())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                // Off the server but perhaps not yet drawn over: the shot goes ahead, as it would without
+                // DAMAGE.
+                return std::all_of(m_hidden.cbegin(), m_hidden.cend(), [](const Hidden& one) { return one.gone; });
+            // The toolkit sends the unmap when its event loop next turns, the window manager takes the
+            // frame down after it, and the windows beneath repaint a moment later.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
-    if (hidden.isEmpty())
-        return true;
+
+private:
+    void take(const xcb_generic_event_t* event) {
+        const uint8_t type = event->response_type & 0x7f;
+        const auto mark = [&](xcb_window_t window) {
+            for (Hidden& one : m_hidden)
+                if (one.top == window)
+                    one.gone = true;
+        };
+        if (type == XCB_UNMAP_NOTIFY)
+            mark(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+        else if (type == XCB_DESTROY_NOTIFY)
+            mark(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        else if (m_damageEvent && type == m_damageEvent) {
+            const auto* notice = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
+            const QRect drawn(notice->area.x, notice->area.y, notice->area.width, notice->area.height);
+            for (Hidden& one : m_hidden)
+                if (one.gone)
+                    one.place -= drawn;
+        }
+    }
+
+    std::mutex m_mutex;
+    Session m_session;
+    QList<Hidden> m_hidden;
+    uint8_t m_damageEvent = 0;
+};
+
+} // namespace
+
+std::shared_ptr<OffScreenWatch> ScreenCaptureXcb::watchOffScreen(const QList<quint32>& windows) const {
+    auto session = connect(m_displayName);
+    if (!session)
+        return nullptr;
+    xcb_connection_t* c = session->get();
+    const xcb_window_t root = session->screen->root;
+    const QRect screen(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
+    QList<OffScreenWatchXcb::Hidden> hidden;
+    for (const quint32 window : windows) {
+        const auto top = topLevel(c, window, root);
+        if (!top || !viewable(c, *top) || !viewable(c, window))
+            continue; // not on the screen: nothing to wait for
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, *top, XCB_CW_EVENT_MASK, &mask);
+        const auto place = placement(c, *top, root);
+        hidden.append({*top, place ? QRegion(place->frame & screen) : QRegion(), false});
+    }
     uint8_t damageEvent = 0;
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
-    if (damage && damage->present) {
+    if (!hidden.isEmpty() && damage && damage->present) {
         const Reply<xcb_damage_query_version_reply_t> version(
             xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
         if (version) {
@@ -559,49 +626,12 @@ bool ScreenCaptureXcb::waitUntilOffScreen(const QList<quint32>& windows, std::ch
             xcb_damage_create(c, xcb_generate_id(c), root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         }
     }
-    // One that went between the first look and the watch may have been drawn over unseen: its place
-    // waits for drawing heard from now on, or the rest of the time.
-    for (Hidden& one : hidden)
-        one.gone = !viewable(c, one.window);
-    xcb_flush(c);
-
-    const auto settled = [&] {
-        return std::all_of(hidden.cbegin(), hidden.cend(),
-                           [&](const Hidden& one) { return one.gone && (!damageEvent || one.place.isEmpty()); });
-    };
-    for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            const uint8_t type = event->response_type & 0x7f;
-            const auto mark = [&](xcb_window_t window) {
-                for (Hidden& one : hidden)
-                    if (one.window == window)
-                        one.gone = true;
-            };
-            if (type == XCB_UNMAP_NOTIFY)
-                mark(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
-            else if (type == XCB_DESTROY_NOTIFY)
-                mark(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
-            else if (damageEvent && type == damageEvent) {
-                // Drawing heard before a window's unmap was drawing on that window, not beneath it.
-                const auto* notice = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-                const QRect drawn(notice->area.x, notice->area.y, notice->area.width, notice->area.height);
-                for (Hidden& one : hidden)
-                    if (one.gone)
-                        one.place -= drawn;
-            }
-            std::free(event);
-        }
-        if (xcb_connection_has_error(c))
-            return false;
-        if (settled())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            // Off the server but perhaps not yet drawn over: the shot goes ahead, as it would without DAMAGE.
-            return std::all_of(hidden.cbegin(), hidden.cend(), [](const Hidden& one) { return one.gone; });
-        // The toolkit sends the unmap when its event loop next turns, and the windows beneath repaint a
-        // moment after it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Both in force before this returns, and so before the caller hides anything: a window the toolkit
+    // unmaps from here on is heard going.
+    const Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!sync)
+        return nullptr;
+    return std::make_shared<OffScreenWatchXcb>(std::move(*session), std::move(hidden), damageEvent);
 }
 
 std::expected<void, PlatformError> ScreenCaptureXcb::scrollDown(const QPoint& at, int notches) const {

@@ -23,9 +23,9 @@ public:
     std::optional<QImage> desktopPicture(const QRect& rect) const override;
     std::optional<QPoint> pointer() const override;
     std::expected<void, PlatformError> scrollDown(const QPoint& at, int notches) const override;
-    // Asks each window's map state until none is viewable: the server answers in order, so a window
-    // no longer viewable has left the screen's pixels.
-    bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds limit) const override;
+    // Follows each window's frame until it leaves the server, and then the root's drawing (DAMAGE)
+    // until its place was drawn over, on a connection the watch keeps.
+    std::shared_ptr<OffScreenWatch> watchOffScreen(const QList<quint32>& windows) const override;
 
 private:
     QString m_displayName;

@@ -99,13 +99,19 @@ public:
             return std::unexpected(PlatformError{*m_scrollFailure});
         return {};
     }
-    bool waitUntilOffScreen(const QList<quint32>& windows, std::chrono::milliseconds) const override {
-        QMutexLocker lock(&m_mutex);
+    // Logs "watch" with the window numbers when the watch begins, and "off screen" with them when it
+    // is waited on; `onWatch` runs as the watch begins, to look at what shows then.
+    std::shared_ptr<OffScreenWatch> watchOffScreen(const QList<quint32>& windows) const override {
         QStringList numbers;
         for (const quint32 window : windows)
             numbers.append(QString::number(window));
-        m_log.append(QStringLiteral("off screen ") + numbers.join(QLatin1Char(',')));
-        return true;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_log.append(QStringLiteral("watch ") + numbers.join(QLatin1Char(',')));
+        }
+        if (onWatch)
+            onWatch(windows);
+        return std::make_shared<Watch>(*this, numbers.join(QLatin1Char(',')));
     }
     void releaseHeldPicture() const override {
         QMutexLocker lock(&m_mutex);
@@ -118,6 +124,7 @@ public:
     }
     // Called with each scroll's notches, on the thread that scrolled.
     std::function<void(int notches)> onScroll;
+    std::function<void(const QList<quint32>& windows)> onWatch;
     std::optional<QPoint> pointer() const override {
         QMutexLocker lock(&m_mutex);
         return m_pointer;
@@ -133,6 +140,21 @@ private:
     std::optional<QString> m_failure;
     std::optional<QPoint> m_pointer;
     std::optional<QImage> m_desktop;
+    class Watch final : public OffScreenWatch {
+    public:
+        Watch(const FakeScreenCapture& screen, QString numbers)
+            : m_screen(screen)
+            , m_numbers(std::move(numbers)) {}
+        bool wait(std::chrono::milliseconds) override {
+            QMutexLocker lock(&m_screen.m_mutex);
+            m_screen.m_log.append(QStringLiteral("off screen ") + m_numbers);
+            return true;
+        }
+
+    private:
+        const FakeScreenCapture& m_screen;
+        QString m_numbers;
+    };
     mutable QStringList m_log;
 };
 

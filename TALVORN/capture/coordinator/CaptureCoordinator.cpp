@@ -89,7 +89,7 @@ CaptureCoordinator::CaptureCoordinator(Dependencies dependencies, QObject* paren
     m_trimmer = std::make_unique<VideoTrimmer>();
     if (!m_selector)
         m_selector = [this](CaptureTarget target, std::function<void(std::optional<CaptureSelection>)> done) {
-            m_overlay->select(target, std::move(done), hiddenWindowNumbers(), offScreenLimit);
+            m_overlay->select(target, std::move(done), m_offScreen, offScreenLimit);
         };
     if (!m_chooseFolder)
         m_chooseFolder = [](const QString& current) {

@@ -385,8 +385,6 @@ private:
     QList<QPointer<CapturePanel>> hideOwnPanels();
     // Puts back the panels taken off for a shot that are still ours to show.
     void restoreHiddenPanels();
-    // The window numbers of what hideOwnPanels took off, the marked windows of other tools included.
-    QList<quint32> hiddenWindowNumbers() const;
     static QList<quint32> windowNumbers(const QList<QPointer<CapturePanel>>& panels);
 
     platform::Defaults& m_defaults;
@@ -440,6 +438,9 @@ private:
     quint64 m_cardTimer = 0;
     QList<QPointer<CapturePanel>> m_hiddenForShot;
     std::unique_ptr<CaptureExclusion::Hold> m_excludedForShot;
+    // What hideOwnPanels took off, the marked windows of other tools included, watched from before it
+    // was hidden.
+    platform::OffScreenWatches m_offScreen;
     bool m_shuttingDown = false;
 };
 

@@ -85,30 +85,29 @@ QList<quint32> CaptureCoordinator::windowNumbers(const QList<QPointer<CapturePan
     return numbers;
 }
 
-QList<quint32> CaptureCoordinator::hiddenWindowNumbers() const {
-    QList<quint32> numbers = windowNumbers(m_hiddenForShot);
-    if (m_excludedForShot)
-        numbers += m_excludedForShot->windows();
-    return numbers;
-}
-
 void CaptureCoordinator::restoreHiddenPanels() {
     for (const QPointer<CapturePanel>& panel : std::exchange(m_hiddenForShot, {}))
         if (panel && (panel == m_card || panel == m_bar || panel == m_countdownPanel || panel == m_hud))
             panel->show();
     m_excludedForShot.reset();
+    m_offScreen.clear();
 }
 
 QList<QPointer<CapturePanel>> CaptureCoordinator::hideOwnPanels() {
     QList<QPointer<CapturePanel>> hidden;
     // The heads-up panel of a running recording too: a screenshot taken meanwhile holds none of ours.
     for (CapturePanel* panel : {m_bar.data(), m_card.data(), m_countdownPanel.data(), m_hud.data()})
-        if (panel && panel->isVisible()) {
-            panel->hide();
+        if (panel && panel->isVisible())
             hidden.append(panel);
-        }
+    // Watched while they still show: the shot waits until what lay beneath them is drawn again.
+    if (!hidden.isEmpty())
+        if (auto watch = m_screen.watchOffScreen(windowNumbers(hidden)))
+            m_offScreen.append(std::move(watch));
+    for (const QPointer<CapturePanel>& panel : std::as_const(hidden))
+        panel->hide();
     // And the windows of other tools marked to be left out of captures (the teleprompter's strip).
-    if (auto more = CaptureExclusion::takeOff()) {
+    if (auto more = CaptureExclusion::takeOff(m_screen)) {
+        m_offScreen += more->offScreen();
         if (!m_excludedForShot)
             m_excludedForShot = std::move(more);
         else
@@ -127,7 +126,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     // up when that picture was read, so with the cover the screen is read again.
     if (m_preferences.hidesDesktopIcons || pointer || selection.kind == CaptureSelection::Kind::window)
         frozen.reset();
-    const QList<quint32> hidden = frozen ? QList<quint32>() : hiddenWindowNumbers();
+    const platform::OffScreenWatches hidden = frozen ? platform::OffScreenWatches() : m_offScreen;
     // Cut from the frozen picture: nothing may later be taken from a picture the screen kept of it.
     if (frozen)
         m_screen.releaseHeldPicture();
@@ -143,18 +142,16 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     const std::chrono::milliseconds settle = m_preferences.hidesDesktopIcons ? coveredSettleWait
                                              : selectedOnScreen               ? settleWait
                                                                               : std::chrono::milliseconds(0);
-    platform::ScreenCapture* screen = &m_screen;
     auto held = std::make_shared<const std::optional<FrozenScreen>>(std::move(frozen));
-    const auto shoot = [this, selection, hidden, screen, pointer, held] {
+    const auto shoot = [this, selection, hidden, pointer, held] {
         const QString folder = m_library->folder();
         const std::shared_ptr<FileOps> files = m_library->files();
         const QDateTime date = m_now();
         std::shared_ptr<CaptureShooter> shooter = m_shooter;
-        thenQueued(QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, screen, held] {
+        thenQueued(QtConcurrent::run([shooter, selection, pointer, folder, files, date, hidden, held] {
             auto shot = std::make_shared<Shot>();
             shot->date = date;
-            if (!hidden.isEmpty())
-                (void)screen->waitUntilOffScreen(hidden, offScreenLimit);
+            (void)platform::waitUntilOffScreen(hidden, offScreenLimit);
             auto picture = shooter->captureNow(selection, pointer, *held ? &**held : nullptr);
             if (!picture) {
                 shot->failure = picture.error().message;

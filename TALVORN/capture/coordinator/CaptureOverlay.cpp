@@ -189,7 +189,7 @@ CaptureOverlay::~CaptureOverlay() {
         delete m_view.data();
 }
 
-void CaptureOverlay::select(CaptureTarget target, Done done, QList<quint32> offScreenFirst,
+void CaptureOverlay::select(CaptureTarget target, Done done, platform::OffScreenWatches offScreenFirst,
                             std::chrono::milliseconds limit) {
     m_pickedScreen.reset();
     if (m_done) {
@@ -228,7 +228,7 @@ void CaptureOverlay::select(CaptureTarget target, Done done, QList<quint32> offS
     });
     watcher->setFuture(QtConcurrent::run([screen, offScreenFirst, limit]() -> std::optional<Frozen> {
         if (!offScreenFirst.isEmpty())
-            (void)screen->waitUntilOffScreen(offScreenFirst, limit);
+            (void)platform::waitUntilOffScreen(offScreenFirst, limit);
         const auto displays = screen->displays();
         if (!displays || displays->isEmpty())
             return std::nullopt;

@@ -77,10 +77,10 @@ public:
     // A selection is on screen, or being prepared.
     bool isWaiting() const { return static_cast<bool>(m_done); }
     // Freezes the screen off the main thread, shows the overlay and calls `done` once with the pick, or
-    // with nothing when the user cancels or the screen cannot be read. Windows of ours in `offScreenFirst`
-    // (just hidden) are waited for, up to `limit`, until the server has taken them off the screen, so
-    // that the frozen picture cannot hold them.
-    void select(CaptureTarget target, Done done, QList<quint32> offScreenFirst = {},
+    // with nothing when the user cancels or the screen cannot be read. Windows of ours watched in
+    // `offScreenFirst` (just hidden) are waited for, up to `limit`, until the server has taken them off
+    // the screen, so that the frozen picture cannot hold them.
+    void select(CaptureTarget target, Done done, platform::OffScreenWatches offScreenFirst = {},
                 std::chrono::milliseconds limit = std::chrono::milliseconds(0));
     // The frozen screen the last pick was made on, handed over once; nothing after a cancel.
     std::optional<FrozenScreen> takePickedScreen() { return std::exchange(m_pickedScreen, std::nullopt); }

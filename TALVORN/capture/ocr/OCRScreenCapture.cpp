@@ -40,8 +40,8 @@ void OCRScreenCapture::captureArea(Done done) {
     m_done = std::move(done);
     QPointer<OCRScreenCapture> self(this);
     // Windows marked to be left out of captures leave the screen before it is frozen, until the end.
-    m_leftOut = CaptureExclusion::takeOff();
-    const QList<quint32> offScreen = m_leftOut ? m_leftOut->windows() : QList<quint32>();
+    m_leftOut = CaptureExclusion::takeOff(m_screen);
+    const platform::OffScreenWatches offScreen = m_leftOut ? m_leftOut->offScreen() : platform::OffScreenWatches();
     m_overlay->select(CaptureTarget::area, [self](std::optional<CaptureSelection> selection) {
         if (!self)
             return;

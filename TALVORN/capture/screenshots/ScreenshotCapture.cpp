@@ -201,11 +201,10 @@ void ScreenshotCapture::capture(const std::optional<ScreenshotCaptureTarget>& ta
     const ScreenshotCaptureTarget chosen = *target;
     const QString name = chosen.isDisplay() ? QStringLiteral("Display Screenshot") : QStringLiteral("Window Screenshot");
     // Windows marked to be left out of captures leave the screen for the moment of the shot.
-    std::shared_ptr<CaptureExclusion::Hold> held = CaptureExclusion::takeOff();
-    const QList<quint32> offScreen = held ? held->windows() : QList<quint32>();
+    std::shared_ptr<CaptureExclusion::Hold> held = CaptureExclusion::takeOff(m_screen);
+    const platform::OffScreenWatches offScreen = held ? held->offScreen() : platform::OffScreenWatches();
     thenQueued(QtConcurrent::run([copy, chosen, showsCursor, offScreen] {
-        if (!offScreen.isEmpty())
-            (void)copy.m_screen.waitUntilOffScreen(offScreen, offScreenLimit);
+        (void)platform::waitUntilOffScreen(offScreen, offScreenLimit);
         return copy.grabNow(chosen, showsCursor);
     }),
         QCoreApplication::instance(),

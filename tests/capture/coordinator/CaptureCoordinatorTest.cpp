@@ -111,7 +111,15 @@ TEST_F(CaptureCoordinatorTest, AScreenShotWaitsForNoClockOnlyForTheServerToTakeO
     ASSERT_TRUE(coordinator->cardPanel());
     const quint32 card = coordinator->cardPanel()->windowNumber();
     const qsizetype delays = clock.delays.size();
+    // Watched from while it still shows: once gone from the server, nothing tells whether what lay
+    // beneath it was drawn again.
+    std::optional<bool> cardShownAtWatch;
+    screenCapture.onWatch = [&](const QList<quint32>& windows) {
+        if (windows.contains(card))
+            cardShownAtWatch = coordinator->cardPanel()->isVisible();
+    };
     coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::screen);
+    EXPECT_EQ(cardShownAtWatch, std::optional<bool>(true));
     ASSERT_TRUE(testing::waitUntil([this] { return savedFiles().size() == 2; }, 15000));
     ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
     const QStringList log = screenCapture.log();

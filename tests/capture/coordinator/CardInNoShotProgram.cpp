@@ -60,7 +60,7 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (armed && type == "xcb_generic_event_t" &&
             (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_EXPOSE)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return false;
     }
 };
