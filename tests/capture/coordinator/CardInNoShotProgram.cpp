@@ -5,7 +5,7 @@
 // beneath: neither the card nor the overlay. With the argument "marked" it shows, instead of the card,
 // a window of another tool marked to be left out of captures (as the teleprompter's strip is), takes a
 // screenshot of the screen, and checks that the window is in no shot and shows again after it; the
-// backdrop then repaints what the window uncovered a tenth of a second late, as a busy application
+// backdrop then repaints what the window uncovered three tenths of a second late, as a busy application
 // does, so a shot that only waits for the window to leave the server still holds it. Prints
 // one line ("area" also says how long the picture took from the release to its file); exits 0 when
 // all held.
