@@ -22,8 +22,8 @@ public:
     virtual ~OffScreenWatch() = default;
     // Returns once the display server has taken the watched windows off the screen and what lay beneath
     // has been drawn over their places, so that a shot taken next cannot hold them; at the latest after
-    // `limit`. True when the server confirmed they are gone. May be called again (it keeps what it
-    // heard) and from any thread, one call at a time.
+    // `limit`. True when the server confirmed they are gone. Called again, it answers the same at once.
+    // Any thread.
     virtual bool wait(std::chrono::milliseconds limit) = 0;
 };
 

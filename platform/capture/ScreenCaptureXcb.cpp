@@ -544,6 +544,16 @@ public:
 
     bool wait(std::chrono::milliseconds limit) override {
         std::lock_guard lock(m_mutex);
+        if (!m_answer)
+            m_answer = follow(limit);
+        // Heard out: the server would otherwise keep every drawing on the screen for a connection that
+        // no longer reads (a selection can stay up a long while after its windows went).
+        m_session.connection.reset();
+        return *m_answer;
+    }
+
+private:
+    bool follow(std::chrono::milliseconds limit) {
         xcb_connection_t* c = m_session.get();
         const auto deadline = std::chrono::steady_clock::now() + limit;
         const auto settled = [&] {
@@ -570,7 +580,6 @@ public:
         }
     }
 
-private:
     void take(const xcb_generic_event_t* event) {
         const uint8_t type = event->response_type & 0x7f;
         const auto mark = [&](xcb_window_t window) {
@@ -595,6 +604,7 @@ private:
     Session m_session;
     QList<Hidden> m_hidden;
     uint8_t m_damageEvent = 0;
+    std::optional<bool> m_answer;
 };
 
 } // namespace

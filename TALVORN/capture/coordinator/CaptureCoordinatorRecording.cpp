@@ -161,6 +161,7 @@ void CaptureCoordinator::beginRecording(CaptureTarget target, std::optional<Capt
             // The overlay's leaving the screen is a still's to wait for, not a recording's.
             m_selectedOnScreen = false;
             (void)m_overlay->takePickedScreen();
+            (void)m_overlay->takeLeaving();
             m_screen.releaseHeldPicture();
             restoreHiddenPanels();
             if (!chosen)

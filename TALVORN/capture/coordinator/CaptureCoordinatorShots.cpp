@@ -126,7 +126,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
     // up when that picture was read, so with the cover the screen is read again.
     if (m_preferences.hidesDesktopIcons || pointer || selection.kind == CaptureSelection::Kind::window)
         frozen.reset();
-    const platform::OffScreenWatches hidden = frozen ? platform::OffScreenWatches() : m_offScreen;
+    platform::OffScreenWatches hidden = frozen ? platform::OffScreenWatches() : m_offScreen;
     // Cut from the frozen picture: nothing may later be taken from a picture the screen kept of it.
     if (frozen)
         m_screen.releaseHeldPicture();
@@ -134,14 +134,20 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
         m_desktopCover->show();
         m_coveredForCapture = true;
     }
-    // The cover must be painted and the selection overlay's screens repainted by whatever lay beneath
-    // before the shot: those wait. Panels of ours that were only taken off need no time, only the
-    // server's word that they are gone (asked on the thread pool, just before the shot); and with
-    // nothing of ours on the screen the shot is taken at once.
+    // The cover must be painted before the shot: that waits. What of ours left the screen (our panels,
+    // the marked windows, the selection overlay) is waited for on the thread pool, just before the shot,
+    // until the server took it off and what lay beneath was drawn again; only an overlay whose leaving
+    // the session cannot follow waits for the clock. With nothing of ours on the screen the shot is
+    // taken at once.
     const bool selectedOnScreen = std::exchange(m_selectedOnScreen, false) && !frozen;
-    const std::chrono::milliseconds settle = m_preferences.hidesDesktopIcons ? coveredSettleWait
-                                             : selectedOnScreen               ? settleWait
-                                                                              : std::chrono::milliseconds(0);
+    std::shared_ptr<platform::OffScreenWatch> overlayLeaving = m_overlay->takeLeaving();
+    if (!selectedOnScreen)
+        overlayLeaving.reset();
+    if (overlayLeaving)
+        hidden.append(overlayLeaving);
+    const std::chrono::milliseconds settle = m_preferences.hidesDesktopIcons      ? coveredSettleWait
+                                             : selectedOnScreen && !overlayLeaving ? settleWait
+                                                                                   : std::chrono::milliseconds(0);
     auto held = std::make_shared<const std::optional<FrozenScreen>>(std::move(frozen));
     const auto shoot = [this, selection, hidden, pointer, held] {
         const QString folder = m_library->folder();
@@ -263,8 +269,9 @@ void CaptureCoordinator::beginScrollingCapture() {
     }
     setBusy(true);
     m_selector(CaptureTarget::area, [this](std::optional<CaptureSelection> chosen) {
-        // The road reads the screen live, frame after frame.
+        // The road reads the screen live, frame after frame, and waits for its first on its own.
         (void)m_overlay->takePickedScreen();
+        (void)m_overlay->takeLeaving();
         if (!chosen || chosen->kind != CaptureSelection::Kind::area) {
             setBusy(false);
             return;

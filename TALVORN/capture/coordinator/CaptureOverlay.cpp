@@ -192,6 +192,7 @@ CaptureOverlay::~CaptureOverlay() {
 void CaptureOverlay::select(CaptureTarget target, Done done, platform::OffScreenWatches offScreenFirst,
                             std::chrono::milliseconds limit) {
     m_pickedScreen.reset();
+    m_leaving.reset();
     if (m_done) {
         done(std::nullopt);
         return;
@@ -250,8 +251,11 @@ void CaptureOverlay::cancel() {
 
 void CaptureOverlay::finish(std::optional<CaptureSelection> selection) {
     ++m_generation;
-    if (selection && m_view)
+    m_leaving.reset();
+    if (selection && m_view) {
         m_pickedScreen = m_view->frozen();
+        m_leaving = m_screen.watchOffScreen({quint32(m_view->winId())});
+    }
     if (m_view) {
         m_view->releaseKeyboard();
         m_view->close();

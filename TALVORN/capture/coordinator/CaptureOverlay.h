@@ -84,6 +84,10 @@ public:
                 std::chrono::milliseconds limit = std::chrono::milliseconds(0));
     // The frozen screen the last pick was made on, handed over once; nothing after a cancel.
     std::optional<FrozenScreen> takePickedScreen() { return std::exchange(m_pickedScreen, std::nullopt); }
+    // The overlay's leaving the screen after the last pick, watched from before it went, handed over
+    // once: a shot of the live screen waits on it until what lay beneath is drawn again. Nothing after a
+    // cancel, or when the session cannot tell.
+    std::shared_ptr<platform::OffScreenWatch> takeLeaving() { return std::exchange(m_leaving, nullptr); }
     // Ends a waiting selection with nothing.
     void cancel();
     // The next selections are for a recording, until set back.
@@ -100,6 +104,7 @@ private:
     QPointer<CaptureOverlayView> m_view;
     std::optional<CaptureSelection> m_rememberedArea;
     std::optional<FrozenScreen> m_pickedScreen;
+    std::shared_ptr<platform::OffScreenWatch> m_leaving;
     quint64 m_generation = 0;
     bool m_recording = false;
 };

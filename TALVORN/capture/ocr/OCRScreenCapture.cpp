@@ -56,6 +56,8 @@ void OCRScreenCapture::captureArea(Done done) {
         // Exactly what the user saw and framed: the area cut from the frozen screen, so nothing that
         // moved or repainted since (our own overlay's last frame among it) reaches the picture.
         const std::optional<FrozenScreen> frozen = self->m_overlay->takePickedScreen();
+        // Cut from the frozen screen: the overlay's leaving is not waited for.
+        (void)self->m_overlay->takeLeaving();
         const QRect area = frozen ? selection->rect.translated(-frozen->origin) & frozen->picture.rect() : QRect();
         thenQueued(QtConcurrent::run([frozen, area]() -> std::expected<QImage, ScreenshotError> {
             if (!frozen)

@@ -95,6 +95,44 @@ TEST_F(CaptureCoordinatorTest, AnAreaPickedOnTheOverlayIsCutFromThePictureItShow
     EXPECT_TRUE(coordinator->cardPanel()->isVisible());
 }
 
+// A window picked on the overlay is read live after the pick. The overlay's leaving is watched from
+// while it still shows and waited for on the server's word, not on a clock that a busy machine outruns.
+TEST_F(CaptureCoordinatorTest, AWindowPickedOnTheOverlayWaitsForTheOverlaysLeavingNotForAClock) {
+    usesOverlay = true;
+    make();
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    screenCapture.addWindow({77, QRect(100, 100, 300, 200), QStringLiteral("Notes"), 0}, picture);
+    std::optional<bool> overlayShownAtWatch;
+    quint32 overlay = 0;
+    screenCapture.onWatch = [&](const QList<quint32>& windows) {
+        CaptureOverlayView* view = coordinator->overlay().view();
+        if (view && windows == QList<quint32>{quint32(view->winId())}) {
+            overlay = windows.first();
+            overlayShownAtWatch = view->isVisible();
+        }
+    };
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::window);
+    ASSERT_TRUE(testing::waitUntil([this] {
+        return coordinator->overlay().view() && coordinator->overlay().view()->isVisible();
+    })) << "the overlay never came up";
+    CaptureOverlayView* view = coordinator->overlay().view();
+    const qsizetype delays = clock.delays.size();
+    QTest::mouseMove(view, QPoint(200, 200));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(200, 200));
+    ASSERT_TRUE(testing::waitUntil([this] { return !coordinator->busy(); }, 15000));
+
+    EXPECT_EQ(overlayShownAtWatch, std::optional<bool>(true)) << "the overlay's leaving was not watched while it showed";
+    const QStringList log = screenCapture.log();
+    const qsizetype waited = log.indexOf(QStringLiteral("off screen ") + QString::number(overlay));
+    ASSERT_GE(waited, 0) << log.join(QLatin1Char('|')).toStdString();
+    ASSERT_LT(waited + 1, log.size());
+    EXPECT_EQ(log.at(waited + 1), QStringLiteral("window 77")) << log.join(QLatin1Char('|')).toStdString();
+    for (qsizetype i = delays; i < clock.delays.size(); ++i)
+        EXPECT_NE(clock.delays.at(i), CaptureCoordinator::settleWait) << "a fixed wait before the shot";
+    EXPECT_EQ(savedFiles().filter(QStringLiteral("Screenshot")).size(), 1);
+}
+
 TEST_F(CaptureCoordinatorTest, AScreenShotWaitsForNoClockOnlyForTheServerToTakeOurCardAway) {
     make();
     coordinator->updatePreferences([](CapturePreferences& p) { p.showsCursor = true; });
