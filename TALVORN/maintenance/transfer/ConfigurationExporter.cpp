@@ -1,6 +1,5 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 
-#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
@@ -74,22 +73,6 @@ Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults)
         rules.append(*portable);
     }
     return rules;
-}
-
-Built<QList<PortableFavorite>> favoritesSection(const platform::Defaults& defaults) {
-    FolderFavoritesArchive none;
-    none.remembersRecents = false;
-    const auto stored = settingssections::storedRecord(DefaultsSource(defaults), QStringLiteral("talvorn.finderFavorites.v1"), none,
-                                                       [](const QByteArray& data) { return FolderFavoritesArchive::decode(data); });
-    if (!stored)
-        return std::unexpected(stored.error());
-    const FolderFavoritesArchive& archive = *stored;
-    if (!archive.isValid())
-        return std::unexpected(Unreadable{});
-    QList<PortableFavorite> favorites;
-    for (const SavedFolder& folder : archive.folders)
-        favorites.append(PortableFavorite{folder.id, folder.kind});
-    return favorites;
 }
 
 Built<QList<PortableWorkspace>> workspacesSection(const platform::Defaults& defaults) {
@@ -208,9 +191,6 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
         switch (section) {
         case ConfigurationSection::rules:
             take(rulesSection(defaults), record.rules);
-            break;
-        case ConfigurationSection::favorites:
-            take(favoritesSection(defaults), record.favorites);
             break;
         case ConfigurationSection::workspaces:
             take(workspacesSection(defaults), record.workspaces);

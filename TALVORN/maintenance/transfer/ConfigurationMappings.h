@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TALVORN/files/favorites/SavedFolder.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableWorkspace.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRule.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleApplication.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
 
@@ -24,7 +24,7 @@ namespace talvorn {
 // UUIDs with "/" between.
 struct ConfigurationMappings {
     QHash<QUuid, KeepAwakeRuleApplication> applications;
-    QHash<QUuid, SavedFolderReference> folders;
+    QHash<QUuid, SettingsFolderChoice> folders;
     QHash<QString, QString> displays;
     QHash<QString, WorkspaceCandidate> windows;
     QHash<QString, QString> predicateValues;

@@ -1,7 +1,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 
 #include "TALVORN/automation/profiles/TalvornProfile.h"
-#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
@@ -77,16 +76,6 @@ const QHash<QString, Check>& checks() {
              if (!rules)
                  return std::unexpected(Error::system(rules.error().message));
              return accepted(rules->isValid());
-         }},
-        {QStringLiteral("talvorn.finderFavorites.v1"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto archive = FolderFavoritesArchive::decode(data);
-             if (archive)
-                 return {};
-             if (const auto* reading = std::get_if<FolderArchiveDecodingError>(&archive.error()))
-                 return std::unexpected(Error::system(reading->message));
-             return std::unexpected(
-                 Error::system(errorDescription(std::get<FolderFavoritesError>(archive.error()))));
          }},
         {QStringLiteral("talvorn.windowWorkspaces.v1"), &checkWorkspaces},
         {TalvornProfileLibrary::key,

@@ -87,7 +87,6 @@ QString configurationSectionName(ConfigurationSection section) {
 bool isLentSection(ConfigurationSection section) {
     switch (section) {
     case ConfigurationSection::rules:
-    case ConfigurationSection::favorites:
     case ConfigurationSection::workspaces:
     case ConfigurationSection::profiles:
         return false;
@@ -98,6 +97,7 @@ bool isLentSection(ConfigurationSection section) {
     case ConfigurationSection::chargeProfiles:
     case ConfigurationSection::fanProfiles:
     case ConfigurationSection::statistics:
+    case ConfigurationSection::favorites:
     case ConfigurationSection::utilities:
         return true;
     }

@@ -22,6 +22,9 @@ const QString preparedMessage = QStringLiteral("Import prepared. Quit and reopen
 const QString unrecordedNote = QStringLiteral(" Its status could not be recorded.");
 const QString backupMessage = QStringLiteral(
     "Local configuration backup created. It can contain private paths and references; keep it on this computer.");
+// Said when no folder access was lent, as the folders themselves say it of a folder out of reach.
+const QString foldersUnavailable = QStringLiteral(
+    "The saved folder is unavailable. Connect its disk, check access, or use Relink Folder to choose it again.");
 const QString audioUnreadable = QStringLiteral(
     "Audio devices could not be read. Refresh the choices, or leave audio unchanged for the imported profiles.");
 
@@ -233,16 +236,16 @@ void ConfigurationTransferController::chooseApplication(const QUrl& location, co
     publish();
 }
 
-void ConfigurationTransferController::mapFolder(const QString& path, const PortableFavorite& favorite) {
+void ConfigurationTransferController::mapFolder(const QString& path, const QUuid& favorite) {
     if (m_busy)
         return;
     startJob([path, favorite, folders = m_lookups.folders](const ConfigurationFileWorker&) -> Outcome {
         if (!folders)
-            return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
-        auto reference = folders->makeReference(path);
+            return std::unexpected(Error::system(foldersUnavailable));
+        auto reference = folders->choose(path);
         if (!reference)
-            return std::unexpected(Error::system(errorDescription(reference.error())));
-        return [id = favorite.id, reference = *std::move(reference)](ConfigurationTransferController& controller) {
+            return std::unexpected(Error::system(reference.error()));
+        return [id = favorite, reference = *std::move(reference)](ConfigurationTransferController& controller) {
             controller.mappings.folders.insert(id, reference);
             controller.touch(Field::mappings);
         };
@@ -718,7 +721,7 @@ void ConfigurationTransferController::prepareForNextLaunch() {
                                                               : PendingConfiguration::Source::shared;
     // The mapped folders are resolved first, only when saved folders are chosen: a folder that moved
     // away or vanished since it was chosen refuses the import.
-    QList<SavedFolderReference> folders;
+    QList<SettingsFolderChoice> folders;
     if (m_shared && chosenSections().contains(ConfigurationSection::favorites))
         folders = mappings.folders.values();
     startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(), folders,
@@ -731,11 +734,11 @@ void ConfigurationTransferController::prepareForNextLaunch() {
             if (!rebuilt || rebuilt->size() != 1 || reviewedProfiles == plan.end() || rebuilt->first() != *reviewedProfiles)
                 return std::unexpected(Error::profileNeedsDevice());
         }
-        for (const SavedFolderReference& folder : folders) {
+        for (const SettingsFolderChoice& folder : folders) {
             if (!access)
-                return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
-            if (auto resolved = access->resolve(folder); !resolved)
-                return std::unexpected(Error::system(errorDescription(resolved.error())));
+                return std::unexpected(Error::system(foldersUnavailable));
+            if (auto confirmed = access->confirm(folder); !confirmed)
+                return std::unexpected(Error::system(confirmed.error()));
         }
         // The settings are looked at again just before anything is written: a change made since the
         // review, even while this job waited, refuses the import.

@@ -6,7 +6,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
@@ -41,9 +40,9 @@ public:
         std::function<std::optional<QUrl>(const QString& identifier)> applicationLocation;
         std::function<QList<WorkspaceCandidate>()> captureCandidates;
         std::function<QList<WorkspaceDisplay>()> currentDisplays;
-        // Makes and resolves folder references, on the transfer's worker thread; none makes every
-        // folder choice fail.
-        std::shared_ptr<FolderAccessing> folders;
+        // Makes and confirms the folders chosen for saved folders, on the transfer's worker thread; none
+        // makes every folder choice fail.
+        std::shared_ptr<SettingsFolderAccess> folders;
         // Reads this computer's audio devices for imported profiles, on the worker thread; none reads
         // nothing, so every device choice waits for a reading.
         std::shared_ptr<AudioHardwareAccess> audio;
@@ -142,9 +141,9 @@ public:
     // The user's application for an imported application rule: kept only when it is an application
     // with the rule's own identifier, else the message says which one to choose.
     void chooseApplication(const QUrl& location, const PortableAwakeRule& rule);
-    // The user's folder for an imported saved folder, as a reference made on the worker (also known
-    // as chooseFolder); a second choice replaces the first.
-    void mapFolder(const QString& path, const PortableFavorite& favorite);
+    // The user's folder for the imported saved folder `favorite` (its identifier), as a reference made on
+    // the worker (also known as chooseFolder); a second choice replaces the first.
+    void mapFolder(const QString& path, const QUuid& favorite);
 
     // Looks up what the file names on this computer again: missing applications, the application of
     // each imported rule where the same one is installed (a choice already made stays), this

@@ -3,7 +3,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
-#include "TALVORN/maintenance/transfer/PortableFavorite.h"
 #include "TALVORN/maintenance/transfer/PortableProfile.h"
 #include "TALVORN/maintenance/transfer/PortableWorkspace.h"
 
@@ -30,7 +29,6 @@ struct PortableConfiguration {
     static inline const QString formatName = QStringLiteral("app.talvorn.shared-configuration");
     static constexpr qsizetype byteLimit = 1'048'576;
     static constexpr qsizetype mostRules = 32;
-    static constexpr qsizetype mostFavorites = 100;
     static constexpr qsizetype mostWorkspaces = 32;
     static constexpr qsizetype mostProfiles = 32;
 
@@ -40,7 +38,6 @@ struct PortableConfiguration {
     // The present sections a tool lends the transfer, each as the file holds it (see isLentSection).
     QMap<ConfigurationSection, QJsonValue> lent;
     std::optional<QList<PortableAwakeRule>> rules;
-    std::optional<QList<PortableFavorite>> favorites;
     std::optional<QList<PortableWorkspace>> workspaces;
     std::optional<QList<PortableProfile>> profiles;
 

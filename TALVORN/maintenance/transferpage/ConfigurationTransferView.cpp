@@ -523,21 +523,25 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
     if (selected.contains(ConfigurationSection::profiles) && file.profiles)
         layout.addWidget(new ConfigurationProfilesReview(controller));
 
-    if (selected.contains(ConfigurationSection::favorites) && file.favorites && !file.favorites->isEmpty()) {
+    const auto favorites = file.lent.constFind(ConfigurationSection::favorites);
+    const auto folderLender = settingssections::find(configurationSectionName(ConfigurationSection::favorites));
+    const QList<SettingsSectionFolder> folders = favorites != file.lent.cend() && folderLender
+                                                     ? folderLender->namedFolders(*favorites)
+                                                     : QList<SettingsSectionFolder>{};
+    if (selected.contains(ConfigurationSection::favorites) && !folders.isEmpty()) {
         layout.addWidget(headline(tr("Map Folders")));
-        for (qsizetype index = 0; index < file.favorites->size(); ++index) {
-            const PortableFavorite favorite = file.favorites->at(index);
+        for (qsizetype index = 0; index < folders.size(); ++index) {
+            const SettingsSectionFolder& favorite = folders.at(index);
             const auto mapped = controller.mappings.folders.constFind(favorite.id);
             auto* choose = button(tr("Choose Folder…"), !busy);
-            connect(choose, &QPushButton::clicked, this, [this, favorite] {
+            connect(choose, &QPushButton::clicked, this, [this, id = favorite.id] {
                 if (!m_dependencies.chooseFolder)
                     return;
                 if (const std::optional<QString> path = m_dependencies.chooseFolder(window()))
-                    m_controller->mapFolder(*path, favorite);
+                    m_controller->mapFolder(*path, id);
             });
             layout.addWidget(
-                mappingRow(tr("Folder ") + number(index) + dot +
-                               (favorite.kind == SavedFolderKind::project ? tr("Project") : tr("Favorite")),
+                mappingRow(tr("Folder ") + number(index) + dot + favorite.title,
                            mapped != controller.mappings.folders.cend()
                                ? mapped->lastKnownPath
                                : tr("Choose the corresponding folder on this computer."),

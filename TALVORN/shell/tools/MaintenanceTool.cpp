@@ -9,6 +9,7 @@
 #include "TALVORN/devices/radial/RadialOptions.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
@@ -131,7 +132,7 @@ QWidget* makeConfigurationView(AppModel& model) {
         };
         lookups.captureCandidates = [owner] { return owner ? owner->workspaceCandidates() : QList<WorkspaceCandidate>{}; };
         lookups.currentDisplays = [owner] { return owner ? owner->workspaceDisplays() : QList<WorkspaceDisplay>{}; };
-        lookups.folders = std::make_shared<FolderAccess>();
+        lookups.folders = settingsFolderAccess(std::make_shared<FolderAccess>());
         // Imported profiles are matched with the sound server's devices; the server outlives the window.
         if (audio)
             lookups.audio = std::make_shared<AudioServerHardware>(*audio);

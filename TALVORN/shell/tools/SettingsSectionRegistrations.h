@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/FilesSettingsSections.h"
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "TALVORN/power/PowerSettingsSections.h"
 #include "TALVORN/statistics/StatisticsSettingsSections.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
@@ -18,6 +19,7 @@ inline void registerSettingsSections() {
     for (const auto& section : powerSettingsSections())
         settingssections::add(section);
     settingssections::add(statisticsSettingsSection());
+    settingssections::add(favoritesSettingsSection());
     settingssections::add(utilitiesSettingsSection());
 }
 

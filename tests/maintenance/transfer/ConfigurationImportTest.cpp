@@ -196,7 +196,7 @@ TEST(ConfigurationImportTest, WorkspaceWindowsComeFromTheMappedOpenWindowsAndDis
 
 TEST(ConfigurationImportTest, SavedFoldersNeedAFolderOfThisComputer) {
     PortableConfiguration record = shared({Section::favorites});
-    record.favorites = QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite}};
+    testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite}});
     EXPECT_EQ(ConfigurationMutation::importChanges(record, {}).error().kind, Kind::needsMapping);
 }
 

@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/LentSections.h"
@@ -346,7 +347,7 @@ protected:
 
     void SetUp() override {
         PortableConfiguration file;
-        file.favorites = QList<PortableFavorite>{favorite};
+        testing::setLent(file, QList<PortableFavorite>{favorite});
         testing::setLent(file, PortableUtilityPreferences{});
         const QString path = root + QStringLiteral("/shared.json");
         QFile out(path);
@@ -354,7 +355,7 @@ protected:
         out.write(*PortableConfiguration::encoded(file));
         out.close();
         ConfigurationTransferController::Lookups lookups;
-        lookups.folders = folders;
+        lookups.folders = settingsFolderAccess(folders);
         controller = std::make_unique<ConfigurationTransferController>(
             defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
         settle();
@@ -385,13 +386,13 @@ TEST_F(ConfigurationTransferChoicesTest, AChosenApplicationMustCarryTheRulesOwnI
 }
 
 TEST_F(ConfigurationTransferChoicesTest, FoldersAreChosenOnTheWorkerAndResolvedOnlyWhenTheirSectionIsPrepared) {
-    controller->mapFolder(QStringLiteral("/srv/first"), favorite);
+    controller->mapFolder(QStringLiteral("/srv/first"), favorite.id);
     settle();
-    controller->mapFolder(QStringLiteral("/srv/projects"), favorite);
+    controller->mapFolder(QStringLiteral("/srv/projects"), favorite.id);
     settle();
     EXPECT_EQ(controller->mappings.folders.value(favorite.id).lastKnownPath, QStringLiteral("/srv/projects"))
         << "a second choice replaces the first";
-    controller->mapFolder(QStringLiteral("relative"), favorite);
+    controller->mapFolder(QStringLiteral("relative"), favorite.id);
     settle();
     EXPECT_EQ(controller->message(), errorDescription(FolderFavoritesError::chooseFolder));
 
@@ -407,7 +408,7 @@ TEST_F(ConfigurationTransferChoicesTest, FoldersAreChosenOnTheWorkerAndResolvedO
 
     controller->openSharedImport(root + QStringLiteral("/shared.json"));
     settle();
-    controller->mapFolder(QStringLiteral("/srv/projects"), favorite);
+    controller->mapFolder(QStringLiteral("/srv/projects"), favorite.id);
     settle();
     ASSERT_TRUE(controller->canPrepareImport());
     controller->prepareForNextLaunch();

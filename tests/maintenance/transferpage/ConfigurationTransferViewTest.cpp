@@ -429,9 +429,8 @@ TEST_F(ConfigurationTransferViewTest, RecoveryCopiesAreMadeListedRestoredAndDele
 
 TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAndConditionValues) {
     PortableConfiguration record;
-    record.favorites =
-        QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite},
-                                PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}};
+    testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite},
+                                                     PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}});
     const auto region = NormalizedWindowRegion{0, 0, 0.5, 0.5};
     PortableWorkspace workspace{
         QUuid::createUuid(),
