@@ -20,6 +20,10 @@ QList<SettingsSectionFolder> SettingsSection::namedFolders(const QJsonValue&) co
     return {};
 }
 
+QList<SettingsSectionWindow> SettingsSection::namedWindows(const QJsonValue&) const {
+    return {};
+}
+
 namespace settingssections {
 
 namespace {

@@ -3,11 +3,13 @@
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
 #include <QUuid>
 #include <expected>
@@ -70,10 +72,52 @@ struct SettingsSectionFolder {
     friend bool operator==(const SettingsSectionFolder&, const SettingsSectionFolder&) = default;
 };
 
+// A window open on this computer now whose application is known, as the settings transfer offers it
+// for a window a shared file names.
+struct SettingsOpenWindow {
+    // The application's desktop-file id; never empty.
+    QString bundleID;
+    quint32 windowID = 0;
+    qint32 processID = 0;
+    // May be empty.
+    QString title;
+    QString ownerName;
+    // When the owning process started; none when it could not be told.
+    std::optional<QDateTime> launchDate;
+
+    friend bool operator==(const SettingsOpenWindow&, const SettingsOpenWindow&) = default;
+};
+
+// A display connected to this computer now: the identity windows remember it by, and the size of its
+// visible frame in points.
+struct SettingsDisplay {
+    QString identity;
+    QSizeF size;
+
+    friend bool operator==(const SettingsDisplay&, const SettingsDisplay&) = default;
+};
+
+// A window of a shared file's record that the user maps onto an open window and a display of this
+// computer: the key its choice is kept under, the places of its record and of the window in it (from
+// 0), its application and the display it was on.
+struct SettingsSectionWindow {
+    QString key;
+    qsizetype record = 0;
+    qsizetype position = 0;
+    QString bundleID;
+    QString displayIdentity;
+
+    friend bool operator==(const SettingsSectionWindow&, const SettingsSectionWindow&) = default;
+};
+
 // The user's answers for what a file's sections name on this computer.
 struct SettingsSectionChoices {
     // The folder chosen for each record of namedFolders, by the record's identifier.
     QHash<QUuid, SettingsFolderChoice> folders;
+    // This computer's display for each display identity of namedWindows.
+    QHash<QString, QString> displays;
+    // The open window chosen for each window of namedWindows, by its key.
+    QHash<QString, SettingsOpenWindow> windows;
 };
 
 // What a tool lends the settings transfer for its part of the shared settings file. The tool owns its
@@ -121,6 +165,9 @@ public:
     // The records of a decoded member that the user maps onto folders of this computer, in the file's
     // order.
     virtual QList<SettingsSectionFolder> namedFolders(const QJsonValue& value) const;
+    // The windows of a decoded member's records that the user maps onto open windows and displays of
+    // this computer, record by record in the file's order.
+    virtual QList<SettingsSectionWindow> namedWindows(const QJsonValue& value) const;
 };
 
 // The sections the tools lend the settings transfer, keyed by their member's name. The shell registers

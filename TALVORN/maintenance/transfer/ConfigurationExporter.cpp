@@ -4,7 +4,6 @@
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
-#include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QJsonArray>
@@ -22,7 +21,6 @@ template <typename T>
 using Built = std::expected<T, Unreadable>;
 
 constexpr qsizetype textByteLimit = 128;
-constexpr qsizetype mostStoredWorkspaces = 32;
 
 // The data stored under `key`, nothing when the key is absent; anything but data within the key's
 // limit is unreadable.
@@ -73,44 +71,6 @@ Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults)
         rules.append(*portable);
     }
     return rules;
-}
-
-Built<QList<PortableWorkspace>> workspacesSection(const platform::Defaults& defaults) {
-    QList<WindowWorkspace> stored;
-    const auto data = storedData(defaults, QStringLiteral("talvorn.windowWorkspaces.v1"));
-    if (!data)
-        return std::unexpected(data.error());
-    if (*data) {
-        const auto value = settingssections::storedJson(**data);
-        if (!value || !value->isObject())
-            return std::unexpected(Unreadable{});
-        const QJsonObject object = value->toObject();
-        const QJsonValue version = object.value(QStringLiteral("version"));
-        const QJsonValue workspaces = object.value(QStringLiteral("workspaces"));
-        if (!version.isDouble() || version.toDouble() != 1 || !workspaces.isArray())
-            return std::unexpected(Unreadable{});
-        for (const QJsonValue& element : workspaces.toArray()) {
-            auto workspace = WindowWorkspace::fromJson(element);
-            if (!workspace)
-                return std::unexpected(Unreadable{});
-            stored.append(*workspace);
-        }
-    }
-    if (stored.size() > mostStoredWorkspaces)
-        return std::unexpected(Unreadable{});
-    QSet<QUuid> ids;
-    QList<PortableWorkspace> portable;
-    for (const WindowWorkspace& workspace : stored) {
-        if (!workspace.isValid() || ids.contains(workspace.id))
-            return std::unexpected(Unreadable{});
-        ids.insert(workspace.id);
-        PortableWorkspace exported{workspace.id, {}};
-        for (const WorkspaceWindow& window : workspace.windows)
-            exported.windows.append(
-                PortableWorkspaceWindow{window.id, window.bundleID, window.displayIdentity, window.region});
-        portable.append(exported);
-    }
-    return portable;
 }
 
 // What each saved profile does, without its name or devices; nothing stored is no profiles.
@@ -191,9 +151,6 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
         switch (section) {
         case ConfigurationSection::rules:
             take(rulesSection(defaults), record.rules);
-            break;
-        case ConfigurationSection::workspaces:
-            take(workspacesSection(defaults), record.workspaces);
             break;
         case ConfigurationSection::profiles:
             take(profilesSection(defaults), record.profiles);

@@ -32,7 +32,7 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
     if (auto accepted = PortableConfiguration::validate(record); !accepted)
         return std::unexpected(accepted.error());
     List changes;
-    const SettingsSectionChoices choices{mappings.folders};
+    const SettingsSectionChoices choices{mappings.folders, mappings.displays, mappings.windows};
     for (auto section = record.lent.cbegin(); section != record.lent.cend(); ++section) {
         const auto lender = settingssections::find(configurationSectionName(section.key()));
         if (!lender)
@@ -60,17 +60,6 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
             configuration.rules.append(*rule);
         }
         append(changes, QStringLiteral("talvorn.keepAwakeRules"), compact(configuration.toJson()));
-    }
-    if (record.workspaces) {
-        QJsonArray workspaces;
-        for (qsizetype index = 0; index < record.workspaces->size(); ++index) {
-            auto workspace = mappings.workspace(record.workspaces->at(index), index);
-            if (!workspace)
-                return std::unexpected(workspace.error());
-            workspaces.append(workspace->toJson());
-        }
-        append(changes, QStringLiteral("talvorn.windowWorkspaces.v1"),
-               compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), workspaces}}));
     }
     if (record.profiles) {
         // Without this computer's saved profiles there is nothing to merge the imported ones into.

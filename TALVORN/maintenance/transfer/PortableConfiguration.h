@@ -4,7 +4,6 @@
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableProfile.h"
-#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -29,7 +28,6 @@ struct PortableConfiguration {
     static inline const QString formatName = QStringLiteral("app.talvorn.shared-configuration");
     static constexpr qsizetype byteLimit = 1'048'576;
     static constexpr qsizetype mostRules = 32;
-    static constexpr qsizetype mostWorkspaces = 32;
     static constexpr qsizetype mostProfiles = 32;
 
     QString format = formatName;
@@ -38,7 +36,6 @@ struct PortableConfiguration {
     // The present sections a tool lends the transfer, each as the file holds it (see isLentSection).
     QMap<ConfigurationSection, QJsonValue> lent;
     std::optional<QList<PortableAwakeRule>> rules;
-    std::optional<QList<PortableWorkspace>> workspaces;
     std::optional<QList<PortableProfile>> profiles;
 
     // The acceptance test: format, version, date and at least one section (`unsupported`), then each

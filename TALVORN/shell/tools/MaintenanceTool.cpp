@@ -27,6 +27,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/Platform.h"
 #include "platform/apps/DesktopEntryIndex.h"
 
@@ -130,8 +131,12 @@ QWidget* makeConfigurationView(AppModel& model) {
             }
             return std::nullopt;
         };
-        lookups.captureCandidates = [owner] { return owner ? owner->workspaceCandidates() : QList<WorkspaceCandidate>{}; };
-        lookups.currentDisplays = [owner] { return owner ? owner->workspaceDisplays() : QList<WorkspaceDisplay>{}; };
+        lookups.captureCandidates = [owner] {
+            return owner ? settingsOpenWindows(owner->workspaceCandidates()) : QList<SettingsOpenWindow>{};
+        };
+        lookups.currentDisplays = [owner] {
+            return owner ? settingsDisplays(owner->workspaceDisplays()) : QList<SettingsDisplay>{};
+        };
         lookups.folders = settingsFolderAccess(std::make_shared<FolderAccess>());
         // Imported profiles are matched with the sound server's devices; the server outlives the window.
         if (audio)

@@ -6,6 +6,7 @@
 #include "TALVORN/statistics/StatisticsSettingsSections.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 #include "TALVORN/windows/WindowsSettingsSections.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 
 namespace talvorn {
 
@@ -20,6 +21,7 @@ inline void registerSettingsSections() {
         settingssections::add(section);
     settingssections::add(statisticsSettingsSection());
     settingssections::add(favoritesSettingsSection());
+    settingssections::add(workspacesSettingsSection());
     settingssections::add(utilitiesSettingsSection());
 }
 

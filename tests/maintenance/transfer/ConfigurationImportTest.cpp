@@ -3,6 +3,8 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/ProfileTransferFixtures.h"
@@ -44,6 +46,21 @@ KeepAwakeRuleConfiguration storedRules(const ConfigurationMutation::List& change
                 QJsonDocument::fromJson(std::get<QByteArray>(change.value->payload)).object());
     ADD_FAILURE() << "no rule set among the changes";
     return {};
+}
+
+// The first workspace an import of `record` stores, or why it stores none.
+std::expected<WindowWorkspace, ConfigurationTransferError> importedWorkspace(const PortableConfiguration& record,
+                                                                              const ConfigurationMappings& mappings) {
+    const auto changes = ConfigurationMutation::importChanges(record, mappings);
+    if (!changes)
+        return std::unexpected(changes.error());
+    for (const ConfigurationMutation& change : *changes)
+        if (change.key == QLatin1String("talvorn.windowWorkspaces.v1")) {
+            const QJsonDocument stored = QJsonDocument::fromJson(std::get<QByteArray>(change.value->payload));
+            return *WindowWorkspace::fromJson(stored.object().value(QStringLiteral("workspaces")).toArray().first());
+        }
+    ADD_FAILURE() << "no workspaces among the changes";
+    return std::unexpected(ConfigurationTransferError::invalid());
 }
 
 TEST(ConfigurationImportTest, AnImportReplacesTheChosenSectionsKeysInKeyOrderAndPassesTheCheck) {
@@ -169,29 +186,31 @@ TEST(ConfigurationImportTest, WorkspaceWindowsComeFromTheMappedOpenWindowsAndDis
                                        NormalizedWindowRegion{0, 0, 0.5, 0.5}};
     };
     PortableWorkspace workspace{QUuid::createUuid(), {window(QStringLiteral("display-2")), window(QStringLiteral("display-1"))}};
-    record.workspaces = QList<PortableWorkspace>{workspace};
+    testing::setLent(record, QList<PortableWorkspace>{workspace});
 
     ConfigurationMappings mappings;
-    WorkspaceCandidate first{WindowSnapshot{}, QStringLiteral("org.gnome.Terminal"), std::nullopt};
-    first.window.windowID = 11;
-    first.window.title = QStringLiteral("~");
-    WorkspaceCandidate second = first;
-    second.window.windowID = 12;
+    SettingsOpenWindow first;
+    first.bundleID = QStringLiteral("org.gnome.Terminal");
+    first.windowID = 11;
+    first.processID = 1;
+    first.title = QStringLiteral("~");
+    SettingsOpenWindow second = first;
+    second.windowID = 12;
     mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id), first);
     mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[1].id), first);
     mappings.displays.insert(QStringLiteral("display-2"), QStringLiteral("display-7"));
     mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-3"));
-    EXPECT_EQ(mappings.workspace(workspace, 0).error().kind, Kind::needsMapping) << "one open window twice";
+    EXPECT_EQ(importedWorkspace(record, mappings).error().kind, Kind::needsMapping) << "one open window twice";
 
     mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[1].id), second);
-    const auto local = mappings.workspace(workspace, 0);
+    const auto local = importedWorkspace(record, mappings);
     ASSERT_OK(local);
     EXPECT_EQ(local->name, QStringLiteral("Workspace 1"));
     EXPECT_EQ(local->displayIdentities, (QStringList{QStringLiteral("display-3"), QStringLiteral("display-7")}));
     EXPECT_EQ(local->windows[1].windowID, 12u);
 
     mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-"));
-    EXPECT_EQ(mappings.workspace(workspace, 0).error().kind, Kind::needsMapping) << "a display that is no display";
+    EXPECT_EQ(importedWorkspace(record, mappings).error().kind, Kind::needsMapping) << "a display that is no display";
 }
 
 TEST(ConfigurationImportTest, SavedFoldersNeedAFolderOfThisComputer) {

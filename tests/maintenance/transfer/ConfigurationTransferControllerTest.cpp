@@ -2,6 +2,7 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 #include "TALVORN/files/favorites/FavoritesSettingsSection.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/LentSections.h"
@@ -240,7 +241,7 @@ protected:
                                       {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("Org.Example.Upper"),
                                                                QStringLiteral("display-1"),
                                                                NormalizedWindowRegion{0, 0, 0.5, 0.5}}}};
-        file.workspaces = QList<PortableWorkspace>{workspace};
+        testing::setLent(file, QList<PortableWorkspace>{workspace});
         const QString path = root + QStringLiteral("/shared.json");
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -262,8 +263,8 @@ protected:
             const auto it = installed.constFind(id);
             return it == installed.cend() ? std::nullopt : std::optional(*it);
         };
-        lookups.captureCandidates = [this] { return windows; };
-        lookups.currentDisplays = [this] { return displays; };
+        lookups.captureCandidates = [this] { return settingsOpenWindows(windows); };
+        lookups.currentDisplays = [this] { return settingsDisplays(displays); };
         controller = std::make_unique<ConfigurationTransferController>(
             defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
         ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
@@ -288,7 +289,7 @@ TEST_F(ConfigurationTransferMatchingTest, OpeningAFileFindsWhatThisComputerLacks
 
 TEST_F(ConfigurationTransferMatchingTest, ChoicesThatNoLongerPointAtAnythingAreDroppedOnTheNextLookup) {
     controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
-                                        windows[0]);
+                                        settingsOpenWindows(windows).first());
     controller->mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-9"));
     windows[0].window.title = QStringLiteral("Notes — edited");
     controller->matchApplications();
@@ -300,7 +301,7 @@ TEST_F(ConfigurationTransferMatchingTest, TheLastCheckRefusesAMappedWindowThatWa
     PortableConfiguration reduced = *controller->shared();
     reduced.rules = QList<PortableAwakeRule>{editorRule};
     controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
-                                        windows[0]);
+                                        settingsOpenWindows(windows).first());
     EXPECT_OK(controller->validateMappings(reduced));
     windows[0].window.processID = 78;
     EXPECT_EQ(controller->validateMappings(reduced).error().kind, ConfigurationTransferError::Kind::needsMapping);

@@ -4,6 +4,7 @@
 // and the typed records of a file's lent sections for tests that read or change one.
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/files/favorites/PortableFavorite.h"
+#include "TALVORN/windows/workspaces/PortableWorkspace.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/power/battery/BatteryPreferences.h"
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
@@ -94,6 +95,23 @@ struct LentCodec<QList<PortableFavorite>> {
         QJsonArray array;
         for (const PortableFavorite& favorite : favorites)
             array.append(favorite.toJson());
+        return array;
+    }
+};
+
+template <>
+struct LentCodec<QList<PortableWorkspace>> {
+    static constexpr ConfigurationSection section = ConfigurationSection::workspaces;
+    static QList<PortableWorkspace> read(const QJsonValue& value) {
+        QList<PortableWorkspace> workspaces;
+        for (const QJsonValue& element : value.toArray())
+            workspaces.append(*PortableWorkspace::fromJson(element));
+        return workspaces;
+    }
+    static QJsonValue write(const QList<PortableWorkspace>& workspaces) {
+        QJsonArray array;
+        for (const PortableWorkspace& workspace : workspaces)
+            array.append(workspace.toJson());
         return array;
     }
 };

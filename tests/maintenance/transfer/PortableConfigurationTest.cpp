@@ -223,10 +223,10 @@ TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFil
     rule.predicates = QList<PortableAwakePredicate>{
         PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::externalPower, 0, true, std::nullopt}};
     record.rules = QList<PortableAwakeRule>{rule};
-    record.workspaces = QList<PortableWorkspace>{PortableWorkspace{
+    setLent(record, QList<PortableWorkspace>{PortableWorkspace{
         QUuid::createUuid(),
         {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.example.Editor"), QStringLiteral("display-1"),
-                                 NormalizedWindowRegion{0, 0, 0.5, 1}}}}};
+                                 NormalizedWindowRegion{0, 0, 0.5, 1}}}}});
     setLent(record, PortableUtilityPreferences{});
     const QJsonObject file = record.toJson();
     // Changes one value at a path of object keys and list places; a null value removes the key.

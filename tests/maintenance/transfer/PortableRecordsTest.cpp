@@ -2,7 +2,7 @@
 #include "TALVORN/files/favorites/PortableFavorite.h"
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
-#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
+#include "TALVORN/windows/workspaces/PortableWorkspace.h"
 
 #include "tests/support/TestSupport.h"
 
