@@ -1,3 +1,5 @@
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
+#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
@@ -217,6 +219,50 @@ TEST(ConfigurationImportTest, SavedFoldersNeedAFolderOfThisComputer) {
     PortableConfiguration record = shared({Section::favorites});
     testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite}});
     EXPECT_EQ(ConfigurationMutation::importChanges(record, {}).error().kind, Kind::needsMapping);
+}
+
+// A folder reference the folders made, with an inode past what a JSON number holds exactly.
+class OneFolder final : public FolderAccessing {
+public:
+    SavedFolderReference made{QByteArray::fromHex("00626f6f6b6d61726bff"), QStringLiteral("/srv/Projects"),
+                              FolderIdentity{QStringLiteral("volume-1"), (quint64(1) << 60) + 1, 1'700'000'001, 999}};
+    std::optional<SavedFolderReference> resolved;
+
+    std::expected<SavedFolderReference, FolderFavoritesError> makeReference(const QString&, std::stop_token) override {
+        return made;
+    }
+    std::expected<QString, FolderFavoritesError> resolve(const SavedFolderReference& reference, std::stop_token) override {
+        resolved = reference;
+        return reference.lastKnownPath;
+    }
+};
+
+TEST(ConfigurationImportTest, AChosenFolderIsStoredAndConfirmedExactlyAsTheFoldersMadeIt) {
+    const auto folders = std::make_shared<OneFolder>();
+    const auto access = settingsFolderAccess(folders);
+    ASSERT_TRUE(access);
+    const auto choice = access->choose(QStringLiteral("/srv/Projects"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->lastKnownPath, QStringLiteral("/srv/Projects"));
+
+    PortableConfiguration record = shared({Section::favorites});
+    const PortableFavorite favorite{QUuid::createUuid(), SavedFolderKind::project};
+    testing::setLent(record, QList<PortableFavorite>{favorite});
+    ConfigurationMappings mappings;
+    mappings.folders.insert(favorite.id, *choice);
+    const auto changes = ConfigurationMutation::importChanges(record, mappings);
+    ASSERT_OK(changes);
+    ASSERT_EQ(changes->size(), 1);
+    const auto archive = FolderFavoritesArchive::decode(std::get<QByteArray>(changes->first().value->payload));
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->folders.size(), 1);
+    EXPECT_EQ(archive->folders[0].name, QStringLiteral("Folder 1"));
+    EXPECT_EQ(archive->folders[0].kind, SavedFolderKind::project);
+    EXPECT_EQ(archive->folders[0].reference, folders->made);
+
+    EXPECT_TRUE(access->confirm(*choice));
+    EXPECT_EQ(folders->resolved, folders->made) << "the folders check the very reference they made";
+    EXPECT_FALSE(access->confirm(SettingsFolderChoice{QStringLiteral("/srv/Projects"), "not a reference"}));
 }
 
 } // namespace
