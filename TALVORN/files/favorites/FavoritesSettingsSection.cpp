@@ -57,7 +57,9 @@ QByteArray referenceForm(const SavedFolderReference& reference) {
 
 std::optional<SavedFolderReference> referenceFromForm(const QByteArray& form) {
     const QJsonObject object = QJsonDocument::fromJson(form).object();
-    const auto text = [&](const char* field) { return object.value(QLatin1String(field)).toString(); };
+    const auto text = [&](const char* field) {
+        return object.value(QLatin1String(field)).toString();
+    };
     const auto bookmark =
         QByteArray::fromBase64Encoding(text("bookmark").toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     bool inodeRead = false;
@@ -75,7 +77,8 @@ std::optional<SavedFolderReference> referenceFromForm(const QByteArray& form) {
     return reference;
 }
 
-std::expected<void, Error> archiveAccepted(const std::expected<FolderFavoritesArchive, FolderFavoritesArchive::DecodeFailure>& archive) {
+std::expected<void, Error>
+archiveAccepted(const std::expected<FolderFavoritesArchive, FolderFavoritesArchive::DecodeFailure>& archive) {
     if (archive)
         return {};
     if (const auto* reading = std::get_if<FolderArchiveDecodingError>(&archive.error()))
@@ -90,8 +93,10 @@ public:
     std::expected<QJsonValue, Unreadable> exported(const SettingsSectionSource& settings) const override {
         FolderFavoritesArchive none;
         none.remembersRecents = false;
-        const auto stored = settingssections::storedRecord(
-            settings, favoritesKey, none, [](const QByteArray& data) { return FolderFavoritesArchive::decode(data); });
+        const auto stored =
+            settingssections::storedRecord(settings, favoritesKey, none, [](const QByteArray& data) {
+                return FolderFavoritesArchive::decode(data);
+            });
         if (!stored)
             return std::unexpected(stored.error());
         if (!stored->isValid())
@@ -125,8 +130,8 @@ public:
         return importedWith(value, {});
     }
 
-    std::expected<QList<SettingsSectionChange>, Error> importedWith(const QJsonValue& value,
-                                                                    const SettingsSectionChoices& choices) const override {
+    std::expected<QList<SettingsSectionChange>, Error>
+    importedWith(const QJsonValue& value, const SettingsSectionChoices& choices) const override {
         const auto favorites = listOf(value);
         if (!favorites)
             return std::unexpected(favorites.error());
@@ -136,10 +141,12 @@ public:
         for (qsizetype index = 0; index < favorites->size(); ++index) {
             const PortableFavorite& favorite = favorites->at(index);
             const auto chosen = choices.folders.constFind(favorite.id);
-            const auto reference = chosen == choices.folders.cend() ? std::nullopt : referenceFromForm(chosen->reference);
+            const auto reference =
+                chosen == choices.folders.cend() ? std::nullopt : referenceFromForm(chosen->reference);
             if (!reference || !reference->isValid())
                 return std::unexpected(Error::needsMapping());
-            archive.folders.append(SavedFolder{favorite.id, QStringLiteral("Folder ") + QString::number(index + 1),
+            archive.folders.append(SavedFolder{favorite.id,
+                                               QStringLiteral("Folder ") + QString::number(index + 1),
                                                favorite.kind, *reference, std::nullopt});
         }
         const auto encoded = archive.encoded();
@@ -164,7 +171,8 @@ public:
 
 class FolderAccessLent final : public SettingsFolderAccess {
 public:
-    explicit FolderAccessLent(std::shared_ptr<FolderAccessing> folders) : m_folders(std::move(folders)) {}
+    explicit FolderAccessLent(std::shared_ptr<FolderAccessing> folders)
+        : m_folders(std::move(folders)) {}
 
     std::expected<SettingsFolderChoice, QString> choose(const QString& path) override {
         auto reference = m_folders->makeReference(path);

@@ -70,7 +70,8 @@ std::expected<WindowWorkspace, Error> localWorkspace(const PortableWorkspace& im
     QStringList identities;
     for (const PortableWorkspaceWindow& window : imported.windows) {
         const auto open = choices.windows.constFind(joinedKey(imported.id, window.id));
-        if (open == choices.windows.cend() || open->bundleID != window.bundleID || usedWindows.contains(open->windowID))
+        if (open == choices.windows.cend() || open->bundleID != window.bundleID ||
+            usedWindows.contains(open->windowID))
             return std::unexpected(Error::needsMapping());
         usedWindows.insert(open->windowID);
         const auto display = choices.displays.constFind(window.displayIdentity);
@@ -153,8 +154,8 @@ public:
             ids.insert(workspace.id);
             PortableWorkspace exported{workspace.id, {}};
             for (const WorkspaceWindow& window : workspace.windows)
-                exported.windows.append(
-                    PortableWorkspaceWindow{window.id, window.bundleID, window.displayIdentity, window.region});
+                exported.windows.append(PortableWorkspaceWindow{window.id, window.bundleID,
+                                                                window.displayIdentity, window.region});
             portable.append(exported);
         }
         return arrayOf(portable);
@@ -186,8 +187,8 @@ public:
         return importedWith(value, {});
     }
 
-    std::expected<QList<SettingsSectionChange>, Error> importedWith(const QJsonValue& value,
-                                                                    const SettingsSectionChoices& choices) const override {
+    std::expected<QList<SettingsSectionChange>, Error>
+    importedWith(const QJsonValue& value, const SettingsSectionChoices& choices) const override {
         const auto workspaces = listOf(value);
         if (!workspaces)
             return std::unexpected(workspaces.error());
@@ -199,7 +200,8 @@ public:
             stored.append(workspace->toJson());
         }
         return QList<SettingsSectionChange>{
-            {workspacesKey, compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), stored}})}};
+            {workspacesKey,
+             compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), stored}})}};
     }
 
     std::expected<void, Error> checkStored(const QString& key, const QByteArray& data) const override {
