@@ -7,7 +7,20 @@
 
 namespace talvorn {
 
+std::expected<QList<SettingsSectionChange>, ConfigurationTransferError>
+SettingsSection::importedWith(const QJsonValue& value, const SettingsSectionChoices&) const {
+    return imported(value);
+}
+
 QSet<QString> SettingsSection::namedApplications(const QJsonValue&) const {
+    return {};
+}
+
+QList<SettingsSectionFolder> SettingsSection::namedFolders(const QJsonValue&) const {
+    return {};
+}
+
+QList<SettingsSectionWindow> SettingsSection::namedWindows(const QJsonValue&) const {
     return {};
 }
 

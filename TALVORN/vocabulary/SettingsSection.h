@@ -3,11 +3,15 @@
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
+#include <QSizeF>
 #include <QString>
+#include <QUuid>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -38,6 +42,84 @@ struct SettingsSectionChange {
     friend bool operator==(const SettingsSectionChange&, const SettingsSectionChange&) = default;
 };
 
+// A folder of this computer that the user chose for a record of a shared file: the path it was chosen
+// at, and the durable reference the tool that keeps folders made for it, in that tool's own form.
+struct SettingsFolderChoice {
+    QString lastKnownPath;
+    QByteArray reference;
+
+    friend bool operator==(const SettingsFolderChoice&, const SettingsFolderChoice&) = default;
+};
+
+// This computer's folders as the settings transfer reaches them, lent by the tool that keeps folders.
+// Both calls may block on the file system (a hung network mount among them): the transfer makes them on
+// its worker thread. A failure is that tool's sentence for the user.
+class SettingsFolderAccess {
+public:
+    virtual ~SettingsFolderAccess() = default;
+
+    virtual std::expected<SettingsFolderChoice, QString> choose(const QString& path) = 0;
+    // Whether the folder found now is still the one chosen.
+    virtual std::expected<void, QString> confirm(const SettingsFolderChoice& choice) = 0;
+};
+
+// A record of a shared file that the user maps onto a folder of this computer: its identifier, and
+// what the tool calls the record ("Project").
+struct SettingsSectionFolder {
+    QUuid id;
+    QString title;
+
+    friend bool operator==(const SettingsSectionFolder&, const SettingsSectionFolder&) = default;
+};
+
+// A window open on this computer now whose application is known, as the settings transfer offers it
+// for a window a shared file names.
+struct SettingsOpenWindow {
+    // The application's desktop-file id; never empty.
+    QString bundleID;
+    quint32 windowID = 0;
+    qint32 processID = 0;
+    // May be empty.
+    QString title;
+    QString ownerName;
+    // When the owning process started; none when it could not be told.
+    std::optional<QDateTime> launchDate;
+
+    friend bool operator==(const SettingsOpenWindow&, const SettingsOpenWindow&) = default;
+};
+
+// A display connected to this computer now: the identity windows remember it by, and the size of its
+// visible frame in points.
+struct SettingsDisplay {
+    QString identity;
+    QSizeF size;
+
+    friend bool operator==(const SettingsDisplay&, const SettingsDisplay&) = default;
+};
+
+// A window of a shared file's record that the user maps onto an open window and a display of this
+// computer: the key its choice is kept under, the places of its record and of the window in it (from
+// 0), its application and the display it was on.
+struct SettingsSectionWindow {
+    QString key;
+    qsizetype record = 0;
+    qsizetype position = 0;
+    QString bundleID;
+    QString displayIdentity;
+
+    friend bool operator==(const SettingsSectionWindow&, const SettingsSectionWindow&) = default;
+};
+
+// The user's answers for what a file's sections name on this computer.
+struct SettingsSectionChoices {
+    // The folder chosen for each record of namedFolders, by the record's identifier.
+    QHash<QUuid, SettingsFolderChoice> folders;
+    // This computer's display for each display identity of namedWindows.
+    QHash<QString, QString> displays;
+    // The open window chosen for each window of namedWindows, by its key.
+    QHash<QString, SettingsOpenWindow> windows;
+};
+
 // What a tool lends the settings transfer for its part of the shared settings file. The tool owns its
 // records' codecs and the rule a record is accepted by; the transfer owns the file, the order and
 // titles of its sections, their keys' limits, and the review and writing of the changes. A section
@@ -66,6 +148,11 @@ public:
     // The values an accepted member writes under the section's keys, each key's value as a whole.
     virtual std::expected<QList<SettingsSectionChange>, ConfigurationTransferError>
     imported(const QJsonValue& value) const = 0;
+    // The same with the user's answers for what the member names on this computer: `needsMapping` while
+    // one it needs is missing or no longer acceptable. A section that names nothing of this computer
+    // imports as above.
+    virtual std::expected<QList<SettingsSectionChange>, ConfigurationTransferError>
+    importedWith(const QJsonValue& value, const SettingsSectionChoices& choices) const;
 
     // The tool's own check of data about to be stored under one of its keys: `invalid` for a record that
     // breaks the tool's rule, the reader's description for bytes that do not decode. A key the section
@@ -75,6 +162,12 @@ public:
 
     // The application identifiers a decoded member names, which an import looks for on this computer.
     virtual QSet<QString> namedApplications(const QJsonValue& value) const;
+    // The records of a decoded member that the user maps onto folders of this computer, in the file's
+    // order.
+    virtual QList<SettingsSectionFolder> namedFolders(const QJsonValue& value) const;
+    // The windows of a decoded member's records that the user maps onto open windows and displays of
+    // this computer, record by record in the file's order.
+    virtual QList<SettingsSectionWindow> namedWindows(const QJsonValue& value) const;
 };
 
 // The sections the tools lend the settings transfer, keyed by their member's name. The shell registers

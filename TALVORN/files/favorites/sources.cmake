@@ -3,6 +3,8 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SavedFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableFavorite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FavoritesSettingsSection.cpp
 )
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FinderRevealService.cpp

@@ -1,11 +1,9 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 
-#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
-#include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QJsonArray>
@@ -23,7 +21,6 @@ template <typename T>
 using Built = std::expected<T, Unreadable>;
 
 constexpr qsizetype textByteLimit = 128;
-constexpr qsizetype mostStoredWorkspaces = 32;
 
 // The data stored under `key`, nothing when the key is absent; anything but data within the key's
 // limit is unreadable.
@@ -74,60 +71,6 @@ Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults)
         rules.append(*portable);
     }
     return rules;
-}
-
-Built<QList<PortableFavorite>> favoritesSection(const platform::Defaults& defaults) {
-    FolderFavoritesArchive none;
-    none.remembersRecents = false;
-    const auto stored = settingssections::storedRecord(DefaultsSource(defaults), QStringLiteral("talvorn.finderFavorites.v1"), none,
-                                                       [](const QByteArray& data) { return FolderFavoritesArchive::decode(data); });
-    if (!stored)
-        return std::unexpected(stored.error());
-    const FolderFavoritesArchive& archive = *stored;
-    if (!archive.isValid())
-        return std::unexpected(Unreadable{});
-    QList<PortableFavorite> favorites;
-    for (const SavedFolder& folder : archive.folders)
-        favorites.append(PortableFavorite{folder.id, folder.kind});
-    return favorites;
-}
-
-Built<QList<PortableWorkspace>> workspacesSection(const platform::Defaults& defaults) {
-    QList<WindowWorkspace> stored;
-    const auto data = storedData(defaults, QStringLiteral("talvorn.windowWorkspaces.v1"));
-    if (!data)
-        return std::unexpected(data.error());
-    if (*data) {
-        const auto value = settingssections::storedJson(**data);
-        if (!value || !value->isObject())
-            return std::unexpected(Unreadable{});
-        const QJsonObject object = value->toObject();
-        const QJsonValue version = object.value(QStringLiteral("version"));
-        const QJsonValue workspaces = object.value(QStringLiteral("workspaces"));
-        if (!version.isDouble() || version.toDouble() != 1 || !workspaces.isArray())
-            return std::unexpected(Unreadable{});
-        for (const QJsonValue& element : workspaces.toArray()) {
-            auto workspace = WindowWorkspace::fromJson(element);
-            if (!workspace)
-                return std::unexpected(Unreadable{});
-            stored.append(*workspace);
-        }
-    }
-    if (stored.size() > mostStoredWorkspaces)
-        return std::unexpected(Unreadable{});
-    QSet<QUuid> ids;
-    QList<PortableWorkspace> portable;
-    for (const WindowWorkspace& workspace : stored) {
-        if (!workspace.isValid() || ids.contains(workspace.id))
-            return std::unexpected(Unreadable{});
-        ids.insert(workspace.id);
-        PortableWorkspace exported{workspace.id, {}};
-        for (const WorkspaceWindow& window : workspace.windows)
-            exported.windows.append(
-                PortableWorkspaceWindow{window.id, window.bundleID, window.displayIdentity, window.region});
-        portable.append(exported);
-    }
-    return portable;
 }
 
 // What each saved profile does, without its name or devices; nothing stored is no profiles.
@@ -208,12 +151,6 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
         switch (section) {
         case ConfigurationSection::rules:
             take(rulesSection(defaults), record.rules);
-            break;
-        case ConfigurationSection::favorites:
-            take(favoritesSection(defaults), record.favorites);
-            break;
-        case ConfigurationSection::workspaces:
-            take(workspacesSection(defaults), record.workspaces);
             break;
         case ConfigurationSection::profiles:
             take(profilesSection(defaults), record.profiles);

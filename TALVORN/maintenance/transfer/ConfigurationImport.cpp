@@ -3,7 +3,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
-#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 
@@ -33,11 +32,12 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
     if (auto accepted = PortableConfiguration::validate(record); !accepted)
         return std::unexpected(accepted.error());
     List changes;
+    const SettingsSectionChoices choices{mappings.folders, mappings.displays, mappings.windows};
     for (auto section = record.lent.cbegin(); section != record.lent.cend(); ++section) {
         const auto lender = settingssections::find(configurationSectionName(section.key()));
         if (!lender)
             return std::unexpected(Error::unsupported());
-        const auto written = lender->imported(section.value());
+        const auto written = lender->importedWith(section.value(), choices);
         if (!written)
             return std::unexpected(written.error());
         // A section writes only the keys the transfer lists for it.
@@ -60,34 +60,6 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
             configuration.rules.append(*rule);
         }
         append(changes, QStringLiteral("talvorn.keepAwakeRules"), compact(configuration.toJson()));
-    }
-    if (record.favorites) {
-        FolderFavoritesArchive archive;
-        archive.version = 1;
-        archive.remembersRecents = false;
-        for (qsizetype index = 0; index < record.favorites->size(); ++index) {
-            const PortableFavorite& favorite = record.favorites->at(index);
-            const auto reference = mappings.folders.constFind(favorite.id);
-            if (reference == mappings.folders.cend() || !reference->isValid())
-                return std::unexpected(Error::needsMapping());
-            archive.folders.append(SavedFolder{favorite.id, QStringLiteral("Folder ") + QString::number(index + 1),
-                                               favorite.kind, *reference, std::nullopt});
-        }
-        const auto encoded = archive.encoded();
-        if (!archive.isValid() || !encoded)
-            return std::unexpected(Error::needsMapping());
-        append(changes, QStringLiteral("talvorn.finderFavorites.v1"), *encoded);
-    }
-    if (record.workspaces) {
-        QJsonArray workspaces;
-        for (qsizetype index = 0; index < record.workspaces->size(); ++index) {
-            auto workspace = mappings.workspace(record.workspaces->at(index), index);
-            if (!workspace)
-                return std::unexpected(workspace.error());
-            workspaces.append(workspace->toJson());
-        }
-        append(changes, QStringLiteral("talvorn.windowWorkspaces.v1"),
-               compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), workspaces}}));
     }
     if (record.profiles) {
         // Without this computer's saved profiles there is nothing to merge the imported ones into.

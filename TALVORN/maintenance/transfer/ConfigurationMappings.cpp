@@ -93,41 +93,4 @@ std::expected<KeepAwakeRule, Error> ConfigurationMappings::keepAwakeRule(const P
     return local;
 }
 
-std::expected<WindowWorkspace, Error> ConfigurationMappings::workspace(const PortableWorkspace& imported,
-                                                                        qsizetype position) const {
-    WindowWorkspace local;
-    local.id = imported.id;
-    local.name = QStringLiteral("Workspace ") + QString::number(position + 1);
-    local.launchMissingApps = false;
-    local.offerOnDisplayReconnect = false;
-    QSet<quint32> usedWindows;
-    QStringList identities;
-    for (const PortableWorkspaceWindow& window : imported.windows) {
-        const auto candidate = windows.constFind(joinedKey(imported.id, window.id));
-        if (candidate == windows.cend() || candidate->bundleID != window.bundleID ||
-            usedWindows.contains(candidate->window.windowID))
-            return std::unexpected(Error::needsMapping());
-        usedWindows.insert(candidate->window.windowID);
-        const auto display = displays.constFind(window.displayIdentity);
-        if (display == displays.cend() || !portable::isValidDisplayIdentity(*display))
-            return std::unexpected(Error::needsMapping());
-        WorkspaceWindow placed;
-        placed.id = window.id;
-        placed.bundleID = candidate->bundleID;
-        placed.appName = candidate->window.ownerName;
-        placed.title = candidate->window.title;
-        placed.windowID = candidate->window.windowID;
-        placed.processID = candidate->window.processID;
-        placed.launchDate = candidate->launchDate;
-        placed.displayIdentity = *display;
-        placed.region = window.region;
-        local.windows.append(placed);
-        if (!identities.contains(*display))
-            identities.append(*display);
-    }
-    std::sort(identities.begin(), identities.end());
-    local.displayIdentities = identities;
-    return local;
-}
-
 } // namespace talvorn

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "TALVORN/files/favorites/SavedFolder.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
-#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRule.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleApplication.h"
-#include "TALVORN/windows/workspaces/WindowWorkspace.h"
-#include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QHash>
 #include <QString>
@@ -24,9 +21,9 @@ namespace talvorn {
 // UUIDs with "/" between.
 struct ConfigurationMappings {
     QHash<QUuid, KeepAwakeRuleApplication> applications;
-    QHash<QUuid, SavedFolderReference> folders;
+    QHash<QUuid, SettingsFolderChoice> folders;
     QHash<QString, QString> displays;
-    QHash<QString, WorkspaceCandidate> windows;
+    QHash<QString, SettingsOpenWindow> windows;
     QHash<QString, QString> predicateValues;
     ProfileImportChoices profiles;
 
@@ -37,11 +34,6 @@ struct ConfigurationMappings {
     // `invalid` for a schedule rule without a schedule or a condition rule without its conditions.
     std::expected<KeepAwakeRule, ConfigurationTransferError> keepAwakeRule(const PortableAwakeRule& rule,
                                                                             qsizetype position) const;
-    // The local workspace for an imported one at `position`: named "Workspace " and its place, every
-    // window taken from the open window mapped to it, on the display mapped for it; `needsMapping` when
-    // one is missing, belongs to another application, is used twice, or names no portable display.
-    std::expected<WindowWorkspace, ConfigurationTransferError> workspace(const PortableWorkspace& workspace,
-                                                                         qsizetype position) const;
 };
 
 } // namespace talvorn

@@ -1,11 +1,9 @@
 #include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 
 #include "TALVORN/automation/profiles/TalvornProfile.h"
-#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
-#include "TALVORN/windows/workspaces/WindowWorkspace.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -20,8 +18,6 @@ namespace {
 
 using Error = ConfigurationTransferError;
 using Check = std::function<std::expected<void, Error>(const QByteArray&)>;
-
-constexpr qsizetype mostWorkspaces = 32;
 
 std::expected<QJsonValue, Error> parsed(const QByteArray& data) {
     QJsonParseError error;
@@ -46,26 +42,6 @@ std::expected<void, Error> accepted(bool holds) {
     return {};
 }
 
-std::expected<void, Error> checkWorkspaces(const QByteArray& data) {
-    auto object = parsedObject(data);
-    if (!object)
-        return std::unexpected(object.error());
-    const QJsonValue version = object->value(QStringLiteral("version"));
-    const QJsonValue workspaces = object->value(QStringLiteral("workspaces"));
-    if (!version.isDouble() || !workspaces.isArray())
-        return std::unexpected(Error::undecodable());
-    QSet<QUuid> ids;
-    bool valid = version.toDouble() == 1 && workspaces.toArray().size() <= mostWorkspaces;
-    for (const QJsonValue& element : workspaces.toArray()) {
-        const auto workspace = WindowWorkspace::fromJson(element);
-        if (!workspace)
-            return std::unexpected(Error::system(workspace.error().message));
-        valid = valid && workspace->isValid() && !ids.contains(workspace->id);
-        ids.insert(workspace->id);
-    }
-    return accepted(valid);
-}
-
 const QHash<QString, Check>& checks() {
     static const QHash<QString, Check> table{
         {QStringLiteral("talvorn.keepAwakeRules"),
@@ -78,17 +54,6 @@ const QHash<QString, Check>& checks() {
                  return std::unexpected(Error::system(rules.error().message));
              return accepted(rules->isValid());
          }},
-        {QStringLiteral("talvorn.finderFavorites.v1"),
-         [](const QByteArray& data) -> std::expected<void, Error> {
-             const auto archive = FolderFavoritesArchive::decode(data);
-             if (archive)
-                 return {};
-             if (const auto* reading = std::get_if<FolderArchiveDecodingError>(&archive.error()))
-                 return std::unexpected(Error::system(reading->message));
-             return std::unexpected(
-                 Error::system(errorDescription(std::get<FolderFavoritesError>(archive.error()))));
-         }},
-        {QStringLiteral("talvorn.windowWorkspaces.v1"), &checkWorkspaces},
         {TalvornProfileLibrary::key,
          [](const QByteArray& data) -> std::expected<void, Error> {
              const auto library = TalvornProfileLibrary::decode(data);

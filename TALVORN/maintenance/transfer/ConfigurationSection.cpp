@@ -87,8 +87,6 @@ QString configurationSectionName(ConfigurationSection section) {
 bool isLentSection(ConfigurationSection section) {
     switch (section) {
     case ConfigurationSection::rules:
-    case ConfigurationSection::favorites:
-    case ConfigurationSection::workspaces:
     case ConfigurationSection::profiles:
         return false;
     case ConfigurationSection::windows:
@@ -98,6 +96,8 @@ bool isLentSection(ConfigurationSection section) {
     case ConfigurationSection::chargeProfiles:
     case ConfigurationSection::fanProfiles:
     case ConfigurationSection::statistics:
+    case ConfigurationSection::favorites:
+    case ConfigurationSection::workspaces:
     case ConfigurationSection::utilities:
         return true;
     }

@@ -33,8 +33,8 @@ QString configurationSectionName(ConfigurationSection section);
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name);
 
 // Whether the section's records are read, checked and written by the section its tool registers under
-// the section's name (see SettingsSection); the others need this computer's mappings and are the
-// transfer's own.
+// the section's name (see SettingsSection), with the user's choices for what they name here; the others
+// are still the transfer's own.
 bool isLentSection(ConfigurationSection section);
 
 // The title a user chooses the section by; messages that name a section use it.

@@ -22,6 +22,9 @@ const QString preparedMessage = QStringLiteral("Import prepared. Quit and reopen
 const QString unrecordedNote = QStringLiteral(" Its status could not be recorded.");
 const QString backupMessage = QStringLiteral(
     "Local configuration backup created. It can contain private paths and references; keep it on this computer.");
+// Said when no folder access was lent, as the folders themselves say it of a folder out of reach.
+const QString foldersUnavailable = QStringLiteral(
+    "The saved folder is unavailable. Connect its disk, check access, or use Relink Folder to choose it again.");
 const QString audioUnreadable = QStringLiteral(
     "Audio devices could not be read. Refresh the choices, or leave audio unchanged for the imported profiles.");
 
@@ -35,6 +38,15 @@ std::optional<AudioDeviceSnapshot> readAudio(const std::shared_ptr<AudioHardware
     if (!reading)
         return std::nullopt;
     return *std::move(reading);
+}
+
+// The windows the file's workspaces name, as their own section lists them; none without that section.
+QList<SettingsSectionWindow> namedWindows(const PortableConfiguration& file) {
+    const auto workspaces = file.lent.constFind(ConfigurationSection::workspaces);
+    if (workspaces == file.lent.cend())
+        return {};
+    const auto lender = settingssections::find(configurationSectionName(ConfigurationSection::workspaces));
+    return lender ? lender->namedWindows(*workspaces) : QList<SettingsSectionWindow>{};
 }
 
 QStringList keysOf(const ConfigurationMutation::List& mutations) {
@@ -214,10 +226,9 @@ void ConfigurationTransferController::resetReview() {
     resetProfileReview();
 }
 
-bool ConfigurationTransferController::isSameWindow(const WorkspaceCandidate& open, const WorkspaceCandidate& chosen) {
-    return open.bundleID == chosen.bundleID && open.window.windowID == chosen.window.windowID &&
-           open.window.processID == chosen.window.processID && open.launchDate && open.launchDate == chosen.launchDate &&
-           open.window.title == chosen.window.title;
+bool ConfigurationTransferController::isSameWindow(const SettingsOpenWindow& open, const SettingsOpenWindow& chosen) {
+    return open.bundleID == chosen.bundleID && open.windowID == chosen.windowID && open.processID == chosen.processID &&
+           open.launchDate && open.launchDate == chosen.launchDate && open.title == chosen.title;
 }
 
 void ConfigurationTransferController::chooseApplication(const QUrl& location, const PortableAwakeRule& rule) {
@@ -233,16 +244,16 @@ void ConfigurationTransferController::chooseApplication(const QUrl& location, co
     publish();
 }
 
-void ConfigurationTransferController::mapFolder(const QString& path, const PortableFavorite& favorite) {
+void ConfigurationTransferController::mapFolder(const QString& path, const QUuid& favorite) {
     if (m_busy)
         return;
     startJob([path, favorite, folders = m_lookups.folders](const ConfigurationFileWorker&) -> Outcome {
         if (!folders)
-            return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
-        auto reference = folders->makeReference(path);
+            return std::unexpected(Error::system(foldersUnavailable));
+        auto reference = folders->choose(path);
         if (!reference)
-            return std::unexpected(Error::system(errorDescription(reference.error())));
-        return [id = favorite.id, reference = *std::move(reference)](ConfigurationTransferController& controller) {
+            return std::unexpected(Error::system(reference.error()));
+        return [id = favorite, reference = *std::move(reference)](ConfigurationTransferController& controller) {
             controller.mappings.folders.insert(id, reference);
             controller.touch(Field::mappings);
         };
@@ -264,9 +275,6 @@ void ConfigurationTransferController::matchApplications() {
             if (predicate.applicationBundleID)
                 named.insert(*predicate.applicationBundleID);
     }
-    for (const PortableWorkspace& workspace : file.workspaces.value_or(QList<PortableWorkspace>{}))
-        for (const PortableWorkspaceWindow& window : workspace.windows)
-            named.insert(window.bundleID);
     QStringList ordered(named.cbegin(), named.cend());
     std::sort(ordered.begin(), ordered.end());
 
@@ -290,23 +298,22 @@ void ConfigurationTransferController::matchApplications() {
         if (rule.applicationBundleID && !mappings.applications.contains(rule.id) && found.contains(*rule.applicationBundleID))
             mappings.applications.insert(rule.id, found.value(*rule.applicationBundleID));
 
-    if (file.workspaces && !file.workspaces->isEmpty()) {
-        m_currentDisplays = m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<WorkspaceDisplay>{};
-        m_currentWindows = m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<WorkspaceCandidate>{};
+    if (const QList<SettingsSectionWindow> named = namedWindows(file); !named.isEmpty()) {
+        m_currentDisplays = m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<SettingsDisplay>{};
+        m_currentWindows = m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<SettingsOpenWindow>{};
         touch(Field::currentDisplays);
         touch(Field::currentWindows);
         QSet<QString> connected;
-        for (const WorkspaceDisplay& display : m_currentDisplays)
+        for (const SettingsDisplay& display : m_currentDisplays)
             connected.insert(display.identity);
-        for (const PortableWorkspace& workspace : *file.workspaces)
-            for (const PortableWorkspaceWindow& window : workspace.windows)
-                if (connected.contains(window.displayIdentity) && !mappings.displays.contains(window.displayIdentity))
-                    mappings.displays.insert(window.displayIdentity, window.displayIdentity);
+        for (const SettingsSectionWindow& window : named)
+            if (connected.contains(window.displayIdentity) && !mappings.displays.contains(window.displayIdentity))
+                mappings.displays.insert(window.displayIdentity, window.displayIdentity);
         for (auto it = mappings.displays.begin(); it != mappings.displays.end();)
             it = connected.contains(it.value()) ? std::next(it) : mappings.displays.erase(it);
         for (auto it = mappings.windows.begin(); it != mappings.windows.end();) {
             const bool open = std::any_of(m_currentWindows.cbegin(), m_currentWindows.cend(),
-                                          [&](const WorkspaceCandidate& current) { return isSameWindow(current, it.value()); });
+                                          [&](const SettingsOpenWindow& current) { return isSameWindow(current, it.value()); });
             it = open ? std::next(it) : mappings.windows.erase(it);
         }
     }
@@ -448,24 +455,24 @@ std::expected<void, Error> ConfigurationTransferController::validateMappings(con
         if (!fresh || !(*fresh == *mapped))
             return std::unexpected(Error::needsMapping());
     }
-    if (!record.workspaces || record.workspaces->isEmpty())
+    const QList<SettingsSectionWindow> named = namedWindows(record);
+    if (named.isEmpty())
         return {};
-    const QList<WorkspaceCandidate> open =
-        m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<WorkspaceCandidate>{};
+    const QList<SettingsOpenWindow> open =
+        m_lookups.captureCandidates ? m_lookups.captureCandidates() : QList<SettingsOpenWindow>{};
     QSet<QString> connected;
-    for (const WorkspaceDisplay& display : m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<WorkspaceDisplay>{})
+    for (const SettingsDisplay& display : m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<SettingsDisplay>{})
         connected.insert(display.identity);
-    for (const PortableWorkspace& workspace : *record.workspaces)
-        for (const PortableWorkspaceWindow& window : workspace.windows) {
-            const auto chosen = mappings.windows.constFind(ConfigurationMappings::joinedKey(workspace.id, window.id));
-            if (chosen == mappings.windows.cend() ||
-                std::none_of(open.cbegin(), open.cend(),
-                             [&](const WorkspaceCandidate& current) { return isSameWindow(current, *chosen); }))
-                return std::unexpected(Error::needsMapping());
-            const auto display = mappings.displays.constFind(window.displayIdentity);
-            if (display == mappings.displays.cend() || !connected.contains(*display))
-                return std::unexpected(Error::needsMapping());
-        }
+    for (const SettingsSectionWindow& window : named) {
+        const auto chosen = mappings.windows.constFind(window.key);
+        if (chosen == mappings.windows.cend() ||
+            std::none_of(open.cbegin(), open.cend(),
+                         [&](const SettingsOpenWindow& current) { return isSameWindow(current, *chosen); }))
+            return std::unexpected(Error::needsMapping());
+        const auto display = mappings.displays.constFind(window.displayIdentity);
+        if (display == mappings.displays.cend() || !connected.contains(*display))
+            return std::unexpected(Error::needsMapping());
+    }
     return {};
 }
 
@@ -718,7 +725,7 @@ void ConfigurationTransferController::prepareForNextLaunch() {
                                                               : PendingConfiguration::Source::shared;
     // The mapped folders are resolved first, only when saved folders are chosen: a folder that moved
     // away or vanished since it was chosen refuses the import.
-    QList<SavedFolderReference> folders;
+    QList<SettingsFolderChoice> folders;
     if (m_shared && chosenSections().contains(ConfigurationSection::favorites))
         folders = mappings.folders.values();
     startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(), folders,
@@ -731,11 +738,11 @@ void ConfigurationTransferController::prepareForNextLaunch() {
             if (!rebuilt || rebuilt->size() != 1 || reviewedProfiles == plan.end() || rebuilt->first() != *reviewedProfiles)
                 return std::unexpected(Error::profileNeedsDevice());
         }
-        for (const SavedFolderReference& folder : folders) {
+        for (const SettingsFolderChoice& folder : folders) {
             if (!access)
-                return std::unexpected(Error::system(errorDescription(FolderFavoritesError::unavailable)));
-            if (auto resolved = access->resolve(folder); !resolved)
-                return std::unexpected(Error::system(errorDescription(resolved.error())));
+                return std::unexpected(Error::system(foldersUnavailable));
+            if (auto confirmed = access->confirm(folder); !confirmed)
+                return std::unexpected(Error::system(confirmed.error()));
         }
         // The settings are looked at again just before anything is written: a change made since the
         // review, even while this job waited, refuses the import.

@@ -6,11 +6,8 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
-#include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
-#include "TALVORN/windows/workspaces/WorkspaceDisplay.h"
 
 #include <QObject>
 #include <QSet>
@@ -39,11 +36,11 @@ public:
     struct Lookups {
         // The desktop entry installed under a desktop-file id.
         std::function<std::optional<QUrl>(const QString& identifier)> applicationLocation;
-        std::function<QList<WorkspaceCandidate>()> captureCandidates;
-        std::function<QList<WorkspaceDisplay>()> currentDisplays;
-        // Makes and resolves folder references, on the transfer's worker thread; none makes every
-        // folder choice fail.
-        std::shared_ptr<FolderAccessing> folders;
+        std::function<QList<SettingsOpenWindow>()> captureCandidates;
+        std::function<QList<SettingsDisplay>()> currentDisplays;
+        // Makes and confirms the folders chosen for saved folders, on the transfer's worker thread; none
+        // makes every folder choice fail.
+        std::shared_ptr<SettingsFolderAccess> folders;
         // Reads this computer's audio devices for imported profiles, on the worker thread; none reads
         // nothing, so every device choice waits for a reading.
         std::shared_ptr<AudioHardwareAccess> audio;
@@ -65,8 +62,8 @@ public:
     bool hasPendingImport() const { return m_shared || m_restoring || m_rectangle; }
     // Applications the file names that this computer lacks, ascending.
     const QStringList& missingApps() const { return m_missingApps; }
-    const QList<WorkspaceDisplay>& currentDisplays() const { return m_currentDisplays; }
-    const QList<WorkspaceCandidate>& currentWindows() const { return m_currentWindows; }
+    const QList<SettingsDisplay>& currentDisplays() const { return m_currentDisplays; }
+    const QList<SettingsOpenWindow>& currentWindows() const { return m_currentWindows; }
     // This computer's audio devices as last read for the imported profiles; none until read or after
     // a failed read, which `profileDeviceIssue` then explains.
     const std::optional<AudioDeviceSnapshot>& profileDevices() const { return m_profileDevices; }
@@ -142,9 +139,9 @@ public:
     // The user's application for an imported application rule: kept only when it is an application
     // with the rule's own identifier, else the message says which one to choose.
     void chooseApplication(const QUrl& location, const PortableAwakeRule& rule);
-    // The user's folder for an imported saved folder, as a reference made on the worker (also known
-    // as chooseFolder); a second choice replaces the first.
-    void mapFolder(const QString& path, const PortableFavorite& favorite);
+    // The user's folder for the imported saved folder `favorite` (its identifier), as a reference made on
+    // the worker (also known as chooseFolder); a second choice replaces the first.
+    void mapFolder(const QString& path, const QUuid& favorite);
 
     // Looks up what the file names on this computer again: missing applications, the application of
     // each imported rule where the same one is installed (a choice already made stays), this
@@ -226,13 +223,13 @@ private:
     std::expected<QString, ConfigurationTransferError> currentFingerprint(const QStringList& keys) const;
 
     // Whether the open window is the one chosen: same application, window, process, launch and title.
-    static bool isSameWindow(const WorkspaceCandidate& open, const WorkspaceCandidate& chosen);
+    static bool isSameWindow(const SettingsOpenWindow& open, const SettingsOpenWindow& chosen);
 
     platform::Defaults& m_defaults;
     Lookups m_lookups;
     QStringList m_missingApps;
-    QList<WorkspaceDisplay> m_currentDisplays;
-    QList<WorkspaceCandidate> m_currentWindows;
+    QList<SettingsDisplay> m_currentDisplays;
+    QList<SettingsOpenWindow> m_currentWindows;
     std::shared_ptr<const ConfigurationFileWorker> m_worker;
     QThreadPool m_pool;
     ConfigurationFileSnapshot m_snapshot;

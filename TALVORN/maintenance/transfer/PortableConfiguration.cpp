@@ -73,20 +73,6 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
         record.rules = *rules;
         return {};
     }
-    case ConfigurationSection::favorites: {
-        auto favorites = listOf<PortableFavorite>(value);
-        if (!favorites)
-            return std::unexpected(favorites.error());
-        record.favorites = *favorites;
-        return {};
-    }
-    case ConfigurationSection::workspaces: {
-        auto workspaces = listOf<PortableWorkspace>(value);
-        if (!workspaces)
-            return std::unexpected(workspaces.error());
-        record.workspaces = *workspaces;
-        return {};
-    }
     case ConfigurationSection::profiles: {
         auto profiles = listOf<PortableProfile>(value);
         if (!profiles)
@@ -106,10 +92,6 @@ bool PortableConfiguration::hasSection(ConfigurationSection section) const {
     switch (section) {
     case ConfigurationSection::rules:
         return rules.has_value();
-    case ConfigurationSection::favorites:
-        return favorites.has_value();
-    case ConfigurationSection::workspaces:
-        return workspaces.has_value();
     case ConfigurationSection::profiles:
         return profiles.has_value();
     default:
@@ -134,8 +116,6 @@ PortableConfiguration PortableConfiguration::filtered(const QSet<ConfigurationSe
     for (auto it = copy.lent.begin(); it != copy.lent.end();)
         it = chosen.contains(it.key()) ? std::next(it) : copy.lent.erase(it);
     keep(ConfigurationSection::rules, copy.rules);
-    keep(ConfigurationSection::favorites, copy.favorites);
-    keep(ConfigurationSection::workspaces, copy.workspaces);
     keep(ConfigurationSection::profiles, copy.profiles);
     return copy;
 }
@@ -166,14 +146,6 @@ std::expected<void, ConfigurationTransferError> PortableConfiguration::validate(
                              std::all_of(record.rules->cbegin(), record.rules->cend(),
                                          [](const PortableAwakeRule& rule) { return rule.isValid(); }));
             break;
-        case ConfigurationSection::favorites:
-            accepted = holds(record.favorites->size() <= mostFavorites && distinctIds(*record.favorites));
-            break;
-        case ConfigurationSection::workspaces:
-            accepted = holds(record.workspaces->size() <= mostWorkspaces && distinctIds(*record.workspaces) &&
-                             std::all_of(record.workspaces->cbegin(), record.workspaces->cend(),
-                                         [](const PortableWorkspace& workspace) { return workspace.isValid(); }));
-            break;
         case ConfigurationSection::profiles:
             accepted = holds(record.profiles->size() <= mostProfiles && distinctIds(*record.profiles) &&
                              std::all_of(record.profiles->cbegin(), record.profiles->cend(),
@@ -199,10 +171,6 @@ QJsonObject PortableConfiguration::toJson() const {
         put(it.key(), it.value());
     if (rules)
         put(ConfigurationSection::rules, arrayOf(*rules));
-    if (favorites)
-        put(ConfigurationSection::favorites, arrayOf(*favorites));
-    if (workspaces)
-        put(ConfigurationSection::workspaces, arrayOf(*workspaces));
     if (profiles)
         put(ConfigurationSection::profiles, arrayOf(*profiles));
     return object;

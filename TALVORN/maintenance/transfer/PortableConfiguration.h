@@ -3,9 +3,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
-#include "TALVORN/maintenance/transfer/PortableFavorite.h"
 #include "TALVORN/maintenance/transfer/PortableProfile.h"
-#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,8 +28,6 @@ struct PortableConfiguration {
     static inline const QString formatName = QStringLiteral("app.talvorn.shared-configuration");
     static constexpr qsizetype byteLimit = 1'048'576;
     static constexpr qsizetype mostRules = 32;
-    static constexpr qsizetype mostFavorites = 100;
-    static constexpr qsizetype mostWorkspaces = 32;
     static constexpr qsizetype mostProfiles = 32;
 
     QString format = formatName;
@@ -40,8 +36,6 @@ struct PortableConfiguration {
     // The present sections a tool lends the transfer, each as the file holds it (see isLentSection).
     QMap<ConfigurationSection, QJsonValue> lent;
     std::optional<QList<PortableAwakeRule>> rules;
-    std::optional<QList<PortableFavorite>> favorites;
-    std::optional<QList<PortableWorkspace>> workspaces;
     std::optional<QList<PortableProfile>> profiles;
 
     // The acceptance test: format, version, date and at least one section (`unsupported`), then each

@@ -16,9 +16,6 @@ list(APPEND MAINTENANCE_SOURCES
 list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PortableAwakePredicate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableAwakeRule.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortableFavorite.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortableWorkspaceWindow.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortableWorkspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationExporter.cpp

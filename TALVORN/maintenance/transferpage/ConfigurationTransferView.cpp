@@ -513,7 +513,12 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
     }
 
     const bool hasRules = file.rules && !file.rules->isEmpty();
-    const bool hasWorkspaces = file.workspaces && !file.workspaces->isEmpty();
+    const auto workspaces = file.lent.constFind(ConfigurationSection::workspaces);
+    const auto windowLender = settingssections::find(configurationSectionName(ConfigurationSection::workspaces));
+    const QList<SettingsSectionWindow> namedWindows = workspaces != file.lent.cend() && windowLender
+                                                          ? windowLender->namedWindows(*workspaces)
+                                                          : QList<SettingsSectionWindow>{};
+    const bool hasWorkspaces = !namedWindows.isEmpty();
     if (hasRules || hasWorkspaces) {
         auto* refresh = button(tr("Refresh Mapping Choices"), !busy);
         connect(refresh, &QPushButton::clicked, this, &ConfigurationTransferView::refreshMappingChoices);
@@ -523,21 +528,25 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
     if (selected.contains(ConfigurationSection::profiles) && file.profiles)
         layout.addWidget(new ConfigurationProfilesReview(controller));
 
-    if (selected.contains(ConfigurationSection::favorites) && file.favorites && !file.favorites->isEmpty()) {
+    const auto favorites = file.lent.constFind(ConfigurationSection::favorites);
+    const auto folderLender = settingssections::find(configurationSectionName(ConfigurationSection::favorites));
+    const QList<SettingsSectionFolder> folders = favorites != file.lent.cend() && folderLender
+                                                     ? folderLender->namedFolders(*favorites)
+                                                     : QList<SettingsSectionFolder>{};
+    if (selected.contains(ConfigurationSection::favorites) && !folders.isEmpty()) {
         layout.addWidget(headline(tr("Map Folders")));
-        for (qsizetype index = 0; index < file.favorites->size(); ++index) {
-            const PortableFavorite favorite = file.favorites->at(index);
+        for (qsizetype index = 0; index < folders.size(); ++index) {
+            const SettingsSectionFolder& favorite = folders.at(index);
             const auto mapped = controller.mappings.folders.constFind(favorite.id);
             auto* choose = button(tr("Choose Folder…"), !busy);
-            connect(choose, &QPushButton::clicked, this, [this, favorite] {
+            connect(choose, &QPushButton::clicked, this, [this, id = favorite.id] {
                 if (!m_dependencies.chooseFolder)
                     return;
                 if (const std::optional<QString> path = m_dependencies.chooseFolder(window()))
-                    m_controller->mapFolder(*path, favorite);
+                    m_controller->mapFolder(*path, id);
             });
             layout.addWidget(
-                mappingRow(tr("Folder ") + number(index) + dot +
-                               (favorite.kind == SavedFolderKind::project ? tr("Project") : tr("Favorite")),
+                mappingRow(tr("Folder ") + number(index) + dot + favorite.title,
                            mapped != controller.mappings.folders.cend()
                                ? mapped->lastKnownPath
                                : tr("Choose the corresponding folder on this computer."),
@@ -558,12 +567,11 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
                         "displays."),
                      true, true));
         QStringList identities;
-        for (const PortableWorkspace& workspace : *file.workspaces)
-            for (const PortableWorkspaceWindow& window : workspace.windows)
-                if (!identities.contains(window.displayIdentity))
-                    identities.append(window.displayIdentity);
+        for (const SettingsSectionWindow& window : namedWindows)
+            if (!identities.contains(window.displayIdentity))
+                identities.append(window.displayIdentity);
         std::sort(identities.begin(), identities.end());
-        const QList<WorkspaceDisplay>& displays = controller.currentDisplays();
+        const QList<SettingsDisplay>& displays = controller.currentDisplays();
         for (qsizetype index = 0; index < identities.size(); ++index) {
             const QString identity = identities[index];
             auto* row = new QHBoxLayout;
@@ -572,11 +580,11 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
             picker->setObjectName(QStringLiteral("display:") + identity);
             const bool connected =
                 std::any_of(displays.cbegin(), displays.cend(),
-                            [&](const WorkspaceDisplay& display) { return display.identity == identity; });
+                            [&](const SettingsDisplay& display) { return display.identity == identity; });
             picker->addItem(connected ? tr("Choose Display") : tr("Missing Display: Choose Replacement"),
                             QString());
             for (qsizetype at = 0; at < displays.size(); ++at) {
-                const QRectF frame = displays[at].geometry.visibleFrame;
+                const QSizeF frame = displays[at].size;
                 picker->addItem(tr("Display ") + number(at) + dot + QString::number(qint64(frame.width())) +
                                     QStringLiteral(" \u00D7 ") + QString::number(qint64(frame.height())),
                                 displays[at].identity);
@@ -595,44 +603,36 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
             row->addWidget(picker, 1);
             layout.addLayout(row);
         }
-        for (qsizetype w = 0; w < file.workspaces->size(); ++w) {
-            const PortableWorkspace& workspace = file.workspaces->at(w);
-            for (qsizetype index = 0; index < workspace.windows.size(); ++index) {
-                const PortableWorkspaceWindow& window = workspace.windows[index];
-                const QString key = ConfigurationMappings::joinedKey(workspace.id, window.id);
-                QList<WorkspaceCandidate> candidates;
-                for (const WorkspaceCandidate& open : controller.currentWindows())
-                    if (open.bundleID == window.bundleID)
-                        candidates.append(open);
-                auto* row = new QHBoxLayout;
-                row->addWidget(textLine(tr("Workspace ") + number(w) + tr(", Window ") + number(index) + dot +
-                                        window.bundleID));
-                auto* picker = new QComboBox;
-                picker->setObjectName(QStringLiteral("window:") + key);
-                picker->addItem(tr("Choose an Open Window"), 0U);
-                for (const WorkspaceCandidate& open : candidates)
-                    picker->addItem(open.window.title.isEmpty() ? open.window.ownerName : open.window.title,
-                                    open.window.windowID);
-                const auto mapped = controller.mappings.windows.constFind(key);
-                const int chosen = mapped == controller.mappings.windows.cend()
-                                       ? 0
-                                       : picker->findData(mapped->window.windowID);
-                picker->setCurrentIndex(std::max(chosen, 0));
-                picker->setEnabled(!busy);
-                connect(picker, &QComboBox::activated, this, [this, picker, key, candidates] {
-                    const quint32 id = picker->currentData().toUInt();
-                    const auto found = std::find_if(
-                        candidates.cbegin(), candidates.cend(),
-                        [id](const WorkspaceCandidate& open) { return open.window.windowID == id; });
-                    if (id == 0 || found == candidates.cend())
-                        m_controller->mappings.windows.remove(key);
-                    else
-                        m_controller->mappings.windows.insert(key, *found);
-                    updateReviewActions();
-                });
-                row->addWidget(picker, 1);
-                layout.addLayout(row);
-            }
+        for (const SettingsSectionWindow& window : namedWindows) {
+            const QString key = window.key;
+            QList<SettingsOpenWindow> candidates;
+            for (const SettingsOpenWindow& open : controller.currentWindows())
+                if (open.bundleID == window.bundleID)
+                    candidates.append(open);
+            auto* row = new QHBoxLayout;
+            row->addWidget(textLine(tr("Workspace ") + number(window.record) + tr(", Window ") +
+                                    number(window.position) + dot + window.bundleID));
+            auto* picker = new QComboBox;
+            picker->setObjectName(QStringLiteral("window:") + key);
+            picker->addItem(tr("Choose an Open Window"), 0U);
+            for (const SettingsOpenWindow& open : candidates)
+                picker->addItem(open.title.isEmpty() ? open.ownerName : open.title, open.windowID);
+            const auto mapped = controller.mappings.windows.constFind(key);
+            const int chosen = mapped == controller.mappings.windows.cend() ? 0 : picker->findData(mapped->windowID);
+            picker->setCurrentIndex(std::max(chosen, 0));
+            picker->setEnabled(!busy);
+            connect(picker, &QComboBox::activated, this, [this, picker, key, candidates] {
+                const quint32 id = picker->currentData().toUInt();
+                const auto found = std::find_if(candidates.cbegin(), candidates.cend(),
+                                                [id](const SettingsOpenWindow& open) { return open.windowID == id; });
+                if (id == 0 || found == candidates.cend())
+                    m_controller->mappings.windows.remove(key);
+                else
+                    m_controller->mappings.windows.insert(key, *found);
+                updateReviewActions();
+            });
+            row->addWidget(picker, 1);
+            layout.addLayout(row);
         }
     }
 }

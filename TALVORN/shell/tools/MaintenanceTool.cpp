@@ -9,6 +9,7 @@
 #include "TALVORN/devices/radial/RadialOptions.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
@@ -26,6 +27,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/Platform.h"
 #include "platform/apps/DesktopEntryIndex.h"
 
@@ -129,9 +131,13 @@ QWidget* makeConfigurationView(AppModel& model) {
             }
             return std::nullopt;
         };
-        lookups.captureCandidates = [owner] { return owner ? owner->workspaceCandidates() : QList<WorkspaceCandidate>{}; };
-        lookups.currentDisplays = [owner] { return owner ? owner->workspaceDisplays() : QList<WorkspaceDisplay>{}; };
-        lookups.folders = std::make_shared<FolderAccess>();
+        lookups.captureCandidates = [owner] {
+            return owner ? settingsOpenWindows(owner->workspaceCandidates()) : QList<SettingsOpenWindow>{};
+        };
+        lookups.currentDisplays = [owner] {
+            return owner ? settingsDisplays(owner->workspaceDisplays()) : QList<SettingsDisplay>{};
+        };
+        lookups.folders = settingsFolderAccess(std::make_shared<FolderAccess>());
         // Imported profiles are matched with the sound server's devices; the server outlives the window.
         if (audio)
             lookups.audio = std::make_shared<AudioServerHardware>(*audio);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TALVORN/files/FilesSettingsSections.h"
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "TALVORN/power/PowerSettingsSections.h"
 #include "TALVORN/statistics/StatisticsSettingsSections.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 #include "TALVORN/windows/WindowsSettingsSections.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 
 namespace talvorn {
 
@@ -18,6 +20,8 @@ inline void registerSettingsSections() {
     for (const auto& section : powerSettingsSections())
         settingssections::add(section);
     settingssections::add(statisticsSettingsSection());
+    settingssections::add(favoritesSettingsSection());
+    settingssections::add(workspacesSettingsSection());
     settingssections::add(utilitiesSettingsSection());
 }
 

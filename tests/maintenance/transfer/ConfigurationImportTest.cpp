@@ -1,8 +1,12 @@
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
+#include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+#include "TALVORN/windows/workspaces/WindowWorkspace.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/ProfileTransferFixtures.h"
@@ -44,6 +48,21 @@ KeepAwakeRuleConfiguration storedRules(const ConfigurationMutation::List& change
                 QJsonDocument::fromJson(std::get<QByteArray>(change.value->payload)).object());
     ADD_FAILURE() << "no rule set among the changes";
     return {};
+}
+
+// The first workspace an import of `record` stores, or why it stores none.
+std::expected<WindowWorkspace, ConfigurationTransferError> importedWorkspace(const PortableConfiguration& record,
+                                                                              const ConfigurationMappings& mappings) {
+    const auto changes = ConfigurationMutation::importChanges(record, mappings);
+    if (!changes)
+        return std::unexpected(changes.error());
+    for (const ConfigurationMutation& change : *changes)
+        if (change.key == QLatin1String("talvorn.windowWorkspaces.v1")) {
+            const QJsonDocument stored = QJsonDocument::fromJson(std::get<QByteArray>(change.value->payload));
+            return *WindowWorkspace::fromJson(stored.object().value(QStringLiteral("workspaces")).toArray().first());
+        }
+    ADD_FAILURE() << "no workspaces among the changes";
+    return std::unexpected(ConfigurationTransferError::invalid());
 }
 
 TEST(ConfigurationImportTest, AnImportReplacesTheChosenSectionsKeysInKeyOrderAndPassesTheCheck) {
@@ -169,35 +188,81 @@ TEST(ConfigurationImportTest, WorkspaceWindowsComeFromTheMappedOpenWindowsAndDis
                                        NormalizedWindowRegion{0, 0, 0.5, 0.5}};
     };
     PortableWorkspace workspace{QUuid::createUuid(), {window(QStringLiteral("display-2")), window(QStringLiteral("display-1"))}};
-    record.workspaces = QList<PortableWorkspace>{workspace};
+    testing::setLent(record, QList<PortableWorkspace>{workspace});
 
     ConfigurationMappings mappings;
-    WorkspaceCandidate first{WindowSnapshot{}, QStringLiteral("org.gnome.Terminal"), std::nullopt};
-    first.window.windowID = 11;
-    first.window.title = QStringLiteral("~");
-    WorkspaceCandidate second = first;
-    second.window.windowID = 12;
+    SettingsOpenWindow first;
+    first.bundleID = QStringLiteral("org.gnome.Terminal");
+    first.windowID = 11;
+    first.processID = 1;
+    first.title = QStringLiteral("~");
+    SettingsOpenWindow second = first;
+    second.windowID = 12;
     mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id), first);
     mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[1].id), first);
     mappings.displays.insert(QStringLiteral("display-2"), QStringLiteral("display-7"));
     mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-3"));
-    EXPECT_EQ(mappings.workspace(workspace, 0).error().kind, Kind::needsMapping) << "one open window twice";
+    EXPECT_EQ(importedWorkspace(record, mappings).error().kind, Kind::needsMapping) << "one open window twice";
 
     mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[1].id), second);
-    const auto local = mappings.workspace(workspace, 0);
+    const auto local = importedWorkspace(record, mappings);
     ASSERT_OK(local);
     EXPECT_EQ(local->name, QStringLiteral("Workspace 1"));
     EXPECT_EQ(local->displayIdentities, (QStringList{QStringLiteral("display-3"), QStringLiteral("display-7")}));
     EXPECT_EQ(local->windows[1].windowID, 12u);
 
     mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-"));
-    EXPECT_EQ(mappings.workspace(workspace, 0).error().kind, Kind::needsMapping) << "a display that is no display";
+    EXPECT_EQ(importedWorkspace(record, mappings).error().kind, Kind::needsMapping) << "a display that is no display";
 }
 
 TEST(ConfigurationImportTest, SavedFoldersNeedAFolderOfThisComputer) {
     PortableConfiguration record = shared({Section::favorites});
-    record.favorites = QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite}};
+    testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite}});
     EXPECT_EQ(ConfigurationMutation::importChanges(record, {}).error().kind, Kind::needsMapping);
+}
+
+// A folder reference the folders made, with an inode past what a JSON number holds exactly.
+class OneFolder final : public FolderAccessing {
+public:
+    SavedFolderReference made{QByteArray::fromHex("00626f6f6b6d61726bff"), QStringLiteral("/srv/Projects"),
+                              FolderIdentity{QStringLiteral("volume-1"), (quint64(1) << 60) + 1, 1'700'000'001, 999}};
+    std::optional<SavedFolderReference> resolved;
+
+    std::expected<SavedFolderReference, FolderFavoritesError> makeReference(const QString&, std::stop_token) override {
+        return made;
+    }
+    std::expected<QString, FolderFavoritesError> resolve(const SavedFolderReference& reference, std::stop_token) override {
+        resolved = reference;
+        return reference.lastKnownPath;
+    }
+};
+
+TEST(ConfigurationImportTest, AChosenFolderIsStoredAndConfirmedExactlyAsTheFoldersMadeIt) {
+    const auto folders = std::make_shared<OneFolder>();
+    const auto access = settingsFolderAccess(folders);
+    ASSERT_TRUE(access);
+    const auto choice = access->choose(QStringLiteral("/srv/Projects"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->lastKnownPath, QStringLiteral("/srv/Projects"));
+
+    PortableConfiguration record = shared({Section::favorites});
+    const PortableFavorite favorite{QUuid::createUuid(), SavedFolderKind::project};
+    testing::setLent(record, QList<PortableFavorite>{favorite});
+    ConfigurationMappings mappings;
+    mappings.folders.insert(favorite.id, *choice);
+    const auto changes = ConfigurationMutation::importChanges(record, mappings);
+    ASSERT_OK(changes);
+    ASSERT_EQ(changes->size(), 1);
+    const auto archive = FolderFavoritesArchive::decode(std::get<QByteArray>(changes->first().value->payload));
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->folders.size(), 1);
+    EXPECT_EQ(archive->folders[0].name, QStringLiteral("Folder 1"));
+    EXPECT_EQ(archive->folders[0].kind, SavedFolderKind::project);
+    EXPECT_EQ(archive->folders[0].reference, folders->made);
+
+    EXPECT_TRUE(access->confirm(*choice));
+    EXPECT_EQ(folders->resolved, folders->made) << "the folders check the very reference they made";
+    EXPECT_FALSE(access->confirm(SettingsFolderChoice{QStringLiteral("/srv/Projects"), "not a reference"}));
 }
 
 } // namespace

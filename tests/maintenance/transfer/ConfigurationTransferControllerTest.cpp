@@ -1,6 +1,8 @@
 #include "TALVORN/maintenance/transfer/ConfigurationTransferController.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
+#include "TALVORN/files/favorites/FavoritesSettingsSection.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/LentSections.h"
@@ -239,7 +241,7 @@ protected:
                                       {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("Org.Example.Upper"),
                                                                QStringLiteral("display-1"),
                                                                NormalizedWindowRegion{0, 0, 0.5, 0.5}}}};
-        file.workspaces = QList<PortableWorkspace>{workspace};
+        testing::setLent(file, QList<PortableWorkspace>{workspace});
         const QString path = root + QStringLiteral("/shared.json");
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -261,8 +263,8 @@ protected:
             const auto it = installed.constFind(id);
             return it == installed.cend() ? std::nullopt : std::optional(*it);
         };
-        lookups.captureCandidates = [this] { return windows; };
-        lookups.currentDisplays = [this] { return displays; };
+        lookups.captureCandidates = [this] { return settingsOpenWindows(windows); };
+        lookups.currentDisplays = [this] { return settingsDisplays(displays); };
         controller = std::make_unique<ConfigurationTransferController>(
             defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
         ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
@@ -287,7 +289,7 @@ TEST_F(ConfigurationTransferMatchingTest, OpeningAFileFindsWhatThisComputerLacks
 
 TEST_F(ConfigurationTransferMatchingTest, ChoicesThatNoLongerPointAtAnythingAreDroppedOnTheNextLookup) {
     controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
-                                        windows[0]);
+                                        settingsOpenWindows(windows).first());
     controller->mappings.displays.insert(QStringLiteral("display-1"), QStringLiteral("display-9"));
     windows[0].window.title = QStringLiteral("Notes — edited");
     controller->matchApplications();
@@ -299,7 +301,7 @@ TEST_F(ConfigurationTransferMatchingTest, TheLastCheckRefusesAMappedWindowThatWa
     PortableConfiguration reduced = *controller->shared();
     reduced.rules = QList<PortableAwakeRule>{editorRule};
     controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
-                                        windows[0]);
+                                        settingsOpenWindows(windows).first());
     EXPECT_OK(controller->validateMappings(reduced));
     windows[0].window.processID = 78;
     EXPECT_EQ(controller->validateMappings(reduced).error().kind, ConfigurationTransferError::Kind::needsMapping);
@@ -346,7 +348,7 @@ protected:
 
     void SetUp() override {
         PortableConfiguration file;
-        file.favorites = QList<PortableFavorite>{favorite};
+        testing::setLent(file, QList<PortableFavorite>{favorite});
         testing::setLent(file, PortableUtilityPreferences{});
         const QString path = root + QStringLiteral("/shared.json");
         QFile out(path);
@@ -354,7 +356,7 @@ protected:
         out.write(*PortableConfiguration::encoded(file));
         out.close();
         ConfigurationTransferController::Lookups lookups;
-        lookups.folders = folders;
+        lookups.folders = settingsFolderAccess(folders);
         controller = std::make_unique<ConfigurationTransferController>(
             defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
         settle();
@@ -385,13 +387,13 @@ TEST_F(ConfigurationTransferChoicesTest, AChosenApplicationMustCarryTheRulesOwnI
 }
 
 TEST_F(ConfigurationTransferChoicesTest, FoldersAreChosenOnTheWorkerAndResolvedOnlyWhenTheirSectionIsPrepared) {
-    controller->mapFolder(QStringLiteral("/srv/first"), favorite);
+    controller->mapFolder(QStringLiteral("/srv/first"), favorite.id);
     settle();
-    controller->mapFolder(QStringLiteral("/srv/projects"), favorite);
+    controller->mapFolder(QStringLiteral("/srv/projects"), favorite.id);
     settle();
     EXPECT_EQ(controller->mappings.folders.value(favorite.id).lastKnownPath, QStringLiteral("/srv/projects"))
         << "a second choice replaces the first";
-    controller->mapFolder(QStringLiteral("relative"), favorite);
+    controller->mapFolder(QStringLiteral("relative"), favorite.id);
     settle();
     EXPECT_EQ(controller->message(), errorDescription(FolderFavoritesError::chooseFolder));
 
@@ -407,7 +409,7 @@ TEST_F(ConfigurationTransferChoicesTest, FoldersAreChosenOnTheWorkerAndResolvedO
 
     controller->openSharedImport(root + QStringLiteral("/shared.json"));
     settle();
-    controller->mapFolder(QStringLiteral("/srv/projects"), favorite);
+    controller->mapFolder(QStringLiteral("/srv/projects"), favorite.id);
     settle();
     ASSERT_TRUE(controller->canPrepareImport());
     controller->prepareForNextLaunch();

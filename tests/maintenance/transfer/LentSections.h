@@ -3,6 +3,8 @@
 // The sections the tools lend the settings transfer, registered for the tests by the shell's own list,
 // and the typed records of a file's lent sections for tests that read or change one.
 #include "TALVORN/files/FilesSettingsSections.h"
+#include "TALVORN/files/favorites/PortableFavorite.h"
+#include "TALVORN/windows/workspaces/PortableWorkspace.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/power/battery/BatteryPreferences.h"
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
@@ -12,6 +14,7 @@
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace talvorn::testing {
@@ -77,6 +80,40 @@ struct LentCodec<PortableUtilityPreferences> {
     static constexpr ConfigurationSection section = ConfigurationSection::utilities;
     static PortableUtilityPreferences read(const QJsonValue& value) { return *PortableUtilityPreferences::fromJson(value); }
     static QJsonValue write(const PortableUtilityPreferences& record) { return record.toJson(); }
+};
+
+template <>
+struct LentCodec<QList<PortableFavorite>> {
+    static constexpr ConfigurationSection section = ConfigurationSection::favorites;
+    static QList<PortableFavorite> read(const QJsonValue& value) {
+        QList<PortableFavorite> favorites;
+        for (const QJsonValue& element : value.toArray())
+            favorites.append(*PortableFavorite::fromJson(element));
+        return favorites;
+    }
+    static QJsonValue write(const QList<PortableFavorite>& favorites) {
+        QJsonArray array;
+        for (const PortableFavorite& favorite : favorites)
+            array.append(favorite.toJson());
+        return array;
+    }
+};
+
+template <>
+struct LentCodec<QList<PortableWorkspace>> {
+    static constexpr ConfigurationSection section = ConfigurationSection::workspaces;
+    static QList<PortableWorkspace> read(const QJsonValue& value) {
+        QList<PortableWorkspace> workspaces;
+        for (const QJsonValue& element : value.toArray())
+            workspaces.append(*PortableWorkspace::fromJson(element));
+        return workspaces;
+    }
+    static QJsonValue write(const QList<PortableWorkspace>& workspaces) {
+        QJsonArray array;
+        for (const PortableWorkspace& workspace : workspaces)
+            array.append(workspace.toJson());
+        return array;
+    }
 };
 
 // The typed record of a lent section; nothing when the file leaves the section out.

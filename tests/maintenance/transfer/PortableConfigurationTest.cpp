@@ -214,7 +214,7 @@ TEST_F(PortableConfigurationTest, TheReaderHoldsTheFormatVersionDateAndSizeLimit
 
 TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFile) {
     PortableConfiguration record;
-    record.favorites = QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}};
+    testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}});
     record.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60, true}};
     PortableAwakeRule rule;
     rule.id = QUuid::createUuid();
@@ -223,10 +223,10 @@ TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFil
     rule.predicates = QList<PortableAwakePredicate>{
         PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::externalPower, 0, true, std::nullopt}};
     record.rules = QList<PortableAwakeRule>{rule};
-    record.workspaces = QList<PortableWorkspace>{PortableWorkspace{
+    setLent(record, QList<PortableWorkspace>{PortableWorkspace{
         QUuid::createUuid(),
         {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.example.Editor"), QStringLiteral("display-1"),
-                                 NormalizedWindowRegion{0, 0, 0.5, 1}}}}};
+                                 NormalizedWindowRegion{0, 0, 0.5, 1}}}}});
     setLent(record, PortableUtilityPreferences{});
     const QJsonObject file = record.toJson();
     // Changes one value at a path of object keys and list places; a null value removes the key.
@@ -288,7 +288,7 @@ TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFil
     }
     // A private value beside the fields a record reads is left behind, never carried in.
     PortableConfiguration folders;
-    folders.favorites = record.favorites;
+    folders.lent.insert(Section::favorites, record.lent.value(Section::favorites));
     QJsonObject withPath = folders.toJson();
     QJsonArray list = withPath.value(QStringLiteral("favorites")).toArray();
     QJsonObject first = list.at(0).toObject();
@@ -297,7 +297,7 @@ TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFil
     withPath.insert(QStringLiteral("favorites"), list);
     const auto read = PortableConfiguration::decode(compact(withPath));
     ASSERT_OK(read);
-    EXPECT_EQ(read->favorites, record.favorites);
+    EXPECT_EQ(testing::lentRecord<QList<PortableFavorite>>(*read), testing::lentRecord<QList<PortableFavorite>>(record));
 }
 
 TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {

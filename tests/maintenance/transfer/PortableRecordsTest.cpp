@@ -1,8 +1,8 @@
 #include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
-#include "TALVORN/maintenance/transfer/PortableFavorite.h"
+#include "TALVORN/files/favorites/PortableFavorite.h"
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
-#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
+#include "TALVORN/windows/workspaces/PortableWorkspace.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -6,6 +6,7 @@
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/maintenance/transferpage/ConfigurationJSONView.h"
 #include "TALVORN/maintenance/transferpage/ConfigurationSectionPicker.h"
+#include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/transfer/LentSections.h"
 #include "tests/maintenance/transfer/ProfileTransferFixtures.h"
@@ -59,10 +60,10 @@ protected:
         dependencies.makeController = [this] {
             ConfigurationTransferController::Lookups lookups;
             lookups.captureCandidates = [this] {
-                return windows;
+                return settingsOpenWindows(windows);
             };
             lookups.currentDisplays = [this] {
-                return displays;
+                return settingsDisplays(displays);
             };
             lookups.audio = audio;
             return std::make_unique<ConfigurationTransferController>(defaults, ConfigurationFileStore(folder),
@@ -429,9 +430,8 @@ TEST_F(ConfigurationTransferViewTest, RecoveryCopiesAreMadeListedRestoredAndDele
 
 TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAndConditionValues) {
     PortableConfiguration record;
-    record.favorites =
-        QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite},
-                                PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}};
+    testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::favorite},
+                                                     PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}});
     const auto region = NormalizedWindowRegion{0, 0, 0.5, 0.5};
     PortableWorkspace workspace{
         QUuid::createUuid(),
@@ -441,7 +441,7 @@ TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAn
                                  QStringLiteral("display-1"), region},
          PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.example.Absent"),
                                  QStringLiteral("display-1"), region}}};
-    record.workspaces = QList<PortableWorkspace>{workspace};
+    testing::setLent(record, QList<PortableWorkspace>{workspace});
     PortableAwakeRule rule;
     rule.id = QUuid::createUuid();
     rule.trigger = PortableAwakeRule::Trigger::systemConditions;
@@ -499,7 +499,7 @@ TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAn
     EXPECT_EQ(
         view->controller()
             .mappings.windows.value(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id))
-            .window.windowID,
+            .windowID,
         5U);
 
     // Only the condition that names something of this computer asks for a value, cut at 512 characters.

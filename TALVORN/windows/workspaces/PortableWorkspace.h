@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/maintenance/transfer/PortableWorkspaceWindow.h"
+#include "TALVORN/windows/workspaces/PortableWorkspaceWindow.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,12 +1,11 @@
-#include "TALVORN/maintenance/transfer/PortableWorkspaceWindow.h"
+#include "TALVORN/windows/workspaces/PortableWorkspaceWindow.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
 namespace talvorn {
 
 QJsonObject PortableWorkspaceWindow::toJson() const {
-    return {{QStringLiteral("id"), configurationfields::uuidText(id)},
+    return {{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
             {QStringLiteral("bundleID"), bundleID},
             {QStringLiteral("displayIdentity"), displayIdentity},
             {QStringLiteral("region"), region.toJson()}};

@@ -1,12 +1,11 @@
-#include "TALVORN/maintenance/transfer/PortableFavorite.h"
+#include "TALVORN/files/favorites/PortableFavorite.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
 namespace talvorn {
 
 QJsonObject PortableFavorite::toJson() const {
-    return {{QStringLiteral("id"), configurationfields::uuidText(id)}, {QStringLiteral("kind"), storedText(kind)}};
+    return {{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()}, {QStringLiteral("kind"), storedText(kind)}};
 }
 
 std::expected<PortableFavorite, ConfigurationTransferError> PortableFavorite::fromJson(const QJsonValue& value) {

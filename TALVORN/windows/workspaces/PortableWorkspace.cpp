@@ -1,6 +1,5 @@
-#include "TALVORN/maintenance/transfer/PortableWorkspace.h"
+#include "TALVORN/windows/workspaces/PortableWorkspace.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
 #include <QJsonArray>
@@ -27,7 +26,7 @@ QJsonObject PortableWorkspace::toJson() const {
     QJsonArray array;
     for (const PortableWorkspaceWindow& window : windows)
         array.append(window.toJson());
-    return {{QStringLiteral("id"), configurationfields::uuidText(id)}, {QStringLiteral("windows"), array}};
+    return {{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()}, {QStringLiteral("windows"), array}};
 }
 
 std::expected<PortableWorkspace, ConfigurationTransferError> PortableWorkspace::fromJson(const QJsonValue& value) {
