@@ -2,6 +2,10 @@
 // outside beside the floor it cannot beat (the walk plus reading the candidate bytes once):
 //   talvorn_duplicates_bench make <folder> <seed>   a seeded tree: ~9,000 files, 30 % repeated in groups
 //                                                   of 2-5, and same-size decoys that differ in one byte
+//   talvorn_duplicates_bench samesize <folder> <seed>
+//                                                   a seeded tree of ~9,000 files in fifteen sizes (~164 MB,
+//                                                   all candidates): hundreds of files to a size, the copies
+//                                                   scattered among them, decoys one byte apart
 //   talvorn_duplicates_bench scan <folder> [threads] one scan; prints groups, files, candidates, bytes read
 //                                                   (readers as the scanner picks them unless given)
 //   talvorn_duplicates_bench groups <folder>        one scan; prints the groups' paths, sorted, a blank
@@ -29,6 +33,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <ftw.h>
 #include <map>
@@ -83,6 +88,52 @@ int make(const QString& folder, quint32 seed) {
         }
     }
     std::printf("%d files\n", written);
+    return 0;
+}
+
+// Files of a few sizes, as a camera's or a game's folder holds them: a size's files are far more than
+// one read block holds together, and the copies of one file are scattered among them, so copies are
+// met far apart in the order the scan reads them.
+int sameSize(const QString& folder, quint32 seed) {
+    QRandomGenerator random(seed);
+    std::vector<qint64> sizes;
+    for (int i = 0; i < 12; ++i)
+        sizes.push_back(2048 + qint64(random.bounded(20u * 1024u))); // within one read chunk
+    for (int i = 0; i < 3; ++i)
+        sizes.push_back(270'000 + qint64(random.bounded(330'000u))); // two or three chunks
+    const auto fresh = [&](qint64 size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 b = 0; b < size; b += 4) {
+            const quint32 value = random.generate();
+            std::memcpy(bytes.data() + b, &value, size_t(std::min<qint64>(4, size - b)));
+        }
+        return bytes;
+    };
+    std::map<qint64, std::vector<QByteArray>> made; // shared, not copied
+    const int count = 8'975;
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        // About 25 files to each large size, the rest spread over the small ones.
+        const size_t which = random.bounded(count) < 75 ? 12 + random.bounded(3u) : random.bounded(12u);
+        const qint64 size = sizes[which];
+        std::vector<QByteArray>& earlier = made[size];
+        QByteArray bytes;
+        const double roll = random.generateDouble();
+        if (!earlier.empty() && roll < 0.30) {
+            bytes = earlier[random.bounded(quint32(earlier.size()))];
+        } else if (!earlier.empty() && roll < 0.45) {
+            // A decoy of an earlier file: the last byte apart, or (one in three) the first.
+            bytes = earlier[random.bounded(quint32(earlier.size()))];
+            const qint64 at = roll < 0.40 ? size - 1 : 0;
+            bytes[at] = char(bytes[at] ^ 0x5a);
+        } else {
+            bytes = fresh(size);
+        }
+        earlier.push_back(bytes);
+        writeBytes(QStringLiteral("%1/d%2/f%3.bin").arg(folder).arg(i % 97).arg(i), bytes);
+        total += size;
+    }
+    std::printf("%d files, %lld bytes\n", count, static_cast<long long>(total));
     return 0;
 }
 
@@ -253,6 +304,8 @@ int main(int argc, char** argv) {
     const QString command = arguments.value(0);
     if (command == QStringLiteral("make") && arguments.size() == 3)
         return make(arguments[1], arguments[2].toUInt());
+    if (command == QStringLiteral("samesize") && arguments.size() == 3)
+        return sameSize(arguments[1], arguments[2].toUInt());
     if (command == QStringLiteral("scan") && (arguments.size() == 2 || arguments.size() == 3))
         return scan(arguments[1], arguments.value(2).toInt());
     if (command == QStringLiteral("groups") && arguments.size() == 2)
@@ -267,7 +320,7 @@ int main(int argc, char** argv) {
         return space(arguments[1]);
     if (command == QStringLiteral("sha") && arguments.size() == 2)
         return sha(arguments[1].toLongLong());
-    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | scan <folder> [threads] | groups <folder> | floor <folder> | "
+    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | samesize <folder> <seed> | scan <folder> [threads] | groups <folder> | floor <folder> | "
                          "evict <folder> | entries <folder> <n> | space <folder> | sha <mebibytes>\n");
     return 1;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
@@ -30,12 +29,6 @@ char* DuplicateFileReader::windowBuffer(qint64 bytes) {
         m_windowBytes = made;
     }
     return m_window.get();
-}
-
-char* DuplicateFileReader::secondBuffer() {
-    if (!m_second)
-        m_second.reset(new char[size_t(chunkBytes)]);
-    return m_second.get();
 }
 
 std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader::openParent(const DuplicateFile& file, int rootFd) {
@@ -212,60 +205,6 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd,
     if (EVP_DigestFinal_ex(context.get(), value, &length) != 1)
         return fail(E::unavailable);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex());
-}
-
-std::expected<bool, DuplicateFailure> DuplicateFileReader::contentsMatch(const DuplicateFile& first, const DuplicateFile& second,
-                                                                         int rootFd, qint64 budget, DuplicateProgress& record,
-                                                                         const Progress& progress) {
-    if (first.stamp.size != second.stamp.size)
-        return false;
-    if ((budget - record.bytesRead) / 2 < first.stamp.size)
-        return fail(E::budget);
-    auto a = openVerified(first, rootFd);
-    if (!a)
-        return std::unexpected(a.error());
-    Descriptor left(*a, m_ops);
-    auto b = openVerified(second, rootFd);
-    if (!b)
-        return std::unexpected(b.error());
-    Descriptor right(*b, m_ops);
-    char* one = firstBuffer();
-    char* two = secondBuffer();
-    auto lastReport = Clock::now();
-    qint64 remaining = first.stamp.size;
-    while (remaining > 0) {
-        if (m_stop.stop_requested())
-            return cancelled();
-        const qint64 chunk = std::min(remaining, chunkBytes);
-        const auto gotOne = fill(left.get(), one, chunk, record);
-        if (!gotOne)
-            return std::unexpected(gotOne.error());
-        const auto gotTwo = fill(right.get(), two, chunk, record);
-        if (!gotTwo)
-            return std::unexpected(gotTwo.error());
-        if (*gotOne < chunk || *gotTwo < chunk)
-            return fail(E::changed);
-        if (std::memcmp(one, two, size_t(chunk)) != 0) {
-            if (auto checked = verify(left.get(), first); !checked)
-                return std::unexpected(checked.error());
-            if (auto checked = verify(right.get(), second); !checked)
-                return std::unexpected(checked.error());
-            return false;
-        }
-        remaining -= chunk;
-        if (Clock::now() - lastReport >= reportInterval) {
-            if (progress)
-                progress(record);
-            lastReport = Clock::now();
-        }
-    }
-    if (auto checked = verify(left.get(), first); !checked)
-        return std::unexpected(checked.error());
-    if (auto checked = verify(right.get(), second); !checked)
-        return std::unexpected(checked.error());
-    if (m_stop.stop_requested())
-        return cancelled();
-    return true;
 }
 
 } // namespace talvorn

@@ -50,11 +50,6 @@ public:
     // The same digest of an already verified descriptor, which stays open.
     std::expected<QString, DuplicateFailure> digestOpen(int fd, const DuplicateFile& file, qint64 budget,
                                                         DuplicateProgress& record, const Progress& progress);
-    // Whether the two files hold the same bytes, compared in full; a changed file is `changed`, never
-    // a mismatch.
-    std::expected<bool, DuplicateFailure> contentsMatch(const DuplicateFile& first, const DuplicateFile& second, int rootFd,
-                                                        qint64 budget, DuplicateProgress& record, const Progress& progress);
-
     // What reading one file of a same-size group gave: its digest (or why it could not be read; an
     // empty digest when no other file of the group has its bytes, so it was left unfinished), the
     // bytes read, and the earlier file of the list whose bytes it equals, compared byte for byte
@@ -66,9 +61,10 @@ public:
     };
     // Digests and compares the files of one size, all of them in step, so each byte is read at most
     // once: every chunk is compared with the chunk of the file it has matched so far, and hashed once
-    // for the files that still match each other; a file that matches none is left there. Files past
-    // `allowance` bytes are not read and answer `budget`. `progress` (may be null) is told the bytes
-    // read so far at most every 0.15 s.
+    // for the files that still match each other; a file that matches none is left there. Files too
+    // many for one block are read a block at a time and matched across blocks by checksum alone.
+    // Holds at most 16 of the files open at once. Files past `allowance` bytes are not read and answer
+    // `budget`. `progress` (may be null) is told the bytes read so far at most every 0.15 s.
     std::vector<GroupRead> readGroup(const QList<DuplicateFile>& files, int rootFd, qint64 allowance,
                                      const std::function<void(qint64)>& progress);
 
@@ -77,10 +73,9 @@ private:
     // only at the end of the file.
     std::expected<qint64, DuplicateFailure> fill(int fd, char* buffer, qint64 size, DuplicateProgress& record);
 
-    // The read buffers, made once per reader and left unfilled: zeroing and faulting in 256 KiB for
+    // The read buffer, made once per reader and left unfilled: zeroing and faulting in 256 KiB for
     // each of thousands of small files cost more than reading them.
     char* firstBuffer();
-    char* secondBuffer();
     // The chunks of the files read in step, grown as needed and kept for the reader's life: a
     // fresh block per size was mapped, faulted in and unmapped again for every one of thousands.
     char* windowBuffer(qint64 bytes);
@@ -95,7 +90,6 @@ private:
     int m_heldRoot = -1;
     QHash<QByteArray, int> m_held;
     std::unique_ptr<char[]> m_first;
-    std::unique_ptr<char[]> m_second;
     std::unique_ptr<char[]> m_window;
     qint64 m_windowBytes = 0;
 };

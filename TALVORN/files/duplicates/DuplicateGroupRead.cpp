@@ -1,5 +1,8 @@
 // Reading the files of one size in step: each chunk is compared with the chunk of the file it has
-// matched so far and hashed once per kind of contents, so every byte is read at most once.
+// matched so far and hashed once per kind of contents, so every byte is read at most once. The files
+// of a size too many for one block are read a block's worth at a time, and a kind of contents of a
+// later block joins the earlier kind of its checksum: reading both again to compare them read those
+// bytes twice, and a size's copies met far apart are the common case, not the exception.
 #include "TALVORN/files/duplicates/DuplicateFileReader.h"
 
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
@@ -28,8 +31,9 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     // compared, the rest only of the files still matching another, and a kind of contents is hashed
     // once all its bytes compared equal, so files that differ only near their end (a re-saved copy,
     // a changed tail) are told apart before any of their bytes is hashed. Longer files go in rounds
-    // of 256 KiB, hashed as they go, keeping their descriptors open from round to round; files of one
-    // round are closed as soon as they are read, so only the block bounds how many are held at once.
+    // of 256 KiB, hashed as they go, keeping their descriptors open from round to round; a file is
+    // closed as soon as its last bytes are read, so at most the 16 files of a window of long files are
+    // held open at once, however many small ones a window holds.
     // The block stays small: every reader faults its pages in once, and several readers doing so at
     // once queue on the process's memory map.
     constexpr qint64 blockBytes = windowBlockBytes;
@@ -46,7 +50,8 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     const qsizetype window =
         size <= chunkBytes ? std::max<qsizetype>(16, qsizetype(blockBytes / std::max<qint64>(size, 1))) : qsizetype(16);
     // With every file in one window, a file whose bytes no other file shares is left as soon as that
-    // shows: it cannot be a duplicate. Across windows each file is read to its end and digested.
+    // shows: it cannot be a duplicate. Across windows each file is read to its end and digested, and
+    // its checksum is what tells it from the files of other windows.
     const bool leaveUnique = fitting <= window;
     const auto stopAll = [&] {
         for (GroupRead& read : out)
@@ -127,6 +132,14 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                     drop(m, DuplicateFailure::of(E::changed));
                     continue;
                 }
+                if (round + 1 == rounds) {
+                    // All its bytes are in: it is checked and closed now, not held to the window's end.
+                    if (auto checked = verify(member.fd, files.at(begin + m)); !checked) {
+                        drop(m, checked.error());
+                        continue;
+                    }
+                    m_ops.close(std::exchange(member.fd, -1));
+                }
                 if (progress && Clock::now() - lastReport >= reportInterval) {
                     progress(total);
                     lastReport = Clock::now();
@@ -159,11 +172,15 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                     const qsizetype kind = made[k];
                     if (leaveUnique && sizes[size_t(kind)] == 1) {
                         // No other file has these bytes: the rest is not read, but a file that
-                        // changed since the walk is still told apart from one that is unique.
-                        const auto checked = verify(members[size_t(kind)].fd, files.at(begin + kind));
+                        // changed since the walk is still told apart from one that is unique (one
+                        // read to its end was checked as its last bytes came in).
+                        Member& alone = members[size_t(kind)];
+                        const auto checked = alone.fd < 0 ? std::expected<void, DuplicateFailure>()
+                                                          : verify(alone.fd, files.at(begin + kind));
                         if (checked) {
-                            m_ops.close(std::exchange(members[size_t(kind)].fd, -1));
-                            members[size_t(kind)].live = false;
+                            if (alone.fd >= 0)
+                                m_ops.close(std::exchange(alone.fd, -1));
+                            alone.live = false;
                             out[size_t(begin + kind)].digest = QString();
                         } else {
                             drop(kind, checked.error());
@@ -191,27 +208,19 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                 }
             }
         }
-        // A kind's checksum is given to each of its files that is still as the walk recorded it; the
-        // first of them is the match of the others: equality is transitive, so the files that met
-        // one that changed later still equal each other.
+        // A kind's checksum is given to each of its files, every one checked as its last bytes came
+        // in; the first of them is the match of the others.
         std::map<qsizetype, qsizetype> firstOfKind;
         std::map<qsizetype, QString> checksums;
         for (qsizetype m = 0; m < count; ++m) {
             Member& member = members[size_t(m)];
             if (!member.live)
                 continue;
-            const auto checked = verify(member.fd, files.at(begin + m));
-            m_ops.close(std::exchange(member.fd, -1));
-            if (!checked) {
-                drop(m, checked.error());
-                continue;
-            }
             auto checksum = checksums.find(member.kind);
             if (checksum == checksums.end()) {
                 unsigned char value[EVP_MAX_MD_SIZE];
                 unsigned int length = 0;
-                // Held whole, the kind's bytes are hashed here at once: its first member's place
-                // holds them even when that file itself changed after its bytes were read.
+                // Held whole, the kind's bytes are hashed here at once, from its first member's place.
                 EVP_MD_CTX* context = digests[size_t(member.kind)].get();
                 const bool made = whole ? EVP_Digest(slot(member.kind), size_t(size), value, &length, sha256(), nullptr) == 1
                                         : context && EVP_DigestFinal_ex(context, value, &length) == 1;
@@ -228,8 +237,9 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             else
                 out[size_t(begin + m)].sameAs = first->second;
         }
-        // Files of the same contents in an earlier window were not read beside these: the two first
-        // files are compared once more in full, and the later contents join the earlier on a match.
+        // Files of the same contents in an earlier window were not read beside these: the kind joins
+        // the earlier one of its checksum. Two kinds of one window with one checksum were compared
+        // and differ: they stay apart, and the scan reports the two contents behind one checksum.
         for (qsizetype m = 0; m < count; ++m) {
             const qsizetype index = begin + m;
             GroupRead& read = out[size_t(index)];
@@ -240,16 +250,8 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                 firsts.insert(*read.digest, index);
                 continue;
             }
-            DuplicateProgress compared;
-            const auto same = contentsMatch(files.at(*earlier), files.at(index), rootFd, std::max<qint64>(0, allowance - spent),
-                                            compared, {});
-            read.bytes += compared.bytesRead;
-            total += compared.bytesRead;
-            spent += compared.bytesRead;
-            if (!same && same.error().isCancelled())
-                return stopAll();
-            if (!same || !*same)
-                continue; // kept apart: the scan reports the two contents behind one checksum
+            if (*earlier >= begin)
+                continue;
             for (qsizetype later = index; later < end; ++later)
                 if (later == index || out[size_t(later)].sameAs == index)
                     out[size_t(later)].sameAs = *earlier;

@@ -168,7 +168,7 @@ TEST_F(DuplicateScannerTest, EachLimitCutsTheScanWhereItSays) {
     EXPECT_EQ(compared->issues, QStringList{QStringLiteral("f3: ") + errorDescription(DuplicateError::budget)});
 }
 
-TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceAndAFileNoOtherMatchesIsLeftEarly) {
+TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceWithFewFilesOpenAndAFileNoOtherMatchesIsLeftEarly) {
     struct Case {
         const char* name;
         qint64 size;
@@ -177,11 +177,14 @@ TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceAndAFileNoOtherMat
         qint64 bytesRead;
     };
     // Four 600,000-byte files in one window: the one that differs at its first byte is left after one
-    // chunk. Thirty-six two-chunk files span more than one window: every one is read to its end, and the two
-    // first files of the same bytes in different windows are compared once more.
+    // chunk. Thirty-six two-chunk files, or fifty of 100,000 bytes, are more than one window holds:
+    // every one is read to its end, once, and the first and the last, windows apart, are matched by
+    // their checksum. Three hundred small files fit one window, but are never all open at once.
     const QList<Case> cases{
         {"one window", 600'000, 2, 2, 3 * 600'000 + 262'144 + 0},
-        {"several windows", 270'000, 36, 0, 36 * 270'000 + 2 * 270'000},
+        {"several windows of long files", 270'000, 36, 0, 36 * 270'000},
+        {"several windows of short files", 100'000, 50, 0, 50 * 100'000},
+        {"many short files", 1'000, 300, 0, 300 * 1'000},
     };
     for (const Case& c : cases) {
         QDir(m_root).removeRecursively();
@@ -193,24 +196,94 @@ TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceAndAFileNoOtherMat
                 body[0] = char('a' + i % 26), body[1] = char('a' + i / 26);
             if (i + 1 == c.files && c.files == 2)
                 body[0] = '#'; // the pair's second file differs: it is the early decoy
-            put(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), body);
+            put(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')), body);
         }
         for (int i = 0; i < c.copies; ++i)
             put(QStringLiteral("copy%1").arg(i), same);
         for (int threads : {1, 4}) {
             DuplicateScanner::Limits limits;
             limits.threads = threads;
+            m_ops.resetCounts();
             const auto result = scan(limits);
             ASSERT_TRUE(result.has_value()) << c.name;
             QStringList expected;
             for (int i = 0; i < c.copies; ++i)
                 expected.append(QStringLiteral("copy%1").arg(i));
-            expected.append(QStringLiteral("f00"));
+            expected.append(QStringLiteral("f000"));
             if (c.files > 2)
-                expected.append(QStringLiteral("f%1").arg(c.files - 1));
+                expected.append(QStringLiteral("f%1").arg(c.files - 1, 3, 10, QLatin1Char('0')));
             EXPECT_EQ(groupsOf(*result), (QMap<QString, QStringList>{{idOf(same), expected}})) << c.name << " " << threads;
             EXPECT_EQ(result->bytesRead, c.bytesRead) << c.name << " " << threads;
             EXPECT_EQ(result->issueCount, 0) << c.name << " " << threads;
+            // What the descriptors gave, not what the scan says it read.
+            qint64 total = 0;
+            const QHash<QByteArray, qint64> read = m_ops.bytesRead();
+            for (auto it = read.cbegin(); it != read.cend(); ++it) {
+                EXPECT_LE(*it, c.size) << c.name << " " << threads << ": " << it.key().toStdString() << " was read again";
+                total += *it;
+            }
+            EXPECT_EQ(total, c.bytesRead) << c.name << " " << threads;
+            EXPECT_LE(m_ops.mostOpenAtOnce(), 16 * threads) << c.name << " " << threads;
+        }
+    }
+}
+
+// Copies scattered through more files of one size than are read together, decoys a byte apart at
+// the end, hard links and links among them: the groups are those of the files' whole contents.
+TEST_F(DuplicateScannerTest, CopiesScatteredThroughASizeTooManyToReadTogetherGroupAsTheirContentsDo) {
+    struct Case {
+        const char* name;
+        qint64 size;
+        int files;
+    };
+    for (const Case& c : {Case{"short", 40'000, 240}, Case{"long", 270'000, 50}}) {
+        QDir(m_root).removeRecursively();
+        QDir().mkpath(m_root);
+        QList<QByteArray> bodies;
+        for (int b = 0; b < 6; ++b)
+            bodies.append(QByteArray(c.size, char('A' + b)));
+        std::map<QByteArray, QStringList> byContents;
+        for (int i = 0; i < c.files; ++i) {
+            // Every third file a copy of one of six bodies, met again windows apart; every third one
+            // of those bodies with its last byte changed; the rest each of its own.
+            QByteArray body = bodies[(i / 3) % 6];
+            if (i % 3 == 1)
+                body[c.size - 1] = '#';
+            else if (i % 3 == 2)
+                body.replace(0, 9, QByteArray::number(100'000'000 + i));
+            const QString name = QStringLiteral("d%1/f%2").arg(i % 7).arg(i, 3, 10, QLatin1Char('0'));
+            put(name, body);
+            byContents[body].append(name);
+        }
+        put("empty1", "");
+        put("empty2", "");
+        // Linked to a file of its own contents: whichever of its names the walk meets first, no group changes.
+        ASSERT_EQ(::link(QFile::encodeName(m_root + "/d2/f002").constData(), QFile::encodeName(m_root + "/z-hardlink").constData()), 0);
+        ASSERT_TRUE(QFile::link(m_root + "/d1/f001", m_root + "/z-link"));
+        QMap<QString, QStringList> expected{{idOf(""), {"empty1", "empty2"}}};
+        for (auto& [contents, names] : byContents) {
+            names.sort();
+            if (names.size() >= 2)
+                expected.insert(idOf(contents), names);
+        }
+        for (int threads : {1, 4}) {
+            DuplicateScanner::Limits limits;
+            limits.threads = threads;
+            m_ops.resetCounts();
+            const auto result = scan(limits);
+            ASSERT_TRUE(result.has_value()) << c.name;
+            QMap<QString, QStringList> found = groupsOf(*result);
+            for (QStringList& names : found)
+                names.sort();
+            EXPECT_EQ(found, expected) << c.name << " " << threads;
+            EXPECT_EQ(result->skippedHardLinks, 1) << c.name;
+            EXPECT_EQ(result->skippedLinks, 1) << c.name;
+            EXPECT_EQ(result->issueCount, 0) << c.name << " " << threads;
+            EXPECT_EQ(result->bytesRead, c.files * c.size) << c.name << " " << threads;
+            const QHash<QByteArray, qint64> read = m_ops.bytesRead();
+            EXPECT_EQ(read.size(), c.files) << c.name << " " << threads;
+            for (auto it = read.cbegin(); it != read.cend(); ++it)
+                EXPECT_EQ(*it, c.size) << c.name << " " << threads << ": " << it.key().toStdString();
         }
     }
 }

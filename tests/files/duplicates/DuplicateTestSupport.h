@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -60,7 +61,8 @@ public:
 
 // The real descriptor calls with faults keyed by name: a status from another device, a folder or file
 // that cannot be opened, and a hook before a file's first read. The faults are set before a scan; the
-// scan's readers may call from several threads at once.
+// scan's readers may call from several threads at once. It also counts what was read of each file
+// name and how many files were open for reading at once.
 class ScriptedFileOps final : public FileOps {
 public:
     QSet<QByteArray> otherDevice;
@@ -68,6 +70,22 @@ public:
     QSet<QByteArray> unreadable;
     // Runs once before the first read of a file opened under that name.
     QHash<QByteArray, std::function<void()>> beforeFirstRead;
+
+    // The bytes read through descriptors opened under each name, and the most files open for
+    // reading at once, since the last `resetCounts`.
+    QHash<QByteArray, qint64> bytesRead() {
+        const std::lock_guard lock(m_lock);
+        return m_bytesRead;
+    }
+    int mostOpenAtOnce() {
+        const std::lock_guard lock(m_lock);
+        return m_mostOpen;
+    }
+    void resetCounts() {
+        const std::lock_guard lock(m_lock);
+        m_bytesRead.clear();
+        m_mostOpen = int(m_names.size());
+    }
 
     std::expected<FileStatus, int> status(int folderFd, const QByteArray& name) override {
         auto status = m_real.status(folderFd, name);
@@ -87,6 +105,10 @@ public:
         const std::lock_guard lock(m_lock);
         if (fd && beforeFirstRead.contains(name))
             m_pending.insert(key(*fd), name);
+        if (fd) {
+            m_names.insert(key(*fd), name);
+            m_mostOpen = std::max(m_mostOpen, int(m_names.size()));
+        }
         return fd;
     }
     std::expected<int, int> createFile(int f, const QByteArray& n, quint32 m) override { return m_real.createFile(f, n, m); }
@@ -102,7 +124,13 @@ public:
         }
         if (hook)
             hook();
-        return m_real.read(fd, data, size);
+        auto got = m_real.read(fd, data, size);
+        if (got && *got > 0) {
+            const std::lock_guard lock(m_lock);
+            if (const auto name = m_names.constFind(key(fd)); name != m_names.cend())
+                m_bytesRead[*name] += *got;
+        }
+        return got;
     }
     std::expected<void, int> sync(int fd) override { return m_real.sync(fd); }
     std::expected<void, int> syncFileSystem(int fd) override { return m_real.syncFileSystem(fd); }
@@ -112,6 +140,7 @@ public:
         {
             const std::lock_guard lock(m_lock);
             m_pending.remove(key(fd));
+            m_names.remove(key(fd));
         }
         m_real.close(fd);
     }
@@ -128,6 +157,9 @@ private:
     FileOpsLinux m_real;
     std::mutex m_lock;
     QHash<std::pair<size_t, int>, QByteArray> m_pending;
+    QHash<std::pair<size_t, int>, QByteArray> m_names; // of the files open for reading
+    QHash<QByteArray, qint64> m_bytesRead;
+    int m_mostOpen = 0;
 };
 
 inline void writeFile(const QString& path, const QByteArray& contents) {
