@@ -4,17 +4,27 @@
 
 # private_x FIRST LAST GEOMETRY: starts Xvfb on the first free display number in FIRST..LAST and
 # exports DISPLAY once the server answers a client (its socket appears before it takes connections).
+# Another run may take the same free number a moment earlier: then this server exits at once, or the
+# number's lock names the other's process, and the next number is tried, so that two runs never share
+# one server (whose client would otherwise answer for ours).
 private_x() {
-  local first=$1 last=$2 geometry=$3 display="" n
+  local first=$1 last=$2 geometry=$3 n pid
   for n in $(seq "$first" "$last"); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+    [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] || continue
+    Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
+    pid=$!
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      if [ "$( { tr -d ' \n' < "/tmp/.X$n-lock"; } 2>/dev/null)" = "$pid" ] && DISPLAY=":$n" xprop -root >/dev/null 2>&1; then
+        pids+=($pid)
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
   done
-  [ -n "$display" ] || fail "no free X display number between :$first and :$last for the private X server."
-  Xvfb "$display" -screen 0 "$geometry" -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  export DISPLAY="$display"
-  for _ in $(seq 1 100); do xprop -root >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "the private X server (Xvfb $display) did not start."
+  fail "no private X server (Xvfb) could start on a free display number between :$first and :$last."
 }
 
 # private_openbox: starts openbox on DISPLAY and waits until it has published itself as the EWMH

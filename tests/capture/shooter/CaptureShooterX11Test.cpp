@@ -1,5 +1,6 @@
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "platform/capture/ScreenCaptureXcb.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColor>
@@ -22,23 +23,13 @@ namespace {
 class PrivateScreen {
 public:
     PrivateScreen() {
-        for (const char* tool : {"Xvfb", "xcompmgr"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                return;
-        for (int n = 200; n < 260 && m_display.isEmpty(); ++n)
-            if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
-                && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                m_display = QStringLiteral(":%1").arg(n);
+        if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+            return;
+        // The server picks its own free number (-displayfd): two runs on one machine that each picked
+        // the first free number they saw met on one display, and one's compositor found the other's.
+        m_display = m_server.display();
         if (m_display.isEmpty())
             return;
-        if (!start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")})
-            || !testing::waitUntil([this] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + m_display.mid(1)); },
-                                   10000)) {
-            m_display.clear();
-            return;
-        }
         // Windows mapped before the compositing manager redirects them keep, in their own pictures, what
         // covered them on screen: the test's windows come only once it owns the screen's selection.
         if (!start(QStringLiteral("xcompmgr"), {})
@@ -85,6 +76,7 @@ private:
         m_processes.push_back(std::move(process));
         return started;
     }
+    testing::OwnXServer m_server{QStringLiteral("1440x900x24")};
     QString m_display;
     bool m_ready = false;
     std::vector<std::unique_ptr<QProcess>> m_processes;
