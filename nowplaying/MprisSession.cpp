@@ -8,6 +8,8 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDBusReply>
 #include <QEventLoop>
 #include <QFile>
@@ -98,6 +100,17 @@ std::pair<qint64, qint64> connectionOrder(const QString& unique) {
     return {parts.value(0).toLongLong(), parts.value(1).toLongLong()};
 }
 
+std::optional<qint64> positionOf(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    QVariant value = reply.arguments().first();
+    if (value.canConvert<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    if (!isNumber(value))
+        return std::nullopt;
+    return value.toLongLong();
+}
+
 bool boolProperty(const QVariantMap& properties, const char* name) {
     const QVariant value = properties.value(QLatin1String(name));
     return value.metaType().id() == QMetaType::Bool && value.toBool();
@@ -182,52 +195,135 @@ std::optional<QByteArray> download(const QUrl& url) {
 MprisSession::MprisSession(QDBusConnection bus, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)) {}
 
-bool MprisSession::load(Player& player) {
+// The calls of one player's loading, sent together so that they cost one round trip between them.
+struct MprisSession::Loading {
+    QDBusPendingCall root;
+    QDBusPendingCall player;
+    std::optional<QDBusPendingCall> position;
+};
+
+MprisSession::Loading MprisSession::startLoading(const Player& player, bool position) {
     auto getAll = [&](const QString& interface) {
         QDBusMessage message = QDBusMessage::createMethodCall(player.service, objectPath, propertiesInterface,
                                                               QStringLiteral("GetAll"));
         message << interface;
         return m_bus.asyncCall(message, propertyTimeout);
     };
-    QDBusPendingCall root = getAll(rootInterface);
-    QDBusPendingCall playerCall = getAll(playerInterface);
-    root.waitForFinished();
-    playerCall.waitForFinished();
-    if (playerCall.isError())
+    Loading loading{getAll(rootInterface), getAll(playerInterface), std::nullopt};
+    if (position) {
+        QDBusMessage message = QDBusMessage::createMethodCall(player.service, objectPath, propertiesInterface,
+                                                              QStringLiteral("Get"));
+        message << playerInterface << QStringLiteral("Position");
+        loading.position = m_bus.asyncCall(message, propertyTimeout);
+    }
+    return loading;
+}
+
+bool MprisSession::finishLoading(Player& player, Loading& loading) {
+    loading.root.waitForFinished();
+    loading.player.waitForFinished();
+    player.positionRead = false;
+    player.position.reset();
+    if (loading.position) {
+        loading.position->waitForFinished();
+        player.positionRead = true;
+        player.position = positionOf(loading.position->reply());
+    }
+    if (loading.player.isError())
         return false;
-    player.root = root.isError() ? QVariantMap() : plainMap(root.reply().arguments().value(0));
-    player.player = plainMap(playerCall.reply().arguments().value(0));
+    player.root = loading.root.isError() ? QVariantMap() : plainMap(loading.root.reply().arguments().value(0));
+    player.player = plainMap(loading.player.reply().arguments().value(0));
     decodeMetadata(player.player);
     return true;
 }
 
-void MprisSession::discover() {
-    m_players.clear();
-    if (!m_bus.isConnected() || !m_bus.interface())
+bool MprisSession::load(Player& player) {
+    Loading loading = startLoading(player, false);
+    return finishLoading(player, loading);
+}
+
+void MprisSession::followNames() {
+    if (m_followingNames || !m_bus.isConnected() || !m_bus.interface())
         return;
+    // Asked for before the names are listed: the bus answers in order, so no change falls between.
+    m_bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                  QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                  SLOT(onNameAnnounced(QString, QString, QString)));
+    m_owners.clear();
+    for (const Player& player : listPlayers())
+        m_owners.insert(player.busName, player.service);
+    m_followingNames = true;
+}
+
+void MprisSession::onNameAnnounced(const QString& name, const QString&, const QString& newOwner) {
+    if (!name.startsWith(prefix) || name.startsWith(proxyPrefix))
+        return;
+    if (newOwner.isEmpty())
+        m_owners.remove(name);
+    else
+        m_owners.insert(name, newOwner);
+}
+
+QList<MprisSession::Player> MprisSession::listPlayers() {
+    QList<Player> found;
     const QDBusReply<QStringList> names = m_bus.interface()->registeredServiceNames();
     if (!names.isValid())
-        return;
-    QList<Player> found;
+        return found;
+    // Every owner is asked at once: one round trip, however many players there are.
+    QList<std::pair<QString, QDBusPendingCall>> owners;
     for (const QString& name : names.value()) {
         if (!name.startsWith(prefix) || name.startsWith(proxyPrefix))
             continue;
-        const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(name);
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+        message << name;
+        owners.append({name, m_bus.asyncCall(message)});
+    }
+    for (auto& [name, call] : owners) {
+        QDBusPendingReply<QString> owner = call;
+        owner.waitForFinished();
         if (owner.isValid() && !owner.value().isEmpty())
-            found.append(Player{owner.value(), name, {}, {}});
+            found.append(Player{owner.value(), name, {}, {}, false, std::nullopt});
+    }
+    return found;
+}
+
+void MprisSession::discover(bool positions) {
+    m_players.clear();
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return;
+    QList<Player> found;
+    if (m_followingNames) {
+        // Announcements the bus made before this request are taken first: a player that has just come
+        // or gone is then already known.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        for (auto owner = m_owners.cbegin(); owner != m_owners.cend(); ++owner)
+            found.append(Player{owner.value(), owner.key(), {}, {}, false, std::nullopt});
+    } else {
+        found = listPlayers();
     }
     // The newest connection first: without a history of their own, players that came last count as
     // the most recently active.
     std::sort(found.begin(), found.end(), [](const Player& a, const Player& b) {
-        return connectionOrder(a.service) > connectionOrder(b.service);
+        const auto left = connectionOrder(a.service);
+        const auto right = connectionOrder(b.service);
+        // A connection owning two names lists them in one order whatever the listing's.
+        return left != right ? left > right : a.busName < b.busName;
     });
     const auto preferred = std::find_if(found.begin(), found.end(),
                                         [&](const Player& player) { return player.busName == m_preferred; });
     if (preferred != found.end())
         std::rotate(found.begin(), preferred, preferred + 1);
-    for (Player& player : found)
-        if (!find(player.service) && load(player))
+    // All players are asked at once; the first name of a connection that loads stands for it.
+    std::vector<Loading> loadings;
+    loadings.reserve(size_t(found.size()));
+    for (const Player& player : std::as_const(found))
+        loadings.push_back(startLoading(player, positions));
+    for (qsizetype index = 0; index < found.size(); ++index) {
+        Player& player = found[index];
+        if (finishLoading(player, loadings[size_t(index)]) && !find(player.service))
             m_players.append(player);
+    }
 }
 
 bool MprisSession::isPlayerName(const QString& name) {
@@ -266,15 +362,7 @@ std::optional<qint64> MprisSession::position(const Player& player) {
     QDBusMessage message = QDBusMessage::createMethodCall(player.service, objectPath, propertiesInterface,
                                                           QStringLiteral("Get"));
     message << playerInterface << QStringLiteral("Position");
-    const QDBusMessage reply = m_bus.call(message, QDBus::Block, propertyTimeout);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QVariant value = reply.arguments().first();
-    if (value.canConvert<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    if (!isNumber(value))
-        return std::nullopt;
-    return value.toLongLong();
+    return positionOf(m_bus.call(message, QDBus::Block, propertyTimeout));
 }
 
 QJsonObject MprisSession::objectFor(const Player* player) {
@@ -303,7 +391,7 @@ QJsonObject MprisSession::objectFor(const Player* player) {
     object.insert(QStringLiteral("artist"), textValue(metadata.value(QStringLiteral("xesam:artist"))));
     object.insert(QStringLiteral("album"), textValue(metadata.value(QStringLiteral("xesam:album"))));
     object.insert(QStringLiteral("duration"), secondsValue(metadata.value(QStringLiteral("mpris:length"))));
-    if (const auto at = position(*player))
+    if (const auto at = player->positionRead ? player->position : position(*player))
         object.insert(QStringLiteral("elapsed"), secondsValue(QVariant::fromValue(*at)));
     object.insert(QStringLiteral("artwork"), textValue(metadata.value(QStringLiteral("mpris:artUrl"))));
     return object;
@@ -312,7 +400,7 @@ QJsonObject MprisSession::objectFor(const Player* player) {
 QJsonObject MprisSession::readObject() {
     if (!m_bus.isConnected())
         return QJsonObject{{QStringLiteral("available"), false}};
-    discover();
+    discover(true);
     return objectFor(shown());
 }
 
@@ -437,7 +525,7 @@ void MprisSession::onNameOwnerChanged(const QString& name, const QString& oldOwn
     if (!oldOwner.isEmpty())
         m_players.removeIf([&](const Player& player) { return player.service == oldOwner; });
     if (!newOwner.isEmpty()) {
-        Player player{newOwner, name, {}, {}};
+        Player player{newOwner, name, {}, {}, false, std::nullopt};
         if (load(player))
             m_players.prepend(player);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -22,6 +23,9 @@ public:
     void prefer(const QString& busName) { m_preferred = busName; }
     // A well-known name of an MPRIS player, as a command line may carry one.
     static bool isPlayerName(const QString& name);
+    // For a run that answers many requests: the players' names are listed once and then kept from the
+    // bus's own announcements, so a request asks only the players themselves.
+    void followNames();
 
     // {"available": …, "playing": …, "player": …, "bundle": …} of the shown player: the first that
     // plays, else the most recent one; a stopped player without metadata is nothing playing.
@@ -48,6 +52,9 @@ public:
         QString busName;
         QVariantMap root;
         QVariantMap player;
+        // Asked beside the properties when a reading loaded them; otherwise asked when shown.
+        bool positionRead = false;
+        std::optional<qint64> position;
     };
 
 private slots:
@@ -55,9 +62,15 @@ private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated,
                              const QDBusMessage& message);
     void onSeeked(qlonglong position, const QDBusMessage& message);
+    void onNameAnnounced(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    void discover();
+    struct Loading;
+    // The players now on the bus, loaded all at once; with `positions`, each one's position too.
+    void discover(bool positions = false);
+    QList<Player> listPlayers();
+    Loading startLoading(const Player& player, bool position);
+    static bool finishLoading(Player& player, Loading& loading);
     bool load(Player& player);
     Player* find(const QString& service);
     void moveToFront(const QString& service);
@@ -70,6 +83,9 @@ private:
     QString m_preferred;
     QList<Player> m_players;
     QByteArray m_lastLine;
+    // Well-known name → unique name, while names are followed.
+    bool m_followingNames = false;
+    QHash<QString, QString> m_owners;
 };
 
 } // namespace talvorn::nowplaying

@@ -4,7 +4,9 @@
 //
 // serve keeps one bus connection for many requests: each line on standard input is one of the verbs
 // above (watch and serve aside) with its arguments, and each is answered by one line of JSON, in order
-// ("{}" for a command its player did not answer). It ends with its input or its parent.
+// ("{}" for a command its player did not answer). It keeps the players' names from the bus's
+// announcements, and reads their properties afresh for every request. It ends with its input or its
+// parent.
 //
 // read, send, seek, artwork and raise may end with the well-known name of the player the card shows
 // (org.mpris.MediaPlayer2.…), which then counts as the most recently active one. Each verb prints one JSON object (watch: one line per change) and exits 0; a command whose player
@@ -69,6 +71,8 @@ void answer(talvorn::nowplaying::MprisSession& session, const QByteArray& line) 
 constexpr qsizetype maxRequestLine = 4096;
 
 int serve(talvorn::nowplaying::MprisSession& session, pid_t parent) {
+    // A request then costs one round trip to the players, not a listing of the bus and its owners first.
+    session.followNames();
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {

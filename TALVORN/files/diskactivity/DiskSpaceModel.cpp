@@ -4,10 +4,12 @@
 #include "TALVORN/kit/FileByteCount.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace talvorn {
 
@@ -88,15 +90,27 @@ QList<DiskContentCategory> allDiskContentCategories() {
     return {C::applications, C::images, C::video, C::audio, C::documents, C::archives, C::code, C::other};
 }
 
-DiskContentCategory classifyContent(const QString& name, bool insideApplication) {
+namespace {
+
+// An extension of up to eight bytes as one number, its first byte lowest: the scan looks one up for
+// every file it meets, which a search of numbers does without hashing or allocating.
+std::optional<quint64> extensionKey(QByteArrayView extension) {
+    if (extension.size() > 8)
+        return std::nullopt;
+    quint64 key = 0;
+    for (qsizetype i = 0; i < extension.size(); ++i)
+        key |= quint64(uchar(extension[i])) << (8 * i);
+    return key;
+}
+
+// The extensions in lower case, by key, each with its category.
+const std::vector<std::pair<quint64, DiskContentCategory>>& extensionCategories() {
     using C = DiskContentCategory;
-    if (insideApplication)
-        return C::applications;
-    static const QHash<QString, C> table = [] {
-        QHash<QString, C> out;
+    static const std::vector<std::pair<quint64, C>> table = [] {
+        std::vector<std::pair<quint64, C>> out;
         const auto put = [&](C category, std::initializer_list<const char*> extensions) {
             for (const char* extension : extensions)
-                out.insert(QString::fromLatin1(extension), category);
+                out.emplace_back(*extensionKey(QByteArrayView(extension)), category);
         };
         put(C::images, {"jpg", "jpeg", "png", "gif", "heic", "heif", "tif", "tiff", "webp", "svg", "raw", "dng", "avif"});
         put(C::video, {"mov", "mp4", "m4v", "mkv", "avi", "webm", "mpeg", "mpg"});
@@ -106,13 +120,52 @@ DiskContentCategory classifyContent(const QString& name, bool insideApplication)
         put(C::archives, {"zip", "gz", "tar", "bz2", "xz", "7z", "rar", "dmg", "iso", "pkg"});
         put(C::code, {"swift", "m", "h", "mm", "c", "cpp", "rs", "py", "js", "ts", "tsx", "jsx", "html", "css", "json", "yaml",
                       "yml", "toml", "sh", "md"});
+        std::sort(out.begin(), out.end());
         return out;
     }();
+    return table;
+}
+
+DiskContentCategory categoryOfExtension(QByteArrayView lowerCase) {
+    const auto key = extensionKey(lowerCase);
+    if (!key)
+        return DiskContentCategory::other;
+    const auto& table = extensionCategories();
+    const auto found = std::lower_bound(table.begin(), table.end(), *key, [](const auto& entry, quint64 k) { return entry.first < k; });
+    return found != table.end() && found->first == *key ? found->second : DiskContentCategory::other;
+}
+
+} // namespace
+
+DiskContentCategory classifyContent(const QString& name, bool insideApplication) {
+    if (insideApplication)
+        return DiskContentCategory::applications;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     // A leading dot names a hidden file, not an extension.
     if (dot <= 0 || dot == name.size() - 1)
-        return C::other;
-    return table.value(name.mid(dot + 1).toLower(), C::other);
+        return DiskContentCategory::other;
+    return categoryOfExtension(name.mid(dot + 1).toLower().toUtf8());
+}
+
+DiskContentCategory classifyContent(QByteArrayView utf8Name, bool insideApplication) {
+    if (insideApplication)
+        return DiskContentCategory::applications;
+    const qsizetype dot = utf8Name.lastIndexOf('.');
+    if (dot <= 0 || dot == utf8Name.size() - 1)
+        return DiskContentCategory::other;
+    const QByteArrayView extension = utf8Name.sliced(dot + 1);
+    char lower[8]; // longer than any extension of the table
+    bool ascii = extension.size() <= qsizetype(sizeof lower);
+    for (qsizetype i = 0; ascii && i < extension.size(); ++i) {
+        const char c = extension[i];
+        ascii = (uchar(c) & 0x80) == 0;
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    // Anything else is lower-cased as a string: outside ASCII that may shorten it into an extension of
+    // the table (the Kelvin sign becomes a "k").
+    if (!ascii)
+        return classifyContent(QString::fromUtf8(utf8Name), false);
+    return categoryOfExtension(QByteArrayView(lower, extension.size()));
 }
 
 QList<DiskSpaceEntry> DiskSpaceSnapshot::largestEntries(bool wantDirectories, DiskSpaceMetric metric) const {

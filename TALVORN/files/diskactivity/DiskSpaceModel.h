@@ -58,6 +58,9 @@ QString toString(DiskContentCategory category);
 QList<DiskContentCategory> allDiskContentCategories();
 // By the name's last extension, lower-cased; anything inside an ".app" folder is an application.
 DiskContentCategory classifyContent(const QString& name, bool insideApplication);
+// The same for a name as the folder's read gives it, in UTF-8: the scan classifies every file it meets
+// without making a string of its name.
+DiskContentCategory classifyContent(QByteArrayView utf8Name, bool insideApplication);
 
 struct DiskSpaceSnapshot {
     SavedFolderReference root;

@@ -6,9 +6,9 @@
 
 #include <QFile>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,13 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto reportInterval = std::chrono::milliseconds(150);
 constexpr int keptIssues = 50;
 
-bool validUtf8(const char* name) {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoding is lazy: it runs, and finds the error, only when made into a string.
-    const QString decoded = decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
-    return !decoder.hasError();
-}
-
 // An open folder, closed when the last of its subfolders waiting to be opened from it has been.
 struct FolderHandle {
     DIR* stream = nullptr;
@@ -53,10 +46,13 @@ struct FolderHandle {
 struct Listing;
 
 // One name a folder's read gave, with what its metadata said; the walk's order is the read's order.
+// Plain data: the name lies in its listing's buffer of names, so a read makes no string per entry.
 struct Item {
     enum class Kind : quint8 { badName, noStatus, otherDevice, link, folder, tooDeep, file, special };
     Kind kind = Kind::special;
-    QString name;
+    DiskContentCategory category = DiskContentCategory::other; // a file's
+    quint32 nameAt = 0;
+    quint32 nameSize = 0;
     DiskSpaceSize size;
     std::unique_ptr<Listing> child;
 };
@@ -73,12 +69,18 @@ struct Listing {
     QByteArray name;
     FileStatus seen;
     qint64 level = 1;
+    // The folder is, or lies inside, one whose name ends in ".app": its files are applications.
+    bool application = false;
     // Known once read.
     Opened opened = Opened::yes;
     std::vector<Item> items;
+    std::vector<char> names;
     bool readError = false;
     State state = State::waiting; // guarded by the walk's lock
     std::shared_ptr<FolderHandle> handle;
+
+    QByteArrayView nameOf(const Item& item) const { return QByteArrayView(names.data() + item.nameAt, item.nameSize); }
+    QString textOf(const Item& item) const { return QString::fromUtf8(nameOf(item)); }
 };
 
 // The readers shared by the walk and its workers: a last-in-first-out list of folders still to read,
@@ -201,17 +203,20 @@ private:
                 listing.readError = errno != 0;
                 return;
             }
+            const QByteArrayView name(entry->d_name, qsizetype(std::strlen(entry->d_name)));
             Item item;
-            if (!validUtf8(entry->d_name)) {
+            if (!name.isValidUtf8()) {
                 item.kind = Kind::badName;
                 listing.items.push_back(std::move(item));
                 continue;
             }
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            if (name == "." || name == "..")
                 continue;
-            const QByteArray name(entry->d_name);
-            item.name = QString::fromUtf8(name);
-            const auto status = m_ops.status(handle->fd(), name);
+            item.nameAt = quint32(listing.names.size());
+            item.nameSize = quint32(name.size());
+            listing.names.insert(listing.names.end(), name.begin(), name.end());
+            // The record's name is the read's own, which ends in a NUL as the call needs: nothing is copied.
+            const auto status = m_ops.status(handle->fd(), QByteArray::fromRawData(name.data(), name.size()));
             if (!status) {
                 item.kind = Kind::noStatus;
             } else if (status->device != m_device) {
@@ -225,12 +230,15 @@ private:
                     item.kind = Kind::folder;
                     item.child = std::make_unique<Listing>();
                     item.child->parent = handle;
-                    item.child->name = name;
+                    item.child->name = name.toByteArray();
                     item.child->seen = *status;
                     item.child->level = listing.level + 1;
+                    item.child->application =
+                        listing.application || QString::fromUtf8(name).toLower().endsWith(QStringLiteral(".app"));
                 }
             } else if (S_ISREG(status->mode)) {
                 item.kind = Kind::file;
+                item.category = classifyContent(name, listing.application);
                 const qint64 logical = std::max<qint64>(0, status->size);
                 qint64 allocated = 0;
                 bool overflowed = false;
@@ -299,7 +307,6 @@ struct Frame {
     Listing* listing = nullptr;
     size_t next = 0;
     QString path;
-    bool application = false;
     DiskSpaceSize size;
     bool partial = false;
 };
@@ -380,7 +387,10 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     reading.need(rootListing);
     reading.start(threads - 1);
     std::vector<Frame> stack;
-    stack.push_back(Frame{&rootListing, 0, QString(), false, {}, false});
+    stack.push_back(Frame{&rootListing, 0, QString(), {}, false});
+    // Per category, kept in the map at the end: only those met get an entry.
+    std::array<DiskSpaceSize, size_t(DiskContentCategory::other) + 1> categories{};
+    std::array<bool, size_t(DiskContentCategory::other) + 1> met{};
     QList<DiskSpaceEntry> files;
     RankingFloor fileFloor;
     QList<DiskSpaceEntry> folders;
@@ -431,7 +441,10 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
         }
         // Most files never rank and raise no issue: their path is not made.
         const QString parentPath = top.path;
-        const auto pathOf = [&] { return parentPath.isEmpty() ? item.name : parentPath + QLatin1Char('/') + item.name; };
+        const auto pathOf = [&] {
+            const QString name = listing.textOf(item);
+            return parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
+        };
         ++counts.entries;
         switch (item.kind) {
         case Kind::badName: break;
@@ -468,8 +481,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
                 top.partial = true;
                 break;
             case Listing::Opened::yes: {
-                const bool application = top.application || item.name.toLower().endsWith(QStringLiteral(".app"));
-                stack.push_back(Frame{&child, 0, pathOf(), application, {}, false}); // `top` is not used past this point
+                stack.push_back(Frame{&child, 0, pathOf(), {}, false}); // `top` is not used past this point
                 break;
             }
             }
@@ -480,7 +492,8 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             ++counts.files;
             result.size.add(item.size);
             current.size.add(item.size);
-            result.categories[classifyContent(item.name, current.application)].add(item.size);
+            categories[size_t(item.category)].add(item.size);
+            met[size_t(item.category)] = true;
             if (fileFloor.admits(item.size, pathOf)) {
                 files.append(DiskSpaceEntry{pathOf(), false, item.size, false});
                 if (files.size() >= 4 * limits.largest) {
@@ -517,6 +530,9 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     result.root.lastKnownPath = *resolved;
     result.completedAt = QDateTime::currentDateTimeUtc();
     result.fileCount = counts.files;
+    for (size_t category = 0; category < categories.size(); ++category)
+        if (met[category])
+            result.categories.insert(DiskContentCategory(category), categories[category]);
     result.files = trimLargest(files, limits.largest);
     result.directories = trimLargest(folders, limits.largest);
     return result;

@@ -173,6 +173,23 @@ TEST_F(NowPlayingHelperTest, ServingAnswersEachRequestLineInOrderUntilItsInputEn
     EXPECT_TRUE(other.calls.isEmpty());
     EXPECT_EQ(replies[3].value(QStringLiteral("sent")), false);
     EXPECT_TRUE(replies[4].isEmpty()) << "an unknown request is answered, with nothing";
+
+    // The kept run lists the bus once: a player that comes or goes later is known from the bus's
+    // announcements.
+    const auto readsTitle = [&](const QString& title) {
+        return waitUntil([&] {
+            process.write("read\n");
+            if (!waitUntil([&] { return process.canReadLine(); }, 3000))
+                return false;
+            return QJsonDocument::fromJson(process.readLine()).object().value(QStringLiteral("title")) == title;
+        }, 8000);
+    };
+    {
+        FakeMprisPlayer late(bus.address, QStringLiteral("late"));
+        fillCapablePlayer(late, QStringLiteral("late"), QStringLiteral("Late song"), true);
+        EXPECT_TRUE(readsTitle(QStringLiteral("Late song"))) << "a player that came after the run started";
+    }
+    EXPECT_TRUE(readsTitle(QStringLiteral("Other song"))) << "the player that went is no longer shown";
     process.closeWriteChannel();
     EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 5000)) << "ends with its input";
     EXPECT_EQ(process.exitCode(), 0);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,10 +39,18 @@ TEST(DiskSpaceModelTest, SizesSaturateAndSayAtLeastWhereTheyMust) {
     EXPECT_FALSE(diskSpaceMetric(QStringLiteral("logical size")).has_value());
 
     using C = DiskContentCategory;
-    const std::pair<const char*, C> names[] = {{"Photo.JPG", C::images}, {"backup.tar.gz", C::archives}, {"README.md", C::code},
-                                               {"Makefile", C::other},   {"slides.key", C::documents},  {".bashrc", C::other}};
-    for (const auto& [name, category] : names)
-        EXPECT_EQ(classifyContent(QString::fromLatin1(name), false), category) << name;
+    // The scan classifies the read's UTF-8 names: both forms must agree, also where lower-casing
+    // outside ASCII makes an extension (the Kelvin sign is a "k").
+    const std::pair<const char*, C> names[] = {{"Photo.JPG", C::images},      {"backup.tar.gz", C::archives}, {"README.md", C::code},
+                                               {"Makefile", C::other},        {"slides.key", C::documents},  {".bashrc", C::other},
+                                               {"Sheet.NUMBERS", C::documents}, {"a.numbersx", C::other},      {"trail.", C::other},
+                                               {"k.\u212Aey", C::documents}, {"\u00e9t\u00e9.P\u00c9F", C::other}};
+    for (const auto& [name, category] : names) {
+        const QString text = QString::fromUtf8(name);
+        EXPECT_EQ(classifyContent(text, false), category) << name;
+        EXPECT_EQ(classifyContent(QByteArrayView(text.toUtf8()), false), category) << name;
+    }
+    EXPECT_EQ(classifyContent(QByteArrayView("icon.png"), true), C::applications);
     EXPECT_EQ(classifyContent(QStringLiteral("icon.png"), true), C::applications);
 
     const DiskSpaceEntry b{QStringLiteral("a/b"), false, {4096, 4096, 0, false}, false};
@@ -146,6 +155,55 @@ TEST_F(DiskSpaceScannerTest, TotalsEqualWhatFindReportsAndCategoriesFollowNamesA
     EXPECT_EQ(result->largestEntries(false, DiskSpaceMetric::logical).value(0).relativePath, QStringLiteral("Photos/a.jpg"));
     ASSERT_FALSE(m_reports.isEmpty());
     EXPECT_EQ(m_reports.last().files, files);
+}
+
+// du is the peer a user checks the figures with. Every name of a file counts, as `du --count-links`
+// counts them; the folders' and links' own blocks and lengths, which du adds, are taken from its sums.
+TEST_F(DiskSpaceScannerTest, TotalsEqualDuToTheByteWithSparseFilesAndHardLinks) {
+    if (QStandardPaths::findExecutable(QStringLiteral("du")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("find")).isEmpty())
+        GTEST_SKIP() << "du or find is not installed.";
+    for (int i = 0; i < 30; ++i)
+        put(QStringLiteral("a/b%1/c/f%2.txt").arg(i % 4).arg(i), (i * 7919) % 70'000);
+    put("big.bin", 1'000'003);
+    QFile sparse(m_root + QStringLiteral("/sparse.img"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(64 << 20)); // 64 MiB long, hardly any of it on the disk
+    ASSERT_TRUE(sparse.seek(40 << 20));
+    ASSERT_EQ(sparse.write(QByteArray(5000, 's')), 5000);
+    sparse.close();
+    ASSERT_EQ(::link(QFile::encodeName(m_root + "/big.bin").constData(), QFile::encodeName(m_root + "/a/again.bin").constData()), 0);
+    ASSERT_TRUE(QFile::link(m_root + "/a", m_root + "/a/b0/up"));
+
+    const auto result = scan();
+    ASSERT_TRUE(result.has_value());
+    const auto sum = [&](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(20'000)) << program.toStdString();
+        qint64 total = 0;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+            total += line.split('\t').value(0).trimmed().toLongLong();
+        return total;
+    };
+    // The folders' and the link's own share, which the scan leaves out.
+    const QStringList notFiles{m_root, QStringLiteral("-mindepth"), QStringLiteral("0"), QStringLiteral("("), QStringLiteral("-type"),
+                               QStringLiteral("d"), QStringLiteral("-o"), QStringLiteral("-type"), QStringLiteral("l"),
+                               QStringLiteral(")"), QStringLiteral("-printf")};
+    const qint64 otherBlocks = sum(QStringLiteral("find"), notFiles + QStringList{QStringLiteral("%b\n")}) * 512;
+    const qint64 otherLengths = sum(QStringLiteral("find"), notFiles + QStringList{QStringLiteral("%s\n")});
+    const qint64 allocated = sum(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--count-links"), QStringLiteral("-B1"), m_root});
+    const qint64 logical = sum(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--count-links"), QStringLiteral("-b"), m_root});
+    EXPECT_EQ(result->size.allocated, allocated - otherBlocks);
+    EXPECT_EQ(result->size.logical, logical - otherLengths);
+    EXPECT_EQ(result->fileCount, 33);
+    EXPECT_EQ(result->skippedLinks, 1);
+    // Counted once, as plain du counts it, the second name of big.bin is what the scan has more.
+    const qint64 once = sum(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-B1"), m_root});
+    struct stat big {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_root + "/big.bin").constData(), &big), 0);
+    EXPECT_EQ(result->size.allocated - (once - otherBlocks), qint64(big.st_blocks) * 512);
+    EXPECT_LT(result->size.allocated, 4 << 20) << "the sparse file counts its blocks, not its length";
+    EXPECT_GT(result->size.logical, 64 << 20);
 }
 
 TEST_F(DiskSpaceScannerTest, TheEntryAndDepthLimitsCutTheScanAndMarkOpenFoldersPartial) {
