@@ -218,9 +218,11 @@ void AppModel::startModules() {
 }
 
 void AppModel::runDeferredStart() {
+    // Released first: work that asks for more of what the hold defers gets it at once, not never.
+    const bool held = std::exchange(m_passesHeldForStart, false);
     for (const std::function<void()>& work : std::exchange(m_deferredStart, {}))
         work();
-    if (std::exchange(m_passesHeldForStart, false) && m_passScheduled)
+    if (held && m_passScheduled)
         registerGlobalShortcuts();
 }
 

@@ -189,7 +189,8 @@ public:
     void runDeferredStart();
     // Asked by the application entry before its first window: shortcut passes asked for until
     // runDeferredStart wait for it and are served there by one pass. Each grab waits for the X
-    // server's answer, and the first window's exposure would be handled behind them.
+    // server's answer, and the first window's exposure would be handled behind them. Reads of the
+    // process table for the competing window utilities wait for it too.
     void holdShortcutPassesForStart() { m_passesHeldForStart = true; }
     // Installed by the application entry after construction: restarts the application with these
     // extra launch arguments.

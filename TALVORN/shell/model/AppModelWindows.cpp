@@ -47,6 +47,16 @@ void AppModel::scheduleCompetingWindowUtilitiesRefresh() {
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // Reading the whole process table is nothing the first window shows, and the pool thread
+            // doing it took the processor from the main thread while that window was made: held for
+            // start, it waits for the deferred start (the first window's own map asks for it again).
+            if (m_passesHeldForStart) {
+                m_deferredStart.push_back([this] {
+                    m_utilitiesRefreshScheduled = false;
+                    refreshCompetingWindowUtilities();
+                });
+                return;
+            }
             m_utilitiesRefreshScheduled = false;
             refreshCompetingWindowUtilities();
         },

@@ -379,6 +379,31 @@ TEST_F(AppModelShortcutsTest, runningWindowUtilitiesAreReadOnceTheLoopRunsListed
     EXPECT_EQ(utilities.count(), 1);
 }
 
+// Start-up holds the read as it holds the passes: a pool thread walking /proc took the processor from
+// the first window while it was made.
+TEST_F(AppModelShortcutsTest, theRunningSetIsReadOnceTheDeferredStartRunsWhileTheStartIsHeld) {
+    platform::RunningApplication rectangle;
+    rectangle.pid = 3001;
+    rectangle.identifier = QStringLiteral("com.knollsoft.Rectangle");
+    applications->setOthers({rectangle});
+    const auto model = makeModel();
+    model->holdShortcutPassesForStart();
+    // The first window's own map changes the client list.
+    applications->notifyLaunchedOrQuit();
+    settle();
+    EXPECT_EQ(applications->allCalls(), 0) << "no process read before the first window is drawn";
+    EXPECT_TRUE(model->competingWindowUtilities().isEmpty());
+
+    model->runDeferredStart();
+    settle();
+    EXPECT_EQ(applications->allCalls(), 1) << "the construction's and the map's reads are one";
+    EXPECT_EQ(model->competingWindowUtilities(), QStringList{QStringLiteral("Rectangle")});
+
+    applications->notifyLaunchedOrQuit();
+    settle();
+    EXPECT_EQ(applications->allCalls(), 2) << "released for good";
+}
+
 TEST_F(AppModelShortcutsTest, theWindowManagersOwnEdgeTilingIsListedWithTheRunningUtilities) {
     // A session whose window manager is Xfwm4, with its tiling on move left as it comes.
     const QString root = temporaryFolder();
