@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace talvorn::platform {
@@ -47,16 +48,24 @@ TEST(DockIconsX11Test, ATaskbarsDockAndTheIconsItPublishesForEachWindowAreRead) 
     EXPECT_EQ(docks.front().edge, DockPanel::Edge::bottom);
     EXPECT_GT(docks.front().frame.width(), docks.front().frame.height());
 
+    // Every icon lies within the panel. The panel may still be settling where it goes when the first
+    // icons are published, so both are read again until they agree, within the bound.
     QList<DockIcon> icons;
+    const auto inside = [&] {
+        return std::all_of(icons.cbegin(), icons.cend(),
+                           [&](const DockIcon& icon) { return docks.front().frame.contains(icon.icon); });
+    };
     ASSERT_TRUE(testing::waitUntil(
         [&] {
             const auto read = dock.icons();
             icons = read ? *read : QList<DockIcon>{};
-            return !icons.isEmpty();
+            const auto panels = dock.docks();
+            if (panels && !panels->isEmpty())
+                docks = *panels;
+            return !icons.isEmpty() && inside();
         },
         10000))
-        << "no window got an icon rectangle";
-    // Every icon lies within the panel.
+        << "no window got an icon rectangle inside the panel";
     for (const DockIcon& icon : icons)
         EXPECT_TRUE(docks.front().frame.contains(icon.icon)) << icon.window;
 
