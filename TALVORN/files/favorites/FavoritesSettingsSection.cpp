@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 #include "TALVORN/files/favorites/PortableFavorite.h"
+#include "TALVORN/vocabulary/PortableRecordList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,31 +17,6 @@ using Unreadable = SettingsSectionSource::Unreadable;
 
 const QString favoritesKey = QStringLiteral("talvorn.finderFavorites.v1");
 constexpr qsizetype mostFavorites = 100;
-
-// The file's list of saved folders; a record that does not read is named by its place, counted from 1.
-std::expected<QList<PortableFavorite>, Error> listOf(const QJsonValue& value) {
-    if (!value.isArray())
-        return std::unexpected(Error::unreadableField(QString()));
-    QList<PortableFavorite> favorites;
-    const QJsonArray list = value.toArray();
-    for (qsizetype index = 0; index < list.size(); ++index) {
-        const QString place = QStringLiteral("[%1]").arg(index + 1);
-        if (!list.at(index).isObject())
-            return std::unexpected(Error::unreadableField(place));
-        auto favorite = PortableFavorite::fromJson(list.at(index));
-        if (!favorite)
-            return std::unexpected(favorite.error().within(place));
-        favorites.append(*favorite);
-    }
-    return favorites;
-}
-
-QJsonArray arrayOf(const QList<PortableFavorite>& favorites) {
-    QJsonArray array;
-    for (const PortableFavorite& favorite : favorites)
-        array.append(favorite.toJson());
-    return array;
-}
 
 // A reference in the form the transfer carries it between the choice and the import. The identity's
 // numbers are written as decimal text: they are 64-bit and a JSON number would round them.
@@ -104,18 +80,18 @@ public:
         QList<PortableFavorite> favorites;
         for (const SavedFolder& folder : stored->folders)
             favorites.append(PortableFavorite{folder.id, folder.kind});
-        return arrayOf(favorites);
+        return portable::arrayOf(favorites);
     }
 
     std::expected<QJsonValue, Error> decoded(const QJsonValue& value) const override {
-        const auto favorites = listOf(value);
+        const auto favorites = portable::listOf<PortableFavorite>(value);
         if (!favorites)
             return std::unexpected(favorites.error());
-        return arrayOf(*favorites);
+        return portable::arrayOf(*favorites);
     }
 
     std::expected<void, Error> accepted(const QJsonValue& value) const override {
-        const auto favorites = listOf(value);
+        const auto favorites = portable::listOf<PortableFavorite>(value);
         if (!favorites || favorites->size() > mostFavorites)
             return std::unexpected(Error::invalid());
         QSet<QUuid> ids;
@@ -132,7 +108,7 @@ public:
 
     std::expected<QList<SettingsSectionChange>, Error>
     importedWith(const QJsonValue& value, const SettingsSectionChoices& choices) const override {
-        const auto favorites = listOf(value);
+        const auto favorites = portable::listOf<PortableFavorite>(value);
         if (!favorites)
             return std::unexpected(favorites.error());
         FolderFavoritesArchive archive;
@@ -163,7 +139,9 @@ public:
 
     QList<SettingsSectionFolder> namedFolders(const QJsonValue& value) const override {
         QList<SettingsSectionFolder> named;
-        for (const PortableFavorite& favorite : listOf(value).value_or(QList<PortableFavorite>{}))
+        const QList<PortableFavorite> favorites =
+            portable::listOf<PortableFavorite>(value).value_or(QList<PortableFavorite>{});
+        for (const PortableFavorite& favorite : favorites)
             named.append({favorite.id, storedText(favorite.kind)});
         return named;
     }

@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 
 #include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/vocabulary/PortableRecordList.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QJsonArray>
@@ -25,33 +26,6 @@ bool distinctIds(const QList<Item>& items) {
     return ids.size() == items.size();
 }
 
-template <typename Item>
-QJsonArray arrayOf(const QList<Item>& items) {
-    QJsonArray array;
-    for (const Item& item : items)
-        array.append(item.toJson());
-    return array;
-}
-
-// A section's list; a record that does not read is named by its place in the list, counted from 1.
-template <typename Item>
-std::expected<QList<Item>, Error> listOf(const QJsonValue& value) {
-    if (!value.isArray())
-        return std::unexpected(Error::unreadableField(QString()));
-    QList<Item> items;
-    const QJsonArray list = value.toArray();
-    for (qsizetype index = 0; index < list.size(); ++index) {
-        const QString place = QStringLiteral("[%1]").arg(index + 1);
-        if (!list.at(index).isObject())
-            return std::unexpected(Error::unreadableField(place));
-        auto item = Item::fromJson(list.at(index));
-        if (!item)
-            return std::unexpected(item.error().within(place));
-        items.append(*item);
-    }
-    return items;
-}
-
 // Decodes one present section into the record; the reader's description on failure.
 std::expected<void, Error> decodeSection(ConfigurationSection section, const QJsonValue& value,
                                          PortableConfiguration& record) {
@@ -67,14 +41,14 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
     }
     switch (section) {
     case ConfigurationSection::rules: {
-        auto rules = listOf<PortableAwakeRule>(value);
+        auto rules = portable::listOf<PortableAwakeRule>(value);
         if (!rules)
             return std::unexpected(rules.error());
         record.rules = *rules;
         return {};
     }
     case ConfigurationSection::profiles: {
-        auto profiles = listOf<PortableProfile>(value);
+        auto profiles = portable::listOf<PortableProfile>(value);
         if (!profiles)
             return std::unexpected(profiles.error());
         record.profiles = *profiles;
@@ -170,9 +144,9 @@ QJsonObject PortableConfiguration::toJson() const {
     for (auto it = lent.cbegin(); it != lent.cend(); ++it)
         put(it.key(), it.value());
     if (rules)
-        put(ConfigurationSection::rules, arrayOf(*rules));
+        put(ConfigurationSection::rules, portable::arrayOf(*rules));
     if (profiles)
-        put(ConfigurationSection::profiles, arrayOf(*profiles));
+        put(ConfigurationSection::profiles, portable::arrayOf(*profiles));
     return object;
 }
 

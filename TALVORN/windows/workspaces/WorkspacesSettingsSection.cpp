@@ -1,5 +1,6 @@
 #include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 
+#include "TALVORN/vocabulary/PortableRecordList.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/windows/workspaces/PortableWorkspace.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
@@ -25,31 +26,6 @@ QString uuidText(const QUuid& id) {
 
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// The file's list of workspaces; a record that does not read is named by its place, counted from 1.
-std::expected<QList<PortableWorkspace>, Error> listOf(const QJsonValue& value) {
-    if (!value.isArray())
-        return std::unexpected(Error::unreadableField(QString()));
-    QList<PortableWorkspace> workspaces;
-    const QJsonArray list = value.toArray();
-    for (qsizetype index = 0; index < list.size(); ++index) {
-        const QString place = QStringLiteral("[%1]").arg(index + 1);
-        if (!list.at(index).isObject())
-            return std::unexpected(Error::unreadableField(place));
-        auto workspace = PortableWorkspace::fromJson(list.at(index));
-        if (!workspace)
-            return std::unexpected(workspace.error().within(place));
-        workspaces.append(*workspace);
-    }
-    return workspaces;
-}
-
-QJsonArray arrayOf(const QList<PortableWorkspace>& workspaces) {
-    QJsonArray array;
-    for (const PortableWorkspace& workspace : workspaces)
-        array.append(workspace.toJson());
-    return array;
 }
 
 QString joinedKey(const QUuid& first, const QUuid& second) {
@@ -147,7 +123,7 @@ public:
         if (stored.size() > mostWorkspaces)
             return std::unexpected(Unreadable{});
         QSet<QUuid> ids;
-        QList<PortableWorkspace> portable;
+        QList<PortableWorkspace> exportedList;
         for (const WindowWorkspace& workspace : stored) {
             if (!workspace.isValid() || ids.contains(workspace.id))
                 return std::unexpected(Unreadable{});
@@ -156,20 +132,20 @@ public:
             for (const WorkspaceWindow& window : workspace.windows)
                 exported.windows.append(PortableWorkspaceWindow{window.id, window.bundleID,
                                                                 window.displayIdentity, window.region});
-            portable.append(exported);
+            exportedList.append(exported);
         }
-        return arrayOf(portable);
+        return portable::arrayOf(exportedList);
     }
 
     std::expected<QJsonValue, Error> decoded(const QJsonValue& value) const override {
-        const auto workspaces = listOf(value);
+        const auto workspaces = portable::listOf<PortableWorkspace>(value);
         if (!workspaces)
             return std::unexpected(workspaces.error());
-        return arrayOf(*workspaces);
+        return portable::arrayOf(*workspaces);
     }
 
     std::expected<void, Error> accepted(const QJsonValue& value) const override {
-        const auto workspaces = listOf(value);
+        const auto workspaces = portable::listOf<PortableWorkspace>(value);
         if (!workspaces || workspaces->size() > mostWorkspaces)
             return std::unexpected(Error::invalid());
         QSet<QUuid> ids;
@@ -189,7 +165,7 @@ public:
 
     std::expected<QList<SettingsSectionChange>, Error>
     importedWith(const QJsonValue& value, const SettingsSectionChoices& choices) const override {
-        const auto workspaces = listOf(value);
+        const auto workspaces = portable::listOf<PortableWorkspace>(value);
         if (!workspaces)
             return std::unexpected(workspaces.error());
         QJsonArray stored;
@@ -219,7 +195,8 @@ public:
 
     QList<SettingsSectionWindow> namedWindows(const QJsonValue& value) const override {
         QList<SettingsSectionWindow> named;
-        const QList<PortableWorkspace> workspaces = listOf(value).value_or(QList<PortableWorkspace>{});
+        const QList<PortableWorkspace> workspaces =
+            portable::listOf<PortableWorkspace>(value).value_or(QList<PortableWorkspace>{});
         for (qsizetype record = 0; record < workspaces.size(); ++record) {
             const PortableWorkspace& workspace = workspaces.at(record);
             for (qsizetype position = 0; position < workspace.windows.size(); ++position) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <expected>
+
+namespace talvorn::portable {
+
+// A settings file's list of records, each with `static fromJson(QJsonValue)` answering the record or a
+// ConfigurationTransferError; a record that does not read is named by its place, counted from 1.
+template <typename Item>
+std::expected<QList<Item>, ConfigurationTransferError> listOf(const QJsonValue& value) {
+    if (!value.isArray())
+        return std::unexpected(ConfigurationTransferError::unreadableField(QString()));
+    QList<Item> items;
+    const QJsonArray list = value.toArray();
+    for (qsizetype index = 0; index < list.size(); ++index) {
+        const QString place = QStringLiteral("[%1]").arg(index + 1);
+        if (!list.at(index).isObject())
+            return std::unexpected(ConfigurationTransferError::unreadableField(place));
+        auto item = Item::fromJson(list.at(index));
+        if (!item)
+            return std::unexpected(item.error().within(place));
+        items.append(*item);
+    }
+    return items;
+}
+
+// The records as the file's list, in their order.
+template <typename Item>
+QJsonArray arrayOf(const QList<Item>& items) {
+    QJsonArray array;
+    for (const Item& item : items)
+        array.append(item.toJson());
+    return array;
+}
+
+} // namespace talvorn::portable
