@@ -4,8 +4,12 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -98,6 +102,84 @@ TEST(QueuedContinuationTest, ACancelledJobOrAGoneContextEndsTheTaskWithoutTheCon
     ASSERT_TRUE(waitFor(afterGone));
     EXPECT_TRUE(afterGone.isCanceled());
     EXPECT_FALSE(ran);
+}
+
+// Waits without the event loop: the maps must answer while the caller blocks on them.
+template <typename T> bool waitBlocked(const QFuture<T>& future) {
+    for (int i = 0; i < 500 && !future.isFinished(); ++i)
+        QThread::msleep(10);
+    return future.isFinished();
+}
+
+TEST(QueuedContinuationTest, WhatTheWorkAnsweredIsLetGoWhenTheContinuationReturns) {
+    // A result that owns something (a device watch) must go with the receiver's own hold on it, not
+    // later, when whatever followed the work is cleaned up.
+    QObject context;
+    std::weak_ptr<int> answered;
+    std::shared_ptr<int> kept;
+    auto work = std::make_unique<QPromise<std::shared_ptr<int>>>();
+    work->start();
+    const QFuture<void> done = thenQueued(work->future(), &context, [&](std::shared_ptr<int> value) { kept = value; });
+    work->addResult(std::make_shared<int>(5));
+    work->finish();
+    work.reset();
+    ASSERT_TRUE(waitFor(done));
+    ASSERT_TRUE(kept);
+    answered = kept;
+    kept.reset();
+    EXPECT_TRUE(answered.expired()) << "the ended work still holds its answer after the continuation ran";
+}
+
+TEST(QueuedContinuationTest, AMapAnswersOffTheCallersThreadWhileTheCallerBlocks) {
+    const QFuture<QString> mapped =
+        thenMapped(QtConcurrent::run([] { return 21; }), [](int value) { return QString::number(value * 2); });
+    ASSERT_TRUE(waitBlocked(mapped)) << "the map waited for the caller's event loop";
+    EXPECT_EQ(mapped.result(), QStringLiteral("42"));
+
+    std::atomic<bool> onPool = false;
+    const QFuture<int> pooled = thenPooled(QtConcurrent::run([] { return 4; }), [&](int value) {
+        onPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+        return value + 1;
+    });
+    ASSERT_TRUE(waitBlocked(pooled));
+    EXPECT_EQ(pooled.result(), 5);
+    EXPECT_TRUE(onPool) << "a slow map runs on the pool";
+
+    std::atomic<int> ran = 0;
+    QPromise<int> cancelled;
+    cancelled.start();
+    const QFuture<int> mappedCancel = thenMapped(cancelled.future(), [&](int value) { return ++ran, value; });
+    const QFuture<int> pooledCancel = thenPooled(cancelled.future(), [&](int value) { return ++ran, value; });
+    cancelled.future().cancel();
+    cancelled.finish();
+    ASSERT_TRUE(waitBlocked(mappedCancel));
+    ASSERT_TRUE(waitBlocked(pooledCancel));
+    EXPECT_TRUE(mappedCancel.isCanceled());
+    EXPECT_TRUE(pooledCancel.isCanceled());
+    EXPECT_EQ(ran, 0);
+}
+
+TEST(QueuedContinuationTest, WorkEndingJustAsItIsFollowedIsContinuedOnce) {
+    // Qt 6.4's then() may run a continuation twice when it is attached just as the work ends on another
+    // thread, and the second run crashes on its moved-out task; on a busy machine about one in 20,000.
+    // Here the work ends at every moment around the attaching.
+    constexpr int rounds = 10'000;
+    QObject context;
+    std::atomic<int> continued = 0;
+    std::atomic<int> maps = 0;
+    QList<QFuture<void>> queued;
+    QList<QFuture<int>> mapped;
+    for (int i = 0; i < rounds; ++i) {
+        queued << thenQueued(QtConcurrent::run([i] { return i; }), &context, [&continued](int) { ++continued; });
+        mapped << thenMapped(QtConcurrent::run([i] { return i; }), [&maps](int value) { return ++maps, value; });
+    }
+    for (qsizetype i = 0; i < rounds; ++i) {
+        ASSERT_TRUE(waitFor(queued[i]));
+        ASSERT_TRUE(waitBlocked(mapped[i]));
+        ASSERT_EQ(mapped[i].result(), i);
+    }
+    EXPECT_EQ(continued, rounds);
+    EXPECT_EQ(maps, rounds);
 }
 
 } // namespace

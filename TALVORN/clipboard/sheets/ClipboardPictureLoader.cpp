@@ -73,7 +73,7 @@ QFuture<std::optional<QImage>> ClipboardPictureLoader::loadThumbnail(const Clipb
         return QtFuture::makeReadyFuture(std::optional<QImage>());
     const QString digest = image.digest;
     const QFuture<std::optional<QImage>> decoded =
-        source->imageData(image).then(QtFuture::Launch::Async, [](const Bytes& bytes) -> std::optional<QImage> {
+        thenPooled(source->imageData(image), [](const Bytes& bytes) -> std::optional<QImage> {
             if (!bytes)
                 return std::nullopt;
             return decodeThumbnail(*bytes);
@@ -90,7 +90,7 @@ QFuture<std::optional<QImage>> ClipboardPictureLoader::loadImage(const Clipboard
     ClipboardController* source = ClipboardController::pictureSource();
     if (!source)
         return QtFuture::makeReadyFuture(std::optional<QImage>());
-    return source->imageData(image).then(QtFuture::Launch::Async, [](const Bytes& bytes) -> std::optional<QImage> {
+    return thenPooled(source->imageData(image), [](const Bytes& bytes) -> std::optional<QImage> {
         if (!bytes)
             return std::nullopt;
         return decodeImage(*bytes);

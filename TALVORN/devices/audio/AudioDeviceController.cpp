@@ -107,10 +107,15 @@ void AudioDeviceController::startMonitoring() {
     };
     thenQueued(
         m_monitor->start(std::move(handlers)), qApp,
-        [self, lifecycle](std::expected<AudioDeviceMonitor::Watch, AudioDeviceError> watch) {
+        [self, lifecycle](QFuture<std::expected<AudioDeviceMonitor::Watch, AudioDeviceError>> started) {
             if (!self)
                 return;
             self->m_watchStarting = false;
+            if (started.resultCount() == 0)
+                return;
+            // Taken out of the ended work, not copied: the watch must stop when this controller lets go
+            // of it, not when the pool gets round to dropping its own copy of the answer.
+            std::expected<AudioDeviceMonitor::Watch, AudioDeviceError> watch = started.takeResult();
             // A watch for a period that ended is dropped here, which stops it.
             if (self->m_lifecycle != lifecycle || !self->m_enabled)
                 return;

@@ -26,7 +26,7 @@ QString parentFolder(const QString& path)
 template <typename Value>
 QFuture<ArchiveController::Outcome> asOutcome(QFuture<std::expected<Value, ArchiveFailure>> future)
 {
-    return future.then([](std::expected<Value, ArchiveFailure> value) -> ArchiveController::Outcome {
+    return thenMapped(std::move(future), [](std::expected<Value, ArchiveFailure> value) -> ArchiveController::Outcome {
         if (!value)
             return std::unexpected(value.error());
         return ArchiveController::Result(std::move(*value));
@@ -390,7 +390,7 @@ std::optional<ArchiveController::Task> ArchiveController::loadArchive(const QStr
                         // The fallback starts on the main thread: a continuation on the engine's thread
                         // must not own the engine, whose last owner would wait there for its own thread.
                         std::weak_ptr<ArchiveEngine> weakEngine = engine;
-                        return thenQueued(engine->readZIP(path, cancellation), fileJobContinuationContext(),
+                        return thenUnwrapped(thenQueued(engine->readZIP(path, cancellation), fileJobContinuationContext(),
                                           [weakEngine, path, password, cancellation](std::expected<ZIPContents, ArchiveFailure> read) {
                                               if (read)
                                                   return QtFuture::makeReadyFuture<Outcome>(Result(std::move(*read)));
@@ -399,8 +399,7 @@ std::optional<ArchiveController::Task> ArchiveController::loadArchive(const QStr
                                                   return QtFuture::makeReadyFuture<Outcome>(
                                                       std::unexpected(ArchiveFailure(ArchiveError::cancelled())));
                                               return asOutcome(engine->readOther(path, password, cancellation));
-                                          })
-                            .unwrap();
+                                          }));
                     });
 }
 

@@ -42,9 +42,8 @@ std::optional<std::pair<VideoQuickFormat, VideoQuickSize>> quickVideoChoice(File
     }
 }
 
-// Continues on the main thread once the job ended, was cancelled, or never started. A cancelled task is
-// first turned into an ended one, so either way `next` runs once, through the event loop, never inside
-// this call.
+// Continues on the main thread once the job ended, was cancelled, or never started: either way `next`
+// runs once, through the event loop, never inside this call.
 template <typename Next>
 void afterJob(const std::optional<QFuture<void>>& task, Next next)
 {
@@ -52,7 +51,7 @@ void afterJob(const std::optional<QFuture<void>>& task, Next next)
         next();
         return;
     }
-    thenQueued(QFuture<void>(*task).onCanceled([] {}), fileJobContinuationContext(), std::move(next));
+    thenQueued(whenEnded(*task), fileJobContinuationContext(), std::move(next));
 }
 
 ImageToolOptions conversionOptions(FileRecipe recipe)

@@ -6,6 +6,7 @@
 #include "TALVORN/files/output/ArchiveRecords.h"
 #include "TALVORN/files/output/ExportTracking.h"
 #include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFileInfo>
@@ -32,7 +33,7 @@ struct FileToolFailureFacts {
 template <typename Outcome, typename Value, typename Failure>
 QFuture<Outcome> asFileToolOutcome(QFuture<std::expected<Value, Failure>> future)
 {
-    return future.then([](std::expected<Value, Failure> value) -> Outcome {
+    return thenMapped(std::move(future), [](std::expected<Value, Failure> value) -> Outcome {
         if (!value)
             return std::unexpected(value.error());
         return typename Outcome::value_type(std::move(*value));

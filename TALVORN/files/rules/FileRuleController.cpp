@@ -112,15 +112,9 @@ FileRuleController::Task FileRuleController::startOperation(const Operation& ope
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_stop = stop;
     const ArchiveCancellation cancellation = [stop] { return stop->load(); };
-    // The operations answer on the main thread. This last step names no context object: Qt would
-    // assert on one destroyed while an answer was still queued for it, so it checks for itself.
-    QPointer<FileRuleController> self(this);
-    Task task = operation(cancellation).then([self](const Outcome& outcome) {
-        if (self)
-            self->finishOperation(outcome);
-    });
-    if (m_busy)
-        m_task = task; // not when the operation answered at once
+    // Settled through the event loop, never inside this call, and not at all once the controller has gone.
+    Task task = thenQueued(operation(cancellation), this, [this](const Outcome& outcome) { finishOperation(outcome); });
+    m_task = task;
     return task;
 }
 
@@ -420,7 +414,7 @@ std::optional<FileRuleController::Task> FileRuleController::pollWatchedFolder() 
 }
 
 QFuture<Outcome> FileRuleController::watchPass(const FileRule& rule, const ArchiveCancellation& cancellation) {
-    return thenQueued(
+    return thenUnwrapped(thenQueued(
         m_engine->simulate(rule, cancellation), this,
         [this, rule, cancellation](const std::expected<FileRuleSimulation, FileRuleError>& simulated) -> QFuture<Outcome> {
             if (!simulated)
@@ -440,8 +434,7 @@ QFuture<Outcome> FileRuleController::watchPass(const FileRule& rule, const Archi
             m_message = QStringLiteral("Watching \u00B7 Files waiting for a stable second check: %1.")
                             .arg(digits(current.size()));
             return ready({});
-        })
-        .unwrap();
+        }));
 }
 
 void FileRuleController::endWatching() {

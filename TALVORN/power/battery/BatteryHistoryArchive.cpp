@@ -1,5 +1,6 @@
 #include "TALVORN/power/battery/BatteryHistoryArchive.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/power/battery/BatteryHistoryFile.h"
 
 namespace talvorn {
@@ -46,7 +47,7 @@ BatteryHistoryArchive::BatteryHistoryArchive()
 
 QFuture<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>
 BatteryHistoryArchive::openFolder(const QByteArray& bookmark) {
-    return m_store.openFolder(bookmark).then(QtFuture::Launch::Sync, &pointsOf);
+    return thenMapped(m_store.openFolder(bookmark), &pointsOf);
 }
 
 QFuture<std::expected<void, StatisticsArchiveError>> BatteryHistoryArchive::save(const QList<BatteryHistoryPoint>& points) {

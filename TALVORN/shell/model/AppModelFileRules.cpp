@@ -48,9 +48,8 @@ QuitComponent AppModel::fileRulesQuitComponent() const {
             done();
             return;
         }
-        // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
-        thenQueued(controller->finishWatching(), QCoreApplication::instance(), [done] { done(); })
-            .onCanceled(QCoreApplication::instance(), [done] { done(); });
+        // The quit routine is told on the main thread, whichever way the job ended.
+        thenQueued(whenEnded(controller->finishWatching()), QCoreApplication::instance(), [done] { done(); });
     };
     component.findings = [controller]() -> std::vector<QuitFinding> {
         if (controller && controller->hasUnsavedWork())

@@ -86,9 +86,8 @@ QuitComponent AppModel::imagesQuitComponent() const {
                 done();
                 return;
             }
-            // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
-            thenQueued(*task, QCoreApplication::instance(), [done] { done(); })
-                .onCanceled(QCoreApplication::instance(), [done] { done(); });
+            // The quit routine is told on the main thread, whichever way the job ended.
+            thenQueued(whenEnded(*task), QCoreApplication::instance(), [done] { done(); });
         };
         if (finish)
             finish(afterImages);

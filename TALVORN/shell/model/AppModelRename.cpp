@@ -44,9 +44,8 @@ QuitComponent AppModel::renameQuitComponent() const {
             done();
             return;
         }
-        // A cancelled job is reported on the thread that ended it; the quit routine is told on the main one.
-        thenQueued(controller->cancelForQuit(), QCoreApplication::instance(), [done] { done(); })
-            .onCanceled(QCoreApplication::instance(), [done] { done(); });
+        // The quit routine is told on the main thread, whichever way the job ended.
+        thenQueued(whenEnded(controller->cancelForQuit()), QCoreApplication::instance(), [done] { done(); });
     };
     component.restoreAfterCancelledQuit = [controller] {
         if (controller)
