@@ -3,6 +3,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
 #include "TALVORN/files/output/ArchiveStamp.h"
 
 #include <QByteArray>
@@ -74,6 +75,26 @@ public:
     std::expected<void, ArchiveError> commit();
     // Removes what the writer made; true when nothing of it is left. Never cancellable.
     bool discard();
+    // Runs `write`, which makes the output's items, then commits them; after a failure of either it
+    // reports "Cleaning Up" to `progress` (when set) and discards what was made. Answers what `write`
+    // answered, else the commit's failure, or `cleanupIncomplete` when the output could not be removed.
+    template <typename Write>
+    auto commitOrDiscard(Write write, const std::function<void(const ArchiveProgress&)>& progress) -> decltype(write())
+    {
+        using Failure = typename decltype(write())::error_type;
+        auto done = write();
+        if (done) {
+            if (auto committed = commit(); !committed)
+                done = std::unexpected(Failure(committed.error()));
+        }
+        if (!done) {
+            if (progress)
+                progress(ArchiveProgress{QStringLiteral("Cleaning Up"), name(), 0, 0, 0});
+            if (!discard())
+                return std::unexpected(Failure(ArchiveError::cleanupIncomplete(path())));
+        }
+        return done;
+    }
 
     // The final name; `path` is where the output lies now: under its working name until committed.
     QString name() const { return m_name; }
