@@ -149,13 +149,8 @@ ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const A
             if (entry.directory) {
                 if (isCancelled(cancellation))
                     return std::unexpected(ArchiveError::cancelled());
-                const auto components = sanitizedArchiveEntryPath(entry.path, true);
-                if (!components)
-                    return std::unexpected(components.error());
-                const auto folder = writer.openDirectory(*components, true);
-                if (!folder)
-                    return std::unexpected(folder.error());
-                ops.close(*folder);
+                if (auto made = writer.makeEntryFolder(entry.path); !made)
+                    return std::unexpected(made.error());
                 continue;
             }
             const quint32 mode = entry.permissions != 0 ? entry.permissions : ArchiveOutputWriter::defaultFileMode;

@@ -69,6 +69,9 @@ public:
     // A new descriptor of the folder the components name below the output folder, making missing ones
     // with `create`. Each component must be one safe name, whoever calls. The caller closes it.
     std::expected<int, ArchiveError> openDirectory(const QStringList& components, bool create);
+    // Makes the folder an archive entry's path names below the output folder, with the missing ones
+    // above it; a path that does not clean to safe names is refused.
+    std::expected<void, ArchiveError> makeEntryFolder(const QString& entryPath);
     // Creates one new file at `path` and lets `produce` write it; a file output's path is its name.
     // `mode` is the file's permission bits (the process's umask still applies).
     std::expected<void, ArchiveError> writeFile(const QString& path, const Producer& produce, quint32 mode = defaultFileMode);
