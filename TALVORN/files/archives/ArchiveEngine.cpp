@@ -16,15 +16,9 @@ ArchiveEngine::ArchiveEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<const
     : m_ops(std::move(ops))
     , m_workingNames(std::move(workingNames))
 {
-    // One thread: the engine runs one operation at a time, in the order they were asked for.
-    m_executor.setMaxThreadCount(1);
-    m_executor.setExpiryTimeout(-1);
 }
 
-ArchiveEngine::~ArchiveEngine()
-{
-    m_executor.waitForDone();
-}
+ArchiveEngine::~ArchiveEngine() = default;
 
 QFuture<std::expected<ArchiveCreatePlan, ArchiveFailure>> ArchiveEngine::capturePlan(QStringList paths,
                                                                                      ArchiveCancellation cancellation)

@@ -7,9 +7,9 @@
 #include "TALVORN/files/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/SerialExecutor.h"
 
 #include <QFuture>
-#include <QThreadPool>
 
 #include <expected>
 #include <memory>
@@ -60,7 +60,7 @@ public:
 private:
     std::shared_ptr<FileOps> m_ops;
     std::shared_ptr<const ArchiveWorkingNames> m_workingNames;
-    QThreadPool m_executor;
+    SerialExecutor m_executor;
 };
 
 } // namespace talvorn

@@ -19,17 +19,6 @@ namespace talvorn {
 
 namespace {
 
-// Clean-up after a failure once the writer exists: report it, discard, and pass the failure on, or
-// name the output that could not be proven ours and so was left in place.
-ArchiveFailure cleanedUp(ArchiveOutputWriter& writer, const ArchiveProgressHandler& progress, ArchiveFailure failure)
-{
-    if (progress)
-        progress(ArchiveProgress{QStringLiteral("Cleaning Up"), writer.name(), 0, 0, 0});
-    if (!writer.discard())
-        return ArchiveError::cleanupIncomplete(writer.path());
-    return failure;
-}
-
 ArchiveOutput outputOf(const ArchiveOutputWriter& writer, qint64 files, qint64 input, qint64 output)
 {
     return ArchiveOutput{writer.url(), writer.isFolder(), files, input, output, QDateTime::currentDateTime()};
@@ -119,12 +108,10 @@ ArchiveOperations::createZIP(FileOps& ops, const ArchiveCreatePlan& plan, const 
         });
         if (!written)
             return std::unexpected(written.error());
-        if (auto committed = writer.commit(); !committed)
-            return std::unexpected(committed.error());
         return {};
     };
-    if (auto done = body(); !done)
-        return std::unexpected(cleanedUp(writer, progress, done.error()));
+    if (auto done = writer.commitOrDiscard(body, progress); !done)
+        return std::unexpected(done.error());
     return outputOf(writer, plan.fileCount(), total, archiveBytes);
 }
 
@@ -162,13 +149,8 @@ ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const A
             if (entry.directory) {
                 if (isCancelled(cancellation))
                     return std::unexpected(ArchiveError::cancelled());
-                const auto components = sanitizedArchiveEntryPath(entry.path, true);
-                if (!components)
-                    return std::unexpected(components.error());
-                const auto folder = writer.openDirectory(*components, true);
-                if (!folder)
-                    return std::unexpected(folder.error());
-                ops.close(*folder);
+                if (auto made = writer.makeEntryFolder(entry.path); !made)
+                    return std::unexpected(made.error());
                 continue;
             }
             const quint32 mode = entry.permissions != 0 ? entry.permissions : ArchiveOutputWriter::defaultFileMode;
@@ -176,13 +158,11 @@ ArchiveOperations::extractZIP(FileOps& ops, const ZIPContents& contents, const A
                 return std::unexpected(file.error());
             written += bytes->size();
         }
-        if (auto committed = writer.commit(); !committed)
-            return std::unexpected(committed.error());
         return written;
     };
-    const auto written = body();
+    const auto written = writer.commitOrDiscard(body, progress);
     if (!written)
-        return std::unexpected(cleanedUp(writer, progress, written.error()));
+        return std::unexpected(written.error());
     return outputOf(writer, fresh->fileCount(), contents.data.size(), *written);
 }
 
@@ -225,18 +205,12 @@ ArchiveOperations::extractOther(FileOps& ops, const OtherArchiveListing& listing
             if (auto made = writer.makeDirectory(); !made)
                 return std::unexpected(made.error());
         }
-        auto written = listing.extract(ops, password, writer, stripPrefix,
-                                       singleFile ? std::optional<QString>(writer.name()) : std::nullopt, progress,
-                                       cancellation);
-        if (!written)
-            return written;
-        if (auto committed = writer.commit(); !committed)
-            return std::unexpected(committed.error());
-        return written;
+        return listing.extract(ops, password, writer, stripPrefix,
+                               singleFile ? std::optional<QString>(writer.name()) : std::nullopt, progress, cancellation);
     };
-    const auto written = body();
+    const auto written = writer.commitOrDiscard(body, progress);
     if (!written)
-        return std::unexpected(cleanedUp(writer, progress, written.error()));
+        return std::unexpected(written.error());
     qint64 input = 0;
     for (const QString& path : listing.paths)
         input += QFileInfo(path).size();

@@ -85,17 +85,22 @@ std::expected<void, ArchiveError> ZIPBuildState::appendEntry(const QString& path
     const quint32 crc = zipCRC32(bytes);
     const quint32 stamp = dosDateTime(modified);
 
+    // The local header and the central directory's record share these fields, in this order.
+    const auto appendEntryFields = [&](QByteArray& record) {
+        appendUInt16LE(zip::versionWritten, record);
+        appendUInt16LE(zip::utf8NameFlag, record);
+        appendUInt16LE(method, record);
+        appendUInt16LE(quint16(stamp & 0xFFFF), record);
+        appendUInt16LE(quint16(stamp >> 16), record);
+        appendUInt32LE(crc, record);
+        appendUInt32LE(quint32(data.size()), record);
+        appendUInt32LE(quint32(bytes.size()), record);
+        appendUInt16LE(quint16(nameBytes.size()), record);
+    };
+
     QByteArray header;
     appendUInt32LE(zip::localHeaderSignature, header);
-    appendUInt16LE(zip::versionWritten, header);
-    appendUInt16LE(zip::utf8NameFlag, header);
-    appendUInt16LE(method, header);
-    appendUInt16LE(quint16(stamp & 0xFFFF), header);
-    appendUInt16LE(quint16(stamp >> 16), header);
-    appendUInt32LE(crc, header);
-    appendUInt32LE(quint32(data.size()), header);
-    appendUInt32LE(quint32(bytes.size()), header);
-    appendUInt16LE(quint16(nameBytes.size()), header);
+    appendEntryFields(header);
     appendUInt16LE(0, header);
     header.append(nameBytes);
     if (m_bytesWritten + header.size() + data.size() > zip::sizeLimit)
@@ -110,15 +115,7 @@ std::expected<void, ArchiveError> ZIPBuildState::appendEntry(const QString& path
     QByteArray central;
     appendUInt32LE(zip::centralHeaderSignature, central);
     appendUInt16LE(quint16(zip::hostUnix << 8) | zip::versionWritten, central);
-    appendUInt16LE(zip::versionWritten, central);
-    appendUInt16LE(zip::utf8NameFlag, central);
-    appendUInt16LE(method, central);
-    appendUInt16LE(quint16(stamp & 0xFFFF), central);
-    appendUInt16LE(quint16(stamp >> 16), central);
-    appendUInt32LE(crc, central);
-    appendUInt32LE(quint32(data.size()), central);
-    appendUInt32LE(quint32(bytes.size()), central);
-    appendUInt16LE(quint16(nameBytes.size()), central);
+    appendEntryFields(central);
     for (int i = 0; i < 4; ++i)
         appendUInt16LE(0, central);
     const quint32 permissions = (unixMode & 07777) != 0 ? (unixMode & 0777) : (directory ? 0755u : 0644u);

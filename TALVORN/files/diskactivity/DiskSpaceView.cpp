@@ -1,6 +1,7 @@
 #include "TALVORN/files/diskactivity/DiskSpaceView.h"
 
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitFont.h"
@@ -52,8 +53,7 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_metric);
 
     m_progressRow = new QWidget;
-    auto* progressColumn = new QVBoxLayout(m_progressRow);
-    progressColumn->setContentsMargins(0, 0, 0, 0);
+    auto* progressColumn = flushColumn(m_progressRow);
     auto* line = new QHBoxLayout;
     m_progress = new QLabel;
     line->addWidget(kitBusySpinner());
@@ -77,9 +77,7 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_empty);
 
     m_result = new QWidget;
-    auto* result = new QVBoxLayout(m_result);
-    result->setContentsMargins(0, 0, 0, 0);
-    result->setSpacing(12);
+    auto* result = flushColumn(m_result, 12);
     auto* title = new QHBoxLayout;
     m_root = new QLabel;
     m_root->setFont(KitFont::make(13, QFont::DemiBold));
@@ -135,8 +133,7 @@ DiskSpaceView::DiskSpaceView(Dependencies dependencies, QWidget* parent)
     m_table->setFixedHeight(300);
     result->addWidget(m_table);
     m_selectionRow = new QWidget;
-    auto* selection = new QVBoxLayout(m_selectionRow);
-    selection->setContentsMargins(0, 0, 0, 0);
+    auto* selection = flushColumn(m_selectionRow);
     auto* actions = new QHBoxLayout;
     m_reveal = new QPushButton(QStringLiteral("Show in File Manager"));
     auto* copy = new QPushButton(QStringLiteral("Copy Scanned Path"));

@@ -2,12 +2,12 @@
 
 #include "TALVORN/files/output/ExactJson.h"
 #include "platform/files/MountTable.h"
+#include "platform/files/MovedItemSearch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <future>
 #include <memory>
@@ -151,24 +151,9 @@ std::expected<QString, FolderFavoritesError> FolderAccess::find(const QString& p
             return path;
         replaced = true;
     }
-    // A folder renamed or moved near its old place is sought among its old parent's and grandparent's
-    // entries by inode first (a directory read), then confirmed by its whole identity.
-    const QString parent = QFileInfo(path).path();
-    const QString grandparent = QFileInfo(parent).path();
-    for (const QString& folder : {parent, grandparent}) {
-        if (folder == path)
-            continue;
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
-        if (!dir)
-            continue;
-        while (const dirent* entry = ::readdir(dir.get())) {
-            if (entry->d_ino != saved.inode || std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            const QString candidate = QDir(folder).filePath(QFile::decodeName(entry->d_name));
-            if (matches(candidate))
-                return candidate;
-        }
-    }
+    // A folder renamed or moved near its old place: the same inode there, then its whole identity.
+    if (auto moved = platform::findMovedNearby(path, saved.inode, matches))
+        return *moved;
     return std::unexpected(replaced ? E::changed : E::unavailable);
 }
 

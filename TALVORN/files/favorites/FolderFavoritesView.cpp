@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/favorites/FolderFavoriteEditor.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
@@ -150,9 +151,7 @@ bool FolderFavoritesView::looselyContains(const QString& haystack, const QString
 
 FolderFavoritesView::FolderFavoritesView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_deps(std::move(dependencies)), m_home(QDir::homePath()) {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
+    auto* stack = flushColumn(this, 16);
     m_bodies = new QStackedWidget;
     m_bodies->addWidget(buildOff());
     m_bodies->addWidget(buildRecovery());
@@ -188,8 +187,7 @@ QWidget* FolderFavoritesView::buildOff() {
 
 QWidget* FolderFavoritesView::buildRecovery() {
     auto* body = new QWidget;
-    auto* stack = new QVBoxLayout(body);
-    stack->setContentsMargins(0, 0, 0, 0);
+    auto* stack = flushColumn(body);
     stack->addWidget(placeholder(QStringLiteral("Saved Locations Need Attention"), errorDescription(FolderFavoritesError::invalidLibrary)));
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -207,9 +205,7 @@ QWidget* FolderFavoritesView::buildRecovery() {
 QWidget* FolderFavoritesView::buildNormal() {
     FolderFavoritesController& controller = m_deps.controller;
     auto* body = new QWidget;
-    auto* stack = new QVBoxLayout(body);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
+    auto* stack = flushColumn(body, 12);
 
     auto* toolbar = new QHBoxLayout;
     m_search = new QLineEdit;
@@ -279,9 +275,7 @@ QWidget* FolderFavoritesView::buildNormal() {
     stack->addWidget(m_empty);
 
     m_actions = new QWidget;
-    auto* panel = new QVBoxLayout(m_actions);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->setSpacing(10);
+    auto* panel = flushColumn(m_actions, 10);
     m_actionsName = new QLabel;
     m_actionsName->setFont(KitFont::make(13, QFont::DemiBold));
     m_actionsPath = new QLabel;

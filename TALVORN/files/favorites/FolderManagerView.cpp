@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/favorites/FolderFavoriteEditor.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
@@ -54,8 +55,7 @@ protected:
 
 FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent) : QWidget(parent), m_deps(std::move(dependencies)) {
     setAcceptDrops(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     m_bodies = new QStackedWidget;
     outer->addWidget(m_bodies);
     m_bodies->addWidget(small(QStringLiteral("Favorite folders are off. Turn them on to keep your working folders one click away.")));
@@ -83,9 +83,7 @@ FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent)
     });
 
     auto* normal = new QWidget;
-    auto* stack = new QVBoxLayout(normal);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(14);
+    auto* stack = flushColumn(normal, 14);
     auto* drop = new QFrame;
     drop->setObjectName(QStringLiteral("dropZone"));
     drop->setStyleSheet(QStringLiteral("#dropZone { border: 1.5px dashed #5E8FD8; border-radius: 14px; }"));
@@ -146,8 +144,7 @@ FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent)
         refresh();
     });
     m_recentsRow = new QWidget;
-    auto* recentsRow = new QHBoxLayout(m_recentsRow);
-    recentsRow->setContentsMargins(0, 0, 0, 0);
+    auto* recentsRow = flushRow(m_recentsRow);
     recentsRow->addWidget(new QLabel(QStringLiteral("Recent folders")), 1);
     m_clear = new QPushButton(QStringLiteral("Clear"));
     recentsRow->addWidget(m_clear);

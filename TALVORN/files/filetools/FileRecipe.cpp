@@ -1,5 +1,7 @@
 #include "TALVORN/files/filetools/FileRecipe.h"
 
+#include "TALVORN/files/output/StoredChoice.h"
+
 namespace talvorn::FileRecipes {
 
 namespace {
@@ -100,10 +102,7 @@ QString rawValue(FileRecipeTool tool)
 
 std::optional<FileRecipeTool> toolFromRawValue(const QString& raw)
 {
-    for (const FileRecipeTool tool : allTools())
-        if (raw == rawValue(tool))
-            return tool;
-    return std::nullopt;
+    return choiceStoredAs(allTools(), rawValue, raw);
 }
 
 FileRecipeTool tool(FileRecipe recipe) { return row(recipe).tool; }

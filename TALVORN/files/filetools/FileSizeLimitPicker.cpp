@@ -1,6 +1,7 @@
 #include "TALVORN/files/filetools/FileSizeLimitPicker.h"
 
 #include "TALVORN/files/studio/StudioChips.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -36,9 +37,7 @@ protected:
 FileSizeLimitPicker::FileSizeLimitPicker(std::function<qint64()> read, std::function<void(qint64)> write, QWidget* parent)
     : QWidget(parent), m_read(std::move(read)), m_write(std::move(write))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = flushColumn(this, 8);
     QStringList labels;
     for (const Preset& preset : presets)
         labels.append(QString::fromLatin1(preset.label));

@@ -15,6 +15,7 @@
 #include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/RenameStudioView.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -110,9 +111,7 @@ Tile makeTile(const QString& name, const QString& title, const QString& summaryT
     auto* tile = new V3Card(14);
     tile->setObjectName(name);
     auto* body = new QWidget;
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* row = flushRow(body, 10);
     tile->addContent(body);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -136,17 +135,13 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     ModuleDirectory& modules = m_dependencies.modules;
 
     auto* content = new QWidget;
-    auto* pageColumn = new QVBoxLayout(content);
-    pageColumn->setContentsMargins(0, 0, 0, 0);
-    pageColumn->setSpacing(V3Page::columnSpacing);
+    auto* pageColumn = flushColumn(content, V3Page::columnSpacing);
     // Each kind of file has a section of the page, listed in its section menu: the studio's card, then
     // the one-step recipes for it.
     QList<V3SectionItem> sections;
     const auto section = [&](const QString& id, const QString& title, const QString& symbol) {
         auto* body = new QWidget;
-        auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        auto* column = flushColumn(body, 12);
         pageColumn->addWidget(new V3Section(id, title, body));
         sections.append({id, title, symbol, true});
         return column;
@@ -287,9 +282,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         classic.addToShelf = addToShelf;
         m_classic = new ArchivesView(std::move(classic));
         m_classicLayout = new QWidget;
-        auto* classicColumn = new QVBoxLayout(m_classicLayout);
-        classicColumn->setContentsMargins(0, 0, 0, 0);
-        classicColumn->setSpacing(12);
+        auto* classicColumn = flushColumn(m_classicLayout, 12);
         auto* back = new KitLinkButton(QStringLiteral("‹ Back to the simple view"));
         classicColumn->addWidget(back, 0, Qt::AlignLeft);
         classicColumn->addWidget(m_classic);
@@ -358,8 +351,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults, this);
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
+    auto* frame = flushColumn(this);
     frame->addWidget(m_page);
 
     refreshStates();

@@ -1,6 +1,7 @@
 #include "TALVORN/files/images/ClassicToolPieces.h"
 
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
+#include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -385,10 +386,7 @@ void ExportGroup::showValues(const std::optional<QString>& destinationPath, cons
 {
     group->setEnabled(enabled);
     destination->setText(destinationPath.value_or(QStringLiteral("No destination selected")));
-    if (name->text() != outputName) {
-        const QSignalBlocker block(name);
-        name->setText(outputName);
-    }
+    showFieldText(name, outputName);
     nameIssue->setText(issue.value_or(QString()));
     nameIssue->setVisible(issue.has_value());
     planned->setText(plannedPath ? QStringLiteral("New output: ") + *plannedPath : QString());

@@ -56,15 +56,9 @@ ImageToolEngine::ImageToolEngine(std::shared_ptr<FileOps> ops, std::shared_ptr<c
     : m_ops(std::move(ops))
     , m_workingNames(std::move(workingNames))
 {
-    // One thread: one operation at a time, in the order they were asked for.
-    m_executor.setMaxThreadCount(1);
-    m_executor.setExpiryTimeout(-1);
 }
 
-ImageToolEngine::~ImageToolEngine()
-{
-    m_executor.waitForDone();
-}
+ImageToolEngine::~ImageToolEngine() = default;
 
 QFuture<ImageToolEngine::Outcome<QList<ImageToolInput>>>
 ImageToolEngine::readInputs(QStringList paths, ImageToolProgress progress, ArchiveCancellation cancellation)
@@ -345,17 +339,10 @@ ImageToolEngine::exportNow(FileOps& ops, const ImageToolPreview& preview, const 
             if (!written)
                 return std::unexpected(written.error());
         }
-        if (auto committed = writer.commit(); !committed)
-            return std::unexpected(committed.error());
         return {};
     };
-    if (auto done = body(); !done) {
-        if (progress)
-            progress(ArchiveProgress{QStringLiteral("Cleaning Up"), writer.name(), 0, 0, 0});
-        if (!writer.discard())
-            return std::unexpected(ArchiveError::cleanupIncomplete(writer.path()));
+    if (auto done = writer.commitOrDiscard(body, progress); !done)
         return std::unexpected(done.error());
-    }
     return ArchiveOutput{writer.url(), true, count, inputBytes(inputs), preview.totalBytes(), QDateTime::currentDateTime()};
 }
 

@@ -6,11 +6,11 @@
 #include "TALVORN/files/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/SerialExecutor.h"
 
 #include <QFuture>
 #include <QList>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <expected>
 #include <memory>
@@ -72,7 +72,7 @@ public:
 private:
     std::shared_ptr<FileOps> m_ops;
     std::shared_ptr<const ArchiveWorkingNames> m_workingNames;
-    QThreadPool m_executor;
+    SerialExecutor m_executor;
 };
 
 } // namespace talvorn

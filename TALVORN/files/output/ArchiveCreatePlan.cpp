@@ -128,22 +128,15 @@ std::expected<QByteArray, ArchiveError> readWholeFile(FileOps& ops, int fd, qint
         return Unexpected(ArchiveError::limit());
     QByteArray contents;
     contents.reserve(first->size);
-    QByteArray block(archiveBlockBytes, Qt::Uninitialized);
-    for (;;) {
-        if (isCancelled(cancellation))
-            return Unexpected(ArchiveError::cancelled());
-        const auto got = ops.read(fd, block.data(), block.size());
-        if (!got) {
-            if (got.error() == EINTR)
-                continue;
-            return Unexpected(ArchiveError::inaccessible());
-        }
-        if (*got == 0)
-            break;
-        if (contents.size() + *got > limit)
-            return Unexpected(ArchiveError::limit());
-        contents.append(block.constData(), *got);
-    }
+    const auto read = readBlocks<ArchiveError>(
+        ops, fd, cancellation, [&](const char* data, qint64 size, qint64 soFar) -> std::expected<void, ArchiveError> {
+            if (soFar > limit)
+                return Unexpected(ArchiveError::limit());
+            contents.append(data, size);
+            return {};
+        });
+    if (!read)
+        return Unexpected(read.error());
     const auto again = ArchiveStamp::ofDescriptor(ops, fd);
     if (!again || !(*again == *first) || contents.size() != first->size)
         return Unexpected(ArchiveError::changed());

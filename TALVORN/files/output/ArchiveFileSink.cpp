@@ -61,25 +61,16 @@ std::expected<QByteArray, ArchiveError> fileDigest(FileOps& ops, int fd, qint64 
     const platform::CryptoFunctions& c = **loaded;
     std::unique_ptr<EVP_MD_CTX, decltype(c.EVP_MD_CTX_free)> hash(c.EVP_MD_CTX_new(), c.EVP_MD_CTX_free);
     c.EVP_DigestInit_ex(hash.get(), c.EVP_sha256(), nullptr);
-    QByteArray block(archiveBlockBytes, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        if (isCancelled(cancellation))
-            return std::unexpected(ArchiveError::cancelled());
-        const auto got = ops.read(fd, block.data(), block.size());
-        if (!got) {
-            if (got.error() == EINTR)
-                continue;
-            return std::unexpected(ArchiveError::inaccessible());
-        }
-        if (*got == 0)
-            break;
-        total += *got;
-        if (total > expectedBytes)
-            return std::unexpected(ArchiveError::changed());
-        c.EVP_DigestUpdate(hash.get(), block.constData(), size_t(*got));
-    }
-    if (total != expectedBytes)
+    const auto total = readBlocks<ArchiveError>(
+        ops, fd, cancellation, [&](const char* data, qint64 size, qint64 soFar) -> std::expected<void, ArchiveError> {
+            if (soFar > expectedBytes)
+                return std::unexpected(ArchiveError::changed());
+            c.EVP_DigestUpdate(hash.get(), data, size_t(size));
+            return {};
+        });
+    if (!total)
+        return std::unexpected(total.error());
+    if (*total != expectedBytes)
         return std::unexpected(ArchiveError::changed());
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;

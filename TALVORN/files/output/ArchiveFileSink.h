@@ -2,9 +2,11 @@
 
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/files/output/FileOps.h"
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <expected>
 #include <optional>
 
@@ -16,14 +18,37 @@ struct CryptoFunctions;
 
 namespace talvorn {
 
-class FileOps;
-
 // The attribute that carries where a download came from (the freedesktop origin mark, set by browsers
 // and download tools), copied from an input to every item of its output.
 inline constexpr char archiveQuarantineAttribute[] = "user.xdg.origin.url";
 inline constexpr qsizetype archiveQuarantineMaximumBytes = 65536;
 // Data are read and written in blocks of this size throughout.
 inline constexpr qint64 archiveBlockBytes = 262144;
+
+// Reads from the descriptor's position to its end in blocks, handing each to `take` with the count read
+// so far, which ends the reading with its own failure; an interrupted read is tried again, another that
+// the system refuses is `inaccessible`. Cancellation is checked before each read. The count read.
+template <typename Failure, typename Take>
+std::expected<qint64, Failure> readBlocks(FileOps& ops, int fd, const ArchiveCancellation& cancellation, Take take)
+{
+    QByteArray block(archiveBlockBytes, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        if (isCancelled(cancellation))
+            return std::unexpected(Failure(ArchiveError::cancelled()));
+        const auto got = ops.read(fd, block.data(), block.size());
+        if (!got) {
+            if (got.error() == EINTR)
+                continue;
+            return std::unexpected(Failure(ArchiveError::inaccessible()));
+        }
+        if (*got == 0)
+            return total;
+        total += *got;
+        if (auto taken = take(block.constData(), *got, total); !taken)
+            return std::unexpected(taken.error());
+    }
+}
 
 // The origin mark of an open file: absent when it has none, or when its file system keeps no user
 // attributes (a FAT stick); an empty mark is an empty buffer. Larger than 64 KiB or unreadable:

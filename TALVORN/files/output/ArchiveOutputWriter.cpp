@@ -138,6 +138,18 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::makeDirectory()
     return applyQuarantine(m_root);
 }
 
+std::expected<void, ArchiveError> ArchiveOutputWriter::makeEntryFolder(const QString& entryPath)
+{
+    const auto components = sanitizedArchiveEntryPath(entryPath, true);
+    if (!components)
+        return std::unexpected(components.error());
+    const auto folder = openDirectory(*components, true);
+    if (!folder)
+        return std::unexpected(folder.error());
+    m_ops.close(*folder);
+    return {};
+}
+
 std::expected<int, ArchiveError> ArchiveOutputWriter::openDirectory(const QStringList& components, bool create)
 {
     if (m_root < 0 || !m_outputStamp)

@@ -3,6 +3,7 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/files/output/ArchiveRecords.h"
 #include "TALVORN/files/output/ArchiveStamp.h"
 
 #include <QByteArray>
@@ -68,12 +69,35 @@ public:
     // A new descriptor of the folder the components name below the output folder, making missing ones
     // with `create`. Each component must be one safe name, whoever calls. The caller closes it.
     std::expected<int, ArchiveError> openDirectory(const QStringList& components, bool create);
+    // Makes the folder an archive entry's path names below the output folder, with the missing ones
+    // above it; a path that does not clean to safe names is refused.
+    std::expected<void, ArchiveError> makeEntryFolder(const QString& entryPath);
     // Creates one new file at `path` and lets `produce` write it; a file output's path is its name.
     // `mode` is the file's permission bits (the process's umask still applies).
     std::expected<void, ArchiveError> writeFile(const QString& path, const Producer& produce, quint32 mode = defaultFileMode);
     std::expected<void, ArchiveError> commit();
     // Removes what the writer made; true when nothing of it is left. Never cancellable.
     bool discard();
+    // Runs `write`, which makes the output's items, then commits them; after a failure of either it
+    // reports "Cleaning Up" to `progress` (when set) and discards what was made. Answers what `write`
+    // answered, else the commit's failure, or `cleanupIncomplete` when the output could not be removed.
+    template <typename Write>
+    auto commitOrDiscard(Write write, const std::function<void(const ArchiveProgress&)>& progress) -> decltype(write())
+    {
+        using Failure = typename decltype(write())::error_type;
+        auto done = write();
+        if (done) {
+            if (auto committed = commit(); !committed)
+                done = std::unexpected(Failure(committed.error()));
+        }
+        if (!done) {
+            if (progress)
+                progress(ArchiveProgress{QStringLiteral("Cleaning Up"), name(), 0, 0, 0});
+            if (!discard())
+                return std::unexpected(Failure(ArchiveError::cleanupIncomplete(path())));
+        }
+        return done;
+    }
 
     // The final name; `path` is where the output lies now: under its working name until committed.
     QString name() const { return m_name; }

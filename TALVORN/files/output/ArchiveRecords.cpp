@@ -1,5 +1,7 @@
 #include "TALVORN/files/output/ArchiveRecords.h"
 
+#include "TALVORN/files/output/StoredChoice.h"
+
 namespace talvorn {
 
 QString rawValue(ArchiveMode mode)
@@ -9,11 +11,7 @@ QString rawValue(ArchiveMode mode)
 
 std::optional<ArchiveMode> archiveModeFromRawValue(const QString& text)
 {
-    for (const ArchiveMode mode : allArchiveModes()) {
-        if (rawValue(mode) == text)
-            return mode;
-    }
-    return std::nullopt;
+    return choiceStoredAs(allArchiveModes(), rawValue, text);
 }
 
 QList<ArchiveMode> allArchiveModes()
@@ -29,11 +27,7 @@ QString rawValue(ArchiveCompression compression)
 
 std::optional<ArchiveCompression> archiveCompressionFromRawValue(const QString& text)
 {
-    for (const ArchiveCompression compression : allArchiveCompressions()) {
-        if (rawValue(compression) == text)
-            return compression;
-    }
-    return std::nullopt;
+    return choiceStoredAs(allArchiveCompressions(), rawValue, text);
 }
 
 QList<ArchiveCompression> allArchiveCompressions()

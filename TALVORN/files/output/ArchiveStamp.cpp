@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace talvorn {
 
@@ -59,19 +61,36 @@ std::expected<ArchiveStamp, ArchiveError> ArchiveStamp::ofDescriptor(FileOps& op
 
 namespace {
 
-QByteArray pair(const char* key, const QByteArray& value)
-{
-    return QByteArray("\"") + key + "\":" + value;
-}
-
-QByteArray join(const QList<QByteArray>& pairs)
-{
-    return "{" + pairs.join(',') + "}";
-}
+using Member = std::pair<QByteArray, QByteArray>;
 
 QByteArray boolean(bool value)
 {
     return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+}
+
+// A stamp's members as its record writes them, in this order.
+QList<Member> members(const ArchiveStamp& stamp)
+{
+    return {
+        {"device", QByteArray::number(stamp.device)},
+        {"inode", QByteArray::number(stamp.inode)},
+        {"birthSeconds", QByteArray::number(stamp.birthSeconds)},
+        {"birthNanoseconds", QByteArray::number(stamp.birthNanoseconds)},
+        {"size", QByteArray::number(stamp.size)},
+        {"modifiedSeconds", QByteArray::number(stamp.modifiedSeconds)},
+        {"modifiedNanoseconds", QByteArray::number(stamp.modifiedNanoseconds)},
+        {"changedSeconds", QByteArray::number(stamp.changedSeconds)},
+        {"changedNanoseconds", QByteArray::number(stamp.changedNanoseconds)},
+        {"directory", boolean(stamp.directory)},
+    };
+}
+
+QByteArray join(const QList<Member>& record)
+{
+    QList<QByteArray> pairs;
+    for (const auto& [key, value] : record)
+        pairs.append("\"" + key + "\":" + value);
+    return "{" + pairs.join(',') + "}";
 }
 
 std::unexpected<RecordError> unreadable(const QString& key)
@@ -84,34 +103,14 @@ std::unexpected<RecordError> unreadable(const QString& key)
 
 QByteArray ArchiveStamp::toJson() const
 {
-    return join({
-        pair("device", QByteArray::number(device)),
-        pair("inode", QByteArray::number(inode)),
-        pair("birthSeconds", QByteArray::number(birthSeconds)),
-        pair("birthNanoseconds", QByteArray::number(birthNanoseconds)),
-        pair("size", QByteArray::number(size)),
-        pair("modifiedSeconds", QByteArray::number(modifiedSeconds)),
-        pair("modifiedNanoseconds", QByteArray::number(modifiedNanoseconds)),
-        pair("changedSeconds", QByteArray::number(changedSeconds)),
-        pair("changedNanoseconds", QByteArray::number(changedNanoseconds)),
-        pair("directory", boolean(directory)),
-    });
+    return join(members(*this));
 }
 
 QByteArray ArchiveStamp::fingerprintJson() const
 {
-    return join({
-        pair("birthNanoseconds", QByteArray::number(birthNanoseconds)),
-        pair("birthSeconds", QByteArray::number(birthSeconds)),
-        pair("changedNanoseconds", QByteArray::number(changedNanoseconds)),
-        pair("changedSeconds", QByteArray::number(changedSeconds)),
-        pair("device", QByteArray::number(device)),
-        pair("directory", boolean(directory)),
-        pair("inode", QByteArray::number(inode)),
-        pair("modifiedNanoseconds", QByteArray::number(modifiedNanoseconds)),
-        pair("modifiedSeconds", QByteArray::number(modifiedSeconds)),
-        pair("size", QByteArray::number(size)),
-    });
+    QList<Member> sorted = members(*this);
+    std::sort(sorted.begin(), sorted.end());
+    return join(sorted);
 }
 
 std::expected<ArchiveStamp, RecordError> ArchiveStamp::fromJson(const QByteArray& text)

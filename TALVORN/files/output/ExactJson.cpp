@@ -36,6 +36,16 @@ private:
         }
     }
 
+    // Takes `mark` when it is the next character after white space.
+    bool takes(char mark)
+    {
+        skipSpace();
+        if (m_at >= m_text.size() || m_text[m_at] != mark)
+            return false;
+        ++m_at;
+        return true;
+    }
+
     bool literal(const char* word)
     {
         const QByteArray expected(word);
@@ -57,58 +67,38 @@ private:
         if (c == '{') {
             ++m_at;
             value.type = ExactJson::Type::object;
-            skipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == '}') {
-                ++m_at;
+            if (takes('}'))
                 return value;
-            }
             for (;;) {
                 skipSpace();
                 auto key = parseString();
-                if (!key)
+                if (!key || !takes(':'))
                     return std::nullopt;
-                skipSpace();
-                if (m_at >= m_text.size() || m_text[m_at] != ':')
-                    return std::nullopt;
-                ++m_at;
                 auto member = parseValue(depth + 1);
                 if (!member)
                     return std::nullopt;
                 value.object[*key] = std::move(*member);
-                skipSpace();
-                if (m_at < m_text.size() && m_text[m_at] == ',') {
-                    ++m_at;
+                if (takes(','))
                     continue;
-                }
-                if (m_at < m_text.size() && m_text[m_at] == '}') {
-                    ++m_at;
+                if (takes('}'))
                     return value;
-                }
                 return std::nullopt;
             }
         }
         if (c == '[') {
             ++m_at;
             value.type = ExactJson::Type::array;
-            skipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == ']') {
-                ++m_at;
+            if (takes(']'))
                 return value;
-            }
             for (;;) {
                 auto element = parseValue(depth + 1);
                 if (!element)
                     return std::nullopt;
                 value.array.append(std::move(*element));
-                skipSpace();
-                if (m_at < m_text.size() && m_text[m_at] == ',') {
-                    ++m_at;
+                if (takes(','))
                     continue;
-                }
-                if (m_at < m_text.size() && m_text[m_at] == ']') {
-                    ++m_at;
+                if (takes(']'))
                     return value;
-                }
                 return std::nullopt;
             }
         }

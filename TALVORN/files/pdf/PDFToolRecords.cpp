@@ -1,6 +1,7 @@
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/StoredChoice.h"
 
 #include <limits>
 
@@ -21,11 +22,7 @@ QString rawValue(PDFToolQuality quality)
 
 std::optional<PDFToolQuality> pdfToolQualityFromRawValue(const QString& text)
 {
-    for (PDFToolQuality quality : {PDFToolQuality::original, PDFToolQuality::jpeg, PDFToolQuality::screen}) {
-        if (rawValue(quality) == text)
-            return quality;
-    }
-    return std::nullopt;
+    return choiceStoredAs({PDFToolQuality::original, PDFToolQuality::jpeg, PDFToolQuality::screen}, rawValue, text);
 }
 
 QString qualityTitle(PDFToolQuality quality)

@@ -1,6 +1,7 @@
 #include "TALVORN/files/rename/RenameOptionsView.h"
 
 #include "TALVORN/files/images/ClassicToolPieces.h"
+#include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitText.h"
@@ -27,14 +28,6 @@ QLineEdit* field(const QString& placeholder, const QString& accessibleName) {
     line->setPlaceholderText(placeholder);
     line->setAccessibleName(accessibleName);
     return line;
-}
-
-// Sets the text only when it differs, so the caret of the field being typed in stays where it is.
-void showText(QLineEdit* line, const QString& text) {
-    if (line->text() != text) {
-        const QSignalBlocker quiet(line);
-        line->setText(text);
-    }
 }
 
 } // namespace
@@ -154,15 +147,15 @@ void RenameOptionsView::edit(const std::function<void(RenameOptions&)>& change) 
 
 void RenameOptionsView::refresh() {
     const RenameOptions options = m_read();
-    showText(m_find, options.find);
-    showText(m_replacement, options.replacement);
-    showText(m_prefix, options.prefix);
-    showText(m_suffix, options.suffix);
+    showFieldText(m_find, options.find);
+    showFieldText(m_replacement, options.replacement);
+    showFieldText(m_prefix, options.prefix);
+    showFieldText(m_suffix, options.suffix);
     bool typed = false;
     const qint64 shown = m_start->text().trimmed().toLongLong(&typed);
     // "007" still means 7, and half-typed text stays while it is being typed.
     if (typed ? shown != options.start : !m_start->hasFocus())
-        showText(m_start, QString::number(options.start));
+        showFieldText(m_start, QString::number(options.start));
     {
         const QSignalBlocker quietPreserve(m_preserve);
         const QSignalBlocker quietNumbering(m_numbering);

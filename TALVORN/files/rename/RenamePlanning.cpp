@@ -1,6 +1,7 @@
 #include "TALVORN/files/rename/RenamePlanning.h"
 
 #include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/files/output/StoredChoice.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -114,10 +115,7 @@ QString renameNumberingText(RenameNumbering numbering) {
 }
 
 std::optional<RenameNumbering> renameNumberingFromText(const QString& text) {
-    for (RenameNumbering numbering : allRenameNumberings)
-        if (renameNumberingText(numbering) == text)
-            return numbering;
-    return std::nullopt;
+    return choiceStoredAs(allRenameNumberings, renameNumberingText, text);
 }
 
 QString renameOutcomeText(RenameOutcome outcome) {
@@ -137,11 +135,9 @@ QString renameOutcomeText(RenameOutcome outcome) {
 }
 
 std::optional<RenameOutcome> renameOutcomeFromText(const QString& text) {
-    for (RenameOutcome outcome : {RenameOutcome::pending, RenameOutcome::renamed, RenameOutcome::undone,
-                                  RenameOutcome::failed, RenameOutcome::uncertain})
-        if (renameOutcomeText(outcome) == text)
-            return outcome;
-    return std::nullopt;
+    return choiceStoredAs({RenameOutcome::pending, RenameOutcome::renamed, RenameOutcome::undone, RenameOutcome::failed,
+                           RenameOutcome::uncertain},
+                          renameOutcomeText, text);
 }
 
 bool RenameOptions::isValid() const {

@@ -64,13 +64,6 @@ QWidget* labelled(const QString& title, QLineEdit* line) {
     return box;
 }
 
-void showText(QLineEdit* line, const QString& value) {
-    if (line->text() != value) {
-        const QSignalBlocker quiet(line);
-        line->setText(value);
-    }
-}
-
 const QList<RenameNumbering> numberingChoices{RenameNumbering::none, RenameNumbering::prefix, RenameNumbering::suffix};
 
 } // namespace
@@ -443,10 +436,10 @@ void RenameStudioView::refresh() {
 
     m_editing->setVisible(!controller.files().isEmpty());
     const RenameOptions& options = controller.options();
-    showText(m_find, options.find);
-    showText(m_replacement, options.replacement);
-    showText(m_prefix, options.prefix);
-    showText(m_suffix, options.suffix);
+    showFieldText(m_find, options.find);
+    showFieldText(m_replacement, options.replacement);
+    showFieldText(m_prefix, options.prefix);
+    showFieldText(m_suffix, options.suffix);
     {
         const QSignalBlocker quietStart(m_start);
         const QSignalBlocker quietDate(m_addDate);

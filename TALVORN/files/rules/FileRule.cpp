@@ -1,6 +1,7 @@
 #include "TALVORN/files/rules/FileRule.h"
 
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/files/output/StoredChoice.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 
 #include <QDir>
@@ -60,10 +61,7 @@ QString fileRuleKindText(FileRuleKind kind) {
 }
 
 std::optional<FileRuleKind> fileRuleKindFromText(const QString& text) {
-    for (const FileRuleKind kind : allFileRuleKinds)
-        if (fileRuleKindText(kind) == text)
-            return kind;
-    return std::nullopt;
+    return choiceStoredAs(allFileRuleKinds, fileRuleKindText, text);
 }
 
 bool fileRuleKindMatches(FileRuleKind kind, const QString& fileName) {
@@ -112,10 +110,7 @@ QString fileRuleActionText(FileRuleAction action) {
 }
 
 std::optional<FileRuleAction> fileRuleActionFromText(const QString& text) {
-    for (const FileRuleAction action : allFileRuleActions)
-        if (fileRuleActionText(action) == text)
-            return action;
-    return std::nullopt;
+    return choiceStoredAs(allFileRuleActions, fileRuleActionText, text);
 }
 
 bool fileRuleActionWritesOutput(FileRuleAction action) {

@@ -1,6 +1,7 @@
 #include "TALVORN/files/rules/FileRuleBook.h"
 
 #include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/files/output/StoredChoice.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -223,11 +224,9 @@ QString fileRuleResultStateText(FileRuleResultState state) {
 }
 
 std::optional<FileRuleResultState> fileRuleResultStateFromText(const QString& text) {
-    for (const FileRuleResultState state : {FileRuleResultState::pending, FileRuleResultState::done,
-                                            FileRuleResultState::failed, FileRuleResultState::unattempted})
-        if (fileRuleResultStateText(state) == text)
-            return state;
-    return std::nullopt;
+    return choiceStoredAs({FileRuleResultState::pending, FileRuleResultState::done, FileRuleResultState::failed,
+                           FileRuleResultState::unattempted},
+                          fileRuleResultStateText, text);
 }
 
 bool FileRuleReport::needsReview() const {

@@ -593,14 +593,10 @@ std::expected<QString, FileRuleError> FileRuleFiles::writeOutput(const FileRuleC
     if (!opened)
         return fail(opened.error());
     ArchiveOutputWriter& writer = **opened;
-    auto written = writer.writeFile(writer.name(), [&](ArchiveFileSink& sink) { return sink.write(bytes); });
-    if (written)
-        written = writer.commit();
-    if (!written) {
-        if (!writer.discard())
-            return fail(ArchiveError::cleanupIncomplete(writer.path()));
+    const auto written = writer.commitOrDiscard(
+        [&] { return writer.writeFile(writer.name(), [&](ArchiveFileSink& sink) { return sink.write(bytes); }); }, {});
+    if (!written)
         return fail(written.error());
-    }
     return candidate.receipt;
 }
 

@@ -1,5 +1,6 @@
 #include "TALVORN/files/rules/FileRulesView.h"
 
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/HomeAbbreviatedPath.h"
@@ -161,9 +162,7 @@ void FileRulesView::build() {
     m_column->addWidget(m_notLoaded);
 
     m_loaded = new QWidget;
-    auto* loaded = new QVBoxLayout(m_loaded);
-    loaded->setContentsMargins(0, 0, 0, 0);
-    loaded->setSpacing(16);
+    auto* loaded = flushColumn(m_loaded, 16);
     m_column->addWidget(m_loaded);
 
     // The rule strip.
@@ -176,9 +175,7 @@ void FileRulesView::build() {
     chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipArea->setFixedHeight(36);
     auto* chipBox = new QWidget;
-    m_chips = new QHBoxLayout(chipBox);
-    m_chips->setContentsMargins(0, 0, 0, 0);
-    m_chips->setSpacing(6);
+    m_chips = flushRow(chipBox, 6);
     chipArea->setWidget(chipBox);
     strip->addWidget(chipArea, 1);
     m_newRule = new QPushButton(QStringLiteral("+ New Rule"));
@@ -318,22 +315,17 @@ void FileRulesView::build() {
     }
     then->addWidget(tileBox);
     e.outputBox = new QWidget;
-    auto* output = new QVBoxLayout(e.outputBox);
-    output->setContentsMargins(0, 0, 0, 0);
-    output->setSpacing(4);
+    auto* output = flushColumn(e.outputBox, 4);
     output->addWidget(textLabel(QStringLiteral("Into this folder"), 11, true, true));
     output->addWidget(folderRow(false, &e.outputPath, &e.outputButton));
     then->addWidget(e.outputBox);
     e.tagBox = new QWidget;
-    auto* tagLayout = new QVBoxLayout(e.tagBox);
-    tagLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tagLayout = flushColumn(e.tagBox);
     e.addedTag = field(tagLayout, QStringLiteral("Tag to add"), QStringLiteral("Tag"),
                        [](FileRule& rule, const QString& text) { rule.addedTag = text; });
     then->addWidget(e.tagBox);
     e.namingBox = new QWidget;
-    auto* naming = new QHBoxLayout(e.namingBox);
-    naming->setContentsMargins(0, 0, 0, 0);
-    naming->setSpacing(8);
+    auto* naming = flushRow(e.namingBox, 8);
     e.prefix = field(naming, QStringLiteral("Before the name"), QStringLiteral("Prefix"),
                      [](FileRule& rule, const QString& text) { rule.prefix = text; });
     auto* original = textLabel(QStringLiteral("original name"), 11, false, true);
@@ -342,8 +334,7 @@ void FileRulesView::build() {
                      [](FileRule& rule, const QString& text) { rule.suffix = text; });
     then->addWidget(e.namingBox);
     e.imageBox = new QWidget;
-    auto* image = new QVBoxLayout(e.imageBox);
-    image->setContentsMargins(0, 0, 0, 0);
+    auto* image = flushColumn(e.imageBox);
     auto* imageRow = new QHBoxLayout;
     imageRow->setSpacing(16);
     e.quality = number(imageRow, QStringLiteral("JPEG quality"), QStringLiteral("10\u2013100"), &FileRule::imageQuality);

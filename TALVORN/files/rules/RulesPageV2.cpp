@@ -1,6 +1,7 @@
 #include "TALVORN/files/rules/RulesPageV2.h"
 
 #include "TALVORN/files/rules/FileRulesView.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSCategory.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -129,9 +130,7 @@ RulesPageV2::RulesPageV2(V3PageDestination destination, Dependencies dependencie
     , m_controller(m_dependencies.controller) {
     setObjectName(QStringLiteral("rules-page"));
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(V3Page::columnSpacing);
+    auto* column = flushColumn(content, V3Page::columnSpacing);
     column->addWidget(explanation(
         QStringLiteral("A rule tidies a folder for you: it finds files that match and moves, renames, zips or tags them.")));
     m_heroSlot = new QVBoxLayout;
@@ -139,18 +138,14 @@ RulesPageV2::RulesPageV2(V3PageDestination destination, Dependencies dependencie
     column->addLayout(m_heroSlot);
 
     auto* listBody = new QWidget;
-    m_listSlot = new QVBoxLayout(listBody);
-    m_listSlot->setContentsMargins(0, 0, 0, 0);
-    m_listSlot->setSpacing(8);
+    m_listSlot = flushColumn(listBody, 8);
     m_newButton = new KitBorderedButton(QStringLiteral("+ New Rule"));
     m_newButton->setAccessibleName(QStringLiteral("New Rule"));
     connect(m_newButton, &QAbstractButton::clicked, this, &RulesPageV2::newRule);
     column->addWidget(new V3Section(QStringLiteral("rules"), QStringLiteral("Your rules"), listBody, m_newButton));
 
     auto* ideasBody = new QWidget;
-    auto* ideasColumn = new QVBoxLayout(ideasBody);
-    ideasColumn->setContentsMargins(0, 0, 0, 0);
-    ideasColumn->setSpacing(12);
+    auto* ideasColumn = flushColumn(ideasBody, 12);
     ideasColumn->addWidget(explanation(QStringLiteral("Pick one and the editor opens filled in. Choose the folders, try it, save.")));
     auto* grid = new QWidget;
     auto* gridLayout = new EqualGrid(190, 12, 3, grid);
@@ -209,8 +204,7 @@ RulesPageV2::RulesPageV2(V3PageDestination destination, Dependencies dependencie
         return m_view;
     };
     m_page = new V3Page(std::move(inputs), m_dependencies.defaults);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = flushColumn(this);
     outer->addWidget(m_page);
 
     connect(&m_controller, &FileRuleController::stateChanged, this, &RulesPageV2::refresh);
@@ -274,9 +268,7 @@ void RulesPageV2::refresh() {
         m_list->deleteLater();
     }
     m_list = new QWidget;
-    auto* column = new QVBoxLayout(m_list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = flushColumn(m_list, 8);
     const QList<FileRule>& rules = m_controller.book().rules;
     m_newButton->setVisible(!rules.isEmpty());
     if (rules.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelf/DropBoxSection.h"
 
 #include "TALVORN/files/shelf/DropBoxController.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3OptionRow.h"
@@ -31,9 +32,7 @@ DropBoxSection::DropBoxSection(DropBoxController& controller, QWidget* parent)
     card->addContent(m_empty);
 
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = flushColumn(content, 12);
     auto* about = new QLabel(QStringLiteral("A little box that appears while you drag a file, text or a link. Drop it in, find "
                                             "where it goes, then drag it out, copy it, save a copy, or keep it on the Shelf."));
     about->setWordWrap(true);
@@ -43,8 +42,7 @@ DropBoxSection::DropBoxSection(DropBoxController& controller, QWidget* parent)
     column->addWidget(card);
 
     m_show = new QPushButton(QStringLiteral("Show Drop Box"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushColumn(this);
     layout->addWidget(new V3Section(QStringLiteral("dropbox"), QStringLiteral("Drop Box"), content, m_show));
 
     // One field changes at a time, on a copy of what stands now.

@@ -1,10 +1,10 @@
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
 
+#include "platform/files/MovedItemSearch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -69,24 +69,12 @@ bool sameItem(const Identity& found, const ShelfFileReference& reference) {
            && found.isDirectory == reference.isDirectory && (found.isDirectory || found.isRegular);
 }
 
-// An item renamed or moved near its old place: sought among its old parent's and grandparent's
-// entries by inode (a directory read), then confirmed by its whole identity.
+// An item renamed or moved near its old place: the same inode there, then its whole identity.
 std::optional<QString> findNearby(const ShelfFileReference& reference) {
-    const QString parent = QFileInfo(reference.lastKnownPath).path();
-    const QString grandparent = QFileInfo(parent).path();
-    for (const QString& folder : {parent, grandparent}) {
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
-        if (!dir)
-            continue;
-        while (const dirent* entry = ::readdir(dir.get())) {
-            if (entry->d_ino != reference.inode || std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            const QString candidate = QDir(folder).filePath(QFile::decodeName(entry->d_name));
-            if (const auto found = identify(candidate); found && sameItem(*found, reference))
-                return candidate;
-        }
-    }
-    return std::nullopt;
+    return platform::findMovedNearby(reference.lastKnownPath, reference.inode, [&](const QString& candidate) {
+        const auto found = identify(candidate);
+        return found && sameItem(*found, reference);
+    });
 }
 
 // "\040" and the other octal escapes of the mount table's paths.

@@ -3,6 +3,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfError.h"
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -44,8 +45,7 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     : QWidget(parent), m_shelf(&dependencies.shelf) {
     setObjectName(QStringLiteral("shelfManager"));
     dependencies.managed = true;
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
+    auto* frame = flushColumn(this);
     m_states = new QStackedWidget(this);
     frame->addWidget(m_states);
     m_states->addWidget(notice(QStringLiteral("user-trash-full"),
@@ -54,8 +54,7 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     m_states->addWidget(recovery);
     auto* content = new QWidget(m_states);
     m_states->addWidget(content);
-    auto* layout = new QHBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushRow(content);
     auto* column = new QVBoxLayout;
     auto* heading = new QLabel(tr("Collections"), content);
     QFont bold = heading->font();

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfReviewPieces.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -93,8 +94,7 @@ ShelfOutputReviewView::ShelfOutputReviewView(ShelfOutputReview review, ShelfCont
     layout->addWidget(explanation);
 
     m_progress = new QWidget(this);
-    auto* progress = new QHBoxLayout(m_progress);
-    progress->setContentsMargins(0, 0, 0, 0);
+    auto* progress = flushRow(m_progress);
     auto* spinner = new QProgressBar(m_progress);
     spinner->setRange(0, 0);
     spinner->setFixedWidth(80);

@@ -10,6 +10,7 @@
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitScreenFit.h"
@@ -200,8 +201,7 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     // Saved data that could not be read: it stays untouched until the user resets it.
     m_recovery = new QWidget(this);
     m_recovery->setObjectName(QStringLiteral("shelfRecovery"));
-    auto* recovery = new QHBoxLayout(m_recovery);
-    recovery->setContentsMargins(0, 0, 0, 0);
+    auto* recovery = flushRow(m_recovery);
     auto* recoveryText = new QLabel(tr("The saved Shelf could not be read. Export a copy of it before you reset it."),
                                     m_recovery);
     recoveryText->setWordWrap(true);
@@ -903,8 +903,7 @@ void ShelfPage::refreshFolders() {
     m_editFolders->setVisible(!folders.isEmpty());
     if (folders.isEmpty()) {
         auto* empty = new QWidget(host);
-        auto* line = new QHBoxLayout(empty);
-        line->setContentsMargins(0, 0, 0, 0);
+        auto* line = flushRow(empty);
         auto* text = new QLabel(tr("Keep the folders you use every day one click away."), empty);
         text->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(text, 1);

@@ -3,6 +3,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelf/ShelfError.h"
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -164,11 +165,9 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     m_states->addWidget(attention);
 
     auto* shown = new QWidget(m_states);
-    auto* column = new QVBoxLayout(shown);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = flushColumn(shown);
     m_header = new QWidget(shown);
-    auto* header = new QHBoxLayout(m_header);
-    header->setContentsMargins(0, 0, 0, 0);
+    auto* header = flushRow(m_header);
     m_picker = new QComboBox(m_header);
     m_picker->setAccessibleName(tr("Collection"));
     m_picker->setMaximumWidth(350);
@@ -189,8 +188,7 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     m_body->addWidget(notice(QStringLiteral("folder"), tr("Choose a Collection"),
                              tr("Create a working collection for the items you want to gather."), m_body));
     auto* collection = new QWidget(m_body);
-    auto* collectionLayout = new QVBoxLayout(collection);
-    collectionLayout->setContentsMargins(0, 0, 0, 0);
+    auto* collectionLayout = flushColumn(collection);
     m_retention = new QLabel(collection);
     m_retention->setForegroundRole(QPalette::PlaceholderText);
     collectionLayout->addWidget(m_retention);
@@ -211,9 +209,7 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     // The one selected item: what it holds in full, and how to reach its original.
     m_detail = new QWidget(collection);
     m_detail->setObjectName(QStringLiteral("shelfPanelDetail"));
-    auto* detail = new QVBoxLayout(m_detail);
-    detail->setContentsMargins(0, 0, 0, 0);
-    detail->setSpacing(8);
+    auto* detail = flushColumn(m_detail, 8);
     m_detailTitle = new QLabel(m_detail);
     m_detailTitle->setTextFormat(Qt::PlainText);
     QFont headline = m_detailTitle->font();

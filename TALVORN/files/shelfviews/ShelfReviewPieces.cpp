@@ -1,5 +1,7 @@
 #include "TALVORN/files/shelfviews/ShelfReviewPieces.h"
 
+#include "TALVORN/files/studio/StudioLayouts.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -17,8 +19,7 @@ QLabel* plain(const QString& text, QWidget* parent)
 QWidget* symbolLine(const QString& icon, QWidget* content, QWidget* parent, Qt::Alignment iconAlignment)
 {
     auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = flushRow(line);
     auto* symbol = new QLabel(line);
     symbol->setPixmap(QIcon::fromTheme(icon).pixmap(16, 16));
     layout->addWidget(symbol, 0, iconAlignment);

@@ -1,6 +1,7 @@
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
 
 #include "TALVORN/files/shelfviews/ShelfReviewPieces.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -59,9 +60,7 @@ ShelfToolReviewView::ShelfToolReviewView(ShelfToolReviewDraft review, Confirm co
     layout->addWidget(m_count);
 
     auto* items = new QWidget(this);
-    auto* itemLayout = new QVBoxLayout(items);
-    itemLayout->setContentsMargins(0, 0, 0, 0);
-    itemLayout->setSpacing(10);
+    auto* itemLayout = flushColumn(items, 10);
     QFont headline = font;
     headline.setPointSizeF(QLabel().font().pointSizeF());
     for (const ShelfItem& item : m_review.selection.items) {

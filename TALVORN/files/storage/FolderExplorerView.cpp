@@ -1,6 +1,7 @@
 #include "TALVORN/files/storage/FolderExplorerView.h"
 
 #include "TALVORN/files/storage/FolderExplorerModel.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitFont.h"
 
 #include <QDir>
@@ -27,9 +28,7 @@ QString bytesText(qint64 bytes) {
 
 FolderExplorerView::FolderExplorerView(Dependencies dependencies, QWidget* parent)
     : QWidget(parent), m_deps(std::move(dependencies)) {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(10);
+    auto* stack = flushColumn(this, 10);
     auto* header = new QHBoxLayout;
     auto* back = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
     back->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));

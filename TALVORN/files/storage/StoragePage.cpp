@@ -5,6 +5,7 @@
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
+#include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSCategory.h"
 #include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/EqualGrid.h"
@@ -120,9 +121,7 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
                                                                     showOverview();
                                                                 }}));
     // The page's badge and title are the scaffold's header the window puts it under.
-    auto* stack = new QVBoxLayout(overview);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(14);
+    auto* stack = flushColumn(overview, 14);
 
     auto* diskRow = new QHBoxLayout;
     diskRow->addWidget(sectionTitle(QStringLiteral("This computer")), 1);
@@ -154,12 +153,10 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
 
     stack->addWidget(sectionTitle(QStringLiteral("Space to free")));
     m_cards = new QWidget;
-    m_cardsLayout = new QVBoxLayout(m_cards);
-    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout = flushColumn(m_cards);
     stack->addWidget(m_cards);
     m_prompt = new QWidget;
-    auto* promptRow = new QHBoxLayout(m_prompt);
-    promptRow->setContentsMargins(0, 0, 0, 0);
+    auto* promptRow = flushRow(m_prompt);
     auto* promptText = new QLabel(QStringLiteral("Desktop, Documents and Downloads aren't measured yet"));
     promptText->setFont(KitFont::make(13.5, QFont::DemiBold));
     auto* include = new QPushButton(QStringLiteral("Measure Them Too"));
@@ -169,8 +166,7 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
 
     stack->addWidget(sectionTitle(QStringLiteral("Largest items")));
     m_largest = new QWidget;
-    m_largestLayout = new QVBoxLayout(m_largest);
-    m_largestLayout->setContentsMargins(0, 0, 0, 0);
+    m_largestLayout = flushColumn(m_largest);
     stack->addWidget(m_largest);
     stack->addWidget(sectionTitle(QStringLiteral("More tools")));
     // The tools open in place of the page; each is a card of one grid, as the other pages' choices are.
@@ -197,8 +193,7 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
     stack->addWidget(tools);
     if (m_deps.duplicates) {
         auto* screen = new QWidget;
-        auto* column = new QVBoxLayout(screen);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto* column = flushColumn(screen);
         auto* header = new QHBoxLayout;
         auto* back =
             new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Storage"));
@@ -405,8 +400,7 @@ void StoragePage::rebuildLargest() {
     const qint64 reference = items.first().bytes;
     for (const StorageItem& item : items) {
         auto* rowWidget = new QWidget;
-        auto* row = new QHBoxLayout(rowWidget);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* row = flushRow(rowWidget);
         auto* texts = new QVBoxLayout;
         texts->addWidget(new QLabel(QFileInfo(item.path).fileName()));
         texts->addWidget(kitCaption(homeAbbreviatedPath(item.path)));

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTreeView>
 
 #include <cmath>
@@ -200,6 +201,14 @@ QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt)
     if (panel->exec() != QDialog::Accepted)
         return {};
     return filesAndFoldersChosen(*panel);
+}
+
+void showFieldText(QLineEdit* field, const QString& text)
+{
+    if (field->text() == text)
+        return;
+    const QSignalBlocker quiet(field);
+    field->setText(text);
 }
 
 } // namespace talvorn

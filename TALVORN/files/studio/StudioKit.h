@@ -13,6 +13,7 @@
 class QAbstractButton;
 class QFileDialog;
 class QHBoxLayout;
+class QLineEdit;
 class QScrollArea;
 class QWidget;
 
@@ -63,6 +64,10 @@ QStringList chooseFilesAndFolders(QWidget* parent, const QString& prompt);
 // existing item (absolute, "~/…" or within the shown folder), else the selected rows.
 std::unique_ptr<QFileDialog> makeFilesAndFoldersPanel(QWidget* parent, const QString& prompt);
 QStringList filesAndFoldersChosen(const QFileDialog& panel);
+
+// Shows `text` in `field` only when it differs, and without telling the field's listeners: the caret
+// of a field being typed in stays where it is, and the view does not hear its own update as an edit.
+void showFieldText(QLineEdit* field, const QString& text);
 
 // A tool's Clear: empties `controller` unless a job runs, then calls its `onStateChanged`, which a
 // reset leaves to its caller. False while busy.

@@ -27,14 +27,9 @@ VideoPlaybackStorage::VideoPlaybackStorage(std::shared_ptr<FileOps> ops, QString
     : m_ops(std::move(ops))
     , m_base(std::move(base))
 {
-    m_executor.setMaxThreadCount(1);
-    m_executor.setExpiryTimeout(-1);
 }
 
-VideoPlaybackStorage::~VideoPlaybackStorage()
-{
-    m_executor.waitForDone();
-}
+VideoPlaybackStorage::~VideoPlaybackStorage() = default;
 
 bool VideoPlaybackStorage::holdsFile() const
 {

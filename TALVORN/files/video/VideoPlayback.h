@@ -1,12 +1,12 @@
 #pragma once
 
 #include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/files/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 
 #include <QFuture>
 #include <QObject>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -57,7 +57,7 @@ private:
     mutable std::mutex m_lock;
     std::optional<File> m_current;
     std::unique_ptr<VideoToolScratch> m_scratch;
-    QThreadPool m_executor;
+    SerialExecutor m_executor;
 };
 
 // One open preview: a player over the stored file, whether it plays, whether it is muted, and the

@@ -2,9 +2,10 @@
 // sizes, quality values and byte estimates that follow from them.
 #include "TALVORN/files/video/VideoQuickMedia.h"
 
+#include "TALVORN/files/output/StoredChoice.h"
+
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <optional>
 
 namespace talvorn {
@@ -35,30 +36,18 @@ QString rawValue(VideoQuickSize size)
     return {};
 }
 
-namespace {
-
-// The one of `choices` stored as `raw`.
-template <typename Choice>
-std::optional<Choice> fromRawValue(const QString& raw, std::initializer_list<Choice> choices)
-{
-    for (const Choice choice : choices)
-        if (rawValue(choice) == raw)
-            return choice;
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<VideoQuickFormat> formatFromRawValue(const QString& raw)
 {
-    return fromRawValue(raw, {VideoQuickFormat::mp4, VideoQuickFormat::hevc, VideoQuickFormat::mov,
-                              VideoQuickFormat::audio, VideoQuickFormat::gif});
+    return choiceStoredAs({VideoQuickFormat::mp4, VideoQuickFormat::hevc, VideoQuickFormat::mov, VideoQuickFormat::audio,
+                           VideoQuickFormat::gif},
+                          rawValue, raw);
 }
 
 std::optional<VideoQuickSize> sizeFromRawValue(const QString& raw)
 {
-    return fromRawValue(raw, {VideoQuickSize::original, VideoQuickSize::uhd, VideoQuickSize::fullHD,
-                              VideoQuickSize::hd, VideoQuickSize::small});
+    return choiceStoredAs({VideoQuickSize::original, VideoQuickSize::uhd, VideoQuickSize::fullHD, VideoQuickSize::hd,
+                           VideoQuickSize::small},
+                          rawValue, raw);
 }
 
 QString extension(VideoQuickFormat format)

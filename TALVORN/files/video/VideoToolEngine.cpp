@@ -169,14 +169,9 @@ VideoToolEngine::VideoToolEngine(std::shared_ptr<FileOps> ops, QString scratchBa
     : m_ops(std::move(ops))
     , m_scratchBase(std::move(scratchBase))
 {
-    m_executor.setMaxThreadCount(1);
-    m_executor.setExpiryTimeout(-1);
 }
 
-VideoToolEngine::~VideoToolEngine()
-{
-    m_executor.waitForDone();
-}
+VideoToolEngine::~VideoToolEngine() = default;
 
 template <typename Value, typename Work>
 QFuture<VideoToolEngine::Outcome<Value>> VideoToolEngine::runExclusive(Work work)
@@ -541,15 +536,10 @@ VideoToolEngine::Outcome<ArchiveOutput> VideoToolEngine::exportNow(FileOps& ops,
             if (!written)
                 return written;
         }
-        return writer.commit();
+        return {};
     };
-    if (auto done = body(); !done) {
-        if (progress)
-            progress(ArchiveProgress{QStringLiteral("Cleaning Up"), name, 0, 0, 0});
-        if (!writer.discard())
-            return std::unexpected(ArchiveError::cleanupIncomplete(writer.path()));
+    if (auto done = writer.commitOrDiscard(body, progress); !done)
         return std::unexpected(done.error());
-    }
     return ArchiveOutput{writer.url(), true, count, inputBytes, preview.outputBytes(), QDateTime::currentDateTime()};
 }
 

@@ -3,13 +3,13 @@
 #include "TALVORN/files/output/ArchiveCancellation.h"
 #include "TALVORN/files/output/ArchiveDestination.h"
 #include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/files/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 
 #include <QFuture>
 #include <QList>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <atomic>
 #include <expected>
@@ -109,7 +109,7 @@ private:
     QString m_scratchBase;
     std::shared_ptr<std::atomic_bool> m_busy = std::make_shared<std::atomic_bool>(false);
     Converter m_converter;
-    QThreadPool m_executor;
+    SerialExecutor m_executor;
 };
 
 } // namespace talvorn

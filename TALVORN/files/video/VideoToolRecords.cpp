@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/files/output/StoredChoice.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -35,20 +36,12 @@ QString rawValue(VideoToolTargetScope scope)
 
 std::optional<VideoToolFormat> videoToolFormatFromRaw(const QString& raw)
 {
-    for (const VideoToolFormat format : {VideoToolFormat::mp4, VideoToolFormat::mov}) {
-        if (rawValue(format) == raw)
-            return format;
-    }
-    return std::nullopt;
+    return choiceStoredAs({VideoToolFormat::mp4, VideoToolFormat::mov}, rawValue, raw);
 }
 
 std::optional<VideoToolPreset> videoToolPresetFromRaw(const QString& raw)
 {
-    for (const VideoToolPreset preset : permittedPresets(VideoToolPreset::sd480)) {
-        if (rawValue(preset) == raw)
-            return preset;
-    }
-    return std::nullopt;
+    return choiceStoredAs(permittedPresets(VideoToolPreset::sd480), rawValue, raw);
 }
 
 QString fileExtension(VideoToolFormat format)

@@ -160,32 +160,24 @@ std::expected<VideoToolScratch::Count, VideoToolFailure> VideoToolScratch::copyF
     if (file->stamp.size > limit)
         return std::unexpected(VideoToolError::limit());
     const qint64 before = sink.bytes();
-    QByteArray block(archiveBlockBytes, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        if (isCancelled(cancellation))
-            return std::unexpected(ArchiveError::cancelled());
-        const auto got = m_ops.read(file->fd, block.data(), block.size());
-        if (!got) {
-            if (got.error() == EINTR)
-                continue;
-            return std::unexpected(ArchiveError::inaccessible());
-        }
-        if (*got == 0)
-            break;
-        total += *got;
-        if (total > sealed->stamp.size)
-            return std::unexpected(VideoToolError::changed());
-        if (auto written = sink.write(block.constData(), *got); !written)
-            return std::unexpected(written.error());
-    }
+    const auto total = readBlocks<VideoToolFailure>(
+        m_ops, file->fd, cancellation,
+        [&](const char* data, qint64 size, qint64 soFar) -> std::expected<void, VideoToolFailure> {
+            if (soFar > sealed->stamp.size)
+                return std::unexpected(VideoToolError::changed());
+            if (auto written = sink.write(data, size); !written)
+                return std::unexpected(written.error());
+            return {};
+        });
+    if (!total)
+        return std::unexpected(total.error());
     const auto after = ArchiveStamp::ofDescriptor(m_ops, file->fd);
-    if (!after || *after != sealed->stamp || total != sealed->stamp.size)
+    if (!after || *after != sealed->stamp || *total != sealed->stamp.size)
         return std::unexpected(VideoToolError::changed());
     // The sink belongs to one new file, so its running digest is the digest of what was streamed.
     if (before != 0)
         return std::unexpected(VideoToolError::changed());
-    return Count{total, sink.digest()};
+    return Count{*total, sink.digest()};
 }
 
 std::expected<QString, VideoToolFailure> VideoToolScratch::writeSource(const QByteArray& bytes, const QString& extension,
