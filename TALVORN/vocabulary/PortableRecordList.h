@@ -33,6 +33,13 @@ std::expected<QList<Item>, ConfigurationTransferError> listOf(const QJsonValue& 
     return items;
 }
 
+// The key of a record inside a record of a file's list (a rule's condition, a workspace's window), under
+// which the user's choice for it is kept: both upper-case UUIDs with "/" between.
+inline QString joinedKey(const QUuid& outer, const QUuid& inner) {
+    return outer.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('/') +
+           inner.toString(QUuid::WithoutBraces).toUpper();
+}
+
 // The records as the file's list, in their order.
 template <typename Item>
 QJsonArray arrayOf(const QList<Item>& items) {

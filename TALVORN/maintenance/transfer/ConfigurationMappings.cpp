@@ -1,11 +1,11 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
+#include "TALVORN/vocabulary/PortableRecordList.h"
 
 namespace talvorn {
 
 QString ConfigurationMappings::joinedKey(const QUuid& first, const QUuid& second) {
-    return configurationfields::uuidText(first) + QLatin1Char('/') + configurationfields::uuidText(second);
+    return portable::joinedKey(first, second);
 }
 
 } // namespace talvorn

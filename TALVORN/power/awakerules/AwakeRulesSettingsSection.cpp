@@ -24,12 +24,6 @@ QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// The key a condition's typed value is kept under: the rule's and the condition's upper-case UUIDs.
-QString valueKey(const QUuid& rule, const QUuid& predicate) {
-    return rule.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('/') +
-           predicate.toString(QUuid::WithoutBraces).toUpper();
-}
-
 // Kinds whose local value is not used: the condition comes back with an empty one.
 bool takesNoValue(AwakePredicateKind kind) {
     switch (kind) {
@@ -132,7 +126,7 @@ std::expected<KeepAwakeRule, Error> localRule(const PortableAwakeRule& rule, qsi
             predicate.threshold = imported.threshold;
             predicate.flag = imported.flag;
             if (!takesNoValue(imported.kind)) {
-                const auto typed = choices.values.constFind(valueKey(rule.id, imported.id));
+                const auto typed = choices.values.constFind(portable::joinedKey(rule.id, imported.id));
                 if (imported.applicationBundleID)
                     predicate.value = *imported.applicationBundleID;
                 else if (typed != choices.values.cend())
@@ -261,7 +255,7 @@ public:
         eachRule(value, [&](const PortableAwakeRule& rule, qsizetype place) {
             for (const PortableAwakePredicate& predicate : rule.predicates.value_or(QList<PortableAwakePredicate>{}))
                 if (needsTypedValue(predicate))
-                    named.append({valueKey(rule.id, predicate.id), place, awakepredicatekind::title(predicate.kind),
+                    named.append({portable::joinedKey(rule.id, predicate.id), place, awakepredicatekind::title(predicate.kind),
                                   valueHint(predicate.kind)});
         });
         return named;
