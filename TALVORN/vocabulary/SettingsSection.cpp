@@ -24,6 +24,19 @@ QList<SettingsSectionWindow> SettingsSection::namedWindows(const QJsonValue&) co
     return {};
 }
 
+std::expected<QByteArray, ConfigurationTransferError> SettingsSection::restored(const QString&,
+                                                                                const QByteArray& data) const {
+    return data;
+}
+
+QList<SettingsSectionApplication> SettingsSection::namedApplicationChoices(const QJsonValue&) const {
+    return {};
+}
+
+QList<SettingsSectionValue> SettingsSection::namedValues(const QJsonValue&) const {
+    return {};
+}
+
 namespace settingssections {
 
 namespace {

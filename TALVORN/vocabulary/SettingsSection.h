@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 #include <expected>
 #include <memory>
@@ -110,6 +111,38 @@ struct SettingsSectionWindow {
     friend bool operator==(const SettingsSectionWindow&, const SettingsSectionWindow&) = default;
 };
 
+// An application of this computer that the user chose for a record of a shared file: its desktop-file
+// id, the location of its desktop entry and the name it is shown by.
+struct SettingsApplicationChoice {
+    QString bundleID;
+    QUrl location;
+    QString name;
+
+    friend bool operator==(const SettingsApplicationChoice&, const SettingsApplicationChoice&) = default;
+};
+
+// A record of a shared file that waits for an application of this computer, which the user maps: its
+// identifier, its place in the file (from 0) and the application's desktop-file id.
+struct SettingsSectionApplication {
+    QUuid id;
+    qsizetype record = 0;
+    QString bundleID;
+
+    friend bool operator==(const SettingsSectionApplication&, const SettingsSectionApplication&) = default;
+};
+
+// A value of a shared file's record that names something of this computer the file could not carry,
+// which the user types here: the key the value is kept under, the record's place (from 0), what the
+// value is for ("Network Interface") and a sentence on the form it takes.
+struct SettingsSectionValue {
+    QString key;
+    qsizetype record = 0;
+    QString title;
+    QString hint;
+
+    friend bool operator==(const SettingsSectionValue&, const SettingsSectionValue&) = default;
+};
+
 // The user's answers for what a file's sections name on this computer.
 struct SettingsSectionChoices {
     // The folder chosen for each record of namedFolders, by the record's identifier.
@@ -118,6 +151,10 @@ struct SettingsSectionChoices {
     QHash<QString, QString> displays;
     // The open window chosen for each window of namedWindows, by its key.
     QHash<QString, SettingsOpenWindow> windows;
+    // The application chosen for each record of namedApplicationChoices, by the record's identifier.
+    QHash<QUuid, SettingsApplicationChoice> applications;
+    // The value typed for each of namedValues, by its key.
+    QHash<QString, QString> values;
 };
 
 // What a tool lends the settings transfer for its part of the shared settings file. The tool owns its
@@ -159,6 +196,10 @@ public:
     // keeps no record under is accepted.
     virtual std::expected<void, ConfigurationTransferError> checkStored(const QString& key,
                                                                         const QByteArray& data) const = 0;
+    // Stored data of one of the section's keys as a restore of a recovery copy writes it back, already
+    // checked by checkStored: unchanged unless the tool holds back what must not start on its own.
+    virtual std::expected<QByteArray, ConfigurationTransferError> restored(const QString& key,
+                                                                           const QByteArray& data) const;
 
     // The application identifiers a decoded member names, which an import looks for on this computer.
     virtual QSet<QString> namedApplications(const QJsonValue& value) const;
@@ -168,6 +209,12 @@ public:
     // The windows of a decoded member's records that the user maps onto open windows and displays of
     // this computer, record by record in the file's order.
     virtual QList<SettingsSectionWindow> namedWindows(const QJsonValue& value) const;
+    // The records of a decoded member that the user maps onto applications of this computer, in the
+    // file's order.
+    virtual QList<SettingsSectionApplication> namedApplicationChoices(const QJsonValue& value) const;
+    // The values of a decoded member's records that the user types for this computer, record by record
+    // in the file's order.
+    virtual QList<SettingsSectionValue> namedValues(const QJsonValue& value) const;
 };
 
 // The sections the tools lend the settings transfer, keyed by their member's name. The shell registers

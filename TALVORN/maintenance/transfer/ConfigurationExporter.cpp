@@ -1,8 +1,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
-#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
-#include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 #include "platform/defaults/Defaults.h"
 
@@ -53,26 +51,6 @@ private:
     const platform::Defaults& m_defaults;
 };
 
-Built<QList<PortableAwakeRule>> rulesSection(const platform::Defaults& defaults) {
-    const auto stored = settingssections::storedRecord(
-        DefaultsSource(defaults), QStringLiteral("talvorn.keepAwakeRules"), KeepAwakeRuleConfiguration{},
-        settingssections::objectReader<KeepAwakeRuleConfiguration>(
-            [](const QJsonObject& object) { return KeepAwakeRuleConfiguration::fromJson(object); }));
-    if (!stored)
-        return std::unexpected(stored.error());
-    const KeepAwakeRuleConfiguration& configuration = *stored;
-    if (!configuration.isValid())
-        return std::unexpected(Unreadable{});
-    QList<PortableAwakeRule> rules;
-    for (const KeepAwakeRule& rule : configuration.rules) {
-        auto portable = ConfigurationExporter::portableRule(rule);
-        if (!portable)
-            return std::unexpected(Unreadable{});
-        rules.append(*portable);
-    }
-    return rules;
-}
-
 // What each saved profile does, without its name or devices; nothing stored is no profiles.
 Built<QList<PortableProfile>> profilesSection(const platform::Defaults& defaults) {
     const auto data = storedData(defaults, TalvornProfileLibrary::key);
@@ -90,40 +68,6 @@ Built<QList<PortableProfile>> profilesSection(const platform::Defaults& defaults
 }
 
 } // namespace
-
-std::expected<PortableAwakeRule, ConfigurationTransferError> ConfigurationExporter::portableRule(const KeepAwakeRule& rule) {
-    PortableAwakeRule portable;
-    portable.id = rule.id;
-    portable.maximumMinutes = rule.maximumMinutes;
-    portable.keepDisplayAwake = rule.keepDisplayAwake;
-    portable.trigger = PortableAwakeRule::Trigger::externalDisplayAndPower;
-    if (const auto* application = std::get_if<KeepAwakeTrigger::Application>(&rule.trigger.value)) {
-        if (!application->target || !portable::isValidReverseDNSIdentifier(application->target->bundleIdentifier))
-            return std::unexpected(Error::invalid());
-        portable.trigger = PortableAwakeRule::Trigger::application;
-        portable.applicationBundleID = application->target->bundleIdentifier;
-    } else if (const auto* schedule = std::get_if<KeepAwakeSchedule>(&rule.trigger.value)) {
-        portable.trigger = PortableAwakeRule::Trigger::schedule;
-        portable.schedule = *schedule;
-    } else if (const auto* conditions = std::get_if<AwakeSystemConditions>(&rule.trigger.value)) {
-        portable.trigger = PortableAwakeRule::Trigger::systemConditions;
-        portable.schedule = conditions->schedule;
-        portable.mode = conditions->mode;
-        QList<PortableAwakePredicate> predicates;
-        for (const AwakePredicate& predicate : conditions->predicates) {
-            const bool application = predicate.kind == AwakePredicateKind::frontmostApplication ||
-                                     predicate.kind == AwakePredicateKind::runningApplication;
-            predicates.append(PortableAwakePredicate{
-                predicate.id, predicate.kind, predicate.threshold, predicate.flag,
-                application && portable::isValidReverseDNSIdentifier(predicate.value) ? std::optional(predicate.value)
-                                                                                       : std::nullopt});
-        }
-        portable.predicates = predicates;
-    }
-    if (!portable.isValid())
-        return std::unexpected(Error::invalid());
-    return portable;
-}
 
 std::expected<PortableConfiguration, ConfigurationTransferError>
 ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QSet<ConfigurationSection>& sections) {
@@ -149,9 +93,6 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
             }
         }
         switch (section) {
-        case ConfigurationSection::rules:
-            take(rulesSection(defaults), record.rules);
-            break;
         case ConfigurationSection::profiles:
             take(profilesSection(defaults), record.profiles);
             break;

@@ -2,9 +2,7 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
-#include "TALVORN/power/awakerules/KeepAwakeRule.h"
 
 #include <QSet>
 #include <expected>
@@ -27,10 +25,6 @@ public:
     // as PortableConfiguration.fromDefaults.
     static std::expected<PortableConfiguration, ConfigurationTransferError>
     fromDefaults(const platform::Defaults& defaults, const QSet<ConfigurationSection>& sections);
-
-    // One keep-awake rule as a portable record: `invalid` for an application rule without a
-    // reverse-DNS application, or a record that fails its own check.
-    static std::expected<PortableAwakeRule, ConfigurationTransferError> portableRule(const KeepAwakeRule& rule);
 };
 
 } // namespace talvorn

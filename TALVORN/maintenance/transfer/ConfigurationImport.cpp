@@ -3,7 +3,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
-#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QJsonArray>
@@ -16,9 +15,6 @@ namespace {
 
 using Error = ConfigurationTransferError;
 
-QByteArray compact(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 void append(ConfigurationMutation::List& changes, const QString& key, const QByteArray& data) {
     changes.append({key, ConfigurationValue{data}});
@@ -32,7 +28,8 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
     if (auto accepted = PortableConfiguration::validate(record); !accepted)
         return std::unexpected(accepted.error());
     List changes;
-    const SettingsSectionChoices choices{mappings.folders, mappings.displays, mappings.windows};
+    const SettingsSectionChoices choices{mappings.folders, mappings.displays, mappings.windows,
+                                         mappings.applications, mappings.predicateValues};
     for (auto section = record.lent.cbegin(); section != record.lent.cend(); ++section) {
         const auto lender = settingssections::find(configurationSectionName(section.key()));
         if (!lender)
@@ -48,18 +45,6 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
             std::visit([&](const auto& value) { changes.append({change.key, ConfigurationValue{value}}); },
                        change.value);
         }
-    }
-    if (record.rules) {
-        KeepAwakeRuleConfiguration configuration;
-        configuration.version = 1;
-        configuration.isPaused = true;
-        for (qsizetype index = 0; index < record.rules->size(); ++index) {
-            auto rule = mappings.keepAwakeRule(record.rules->at(index), index);
-            if (!rule)
-                return std::unexpected(rule.error());
-            configuration.rules.append(*rule);
-        }
-        append(changes, QStringLiteral("talvorn.keepAwakeRules"), compact(configuration.toJson()));
     }
     if (record.profiles) {
         // Without this computer's saved profiles there is nothing to merge the imported ones into.

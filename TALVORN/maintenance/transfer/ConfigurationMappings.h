@@ -1,16 +1,11 @@
 #pragma once
 
-#include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/ProfileImport.h"
-#include "TALVORN/power/awakerules/KeepAwakeRule.h"
-#include "TALVORN/power/awakerules/KeepAwakeRuleApplication.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QHash>
 #include <QString>
 #include <QUuid>
-#include <expected>
 
 namespace talvorn {
 
@@ -20,7 +15,7 @@ namespace talvorn {
 // condition that names something of this computer, and which imported profiles are saved and how. Keys that join two records are their upper-case
 // UUIDs with "/" between.
 struct ConfigurationMappings {
-    QHash<QUuid, KeepAwakeRuleApplication> applications;
+    QHash<QUuid, SettingsApplicationChoice> applications;
     QHash<QUuid, SettingsFolderChoice> folders;
     QHash<QString, QString> displays;
     QHash<QString, SettingsOpenWindow> windows;
@@ -28,12 +23,6 @@ struct ConfigurationMappings {
     ProfileImportChoices profiles;
 
     static QString joinedKey(const QUuid& first, const QUuid& second);
-
-    // The local rule for an imported one at `position` (from 0): named "Rule " and its place, off.
-    // `needsMapping` when its application or a condition's value is not mapped or not acceptable;
-    // `invalid` for a schedule rule without a schedule or a condition rule without its conditions.
-    std::expected<KeepAwakeRule, ConfigurationTransferError> keepAwakeRule(const PortableAwakeRule& rule,
-                                                                            qsizetype position) const;
 };
 
 } // namespace talvorn

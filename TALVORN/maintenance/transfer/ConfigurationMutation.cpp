@@ -2,7 +2,7 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationRecordChecks.h"
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
-#include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QHash>
@@ -178,17 +178,22 @@ ConfigurationMutation::preparedForRestore(const List& mutations) {
         return std::unexpected(valid.error());
     List prepared = mutations;
     for (ConfigurationMutation& mutation : prepared) {
-        if (mutation.key != QLatin1String("talvorn.keepAwakeRules") || !mutation.value)
+        if (!mutation.value)
             continue;
         const auto* data = std::get_if<QByteArray>(&mutation.value->payload);
         if (!data)
             continue;
-        const QJsonDocument document = QJsonDocument::fromJson(*data);
-        auto rules = KeepAwakeRuleConfiguration::fromJson(document.object());
-        if (!document.isObject() || !rules)
-            return std::unexpected(Error::undecodable());
-        rules->isPaused = true;
-        mutation.value = ConfigurationValue{QJsonDocument(rules->toJson()).toJson(QJsonDocument::Compact)};
+        // The tool that keeps the key holds back what it would not let start on its own.
+        const auto section = lentSectionOfKey(mutation.key);
+        if (!section)
+            continue;
+        const auto lender = settingssections::find(configurationSectionName(*section));
+        if (!lender)
+            return std::unexpected(Error::invalid());
+        auto restored = lender->restored(mutation.key, *data);
+        if (!restored)
+            return std::unexpected(restored.error());
+        mutation.value = ConfigurationValue{*std::move(restored)};
     }
     return prepared;
 }

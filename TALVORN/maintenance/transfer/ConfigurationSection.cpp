@@ -86,12 +86,12 @@ QString configurationSectionName(ConfigurationSection section) {
 
 bool isLentSection(ConfigurationSection section) {
     switch (section) {
-    case ConfigurationSection::rules:
     case ConfigurationSection::profiles:
         return false;
     case ConfigurationSection::windows:
     case ConfigurationSection::switcher:
     case ConfigurationSection::awake:
+    case ConfigurationSection::rules:
     case ConfigurationSection::battery:
     case ConfigurationSection::chargeProfiles:
     case ConfigurationSection::fanProfiles:
@@ -102,6 +102,13 @@ bool isLentSection(ConfigurationSection section) {
         return true;
     }
     return false;
+}
+
+std::optional<ConfigurationSection> lentSectionOfKey(const QString& key) {
+    for (ConfigurationSection section : allConfigurationSections())
+        if (isLentSection(section) && configurationSectionKeys(section).contains(key))
+            return section;
+    return std::nullopt;
 }
 
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name) {

@@ -36,6 +36,8 @@ std::optional<ConfigurationSection> configurationSectionFromName(const QString& 
 // the section's name (see SettingsSection), with the user's choices for what they name here; the others
 // are still the transfer's own.
 bool isLentSection(ConfigurationSection section);
+// The lent section whose keys hold `key`; nothing for a key of the transfer's own sections or none.
+std::optional<ConfigurationSection> lentSectionOfKey(const QString& key);
 
 // The title a user chooses the section by; messages that name a section use it.
 QString configurationSectionTitle(ConfigurationSection section);

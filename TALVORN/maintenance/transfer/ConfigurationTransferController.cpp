@@ -49,6 +49,15 @@ QList<SettingsSectionWindow> namedWindows(const PortableConfiguration& file) {
     return lender ? lender->namedWindows(*workspaces) : QList<SettingsSectionWindow>{};
 }
 
+// The records of the file's sections that wait for an application of this computer, section by section.
+QList<SettingsSectionApplication> namedApplicationChoices(const PortableConfiguration& file) {
+    QList<SettingsSectionApplication> named;
+    for (auto section = file.lent.cbegin(); section != file.lent.cend(); ++section)
+        if (const auto lender = settingssections::find(configurationSectionName(section.key())))
+            named.append(lender->namedApplicationChoices(section.value()));
+    return named;
+}
+
 QStringList keysOf(const ConfigurationMutation::List& mutations) {
     QStringList keys;
     for (const ConfigurationMutation& mutation : mutations)
@@ -231,15 +240,15 @@ bool ConfigurationTransferController::isSameWindow(const SettingsOpenWindow& ope
            open.launchDate && open.launchDate == chosen.launchDate && open.title == chosen.title;
 }
 
-void ConfigurationTransferController::chooseApplication(const QUrl& location, const PortableAwakeRule& rule) {
-    const auto application = m_busy ? std::nullopt : KeepAwakeRuleApplication::fromBundle(location);
-    if (application && rule.applicationBundleID && application->bundleIdentifier == *rule.applicationBundleID) {
+void ConfigurationTransferController::chooseApplication(const QUrl& location, const SettingsSectionApplication& rule) {
+    const auto application = m_busy || !m_lookups.applicationAt ? std::nullopt : m_lookups.applicationAt(location);
+    if (application && !rule.bundleID.isEmpty() && application->bundleID == rule.bundleID) {
         mappings.applications.insert(rule.id, *application);
         touch(Field::mappings);
         setMessage(std::nullopt);
     } else {
         setMessage(QStringLiteral("Choose the application with bundle ID ") +
-                   rule.applicationBundleID.value_or(QStringLiteral("shown in the rule")) + QLatin1Char('.'));
+                   (rule.bundleID.isEmpty() ? QStringLiteral("shown in the rule") : rule.bundleID) + QLatin1Char('.'));
     }
     publish();
 }
@@ -268,18 +277,11 @@ void ConfigurationTransferController::matchApplications() {
     for (auto section = file.lent.cbegin(); section != file.lent.cend(); ++section)
         if (const auto lender = settingssections::find(configurationSectionName(section.key())))
             named.unite(lender->namedApplications(section.value()));
-    for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{})) {
-        if (rule.applicationBundleID)
-            named.insert(*rule.applicationBundleID);
-        for (const PortableAwakePredicate& predicate : rule.predicates.value_or(QList<PortableAwakePredicate>{}))
-            if (predicate.applicationBundleID)
-                named.insert(*predicate.applicationBundleID);
-    }
     QStringList ordered(named.cbegin(), named.cend());
     std::sort(ordered.begin(), ordered.end());
 
     QStringList missing;
-    QHash<QString, KeepAwakeRuleApplication> found;
+    QHash<QString, SettingsApplicationChoice> found;
     for (const QString& identifier : ordered) {
         const auto location = m_lookups.applicationLocation ? m_lookups.applicationLocation(identifier) : std::nullopt;
         if (!location || QFileInfo(location->path()).completeBaseName() != identifier) {
@@ -287,16 +289,16 @@ void ConfigurationTransferController::matchApplications() {
             continue;
         }
         // Installed but no rule target (hidden from menus, or TALVORN itself): neither missing nor found.
-        if (const auto application = KeepAwakeRuleApplication::fromBundle(*location))
+        if (const auto application = m_lookups.applicationAt ? m_lookups.applicationAt(*location) : std::nullopt)
             found.insert(identifier, *application);
     }
     m_missingApps = missing;
     touch(Field::missingApps);
     touch(Field::mappings);
 
-    for (const PortableAwakeRule& rule : file.rules.value_or(QList<PortableAwakeRule>{}))
-        if (rule.applicationBundleID && !mappings.applications.contains(rule.id) && found.contains(*rule.applicationBundleID))
-            mappings.applications.insert(rule.id, found.value(*rule.applicationBundleID));
+    for (const SettingsSectionApplication& rule : namedApplicationChoices(file))
+        if (!rule.bundleID.isEmpty() && !mappings.applications.contains(rule.id) && found.contains(rule.bundleID))
+            mappings.applications.insert(rule.id, found.value(rule.bundleID));
 
     if (const QList<SettingsSectionWindow> named = namedWindows(file); !named.isEmpty()) {
         m_currentDisplays = m_lookups.currentDisplays ? m_lookups.currentDisplays() : QList<SettingsDisplay>{};
@@ -444,14 +446,12 @@ void ConfigurationTransferController::setProfileDevice(const std::optional<QStri
 }
 
 std::expected<void, Error> ConfigurationTransferController::validateMappings(const PortableConfiguration& record) const {
-    for (const PortableAwakeRule& rule : record.rules.value_or(QList<PortableAwakeRule>{})) {
-        if (rule.trigger != PortableAwakeRule::Trigger::application)
-            continue;
+    for (const SettingsSectionApplication& rule : namedApplicationChoices(record)) {
         const auto mapped = mappings.applications.constFind(rule.id);
-        if (mapped == mappings.applications.cend() || !rule.applicationBundleID ||
-            QFileInfo(mapped->url.path()).completeBaseName() != *rule.applicationBundleID)
+        if (mapped == mappings.applications.cend() || rule.bundleID.isEmpty() ||
+            QFileInfo(mapped->location.path()).completeBaseName() != rule.bundleID)
             return std::unexpected(Error::needsMapping());
-        const auto fresh = KeepAwakeRuleApplication::fromBundle(mapped->url);
+        const auto fresh = m_lookups.applicationAt ? m_lookups.applicationAt(mapped->location) : std::nullopt;
         if (!fresh || !(*fresh == *mapped))
             return std::unexpected(Error::needsMapping());
     }

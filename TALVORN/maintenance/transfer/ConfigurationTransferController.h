@@ -36,6 +36,9 @@ public:
     struct Lookups {
         // The desktop entry installed under a desktop-file id.
         std::function<std::optional<QUrl>(const QString& identifier)> applicationLocation;
+        // The application a desktop entry names as a record may take it; none for an entry no record
+        // may take (hidden from menus, or TALVORN itself).
+        std::function<std::optional<SettingsApplicationChoice>(const QUrl& entry)> applicationAt;
         std::function<QList<SettingsOpenWindow>()> captureCandidates;
         std::function<QList<SettingsDisplay>()> currentDisplays;
         // Makes and confirms the folders chosen for saved folders, on the transfer's worker thread; none
@@ -138,7 +141,7 @@ public:
 
     // The user's application for an imported application rule: kept only when it is an application
     // with the rule's own identifier, else the message says which one to choose.
-    void chooseApplication(const QUrl& location, const PortableAwakeRule& rule);
+    void chooseApplication(const QUrl& location, const SettingsSectionApplication& rule);
     // The user's folder for the imported saved folder `favorite` (its identifier), as a reference made on
     // the worker (also known as chooseFolder); a second choice replaces the first.
     void mapFolder(const QString& path, const QUuid& favorite);

@@ -40,13 +40,6 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
         return {};
     }
     switch (section) {
-    case ConfigurationSection::rules: {
-        auto rules = portable::listOf<PortableAwakeRule>(value);
-        if (!rules)
-            return std::unexpected(rules.error());
-        record.rules = *rules;
-        return {};
-    }
     case ConfigurationSection::profiles: {
         auto profiles = portable::listOf<PortableProfile>(value);
         if (!profiles)
@@ -64,8 +57,6 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
 
 bool PortableConfiguration::hasSection(ConfigurationSection section) const {
     switch (section) {
-    case ConfigurationSection::rules:
-        return rules.has_value();
     case ConfigurationSection::profiles:
         return profiles.has_value();
     default:
@@ -89,7 +80,6 @@ PortableConfiguration PortableConfiguration::filtered(const QSet<ConfigurationSe
     };
     for (auto it = copy.lent.begin(); it != copy.lent.end();)
         it = chosen.contains(it.key()) ? std::next(it) : copy.lent.erase(it);
-    keep(ConfigurationSection::rules, copy.rules);
     keep(ConfigurationSection::profiles, copy.profiles);
     return copy;
 }
@@ -115,11 +105,6 @@ std::expected<void, ConfigurationTransferError> PortableConfiguration::validate(
             continue;
         }
         switch (section) {
-        case ConfigurationSection::rules:
-            accepted = holds(record.rules->size() <= mostRules && distinctIds(*record.rules) &&
-                             std::all_of(record.rules->cbegin(), record.rules->cend(),
-                                         [](const PortableAwakeRule& rule) { return rule.isValid(); }));
-            break;
         case ConfigurationSection::profiles:
             accepted = holds(record.profiles->size() <= mostProfiles && distinctIds(*record.profiles) &&
                              std::all_of(record.profiles->cbegin(), record.profiles->cend(),
@@ -143,8 +128,6 @@ QJsonObject PortableConfiguration::toJson() const {
     };
     for (auto it = lent.cbegin(); it != lent.cend(); ++it)
         put(it.key(), it.value());
-    if (rules)
-        put(ConfigurationSection::rules, portable::arrayOf(*rules));
     if (profiles)
         put(ConfigurationSection::profiles, portable::arrayOf(*profiles));
     return object;

@@ -2,7 +2,6 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
 #include "TALVORN/maintenance/transfer/PortableProfile.h"
 
 #include <QByteArray>
@@ -27,7 +26,6 @@ namespace talvorn {
 struct PortableConfiguration {
     static inline const QString formatName = QStringLiteral("app.talvorn.shared-configuration");
     static constexpr qsizetype byteLimit = 1'048'576;
-    static constexpr qsizetype mostRules = 32;
     static constexpr qsizetype mostProfiles = 32;
 
     QString format = formatName;
@@ -35,7 +33,6 @@ struct PortableConfiguration {
     QDateTime createdAt = QDateTime::currentDateTimeUtc();
     // The present sections a tool lends the transfer, each as the file holds it (see isLentSection).
     QMap<ConfigurationSection, QJsonValue> lent;
-    std::optional<QList<PortableAwakeRule>> rules;
     std::optional<QList<PortableProfile>> profiles;
 
     // The acceptance test: format, version, date and at least one section (`unsupported`), then each

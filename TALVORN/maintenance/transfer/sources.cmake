@@ -14,8 +14,6 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileWorker.cpp
 )
 list(APPEND MAINTENANCE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/PortableAwakePredicate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PortableAwakeRule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationExporter.cpp

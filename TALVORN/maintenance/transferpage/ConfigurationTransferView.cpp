@@ -8,7 +8,6 @@
 #include "TALVORN/maintenance/transferpage/ConfigurationProfilesReview.h"
 #include "TALVORN/maintenance/transferpage/ConfigurationSectionPicker.h"
 #include "TALVORN/maintenance/transferpage/RectangleMigrationReview.h"
-#include "TALVORN/power/awakerules/AwakePredicateKind.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -105,38 +104,6 @@ QString firstGraphemes(const QString& text, qsizetype limit) {
             return text.left(finder.position());
     }
     return text;
-}
-
-// Whether a condition needs a value typed on this computer: it names something local and the file
-// could not carry it.
-bool needsTypedValue(const PortableAwakePredicate& predicate) {
-    switch (predicate.kind) {
-    case AwakePredicateKind::externalPower:
-    case AwakePredicateKind::batteryCharging:
-    case AwakePredicateKind::externalDisplay:
-    case AwakePredicateKind::displayMirroring:
-        return false;
-    default:
-        return !awakepredicatekind::usesThreshold(predicate.kind) && !predicate.applicationBundleID;
-    }
-}
-
-QString valueHint(AwakePredicateKind kind) {
-    switch (kind) {
-    case AwakePredicateKind::frontmostApplication:
-    case AwakePredicateKind::runningApplication:
-        return QStringLiteral("Use the application's desktop entry ID.");
-    case AwakePredicateKind::mountedVolume:
-        return QStringLiteral("Use the volume identity shown in Keep Awake conditions.");
-    case AwakePredicateKind::networkInterface:
-        return QStringLiteral("For example, eth0.");
-    case AwakePredicateKind::ipAddress:
-        return QStringLiteral("Use a numeric IPv4 or IPv6 address.");
-    case AwakePredicateKind::usbDevice:
-        return QStringLiteral("Use a four-digit vendor:product ID, such as 1234:abcd.");
-    default:
-        return QStringLiteral("Use the device identity shown in Keep Awake conditions.");
-    }
 }
 
 QString number(qsizetype position) {
@@ -512,7 +479,7 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
         });
     }
 
-    const bool hasRules = file.rules && !file.rules->isEmpty();
+    const bool hasRules = !file.lent.value(ConfigurationSection::rules).toArray().isEmpty();
     const auto workspaces = file.lent.constFind(ConfigurationSection::workspaces);
     const auto windowLender = settingssections::find(configurationSectionName(ConfigurationSection::workspaces));
     const QList<SettingsSectionWindow> namedWindows = workspaces != file.lent.cend() && windowLender
@@ -554,10 +521,10 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
         }
     }
 
-    if (selected.contains(ConfigurationSection::rules) && file.rules) {
-        for (qsizetype index = 0; index < file.rules->size(); ++index)
-            addRuleRows(layout, file.rules->at(index), index);
-    }
+    const auto rules = file.lent.constFind(ConfigurationSection::rules);
+    const auto ruleLender = settingssections::find(configurationSectionName(ConfigurationSection::rules));
+    if (selected.contains(ConfigurationSection::rules) && rules != file.lent.cend() && ruleLender)
+        addRuleRows(layout, ruleLender->namedApplicationChoices(*rules), ruleLender->namedValues(*rules));
 
     if (selected.contains(ConfigurationSection::workspaces) && hasWorkspaces) {
         layout.addWidget(headline(tr("Map Displays & Windows")));
@@ -637,47 +604,52 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
     }
 }
 
-void ConfigurationTransferView::addRuleRows(QVBoxLayout& layout, const PortableAwakeRule& rule,
-                                            qsizetype position) {
+void ConfigurationTransferView::addRuleRows(QVBoxLayout& layout, const QList<SettingsSectionApplication>& applications,
+                                            const QList<SettingsSectionValue>& values) {
     ConfigurationTransferController& controller = *m_controller;
     const bool busy = controller.isBusy();
-    if (rule.trigger == PortableAwakeRule::Trigger::application) {
-        const auto mapped = controller.mappings.applications.constFind(rule.id);
-        auto* choose = button(tr("Choose Application…"), !busy);
-        connect(choose, &QPushButton::clicked, this, [this, rule] {
-            if (!m_dependencies.chooseApplication)
-                return;
-            if (const std::optional<QString> path = m_dependencies.chooseApplication(window()))
-                m_controller->chooseApplication(QUrl::fromLocalFile(*path), rule);
-        });
-        layout.addWidget(
-            mappingRow(tr("Rule ") + number(position) + dot + rule.applicationBundleID.value_or(QString()),
-                       mapped != controller.mappings.applications.cend() ? mapped->url.toLocalFile()
-                                                                         : tr("Application must be mapped."),
-                       choose));
-    }
-    if (!rule.predicates)
-        return;
-    for (const PortableAwakePredicate& predicate : *rule.predicates) {
-        if (!needsTypedValue(predicate))
-            continue;
-        const QString key = ConfigurationMappings::joinedKey(rule.id, predicate.id);
-        layout.addWidget(
-            textLine(tr("Rule ") + number(position) + dot + awakepredicatekind::title(predicate.kind)));
-        auto* field = new QLineEdit(controller.mappings.predicateValues.value(key));
-        field->setObjectName(QStringLiteral("condition:") + key);
-        field->setEnabled(!busy);
-        connect(field, &QLineEdit::textEdited, this, [this, field, key](const QString& text) {
-            const QString kept = firstGraphemes(text, longestConditionValue);
-            if (kept != text)
-                field->setText(kept);
-            // An emptied field keeps an empty value: the condition still counts as unmapped.
-            m_controller->mappings.predicateValues.insert(key, kept);
-            updateReviewActions();
-        });
-        layout.addWidget(field);
-        layout.addWidget(
-            textLine(tr("Enter the value used on this computer. ") + valueHint(predicate.kind), true, true));
+    qsizetype records = 0;
+    for (const SettingsSectionApplication& rule : applications)
+        records = std::max(records, rule.record + 1);
+    for (const SettingsSectionValue& value : values)
+        records = std::max(records, value.record + 1);
+    for (qsizetype position = 0; position < records; ++position) {
+        for (const SettingsSectionApplication& rule : applications) {
+            if (rule.record != position)
+                continue;
+            const auto mapped = controller.mappings.applications.constFind(rule.id);
+            auto* choose = button(tr("Choose Application…"), !busy);
+            connect(choose, &QPushButton::clicked, this, [this, rule] {
+                if (!m_dependencies.chooseApplication)
+                    return;
+                if (const std::optional<QString> path = m_dependencies.chooseApplication(window()))
+                    m_controller->chooseApplication(QUrl::fromLocalFile(*path), rule);
+            });
+            layout.addWidget(mappingRow(tr("Rule ") + number(position) + dot + rule.bundleID,
+                                        mapped != controller.mappings.applications.cend()
+                                            ? mapped->location.toLocalFile()
+                                            : tr("Application must be mapped."),
+                                        choose));
+        }
+        for (const SettingsSectionValue& value : values) {
+            if (value.record != position)
+                continue;
+            const QString key = value.key;
+            layout.addWidget(textLine(tr("Rule ") + number(position) + dot + value.title));
+            auto* field = new QLineEdit(controller.mappings.predicateValues.value(key));
+            field->setObjectName(QStringLiteral("condition:") + key);
+            field->setEnabled(!busy);
+            connect(field, &QLineEdit::textEdited, this, [this, field, key](const QString& text) {
+                const QString kept = firstGraphemes(text, longestConditionValue);
+                if (kept != text)
+                    field->setText(kept);
+                // An emptied field keeps an empty value: the condition still counts as unmapped.
+                m_controller->mappings.predicateValues.insert(key, kept);
+                updateReviewActions();
+            });
+            layout.addWidget(field);
+            layout.addWidget(textLine(tr("Enter the value used on this computer. ") + value.hint, true, true));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TALVORN/maintenance/transferpage/ConfigurationPreviewSheets.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
 
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -26,8 +27,9 @@ class Defaults;
 namespace talvorn {
 
 class ConfigurationTransferController;
-struct PortableAwakeRule;
 struct PortableConfiguration;
+struct SettingsSectionApplication;
+struct SettingsSectionValue;
 
 // What the Configuration window is handed: the settings it exports, the store's folder, how to make
 // its transfer controller, and the panels and reveal of this desktop (seams the tests replace).
@@ -101,7 +103,9 @@ private:
     QWidget* rectangleGroup();
     QWidget* recoveryGroup();
     void addMappingOverview(QVBoxLayout& layout, const PortableConfiguration& file);
-    void addRuleRows(QVBoxLayout& layout, const PortableAwakeRule& rule, qsizetype position);
+    // The applications and typed values the rules of a shared file ask for, rule by rule.
+    void addRuleRows(QVBoxLayout& layout, const QList<SettingsSectionApplication>& applications,
+                     const QList<SettingsSectionValue>& values);
 
     ConfigurationTransferDependencies m_dependencies;
     std::unique_ptr<ConfigurationTransferController> m_controller;

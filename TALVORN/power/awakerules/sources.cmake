@@ -9,4 +9,7 @@ list(APPEND POWER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRuleConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeRuleStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AwakeSystemSampler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableAwakePredicate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableAwakeRule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AwakeRulesSettingsSection.cpp
 )

@@ -22,6 +22,7 @@
 #include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/maintenance/update/UpdateSettingsGroup.h"
 #include "TALVORN/maintenance/update/UpdateWindowView.h"
+#include "TALVORN/power/awakerules/AwakeRulesSettingsSection.h"
 #include "TALVORN/shell/entry/CommandLine.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
@@ -131,6 +132,7 @@ QWidget* makeConfigurationView(AppModel& model) {
             }
             return std::nullopt;
         };
+        lookups.applicationAt = &awakeRuleApplicationChoice;
         lookups.captureCandidates = [owner] {
             return owner ? settingsOpenWindows(owner->workspaceCandidates()) : QList<SettingsOpenWindow>{};
         };

@@ -3,6 +3,7 @@
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "TALVORN/power/PowerSettingsSections.h"
+#include "TALVORN/power/awakerules/AwakeRulesSettingsSection.h"
 #include "TALVORN/statistics/StatisticsSettingsSections.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 #include "TALVORN/windows/WindowsSettingsSections.h"
@@ -19,6 +20,7 @@ inline void registerSettingsSections() {
         settingssections::add(section);
     for (const auto& section : powerSettingsSections())
         settingssections::add(section);
+    settingssections::add(awakeRulesSettingsSection());
     settingssections::add(statisticsSettingsSection());
     settingssections::add(favoritesSettingsSection());
     settingssections::add(workspacesSettingsSection());

@@ -147,7 +147,7 @@ TEST(ConfigurationImportTest, ImportedRulesArriveNamedByPlaceOffAndPaused) {
     conditions.mode = AwakeSystemConditions::Mode::all;
     conditions.predicates = QList<PortableAwakePredicate>{
         PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::externalPower, 50, true, std::nullopt}};
-    record.rules = QList<PortableAwakeRule>{portableRule(Trigger::schedule), conditions};
+    testing::setLent(record, QList<PortableAwakeRule>{portableRule(Trigger::schedule), conditions});
     const auto changes = ConfigurationMutation::importChanges(record, {});
     ASSERT_OK(changes);
     const KeepAwakeRuleConfiguration rules = storedRules(*changes);
@@ -162,7 +162,7 @@ TEST(ConfigurationImportTest, ImportedRulesArriveNamedByPlaceOffAndPaused) {
     // A network interface needs a value from this computer.
     conditions.predicates = QList<PortableAwakePredicate>{
         PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::networkInterface, 50, true, std::nullopt}};
-    record.rules = QList<PortableAwakeRule>{conditions};
+    testing::setLent(record, QList<PortableAwakeRule>{conditions});
     EXPECT_EQ(ConfigurationMutation::importChanges(record, {}).error().kind, Kind::needsMapping);
     ConfigurationMappings mappings;
     mappings.predicateValues.insert(ConfigurationMappings::joinedKey(conditions.id, conditions.predicates->at(0).id),
@@ -171,13 +171,13 @@ TEST(ConfigurationImportTest, ImportedRulesArriveNamedByPlaceOffAndPaused) {
 
     // An application rule takes only the application mapped with its own identifier.
     const PortableAwakeRule application = portableRule(Trigger::application);
-    record.rules = QList<PortableAwakeRule>{application};
+    testing::setLent(record, QList<PortableAwakeRule>{application});
     mappings.applications.insert(application.id,
-                                 KeepAwakeRuleApplication{QStringLiteral("org.gnome.gedit"),
-                                                          QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop")),
-                                                          QStringLiteral("Text Editor")});
+                                 SettingsApplicationChoice{QStringLiteral("org.gnome.gedit"),
+                                                           QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/org.gnome.gedit.desktop")),
+                                                           QStringLiteral("Text Editor")});
     EXPECT_EQ(ConfigurationMutation::importChanges(record, mappings).error().kind, Kind::needsMapping);
-    mappings.applications[application.id].bundleIdentifier = QStringLiteral("org.gnome.TextEditor");
+    mappings.applications[application.id].bundleID = QStringLiteral("org.gnome.TextEditor");
     EXPECT_OK(ConfigurationMutation::importChanges(record, mappings));
 }
 

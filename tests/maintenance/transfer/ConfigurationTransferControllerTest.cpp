@@ -2,6 +2,7 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 #include "TALVORN/files/favorites/FavoritesSettingsSection.h"
+#include "TALVORN/power/awakerules/AwakeRulesSettingsSection.h"
 #include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
@@ -236,7 +237,7 @@ protected:
         PortableAwakeRule missingRule = editorRule;
         missingRule.id = QUuid::createUuid();
         missingRule.applicationBundleID = QStringLiteral("org.example.missing");
-        file.rules = QList<PortableAwakeRule>{editorRule, agentRule, missingRule};
+        testing::setLent(file, QList<PortableAwakeRule>{editorRule, agentRule, missingRule});
         workspace = PortableWorkspace{QUuid::createUuid(),
                                       {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("Org.Example.Upper"),
                                                                QStringLiteral("display-1"),
@@ -263,6 +264,7 @@ protected:
             const auto it = installed.constFind(id);
             return it == installed.cend() ? std::nullopt : std::optional(*it);
         };
+        lookups.applicationAt = &awakeRuleApplicationChoice;
         lookups.captureCandidates = [this] { return settingsOpenWindows(windows); };
         lookups.currentDisplays = [this] { return settingsDisplays(displays); };
         controller = std::make_unique<ConfigurationTransferController>(
@@ -279,7 +281,7 @@ TEST_F(ConfigurationTransferMatchingTest, OpeningAFileFindsWhatThisComputerLacks
               (QStringList{QStringLiteral("Org.Example.Upper"), QStringLiteral("org.example.missing")}))
         << "ascending, capitals first; an installed entry hidden from menus is not missing";
     ASSERT_TRUE(controller->mappings.applications.contains(editorRule.id));
-    EXPECT_EQ(controller->mappings.applications.value(editorRule.id).bundleIdentifier,
+    EXPECT_EQ(controller->mappings.applications.value(editorRule.id).bundleID,
               QStringLiteral("org.gnome.TextEditor"));
     EXPECT_EQ(controller->mappings.applications.size(), 1) << "the hidden entry gives no rule application";
     EXPECT_EQ(controller->mappings.displays.value(QStringLiteral("display-1")), QStringLiteral("display-1"))
@@ -299,7 +301,7 @@ TEST_F(ConfigurationTransferMatchingTest, ChoicesThatNoLongerPointAtAnythingAreD
 
 TEST_F(ConfigurationTransferMatchingTest, TheLastCheckRefusesAMappedWindowThatWasRelaunched) {
     PortableConfiguration reduced = *controller->shared();
-    reduced.rules = QList<PortableAwakeRule>{editorRule};
+    testing::setLent(reduced, QList<PortableAwakeRule>{editorRule});
     controller->mappings.windows.insert(ConfigurationMappings::joinedKey(workspace.id, workspace.windows[0].id),
                                         settingsOpenWindows(windows).first());
     EXPECT_OK(controller->validateMappings(reduced));
@@ -357,6 +359,7 @@ protected:
         out.close();
         ConfigurationTransferController::Lookups lookups;
         lookups.folders = settingsFolderAccess(folders);
+        lookups.applicationAt = &awakeRuleApplicationChoice;
         controller = std::make_unique<ConfigurationTransferController>(
             defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
         settle();
@@ -372,15 +375,12 @@ TEST_F(ConfigurationTransferChoicesTest, AChosenApplicationMustCarryTheRulesOwnI
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Desktop Entry]\nType=Application\nName=Text Editor\nExec=true\n");
     file.close();
-    PortableAwakeRule rule;
-    rule.id = QUuid::createUuid();
-    rule.trigger = PortableAwakeRule::Trigger::application;
-    rule.applicationBundleID = QStringLiteral("org.gnome.texteditor");
+    SettingsSectionApplication rule{QUuid::createUuid(), 0, QStringLiteral("org.gnome.texteditor")};
     controller->chooseApplication(QUrl::fromLocalFile(entry), rule);
     EXPECT_EQ(controller->message(), QStringLiteral("Choose the application with bundle ID org.gnome.texteditor."))
         << "letter case counts";
     EXPECT_TRUE(controller->mappings.applications.isEmpty());
-    rule.applicationBundleID = QStringLiteral("org.gnome.TextEditor");
+    rule.bundleID = QStringLiteral("org.gnome.TextEditor");
     controller->chooseApplication(QUrl::fromLocalFile(entry), rule);
     EXPECT_EQ(controller->message(), std::nullopt);
     EXPECT_EQ(controller->mappings.applications.value(rule.id).name, QStringLiteral("Text Editor"));

@@ -7,10 +7,12 @@
 #include "TALVORN/windows/workspaces/PortableWorkspace.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "TALVORN/power/battery/BatteryPreferences.h"
+#include "TALVORN/power/awakerules/PortableAwakeRule.h"
 #include "TALVORN/power/charge/ChargeProfileLibrary.h"
 #include "TALVORN/power/keepawake/KeepAwakePreferences.h"
 #include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "TALVORN/vocabulary/PortableRecordList.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
@@ -82,39 +84,27 @@ struct LentCodec<PortableUtilityPreferences> {
     static QJsonValue write(const PortableUtilityPreferences& record) { return record.toJson(); }
 };
 
-template <>
-struct LentCodec<QList<PortableFavorite>> {
-    static constexpr ConfigurationSection section = ConfigurationSection::favorites;
-    static QList<PortableFavorite> read(const QJsonValue& value) {
-        QList<PortableFavorite> favorites;
+// A lent section the file holds as a list of records.
+template <typename Item, ConfigurationSection listed>
+struct ListCodec {
+    static constexpr ConfigurationSection section = listed;
+    static QList<Item> read(const QJsonValue& value) {
+        QList<Item> items;
         for (const QJsonValue& element : value.toArray())
-            favorites.append(*PortableFavorite::fromJson(element));
-        return favorites;
+            items.append(*Item::fromJson(element));
+        return items;
     }
-    static QJsonValue write(const QList<PortableFavorite>& favorites) {
-        QJsonArray array;
-        for (const PortableFavorite& favorite : favorites)
-            array.append(favorite.toJson());
-        return array;
-    }
+    static QJsonValue write(const QList<Item>& items) { return portable::arrayOf(items); }
 };
 
 template <>
-struct LentCodec<QList<PortableWorkspace>> {
-    static constexpr ConfigurationSection section = ConfigurationSection::workspaces;
-    static QList<PortableWorkspace> read(const QJsonValue& value) {
-        QList<PortableWorkspace> workspaces;
-        for (const QJsonValue& element : value.toArray())
-            workspaces.append(*PortableWorkspace::fromJson(element));
-        return workspaces;
-    }
-    static QJsonValue write(const QList<PortableWorkspace>& workspaces) {
-        QJsonArray array;
-        for (const PortableWorkspace& workspace : workspaces)
-            array.append(workspace.toJson());
-        return array;
-    }
-};
+struct LentCodec<QList<PortableFavorite>> : ListCodec<PortableFavorite, ConfigurationSection::favorites> {};
+
+template <>
+struct LentCodec<QList<PortableAwakeRule>> : ListCodec<PortableAwakeRule, ConfigurationSection::rules> {};
+
+template <>
+struct LentCodec<QList<PortableWorkspace>> : ListCodec<PortableWorkspace, ConfigurationSection::workspaces> {};
 
 // The typed record of a lent section; nothing when the file leaves the section out.
 template <typename Record>

@@ -72,7 +72,7 @@ TEST_F(PortableConfigurationTest, AnExportOfEverySectionReadsBackEqualAndIsAccep
     ASSERT_EQ(charge->profiles.size(), 1);
     EXPECT_EQ(charge->profiles[0].name, QStringLiteral("Charge Profile 1"));
     EXPECT_EQ(charge->selectedID, charge->profiles[0].id);
-    EXPECT_EQ(record.rules, QList<PortableAwakeRule>{}) << "no stored rules still lists the section";
+    EXPECT_EQ(lentRecord<QList<PortableAwakeRule>>(record), QList<PortableAwakeRule>{}) << "no stored rules still lists the section";
     const auto statistics = lentRecord<StatisticsPreferences>(record);
     ASSERT_TRUE(statistics && statistics->advanced);
     EXPECT_FALSE(statistics->advanced->recordsHistory);
@@ -164,7 +164,7 @@ TEST_F(PortableConfigurationTest, AStoredRecordItsOwnReaderRefusesEndsTheExport)
 
 TEST_F(PortableConfigurationTest, TheReaderHoldsTheFormatVersionDateAndSizeLimits) {
     PortableConfiguration header;
-    header.rules = QList<PortableAwakeRule>{};
+    testing::setLent(header, QList<PortableAwakeRule>{});
     const QByteArray valid = *PortableConfiguration::encoded(header);
     const auto read = [](const QByteArray& bytes) { return PortableConfiguration::decode(bytes); };
 
@@ -222,7 +222,7 @@ TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFil
     rule.mode = AwakeSystemConditions::Mode::all;
     rule.predicates = QList<PortableAwakePredicate>{
         PortableAwakePredicate{QUuid::createUuid(), AwakePredicateKind::externalPower, 0, true, std::nullopt}};
-    record.rules = QList<PortableAwakeRule>{rule};
+    testing::setLent(record, QList<PortableAwakeRule>{rule});
     setLent(record, QList<PortableWorkspace>{PortableWorkspace{
         QUuid::createUuid(),
         {PortableWorkspaceWindow{QUuid::createUuid(), QStringLiteral("org.example.Editor"), QStringLiteral("display-1"),
@@ -347,12 +347,13 @@ TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {
          [](auto& r) { r.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 721, true}}; }},
         {"33 rules",
          [](auto& r) {
-             r.rules = QList<PortableAwakeRule>{};
+             QList<PortableAwakeRule> rules;
              for (int i = 0; i < 33; ++i) {
                  PortableAwakeRule rule;
                  rule.id = QUuid::createUuid();
-                 r.rules->append(rule);
+                 rules.append(rule);
              }
+             testing::setLent(r, rules);
          }},
     };
     for (const Case& each : cases) {
@@ -400,7 +401,7 @@ TEST_F(PortableConfigurationTest, TheDefaultExportKeepsItsGoldenForm) {
 TEST_F(PortableConfigurationTest, ASharedFileIsReadWithinItsLimitAndOnlyWhenItIsARegularFile) {
     const QString folder = testing::temporaryFolder();
     PortableConfiguration header;
-    header.rules = QList<PortableAwakeRule>{};
+    testing::setLent(header, QList<PortableAwakeRule>{});
     QByteArray bytes = *PortableConfiguration::encoded(header);
     bytes.append(QByteArray(PortableConfiguration::byteLimit - bytes.size(), ' '));
     const auto write = [&](const QString& name, const QByteArray& content) {

@@ -1,4 +1,4 @@
-#include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
+#include "TALVORN/power/awakerules/PortableAwakeRule.h"
 #include "TALVORN/files/favorites/PortableFavorite.h"
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"

@@ -453,7 +453,7 @@ TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAn
     power.id = QUuid::createUuid();
     power.kind = AwakePredicateKind::externalPower;
     rule.predicates = QList<PortableAwakePredicate>{network, power};
-    record.rules = QList<PortableAwakeRule>{rule};
+    testing::setLent(record, QList<PortableAwakeRule>{rule});
 
     displays = {WorkspaceDisplay{QStringLiteral("display-1"), {}}};
     displays[0].geometry.visibleFrame = QRectF(0, 0, 1600.7, 1000.2);
@@ -475,6 +475,8 @@ TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAn
     EXPECT_TRUE(lines.contains(QStringLiteral("Source Display 1")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Source Display 2")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Workspace 1, Window 3 \u00B7 org.example.Absent")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rule 1 \u00B7 ") + awakepredicatekind::title(AwakePredicateKind::networkInterface)));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Enter the value used on this computer. For example, eth0.")));
 
     // Two distinct displays, sorted; the connected one is proposed as itself.
     auto* first = find<QComboBox>(QStringLiteral("display:display-1"));

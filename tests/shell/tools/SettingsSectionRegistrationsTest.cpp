@@ -28,7 +28,7 @@ TEST(SettingsSectionRegistrationsTest, EveryLentSectionIsRegisteredUnderItsNameA
         ASSERT_TRUE(registered) << configurationSectionName(section).toStdString();
         EXPECT_EQ(registered->key(), configurationSectionName(section));
     }
-    ASSERT_EQ(lent.size(), 10);
+    ASSERT_EQ(lent.size(), 11);
 
     // This computer's settings as they stand, through every lent section and back: each section writes
     // its own keys and nothing else, and the file reads back equal.

@@ -1,6 +1,5 @@
-#include "TALVORN/maintenance/transfer/PortableAwakeRule.h"
+#include "TALVORN/power/awakerules/PortableAwakeRule.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/power/awakerules/AwakePredicate.h"
 
@@ -102,7 +101,7 @@ bool PortableAwakeRule::isValid() const {
 }
 
 QJsonObject PortableAwakeRule::toJson() const {
-    QJsonObject object{{QStringLiteral("id"), configurationfields::uuidText(id)},
+    QJsonObject object{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
                        {QStringLiteral("trigger"), triggerName(trigger)},
                        {QStringLiteral("maximumMinutes"), double(maximumMinutes)},
                        {QStringLiteral("keepDisplayAwake"), keepDisplayAwake}};
@@ -129,7 +128,7 @@ std::expected<PortableAwakeRule, ConfigurationTransferError> PortableAwakeRule::
     const auto id = portable::uuidField(object, QStringLiteral("id"));
     const QJsonValue triggerText = object.value(QStringLiteral("trigger"));
     const auto trigger = triggerFromName(triggerText.toString());
-    const auto minutes = configurationfields::integerFromJson(object.value(QStringLiteral("maximumMinutes")));
+    const auto minutes = portable::integerFromJson(object.value(QStringLiteral("maximumMinutes")));
     const QJsonValue display = object.value(QStringLiteral("keepDisplayAwake"));
     if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());

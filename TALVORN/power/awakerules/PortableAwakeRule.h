@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/maintenance/transfer/PortableAwakePredicate.h"
+#include "TALVORN/power/awakerules/PortableAwakePredicate.h"
 #include "TALVORN/power/awakerules/AwakeSystemConditions.h"
 #include "TALVORN/power/awakerules/KeepAwakeSchedule.h"
 

@@ -1,6 +1,5 @@
-#include "TALVORN/maintenance/transfer/PortableAwakePredicate.h"
+#include "TALVORN/power/awakerules/PortableAwakePredicate.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
 namespace talvorn {
@@ -8,7 +7,7 @@ namespace talvorn {
 using portable::FieldPresence;
 
 QJsonObject PortableAwakePredicate::toJson() const {
-    QJsonObject object{{QStringLiteral("id"), configurationfields::uuidText(id)},
+    QJsonObject object{{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
                        {QStringLiteral("kind"), awakepredicatekind::rawValue(kind)},
                        {QStringLiteral("threshold"), threshold},
                        {QStringLiteral("flag"), flag}};
