@@ -73,19 +73,28 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     // only the contents that two of them share are hashed (once each), and files that differ from
     // all others are never hashed at all; split over windows, every file had to be hashed to meet its
     // copies in other windows. SHA-256 was most of a scan's work before.
+    // More than 16 files longer than a chunk that the block holds whole are each read to their end
+    // at once and closed: held open from round to round they were cut into windows of 16, and every
+    // one of them had to be read to its end and hashed anyway to meet its copies across windows.
     constexpr qint64 blockBytes = windowBlockBytes;
-    const qsizetype together = std::min<qsizetype>(fitting, 16);
+    constexpr qsizetype heldOpen = 16;
+    const qsizetype together = std::min<qsizetype>(fitting, heldOpen);
     const bool whole = together > 0 && size <= blockBytes / together;
+    const bool inOneGo = whole && size > chunkBytes && fitting > heldOpen;
     const qint64 chunk = std::min(size, chunkBytes);
     const qint64 stride = whole ? size : chunk; // of one file's place in the block
-    const qint64 rounds = whole ? (size > chunkBytes ? 2 : 1) : std::max<qint64>(1, (size + chunk - 1) / chunk);
+    const qint64 rounds =
+        whole ? (size > chunkBytes && !inOneGo ? 2 : 1) : std::max<qint64>(1, (size + chunk - 1) / chunk);
     const auto span = [&](qint64 round) -> std::pair<qint64, qint64> { // offset in the place, length
+        if (whole && rounds == 1)
+            return {0, size};
         if (whole)
             return round == 0 ? std::pair{qint64(0), chunk} : std::pair{chunk, size - chunk};
         return {0, std::min(chunk, size - round * chunk)};
     };
-    const qsizetype window =
-        size <= chunkBytes ? std::max<qsizetype>(16, qsizetype(blockBytes / std::max<qint64>(size, 1))) : qsizetype(16);
+    const qsizetype window = size <= chunkBytes || inOneGo
+                                 ? std::max<qsizetype>(heldOpen, qsizetype(blockBytes / std::max<qint64>(size, 1)))
+                                 : heldOpen;
     // With every file in one window, a file whose bytes no other file shares is left as soon as that
     // shows: it cannot be a duplicate. Across windows each file is read to its end and digested, and
     // its checksum is what tells it from the files of other windows.

@@ -177,15 +177,16 @@ TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceWithFewFilesOpenAn
         qint64 bytesRead;
     };
     // Four 600,000-byte files in one window: the one that differs at its first byte is left after one
-    // chunk. Thirty-six two-chunk files, or 100,000-byte files more than the read block holds, are
-    // more than one window holds: every one is read to its end, once, and the first and the last,
-    // windows apart, are matched by their checksum. Three hundred small files fit one window, but
-    // are never all open at once.
-    const int beyondBlock = int(DuplicateFileReader::windowBlockBytes / 100'000) + 40;
+    // chunk. Two-chunk or 100,000-byte files more than the read block holds are more than one window
+    // holds: every one is read to its end, once, and the first and the last, windows apart, are
+    // matched by their checksum. Thirty two-chunk files, or three hundred small ones, fit one window
+    // but are never all open at once.
+    const auto beyondBlock = [](qint64 size) { return int(DuplicateFileReader::windowBlockBytes / size) + 20; };
     const QList<Case> cases{
         {"one window", 600'000, 2, 2, 3 * 600'000 + 262'144 + 0},
-        {"several windows of long files", 270'000, 36, 0, 36 * 270'000},
-        {"several windows of short files", 100'000, beyondBlock, 0, beyondBlock * qint64(100'000)},
+        {"several windows of long files", 270'000, beyondBlock(270'000), 0, beyondBlock(270'000) * qint64(270'000)},
+        {"several windows of short files", 100'000, beyondBlock(100'000), 0, beyondBlock(100'000) * qint64(100'000)},
+        {"more long files than are held open", 270'000, 30, 0, 30 * 270'000},
         {"many short files", 1'000, 300, 0, 300 * 1'000},
     };
     for (const Case& c : cases) {
@@ -238,9 +239,9 @@ TEST_F(DuplicateScannerTest, CopiesScatteredThroughASizeTooManyToReadTogetherGro
         qint64 size;
         int files;
     };
-    // The short files are more than the read block holds, so their windows are several too.
-    const int shortFiles = int(DuplicateFileReader::windowBlockBytes / 40'000) + 60;
-    for (const Case& c : {Case{"short", 40'000, shortFiles}, Case{"long", 270'000, 50}}) {
+    // More files than the read block holds, so a size's windows are several.
+    const auto beyondBlock = [](qint64 size) { return int(DuplicateFileReader::windowBlockBytes / size) + 60; };
+    for (const Case& c : {Case{"short", 40'000, beyondBlock(40'000)}, Case{"long", 270'000, beyondBlock(270'000)}}) {
         QDir(m_root).removeRecursively();
         QDir().mkpath(m_root);
         QList<QByteArray> bodies;
