@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -23,9 +26,15 @@ char* DuplicateFileReader::firstBuffer() {
 char* DuplicateFileReader::windowBuffer(qint64 bytes) {
     if (bytes > m_windowBytes) {
         // Made at the block's full size at once: sizes come smallest first, and a block replaced at
-        // every larger size had its fresh pages faulted in again each time.
-        const qint64 made = std::max(bytes, windowBlockBytes);
-        m_window.reset(new char[size_t(made)]);
+        // every larger size had its fresh pages faulted in again each time. In pages of 2 MiB where
+        // the kernel gives them: eight readers faulting in 16 MiB each a 4 KiB page at a time spent
+        // as long in the faults as in copying the files' bytes.
+        constexpr qint64 hugePage = 2097152;
+        const qint64 made = (std::max(bytes, windowBlockBytes) + hugePage - 1) / hugePage * hugePage;
+        m_window.reset(static_cast<char*>(std::aligned_alloc(size_t(hugePage), size_t(made))));
+        if (!m_window)
+            throw std::bad_alloc();
+        (void)::madvise(m_window.get(), size_t(made), MADV_HUGEPAGE); // a hint: plain pages otherwise
         m_windowBytes = made;
     }
     return m_window.get();

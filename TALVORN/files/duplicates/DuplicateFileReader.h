@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdlib>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -22,8 +23,9 @@ class FileOps;
 class DuplicateFileReader final {
 public:
     static constexpr qint64 chunkBytes = 262144;
-    // The most that the files of one size read in step hold at once.
-    static constexpr qint64 windowBlockBytes = 4194304;
+    // The most that the files of one size read in step hold at once, per reader: enough for the
+    // files of a size that a folder holds by the hundred to be read and compared together.
+    static constexpr qint64 windowBlockBytes = 16777216;
     using Progress = std::function<void(const DuplicateProgress&)>;
 
     DuplicateFileReader(FileOps& ops, std::stop_token stop) : m_ops(ops), m_stop(std::move(stop)) {}
@@ -90,7 +92,10 @@ private:
     int m_heldRoot = -1;
     QHash<QByteArray, int> m_held;
     std::unique_ptr<char[]> m_first;
-    std::unique_ptr<char[]> m_window;
+    struct FreeDeleter {
+        void operator()(char* block) const { std::free(block); }
+    };
+    std::unique_ptr<char, FreeDeleter> m_window;
     qint64 m_windowBytes = 0;
 };
 

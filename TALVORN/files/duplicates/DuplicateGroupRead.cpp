@@ -1,8 +1,11 @@
 // Reading the files of one size in step: each chunk is compared with the chunk of the file it has
-// matched so far and hashed once per kind of contents, so every byte is read at most once. The files
-// of a size too many for one block are read a block's worth at a time, and a kind of contents of a
-// later block joins the earlier kind of its checksum: reading both again to compare them read those
-// bytes twice, and a size's copies met far apart are the common case, not the exception.
+// matched so far and hashed once per kind of contents, so every byte is read at most once. Within a
+// window, sameness is decided by comparing bytes. The files of a size too many for one block are
+// read a block's worth at a time, and a kind of contents of a later block joins the earlier kind of
+// its checksum: reading both again to compare them read those bytes twice, and a size's copies met
+// far apart are the common case, not the exception. There the checksum alone decides, so it stays
+// SHA-256, a collision-resistant one; the kinds whose checksums match but whose bytes were compared
+// and differ are reported, never joined.
 #include "TALVORN/files/duplicates/DuplicateFileReader.h"
 
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
@@ -10,11 +13,43 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace talvorn {
 
 using namespace duplicates;
+
+namespace {
+
+// A chunk's place among the kinds of one round: the kind it matched so far and its bytes'
+// fingerprint. Only the buckets of equal bytes are compared byte for byte; the fingerprint decides
+// nothing by itself.
+struct ChunkKey {
+    qsizetype kind;
+    size_t fingerprint;
+    bool operator==(const ChunkKey&) const = default;
+};
+struct ChunkKeyHash {
+    size_t operator()(const ChunkKey& key) const { return key.fingerprint ^ (size_t(key.kind) * 0x9e3779b97f4a7c15ULL); }
+};
+
+// Of a few bytes at the chunk's start, middle and end, not all of it: hashing every byte cost more
+// than the comparisons it saved. Files that differ only elsewhere share a bucket and are told apart
+// by the comparison, as every file was before.
+size_t fingerprint(const char* bytes, qint64 length) {
+    constexpr qint64 piece = 32;
+    if (length <= 3 * piece)
+        return std::hash<std::string_view>()(std::string_view(bytes, size_t(length)));
+    char sample[3 * piece];
+    std::memcpy(sample, bytes, piece);
+    std::memcpy(sample + piece, bytes + length / 2, piece);
+    std::memcpy(sample + 2 * piece, bytes + length - piece, piece);
+    return std::hash<std::string_view>()(std::string_view(sample, sizeof sample));
+}
+
+} // namespace
 
 std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const QList<DuplicateFile>& files, int rootFd,
                                                                           qint64 allowance,
@@ -34,21 +69,32 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     // of 256 KiB, hashed as they go, keeping their descriptors open from round to round; a file is
     // closed as soon as its last bytes are read, so at most the 16 files of a window of long files are
     // held open at once, however many small ones a window holds.
-    // The block stays small: every reader faults its pages in once, and several readers doing so at
-    // once queue on the process's memory map.
+    // The block holds a few thousand small files: when all the files of a size are read together,
+    // only the contents that two of them share are hashed (once each), and files that differ from
+    // all others are never hashed at all; split over windows, every file had to be hashed to meet its
+    // copies in other windows. SHA-256 was most of a scan's work before.
+    // More than 16 files longer than a chunk that the block holds whole are each read to their end
+    // at once and closed: held open from round to round they were cut into windows of 16, and every
+    // one of them had to be read to its end and hashed anyway to meet its copies across windows.
     constexpr qint64 blockBytes = windowBlockBytes;
-    const qsizetype together = std::min<qsizetype>(fitting, 16);
+    constexpr qsizetype heldOpen = 16;
+    const qsizetype together = std::min<qsizetype>(fitting, heldOpen);
     const bool whole = together > 0 && size <= blockBytes / together;
+    const bool inOneGo = whole && size > chunkBytes && fitting > heldOpen;
     const qint64 chunk = std::min(size, chunkBytes);
     const qint64 stride = whole ? size : chunk; // of one file's place in the block
-    const qint64 rounds = whole ? (size > chunkBytes ? 2 : 1) : std::max<qint64>(1, (size + chunk - 1) / chunk);
+    const qint64 rounds =
+        whole ? (size > chunkBytes && !inOneGo ? 2 : 1) : std::max<qint64>(1, (size + chunk - 1) / chunk);
     const auto span = [&](qint64 round) -> std::pair<qint64, qint64> { // offset in the place, length
+        if (whole && rounds == 1)
+            return {0, size};
         if (whole)
             return round == 0 ? std::pair{qint64(0), chunk} : std::pair{chunk, size - chunk};
         return {0, std::min(chunk, size - round * chunk)};
     };
-    const qsizetype window =
-        size <= chunkBytes ? std::max<qsizetype>(16, qsizetype(blockBytes / std::max<qint64>(size, 1))) : qsizetype(16);
+    const qsizetype window = size <= chunkBytes || inOneGo
+                                 ? std::max<qsizetype>(heldOpen, qsizetype(blockBytes / std::max<qint64>(size, 1)))
+                                 : heldOpen;
     // With every file in one window, a file whose bytes no other file shares is left as soon as that
     // shows: it cannot be a duplicate. Across windows each file is read to its end and digested, and
     // its checksum is what tells it from the files of other windows.
@@ -147,18 +193,25 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             }
             // Each file meets the files that matched its match so far, in path order: the first of
             // them whose chunk it equals is its match from now on, else it starts a kind of its own.
+            // Only kinds whose chunk has the same fingerprint are compared: a window holds hundreds of
+            // kinds, and comparing each file with every kind before it missed the cache hundreds of
+            // times a file. Equal bytes always share a fingerprint, so the matches are the same.
             std::map<qsizetype, std::vector<qsizetype>> split; // earlier kind to the kinds made from it
+            std::unordered_map<ChunkKey, std::vector<qsizetype>, ChunkKeyHash> found; // kinds by fingerprint
+            found.reserve(size_t(count));
             std::vector<qsizetype> sizes(static_cast<size_t>(count), 0);
             for (qsizetype m = 0; m < count; ++m) {
                 Member& member = members[size_t(m)];
                 if (!member.live)
                     continue;
-                std::vector<qsizetype>& found = split[member.kind];
-                const auto same = std::find_if(found.begin(), found.end(), [&](qsizetype other) {
+                const ChunkKey key{member.kind, fingerprint(slot(m) + offset, length)};
+                std::vector<qsizetype>& alike = found[key];
+                const auto same = std::find_if(alike.begin(), alike.end(), [&](qsizetype other) {
                     return length == 0 || std::memcmp(slot(other) + offset, slot(m) + offset, size_t(length)) == 0;
                 });
-                if (same == found.end()) {
-                    found.push_back(m);
+                if (same == alike.end()) {
+                    alike.push_back(m);
+                    split[member.kind].push_back(m);
                     member.kind = m;
                 } else {
                     member.kind = *same;

@@ -64,12 +64,38 @@ qint64 DuplicateGroup::extraBytes() const {
     return saturatedProduct(files.size() - 1, files.first().stamp.size);
 }
 
-bool DuplicateGroup::reviewOrder(const DuplicateGroup& a, const DuplicateGroup& b) {
-    const qint64 extraA = a.extraBytes();
-    const qint64 extraB = b.extraBytes();
+namespace {
+
+bool reviewKeyLess(qint64 extraA, const QString& idA, qint64 extraB, const QString& idB) {
     if (extraA != extraB)
         return extraA > extraB;
-    return duplicateTextLess(a.id(), b.id());
+    return duplicateTextLess(idA, idB);
+}
+
+} // namespace
+
+bool DuplicateGroup::reviewOrder(const DuplicateGroup& a, const DuplicateGroup& b) {
+    return reviewKeyLess(a.extraBytes(), a.id(), b.extraBytes(), b.id());
+}
+
+QList<DuplicateGroup> DuplicateGroup::inReviewOrder(const QList<DuplicateGroup>& groups) {
+    // A scan sorts thousands of groups: making the ids again for every comparison was most of the time.
+    struct Ranked {
+        qint64 extraBytes;
+        QString id;
+        qsizetype index;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(size_t(groups.size()));
+    for (qsizetype i = 0; i < groups.size(); ++i)
+        ranked.push_back(Ranked{groups.at(i).extraBytes(), groups.at(i).id(), i});
+    std::sort(ranked.begin(), ranked.end(),
+              [](const Ranked& a, const Ranked& b) { return reviewKeyLess(a.extraBytes, a.id, b.extraBytes, b.id); });
+    QList<DuplicateGroup> out;
+    out.reserve(groups.size());
+    for (const Ranked& each : ranked)
+        out.append(groups.at(each.index));
+    return out;
 }
 
 qint64 DuplicateSnapshot::reclaimableTotals() const {

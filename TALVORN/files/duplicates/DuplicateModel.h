@@ -71,6 +71,8 @@ struct DuplicateGroup {
     qint64 extraBytes() const;
     // More extra bytes first, then by id in text order.
     static bool reviewOrder(const DuplicateGroup& a, const DuplicateGroup& b);
+    // The groups in that order, each group's extra bytes and id made once for the whole sort.
+    static QList<DuplicateGroup> inReviewOrder(const QList<DuplicateGroup>& groups);
     friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;
 };
 

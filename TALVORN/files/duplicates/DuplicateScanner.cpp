@@ -277,8 +277,9 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
         pool.emplace(scanner.m_deps.ops, order, rootFd, limits.contentBytes, threads, stop);
 
     DuplicateFileReader reader(scanner.m_deps.ops, stop);
-    QHash<QString, DuplicateGroup> buckets;
-    QStringList bucketOrder;
+    // The groups in the order their first files came; a checksum names one only among the files of
+    // its size, so each size looks its checksums up apart.
+    std::vector<DuplicateGroup> buckets;
     bool budgetSpent = false;
     size_t sizeIndex = 0;
     for (const auto& [size, list] : candidates) {
@@ -307,6 +308,7 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
             });
             record.bytesRead = before;
         }
+        QHash<QString, size_t> ofChecksum; // to the bucket of this size
         for (qsizetype i = 0; i < list.size(); ++i) {
             const DuplicateFile& file = list.at(i);
             if (stop.stop_requested())
@@ -316,13 +318,13 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
             if (read.digest && read.digest->isEmpty()) {
                 // No other file of this size has these bytes.
             } else if (read.digest) {
-                const QString key = QString::number(size) + QLatin1Char(':') + *read.digest;
-                auto bucket = buckets.find(key);
-                if (read.sameAs < 0 && bucket == buckets.end()) {
-                    buckets.insert(key, DuplicateGroup{*read.digest, {file}});
-                    bucketOrder.append(key);
-                } else if (read.sameAs >= 0 && bucket != buckets.end() && bucket->files.first() == list.at(read.sameAs)) {
-                    bucket->files.append(file);
+                const auto bucket = ofChecksum.constFind(*read.digest);
+                if (read.sameAs < 0 && bucket == ofChecksum.cend()) {
+                    ofChecksum.insert(*read.digest, buckets.size());
+                    buckets.push_back(DuplicateGroup{*read.digest, {file}});
+                } else if (read.sameAs >= 0 && bucket != ofChecksum.cend() &&
+                           buckets[*bucket].files.first() == list.at(read.sameAs)) {
+                    buckets[*bucket].files.append(file);
                 } else {
                     issue(file.relativePath,
                           QStringLiteral("Matching checksums had different contents. This group needs another scan."));
@@ -348,15 +350,14 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
     pool.reset();
 
     std::vector<const DuplicateFile*> grouped;
-    for (const QString& key : bucketOrder)
-        if (const DuplicateGroup& bucket = buckets[key]; bucket.files.size() >= 2)
+    for (const DuplicateGroup& bucket : buckets)
+        if (bucket.files.size() >= 2)
             for (const DuplicateFile& file : bucket.files)
                 grouped.push_back(&file);
     const auto checks = checkAll(scanner.m_deps.ops, grouped, rootFd, threads, stop);
     QList<DuplicateGroup> groups;
     size_t checked = 0;
-    for (const QString& key : bucketOrder) {
-        const DuplicateGroup& bucket = buckets[key];
+    for (const DuplicateGroup& bucket : buckets) {
         if (bucket.files.size() < 2)
             continue;
         DuplicateGroup group{bucket.checksum, {}};
@@ -423,8 +424,7 @@ std::expected<DuplicateSnapshot, DuplicateFailure> DuplicateScanner::scan(const 
     result.root = reference;
     result.root.lastKnownPath = *resolved;
     result.completedAt = QDateTime::currentDateTimeUtc();
-    std::sort(groups->begin(), groups->end(), &DuplicateGroup::reviewOrder);
-    result.groups = *groups;
+    result.groups = DuplicateGroup::inReviewOrder(*groups);
     result.fileCount = scan.files.size();
     result.bytesRead = scan.record.bytesRead;
     return result;

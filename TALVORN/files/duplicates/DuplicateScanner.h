@@ -21,10 +21,10 @@ class FolderAccessing;
 
 
 // Finds files with identical contents in one folder the user chose: a descriptor walk within the
-// limits, SHA-256 of every file whose size occurs twice taken while the files of one size are compared
-// byte for byte in step (each byte read once; files of one size too many to be read together are
-// matched by that checksum), and a last check of every grouped file. Reads only; never writes, moves
-// or follows a link.
+// limits, the files whose size occurs twice compared byte for byte in step with SHA-256 taken once of
+// each contents that two of them share (each byte read once; files of one size too many to be read
+// together are each digested and matched by that checksum alone), and a last check of every grouped
+// file. Reads only; never writes, moves or follows a link.
 // One scan at a time per instance, on a worker thread; keeps nothing between scans.
 class DuplicateScanner final {
 public:

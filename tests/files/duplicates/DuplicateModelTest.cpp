@@ -74,6 +74,8 @@ TEST(DuplicateModelTest, GroupsAreOrderedByExtraBytesThenByIdAsTextAndTotalsSatu
     snapshot.groups = {overflowing, three};
     EXPECT_EQ(snapshot.reclaimableTotals(), std::numeric_limits<qint64>::max());
     EXPECT_TRUE(DuplicateGroup::reviewOrder(overflowing, three));
+    const QList<DuplicateGroup> ranked{overflowing, nineOfTen, tenOfNine, three, tens};
+    EXPECT_EQ(DuplicateGroup::inReviewOrder({tens, tenOfNine, three, overflowing, nineOfTen}), ranked);
 }
 
 TEST(DuplicateModelTest, RemovingFilesDropsGroupsLeftWithOneAndKeepsTheRest) {

@@ -177,13 +177,16 @@ TEST_F(DuplicateScannerTest, EachCandidateByteIsReadAtMostOnceWithFewFilesOpenAn
         qint64 bytesRead;
     };
     // Four 600,000-byte files in one window: the one that differs at its first byte is left after one
-    // chunk. Thirty-six two-chunk files, or fifty of 100,000 bytes, are more than one window holds:
-    // every one is read to its end, once, and the first and the last, windows apart, are matched by
-    // their checksum. Three hundred small files fit one window, but are never all open at once.
+    // chunk. Two-chunk or 100,000-byte files more than the read block holds are more than one window
+    // holds: every one is read to its end, once, and the first and the last, windows apart, are
+    // matched by their checksum. Thirty two-chunk files, or three hundred small ones, fit one window
+    // but are never all open at once.
+    const auto beyondBlock = [](qint64 size) { return int(DuplicateFileReader::windowBlockBytes / size) + 20; };
     const QList<Case> cases{
         {"one window", 600'000, 2, 2, 3 * 600'000 + 262'144 + 0},
-        {"several windows of long files", 270'000, 36, 0, 36 * 270'000},
-        {"several windows of short files", 100'000, 50, 0, 50 * 100'000},
+        {"several windows of long files", 270'000, beyondBlock(270'000), 0, beyondBlock(270'000) * qint64(270'000)},
+        {"several windows of short files", 100'000, beyondBlock(100'000), 0, beyondBlock(100'000) * qint64(100'000)},
+        {"more long files than are held open", 270'000, 30, 0, 30 * 270'000},
         {"many short files", 1'000, 300, 0, 300 * 1'000},
     };
     for (const Case& c : cases) {
@@ -236,7 +239,9 @@ TEST_F(DuplicateScannerTest, CopiesScatteredThroughASizeTooManyToReadTogetherGro
         qint64 size;
         int files;
     };
-    for (const Case& c : {Case{"short", 40'000, 240}, Case{"long", 270'000, 50}}) {
+    // More files than the read block holds, so a size's windows are several.
+    const auto beyondBlock = [](qint64 size) { return int(DuplicateFileReader::windowBlockBytes / size) + 60; };
+    for (const Case& c : {Case{"short", 40'000, beyondBlock(40'000)}, Case{"long", 270'000, beyondBlock(270'000)}}) {
         QDir(m_root).removeRecursively();
         QDir().mkpath(m_root);
         QList<QByteArray> bodies;
@@ -284,6 +289,35 @@ TEST_F(DuplicateScannerTest, CopiesScatteredThroughASizeTooManyToReadTogetherGro
             EXPECT_EQ(read.size(), c.files) << c.name << " " << threads;
             for (auto it = read.cbegin(); it != read.cend(); ++it)
                 EXPECT_EQ(*it, c.size) << c.name << " " << threads << ": " << it.key().toStdString();
+        }
+    }
+}
+
+// Files of one window alike at their start, middle and end but not between: what is alike in a few
+// places only narrows the comparison, the whole bytes decide.
+TEST_F(DuplicateScannerTest, FilesAlikeInPlacesButNotThroughoutStayApart) {
+    for (const qint64 size : {qint64(5'000), qint64(300'000)}) {
+        QDir(m_root).removeRecursively();
+        QDir().mkpath(m_root);
+        std::map<QByteArray, QStringList> byContents;
+        for (int i = 0; i < 40; ++i) {
+            QByteArray body(size, 'p');
+            const qint64 at = 100 + (i / 2) * 7; // two files to each changed place
+            body[at] = '#';
+            const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+            put(name, body);
+            byContents[body].append(name);
+        }
+        QMap<QString, QStringList> expected;
+        for (const auto& [contents, names] : byContents)
+            expected.insert(idOf(contents), names);
+        for (int threads : {1, 4}) {
+            DuplicateScanner::Limits limits;
+            limits.threads = threads;
+            const auto result = scan(limits);
+            ASSERT_TRUE(result.has_value()) << size;
+            EXPECT_EQ(groupsOf(*result), expected) << size << " " << threads;
+            EXPECT_EQ(result->issueCount, 0) << size << " " << threads;
         }
     }
 }
