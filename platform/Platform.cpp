@@ -231,8 +231,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     auto identity = std::make_unique<ApplicationIdentityLinux>(
         std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment()),
         ProcApplicationReader(), std::move(windows));
+    // The watch on clients that connect opens two connections of its own and waits for the server's
+    // answers on each; the first copier it can name is one that connects after the first window.
     if (platform.x11)
-        identity->catchCopiersAsTheyConnect();
+        platform.afterFirstFrame.push_back([watched = identity.get()] { (void)watched->catchCopiersAsTheyConnect(); });
     platform.applicationIdentity = std::move(identity);
     platform.runningApplications = std::make_unique<RunningApplicationsProc>(
         paths.runtime, QStringLiteral("/proc"), platform.x11, platform.applicationIdentity.get());

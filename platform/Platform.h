@@ -2,7 +2,9 @@
 
 #include "platform/paths/Paths.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace talvorn::platform {
 
@@ -210,6 +212,11 @@ struct Platform {
     // The cameras; its calls block, so the camera engine makes them on its own thread. Null in tests
     // that do not ask for it.
     std::unique_ptr<CameraSystem> cameras;
+
+    // What the probe leaves for after the first window is drawn: work no backend needs for that
+    // window, which before it delayed its first frame. The shell runs each once, in order, with its
+    // other start-up steps; empty in tests.
+    std::vector<std::function<void()>> afterFirstFrame;
 
     // What the probe can begin before the application object exists, on another thread while Qt
     // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11

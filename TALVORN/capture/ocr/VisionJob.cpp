@@ -1,5 +1,7 @@
 #include "TALVORN/capture/ocr/VisionJob.h"
 
+#include "TALVORN/capture/ocr/VisionCodeReader.h"
+#include "platform/libraries/ProgramModule.h"
 #include "platform/libraries/SystemLibrary.h"
 
 #include <QCoreApplication>
@@ -9,8 +11,8 @@
 #include <tesseract/capi.h>
 #include <tesseract/version.h>
 
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
+// The format names only; the reading itself is in the code reader's module.
+#include <ZXing/BarcodeFormat.h>
 
 namespace talvorn {
 namespace {
@@ -173,23 +175,15 @@ std::expected<VisionJob::Output, OCRError> VisionJob::perform() {
     Output output;
     QImage grey = m_picture.convertToFormat(QImage::Format_Grayscale8);
     if (m_request.readCodes) {
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::Any);
-        hints.setTryHarder(true);
-        hints.setTryRotate(true);
-        const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                    static_cast<int>(grey.bytesPerLine()));
-        const ZXing::Results found = ZXing::ReadBarcodes(view, hints);
+        const auto reader = platform::ProgramModule::make<VisionCodeReader>(
+            visionCodeModule, visionCodeFactory, QCoreApplication::translate("VisionJob", "Reading codes"));
+        if (!reader)
+            return std::unexpected(OCRError{OCRError::Kind::recognition, reader.error().message});
         QPainter blank(&grey);
-        for (const ZXing::Result& result : found) {
-            if (!result.isValid())
-                continue;
-            output.codes.push_back({QString::fromStdString(result.text()), codeKind(int(result.format()))});
+        for (VisionCodeReader::Code& code : (*reader)->read(grey)) {
+            output.codes.push_back({std::move(code.text), codeKind(code.format)});
             // A code's modules read as stray letters; the text pass sees white where a code was found.
-            QPolygon corners;
-            for (int i = 0; i < 4; ++i)
-                corners << QPoint(result.position()[i].x, result.position()[i].y);
-            const QRect area = corners.boundingRect();
+            const QRect area = code.corners.boundingRect();
             const int margin = std::max(area.width(), area.height()) / 8 + 2;
             blank.fillRect(area.adjusted(-margin, -margin, margin, margin), Qt::white);
         }

@@ -4,9 +4,8 @@
 #include "TALVORN/files/output/ArchiveFileSink.h"
 #include "TALVORN/files/output/ArchiveOutputWriter.h"
 #include "TALVORN/files/output/FileOps.h"
-#include "platform/libraries/SystemLibrary.h"
+#include "platform/libraries/ArchiveLibrary.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -14,8 +13,6 @@
 #include <QSet>
 #include <QStringDecoder>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
@@ -28,57 +25,9 @@ namespace talvorn {
 
 namespace {
 
-// libarchive is opened on first use (see SystemLibrary): these are the functions the listing calls.
-#define TALVORN_ARCHIVE_FUNCTIONS(X) \
-    X(archive_entry_filetype) \
-    X(archive_entry_is_encrypted) \
-    X(archive_entry_pathname) \
-    X(archive_entry_pathname_utf8) \
-    X(archive_entry_perm) \
-    X(archive_entry_size) \
-    X(archive_entry_size_is_set) \
-    X(archive_error_string) \
-    X(archive_format_name) \
-    X(archive_read_add_passphrase) \
-    X(archive_read_data_block) \
-    X(archive_read_data_skip) \
-    X(archive_read_format_capabilities) \
-    X(archive_read_free) \
-    X(archive_read_new) \
-    X(archive_read_next_header) \
-    X(archive_read_open_filename) \
-    X(archive_read_open_filenames) \
-    X(archive_read_support_filter_all) \
-    X(archive_read_support_format_all) \
-    X(archive_read_support_format_raw)
-
-struct ArchiveFunctions {
-#define TALVORN_ARCHIVE_SLOT(name) decltype(&::name) name = nullptr;
-    TALVORN_ARCHIVE_FUNCTIONS(TALVORN_ARCHIVE_SLOT)
-#undef TALVORN_ARCHIVE_SLOT
-};
-
-const std::expected<ArchiveFunctions, QString>& archiveFunctions()
-{
-    static const std::expected<ArchiveFunctions, QString> loaded = []() -> std::expected<ArchiveFunctions, QString> {
-        // Every libarchive 3 keeps this interface version in its file name.
-        auto library = platform::SystemLibrary::open({"libarchive.so.13"},
-                                                     QCoreApplication::translate("OtherArchiveListing", "reading archives"));
-        if (!library)
-            return std::unexpected(library.error().message);
-        ArchiveFunctions functions;
-#define TALVORN_ARCHIVE_RESOLVE(name) library->resolve(functions.name, #name);
-        TALVORN_ARCHIVE_FUNCTIONS(TALVORN_ARCHIVE_RESOLVE)
-#undef TALVORN_ARCHIVE_RESOLVE
-        if (auto complete = library->finish(); !complete)
-            return std::unexpected(complete.error().message);
-        return functions;
-    }();
-    return loaded;
-}
-
+// libarchive is opened on first use (platform/libraries/ArchiveLibrary.h).
 // Only reached once a handle is open, which `openArchive` makes only after the library loaded.
-const ArchiveFunctions& lib() { return *archiveFunctions(); }
+const platform::ArchiveFunctions& lib() { return **platform::archiveLibrary(); }
 
 constexpr size_t readBlockBytes = 262144;
 constexpr quint64 encryptedDataCapability = 1;
@@ -125,8 +74,8 @@ QString reasonOf(struct archive* handle)
 std::expected<Handle, OtherArchiveError> openArchive(const QStringList& paths, const std::optional<QString>& password,
                                                      bool raw)
 {
-    if (const auto& loaded = archiveFunctions(); !loaded)
-        return std::unexpected(OtherArchiveError::unreadable(loaded.error()));
+    if (const auto loaded = platform::archiveLibrary(); !loaded)
+        return std::unexpected(OtherArchiveError::unreadable(loaded.error().message));
     Handle handle(lib().archive_read_new());
     if (!handle)
         return std::unexpected(OtherArchiveError::unreadable(QStringLiteral("out of memory")));

@@ -3,17 +3,15 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterPdfModule.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterScript.h"
 #include "TALVORN/shortcuts/TextLength.h"
+#include "platform/libraries/ArchiveLibrary.h"
+#include "platform/libraries/ProgramModule.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QXmlStreamReader>
-#include <archive.h>
-#include <archive_entry.h>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
@@ -75,19 +73,26 @@ std::optional<QString> fromCodePage(const QByteArray& bytes, const char* codePag
 }
 
 // All bytes of the first entry of a ZIP whose path is `name`; none when there is no such entry.
+// Without libarchive the document reads as unreadable, and the reason is logged.
 std::optional<QByteArray> zipEntry(const QByteArray& zip, const char* name) {
-    std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_memory(reader.get(), zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
+    const auto library = platform::archiveLibrary();
+    if (!library) {
+        qWarning("%s", qPrintable(library.error().message));
+        return std::nullopt;
+    }
+    const platform::ArchiveFunctions& lib = **library;
+    std::unique_ptr<archive, int (*)(archive*)> reader(lib.archive_read_new(), lib.archive_read_free);
+    lib.archive_read_support_format_zip(reader.get());
+    if (lib.archive_read_open_memory(reader.get(), zip.constData(), size_t(zip.size())) != ARCHIVE_OK)
         return std::nullopt;
     archive_entry* entry = nullptr;
-    while (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
-        if (qstrcmp(archive_entry_pathname(entry), name) != 0)
+    while (lib.archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+        if (qstrcmp(lib.archive_entry_pathname(entry), name) != 0)
             continue;
         QByteArray data;
         char buffer[65536];
         for (;;) {
-            const la_ssize_t n = archive_read_data(reader.get(), buffer, sizeof buffer);
+            const la_ssize_t n = lib.archive_read_data(reader.get(), buffer, sizeof buffer);
             if (n < 0)
                 return std::nullopt;
             if (n == 0)
@@ -101,28 +106,16 @@ std::optional<QByteArray> zipEntry(const QByteArray& zip, const char* name) {
     return std::nullopt;
 }
 
-// The PDF module, opened at the first PDF from the folder beside the program's that the package
-// installs it in (the build tree keeps the same layout); why it is not linked is in its header.
+// The PDF module, opened at the first PDF (platform/libraries/ProgramModule.h); why it is not linked is
+// in its header. Without it the PDF reads as unreadable, and the reason is logged.
 PdfTextFunction* pdfModule() {
-    static PdfTextFunction* const loaded = []() -> PdfTextFunction* {
-        std::error_code failed;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
-        const std::filesystem::path module =
-            (program.parent_path() / TALVORN_MODULE_DIR / TALVORN_TELEPROMPTER_PDF_MODULE).lexically_normal();
-        void* handle = failed ? nullptr : ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* reason = failed ? nullptr : ::dlerror();
-            qWarning("TALVORN could not load %s, which reads PDF scripts: %s. Reinstall TALVORN and try again.",
-                     module.c_str(), reason ? reason : failed ? failed.message().c_str() : "unknown error");
-            return nullptr;
-        }
-        auto* function = reinterpret_cast<PdfTextFunction*>(::dlsym(handle, pdfTextSymbol));
-        if (!function)
-            qWarning("%s lacks %s, so PDF scripts cannot be read. Reinstall TALVORN and try again.", module.c_str(),
-                     pdfTextSymbol);
-        return function;
-    }();
-    return loaded;
+    const auto found = platform::ProgramModule::symbol(TALVORN_TELEPROMPTER_PDF_MODULE, pdfTextSymbol,
+                                                       QStringLiteral("Reading PDF scripts"));
+    if (!found) {
+        qWarning("%s", qPrintable(found.error().message));
+        return nullptr;
+    }
+    return reinterpret_cast<PdfTextFunction*>(*found);
 }
 
 QString pdfText(const QByteArray& bytes, bool& ok) {

@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/update/UpdateInstaller.h"
 
 #include "platform/files/FileDescriptor.h"
+#include "platform/libraries/ArchiveLibrary.h"
 
 #include "TALVORN/maintenance/update/UpdateManifest.h"
 
@@ -10,8 +11,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
-#include <archive.h>
-#include <archive_entry.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <memory>
@@ -59,12 +58,6 @@ std::optional<QByteArray> readPlainFile(const QString& path, qsizetype limit) {
     return data;
 }
 
-struct ReadArchive {
-    void operator()(archive* handle) const { archive_read_free(handle); }
-};
-struct WriteArchive {
-    void operator()(archive* handle) const { archive_write_free(handle); }
-};
 
 bool isPlainRelative(const QString& path) {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
@@ -78,13 +71,20 @@ bool isPlainRelative(const QString& path) {
 
 // Unpacks a ZIP into `into`, keeping permission bits and links. Entries that climb out, absolute
 // names, paths through links, hard links and special files refuse the whole archive.
+// Without libarchive nothing is unpacked, and the reason is logged.
 bool unpack(const QString& archivePath, const QString& into) {
-    std::unique_ptr<archive, ReadArchive> reader(archive_read_new());
-    std::unique_ptr<archive, WriteArchive> writer(archive_write_disk_new());
+    const auto library = platform::archiveLibrary();
+    if (!library) {
+        qWarning("%s", qPrintable(library.error().message));
+        return false;
+    }
+    const platform::ArchiveFunctions& lib = **library;
+    std::unique_ptr<archive, int (*)(archive*)> reader(lib.archive_read_new(), lib.archive_read_free);
+    std::unique_ptr<archive, int (*)(archive*)> writer(lib.archive_write_disk_new(), lib.archive_write_free);
     if (!reader || !writer)
         return false;
-    archive_read_support_format_zip(reader.get());
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+    lib.archive_read_support_format_zip(reader.get());
+    lib.archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                      ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     // Every entry is placed under the folder by its checked relative name, so the written path is
@@ -92,27 +92,27 @@ bool unpack(const QString& archivePath, const QString& into) {
     const QString root = QFileInfo(into).canonicalFilePath();
     if (root.isEmpty())
         return false;
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (lib.archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
         return false;
     la_int64_t unpacked = 0;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int header = archive_read_next_header(reader.get(), &entry);
+        const int header = lib.archive_read_next_header(reader.get(), &entry);
         if (header == ARCHIVE_EOF)
             break;
         if (header != ARCHIVE_OK)
             return false;
-        const char* raw = archive_entry_pathname(entry);
+        const char* raw = lib.archive_entry_pathname(entry);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
-        const mode_t type = archive_entry_filetype(entry);
-        if (!isPlainRelative(name) || archive_entry_hardlink(entry) ||
+        const mode_t type = lib.archive_entry_filetype(entry);
+        if (!isPlainRelative(name) || lib.archive_entry_hardlink(entry) ||
             (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK))
             return false;
         const QByteArray target = QFile::encodeName(QDir(root).filePath(name));
-        archive_entry_set_pathname(entry, target.constData());
+        lib.archive_entry_set_pathname(entry, target.constData());
         // Only the owner's and the everyone bits: no set-id bit comes from a download.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
-        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+        lib.archive_entry_set_perm(entry, lib.archive_entry_perm(entry) & 0777);
+        if (lib.archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             return false;
         if (type != AE_IFREG)
             continue;
@@ -120,7 +120,7 @@ bool unpack(const QString& archivePath, const QString& into) {
         size_t size = 0;
         la_int64_t offset = 0;
         for (;;) {
-            const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+            const int read = lib.archive_read_data_block(reader.get(), &block, &size, &offset);
             if (read == ARCHIVE_EOF)
                 break;
             if (read != ARCHIVE_OK)
@@ -128,13 +128,13 @@ bool unpack(const QString& archivePath, const QString& into) {
             unpacked += la_int64_t(size);
             if (unpacked > largestUnpacked)
                 return false;
-            if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+            if (lib.archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                 return false;
         }
-        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+        if (lib.archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             return false;
     }
-    return archive_write_close(writer.get()) == ARCHIVE_OK;
+    return lib.archive_write_close(writer.get()) == ARCHIVE_OK;
 }
 
 // A build as the folder states it: decimal digits with an optional sign, nothing around them.

@@ -410,6 +410,12 @@ void TALVORNApp::installNotificationDelegate() {
 
 std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
     return {
+        // What the platform's probe left for now: the first window needed none of it.
+        {QStringLiteral("Platform"),
+         [this] {
+             for (const auto& work : std::exchange(m_platform.afterFirstFrame, {}))
+                 work();
+         }},
         // The packaged icon from the icon theme, else the same drawing built in (a copy run from the
         // build tree). Looking it up reads the icon theme and loads the image plug-ins, which took
         // longer than building the first window's menu bar; Qt hands it to the windows already shown.
