@@ -24,29 +24,20 @@ QList<PortableWorkspace> workspaces(int count) {
 
 TEST(WorkspacesSettingsSectionTest, AFileListIsAcceptedUpToThirtyTwoValidWorkspacesEachOnce) {
     const auto section = workspacesSettingsSection();
+    // Every refusal of the list is the same one: the file is not what this computer can keep.
+    const auto refused = [&](const QList<PortableWorkspace>& list) {
+        const auto accepted = section->accepted(portable::arrayOf(list));
+        return !accepted && accepted.error().kind == ConfigurationTransferError::Kind::invalid;
+    };
+    EXPECT_OK(section->accepted(portable::arrayOf(workspaces(32))));
+    EXPECT_TRUE(refused(workspaces(33)));
     QList<PortableWorkspace> twice = workspaces(2);
     twice[1].id = twice[0].id;
+    EXPECT_TRUE(refused(twice)) << "one workspace twice";
     QList<PortableWorkspace> empty = workspaces(2);
     empty[1].windows.clear();
-    struct Case {
-        const char* name;
-        QJsonValue list;
-        bool accepted;
-    };
-    const QList<Case> cases{
-        {"thirty-two workspaces", portable::arrayOf(workspaces(32)), true},
-        {"thirty-three workspaces", portable::arrayOf(workspaces(33)), false},
-        {"one workspace twice", portable::arrayOf(twice), false},
-        {"a workspace without windows", portable::arrayOf(empty), false},
-        {"no list", QJsonObject{}, false},
-    };
-    for (const Case& each : cases) {
-        const auto accepted = section->accepted(each.list);
-        EXPECT_EQ(accepted.has_value(), each.accepted) << each.name;
-        if (!accepted) {
-            EXPECT_EQ(accepted.error().kind, ConfigurationTransferError::Kind::invalid) << each.name;
-        }
-    }
+    EXPECT_TRUE(refused(empty)) << "a workspace without windows";
+    EXPECT_FALSE(section->accepted(QJsonObject{})) << "no list";
 }
 
 TEST(WorkspacesSettingsSectionTest, EachWindowIsNamedByItsWorkspaceAndItsOwnIdentifier) {
