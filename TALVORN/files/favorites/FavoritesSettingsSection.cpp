@@ -84,22 +84,13 @@ public:
     }
 
     std::expected<QJsonValue, Error> decoded(const QJsonValue& value) const override {
-        const auto favorites = portable::listOf<PortableFavorite>(value);
-        if (!favorites)
-            return std::unexpected(favorites.error());
-        return portable::arrayOf(*favorites);
+        return portable::relisted<PortableFavorite>(value);
     }
 
+    // A favorite that reads is whole: its identifier and a known kind are all it carries.
     std::expected<void, Error> accepted(const QJsonValue& value) const override {
-        const auto favorites = portable::listOf<PortableFavorite>(value);
-        if (!favorites || favorites->size() > mostFavorites)
-            return std::unexpected(Error::invalid());
-        QSet<QUuid> ids;
-        for (const PortableFavorite& favorite : *favorites)
-            ids.insert(favorite.id);
-        if (ids.size() != favorites->size())
-            return std::unexpected(Error::invalid());
-        return {};
+        return portable::acceptedList<PortableFavorite>(value, mostFavorites,
+                                                        [](const PortableFavorite&) { return true; });
     }
 
     std::expected<QList<SettingsSectionChange>, Error> imported(const QJsonValue& value) const override {

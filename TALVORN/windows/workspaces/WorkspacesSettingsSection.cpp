@@ -20,16 +20,8 @@ using Unreadable = SettingsSectionSource::Unreadable;
 const QString workspacesKey = QStringLiteral("talvorn.windowWorkspaces.v1");
 constexpr qsizetype mostWorkspaces = 32;
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-QString joinedKey(const QUuid& first, const QUuid& second) {
-    return uuidText(first) + QLatin1Char('/') + uuidText(second);
 }
 
 // The local workspace for an imported one at `position`: named "Workspace " and its place, every window
@@ -45,7 +37,7 @@ std::expected<WindowWorkspace, Error> localWorkspace(const PortableWorkspace& im
     QSet<quint32> usedWindows;
     QStringList identities;
     for (const PortableWorkspaceWindow& window : imported.windows) {
-        const auto open = choices.windows.constFind(joinedKey(imported.id, window.id));
+        const auto open = choices.windows.constFind(portable::joinedKey(imported.id, window.id));
         if (open == choices.windows.cend() || open->bundleID != window.bundleID ||
             usedWindows.contains(open->windowID))
             return std::unexpected(Error::needsMapping());
@@ -138,25 +130,12 @@ public:
     }
 
     std::expected<QJsonValue, Error> decoded(const QJsonValue& value) const override {
-        const auto workspaces = portable::listOf<PortableWorkspace>(value);
-        if (!workspaces)
-            return std::unexpected(workspaces.error());
-        return portable::arrayOf(*workspaces);
+        return portable::relisted<PortableWorkspace>(value);
     }
 
     std::expected<void, Error> accepted(const QJsonValue& value) const override {
-        const auto workspaces = portable::listOf<PortableWorkspace>(value);
-        if (!workspaces || workspaces->size() > mostWorkspaces)
-            return std::unexpected(Error::invalid());
-        QSet<QUuid> ids;
-        for (const PortableWorkspace& workspace : *workspaces) {
-            if (!workspace.isValid())
-                return std::unexpected(Error::invalid());
-            ids.insert(workspace.id);
-        }
-        if (ids.size() != workspaces->size())
-            return std::unexpected(Error::invalid());
-        return {};
+        return portable::acceptedList<PortableWorkspace>(
+            value, mostWorkspaces, [](const PortableWorkspace& workspace) { return workspace.isValid(); });
     }
 
     std::expected<QList<SettingsSectionChange>, Error> imported(const QJsonValue& value) const override {
@@ -201,7 +180,7 @@ public:
             const PortableWorkspace& workspace = workspaces.at(record);
             for (qsizetype position = 0; position < workspace.windows.size(); ++position) {
                 const PortableWorkspaceWindow& window = workspace.windows.at(position);
-                named.append({joinedKey(workspace.id, window.id), record, position, window.bundleID,
+                named.append({portable::joinedKey(workspace.id, window.id), record, position, window.bundleID,
                               window.displayIdentity});
             }
         }
