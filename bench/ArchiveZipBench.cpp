@@ -7,8 +7,8 @@
 //   talvorn_archive_bench extract-other <archive> <parent> <name>   the same listed and extracted
 // Prints the output's path and file count; exits 2 with the error's sentence when the job fails.
 #include "TALVORN/files/archives/ArchiveEngine.h"
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/paths/Paths.h"
 
 #include <QDir>

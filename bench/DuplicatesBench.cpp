@@ -21,7 +21,7 @@
 #include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 //   talvorn_pdf_bench arrange <out.pdf> <pdf>...            every page, original images, prepared and written
 //   talvorn_pdf_bench optimise <jpeg|screen> <out.pdf> <pdf>  the same with images re-encoded
 // Prints the page count, or the written file's path and byte count; exits 2 with the error's sentence.
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 
 #include <QFileInfo>

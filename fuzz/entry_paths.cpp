@@ -1,5 +1,5 @@
 // Relative paths from archives and from every caller of the output writer.
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Entry names of other archive formats, as libarchive hands them over in any encoding.
 #include "TALVORN/files/archives/OtherArchiveListing.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Stamps and destinations that other tools store as JSON.
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveStamp.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

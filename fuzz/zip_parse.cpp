@@ -1,9 +1,9 @@
 // ZIP archives anyone can hand us: parsed whole, extracted, and written again through our own writer.
 #include "TALVORN/files/archives/ZIPBuildState.h"
 #include "TALVORN/files/archives/ZIPContents.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

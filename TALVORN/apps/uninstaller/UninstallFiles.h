@@ -2,7 +2,7 @@
 
 #include "platform/files/FileDescriptor.h"
 
-#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveStamp.h"
 
 #include <QByteArray>
 #include <QSet>

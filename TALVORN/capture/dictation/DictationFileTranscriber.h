@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/dictation/DictationPreferences.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCancellation.h"
 
 #include <QDateTime>
 #include <QString>

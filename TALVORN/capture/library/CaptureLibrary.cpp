@@ -4,7 +4,7 @@
 #include "TALVORN/capture/library/CaptureFolderWatcher.h"
 #include "TALVORN/capture/library/CaptureLibraryIndex.h"
 #include "TALVORN/capture/shooter/ScreenshotError.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"

@@ -4,7 +4,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingCaptureX11.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/capture/ScreenCapture.h"
 
 #include <QGuiApplication>

@@ -5,9 +5,9 @@
 #include "TALVORN/capture/recording/ScreenRecordingWorkspace.h"
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/shooter/ScreenshotError.h"
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveError.h"
 #include "TALVORN/files/videotools/VideoToolError.h"
 
 #include <QString>

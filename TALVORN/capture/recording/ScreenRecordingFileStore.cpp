@@ -2,9 +2,9 @@
 
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingOptions.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/FileOps.h"
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 
 #include <QCoreApplication>

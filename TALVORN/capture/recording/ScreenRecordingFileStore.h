@@ -2,8 +2,8 @@
 
 #include "TALVORN/capture/recording/ScreenRecordingError.h"
 #include "TALVORN/capture/recording/ScreenRecordingWorkspace.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
 
 #include <QString>
 #include <QUrl>

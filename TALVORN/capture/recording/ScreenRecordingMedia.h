@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/recording/ScreenRecordingError.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCancellation.h"
 
 #include <QImage>
 #include <QSize>

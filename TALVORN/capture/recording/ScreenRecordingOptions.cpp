@@ -1,6 +1,6 @@
 #include "TALVORN/capture/recording/ScreenRecordingOptions.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
 
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveError.h"
 
 #include <charconv>
 

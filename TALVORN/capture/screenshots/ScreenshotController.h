@@ -4,8 +4,8 @@
 #include "TALVORN/capture/screenshots/ScreenshotEdit.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QDateTime>

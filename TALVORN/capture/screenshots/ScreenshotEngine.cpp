@@ -2,11 +2,11 @@
 
 #include "TALVORN/capture/editor/LookRenderer.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QBuffer>
 #include <QColorSpace>

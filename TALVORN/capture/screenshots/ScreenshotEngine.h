@@ -3,9 +3,9 @@
 #include "TALVORN/capture/screenshots/ScreenshotEdit.h"
 #include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/ScreenshotError.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
 
 #include <QFuture>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "platform/files/FileDescriptor.h"
 
 #include "TALVORN/clipboard/store/ClipboardError.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveStamp.h"
 
 #include <QByteArray>
 #include <QString>

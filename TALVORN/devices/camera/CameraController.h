@@ -5,8 +5,8 @@
 #include "TALVORN/devices/camera/CameraCapturing.h"
 #include "TALVORN/devices/camera/CameraDevice.h"
 #include "TALVORN/devices/camera/CameraFrame.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 
 #include "TALVORN/files/archives/ArchiveEngine.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/FileJobExecution.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 

@@ -4,11 +4,11 @@
 #include "TALVORN/files/archives/ArchiveNames.h"
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/archives/ZIPContents.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileJob.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/FileJob.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>

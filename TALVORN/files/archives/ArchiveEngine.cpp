@@ -1,10 +1,10 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
 
 #include "TALVORN/files/archives/ArchiveOperations.h"
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/FileJobExecution.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/FileJobExecution.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QFileInfo>
 

@@ -3,11 +3,11 @@
 #include "TALVORN/files/archives/ArchiveFailure.h"
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/archives/ZIPContents.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/SerialExecutor.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/SerialExecutor.h"
 
 #include <QFuture>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TALVORN/files/archives/OtherArchiveError.h"
-#include "TALVORN/files/output/ArchiveError.h"
-#include "TALVORN/files/output/FileToolFailure.h"
+#include "TALVORN/output/ArchiveError.h"
+#include "TALVORN/output/FileToolFailure.h"
 
 namespace talvorn {
 

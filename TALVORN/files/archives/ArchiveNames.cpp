@@ -1,6 +1,6 @@
 #include "TALVORN/files/archives/ArchiveNames.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "TALVORN/files/archives/ArchiveOperations.h"
 
 #include "TALVORN/files/archives/ZIPBuildState.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "TALVORN/files/archives/ArchivePreviewModel.h"
 
 #include "TALVORN/files/archives/ZIPContents.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
 
 #include <QLocale>
 

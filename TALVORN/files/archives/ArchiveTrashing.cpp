@@ -1,6 +1,6 @@
 #include "TALVORN/files/archives/ArchiveTrashing.h"
 
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/FileOps.h"
 #include "platform/files/Trash.h"
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,9 +1,9 @@
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/FileOps.h"
 #include "platform/libraries/ArchiveLibrary.h"
 
 #include <QDir>

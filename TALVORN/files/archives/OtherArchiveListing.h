@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TALVORN/files/archives/ArchiveFailure.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveStamp.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "TALVORN/files/archives/ZIPBuildState.h"
 
 #include "TALVORN/files/archives/ZIPFormat.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveFileSink.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveError.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveRecords.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,11 +1,11 @@
 #include "TALVORN/files/archives/ZIPContents.h"
 
 #include "TALVORN/files/archives/ZIPFormat.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QFileInfo>
 

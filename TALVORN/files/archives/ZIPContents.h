@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveError.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveError.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
-#include "TALVORN/files/output/FolderScanRun.h"
+#include "TALVORN/output/FolderScanRun.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 #include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "TALVORN/files/duplicates/DuplicateController.h"
 
 #include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/FileOps.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "platform/files/Trash.h"

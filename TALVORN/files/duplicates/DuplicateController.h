@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateModel.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
-#include "TALVORN/files/output/FolderScanRun.h"
+#include "TALVORN/output/FolderScanRun.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QHash>

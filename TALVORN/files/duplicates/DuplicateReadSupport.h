@@ -3,7 +3,7 @@
 // What the duplicate scanner's parts share: failures, stamps, the digest's algorithm and the
 // reporting pace. Internal to the duplicate finder.
 #include "TALVORN/files/duplicates/DuplicateModel.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/FileOps.h"
 #include "platform/files/FileDescriptor.h"
 
 #include <openssl/evp.h>

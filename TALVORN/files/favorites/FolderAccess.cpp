@@ -1,6 +1,6 @@
 #include "TALVORN/files/favorites/FolderAccess.h"
 
-#include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/output/ExactJson.h"
 #include "platform/files/MountTable.h"
 #include "platform/files/MovedItemSearch.h"
 

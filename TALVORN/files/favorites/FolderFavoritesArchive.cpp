@@ -1,6 +1,6 @@
 #include "TALVORN/files/favorites/FolderFavoritesArchive.h"
 
-#include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/output/ExactJson.h"
 
 #include <QSet>
 #include <cmath>

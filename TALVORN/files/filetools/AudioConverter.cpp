@@ -1,6 +1,6 @@
 #include "TALVORN/files/filetools/AudioConverter.h"
 
-#include "TALVORN/files/output/HiddenOutputFile.h"
+#include "TALVORN/output/HiddenOutputFile.h"
 
 #include "platform/files/FileDescriptor.h"
 #include "platform/libraries/FFmpegLibrary.h"

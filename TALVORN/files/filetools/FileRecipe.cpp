@@ -1,6 +1,6 @@
 #include "TALVORN/files/filetools/FileRecipe.h"
 
-#include "TALVORN/files/output/StoredChoice.h"
+#include "TALVORN/output/StoredChoice.h"
 
 namespace talvorn::FileRecipes {
 

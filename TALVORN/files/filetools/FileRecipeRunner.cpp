@@ -1,13 +1,13 @@
 #include "TALVORN/files/filetools/FileRecipeRunner.h"
 
-#include "TALVORN/files/output/HiddenOutputFile.h"
+#include "TALVORN/output/HiddenOutputFile.h"
 
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveNames.h"
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
-#include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/output/FileJobExecution.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"

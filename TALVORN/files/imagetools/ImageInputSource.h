@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/imagetools/ImageToolFailure.h"
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCancellation.h"
 
 #include <QByteArray>
 

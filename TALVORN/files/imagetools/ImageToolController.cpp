@@ -1,7 +1,7 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "TALVORN/files/output/ExportTracking.h"
-#include "TALVORN/files/output/FilePreviewSchedule.h"
+#include "TALVORN/output/ExportTracking.h"
+#include "TALVORN/output/FilePreviewSchedule.h"
 #include "TALVORN/files/imagetools/ImageToolFailure.h"
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileToolRunner.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/FileToolRunner.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QFuture>

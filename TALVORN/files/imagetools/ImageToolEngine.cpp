@@ -3,13 +3,13 @@
 #include "TALVORN/files/imagetools/ImageInputSource.h"
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
-#include "TALVORN/files/output/FileJobExecution.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/FileJobExecution.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QDir>
 #include <QFileInfo>

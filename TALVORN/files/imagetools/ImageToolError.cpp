@@ -1,6 +1,6 @@
 #include "TALVORN/files/imagetools/ImageToolError.h"
 
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveError.h"
 
 namespace talvorn {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TALVORN/files/imagetools/ImageToolError.h"
-#include "TALVORN/files/output/ArchiveError.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileToolFailure.h"
+#include "TALVORN/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/FileToolFailure.h"
 
 #include <functional>
 #include <variant>

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/imagetools/ImageHeif.h"
 
-#include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/output/ExactJson.h"
 
 #include <QImageWriter>
 #include <QJsonDocument>

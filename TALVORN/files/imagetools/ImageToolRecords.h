@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/imagetools/ImageHeif.h"
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
-#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCancellation.h"
 
 #include <QBuffer>
 #include <QColorSpace>

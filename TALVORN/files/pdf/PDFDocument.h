@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveCancellation.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 
 #include <QFileInfo>

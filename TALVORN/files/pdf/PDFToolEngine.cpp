@@ -1,10 +1,10 @@
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
-#include "TALVORN/files/output/FileJobExecution.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/ArchiveStamp.h"
+#include "TALVORN/output/FileJobExecution.h"
+#include "TALVORN/output/FileOps.h"
 #include "TALVORN/files/pdf/PDFDocument.h"
 
 #include <QCryptographicHash>

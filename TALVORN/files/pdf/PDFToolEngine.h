@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"
 #include "TALVORN/files/pdf/PDFToolRecords.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveError.h"
-#include "TALVORN/files/output/FileToolFailure.h"
+#include "TALVORN/output/ArchiveError.h"
+#include "TALVORN/output/FileToolFailure.h"
 
 #include <QString>
 

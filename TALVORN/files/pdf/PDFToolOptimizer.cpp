@@ -1,6 +1,6 @@
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"
 
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/files/pdf/PDFDocument.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/StoredChoice.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/StoredChoice.h"
 
 #include <limits>
 

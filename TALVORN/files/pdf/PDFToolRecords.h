@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "TALVORN/files/rename/BatchRenameController.h"
 
-#include "TALVORN/files/output/FileJobExecution.h"
+#include "TALVORN/output/FileJobExecution.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 

@@ -1,7 +1,7 @@
 #include "TALVORN/files/rename/RenamePlanning.h"
 
-#include "TALVORN/files/output/ExactJson.h"
-#include "TALVORN/files/output/StoredChoice.h"
+#include "TALVORN/output/ExactJson.h"
+#include "TALVORN/output/StoredChoice.h"
 
 #include <QCollator>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "TALVORN/files/rename/RenameRecordStore.h"
 
-#include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/output/ExactJson.h"
 
 #include <QDir>
 #include <QFile>

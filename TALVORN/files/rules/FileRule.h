@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveError.h"
 
 #include <QSet>
 #include <QString>

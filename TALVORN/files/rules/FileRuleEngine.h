@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
 #include "TALVORN/files/rules/FileRuleBook.h"
 #include "TALVORN/files/rules/FileRuleFiles.h"
 #include "TALVORN/files/rules/FileRuleStore.h"

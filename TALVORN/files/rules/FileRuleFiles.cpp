@@ -4,10 +4,10 @@
 
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/files/rename/SystemRenameFiles.h"
 

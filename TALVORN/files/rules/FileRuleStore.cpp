@@ -2,7 +2,7 @@
 
 #include "platform/files/FileDescriptor.h"
 
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveStamp.h"
 #include "TALVORN/files/rules/FileRuleBook.h"
 
 #include <QByteArray>

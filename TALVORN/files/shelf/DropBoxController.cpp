@@ -1,7 +1,7 @@
 #include "TALVORN/files/shelf/DropBoxController.h"
 
 #include "TALVORN/files/archives/ArchiveEngine.h"
-#include "TALVORN/files/output/HiddenOutputFile.h"
+#include "TALVORN/output/HiddenOutputFile.h"
 
 #include "TALVORN/files/shelf/DropBoxCopying.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 
-#include "TALVORN/files/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveError.h"
 #include "TALVORN/files/shelf/ShelfFileAccessing.h"
 #include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/QueuedContinuation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/files/shelf/ShelfFileTool.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/FolderScanRun.h"
+#include "TALVORN/output/FolderScanRun.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/FolderScanRun.h"
+#include "TALVORN/output/FolderScanRun.h"
 #include "TALVORN/files/storage/StorageCleanPlan.h"
 #include "TALVORN/files/storage/StorageReport.h"
 #include "TALVORN/files/storage/StorageScanner.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/files/video/VideoPlayback.h"
 
-#include "TALVORN/files/output/FileJobExecution.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/FileJobExecution.h"
+#include "TALVORN/output/FileOps.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QAudioOutput>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/SerialExecutor.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 

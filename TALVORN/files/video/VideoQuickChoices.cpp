@@ -2,7 +2,7 @@
 // sizes, quality values and byte estimates that follow from them.
 #include "TALVORN/files/video/VideoQuickMedia.h"
 
-#include "TALVORN/files/output/StoredChoice.h"
+#include "TALVORN/output/StoredChoice.h"
 
 #include <algorithm>
 #include <cmath>

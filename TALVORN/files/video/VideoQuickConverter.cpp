@@ -1,6 +1,6 @@
 #include "TALVORN/files/video/VideoQuickConverter.h"
 
-#include "TALVORN/files/output/HiddenOutputFile.h"
+#include "TALVORN/output/HiddenOutputFile.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 

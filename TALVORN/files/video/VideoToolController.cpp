@@ -1,7 +1,7 @@
 #include "TALVORN/files/video/VideoToolController.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/FilePreviewSchedule.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/FilePreviewSchedule.h"
 #include "TALVORN/files/video/VideoToolEngine.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileToolRunner.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/FileToolRunner.h"
 #include "TALVORN/files/video/VideoPlayback.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"

@@ -1,12 +1,12 @@
 #include "TALVORN/files/video/VideoToolEngine.h"
 
 #include "TALVORN/files/imagetools/ImageTools.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
-#include "TALVORN/files/output/FileJobExecution.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/ArchiveStamp.h"
+#include "TALVORN/output/FileJobExecution.h"
+#include "TALVORN/output/FileOps.h"
 #include "TALVORN/files/video/VideoQuickMedia.h"
 
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/SerialExecutor.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 

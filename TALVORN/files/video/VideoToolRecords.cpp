@@ -1,8 +1,8 @@
 #include "TALVORN/files/video/VideoToolRecords.h"
 
-#include "TALVORN/files/output/ArchiveEntryPaths.h"
-#include "TALVORN/files/output/ExactJson.h"
-#include "TALVORN/files/output/StoredChoice.h"
+#include "TALVORN/output/ArchiveEntryPaths.h"
+#include "TALVORN/output/ExactJson.h"
+#include "TALVORN/output/StoredChoice.h"
 
 #include <QFileInfo>
 #include <QSet>

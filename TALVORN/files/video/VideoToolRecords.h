@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/video/VideoToolInfo.h"
 #include "TALVORN/files/videotools/VideoToolError.h"
 

@@ -1,8 +1,8 @@
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QFile>
 #include <QFileInfo>

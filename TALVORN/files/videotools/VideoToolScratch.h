@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/files/output/ArchiveCancellation.h"
-#include "TALVORN/files/output/ArchiveError.h"
-#include "TALVORN/files/output/ArchiveStamp.h"
+#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ArchiveError.h"
+#include "TALVORN/output/ArchiveStamp.h"
 #include "TALVORN/files/videotools/VideoToolError.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/images/ClassicToolPieces.h"
-#include "TALVORN/files/output/ArchiveRecords.h"
+#include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 
 #include <QUuid>

@@ -2,7 +2,7 @@
 #include "TALVORN/devices/camera/CameraCaptureEngine.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"

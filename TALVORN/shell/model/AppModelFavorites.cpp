@@ -4,7 +4,7 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"

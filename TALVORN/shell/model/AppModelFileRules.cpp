@@ -1,4 +1,4 @@
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/files/rules/FileRuleEngine.h"
 #include "TALVORN/files/rules/FileRuleFiles.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/files/favorites/FinderRevealService.h"
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/shell/model/AppModel.h"

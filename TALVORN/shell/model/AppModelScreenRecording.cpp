@@ -6,7 +6,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
 #include "TALVORN/capture/recording/ScreenRecordingTimeline.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitFinding.h"
 #include "TALVORN/shell/model/AppModel.h"

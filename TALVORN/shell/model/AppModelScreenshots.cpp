@@ -5,7 +5,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitFinding.h"
 #include "TALVORN/shell/model/AppModel.h"

@@ -4,7 +4,7 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/shelf/DropBoxController.h"

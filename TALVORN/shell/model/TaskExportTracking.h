@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/automation/tasks/TrackedTask.h"
-#include "TALVORN/files/output/ExportTracking.h"
+#include "TALVORN/output/ExportTracking.h"
 
 namespace talvorn {
 

@@ -13,7 +13,7 @@
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/kit/DSNowRow.h"

@@ -4,7 +4,7 @@
 #include "TALVORN/automation/modeldata/ModelStoreLocator.h"
 #include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
 #include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 

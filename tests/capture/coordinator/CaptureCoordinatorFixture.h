@@ -29,7 +29,7 @@
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "platform/testing/StandInScreenshotPortal.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/capture/CaptureVirtualClock.h"
 #include "tests/capture/recording/RecordingMediaFixture.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"

@@ -12,7 +12,7 @@
 #include "TALVORN/capture/page/CapturePageV2.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitSegmentedControl.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/capture/page/CaptureRecordingHUD.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/capture/CaptureVirtualClock.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingView.h"
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/CaptureExclusion.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"

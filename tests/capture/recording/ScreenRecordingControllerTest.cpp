@@ -1,6 +1,6 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"
 #include "tests/support/TestSupport.h"
 

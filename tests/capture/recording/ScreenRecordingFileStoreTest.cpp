@@ -1,8 +1,8 @@
 #include "TALVORN/capture/recording/ScreenRecordingFileStore.h"
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/capture/recording/RecordingMediaFixture.h"
-#include "tests/files/output/FaultyFileOps.h"
+#include "tests/output/FaultyFileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingMedia.h"
 #include "TALVORN/capture/recording/ScreenRecordingTimeline.h"
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/capture/recording/RecordingMediaFixture.h"
 #include "tests/capture/recording/ScriptedRecordingCapture.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/capture/screenshots/ScreenshotCapture.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/capture/ScreenCaptureXcb.h"
 #include "platform/displays/Edid.h"
 #include "tests/devices/displays/DisplayFixtures.h"

@@ -2,7 +2,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/capture/screenshots/ScreenshotsView.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "tests/capture/screenshots/ScreenshotTestEngine.h"
 #include "tests/support/TestSupport.h"

@@ -1,8 +1,8 @@
 #include "TALVORN/capture/editor/LookRenderer.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/capture/GoldenImage.h"
-#include "tests/files/output/FaultyFileOps.h"
+#include "tests/output/FaultyFileOps.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 
 #include <QPromise>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "CameraFixtures.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "TALVORN/devices/camera/CameraCaptureEngine.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/testing/FakeCameraSystem.h"
 #include "tests/support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
 #include "TALVORN/devices/devicepages/CameraActionCard.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/archives/ArchiveNames.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 

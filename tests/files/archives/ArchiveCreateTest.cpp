@@ -1,7 +1,7 @@
 #include "TALVORN/files/archives/ArchiveOperations.h"
 #include "TALVORN/files/archives/ZIPContents.h"
-#include "TALVORN/files/output/ArchiveCreatePlan.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveCreatePlan.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

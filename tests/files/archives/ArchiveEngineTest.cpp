@@ -1,5 +1,5 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

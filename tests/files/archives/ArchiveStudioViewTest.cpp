@@ -2,7 +2,7 @@
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/archives/ArchiveStudioView.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioKit.h"

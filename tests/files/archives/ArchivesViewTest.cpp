@@ -2,7 +2,7 @@
 #include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/archives/ArchivePreviewModel.h"
 #include "TALVORN/files/archives/ArchivesView.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "platform/testing/FakeDefaults.h"

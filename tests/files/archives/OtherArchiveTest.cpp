@@ -1,8 +1,8 @@
 #include "TALVORN/files/archives/ArchiveOperations.h"
 #include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/archives/ZIPContents.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
-#include "tests/files/output/FaultyFileOps.h"
+#include "TALVORN/output/FileOpsLinux.h"
+#include "tests/output/FaultyFileOps.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "TALVORN/files/archives/ZIPBuildState.h"
 #include "TALVORN/files/archives/ZIPContents.h"
 #include "TALVORN/files/archives/ZIPFormat.h"
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/ArchiveFileSink.h"
-#include "TALVORN/files/output/ArchiveOutputWriter.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/ArchiveFileSink.h"
+#include "TALVORN/output/ArchiveOutputWriter.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 #include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"

@@ -7,7 +7,7 @@
 #include "TALVORN/files/imagetools/ImageStudioView.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFStudioView.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/RenameStudioView.h"

@@ -3,7 +3,7 @@
 #include "TALVORN/files/imagetools/ImageToolController.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/imagetools/ImageToolOptions.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 
 #include "TALVORN/files/imagetools/ImageTools.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>

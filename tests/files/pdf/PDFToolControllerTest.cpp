@@ -1,6 +1,6 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "tests/files/pdf/PDFFixtures.h"
 #include "tests/support/TestSupport.h"

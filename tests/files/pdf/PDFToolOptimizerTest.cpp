@@ -1,7 +1,7 @@
 #include "TALVORN/files/pdf/PDFToolOptimizer.h"
 
-#include "TALVORN/files/output/ArchiveRecords.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/pdf/PDFDocument.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "tests/files/pdf/PDFFixtures.h"

@@ -1,7 +1,7 @@
 // The rule book's check and JSON form, the report's review state and summary, and a dry run's matches.
 
 #include "TALVORN/files/rules/FileRuleBook.h"
-#include "TALVORN/files/output/ExactJson.h"
+#include "TALVORN/output/ExactJson.h"
 
 #include <QTimeZone>
 

@@ -3,11 +3,11 @@
 // saved. Afterwards the book loads, at most one result is left in doubt, a moved file exists once,
 // copied sources are unchanged, a tag list is the old one or the new one, and watching is off.
 
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "platform/files/TrashFreedesktop.h"
 #include "TALVORN/files/rules/FileRuleController.h"
-#include "tests/files/output/FaultyFileOps.h"
+#include "tests/output/FaultyFileOps.h"
 #include "tests/files/rules/FileRuleTesting.h"
 
 #include <QBuffer>

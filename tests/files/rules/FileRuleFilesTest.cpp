@@ -2,8 +2,8 @@
 // limits, output conflicts, receipts, the checks before a run, and actions that never replace.
 
 #include "TALVORN/files/imagetools/ImageToolError.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
-#include "tests/files/output/FaultyFileOps.h"
+#include "TALVORN/output/FileOpsLinux.h"
+#include "tests/output/FaultyFileOps.h"
 #include "tests/files/rules/FileRuleTesting.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "TALVORN/files/video/VideoQuickMedia.h"
 #include "TALVORN/files/video/VideoToolEngine.h"
 
-#include "TALVORN/files/output/ArchiveDestination.h"
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
 

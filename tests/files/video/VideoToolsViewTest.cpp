@@ -1,6 +1,6 @@
 #include "TALVORN/files/videoviews/VideoToolsView.h"
 
-#include "TALVORN/files/output/FileOpsLinux.h"
+#include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/files/video/VideoToolController.h"
 #include "TALVORN/files/video/VideoToolEngine.h"
 #include "TALVORN/files/videoviews/VideoPlaybackWindow.h"

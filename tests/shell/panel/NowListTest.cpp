@@ -4,7 +4,7 @@
 #include "TALVORN/apps/uninstaller/UninstallJournal.h"
 #include "TALVORN/automation/agents/AgentActivityController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
-#include "TALVORN/files/output/ArchiveWorkingNames.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/RenameRecordStore.h"
 #include "TALVORN/files/rules/FileRuleController.h"
