@@ -184,6 +184,11 @@ std::expected<ClipboardImage, ClipboardError> ClipboardProcessor::makeImage(cons
     QSize size;
     if (type == QLatin1String("public.png") || type == QLatin1String("public.jpeg")) {
         auto inspected = ImageTools::inspectImageData(bytes);
+        // The image tools word a refused picture for a file the user chose and list formats the history
+        // does not keep; a copy is told the history's own limits instead.
+        if (!inspected && (inspected.error().kind == ImageToolError::Kind::unsupported
+                           || inspected.error().kind == ImageToolError::Kind::limit))
+            return fail(Kind::item);
         if (!inspected)
             return std::unexpected(ClipboardError::passedOn(inspected.error().message));
         size = QSize(int(inspected->width), int(inspected->height));

@@ -97,6 +97,12 @@ TEST_F(ClipboardProcessorTest, ImagesBecomePngRecordsWithinTheLimits)
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::blue);
     EXPECT_EQ(failure(ClipboardRawPayload::image(QByteArray("GIF89a\x28\x00\x1e\x00\x80\x00\x00"))), Kind::item);
+    // A picture with 16 bits per channel is not a plain one: refused in the history's words, not a file's.
+    QImage deep(8, 8, QImage::Format_RGBA64);
+    deep.fill(Qt::red);
+    const QByteArray deepPng = encodedImage(deep, "png");
+    ASSERT_EQ(deepPng.at(24), 16) << "the PNG writer did not keep 16 bits per channel";
+    EXPECT_EQ(failure(ClipboardRawPayload::image(deepPng)), Kind::item);
 
     const auto jpeg = make(ClipboardRawPayload::image(encodedImage(photo, "jpeg")));
     ASSERT_OK(jpeg);
