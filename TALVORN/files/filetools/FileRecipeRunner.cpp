@@ -169,12 +169,20 @@ QString messageOr(const QPointer<Tool>& tool, const QString& fallback)
     return tool && tool->message() ? *tool->message() : fallback;
 }
 
-// What a recipe that previews and saves says when a step fails and the tool has no sentence of its own.
+// What a recipe that previews and saves says when a step fails and the tool has no sentence of its own,
+// naming what it reads ("images", "PDFs") and what it saves ("images", "PDF").
 struct PreviewAndSaveSentences {
     QString unread;
     QString unprepared;
     QString unusableFolder;
     QString unsaved;
+
+    static PreviewAndSaveSentences naming(const QString& read, const QString& saved)
+    {
+        return {QStringLiteral("These %1 can't be read.").arg(read), QStringLiteral("The %1 couldn't be prepared.").arg(saved),
+                QStringLiteral("The folder next to the %1 can't be used.").arg(read),
+                QStringLiteral("The %1 couldn't be saved.").arg(saved)};
+    }
 };
 
 // After `reading` the files into the tool: the preview, the folder beside the files, and the save of
@@ -414,11 +422,7 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
     previewAndSave(
         images->load(files), tool, folder, [](const ImageToolController& t) { return !t.inputs().isEmpty(); },
         [](ImageToolController& t, const QString& chosen) { return t.chooseDestination(chosen); },
-        {.unread = QStringLiteral("These images can't be read."),
-         .unprepared = QStringLiteral("The images couldn't be prepared."),
-         .unusableFolder = QStringLiteral("The folder next to the images can't be used."),
-         .unsaved = QStringLiteral("The images couldn't be saved.")},
-        finish);
+        PreviewAndSaveSentences::naming(QStringLiteral("images"), QStringLiteral("images")), finish);
 }
 
 void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
@@ -494,11 +498,7 @@ void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, 
     previewAndSave(
         pdf->readPages(files), tool, folder, [](const PDFToolController& t) { return !t.sources().isEmpty(); },
         [](PDFToolController& t, const QString& chosen) { return t.checkDestination(chosen); },
-        {.unread = QStringLiteral("These PDFs can't be read."),
-         .unprepared = QStringLiteral("The PDF couldn't be prepared."),
-         .unusableFolder = QStringLiteral("The folder next to the PDFs can't be used."),
-         .unsaved = QStringLiteral("The PDF couldn't be saved.")},
-        finish);
+        PreviewAndSaveSentences::naming(QStringLiteral("PDFs"), QStringLiteral("PDF")), finish);
 }
 
 void FileRecipeRunner::cutOut(QStringList files, Done done)
