@@ -109,25 +109,25 @@ QString formatName(struct archive* handle)
     const char* name = lib().archive_format_name(handle);
     if (!name)
         return QStringLiteral("archive");
+    // libarchive's names ("RAR5", "ZIP 2.0 (deflation)", "GNU tar format", ...) by a word in them, the
+    // first that matches: 7-Zip before the plain ZIP it also names.
+    struct Shown {
+        const char* word;
+        bool atStart;
+        const char* name;
+    };
+    static constexpr Shown shown[] = {
+        {"rar", true, "RAR"},    {"7-zip", false, "7-Zip"}, {"iso9660", false, "ISO"}, {"zip", false, "ZIP"},
+        {"tar", false, "tar"},   {"gnu", false, "tar"},     {"posix", false, "tar"},   {"ustar", false, "tar"},
+        {"cab", false, "CAB"},   {"lha", false, "LHA"},     {"raw", false, "compressed file"},
+    };
     const QString original = QString::fromUtf8(name);
     const QString lower = original.toLower();
-    if (lower.startsWith(QLatin1String("rar")))
-        return QStringLiteral("RAR");
-    if (lower.contains(QLatin1String("7-zip")))
-        return QStringLiteral("7-Zip");
-    if (lower.contains(QLatin1String("iso9660")))
-        return QStringLiteral("ISO");
-    if (lower.contains(QLatin1String("zip")))
-        return QStringLiteral("ZIP");
-    if (lower.contains(QLatin1String("tar")) || lower.contains(QLatin1String("gnu")) || lower.contains(QLatin1String("posix"))
-        || lower.contains(QLatin1String("ustar")))
-        return QStringLiteral("tar");
-    if (lower.contains(QLatin1String("cab")))
-        return QStringLiteral("CAB");
-    if (lower.contains(QLatin1String("lha")))
-        return QStringLiteral("LHA");
-    if (lower.contains(QLatin1String("raw")))
-        return QStringLiteral("compressed file");
+    for (const Shown& format : shown) {
+        const QLatin1String word(format.word);
+        if (format.atStart ? lower.startsWith(word) : lower.contains(word))
+            return QString::fromLatin1(format.name);
+    }
     return original;
 }
 

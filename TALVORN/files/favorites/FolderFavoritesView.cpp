@@ -491,16 +491,17 @@ void FolderFavoritesView::applyOutcome(bool ok, const QString& error) {
     setError(ok ? std::nullopt : std::optional<QString>(error));
 }
 
+std::optional<QString> FolderFavoritesView::chooseFolder(bool relinking) {
+    if (m_deps.chooseFolder)
+        return m_deps.chooseFolder(relinking);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, relinking ? QStringLiteral("Choose the intended folder for this saved location.")
+                        : QStringLiteral("Choose a working folder to save in TALVORN."));
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
 void FolderFavoritesView::addFolder() {
-    std::optional<QString> chosen;
-    if (m_deps.chooseFolder) {
-        chosen = m_deps.chooseFolder(false);
-    } else {
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose a working folder to save in TALVORN."));
-        if (!folder.isEmpty())
-            chosen = folder;
-    }
-    if (chosen)
+    if (const std::optional<QString> chosen = chooseFolder(false))
         m_deps.controller.addFolder(*chosen);
 }
 
@@ -508,15 +509,7 @@ void FolderFavoritesView::relinkSelected() {
     const auto folder = selectedFolder();
     if (!folder)
         return;
-    std::optional<QString> chosen;
-    if (m_deps.chooseFolder) {
-        chosen = m_deps.chooseFolder(true);
-    } else {
-        const QString path = QFileDialog::getExistingDirectory(this, QStringLiteral("Choose the intended folder for this saved location."));
-        if (!path.isEmpty())
-            chosen = path;
-    }
-    if (chosen)
+    if (const std::optional<QString> chosen = chooseFolder(true))
         m_deps.controller.addFolder(*chosen, *folder);
 }
 

@@ -74,6 +74,8 @@ private:
     void revealRequestedFolder();
     void setError(std::optional<QString> error);
     void applyOutcome(bool ok, const QString& error);
+    // The folder to add or relink to: the injected panel, else the desktop's. None: the user cancelled.
+    std::optional<QString> chooseFolder(bool relinking);
 
     Dependencies m_deps;
     FolderListSection m_section = FolderListSection::favorites;

@@ -169,6 +169,49 @@ QString messageOr(const QPointer<Tool>& tool, const QString& fallback)
     return tool && tool->message() ? *tool->message() : fallback;
 }
 
+// What a recipe that previews and saves says when a step fails and the tool has no sentence of its own,
+// naming what it reads ("images", "PDFs") and what it saves ("images", "PDF").
+struct PreviewAndSaveSentences {
+    QString unread;
+    QString unprepared;
+    QString unusableFolder;
+    QString unsaved;
+
+    static PreviewAndSaveSentences naming(const QString& read, const QString& saved)
+    {
+        return {QStringLiteral("These %1 can't be read.").arg(read), QStringLiteral("The %1 couldn't be prepared.").arg(saved),
+                QStringLiteral("The folder next to the %1 can't be used.").arg(read),
+                QStringLiteral("The %1 couldn't be saved.").arg(saved)};
+    }
+};
+
+// After `reading` the files into the tool: the preview, the folder beside the files, and the save of
+// exactly what was previewed. `loaded` tells whether anything was read in and `destination` starts the
+// folder's check; `finish` runs once, with the first step's failure or with none.
+template <typename Tool, typename Loaded, typename Destination>
+void previewAndSave(const std::optional<QFuture<void>>& reading, QPointer<Tool> tool, const QString& folder, Loaded loaded,
+                    Destination destination, const PreviewAndSaveSentences& sentences,
+                    std::shared_ptr<std::function<void(std::optional<QString>)>> finish)
+{
+    afterJob(reading, [tool, folder, loaded, destination, sentences, finish] {
+        if (!tool || !loaded(*tool))
+            return (*finish)(messageOr(tool, sentences.unread));
+        afterJob(tool->preparePreview(), [tool, folder, destination, sentences, finish] {
+            if (!tool || !tool->preview())
+                return (*finish)(messageOr(tool, sentences.unprepared));
+            afterJob(destination(*tool, folder), [tool, sentences, finish] {
+                if (!tool || !tool->destination())
+                    return (*finish)(messageOr(tool, sentences.unusableFolder));
+                afterJob(tool->exportPreview(), [tool, sentences, finish] {
+                    if (!tool || !tool->output())
+                        return (*finish)(messageOr(tool, sentences.unsaved));
+                    (*finish)(std::nullopt);
+                });
+            });
+        });
+    });
+}
+
 } // namespace
 
 struct CutOutRun {
@@ -376,23 +419,10 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
         }
         done(problem);
     });
-    afterJob(images->load(files), [tool, folder, finish] {
-        if (!tool || tool->inputs().isEmpty())
-            return (*finish)(messageOr(tool, QStringLiteral("These images can't be read.")));
-        afterJob(tool->preparePreview(), [tool, folder, finish] {
-            if (!tool || !tool->preview())
-                return (*finish)(messageOr(tool, QStringLiteral("The images couldn't be prepared.")));
-            afterJob(tool->chooseDestination(folder), [tool, finish] {
-                if (!tool || !tool->destination())
-                    return (*finish)(messageOr(tool, QStringLiteral("The folder next to the images can't be used.")));
-                afterJob(tool->exportPreview(), [tool, finish] {
-                    if (!tool || !tool->output())
-                        return (*finish)(messageOr(tool, QStringLiteral("The images couldn't be saved.")));
-                    (*finish)(std::nullopt);
-                });
-            });
-        });
-    });
+    previewAndSave(
+        images->load(files), tool, folder, [](const ImageToolController& t) { return !t.inputs().isEmpty(); },
+        [](ImageToolController& t, const QString& chosen) { return t.chooseDestination(chosen); },
+        PreviewAndSaveSentences::naming(QStringLiteral("images"), QStringLiteral("images")), finish);
 }
 
 void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
@@ -465,23 +495,10 @@ void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, 
             tool->setOptions(saved);
         done(problem);
     });
-    afterJob(pdf->readPages(files), [tool, folder, finish] {
-        if (!tool || tool->sources().isEmpty())
-            return (*finish)(messageOr(tool, QStringLiteral("These PDFs can't be read.")));
-        afterJob(tool->preparePreview(), [tool, folder, finish] {
-            if (!tool || !tool->preview())
-                return (*finish)(messageOr(tool, QStringLiteral("The PDF couldn't be prepared.")));
-            afterJob(tool->checkDestination(folder), [tool, finish] {
-                if (!tool || !tool->destination())
-                    return (*finish)(messageOr(tool, QStringLiteral("The folder next to the PDFs can't be used.")));
-                afterJob(tool->exportPreview(), [tool, finish] {
-                    if (!tool || !tool->output())
-                        return (*finish)(messageOr(tool, QStringLiteral("The PDF couldn't be saved.")));
-                    (*finish)(std::nullopt);
-                });
-            });
-        });
-    });
+    previewAndSave(
+        pdf->readPages(files), tool, folder, [](const PDFToolController& t) { return !t.sources().isEmpty(); },
+        [](PDFToolController& t, const QString& chosen) { return t.checkDestination(chosen); },
+        PreviewAndSaveSentences::naming(QStringLiteral("PDFs"), QStringLiteral("PDF")), finish);
 }
 
 void FileRecipeRunner::cutOut(QStringList files, Done done)

@@ -3,6 +3,7 @@
 #include "TALVORN/files/imagetools/ImageInputSource.h"
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/files/imagetools/PreparedResultWriting.h"
 #include "TALVORN/output/ArchiveEntryPaths.h"
 #include "TALVORN/output/ArchiveFileSink.h"
 #include "TALVORN/output/ArchiveOutputWriter.h"
@@ -324,22 +325,8 @@ ImageToolEngine::exportNow(FileOps& ops, const ImageToolPreview& preview, const 
     auto body = [&]() -> std::expected<void, ImageToolFailure> {
         if (auto made = writer.makeDirectory(); !made)
             return std::unexpected(made.error());
-        for (qsizetype i = 0; i < count; ++i) {
-            const ImageToolResult& result = results.at(i);
-            if (isCancelled(cancellation))
-                return std::unexpected(ImageToolError::cancelled());
-            if (progress)
-                progress(ArchiveProgress{QStringLiteral("Exporting Images"), result.name, i, count, 0});
-            // Exactly the previewed bytes: nothing is encoded again here.
-            auto written = writer.writeFile(result.name, [&](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {
-                if (auto marked = sink.applyQuarantine(result.quarantine); !marked)
-                    return marked;
-                return sink.write(result.data);
-            });
-            if (!written)
-                return std::unexpected(written.error());
-        }
-        return {};
+        return writePreparedResults<ImageToolFailure>(writer, results, QStringLiteral("Exporting Images"), cancellation,
+                                                      progress, ImageToolError::cancelled());
     };
     if (auto done = writer.commitOrDiscard(body, progress); !done)
         return std::unexpected(done.error());

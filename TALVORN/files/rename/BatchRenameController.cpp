@@ -244,15 +244,7 @@ std::optional<BatchRenameController::Task> BatchRenameController::apply() {
     return start<Result>(
         true, false, [preview](BatchRenaming& engine, std::stop_token stop) { return engine.apply(preview, stop); },
         [](BatchRenameController& self, const Result& result, bool) {
-            self.m_preview.reset();
-            if (result) {
-                self.m_receipt = *result;
-                self.m_message = result->message;
-                return;
-            }
-            self.m_message = result.error().code == RenameError::Code::cancelled
-                                 ? QStringLiteral("Cancelled before renaming. No files were changed.")
-                                 : result.error().message;
+            self.takeReceipt(result, QStringLiteral("Cancelled before renaming. No files were changed."));
         });
 }
 
@@ -263,15 +255,20 @@ std::optional<BatchRenameController::Task> BatchRenameController::undo() {
     using Result = std::expected<RenameReceipt, RenameError>;
     return start<Result>(
         true, false, [record](BatchRenaming& engine, std::stop_token stop) { return engine.undo(record, stop); },
-        [](BatchRenameController& self, const Result& result, bool) {
-            self.m_preview.reset();
-            if (result) {
-                self.m_receipt = *result;
-                self.m_message = result->message;
-            } else {
-                self.m_message = result.error().message;
-            }
-        });
+        [](BatchRenameController& self, const Result& result, bool) { self.takeReceipt(result, std::nullopt); });
+}
+
+void BatchRenameController::takeReceipt(const std::expected<RenameReceipt, RenameError>& result,
+                                        const std::optional<QString>& cancelled) {
+    m_preview.reset();
+    if (result) {
+        m_receipt = *result;
+        m_message = result->message;
+    } else if (cancelled && result.error().code == RenameError::Code::cancelled) {
+        m_message = *cancelled;
+    } else {
+        m_message = result.error().message;
+    }
 }
 
 void BatchRenameController::cancel() {

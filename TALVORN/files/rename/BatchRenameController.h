@@ -112,6 +112,9 @@ private:
     void finishWork(const QUuid& generation);
     template <typename Result, typename Call, typename Publish>
     Task start(bool mutating, bool readingRecord, Call call, Publish publish);
+    // A rename or its undo has ended: the preview is spent, and the new record or the error's sentence
+    // is shown; `cancelled`, where given, stands for a cancelled run's own sentence.
+    void takeReceipt(const std::expected<RenameReceipt, RenameError>& result, const std::optional<QString>& cancelled);
     void loadLastRecord();
     void replaceSelection(const QStringList& paths);
     void decideShelfHandoff(const QStringList& paths, const QUuid& generation, const QUuid& revision);

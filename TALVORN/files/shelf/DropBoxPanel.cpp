@@ -86,24 +86,19 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     m_status->setFont(small);
     column->addWidget(m_status);
 
+    // The controller may be gone before the panel: a click then does nothing.
+    const auto forward = [this](QToolButton* button, void (DropBoxController::*action)()) {
+        connect(button, &QToolButton::clicked, this, [this, action] {
+            if (m_controller)
+                (m_controller->*action)();
+        });
+    };
     connect(m_close, &QToolButton::clicked, this, &DropBoxPanel::askToEmpty);
-    connect(m_keep, &QToolButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->keepItemsOnShelf();
-    });
-    connect(m_copy, &QToolButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->copyToPasteboard();
-    });
+    forward(m_keep, &DropBoxController::keepItemsOnShelf);
+    forward(m_copy, &DropBoxController::copyToPasteboard);
     connect(m_save, &QToolButton::clicked, this, &DropBoxPanel::saveCopies);
-    connect(m_zip, &QToolButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->makeZIP();
-    });
-    connect(m_cutOut, &QToolButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->removeBackground();
-    });
+    forward(m_zip, &DropBoxController::makeZIP);
+    forward(m_cutOut, &DropBoxController::removeBackground);
     connect(&controller, &DropBoxController::changed, this, &DropBoxPanel::refresh);
     refresh();
 }

@@ -18,4 +18,12 @@ bool ShelfItem::isValid() const {
     return std::get<ShelfFileReference>(payload).isValid();
 }
 
+QString ShelfItem::contentText() const {
+    if (const QString* text = std::get_if<QString>(&payload))
+        return *text;
+    if (const QUrl* link = std::get_if<QUrl>(&payload))
+        return link->toString();
+    return std::get<ShelfFileReference>(payload).lastKnownPath;
+}
+
 } // namespace talvorn

@@ -29,6 +29,9 @@ struct ShelfItem {
     // A title of 1 to 100 characters that is not blank; a text that is not blank and at most 64 KiB of
     // UTF-8, a safe web link, or a valid file reference; a finite date.
     bool isValid() const;
+    // What the item holds, as the detail shows it and a search matches it: the text, the link, or the
+    // file's last known path.
+    QString contentText() const;
 
     friend bool operator==(const ShelfItem&, const ShelfItem&) = default;
 };

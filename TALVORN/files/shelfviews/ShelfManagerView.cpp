@@ -69,12 +69,7 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     m_items = new ShelfPage(std::move(dependencies), content);
     auto* recoveryButtons = new QHBoxLayout;
     recoveryButtons->addStretch(1);
-    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), recovery);
-    connect(exportButton, &QPushButton::clicked, m_items, &ShelfPage::exportRecovery);
-    recoveryButtons->addWidget(exportButton);
-    auto* resetButton = new QPushButton(tr("Reset Shelf…"), recovery);
-    connect(resetButton, &QPushButton::clicked, m_items, &ShelfPage::resetShelf);
-    recoveryButtons->addWidget(resetButton);
+    m_items->addRecoveryButtons(*recoveryButtons, recovery);
     recoveryButtons->addStretch(1);
     static_cast<QVBoxLayout*>(recovery->layout())->insertLayout(3, recoveryButtons);
     // The page's own button, moved here: it keeps its limit of collections.

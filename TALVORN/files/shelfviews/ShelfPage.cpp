@@ -61,15 +61,6 @@ icu::UnicodeString unicode(const QString& text) {
     return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
 }
 
-// What a search looks in besides the title: the text, the link or the file's last known path.
-QString searchedValue(const ShelfItem& item) {
-    if (const QString* text = std::get_if<QString>(&item.payload))
-        return *text;
-    if (const QUrl* url = std::get_if<QUrl>(&item.payload))
-        return url->toString();
-    return std::get<ShelfFileReference>(item.payload).lastKnownPath;
-}
-
 QString extensionOf(const ShelfItem& item) {
     const ShelfFileReference* file = std::get_if<ShelfFileReference>(&item.payload);
     if (!file || file->isDirectory)
@@ -144,7 +135,7 @@ QList<ShelfPage::Entry> ShelfPage::entries(const QList<ShelfCollection>& collect
     const bool all = query.trimmed().isEmpty();
     for (const ShelfCollection& collection : collections)
         for (const ShelfItem& item : collection.items)
-            if (all || contains(item.title, query) || contains(searchedValue(item), query)
+            if (all || contains(item.title, query) || contains(item.contentText(), query)
                 || contains(collection.name, query))
                 result.append(Entry{collection.id, collection.name, item});
     return result;
@@ -206,12 +197,7 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
                                     m_recovery);
     recoveryText->setWordWrap(true);
     recovery->addWidget(recoveryText, 1);
-    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), m_recovery);
-    connect(exportButton, &QPushButton::clicked, this, &ShelfPage::exportRecovery);
-    recovery->addWidget(exportButton);
-    auto* resetButton = new QPushButton(tr("Reset Shelf…"), m_recovery);
-    connect(resetButton, &QPushButton::clicked, this, &ShelfPage::resetShelf);
-    recovery->addWidget(resetButton);
+    addRecoveryButtons(*recovery, m_recovery);
     layout->addWidget(m_recovery);
 
     m_search = new QLineEdit(this);
@@ -585,6 +571,15 @@ bool ShelfPage::ask(const QString& title, const QString& text, const QString& co
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == confirmButton;
+}
+
+void ShelfPage::addRecoveryButtons(QBoxLayout& layout, QWidget* parent) {
+    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), parent);
+    connect(exportButton, &QPushButton::clicked, this, &ShelfPage::exportRecovery);
+    layout.addWidget(exportButton);
+    auto* resetButton = new QPushButton(tr("Reset Shelf…"), parent);
+    connect(resetButton, &QPushButton::clicked, this, &ShelfPage::resetShelf);
+    layout.addWidget(resetButton);
 }
 
 void ShelfPage::exportRecovery() {

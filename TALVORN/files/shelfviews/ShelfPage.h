@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -134,6 +135,9 @@ public:
     void exportRecovery();
     // Keeps the unreadable data aside and starts over, after asking.
     void resetShelf();
+    // Adds "Export Recovery Copy…" and "Reset Shelf…", acting on this page, to `layout`; the panel's
+    // and the manager's notices of unreadable data offer the same two.
+    void addRecoveryButtons(QBoxLayout& layout, QWidget* parent);
     QWidget* recoveryBar() const { return m_recovery; }
     // The drag a selection of file items offers; null when none is a file.
     QMimeData* dragData() const;

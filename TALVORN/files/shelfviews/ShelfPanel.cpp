@@ -120,14 +120,6 @@ private:
     bool m_targeted = false;
 };
 
-QString contentOf(const ShelfItem& item) {
-    if (const QString* text = std::get_if<QString>(&item.payload))
-        return *text;
-    if (const QUrl* link = std::get_if<QUrl>(&item.payload))
-        return link->toString();
-    return std::get<ShelfFileReference>(item.payload).lastKnownPath;
-}
-
 } // namespace
 
 ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
@@ -154,12 +146,7 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
                                 ShelfError::invalidLibrary().message, m_states);
     auto* recovery = new QHBoxLayout;
     recovery->addStretch(1);
-    auto* exportButton = new QPushButton(tr("Export Recovery Copy…"), attention);
-    connect(exportButton, &QPushButton::clicked, m_items, &ShelfPage::exportRecovery);
-    recovery->addWidget(exportButton);
-    auto* resetButton = new QPushButton(tr("Reset Shelf…"), attention);
-    connect(resetButton, &QPushButton::clicked, m_items, &ShelfPage::resetShelf);
-    recovery->addWidget(resetButton);
+    m_items->addRecoveryButtons(*recovery, attention);
     recovery->addStretch(1);
     static_cast<QVBoxLayout*>(attention->layout())->insertLayout(4, recovery);
     m_states->addWidget(attention);
@@ -318,7 +305,7 @@ void ShelfPanel::refreshDetail() {
         return;
     const ShelfPage::Entry& entry = chosen.first();
     m_detailTitle->setText(entry.item.title);
-    m_detailContent->setText(contentOf(entry.item));
+    m_detailContent->setText(entry.item.contentText());
     const bool text = std::holds_alternative<QString>(entry.item.payload);
     m_openItem->setVisible(!text);
     m_openItem->setEnabled(!m_shelf->unavailableReason(entry.item.id, entry.collection));

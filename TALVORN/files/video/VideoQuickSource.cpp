@@ -1,8 +1,8 @@
 #include "TALVORN/files/video/VideoQuickSource.h"
 
 #include "TALVORN/files/video/VideoBoxReader.h"
+#include "TALVORN/files/video/VideoLocalInput.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -44,19 +44,8 @@ std::expected<void, Failure> openSource(Source& source, const QString& path, con
     if (!source.context)
         return fail(Failure::Kind::cantExport);
     source.context->interrupt_callback = AVIOInterruptCB{interrupted, &source.cancellation};
-    AVDictionary* options = nullptr;
-    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
-    ff().av_dict_set(&options, "format_whitelist", VideoQuickMedia::containerWhitelist(), 0);
-    ff().av_dict_set(&options, "enable_drefs", "0", 0);
-    ff().av_dict_set(&options, "use_absolute_path", "0", 0);
-    const QByteArray name = QFile::encodeName(path);
-    const int opened = ff().avformat_open_input(&source.context, name.constData(), nullptr, &options);
-    ff().av_dict_free(&options);
-    if (opened < 0) {
-        // The failed open has freed the context.
-        source.context = nullptr;
+    if (!openLocalInput(source.context, path, VideoQuickMedia::containerWhitelist()))
         return fail(Failure::Kind::cantExport);
-    }
     if (ff().avformat_find_stream_info(source.context, nullptr) < 0)
         return fail(isCancelled(cancellation) ? Failure::Kind::cancelled : Failure::Kind::cantExport);
     // The demuxer skips a track kept in another file without a word; such a file is not self-contained.

@@ -1,6 +1,7 @@
 #include "TALVORN/files/video/VideoToolEngine.h"
 
 #include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/files/imagetools/PreparedResultWriting.h"
 #include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/output/ArchiveFileSink.h"
 #include "TALVORN/output/ArchiveOutputWriter.h"
@@ -521,22 +522,8 @@ VideoToolEngine::Outcome<ArchiveOutput> VideoToolEngine::exportNow(FileOps& ops,
     auto body = [&]() -> std::expected<void, ArchiveError> {
         if (auto made = writer.makeDirectory(); !made)
             return made;
-        for (qsizetype j = 0; j < count; ++j) {
-            const VideoToolResult& result = results.at(j);
-            if (isCancelled(cancellation))
-                return std::unexpected(ArchiveError::cancelled());
-            if (progress)
-                progress(ArchiveProgress{QStringLiteral("Writing Videos"), result.name, j, count, 0});
-            // Exactly the prepared bytes that were played and compared: nothing is encoded again.
-            auto written = writer.writeFile(result.name, [&](ArchiveFileSink& sink) -> std::expected<void, ArchiveError> {
-                if (auto marked = sink.applyQuarantine(result.quarantine); !marked)
-                    return marked;
-                return sink.write(result.data);
-            });
-            if (!written)
-                return written;
-        }
-        return {};
+        return writePreparedResults<ArchiveError>(writer, results, QStringLiteral("Writing Videos"), cancellation, progress,
+                                                  ArchiveError::cancelled());
     };
     if (auto done = writer.commitOrDiscard(body, progress); !done)
         return std::unexpected(done.error());

@@ -1,9 +1,9 @@
 #include "TALVORN/files/video/VideoToolInfo.h"
 
 #include "TALVORN/files/video/VideoBoxReader.h"
+#include "TALVORN/files/video/VideoLocalInput.h"
 #include "platform/libraries/FFmpegLibrary.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -77,18 +77,8 @@ std::expected<VideoToolInfo, VideoToolError> inspect(const QString& path)
     opened.context = ff().avformat_alloc_context();
     if (!opened.context)
         return unsupported();
-    AVDictionary* options = nullptr;
-    ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
-    ff().av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-    ff().av_dict_set(&options, "enable_drefs", "0", 0);
-    ff().av_dict_set(&options, "use_absolute_path", "0", 0);
-    const QByteArray name = QFile::encodeName(path);
-    const int result = ff().avformat_open_input(&opened.context, name.constData(), nullptr, &options);
-    ff().av_dict_free(&options);
-    if (result < 0) {
-        opened.context = nullptr;
+    if (!openLocalInput(opened.context, path, "mov,mp4,m4a,3gp,3g2,mj2"))
         return unsupported();
-    }
     if (ff().avformat_find_stream_info(opened.context, nullptr) < 0 || opened.context->nb_chapters > 0)
         return unsupported();
 

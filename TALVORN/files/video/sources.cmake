@@ -1,5 +1,6 @@
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VideoBoxReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VideoLocalInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoQuickEncoding.cpp
