@@ -574,12 +574,15 @@ TEST_F(ConfigurationProfileReviewTest, UnreadableDevicesAreSaidOnceAndARefreshTh
 }
 
 TEST_F(ConfigurationProfileReviewTest, AnUnreadableSavedLibraryKeepsTheFileClosed) {
-    ASSERT_OK(defaults.setValue(TalvornProfileLibrary::key, QStringLiteral("not data")));
-    controller->openSharedImport(write({awake}));
-    settle();
-    EXPECT_FALSE(controller->shared());
-    EXPECT_EQ(controller->message(),
-              QStringLiteral("TALVORN Profiles could not be read. Resolve its recovery state before exporting it."));
+    // Text where the library belongs, and data the profiles' own reader refuses.
+    for (const QVariant& stored : {QVariant(QStringLiteral("not data")), QVariant(QByteArray(R"({"version":1})"))}) {
+        ASSERT_OK(defaults.setValue(TalvornProfileLibrary::key, stored));
+        controller->openSharedImport(write({awake}));
+        settle();
+        EXPECT_FALSE(controller->shared()) << stored.toString().toStdString();
+        EXPECT_EQ(controller->message(),
+                  QStringLiteral("TALVORN Profiles could not be read. Resolve its recovery state before exporting it."));
+    }
 }
 
 // Each published field has its own signal; one operation emits the ones it changed, then one redraw.
